@@ -56,3 +56,14 @@ function(krs_finish_libraries)
     target_link_libraries(krs_libs INTERFACE zw ZLIB::ZLIB ${KRS_QT_LIBS})
     target_include_directories(krs_libs INTERFACE ${KRS_SRC_ROOT})
 endfunction()
+
+# libgcrypt serves tests and benchmarks as an independent oracle for our cipher; the program
+# never links it. A test or benchmark gets it when its source includes <gcrypt.h>.
+function(krs_link_gcrypt_if_used target source)
+    file(STRINGS ${source} _uses REGEX "#include <gcrypt.h>")
+    if(_uses)
+        find_package(PkgConfig REQUIRED)
+        pkg_check_modules(KRS_GCRYPT REQUIRED IMPORTED_TARGET GLOBAL libgcrypt)
+        target_link_libraries(${target} PRIVATE PkgConfig::KRS_GCRYPT)
+    endif()
+endfunction()
