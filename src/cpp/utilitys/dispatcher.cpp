@@ -1,0 +1,143 @@
+#include "utilitys/dispatcher.h"
+
+#include "records/zwqobject.h"
+#include "utilitys/krsglobals.h"
+
+#include <QMutexLocker>
+
+Dispatcher::Dispatcher(int number, QObject *parent) : QObject(parent), m_number(number)
+{
+}
+
+Dispatcher::~Dispatcher()
+{
+    QMutexLocker queueLock(&queueMutex());
+    QMutexLocker listLock(&m_listenerListMutex);
+    m_listOrder.clear();
+    m_priority3.clear();
+    m_priority2.clear();
+    m_priority1.clear();
+    m_priority0.clear();
+    qDeleteAll(m_queue);
+    m_queue.clear();
+}
+
+bool Dispatcher::dispatch(ZWQobject *package)
+{
+    if (!package) {
+        emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number)
+                                        + QStringLiteral(": Hat ein leeres Paket zurückgewiesen."),
+                                    krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
+        return false;
+    }
+    m_queue.append(package);
+    emit startProcessing();
+    return true;
+}
+
+void Dispatcher::initDispatcher()
+{
+    connect(this, &Dispatcher::startProcessing, this, &Dispatcher::processPackages,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    {
+        QMutexLocker listLock(&m_listenerListMutex);
+        m_listOrder = {&m_priority3, &m_priority2, &m_priority1, &m_priority0};
+    }
+    m_initialised = true;
+
+    // Records dispatched before now would otherwise wait for the next one to arrive.
+    QMutexLocker queueLock(&queueMutex());
+    if (!m_queue.isEmpty())
+        emit startProcessing();
+}
+
+void Dispatcher::addListener(ThreadSafeDataInterface *observer, Dispatcher::ObserverPriority prio)
+{
+    QMutexLocker listLock(&m_listenerListMutex);
+    if (!observer)
+        return;
+    // Direct: a listener being destroyed must be out of the lists before it is gone.
+    connect(observer->object(), SIGNAL(aboutToRemove(ThreadSafeDataInterface*)), this,
+            SLOT(removeListener(ThreadSafeDataInterface*)),
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    listForPriority(prio).append(observer);
+}
+
+void Dispatcher::removeListener(ThreadSafeDataInterface *observer)
+{
+    QMutexLocker listLock(&m_listenerListMutex);
+    if (!observer)
+        return;
+    m_priority3.removeAll(observer);
+    m_priority2.removeAll(observer);
+    m_priority1.removeAll(observer);
+    m_priority0.removeAll(observer);
+}
+
+Dispatcher::ListenerList &Dispatcher::listForPriority(int prio)
+{
+    switch (prio) {
+    case Priority3:
+        return m_priority3;
+    case Priority2:
+        return m_priority2;
+    case Priority0:
+        return m_priority0;
+    default:
+        return m_priority1;
+    }
+}
+
+void Dispatcher::processPackages()
+{
+    for (;;) {
+        ZWQobject *package = nullptr;
+        {
+            QMutexLocker queueLock(&queueMutex());
+            if (m_queue.isEmpty())
+                return;
+            package = m_queue.takeFirst();
+        }
+
+        bool unclaimed = true;
+        bool sharedByAnyone = false;
+        QVector<ListenerList *> order;
+        {
+            QMutexLocker listLock(&m_listenerListMutex);
+            order = m_listOrder;
+        }
+        for (ListenerList *list : qAsConst(order)) {
+            QMutexLocker listLock(&m_listenerListMutex);
+            const ListenerList listeners = *list;
+            for (ThreadSafeDataInterface *listener : listeners) {
+                if (listener->isDisabled())
+                    continue;
+                const int answer = listener->canProcessData(package);
+                if (answer <= 0)
+                    continue;
+                {
+                    QMutexLocker listenerLock(&listener->listenerMutex());
+                    listener->processIncomingData(package);
+                }
+                if (answer == ThreadSafeDataInterface::TakenEndOffer) {
+                    unclaimed = false;
+                    break;
+                }
+                sharedByAnyone = true;
+            }
+            if (!unclaimed)
+                break;
+        }
+
+        if (unclaimed) {
+            emit error(InteractionModel(
+                QStringLiteral("Das Kommando konnte von keinem verarbeitet werden: ")
+                    + krsGlobals::commandName(uchar(package->cmgr()), package->cmd()),
+                krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
+            // A record that only answer-1 listeners took stays theirs; one nobody took at all
+            // has no owner left.
+            if (!sharedByAnyone)
+                delete package;
+        }
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "utilitys/dispatcherinterface.h"
+#include "utilitys/interactionmodel.h"
+#include "utilitys/threadsafedatainterface.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QVector>
+
+// Queues the records of one connection and offers each, in the dispatcher's thread, to its
+// listeners in four priority lists (3, 2, 1, 0; within a list in the order added). A listener
+// that answers 2 owns the record and ends the offer. A record nobody took is released.
+class Dispatcher : public QObject, public DispatcherInterface
+{
+    Q_OBJECT
+
+public:
+    enum ObserverPriority { Priority0 = 0, Priority1 = 1, Priority2 = 2, Priority3 = 3 };
+
+    explicit Dispatcher(int number, QObject *parent = nullptr);
+    // Releases records still waiting in the queue: they can no longer reach a listener.
+    ~Dispatcher() override;
+
+    // Called with queueMutex() held by the caller.
+    bool dispatch(ZWQobject *package) override;
+
+public slots:
+    void initDispatcher();
+    // Every priority other than 0, 2 and 3 files the listener with priority 1.
+    void addListener(ThreadSafeDataInterface *observer, Dispatcher::ObserverPriority prio = Priority1);
+    void removeListener(ThreadSafeDataInterface *observer);
+
+signals:
+    void error(InteractionModel issue) override;
+    void startProcessing();
+
+private slots:
+    void processPackages();
+
+private:
+    using ListenerList = QList<ThreadSafeDataInterface *>;
+
+    ListenerList &listForPriority(int prio);
+
+    const int m_number;
+    QVector<ListenerList *> m_listOrder;
+    ListenerList m_priority3;
+    ListenerList m_priority2;
+    ListenerList m_priority1;
+    ListenerList m_priority0;
+    QList<ZWQobject *> m_queue;
+    bool m_initialised = false;
+    QMutex m_listenerListMutex;
+};

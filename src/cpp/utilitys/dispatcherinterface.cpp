@@ -1,0 +1,3 @@
+#include "utilitys/dispatcherinterface.h"
+
+DispatcherInterface::~DispatcherInterface() = default;

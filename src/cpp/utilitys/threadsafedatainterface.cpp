@@ -1,0 +1,6 @@
+#include "utilitys/threadsafedatainterface.h"
+
+ThreadSafeDataInterface::~ThreadSafeDataInterface()
+{
+    m_disabled.store(true);
+}

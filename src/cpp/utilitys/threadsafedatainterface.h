@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMutex>
+
+#include <atomic>
+
+class QObject;
+class ZWQobject;
+
+// A listener of a Dispatcher. The dispatcher asks canProcessData first (without the listener
+// mutex) and hands the record over through processIncomingData with the listener mutex held;
+// both run in the dispatcher's (connection) thread, so processIncomingData must only enqueue
+// and return. The implementing QObject declares the signal aboutToRemove and emits it from its
+// destructor, so that every dispatcher drops it at once.
+class ThreadSafeDataInterface
+{
+public:
+    enum ProcessReturnCode {
+        NotTaken = 0,
+        TakenSharedOffer = 1,  // taken, and the offer goes on to the remaining listeners
+        TakenEndOffer = 2      // taken and owned; the offer ends
+    };
+
+    ThreadSafeDataInterface() = default;
+    ThreadSafeDataInterface(const ThreadSafeDataInterface &) = delete;
+    ThreadSafeDataInterface &operator=(const ThreadSafeDataInterface &) = delete;
+    // Marks the listener disabled before its mutex goes, so a dispatcher holding an old copy of
+    // a listener list skips it.
+    virtual ~ThreadSafeDataInterface();
+
+    virtual QObject *object() = 0;
+    // A signal of the implementing class.
+    virtual void aboutToRemove(ThreadSafeDataInterface *listener) = 0;
+    // Called with the listener mutex held.
+    virtual void processIncomingData(ZWQobject *package) = 0;
+    virtual ProcessReturnCode canProcessData(ZWQobject *package) = 0;
+
+    QMutex &listenerMutex() { return m_listenerMutex; }
+    bool isDisabled() const { return m_disabled.load(); }
+
+protected:
+    void setDisabled(bool disabled) { m_disabled.store(disabled); }
+
+private:
+    QMutex m_listenerMutex;
+    std::atomic<bool> m_disabled{false};
+};
