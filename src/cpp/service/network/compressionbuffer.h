@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+// zlib compression of package groups at level 6 through one reused work buffer that only
+// grows. One per connection, used in the connection's thread.
+class CompressionBuffer
+{
+public:
+    CompressionBuffer();
+
+    // Compresses the first length bytes of data. Returns 0, or zlib's error code (data then
+    // stays as it was). Fails with Z_BUF_ERROR when the result does not fit in length + 16.
+    int compress(QByteArray &data, int length);
+    // Inflates the first sentLength bytes of data (bytes after the end of the zlib stream are
+    // ignored) into at most plainLength + 16 bytes. Returns 0, or zlib's error code (data then
+    // stays as it was).
+    int uncompress(QByteArray &data, int sentLength, int plainLength);
+    int lastError() const { return m_lastError; }
+
+private:
+    bool reserveWork(qint64 size);
+
+    unsigned long m_outputLength = 0;
+    int m_level = 6;
+    int m_lastError = 0;
+    QByteArray m_work;
+};
