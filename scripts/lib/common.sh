@@ -9,7 +9,11 @@ KRS_PACKAGES=(
     gstreamer1.0-plugins-good zlib1g-dev
     libgcrypt20-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
+    clang libclang-rt-14-dev
 )
+
+# The normal build: scripts/test tests it and scripts/run starts the client from it.
+KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug)
 
 krs_install_packages() {
     local missing=()
@@ -22,8 +26,14 @@ krs_install_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing missing packages: ${missing[*]}"
     local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Installing needs root: run as root or install sudo." >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update || return 1
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
