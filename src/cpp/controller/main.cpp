@@ -1,10 +1,22 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "controller/appcontroller.h"
+#include "controller/selfupdate.h"
+#include "controller/startarguments.h"
+#include "utilitys/linuxprocessservices.h"
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
-    return app.exec();
+    const auto arguments = std::make_unique<StartArguments>(argc, argv);
+
+    // A step of a self-update chain renames executables, starts the next one and ends: no
+    // controller, window or log.
+    LinuxProcessServices processServices;
+    if (SelfUpdate(*arguments, processServices).runStep())
+        return 0;
+
+    AppController::create(argc, argv, arguments.get());
+    const int exitCode = AppController::execute();
+    AppController::destroyInstance();
+    return exitCode;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+class QMainWindow;
+class StartArguments;
+
+/// The program's application object in a normal run: one per process, created by the entry
+/// through create() and deleted through destroyInstance() when the event loop has ended.
+class AppController final : public QApplication
+{
+    Q_OBJECT
+
+public:
+    /// Process exit code when the event loop ended for lack of memory.
+    static constexpr int outOfMemoryExitCode = 3;
+
+    /// Constructs the controller unless one exists, then starts it with the start arguments,
+    /// which must live as long as the process.
+    static void create(int &argc, char **argv, const StartArguments *arguments);
+    static AppController *getInstance();
+    static void destroyInstance();
+    /// Runs the event loop; its exit code, or outOfMemoryExitCode when it ended for lack of memory.
+    static int execute();
+
+    ~AppController() override;
+
+private:
+    AppController(int &argc, char **argv);
+    void init(const StartArguments *arguments);
+
+    static AppController *s_instance;
+
+    const StartArguments *m_startArguments = nullptr;
+    std::unique_ptr<QMainWindow> m_mainWindow;
+};

@@ -1,0 +1,20 @@
+#include "recordingprocessservices.h"
+
+bool RecordingProcessServices::startDetached(const QString &program, const QStringList &arguments,
+                                             const QProcessEnvironment &environmentAdditions)
+{
+    starts.append({program, arguments, environmentAdditions});
+    return true;
+}
+
+bool RecordingProcessServices::processExists(quint32 processId)
+{
+    processTests.append(processId);
+    if (onProcessTest)
+        onProcessTest(processId);
+    auto it = livingProcesses.find(processId);
+    if (it == livingProcesses.end() || it.value() <= 0)
+        return false;
+    --it.value();
+    return true;
+}
