@@ -50,7 +50,7 @@ char *ltoax(int64_t value, char *buffer, int n, int flags)
             buffer[pos--] = ',';
         if (v == 0 && pos >= 0)
             buffer[pos--] = '0';
-    } else if (v == 0) {
+    } else if (v == 0 && pos >= 0) {
         buffer[pos--] = '0';
     }
 

@@ -4,6 +4,8 @@
 
 #include <time.h>
 
+static const char zwsysIdent[] __attribute__((used)) = "@(#) V1.0 2026-12-14 zwsys_unix.c";
+
 void zwsysZoneReset(void)
 {
     tzset();

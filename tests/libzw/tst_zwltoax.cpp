@@ -86,6 +86,8 @@ void TstZwLtoax::number_data()
         << qint64(42) << 6 << 0x5800 << QByteArray("+42   #");
     QTest::newRow("smallest value") << int64Min << 20 << 0x200 << QByteArray("9223372036854775808-#");
     QTest::newRow("empty field") << qint64(42) << 0 << 0x200 << QByteArray("#");
+    QTest::newRow("sign place leaves no room for a zero") << qint64(0) << 1 << 0x4400 << QByteArray("+#");
+    QTest::newRow("sign place leaves no room for digits") << qint64(-7) << 1 << 0x200 << QByteArray("-#");
 }
 
 void TstZwLtoax::number()
