@@ -231,12 +231,19 @@ static int64_t transitionSeconds(int64_t year, const ZwTzDate *date)
     return (first + day - 1) * SECONDS_PER_DAY + date->hour * 3600 + date->minute * 60;
 }
 
+static int validTransition(const ZwTzDate *date)
+{
+    return date->month >= 1 && date->month <= 12 && date->week >= 1 && date->week <= 5
+           && date->weekday >= 0 && date->weekday <= 6 && date->hour >= 0 && date->hour <= 167
+           && date->minute >= 0 && date->minute <= 59;
+}
+
 int zwzeitRuleOffset(const ZwTzRule *rule, int64_t unixTime, int *daylight)
 {
     if (!rule)
         return 0;
     int inDaylight = 0;
-    if (rule->daylightDate.month != 0 && rule->standardDate.month != 0) {
+    if (validTransition(&rule->daylightDate) && validTransition(&rule->standardDate)) {
         ZwLocalTime standard;
         civilFromDays(floorDiv(unixTime - (int64_t)rule->bias * 60, SECONDS_PER_DAY), &standard);
         const int64_t start = transitionSeconds(standard.year, &rule->daylightDate)
