@@ -1,0 +1,208 @@
+#include "service/logger.h"
+
+#include "utilitys/interactionmodel.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+constexpr qint64 MiB = 1048576;
+
+QString baseAndFolder(const QString &base, const QString &folder)
+{
+    if (base.isEmpty() || base.endsWith(QLatin1Char('/')))
+        return base + folder;
+    return base + QLatin1Char('/') + folder;
+}
+
+} // namespace
+
+Logger::Logger(QSettings *settings, LoggingWorker::StandardErrorMode mode)
+    : QObject(settings), m_settings(settings)
+{
+    m_logFilePath = chooseLogFile();
+    if (m_logFilePath.isEmpty())
+        m_worker = new LoggingWorker(this);
+    else
+        m_worker = new LoggingWorker(m_logFilePath, mode, this);
+    const int setting = m_settings ? m_settings->value(QStringLiteral("SYSTEM/LogThreshold")).toInt() : 0;
+    m_threshold.store(krsGlobals::logThresholdFor(setting));
+}
+
+Logger::~Logger() = default;
+
+QString Logger::chooseLogFile()
+{
+    QString folder;
+    if (m_settings) {
+        // Joined as the folder helper of the global context joins them ("/data" + "log" is
+        // "/data/log", not "/datalog").
+        folder = baseAndFolder(m_settings->value(QStringLiteral("PATHS/BasePath")).toString(),
+                               m_settings->value(QStringLiteral("PATHS/LogPath")).toString());
+    }
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/krs/log");
+
+    QDir dir(folder);
+    if (!dir.mkpath(dir.absolutePath()))
+        return QString();
+
+    const QFileInfoList entries =
+        dir.entryInfoList(QStringList(QStringLiteral("*.log")), QDir::Files, QDir::Unsorted);
+    const QString newName = QStringLiteral("krs_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm"))
+        + QStringLiteral(".log");
+    QString name = newName;
+    if (!entries.isEmpty()) {
+        int newest = 0;
+        int oldest = 0;
+        for (int i = 1; i < entries.size(); ++i) {
+            const QDateTime modified = entries.at(i).lastModified();
+            if (modified > entries.at(newest).lastModified())
+                newest = i;
+            if (modified < entries.at(oldest).lastModified())
+                oldest = i;
+        }
+        if (entries.at(newest).size() < maxLogBytes()) {
+            name = entries.at(newest).fileName();
+        } else if (entries.size() >= 3) {
+            QFile::remove(entries.at(oldest).absoluteFilePath());
+        }
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+qint64 Logger::maxLogBytes()
+{
+    if (!m_settings)
+        return 2 * MiB;
+    const QString key = QStringLiteral("SYSTEM/LogReset");
+    if (!m_settings->contains(key)) {
+        m_settings->setValue(key, 311);
+        m_settings->sync();
+        return 2 * MiB;
+    }
+    switch (m_settings->value(key).toInt()) {
+    case 312: return 5 * MiB;
+    case 313: return 10 * MiB;
+    case 314: return 50 * MiB;
+    default: return 2 * MiB;
+    }
+}
+
+void Logger::setEnabled(bool enabled)
+{
+    m_enabled.store(enabled);
+}
+
+QString Logger::timeStamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("dd.MM hh:mm:ss,zzz")) + QStringLiteral("000000");
+}
+
+void Logger::log(const QString &message, krsGlobals::MessageType type, const QString &fileName,
+                 int line, krsGlobals::OpCodes opCode)
+{
+    const int level = krsGlobals::logTypeOfMessageType(type);
+    // Checked first: most debug lines are never built.
+    if (!m_enabled.load(std::memory_order_relaxed)
+        || m_threshold.load(std::memory_order_relaxed) < level || !m_worker)
+        return;
+
+    QString text;
+    text.reserve(message.size() + fileName.size() + 64);
+    text += krsGlobals::logTypeShortName(level);
+    text += timeStamp();
+    text += QStringLiteral(": ");
+    if (type == krsGlobals::Status) {
+        text += QStringLiteral(" | ");
+        text += krsGlobals::opCodeName(opCode);
+        text += message.isEmpty() ? QStringLiteral("No message") : message;
+    } else {
+        text += message;
+    }
+    if (!fileName.isEmpty()) {
+        const QFileInfo file(fileName);
+        text += QStringLiteral(" in ") + file.baseName() + QLatin1Char('.') + file.completeSuffix();
+    }
+    if (line >= 0)
+        text += QStringLiteral(" at line ") + QString::number(line);
+    m_worker->write(text);
+}
+
+void Logger::log(const InteractionModel &model)
+{
+    const auto type = static_cast<krsGlobals::MessageType>(model.type());
+    if (model.ptxNr() > 0) {
+        log(model.ptxNr(), type, model.getText(), TranslateService::LongText, model.textGroup());
+        return;
+    }
+    const QString message = model.hasDetails() ? model.details() : model.getText();
+    log(message, type, model.fileName(), model.line(),
+        static_cast<krsGlobals::OpCodes>(model.opCode()));
+}
+
+void Logger::log(int ptxNr, krsGlobals::MessageType type, const QString &customText, int trType,
+                 int group)
+{
+    const int level = krsGlobals::logTypeOfMessageType(type);
+    if (!m_enabled.load(std::memory_order_relaxed)
+        || m_threshold.load(std::memory_order_relaxed) < level)
+        return;
+    const QString tableText = lookUp(ptxNr, group, trType != TranslateService::ShortText);
+    log(QLatin1Char('[') + QString::number(ptxNr) + QStringLiteral("] ") + tableText + customText,
+        type);
+}
+
+void Logger::changeLoggingThreshold(int threshold)
+{
+    m_threshold.store(threshold);
+    const QString text = QStringLiteral("Information ") + timeStamp() + QStringLiteral(" : ")
+        + QStringLiteral("Change logging threshold to '") + krsGlobals::logTypeName(threshold)
+        + QLatin1Char('\'');
+    if (m_enabled.load() && m_worker)
+        m_worker->write(text);
+    else
+        qDebug().noquote() << LoggingWorker::maskSecrets(text);
+}
+
+void Logger::addTranslateGroup(int group, TranslateService *table)
+{
+    TranslateService *previous = m_groups.value(group);
+    if (previous && previous != table)
+        disconnect(previous, &TranslateService::showIssue, this, nullptr);
+    m_groups.insert(group, table);
+    if (table) {
+        connect(table, &TranslateService::showIssue, this,
+                qOverload<const InteractionModel &>(&Logger::log), Qt::UniqueConnection);
+    }
+}
+
+QString Logger::lookUp(int id, int group, bool longText)
+{
+    const auto &groups = m_groups;
+    TranslateService *table = groups.value(group);
+    if (!table) {
+        log(QStringLiteral("Translatator::") + (longText ? QStringLiteral("trl") : QStringLiteral("tr"))
+                + QStringLiteral(" Die gesuchte TranslateGruppe(") + QString::number(group)
+                + QStringLiteral(") ist nicht vorhanden."),
+            krsGlobals::Error);
+        return QString();
+    }
+    return longText ? table->trl(id) : table->tr(id);
+}
+
+QString Logger::tr(int id, int group)
+{
+    return lookUp(id, group, false);
+}
+
+QString Logger::trl(int id, int group)
+{
+    return lookUp(id, group, true);
+}

@@ -1,0 +1,173 @@
+#include "service/translateservice.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <mutex>
+
+// Q_INIT_RESOURCE must expand at global scope.
+static void initTextTableResources()
+{
+    Q_INIT_RESOURCE(krs_texts);
+}
+
+namespace {
+
+// Drops the line end only; a last line without one keeps all its characters.
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
+        line.chop(1);
+    return line;
+}
+
+const char kEmptyText[] = "";
+
+} // namespace
+
+TranslateService::TranslateService(const QString &tableName, const QString &textFilePath,
+                                   QObject *parent)
+    : QObject(parent), m_tableName(tableName), m_textFilePath(textFilePath),
+      m_languageName(QStringLiteral("Deutsch"))
+{
+    static std::once_flag resourcesReady;
+    std::call_once(resourcesReady, initTextTableResources);
+    qRegisterMetaType<InteractionModel>();
+}
+
+TranslateService::~TranslateService() = default;
+
+void TranslateService::setNewLanguage(uint language, const QString &languageName)
+{
+    m_language = language;
+    m_languageName = languageName;
+    loadTexts();
+}
+
+void TranslateService::setMessageTableEnabled(bool enabled)
+{
+    m_messageTableEnabled = enabled;
+}
+
+void TranslateService::reportLoadProblem(const QString &text)
+{
+    emit showIssue(InteractionModel(text, 3, QString(), -1));
+}
+
+void TranslateService::loadTexts()
+{
+    m_texts.clear();
+    m_messageTable.fill(nullptr);
+    m_rawTexts.clear();
+
+    const QString prefix = QStringLiteral(":/pts/") + m_tableName;
+    QString resource = prefix + QString::number(m_language);
+    if (!QFile::exists(resource))
+        resource = prefix + QLatin1Char('1');
+    if (!QFile::exists(resource)) {
+        reportLoadProblem(QStringLiteral("pts Fehler: Keine pts Datei ") + m_textFilePath
+                          + QStringLiteral(" vorhanden."));
+        return;
+    }
+
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        reportLoadProblem(QStringLiteral("pts Fehler: Fehler beim Öffnen der Datei(")
+                          + m_textFilePath + QStringLiteral("). ")
+                          + QString::number(file.error()) + QStringLiteral(": ")
+                          + file.errorString());
+        return;
+    }
+
+    file.readLine(); // the header line carries nothing the reader needs
+    const QByteArray countLine = withoutLineEnd(file.readLine());
+    bool isNumber = false;
+    const int count = countLine.trimmed().toInt(&isNumber);
+    if (!isNumber || count < 1) {
+        reportLoadProblem(QStringLiteral("pts Zeilen Anzal falsch:")
+                          + QString::fromUtf8(countLine) + QStringLiteral(" Datei ")
+                          + m_textFilePath);
+        return;
+    }
+
+    // Every pair up to the end of the file counts, even beyond the announced count.
+    m_texts.reserve(count);
+    while (!file.atEnd()) {
+        const QByteArray shortLine = withoutLineEnd(file.readLine());
+        const QByteArray longLine = withoutLineEnd(file.readLine());
+        const int id = m_texts.size();
+        m_texts.append(qMakePair(QString::fromUtf8(shortLine), QString::fromUtf8(longLine)));
+        if (m_messageTableEnabled && id < MessageTableSize)
+            m_rawTexts.append(longLine);
+    }
+    file.close();
+
+    if (m_messageTableEnabled && !m_rawTexts.isEmpty()) {
+        // Entries the file does not hold get an empty text: the compiler formats every pointer
+        // with %s and must never meet a null one.
+        for (int id = 0; id < MessageTableSize; ++id)
+            m_messageTable[id] = id < m_rawTexts.size() ? m_rawTexts.at(id).constData() : kEmptyText;
+    }
+}
+
+QString TranslateService::missingText(qint64 id)
+{
+    emit showIssue(InteractionModel(QStringLiteral("ptx Fehler: Text zur id ") + QString::number(id)
+                                        + QStringLiteral(" (Sprache: ") + m_languageName
+                                        + QStringLiteral(") nicht vorhanden.") + m_textFilePath,
+                                    4, QString(), -1));
+    return QString();
+}
+
+QString TranslateService::tr(int id)
+{
+    const auto &texts = m_texts;
+    if (id < 0 || id >= texts.size())
+        return missingText(id);
+    return texts.at(id).first;
+}
+
+QString TranslateService::trl(int id)
+{
+    const auto &texts = m_texts;
+    if (id < 0 || id >= texts.size())
+        return missingText(id);
+    return texts.at(id).second;
+}
+
+int TranslateService::copyMessageTable(const char **destination, uint expectedLanguage,
+                                       char *errorText, std::size_t errorTextSize) const
+{
+    const auto setError = [&](const QByteArray &text) {
+        if (errorText && errorTextSize > 0)
+            std::snprintf(errorText, errorTextSize, "%s", text.constData());
+    };
+    if (m_language != expectedLanguage) {
+        setError(QByteArray("Falsche Sprache geladen: ") + QByteArray::number(m_language)
+                 + ", erwartet: " + QByteArray::number(expectedLanguage) + '.');
+        return 1;
+    }
+    if (!m_messageTable[0]) {
+        setError("Keine Meldungstexte geladen: " + m_textFilePath.toUtf8());
+        return 1;
+    }
+    if (!destination) {
+        setError("Kein Ziel für die Meldungstexte angegeben.");
+        return 1;
+    }
+    for (int id = 0; id < MessageTableSize; ++id)
+        destination[id] = m_messageTable[id];
+    return 0;
+}
+
+int TranslateService::copyMessageTable(void *service, const char **destination,
+                                       uint expectedLanguage, char *errorText)
+{
+    if (!service) {
+        if (errorText)
+            std::snprintf(errorText, ErrorTextSize, "%s", "Keine Texttabelle angegeben.");
+        return 1;
+    }
+    return static_cast<const TranslateService *>(service)->copyMessageTable(
+        destination, expectedLanguage, errorText, ErrorTextSize);
+}
