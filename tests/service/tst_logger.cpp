@@ -3,6 +3,8 @@
 #include "service/logger.h"
 #include "utilitys/interactionmodel.h"
 
+#include "zwzeit.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -103,6 +105,7 @@ private slots:
     void thresholdFromSettings_data();
     void thresholdFromSettings();
     void headerBlock();
+    void stampAndNameFromLibraryClock();
     void lineFormat_data();
     void lineFormat();
     void lineOutsideServerCodePage();
@@ -308,6 +311,33 @@ void TstLogger::headerBlock()
                  qPrintable(lines.at(i + 1)));
     QCOMPARE(lines.at(11), QString::fromLatin1(kHeaderEnd));
     QCOMPARE(lines.at(12), QString());
+}
+
+void TstLogger::stampAndNameFromLibraryClock()
+{
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "UTC0");
+    zwzeitInit();
+    zwzeitFixClock(1702451742, 123456789); // 13.12.2023 07:15:42.123 UTC
+
+    LogSetup setup;
+    Logger *logger = setup.makeLogger();
+    logger->tr(1, 7);
+    logger->changeLoggingThreshold(krsGlobals::LogInformation);
+
+    zwzeitUseSystemClock();
+    if (previousZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previousZone);
+    zwzeitInit();
+
+    QCOMPARE(QFileInfo(logger->logFilePath()).fileName(), QStringLiteral("krs_20231213_0715.log"));
+    QCOMPARE(bodyLines(logger->logFilePath()),
+             QStringList({QStringLiteral("F 13.12 07:15:42,123000000: Translatator::tr Die gesuchte "
+                                         "TranslateGruppe(7) ist nicht vorhanden."),
+                          QStringLiteral("Information 13.12 07:15:42,123000000 : Change logging "
+                                         "threshold to 'Information '")}));
 }
 
 void TstLogger::lineFormat_data()

@@ -2,11 +2,15 @@
 
 #include "utilitys/interactionmodel.h"
 
+#include "zwzeit.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <cstdio>
 
 namespace {
 
@@ -53,9 +57,10 @@ QString Logger::chooseLogFile()
 
     const QFileInfoList entries =
         dir.entryInfoList(QStringList(QStringLiteral("*.log")), QDir::Files, QDir::Unsorted);
-    const QString newName = QStringLiteral("krs_")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm"))
-        + QStringLiteral(".log");
+    char now[ZWZEIT_TEXT_SIZE];
+    zwzeitNowFormatted(ZWZEIT_YYYYMMDDHHMM, now);
+    const QString newName = QStringLiteral("krs_") + QString::fromLatin1(now, 8) + QLatin1Char('_')
+        + QString::fromLatin1(now + 8, 4) + QStringLiteral(".log");
     QString name = newName;
     if (!entries.isEmpty()) {
         int newest = 0;
@@ -101,8 +106,14 @@ void Logger::setEnabled(bool enabled)
 
 QString Logger::timeStamp()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("dd.MM hh:mm:ss,zzz")) + QStringLiteral("000000");
+    // Date and time from one reading of the library clock, so they never straddle midnight.
+    char time[ZWZEIT_TEXT_SIZE];
+    const int64_t minutes = zwzeitNowFormatted(ZWZEIT_TIME_NANO, time);
+    const int64_t dayMonthYear = zwzeitMinutesToYmd(minutes, ZWZEIT_DDMMYYYY);
+    char stamp[ZWZEIT_TEXT_SIZE + 8];
+    std::snprintf(stamp, sizeof stamp, "%02d.%02d %.18s", static_cast<int>(dayMonthYear / 1000000),
+                  static_cast<int>(dayMonthYear / 10000 % 100), time);
+    return QString::fromLatin1(stamp);
 }
 
 void Logger::log(const QString &message, krsGlobals::MessageType type, const QString &fileName,
@@ -127,8 +138,14 @@ void Logger::log(const QString &message, krsGlobals::MessageType type, const QSt
         text += message;
     }
     if (!fileName.isEmpty()) {
-        const QFileInfo file(fileName);
-        text += QStringLiteral(" in ") + file.baseName() + QLatin1Char('.') + file.completeSuffix();
+        // The name without its folders; one without a dot is followed by a dot (base name,
+        // ".", complete suffix).
+        const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+        const QStringRef name = fileName.midRef(slash + 1);
+        text += QStringLiteral(" in ");
+        text += name;
+        if (!name.contains(QLatin1Char('.')))
+            text += QLatin1Char('.');
     }
     if (line >= 0)
         text += QStringLiteral(" at line ") + QString::number(line);

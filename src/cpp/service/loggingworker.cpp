@@ -125,6 +125,9 @@ bool LoggingWorker::openLogFile(const QString &path)
     if (m_debuggerPresent || m_mode == KeepStandardError) {
         m_file = std::fopen(name.constData(), "a");
         openError = errno;
+        // Unbuffered like standard error: every line is one write of its own.
+        if (m_file)
+            std::setvbuf(m_file, nullptr, _IONBF, 0);
     } else {
         std::fputs("Redirect stderr to log file\n", stderr);
         std::fflush(stderr);
