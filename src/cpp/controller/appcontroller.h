@@ -5,6 +5,7 @@
 #include <memory>
 
 class QMainWindow;
+class QSettings;
 class StartArguments;
 
 /// The program's application object in a normal run: one per process, created by the entry
@@ -24,6 +25,9 @@ public:
     static void destroyInstance();
     /// Runs the event loop; its exit code, or outOfMemoryExitCode when it ended for lack of memory.
     static int execute();
+    /// Completes the settings file with the default of every key it lacks; values already in
+    /// the file are kept. Called right after the settings object is created.
+    static void writeDefaultSettings(QSettings *settings);
 
     ~AppController() override;
 
