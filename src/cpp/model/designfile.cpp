@@ -1,0 +1,152 @@
+#include "model/designfile.h"
+
+#include <QDataStream>
+#include <QFile>
+
+#include <algorithm>
+
+// Q_INIT_RESOURCE must expand at global scope.
+static void initDesignResources()
+{
+    Q_INIT_RESOURCE(krs_krsmods);
+}
+
+namespace {
+
+constexpr int StreamVersion = 16; // the Qt 5.6 stream format
+
+struct TypeRow
+{
+    int type;
+    int recordSize;
+    const char *fileName; // nullptr: never saved
+    const char *resource; // nullptr: no built-in file
+};
+
+const TypeRow Types[] = {
+    {DesignFile::HardwareInfo, 112, nullptr, nullptr},
+    {DesignFile::ClientConfiguration, 144, "krscon.krsmod", ":/krsmods/krsmod_krscon"},
+    {DesignFile::ElementDesign, 648, "design.krsmod", ":/krsmods/krsmod_design"},
+    {DesignFile::Colours, 1628, "color.krsmod", ":/krsmods/krsmod_color"},
+    {DesignFile::Fonts, 1016, "font.krsmod", ":/krsmods/krsmod_font"},
+    {DesignFile::Buttons, 304, "button.krsmod", ":/krsmods/krsmod_button"},
+    {DesignFile::IconSet, 144, "icon.krsmod", ":/krsmods/krsmod_icon"},
+    {DesignFile::Keys, 6512, "keys.krsmod", ":/krsmods/krsmod_keys"},
+};
+
+const TypeRow *row(int type)
+{
+    for (const TypeRow &candidate : Types) {
+        if (candidate.type == type)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int DesignFile::recordSize(int type)
+{
+    const TypeRow *found = row(type);
+    return found ? found->recordSize : 0;
+}
+
+QString DesignFile::fileName(int type)
+{
+    const TypeRow *found = row(type);
+    return found && found->fileName ? QString::fromLatin1(found->fileName) : QString();
+}
+
+QString DesignFile::builtInPath(int type)
+{
+    const TypeRow *found = row(type);
+    if (!found || !found->resource)
+        return QString();
+    static const bool initialised = (initDesignResources(), true);
+    Q_UNUSED(initialised)
+    return QString::fromLatin1(found->resource);
+}
+
+const QVector<int> &DesignFile::builtInTypes()
+{
+    static const QVector<int> order = {ClientConfiguration, ElementDesign, Colours, Buttons,
+                                       IconSet, Fonts, Keys};
+    return order;
+}
+
+DesignFile::Content DesignFile::read(const QString &path)
+{
+    Content content;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.status = OpenFailed;
+        return content;
+    }
+    QDataStream stream(&file);
+    stream.setVersion(StreamVersion);
+    stream >> content.type >> content.count;
+    if (stream.status() != QDataStream::Ok) {
+        content.status = HeaderTruncated;
+        content.type = 0;
+        content.count = 0;
+        return content;
+    }
+    const int size = recordSize(content.type);
+    if (size == 0) {
+        content.status = UnknownType;
+        return content;
+    }
+    if (content.count > size) {
+        content.status = CountTooLarge;
+        return content;
+    }
+    content.record = QByteArray(std::max(content.count, size) + 1, '\0');
+    if (content.count < 0) {
+        content.status = NegativeCount;
+        return content;
+    }
+    content.bytesRead = std::max(0, stream.readRawData(content.record.data(), content.count));
+    content.status = content.bytesRead < content.count ? Truncated : Ok;
+    return content;
+}
+
+bool DesignFile::write(const QString &path, int type, const char *record, int count)
+{
+    if (count < 0 || count > recordSize(type))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream stream(&file);
+    stream.setVersion(StreamVersion);
+    stream << qint32(type) << qint32(count);
+    if (stream.writeRawData(record, count) != count)
+        return false;
+    return file.flush() && stream.status() == QDataStream::Ok;
+}
+
+QString DesignFile::statusText(const Content &content)
+{
+    switch (content.status) {
+    case Ok:
+        return QString();
+    case OpenFailed:
+        return QStringLiteral("the file cannot be opened");
+    case HeaderTruncated:
+        return QStringLiteral("the file is shorter than its 8-byte header");
+    case UnknownType:
+        return QStringLiteral("unknown model type %1").arg(content.type);
+    case CountTooLarge:
+        return QStringLiteral("byte count %1 exceeds the record size %2 of model type %3")
+            .arg(content.count)
+            .arg(recordSize(content.type))
+            .arg(content.type);
+    case NegativeCount:
+        return QStringLiteral("negative byte count %1, the record is empty").arg(content.count);
+    case Truncated:
+        return QStringLiteral("%1 of %2 record bytes present, the rest is zero")
+            .arg(content.bytesRead)
+            .arg(content.count);
+    }
+    return QString();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+// The design file format ("*.krsmod"): a QDataStream of version 16 holding the qint32 model type,
+// the qint32 byte count n and n bytes of the record as on the wire. Reading never trusts the
+// count: a count above the record size of the type is refused, so a damaged or hostile file
+// cannot make the reader allocate more than one record.
+class DesignFile
+{
+public:
+    // The model types that have design files (GlobalContext::ContextModelType); 1 is the
+    // hardware-info record, which is read but never saved.
+    enum ModelType : int {
+        HardwareInfo = 1,
+        ClientConfiguration = 2,
+        ElementDesign = 3,
+        Colours = 4,
+        Fonts = 6,
+        Buttons = 7,
+        IconSet = 8,
+        Keys = 10,
+    };
+
+    enum Status {
+        Ok,
+        OpenFailed,     // the file could not be opened
+        HeaderTruncated, // fewer than the 8 bytes of type and count
+        UnknownType,    // a type without a model; nothing was read past the header
+        CountTooLarge,  // the count exceeds the record size of the type; nothing was read
+        NegativeCount,  // no data read: the record is all zero
+        Truncated,      // fewer bytes than the count: the rest of the record is zero
+    };
+
+    struct Content
+    {
+        Status status = OpenFailed;
+        qint32 type = 0;
+        qint32 count = 0;
+        int bytesRead = 0;
+        // The record, zero-filled to at least the record size of the type plus one byte, so a
+        // bytes constructor may read a whole record whatever the record's own length says.
+        QByteArray record;
+        // Whether the record may be installed (also for a negative count or a short file).
+        bool usable() const { return status == Ok || status == NegativeCount || status == Truncated; }
+    };
+
+    // Record size of a model type, 0 for a type without a model.
+    static int recordSize(int type);
+    // Name of the saved file of a type ("color.krsmod"), empty for types that are not saved.
+    static QString fileName(int type);
+    // Resource path of the built-in design file of a type, empty for types without one.
+    static QString builtInPath(int type);
+    // The types with a built-in design file, in the order the start-up reads the missing ones.
+    static const QVector<int> &builtInTypes();
+
+    static Content read(const QString &path);
+    // Writes type, count and the first count bytes of the record; false when the file cannot be
+    // written. count must not exceed the record size of the type.
+    static bool write(const QString &path, int type, const char *record, int count);
+
+    // A text for log lines: what went wrong with the file.
+    static QString statusText(const Content &content);
+};
