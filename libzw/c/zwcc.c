@@ -421,6 +421,11 @@ static int writeEdited(ZwccContext *c, int64_t value)
     if (c->destinationType != 'X')
         flags |= decimals & 0xFF;
     char *text = (char *)c->destination;
+    if (n == 1 && (flags & 0x5000) == 0x4000) {
+        /* the sign place takes the whole field; ltoax would write a digit before it */
+        text[0] = value < 0 ? '-' : ' ';
+        return ZWCC_OK;
+    }
     ltoax(value, text, (int)n, flags);
     if (c->destinationType == 'I')
         for (uint32_t i = 0; i < n; ++i)

@@ -391,19 +391,16 @@ static int writeMinuteCount(ZwccContext *c, int64_t count)
     return ZWCC_OK;
 }
 
-static int64_t destinationCount(const ZwccContext *c, unsigned width)
-{
-    return (int64_t)zwccReadUnsigned(c->destination, width, 0);
-}
-
-/* The date replaced, the destination's time of day kept. */
+/* The date replaced, the destination's time of day kept. The counts are unsigned fields:
+ * their arithmetic wraps as they do. */
 static int keepTime(ZwccContext *c, int64_t dateCount)
 {
     const unsigned width = minuteWidth(c);
     if (!width)
         return ZWCC_TARGET_LENGTH;
-    const int64_t old = destinationCount(c, width);
-    return writeMinuteCount(c, dateCount + floorMod(old, 1440));
+    const uint64_t old = zwccReadUnsigned(c->destination, width, 0);
+    zwccWriteUnsigned(c->destination, width, (uint64_t)dateCount + old % 1440, 0);
+    return ZWCC_OK;
 }
 
 /* The time of day replaced, the destination's date kept. */
@@ -412,8 +409,9 @@ static int keepDate(ZwccContext *c, int64_t minutes)
     const unsigned width = minuteWidth(c);
     if (!width)
         return ZWCC_TARGET_LENGTH;
-    const int64_t old = destinationCount(c, width);
-    return writeMinuteCount(c, old - floorMod(old, 1440) + minutes);
+    const uint64_t old = zwccReadUnsigned(c->destination, width, 0);
+    zwccWriteUnsigned(c->destination, width, old - old % 1440 + (uint64_t)minutes, 0);
+    return ZWCC_OK;
 }
 
 static int writeSignedTime(ZwccContext *c, int64_t value, int allowByte)
@@ -635,8 +633,12 @@ static int fromBinaryTime(ZwccContext *c)
     default:
         break;
     }
-    if (c->sourceType == 'U')
-        return zwccWriteNumber(c, w / 60 * 100 + w % 60, 0);
+    if (c->sourceType == 'U') {
+        int64_t hhmm;
+        if (__builtin_mul_overflow(w / 60, (int64_t)100, &hhmm))
+            return ZWCC_DECIMALS;
+        return zwccWriteNumber(c, hhmm + w % 60, 0);
+    }
     /* seconds become minutes with the destination's decimals */
     const int decimals = c->destinationDecimals > 0 ? c->destinationDecimals : 0;
     int64_t whole, part;
