@@ -71,6 +71,8 @@ void TstZwcc::binarySources_data()
     addRow("i leading minus", le(-1234567, 4), "B.2", "i12.2", "   -12345,67");
     addRow("zero into H", le(0, 4), "B", "H6.2", "  0,00");
     addRow("X left-aligned, sign behind", le(-42, 4), "B", "X6", "42-   ");
+    addRow("E of one place holds only the sign place", le(0, 4), "B", "E1", " ");
+    addRow("G of one place, negative", le(-5, 4), "B", "G1", "-");
 
     addRow("62 in base 62", le(62, 4), "B", "63", "010");
     addRow("base 62 keeps the leading digits", le(238328, 4), "B", "63", "100");

@@ -3,6 +3,8 @@
 #include "zwcctestrows.h"
 #include "zwzeit.h"
 
+#include <limits>
+
 using namespace ZwccTest;
 
 namespace {
@@ -148,6 +150,8 @@ void TstZwccDate::binaryTimeSources_data()
     addRow("into o", le(570 + 1440, 4), "U", "o6", shorts({ 9, 30, 0 }));
     addRow("into U", le(570, 2), "U", "U8", le(570, 8));
     addError("of width 3", "\x01\x02\x03", "U", "T5", ZWCC_TARGET_LENGTH);
+    addError("hhmm beyond 64 bits", le(std::numeric_limits<qint64>::max(), 8), "U", "B8",
+             ZWCC_DECIMALS);
 }
 
 void TstZwccDate::minuteCountSources_data()
