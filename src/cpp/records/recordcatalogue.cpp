@@ -8,8 +8,18 @@ namespace {
 constexpr int MaxNumber = 28;  // the largest group (g) has 28 numbers
 constexpr int NameWidth = 12;  // the name table keeps at most 12 characters
 
-#define KRS_TYPE_ROW(group, number, name, size, parevnr, direction)                                \
-    RecordType{group, number, "bc" #name, size, parevnr, direction},
+// The text fields of each type; the leading empty entry lets a type have none.
+#define KRS_FIELDS_ROW(group, number, name, size, parevnr, direction, object, ...)                 \
+    constexpr TextField kFields_##name[] = {TextField{}, __VA_ARGS__};
+KRS_RECORD_TYPES(KRS_FIELDS_ROW)
+#undef KRS_FIELDS_ROW
+
+#define KRS_TYPE_ROW(group, number, name, size, parevnr, direction, object, ...)                   \
+    RecordType{group,          number,                                                             \
+               "bc" #name,     size,                                                               \
+               parevnr,        direction,                                                          \
+               object,         kFields_##name + 1,                                                 \
+               int(sizeof kFields_##name / sizeof(TextField)) - 1},
 constexpr RecordType kTypes[] = {KRS_RECORD_TYPES(KRS_TYPE_ROW)};
 #undef KRS_TYPE_ROW
 
@@ -19,7 +29,7 @@ struct NameRow
     quint8 number;
     const char *name;
 };
-#define KRS_NAME_ROW(group, number, name, size, parevnr, direction) NameRow{group, number, "bc" #name},
+#define KRS_NAME_ROW(group, number, name, ...) NameRow{group, number, "bc" #name},
 #define KRS_NAME_ONLY_ROW(group, number, name) NameRow{group, number, name},
 constexpr NameRow kNames[] = {KRS_RECORD_TYPES(KRS_NAME_ROW) KRS_RECORD_NAMES_ONLY(KRS_NAME_ONLY_ROW)};
 #undef KRS_NAME_ROW
@@ -64,6 +74,23 @@ constexpr bool nameTableHasNoHoles()
     return true;
 }
 
+constexpr bool fieldFits(const TextField &field, int size)
+{
+    if (field.countOffset >= 0) {
+        if ((field.countBytes != 1 && field.countBytes != 2) || field.countOffset < 8
+            || field.countOffset + field.countBytes > size || field.count < 0)
+            return false;
+        if (field.width == 0)
+            return true; // a pure bound
+    }
+    if (field.offset < 8 || field.width <= 0 || field.count < 1)
+        return false;
+    if (field.count > 1 && field.step < field.width)
+        return false;
+    return field.offset + (field.count - 1) * field.step + field.width <= size;
+}
+
+// A record is a fixed structure: every field of every row must lie inside its record.
 constexpr bool rowsFitTheirRecords()
 {
     for (const RecordType &type : kTypes) {
@@ -71,8 +98,20 @@ constexpr bool rowsFitTheirRecords()
             return false;
         if (type.parevnrOffset >= 0 && type.parevnrOffset + 4 > type.size)
             return false;
+        for (int i = 0; i < type.fieldCount; ++i)
+            if (!fieldFits(type.fields[i], type.size))
+                return false;
     }
     return true;
+}
+
+// The window block is the last 3,080 bytes of every record that carries one.
+constexpr bool windowBlockEndsRecord(char group, int number, int blockOffset)
+{
+    for (const RecordType &type : kTypes)
+        if (type.group == group && type.number == number)
+            return blockOffset + 3080 == type.size;
+    return false;
 }
 
 // Index of each (group, number) into kTypes, -1 where there is no record type.
@@ -99,7 +138,13 @@ constexpr int groupCountOf(char group) { return kNameTable.counts[group - 'a']; 
 static_assert(!kNameTable.badRow, "every row names a group letter and a number from 1 to 28");
 static_assert(!kNameTable.duplicate, "every (group, number) appears once");
 static_assert(nameTableHasNoHoles(), "every number of a group up to its count carries a name");
-static_assert(rowsFitTheirRecords(), "sizes lie between 8 and 16,384; parevnr fields lie inside");
+static_assert(rowsFitTheirRecords(),
+              "sizes lie between 8 and 16,384; parevnr and text fields lie inside their records");
+static_assert(windowBlockEndsRecord('w', 1, 48) && windowBlockEndsRecord('f', 5, 344)
+                  && windowBlockEndsRecord('f', 6, 1048) && windowBlockEndsRecord('f', 8, 10160)
+                  && windowBlockEndsRecord('f', 11, 952) && windowBlockEndsRecord('f', 14, 320)
+                  && windowBlockEndsRecord('f', 16, 536),
+              "the window block closes every window-bearing record");
 static_assert(groupCountOf('a') == 5 && groupCountOf('b') == 5 && groupCountOf('c') == 7
                   && groupCountOf('d') == 2 && groupCountOf('e') == 10 && groupCountOf('f') == 18
                   && groupCountOf('g') == 28 && groupCountOf('i') == 1 && groupCountOf('r') == 7
@@ -107,6 +152,15 @@ static_assert(groupCountOf('a') == 5 && groupCountOf('b') == 5 && groupCountOf('
               "the group counts of the protocol");
 
 } // namespace
+
+int RecordType::textSlots() const
+{
+    int total = 0;
+    for (int i = 0; i < fieldCount; ++i)
+        if (fields[i].width > 0)
+            total += fields[i].count;
+    return total;
+}
 
 const RecordType *find(char group, quint8 number)
 {

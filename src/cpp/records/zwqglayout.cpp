@@ -1,0 +1,3 @@
+#include "records/zwqglayout.h"
+
+ZWQglayout::ZWQglayout(const char *command) : ZWQbcglayout(command) {}

@@ -1,0 +1,3 @@
+#include "records/zwqwcur.h"
+
+ZWQwcur::ZWQwcur(const char *command) : ZWQbcwcur(command) {}

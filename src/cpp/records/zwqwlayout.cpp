@@ -1,0 +1,3 @@
+#include "records/zwqwlayout.h"
+
+ZWQwlayout::ZWQwlayout(const char *command) : ZWQbcwlayout(command) {}
