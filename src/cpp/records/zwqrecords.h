@@ -2,6 +2,8 @@
 
 #include "records/zwqrecordbase.h"
 
+#include <QMetaType>
+
 #include <memory>
 
 // One record class per type of the catalogue, named ZWQbc plus the record name (ZWQbcfmelde
@@ -25,6 +27,8 @@
     };
 KRS_RECORD_TYPES(KRS_RECORD_CLASS)
 #undef KRS_RECORD_CLASS
+
+Q_DECLARE_METATYPE(ZWQbcflistfkt *)
 
 namespace RecordCatalogue {
 

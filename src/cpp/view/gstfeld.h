@@ -1,0 +1,20 @@
+#pragma once
+
+#include "records/zwqrecords.h"
+
+class GlobalContext;
+
+// The caption and value field element (g/14). Built by the record factory in the connection's thread from
+// the command bytes; it makes no widget there. Once dispatched it belongs to its receiver.
+class GStfeld : public ZWQbcgstfeld
+{
+public:
+    GStfeld(const char *command, GlobalContext *context, int appId);
+
+    GlobalContext *context() const { return m_context; }
+    int appId() const { return m_appId; }
+
+private:
+    GlobalContext *m_context = nullptr;
+    int m_appId = 0;
+};
