@@ -57,7 +57,7 @@ public:
 
 private:
     // Two words no part of the client uses; kept so the object layout stays as specified.
-    qint32 m_reserved1 = 0;
-    qint32 m_reserved2 = 0;
+    [[maybe_unused]] qint32 m_reserved1 = 0;
+    [[maybe_unused]] qint32 m_reserved2 = 0;
     qint32 m_parevnr = 0;
 };
