@@ -3,6 +3,8 @@
 #include "records/bchcmd.h"
 #include "utilitys/krsglobals.h"
 
+#include "zwzeit.h"
+
 #include <QTextCodec>
 #include <QThread>
 
@@ -45,6 +47,8 @@ private slots:
     void gcmdFunctionsText();
     void constantNames_data();
     void constantNames();
+    void minuteTexts_data();
+    void minuteTexts();
 };
 
 void TstKrsGlobals::initTestCase()
@@ -420,6 +424,32 @@ void TstKrsGlobals::constantNames()
     QCOMPARE(gcmdelemFunctionName(value), elementFunction);
     QCOMPARE(layoutGrowModeName(value), growMode);
     QCOMPARE(layoutTypeName(value), layoutType);
+}
+
+void TstKrsGlobals::minuteTexts_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("minuteOfDay");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("leap day") << 2024 << 2 << 29 << 13 * 60 + 5 << "29.02.2024" << "13:05";
+    QTest::newRow("new year's eve") << 1999 << 12 << 31 << 23 * 60 + 59 << "31.12.1999" << "23:59";
+    QTest::newRow("midnight") << 2026 << 1 << 1 << 0 << "01.01.2026" << " 0:00"; // the hour without a leading zero
+}
+
+void TstKrsGlobals::minuteTexts()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(int, minuteOfDay);
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    const quint32 minutes = quint32(zwzeitDateToMinutes(year, month, day) + minuteOfDay);
+    QCOMPARE(minutesToDateText(minutes), date);
+    QCOMPARE(minutesToTimeText(minutes), time);
 }
 
 KRS_TEST_CORE_MAIN(TstKrsGlobals)

@@ -2,6 +2,7 @@
 
 #include "records/bchcmd.h"
 #include "records/recordcatalogue.h"
+#include "zwcc.h"
 
 #include <QColor>
 #include <QIcon>
@@ -93,6 +94,20 @@ QString nameOrNumber(const char *const (&names)[N], int first, int value)
     if (index >= 0 && index < qint64(N))
         return QString::fromLatin1(names[index]);
     return QString::number(value);
+}
+
+// Converts a minute count of the library calendar through the typed field conversion: from a
+// 4-byte 'u' field into a field of the given letter and length in a blank 10-byte buffer.
+QString minutesText(quint32 minutes, char letter, int length)
+{
+    char buffer[10];
+    std::memset(buffer, ' ', sizeof buffer);
+    ZwccField source{1, 4, 'u', 0, {0, 0}};
+    ZwccField destination{1, quint32(length), letter, 0, {0, 0}};
+    if (zwccConvertChecked(&source, &destination, &minutes, sizeof minutes, buffer, sizeof buffer)
+        != ZWCC_OK)
+        return QString();
+    return QString::fromLatin1(buffer, length);
 }
 
 } // namespace
@@ -293,6 +308,16 @@ QString layoutGrowModeName(int mode)
 QString layoutTypeName(int type)
 {
     return nameOrNumber(kLayoutTypes, 1, type);
+}
+
+QString minutesToDateText(quint32 minutes)
+{
+    return minutesText(minutes, 'D', 10);
+}
+
+QString minutesToTimeText(quint32 minutes)
+{
+    return minutesText(minutes, 'T', 5);
 }
 
 QColor colorFromRgbF(float red, float green, float blue, float alpha)

@@ -176,7 +176,10 @@ QString gcmdelemFunctionName(int function);
 QString layoutGrowModeName(int mode);
 QString layoutTypeName(int type);
 
-// Small conversions.
+// Small conversions. A minute count is a time value of the library calendar; a failed
+// conversion gives an empty text.
+QString minutesToDateText(quint32 minutes);
+QString minutesToTimeText(quint32 minutes);
 QColor colorFromRgbF(float red, float green, float blue, float alpha);
 void rgbFFromColor(const QColor &color, float rgb[3]);
 void copyRgbF(const float source[3], float destination[3]);
