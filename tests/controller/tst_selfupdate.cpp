@@ -17,9 +17,9 @@ const QByteArray sessionText = SessionHandover::encode(session).toLatin1();
 const QStringList passedOn{QStringLiteral("-r=host:4711"), QStringLiteral("-nolog")};
 
 // Files as "name=content,...": content "<dir>" makes a directory.
-void createFiles(const QString &folder, const QString &spec, const QString &extension)
+void createFiles(const QString &folder, const QString &layout, const QString &extension)
 {
-    for (const QString &entry : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &entry : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = entry.section(QLatin1Char('='), 0, 0) + extension;
         const QString content = entry.section(QLatin1Char('='), 1);
         if (content == QLatin1String("<dir>")) {

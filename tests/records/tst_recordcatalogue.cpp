@@ -150,10 +150,10 @@ void addWindowBlock(QList<Field> &fields, int o, bool counted)
            << Field{o + 752, 127, 12, 200, c};
 }
 
-QList<Field> parseFields(const QString &spec)
+QList<Field> parseFields(const QString &layout)
 {
     QList<Field> fields;
-    for (QString item : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (QString item : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (item == QLatin1String("DH")) {
             fields << Field{8, 16} << Field{24, 64} << Field{88, 4} << Field{92, 4};
             continue;

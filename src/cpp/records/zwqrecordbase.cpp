@@ -126,10 +126,10 @@ int ZWQrecordBase::decodedCount(int field) const
 {
     if (field < 0 || field >= m_type->fieldCount)
         return 0;
-    const TextField &spec = m_type->fields[field];
-    if (spec.width == 0)
+    const TextField &def = m_type->fields[field];
+    if (def.width == 0)
         return 0;
-    if (spec.countOffset < 0)
-        return spec.count;
-    return std::min(readCount(getPackage(), spec), spec.count);
+    if (def.countOffset < 0)
+        return def.count;
+    return std::min(readCount(getPackage(), def), def.count);
 }
