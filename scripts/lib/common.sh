@@ -37,8 +37,9 @@ krs_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# KRS_JOBS caps the parallel jobs when several builds share one machine.
 krs_jobs() {
-    nproc 2>/dev/null || echo 2
+    echo "${KRS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 # krs_configure <build dir> [cmake options...]
