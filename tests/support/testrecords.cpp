@@ -1,0 +1,141 @@
+#include "testrecords.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace TestRecords {
+
+QByteArray record(char group, quint8 number, int size, quint8 cms)
+{
+    QByteArray bytes(size, '\0');
+    setField<quint32>(bytes, 0, quint32(size));
+    bytes[4] = group;
+    bytes[5] = char(number);
+    bytes[6] = char(cms);
+    return bytes;
+}
+
+char groupOf(const QByteArray &record)
+{
+    return record.size() > 4 ? record.at(4) : 0;
+}
+
+quint8 numberOf(const QByteArray &record)
+{
+    return record.size() > 5 ? quint8(record.at(5)) : 0;
+}
+
+quint32 lencOf(const QByteArray &record)
+{
+    return field<quint32>(record, 0);
+}
+
+QByteArray textField(const QByteArray &record, int offset, int width)
+{
+    if (offset < 0 || offset >= record.size())
+        return QByteArray();
+    const QByteArray raw = record.mid(offset, width);
+    const int nul = raw.indexOf('\0');
+    return nul < 0 ? raw : raw.left(nul);
+}
+
+void setTextField(QByteArray &record, int offset, int width, const QByteArray &text)
+{
+    if (offset < 0 || offset + width > record.size())
+        return;
+    const int n = std::min(int(text.size()), width);
+    std::memcpy(record.data() + offset, text.constData(), size_t(n));
+    if (n < width)
+        record[offset + n] = '\0';
+}
+
+QByteArray message(quint8 kind, quint8 buttons, const QByteArray &title, const QByteArray &text)
+{
+    QByteArray bytes = record('f', 3, 1104);
+    bytes[8] = char(kind);
+    bytes[9] = char(buttons);
+    setTextField(bytes, 16, 64, title);
+    setTextField(bytes, 80, 1024, text);
+    return bytes;
+}
+
+QByteArray marker(quint32 value)
+{
+    QByteArray bytes = record('b', 5, 16);
+    setField<quint32>(bytes, 8, value);
+    return bytes;
+}
+
+quint32 markerOf(const QByteArray &record)
+{
+    return field<quint32>(record, 8);
+}
+
+QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags)
+{
+    QByteArray header(12, '\0');
+    qToLittleEndian<quint32>(sentLength, header.data());
+    qToLittleEndian<quint32>(plainLength, header.data() + 4);
+    qToLittleEndian<quint32>(flags, header.data() + 8);
+    return header;
+}
+
+QByteArray plainGroup(const QByteArray &commands)
+{
+    return groupHeader(quint32(commands.size()), quint32(commands.size()), 0) + commands;
+}
+
+QList<QByteArray> malformedGroupNames()
+{
+    return {"empty group",     "short command header", "lenc below header", "command cut short",
+            "unknown group",   "unknown number",       "ciphered garbage",  "compressed garbage",
+            "ciphered odd length", "lenc beyond payload"};
+}
+
+QByteArray malformedGroup(const QByteArray &name)
+{
+    if (name == "empty group")
+        return groupHeader(0, 0, 0);
+    if (name == "short command header")
+        return plainGroup(QByteArray("\x10\x00\x00", 3));
+    if (name == "lenc below header") {
+        QByteArray command = record('b', 5, 16);
+        setField<quint32>(command, 0, 4);
+        return plainGroup(command);
+    }
+    if (name == "command cut short")
+        return plainGroup(record('b', 5, 16).left(12));
+    if (name == "unknown group")
+        return plainGroup(record('e', 1, 16));
+    if (name == "unknown number")
+        return plainGroup(record('f', 2, 16));
+    if (name == "ciphered garbage")
+        return groupHeader(32, 32, 2) + QByteArray(32, '\x5a');
+    if (name == "compressed garbage")
+        return groupHeader(24, 100, 1) + QByteArray(24, '\x33');
+    if (name == "ciphered odd length")
+        return groupHeader(5, 5, 2) + QByteArray(5, '\x01');
+    if (name == "lenc beyond payload") {
+        QByteArray command = record('b', 5, 16);
+        setField<quint32>(command, 0, 0x7fffffff);
+        return plainGroup(command);
+    }
+    return QByteArray();
+}
+
+} // namespace TestRecords
+
+namespace TestRecords {
+
+QByteArray oversizedGroupHeader()
+{
+    return groupHeader(0x7fffffffu, 0x7fffffffu, 0);
+}
+
+QByteArray incompleteGroup()
+{
+    return groupHeader(100, 100, 0) + record('b', 5, 16).left(10);
+}
+
+} // namespace TestRecords

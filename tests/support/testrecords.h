@@ -1,0 +1,58 @@
+// Records and raw package groups as the server side writes them, for the project's test server
+// and the tests that drive it. Everything here is built byte by byte from the wire layouts, not
+// through the client's own record code, so the two sides check each other.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace TestRecords {
+
+// A record of the given size: zero bytes with lenc, group and number set.
+QByteArray record(char group, quint8 number, int size, quint8 cms = 0);
+char groupOf(const QByteArray &record);
+quint8 numberOf(const QByteArray &record);
+quint32 lencOf(const QByteArray &record);
+
+template <typename T>
+T field(const QByteArray &record, int offset)
+{
+    T value{};
+    if (offset >= 0 && offset + int(sizeof(T)) <= record.size())
+        std::memcpy(&value, record.constData() + offset, sizeof(T));
+    return value;
+}
+template <typename T>
+void setField(QByteArray &record, int offset, T value)
+{
+    if (offset >= 0 && offset + int(sizeof(T)) <= record.size())
+        std::memcpy(record.data() + offset, &value, sizeof(T));
+}
+// A fixed-width text field: the bytes up to the first NUL or the width.
+QByteArray textField(const QByteArray &record, int offset, int width);
+// Writes at most width bytes, NUL-ended when shorter.
+void setTextField(QByteArray &record, int offset, int width, const QByteArray &text);
+
+// f/3: kind 0 error, 1 warning, 2 information; buttons 1 to 3.
+QByteArray message(quint8 kind, quint8 buttons, const QByteArray &title, const QByteArray &text);
+// A record of a type the client receives and hands on untouched: b/5, 16 bytes, with a marker
+// at offset 8 so tests can tell records apart.
+QByteArray marker(quint32 value);
+quint32 markerOf(const QByteArray &record);
+
+// Package groups as raw stream bytes.
+QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags);
+QByteArray plainGroup(const QByteArray &commands);
+// The malformed groups a broken or hostile server can send, by name.
+QList<QByteArray> malformedGroupNames();
+QByteArray malformedGroup(const QByteArray &name);
+// A header that claims more than any group may hold: the client must give up the stream.
+QByteArray oversizedGroupHeader();
+// The first bytes of a group whose rest never comes.
+QByteArray incompleteGroup();
+
+} // namespace TestRecords

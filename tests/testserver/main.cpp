@@ -1,0 +1,70 @@
+// krs_testserver: the project's test server as a program, for trying the client by hand
+// against 127.0.0.1. It answers the key agreement and the login and prints what it receives.
+#include "testrecords.h"
+#include "testserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("krs_testserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Test server for the krs client on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0: chosen by the system)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Accepted user name."),
+                                        QStringLiteral("name"), QStringLiteral("tester"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Accepted password."),
+                                            QStringLiteral("password"), QStringLiteral("geheim"));
+    const QCommandLineOption resultOption(QStringLiteral("result"),
+                                          QStringLiteral("Fixed login result (0 accept, 2 new password, else refuse)."),
+                                          QStringLiteral("result"), QStringLiteral("-1"));
+    const QCommandLineOption flagsOption(QStringLiteral("flags"),
+                                         QStringLiteral("Group options: 0 plain, 1 zlib, 2 cipher, 3 both."),
+                                         QStringLiteral("flags"), QStringLiteral("3"));
+    const QCommandLineOption messageOption(QStringLiteral("message"),
+                                           QStringLiteral("Send this f/3 message text before the login answer."),
+                                           QStringLiteral("text"));
+    parser.addOptions({portOption, userOption, passwordOption, resultOption, flagsOption, messageOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        QTextStream(stderr) << "invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    const int flags = parser.value(flagsOption).toInt(&ok);
+    if (!ok || flags < 0 || flags > 3) {
+        QTextStream(stderr) << "invalid flags: " << parser.value(flagsOption) << '\n';
+        return 2;
+    }
+
+    TestServer server;
+    server.login().user = parser.value(userOption).toUtf8();
+    server.login().password = parser.value(passwordOption).toUtf8();
+    server.login().result = parser.value(resultOption).toInt();
+    server.login().flags = quint8(flags);
+    if (parser.isSet(messageOption)) {
+        const QByteArray text = parser.value(messageOption).toUtf8();
+        server.setHandler('a', 2, [&server, text](TestServerSession &session, const QByteArray &record) {
+            session.sendRecord(TestRecords::message(2, 1, "krs_testserver", text));
+            server.answerLogin(session, record);
+        });
+    }
+    QObject::connect(&server, &TestServer::recordReceived, [](char group, int number, const QByteArray &record) {
+        QTextStream(stdout) << "received " << group << '/' << number << " (" << record.size() << " bytes)"
+                            << Qt::endl;
+    });
+    if (!server.listen(quint16(port))) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "krs_testserver listening on 127.0.0.1:" << server.port() << Qt::endl;
+    return app.exec();
+}
