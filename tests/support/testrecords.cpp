@@ -1,6 +1,10 @@
 #include "testrecords.h"
 
+#include "service/twofishservice.h"
+
 #include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -84,6 +88,28 @@ QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags)
 QByteArray plainGroup(const QByteArray &commands)
 {
     return groupHeader(quint32(commands.size()), quint32(commands.size()), 0) + commands;
+}
+
+QByteArray packageGroup(const QList<QByteArray> &commands, quint32 flags, const QByteArray &key)
+{
+    QByteArray payload;
+    for (const QByteArray &command : commands)
+        payload += command;
+    const quint32 plainLength = quint32(payload.size());
+    if (flags & 1) {
+        uLongf length = compressBound(uLong(payload.size()));
+        QByteArray packed(int(length), '\0');
+        compress2(reinterpret_cast<Bytef *>(packed.data()), &length, reinterpret_cast<const Bytef *>(payload.constData()),
+                  uLong(payload.size()), 6);
+        packed.resize(int(length));
+        payload = packed;
+    }
+    if (flags & 2) {
+        QByteArray consumed = key;  // the cipher wipes what it is given
+        TwofishService cipher(consumed);
+        cipher.encrypt(payload);
+    }
+    return groupHeader(quint32(payload.size()), plainLength, flags) + payload;
 }
 
 QList<QByteArray> malformedGroupNames()

@@ -47,6 +47,9 @@ quint32 markerOf(const QByteArray &record);
 // Package groups as raw stream bytes.
 QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags);
 QByteArray plainGroup(const QByteArray &commands);
+// One group of the commands as the server sends it: bit 0 of flags compresses with zlib, bit 1
+// ciphers with the key (empty: the all-zero key).
+QByteArray packageGroup(const QList<QByteArray> &commands, quint32 flags, const QByteArray &key);
 // The malformed groups a broken or hostile server can send, by name.
 QList<QByteArray> malformedGroupNames();
 QByteArray malformedGroup(const QByteArray &name);

@@ -6,6 +6,7 @@
 #include "service/twofishservice.h"
 
 #include <QTcpSocket>
+#include <QTest>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -70,22 +71,7 @@ QList<QByteArray> TestServerSession::receivedOf(char group, quint8 number) const
 
 void TestServerSession::sendRecords(const QList<QByteArray> &commands, int flags)
 {
-    QByteArray payload;
-    for (const QByteArray &command : commands)
-        payload += command;
-    const quint32 groupFlags = flags < 0 ? m_sendFlags : quint32(flags);
-    const quint32 plainLength = quint32(payload.size());
-    if (groupFlags & 1) {
-        uLongf length = compressBound(uLong(payload.size()));
-        QByteArray packed(int(length), '\0');
-        compress2(reinterpret_cast<Bytef *>(packed.data()), &length,
-                  reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()), 6);
-        packed.resize(int(length));
-        payload = packed;
-    }
-    if (groupFlags & 2)
-        m_cipher->encrypt(payload);
-    queueBytes(TestRecords::groupHeader(quint32(payload.size()), plainLength, groupFlags) + payload);
+    queueBytes(TestRecords::packageGroup(commands, flags < 0 ? m_sendFlags : quint32(flags), m_key));
 }
 
 void TestServerSession::sendRaw(const QByteArray &bytes)
@@ -226,4 +212,14 @@ void TestServerSession::splitCommands(const QByteArray &plain, quint32 flags)
         if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
             break;
     }
+}
+
+void TestServerSession::requestHardwareInfo()
+{
+    sendRecord(TestRecords::record('b', 2, 16));
+}
+
+bool TestServerSession::waitForRecord(char group, quint8 number, int count, int timeout)
+{
+    return QTest::qWaitFor([&] { return receivedOf(group, number).size() >= count; }, timeout);
 }

@@ -44,6 +44,10 @@ public:
     void sendRecord(const QByteArray &command, int flags = -1) { sendRecords({command}, flags); }
     // Stream bytes as they are, for malformed groups.
     void sendRaw(const QByteArray &bytes);
+    // Asks the client for its hardware data (b/2); the answer r/3 lands in the journal.
+    void requestHardwareInfo();
+    // Waits, running the event loop, until count records of the type have arrived.
+    bool waitForRecord(char group, quint8 number, int count = 1, int timeout = 10000);
 
     // Collects outgoing bytes until release(), which writes them all in one write.
     void hold();
