@@ -1,0 +1,3 @@
+#include "view/contentwindowinterface.h"
+
+ContentWindowInterface::~ContentWindowInterface() = default;

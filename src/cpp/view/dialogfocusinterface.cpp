@@ -1,0 +1,3 @@
+#include "view/dialogfocusinterface.h"
+
+DialogFocusInterface::~DialogFocusInterface() = default;

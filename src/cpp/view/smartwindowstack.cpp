@@ -1,0 +1,137 @@
+#include "view/smartwindowstack.h"
+
+#include "view/dialogfocusinterface.h"
+#include "view/overlaywidget.h"
+
+#include <QWidget>
+
+SmartWindowStack::SmartWindowStack(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SmartWindowStack::~SmartWindowStack()
+{
+    closeAllWindows();
+}
+
+void SmartWindowStack::pushWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    connect(window, &QObject::destroyed, this, &SmartWindowStack::windowDeleted);
+    if (!m_entries.isEmpty()) {
+        if (m_overlay)
+            m_overlay->showVeil();
+        setSuspended(m_entries.last().first, true);
+    }
+    m_entries.append(Entry(window, false));
+}
+
+void SmartWindowStack::removeWindow(QWidget *window, bool deleteWindow)
+{
+    if (m_entries.isEmpty() || !window)
+        return;
+
+    if (m_entries.last().first != window) {
+        for (Entry &entry : m_entries) {
+            if (entry.first == window && !entry.second) {
+                entry.second = true;
+                break;
+            }
+        }
+        return;
+    }
+
+    m_entries.removeLast();
+    if (deleteWindow)
+        release(window);
+
+    while (!m_entries.isEmpty()) {
+        const Entry top = m_entries.last();
+        if (!top.second) {
+            setSuspended(top.first, false);
+            break;
+        }
+        m_entries.removeLast();
+        if (top.first) {
+            setSuspended(top.first, false);
+            release(top.first);
+        }
+    }
+
+    if (m_entries.size() <= 1 && m_overlay)
+        m_overlay->hideVeil();
+}
+
+void SmartWindowStack::closeAllWindows()
+{
+    while (!m_entries.isEmpty()) {
+        QWidget *top = m_entries.last().first;
+        if (top)
+            removeWindow(top, true);
+        else
+            m_entries.removeLast();
+    }
+}
+
+QWidget *SmartWindowStack::topWindow() const
+{
+    return m_entries.isEmpty() ? nullptr : m_entries.last().first;
+}
+
+bool SmartWindowStack::contains(const QWidget *window) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.first == window && !entry.second)
+            return true;
+    }
+    return false;
+}
+
+void SmartWindowStack::setOverlay(OverlayWidget *overlay)
+{
+    m_overlay = overlay;
+    if (overlay)
+        overlay->setObjectName(QStringLiteral("Overlay SmartWindowStack"));
+}
+
+void SmartWindowStack::windowDeleted(QObject *object)
+{
+    if (m_overlay && m_overlay->parent() == object)
+        m_overlay = nullptr;
+    if (m_entries.isEmpty())
+        return;
+
+    // The object is being destroyed: only its address is compared, it is never touched.
+    if (static_cast<QObject *>(m_entries.last().first) == object) {
+        removeWindow(m_entries.last().first, false);
+        return;
+    }
+    Entry *marked = nullptr;
+    for (Entry &entry : m_entries) {
+        if (static_cast<QObject *>(entry.first) != object)
+            continue;
+        if (!entry.second) {
+            entry = Entry(nullptr, true);
+            return;
+        }
+        if (!marked)
+            marked = &entry;
+    }
+    if (marked)
+        *marked = Entry(nullptr, true);
+}
+
+void SmartWindowStack::setSuspended(QWidget *window, bool suspended)
+{
+    if (auto *focus = dynamic_cast<DialogFocusInterface *>(window))
+        focus->setFocusSuspended(suspended);
+}
+
+void SmartWindowStack::release(QWidget *window)
+{
+    disconnect(window, &QObject::destroyed, this, &SmartWindowStack::windowDeleted);
+    window->setParent(nullptr);
+    window->deleteLater();
+}

@@ -1,0 +1,3 @@
+#include "view/widgetdatainterface.h"
+
+WidgetDataInterface::~WidgetDataInterface() = default;

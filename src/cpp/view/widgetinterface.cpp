@@ -1,0 +1,3 @@
+#include "view/widgetinterface.h"
+
+WidgetInterface::~WidgetInterface() = default;
