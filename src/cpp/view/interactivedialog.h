@@ -1,0 +1,120 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "utilitys/interactionmodel.h"
+#include "view/dialogfocusinterface.h"
+#include "view/widgetdatainterface.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QStringList>
+
+class ContentWindowInterface;
+class GlobalContext;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class ZWQobject;
+
+/// The client's modal dialog window: a frameless window with its own header around a content
+/// window. It either frames a server window shown as a dialog (its events pass on unchanged) or
+/// shows a message the client raised itself, which the dialog builds into a small form of its
+/// own. The issue queue and the login lists show their windows through it.
+class InteractiveDialog : public QDialog, public WidgetDataInterface, public DialogFocusInterface
+{
+    Q_OBJECT
+
+public:
+    enum Kind {
+        InputDialog = 1,
+        ServerMessage = 2,
+        LocalMessage = 3,
+        Choice = 4,
+        ServerWindow = 5,
+    };
+
+    /// A server window shown as a dialog: after the setup the window record is handed to the
+    /// content. The content widget becomes a child of the dialog.
+    InteractiveDialog(ZWQobject *windowRecord, ContentWindowInterface *content, QWidget *parent,
+                      QWidget *owner);
+    /// A dialog the client builds (messages of the issue queue).
+    InteractiveDialog(ContentWindowInterface *content, QWidget *parent, QWidget *owner);
+    ~InteractiveDialog() override;
+
+    /// First show of the content, then opens the dialog without blocking.
+    void openDialog();
+    /// Shows the dialog and runs it modally; the value of the chosen answer (0 for a cancel),
+    /// or -1 when the dialog was already shown.
+    int execDialog();
+    /// Runs a local input dialog modally; the texts entered, by field.
+    QStringList execForAnswers();
+    /// Places the dialog and makes its content visible, once the content was filled.
+    void showContentWidget();
+
+    /// Shows an issue: a model carrying a record hands it to the content; otherwise the dialog
+    /// builds its own message form from the model. False, with the reason, when it could not.
+    bool processInteractionModel(const InteractionModel &model, QString &errMessage);
+    /// The header title becomes the message text of an f/3 record object.
+    void setIssueTitle(ZWQobject *message);
+
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override;
+    void setFocusSuspended(bool suspended) override;
+
+    int dialogKind() const { return m_kind; }
+    int chosenAnswer() const { return m_chosenAnswer; }
+    QStringList answers() const { return m_answers; }
+    QString issueTitle() const;
+    ContentWindowInterface *content() const { return m_content; }
+    bool isShown() const { return m_shown; }
+
+signals:
+    void closed();
+    void sendEvent(const bcallTyp &event);
+    void showIssue(const InteractionModel &issue);
+    void removeWindow(uint windowId, bool deleteWindow);
+
+public slots:
+    /// Shows the dialog again; the first call shows the content and opens the dialog.
+    void processShow();
+    /// Hides the dialog and emits closed().
+    void hideAndNotify();
+    /// Esc: always answers with a cancel, then closes.
+    void processShortCut();
+    void reject() override;
+    void processEvent(const bcallTyp &event);
+    /// The header's close button: a cancel without an answer record for built forms.
+    void processHeaderEvent();
+    void calculateSize();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void setup();
+    void buildLocalForm(const InteractionModel &model);
+    void finish(int answer);
+    void placeDialog();
+    void showFirstTime();
+    quint32 contentWindowId() const;
+    QString text(int number, bool longText) const;
+
+    ContentWindowInterface *m_content = nullptr;
+    QWidget *m_contentWidget = nullptr;
+    QWidget *m_owner = nullptr;
+    GlobalContext *m_context = nullptr;
+    QWidget *m_localForm = nullptr;
+    QVBoxLayout *m_innerLayout = nullptr;
+    QWidget *m_header = nullptr;
+    QLabel *m_headerTitle = nullptr;
+    QToolButton *m_headerClose = nullptr;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    int m_kind = LocalMessage;
+    bool m_answersRequested = false;
+    int m_chosenAnswer = 0;
+    QStringList m_answers;
+    bool m_shown = false;
+};
