@@ -133,3 +133,21 @@ int ZWQrecordBase::decodedCount(int field) const
         return def.count;
     return std::min(readCount(getPackage(), def), def.count);
 }
+
+void ZWQrecordBase::setText(int field, int index, const QString &text)
+{
+    if (field < 0 || field >= m_type->fieldCount)
+        return;
+    const TextField &def = m_type->fields[field];
+    if (def.width == 0 || index < 0 || index >= def.count)
+        return;
+    char *destination = getPackage() + def.offset + index * def.step;
+    std::memset(destination, 0, size_t(def.width));
+    const bool utf8 = def.coding == RecordCatalogue::Utf8
+        || (def.coding == RecordCatalogue::ByCms && header().cms == 1);
+    if (utf8)
+        krsGlobals::writeTextFieldUtf8(text, destination, def.width);
+    else
+        krsGlobals::writeTextField(text, destination, def.width);
+    m_texts[firstSlot(field) + index] = text;
+}

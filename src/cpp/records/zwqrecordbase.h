@@ -21,6 +21,10 @@ public:
     QStringList texts(int field) const;
     // How many elements of a field are decoded: its count field (already clamped) or all.
     int decodedCount(int field) const;
+    // Sets element `index` of text field `field`: the record bytes take the text in the
+    // field's coding (cut to its width) and the decoded text becomes it as given. Fields and
+    // elements outside the record type are left alone.
+    void setText(int field, int index, const QString &text);
 
 protected:
     explicit ZWQrecordBase(const RecordCatalogue::RecordType &type);

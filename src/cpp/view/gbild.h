@@ -2,6 +2,8 @@
 
 #include "records/zwqrecords.h"
 
+#include <QImage>
+
 class GlobalContext;
 
 // The image element (g/15). Built by the record factory in the connection's thread from
@@ -16,7 +18,12 @@ public:
     GlobalContext *context() const { return m_context; }
     int appId() const { return m_appId; }
 
+    // The picture to show; a null image leaves the element without one.
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image) { m_image = image; }
+
 private:
     GlobalContext *m_context = nullptr;
     int m_appId = 0;
+    QImage m_image;
 };

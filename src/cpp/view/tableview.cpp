@@ -1,0 +1,247 @@
+#include "view/tableview.h"
+
+#include "records/zwqrecords.h"
+#include "utilitys/krsglobals.h"
+#include "view/zwqbcflistfktitem.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// bcflist (f/8)
+constexpr int ListColumnCount = 13;
+constexpr int ListSortColumn = 15;
+constexpr int ListSortDescending = 16;
+constexpr int ListColumnWidths = 2192; // u16 per column: characters of the packed row texts
+constexpr int ListWindowFunction = 10165;
+constexpr quint8 ResortFunction = 22;
+constexpr int ListHeaderField = 3;
+constexpr int ListHeaderTipField = 4;
+constexpr int ListTitleField = 5;
+constexpr int ListButtonField = 11;
+// bcflistfkt (f/9)
+constexpr int RowEnd = 12;
+constexpr int RowKind = 13;
+constexpr int RowId = 16;
+constexpr int RowCurrent = 22;
+constexpr int RowTexts = 28;
+constexpr quint8 StartOrEnd = 5;
+constexpr quint8 RowRecord = 1;
+// bceevent (e/2)
+constexpr int EventWindow = 8;
+constexpr int EventSub = 12;
+constexpr int EventSource = 16;
+constexpr int EventKindByte = 18;
+constexpr int EventMouseButton = 36;
+constexpr int EventText = 112;
+constexpr int EventTextWidth = 256;
+
+} // namespace
+
+TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord,
+                     GlobalContext *context, QWidget *parent, int flag)
+    : QTableView(parent), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag),
+      m_listRecord(listRecord ? std::make_unique<ZWQbcflist>(*listRecord)
+                              : std::make_unique<ZWQbcflist>())
+{
+    setObjectName(QStringLiteral("TableView %1").arg(windowId));
+    m_model = new QStandardItemModel(this);
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(false);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
+    setVisible(false);
+    applyListRecord(*m_listRecord);
+}
+
+TableView::~TableView() = default;
+
+bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
+{
+    if (!package) {
+        errMessage = QStringLiteral("fList %1: no record").arg(m_windowId);
+        return false;
+    }
+    if (package->cmgr() == 'f' && package->cmd() == 8) {
+        const auto *list = dynamic_cast<const ZWQbcflist *>(package);
+        if (!list)
+            return false;
+        m_listRecord = std::make_unique<ZWQbcflist>(*list);
+        if (list->value<quint8>(ListWindowFunction) == ResortFunction)
+            applySort();
+        else
+            applyListRecord(*list);
+        return true;
+    }
+    if (package->cmgr() == 'f' && package->cmd() == 9) {
+        takeRow(*package);
+        return true;
+    }
+    errMessage = QStringLiteral("fList %1: record %2 not processed")
+                     .arg(m_windowId)
+                     .arg(krsGlobals::commandName(uchar(package->cmgr()), package->cmd()));
+    return false;
+}
+
+void TableView::applyListRecord(const ZWQbcflist &record)
+{
+    const int columns = std::min<int>(record.value<quint8>(ListColumnCount), MaxColumns);
+    m_widths.clear();
+    for (int i = 0; i < columns; ++i)
+        m_widths.append(record.value<quint16>(ListColumnWidths + 2 * i));
+    m_model->setColumnCount(columns);
+    const QStringList headers = record.texts(ListHeaderField);
+    const QStringList tips = record.texts(ListHeaderTipField);
+    for (int i = 0; i < columns; ++i) {
+        auto *item = new QStandardItem(headers.value(i)); // owned by the model
+        item->setToolTip(tips.value(i));
+        m_model->setHorizontalHeaderItem(i, item);
+    }
+    setWindowTitle(record.text(ListTitleField));
+}
+
+void TableView::applySort()
+{
+    const int column = m_listRecord->value<qint8>(ListSortColumn);
+    if (column < 0 || m_model->columnCount() == 0)
+        return;
+    const int c = std::min(column, m_model->columnCount() - 1);
+    const Qt::SortOrder order =
+        m_listRecord->value<quint8>(ListSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(c, order);
+    m_model->sort(c, order);
+}
+
+void TableView::takeRow(const ZWQobject &row)
+{
+    if (row.value<quint8>(RowKind) == StartOrEnd) {
+        m_model->removeRows(0, m_model->rowCount());
+        m_complete = false;
+        return;
+    }
+    if (row.value<quint8>(RowEnd) == StartOrEnd) {
+        m_complete = true;
+        return;
+    }
+    if (row.value<quint8>(RowKind) != RowRecord)
+        return;
+    QList<QStandardItem *> items;
+    const qint32 id = row.value<qint32>(RowId);
+    int offset = RowTexts;
+    for (int width : m_widths) {
+        // A row never reads past its record, whatever widths the list record claims.
+        const int n = std::max(0, std::min(width, row.recordSize() - offset));
+        QString text = krsGlobals::readTextField(row.getPackage() + offset, n);
+        krsGlobals::chopTrailingSpaces(text);
+        offset += n;
+        auto *item = new QStandardItem(text); // owned by the model once appended
+        item->setData(id, RowIdRole);
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return;
+    m_model->appendRow(items);
+    if (row.value<quint8>(RowCurrent) == 1)
+        setCurrentIndex(m_model->index(m_model->rowCount() - 1, 0));
+}
+
+bool TableView::showContent()
+{
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        for (int i = 0; i < m_widths.size(); ++i)
+            setColumnWidth(i, std::max(1, m_widths.at(i)) * fontMetrics().averageCharWidth());
+        applySort();
+    }
+    setVisible(true);
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TableView::repaintContent(QList<QObject *> *objects)
+{
+    Q_UNUSED(objects)
+    applySort();
+    viewport()->update();
+}
+
+void TableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex index = currentIndex();
+        if (index.isValid()) {
+            sendListEvent(RowChosen, index.data(RowIdRole).toInt(), index.data().toString(), 0);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TableView::headerClicked(int section)
+{
+    sendListEvent(HeaderClicked, section, QString(), 1);
+}
+
+void TableView::sendButtonEvent(int index)
+{
+    sendListEvent(ListButton, index, QString(), 0);
+}
+
+void TableView::sendListEvent(EventKind kind, qint32 evsub, const QString &text,
+                              quint8 mouseButton)
+{
+    ZWQbceevent event;
+    event.setValue<quint32>(EventWindow, m_windowId);
+    event.setValue<qint32>(EventSub, evsub);
+    event.setValue<quint8>(EventSource, ListSource);
+    event.setValue<quint8>(EventKindByte, quint8(kind));
+    event.setValue<quint8>(EventMouseButton, mouseButton);
+    krsGlobals::writeTextField(text, event.getPackage() + EventText, EventTextWidth);
+    bcallTyp buffer;
+    std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
+    emit sendEvent(buffer);
+}
+
+int TableView::columnCount() const
+{
+    return m_model->columnCount();
+}
+
+QStringList TableView::buttonTexts() const
+{
+    return m_listRecord->texts(ListButtonField);
+}
+
+QList<qint32> TableView::rowIds() const
+{
+    QList<qint32> ids;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        ids.append(m_model->index(row, 0).data(RowIdRole).toInt());
+    return ids;
+}
+
+qint32 TableView::currentRowId() const
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.data(RowIdRole).toInt() : -1;
+}
+
+QString TableView::cellText(int row, int column) const
+{
+    return m_model->index(row, column).data().toString();
+}

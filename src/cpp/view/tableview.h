@@ -1,0 +1,79 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "utilitys/interactionmodel.h"
+
+#include <QTableView>
+
+#include <memory>
+
+class GlobalContext;
+class QStandardItemModel;
+class ZWQbcflist;
+class ZWQobject;
+
+/// The content widget of a list window: it takes the window's list record (f/8) and its rows
+/// (f/9 between a start and an end record), shows them as a table and sends the list's events:
+/// a row chosen with Return or Enter, a click on a column header and a press of a list button.
+class TableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint8 ListSource = 7;
+    enum EventKind : quint8 { RowChosen = 1, HeaderClicked = 2, ListButton = 10 };
+    static constexpr int MaxColumns = 48;
+    static constexpr int RowIdRole = Qt::UserRole + 1;
+
+    /// A list window for the list record (copied; the caller keeps it), with the flag of its
+    /// window kind (1 for a list the client fills itself).
+    TableView(uint windowId, int appId, const ZWQbcflist *listRecord, GlobalContext *context,
+              QWidget *parent, int flag);
+    ~TableView() override;
+
+    uint widgetId() const { return m_windowId; }
+    int appId() const { return m_appId; }
+    GlobalContext *context() const { return m_context; }
+
+    /// Takes a list record (columns, or a new sort order) or a row record; false, with the
+    /// reason, when the record is refused. The caller keeps the record object.
+    virtual bool processIncomingData(ZWQobject *package, QString &errMessage);
+    bool showContent();
+    void repaintContent(QList<QObject *> *objects = nullptr);
+
+    /// Sends the event of list button `index` (from 0).
+    void sendButtonEvent(int index);
+
+    int columnCount() const;
+    /// The buttons the list record asks for, in order.
+    QStringList buttonTexts() const;
+    /// Row ids in the order shown; the current row's id, or -1.
+    QList<qint32> rowIds() const;
+    qint32 currentRowId() const;
+    QString cellText(int row, int column) const;
+    bool isComplete() const { return m_complete; }
+
+signals:
+    void sendEvent(const bcallTyp &event);
+    void showIssue(const InteractionModel &issue);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyListRecord(const ZWQbcflist &record);
+    void applySort();
+    void takeRow(const ZWQobject &row);
+    void sendListEvent(EventKind kind, qint32 evsub, const QString &text, quint8 mouseButton);
+    void headerClicked(int section);
+
+    uint m_windowId = 0;
+    int m_appId = 0;
+    GlobalContext *m_context = nullptr;
+    int m_flag = 0;
+    std::unique_ptr<ZWQbcflist> m_listRecord;
+    QStandardItemModel *m_model = nullptr;
+    QList<int> m_widths;
+    bool m_complete = false;
+    bool m_shownOnce = false;
+};
