@@ -13,6 +13,9 @@
 namespace {
 
 // Offsets of the records the form reads (header included).
+constexpr int WindowBlock = 48;        // w/1: the window block bc_wwin
+constexpr int WindowBlockSize = 3080;
+constexpr int WindowNumber = 48;       // w/1: evnr of the window block
 constexpr int FunctionByte = 8;
 constexpr int LayoutNumber = 32;       // g/9
 constexpr int LayoutParent = 56;       // g/9 position block parlayevnr
@@ -59,6 +62,7 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     : QScrollArea(parent), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag)
 {
     setObjectName(QStringLiteral("FrameWidget %1").arg(windowId));
+    m_windowRecord.setValue<quint32>(WindowNumber, windowId);
     m_contentFrame = new QFrame(this); // owned by the scroll area once set as its widget
     m_contentFrame->setFrameShape(QFrame::NoFrame);
     m_contentFrame->setFocusPolicy(Qt::NoFocus);
@@ -70,6 +74,18 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
 
 FrameWidget::~FrameWidget() = default;
 
+void FrameWidget::setWindowRecord(const char *wwin)
+{
+    if (wwin)
+        std::memcpy(m_windowRecord.getPackage() + WindowBlock, wwin, WindowBlockSize);
+}
+
+void FrameWidget::setWindowId(uint windowId)
+{
+    m_windowId = windowId;
+    m_windowRecord.setValue<quint32>(WindowNumber, windowId);
+}
+
 bool FrameWidget::processIncomingData(ZWQobject *package, QString &errMessage)
 {
     if (!package) {
@@ -77,6 +93,10 @@ bool FrameWidget::processIncomingData(ZWQobject *package, QString &errMessage)
         return false;
     }
     const ZWQobject &record = *package;
+    if (isGroup(record, 'w', 1)) {
+        m_windowRecord = ZWQbcwwin(record.getPackage());
+        return true;
+    }
     if (record.cmgr() != 'g')
         return false;
     switch (record.cmd()) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "records/bcalltyp.h"
+#include "records/zwqrecords.h"
 #include "utilitys/interactionmodel.h"
+#include "view/contentwindowinterface.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,7 +21,7 @@ class ZWQobject;
 /// state records addressed to its window, keeps the form they describe, and sends the form's
 /// event records (e/2) for field input and button presses. The form keeps copies of what it is
 /// given; the sender keeps ownership of every record object it hands in.
-class FrameWidget : public QScrollArea
+class FrameWidget : public QScrollArea, public ContentWindowInterface
 {
     Q_OBJECT
 
@@ -48,17 +50,25 @@ public:
                 QWidget *parent = nullptr);
     ~FrameWidget() override;
 
-    uint widgetId() const { return m_windowId; }
-    int appId() const { return m_appId; }
-    GlobalContext *context() const { return m_context; }
+    uint widgetId() const override { return m_windowId; }
+    int appId() const override { return m_appId; }
+    QObject *object() override { return this; }
+    QWidget *widget() override { return this; }
+    GlobalContext *context() const override { return m_context; }
+    void setWindowRecord(const char *wwin) override;
+    const char *windowRecord() const override { return m_windowRecord.getPackage(); }
+    void setWindowId(uint windowId) override;
+    void setContentAlignment(Qt::Alignment alignment) override { setAlignment(alignment); }
+    uchar eventSourceType() const override { return FieldSource; }
+    void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
 
-    /// Takes a record addressed to this window; false, with the reason in errMessage, when it
-    /// is refused. The caller keeps the record object.
-    virtual bool processIncomingData(ZWQobject *package, QString &errMessage);
+    /// Takes a record addressed to this window (a w/1 window record becomes the current one);
+    /// false, with the reason in errMessage, when it is refused. The caller keeps the record.
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     /// First showing: visible, keyboard focus to the form's current element.
-    bool showContent();
-    /// Repaints the form; laying out again when an element appeared or disappeared.
-    void repaintContent(QList<QObject *> *objects = nullptr);
+    bool showContent() override;
+    /// Repaints the form.
+    void repaintContent(QList<QObject *> *objects = nullptr) override;
 
     /// The user's input in a field of the form: sends its event (source 12).
     void sendFieldEvent(qint32 evsub, FieldEventKind kind, const QString &text);
@@ -133,6 +143,8 @@ private:
     int m_appId = 0;
     GlobalContext *m_context = nullptr;
     int m_flag = 0;
+    ZWQbcwwin m_windowRecord;
+    bool m_focusSuspended = false;
     QFrame *m_contentFrame = nullptr;
     QHash<qint32, Layout> m_layouts;
     QList<qint32> m_layoutOrder;

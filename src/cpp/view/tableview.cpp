@@ -18,6 +18,8 @@ constexpr int ListColumnCount = 13;
 constexpr int ListSortColumn = 15;
 constexpr int ListSortDescending = 16;
 constexpr int ListColumnWidths = 2192; // u16 per column: characters of the packed row texts
+constexpr int ListWindowBlock = 10160;
+constexpr int ListWindowBlockSize = 3080;
 constexpr int ListWindowFunction = 10165;
 constexpr quint8 ResortFunction = 22;
 constexpr int ListHeaderField = 3;
@@ -68,6 +70,17 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord,
 }
 
 TableView::~TableView() = default;
+
+void TableView::setWindowRecord(const char *wwin)
+{
+    if (wwin)
+        std::memcpy(m_listRecord->getPackage() + ListWindowBlock, wwin, ListWindowBlockSize);
+}
+
+const char *TableView::windowRecord() const
+{
+    return m_listRecord->getPackage();
+}
 
 bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
 {

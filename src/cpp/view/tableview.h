@@ -2,6 +2,7 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
+#include "view/contentwindowinterface.h"
 
 #include <QTableView>
 
@@ -15,7 +16,7 @@ class ZWQobject;
 /// The content widget of a list window: it takes the window's list record (f/8) and its rows
 /// (f/9 between a start and an end record), shows them as a table and sends the list's events:
 /// a row chosen with Return or Enter, a click on a column header and a press of a list button.
-class TableView : public QTableView
+class TableView : public QTableView, public ContentWindowInterface
 {
     Q_OBJECT
 
@@ -31,15 +32,24 @@ public:
               QWidget *parent, int flag);
     ~TableView() override;
 
-    uint widgetId() const { return m_windowId; }
-    int appId() const { return m_appId; }
-    GlobalContext *context() const { return m_context; }
+    uint widgetId() const override { return m_windowId; }
+    int appId() const override { return m_appId; }
+    QObject *object() override { return this; }
+    QWidget *widget() override { return this; }
+    GlobalContext *context() const override { return m_context; }
+    void setWindowRecord(const char *wwin) override;
+    /// The current list record.
+    const char *windowRecord() const override;
+    void setWindowId(uint windowId) override { m_windowId = windowId; }
+    void setContentAlignment(Qt::Alignment alignment) override { Q_UNUSED(alignment) }
+    uchar eventSourceType() const override { return ListSource; }
+    void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
 
     /// Takes a list record (columns, or a new sort order) or a row record; false, with the
     /// reason, when the record is refused. The caller keeps the record object.
-    virtual bool processIncomingData(ZWQobject *package, QString &errMessage);
-    bool showContent();
-    void repaintContent(QList<QObject *> *objects = nullptr);
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override;
+    bool showContent() override;
+    void repaintContent(QList<QObject *> *objects = nullptr) override;
 
     /// Sends the event of list button `index` (from 0).
     void sendButtonEvent(int index);
@@ -75,5 +85,6 @@ private:
     QStandardItemModel *m_model = nullptr;
     QList<int> m_widths;
     bool m_complete = false;
+    bool m_focusSuspended = false;
     bool m_shownOnce = false;
 };
