@@ -40,6 +40,18 @@ function(krs_folder_library name)
         return()  # a folder without sources yet
     endif()
     add_library(${name} STATIC ${_srcs})
+    # AUTOMOC reruns only when a file it has seen changes, so a class pair added to the folder
+    # would stay without its moc code in an existing build. When the folder's file list changed,
+    # drop AUTOMOC's stamp so that it runs again.
+    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+    set(_old_list "")
+    if(EXISTS ${_list_file})
+        file(READ ${_list_file} _old_list)
+    endif()
+    if(NOT _old_list STREQUAL "${_srcs}")
+        file(WRITE ${_list_file} "${_srcs}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
     target_include_directories(${name} PUBLIC ${KRS_SRC_ROOT})
     target_link_libraries(${name} PUBLIC ${KRS_QT_LIBS} zw ZLIB::ZLIB)
     target_precompile_headers(${name} REUSE_FROM krs_pch)
