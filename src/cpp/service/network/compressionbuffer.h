@@ -2,12 +2,19 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 // zlib compression of package groups at level 6 through one reused work buffer that only
-// grows. One per connection, used in the connection's thread.
+// grows. One per connection, used in the connection's thread. Each call gives exactly what
+// zlib's compress2 and uncompress give; the zlib streams are kept and reset between calls, as
+// setting them up anew (a quarter megabyte for deflate) costs more than a small group itself.
 class CompressionBuffer
 {
 public:
     CompressionBuffer();
+    ~CompressionBuffer();
+    CompressionBuffer(const CompressionBuffer &) = delete;
+    CompressionBuffer &operator=(const CompressionBuffer &) = delete;
 
     // Compresses the first length bytes of data. Returns 0, or zlib's error code (data then
     // stays as it was). Fails with Z_BUF_ERROR when the result does not fit in length + 16.
@@ -19,10 +26,13 @@ public:
     int lastError() const { return m_lastError; }
 
 private:
+    struct Streams;
+
     bool reserveWork(qint64 size);
 
     unsigned long m_outputLength = 0;
     int m_level = 6;
     int m_lastError = 0;
     QByteArray m_work;
+    std::unique_ptr<Streams> m_streams;
 };
