@@ -18,6 +18,7 @@ class Dispatcher : public QObject, public DispatcherInterface
 
 public:
     enum ObserverPriority { Priority0 = 0, Priority1 = 1, Priority2 = 2, Priority3 = 3 };
+    Q_ENUM(ObserverPriority)
 
     explicit Dispatcher(int number, QObject *parent = nullptr);
     // Releases records still waiting in the queue: they can no longer reach a listener.
