@@ -2,6 +2,8 @@
 
 #include "records/zwqobject.h"
 #include "service/network/recordfactory.h"
+#include "view/gknopf.h"
+#include "view/graf.h"
 
 #include <QtEndian>
 
@@ -22,6 +24,7 @@ private slots:
     void parentEventNumber_data();
     void parentEventNumber();
     void graphElementsFollowTheLastGraph();
+    void elementsKnowContextAndApplication();
 };
 
 namespace {
@@ -106,6 +109,18 @@ void TstRecordFactory::groupsAndNumbers_data()
     row("w/2", 'w', 2, 24, 0, "ZWQwlayout");
     row("w/3", 'w', 3, 152, 0, "ZWQwcur");
     row("w/4 beyond the group", 'w', 4, 24, 217, "");
+    row("f/9 list row", 'f', 9, 2076, 0, "ZWQbcflistfktItem");
+    const struct { int number; int size; const char *element; } elements[] = {
+        {2, 784, "GKnopf"}, {4, 96, "GRect"},    {6, 112, "GRahm"},     {8, 104, "GSym"},
+        {10, 2392, "GText"}, {11, 832, "GFeld"},  {13, 8520, "Gtlist"},  {14, 304, "GStfeld"},
+        {15, 344, "GBild"},  {17, 1760, "GChart"}, {19, 136, "GUhr"},    {21, 104, "GSvg"},
+        {22, 16112, "GLinie"}, {23, 104, "GIcon"}, {26, 14456, "GPath"}, {27, 72, "Graf"},
+    };
+    for (const auto &e : elements) {
+        const QByteArray name = "g/" + QByteArray::number(e.number) + " element";
+        row(name.constData(), 'g', e.number, e.size, 0, e.element);
+    }
+    row("g/5 stays a record", 'g', 5, 352, 0, "ZWQbcgregler");
     row("s/8 kind 4", 's', 8, 16384, 0, "ZWQsdataEDF", 4);
     row("s/8 kind 6", 's', 8, 16384, 0, "ZWQsdataFKT", 6);
     row("s/8 kind 9", 's', 8, 16384, 0, "ZWQsdataFKT", 9);
@@ -217,6 +232,29 @@ void TstRecordFactory::graphElementsFollowTheLastGraph()
     QCOMPARE(create(factory, Command('g', 27, 20), &error)->parevnr(), 0);
     QCOMPARE(create(factory, Command('g', 28, 72), &error)->parevnr(), 0);
     QCOMPARE(error, 0);
+}
+
+void TstRecordFactory::elementsKnowContextAndApplication()
+{
+    // The elements only keep the context here; any address serves as its token.
+    QObject token;
+    auto *context = reinterpret_cast<GlobalContext *>(&token);
+    RecordFactory factory(context, 7);
+    int error = -1;
+
+    const auto button = create(factory, Command('g', 2, 784), &error);
+    auto *knopf = dynamic_cast<GKnopf *>(button.get());
+    QVERIFY(knopf);
+    QCOMPARE(knopf->context(), context);
+    QCOMPARE(knopf->appId(), 7);
+
+    QObject otherToken;
+    factory.setContext(reinterpret_cast<GlobalContext *>(&otherToken));
+    const auto graph = create(factory, Command('g', 27, 72), &error);
+    auto *graf = dynamic_cast<Graf *>(graph.get());
+    QVERIFY(graf);
+    QCOMPARE(graf->context(), reinterpret_cast<GlobalContext *>(&otherToken));
+    QCOMPARE(graf->appId(), 7);
 }
 
 KRS_TEST_CORE_MAIN(TstRecordFactory)

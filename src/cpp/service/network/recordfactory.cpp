@@ -3,6 +3,23 @@
 #include "records/bchcmd.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
+#include "view/gbild.h"
+#include "view/gchart.h"
+#include "view/gfeld.h"
+#include "view/gicon.h"
+#include "view/gknopf.h"
+#include "view/glinie.h"
+#include "view/gpath.h"
+#include "view/graf.h"
+#include "view/grahm.h"
+#include "view/grect.h"
+#include "view/gstfeld.h"
+#include "view/gsvg.h"
+#include "view/gsym.h"
+#include "view/gtext.h"
+#include "view/gtlist.h"
+#include "view/guhr.h"
+#include "view/zwqbcflistfktitem.h"
 
 #include <QtEndian>
 
@@ -46,9 +63,9 @@ ZWQobject *RecordFactory::createPackage(const char *command, int *errorCode)
         return nullptr;
     }
 
-    ZWQobject *object = nullptr;
+    std::unique_ptr<ZWQobject> object;
     try {
-        object = makeObject(command);
+        object = makeObject(command, *type);
     } catch (const std::bad_alloc &failure) {
         std::fprintf(stderr, "bad_alloc caught, not enough memory: %s\n", failure.what());
         return nullptr;
@@ -63,10 +80,42 @@ ZWQobject *RecordFactory::createPackage(const char *command, int *errorCode)
     } else if (type->parevnrOffset == RecordCatalogue::LastGraphParevnr) {
         object->setParevnr(qFromLittleEndian<qint32>(m_graphCache.data() + GraphParevnrOffset));
     }
-    return object;
+    return object.release();
 }
 
-ZWQobject *RecordFactory::makeObject(const char *command)
+std::unique_ptr<ZWQobject> RecordFactory::makeObject(const char *command, const RecordCatalogue::RecordType &type)
 {
-    return RecordCatalogue::createRecord(command).release();
+    switch (type.object) {
+    case RecordCatalogue::Elem:
+        return makeElement(command, type.number);
+    case RecordCatalogue::Row:
+        return std::make_unique<ZWQbcflistfktItem>(command);
+    default:
+        return RecordCatalogue::createRecord(command);
+    }
+}
+
+std::unique_ptr<ZWQobject> RecordFactory::makeElement(const char *command, quint8 number)
+{
+    GlobalContext *const context = m_context;
+    const int app = m_applicationNumber;
+    switch (number) {
+    case 2: return std::make_unique<GKnopf>(command, context, app);
+    case 4: return std::make_unique<GRect>(command, context, app);
+    case 6: return std::make_unique<GRahm>(command, context, app);
+    case 8: return std::make_unique<GSym>(command, context, app);
+    case 10: return std::make_unique<GText>(command, context, app);
+    case 11: return std::make_unique<GFeld>(command, context, app);
+    case 13: return std::make_unique<Gtlist>(command, context, app);
+    case 14: return std::make_unique<GStfeld>(command, context, app);
+    case 15: return std::make_unique<GBild>(command, context, app);
+    case 17: return std::make_unique<GChart>(command, context, app);
+    case 19: return std::make_unique<GUhr>(command, context, app);
+    case 21: return std::make_unique<GSvg>(command, context, app);
+    case 22: return std::make_unique<GLinie>(command, context, app);
+    case 23: return std::make_unique<GIcon>(command, context, app);
+    case 26: return std::make_unique<GPath>(command, context, app);
+    case 27: return std::make_unique<Graf>(command, context, app);
+    default: return RecordCatalogue::createRecord(command);
+    }
 }

@@ -3,9 +3,13 @@
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
 
 class GlobalContext;
 class ZWQobject;
+namespace RecordCatalogue {
+struct RecordType;
+}
 
 // Turns one received command into its record object: the record class of its type, or the
 // element, design model or list row the catalogue names for it. Part of a connection and used
@@ -30,7 +34,8 @@ public:
     int applicationNumber() const { return m_applicationNumber; }
 
 private:
-    ZWQobject *makeObject(const char *command);
+    std::unique_ptr<ZWQobject> makeObject(const char *command, const RecordCatalogue::RecordType &type);
+    std::unique_ptr<ZWQobject> makeElement(const char *command, quint8 number);
 
     GlobalContext *m_context;
     int m_applicationNumber;
