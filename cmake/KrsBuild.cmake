@@ -28,6 +28,21 @@ set(KRS_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::Print
 # only resolve when the linker rescans them.
 add_library(krs_libs INTERFACE)
 
+# AUTOMOC reruns only when a file it has seen changes, so a class pair added to a globbed folder
+# would stay without its moc code in an existing build. When the target's file list changed,
+# drop AUTOMOC's stamp so that it runs again.
+function(krs_rerun_automoc_on_new_files name srcs)
+    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
+    set(_old_list "")
+    if(EXISTS ${_list_file})
+        file(READ ${_list_file} _old_list)
+    endif()
+    if(NOT _old_list STREQUAL "${srcs}")
+        file(WRITE ${_list_file} "${srcs}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
+endfunction()
+
 # krs_folder_library(<name>): a static library of every source in the current folder
 # (not its sub-folders). Sources are picked up by glob so a new class pair needs no edit here.
 function(krs_folder_library name)
@@ -40,18 +55,7 @@ function(krs_folder_library name)
         return()  # a folder without sources yet
     endif()
     add_library(${name} STATIC ${_srcs})
-    # AUTOMOC reruns only when a file it has seen changes, so a class pair added to the folder
-    # would stay without its moc code in an existing build. When the folder's file list changed,
-    # drop AUTOMOC's stamp so that it runs again.
-    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.txt)
-    set(_old_list "")
-    if(EXISTS ${_list_file})
-        file(READ ${_list_file} _old_list)
-    endif()
-    if(NOT _old_list STREQUAL "${_srcs}")
-        file(WRITE ${_list_file} "${_srcs}")
-        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
-    endif()
+    krs_rerun_automoc_on_new_files(${name} "${_srcs}")
     target_include_directories(${name} PUBLIC ${KRS_SRC_ROOT})
     target_link_libraries(${name} PUBLIC ${KRS_QT_LIBS} zw ZLIB::ZLIB)
     target_precompile_headers(${name} REUSE_FROM krs_pch)
