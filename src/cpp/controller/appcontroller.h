@@ -4,8 +4,11 @@
 
 #include <memory>
 
+class GlobalContext;
+class Logger;
 class QMainWindow;
 class QSettings;
+class ScreenInventory;
 class StartArguments;
 
 /// The program's application object in a normal run: one per process, created by the entry
@@ -31,6 +34,13 @@ public:
 
     ~AppController() override;
 
+    /// Fills a hardware-info record (r/3, the 112 record bytes) from the screens and writes a
+    /// screen report to the log of the global context. The main window, when there is one,
+    /// chooses the reference screen.
+    void fillHardwareInfo(char *record) const;
+    /// The same from given screens; the report goes to logger when it is not null.
+    static void fillHardwareInfo(char *record, const ScreenInventory &screens, Logger *logger);
+
 private:
     AppController(int &argc, char **argv);
     void init(const StartArguments *arguments);
@@ -39,4 +49,5 @@ private:
 
     const StartArguments *m_startArguments = nullptr;
     std::unique_ptr<QMainWindow> m_mainWindow;
+    GlobalContext *m_context = nullptr;
 };

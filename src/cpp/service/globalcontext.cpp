@@ -1,0 +1,556 @@
+#include "service/globalcontext.h"
+
+#include "controller/startarguments.h"
+#include "engine/dynamiczwstyle.h"
+#include "engine/zwrenderer.h"
+#include "service/errornotifier.h"
+#include "service/logger.h"
+#include "service/translateservice.h"
+
+#include "zwzeit.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QSettings>
+#include <QWriteLocker>
+
+#include <cstring>
+
+namespace {
+
+// Offsets of the hardware-info record (r/3).
+constexpr int HwDpiX = 24;
+constexpr int HwDpiY = 32;
+constexpr int HwMmPerPixelX = 56;
+constexpr int HwMmPerPixelY = 64;
+constexpr int HwScreenWidthMm = 72;
+constexpr int HwScrollBarMm = 104;
+constexpr int HwFlags = 8;
+constexpr int HwScreenCount = 22;
+constexpr quint8 HwVirtualDesktop = 0x4;
+
+constexpr int TextReceiveModel = 193;
+constexpr int TextProgramModelMissing = 136;
+constexpr int TextCreateFolder = 170;
+constexpr int TextNoWritePermission = 171;
+constexpr int TextPathNotUsable = 195;
+
+const char *const PathsGroup = "PATHS";
+const char *const CustomColorsGroup = "customColors";
+constexpr int CustomColorCount = 16;
+
+bool usableMmPerPixel(double value)
+{
+    return std::isfinite(value) && value > 0.0;
+}
+
+void makeEmptyRecord(ZWQobject &record)
+{
+    record.setValue<quint32>(0, 0);
+}
+
+} // namespace
+
+GlobalContext::GlobalContext(const StartArguments *arguments, QSettings *settings, Logger *logger)
+    : QObject(nullptr),
+      m_style(new DynamicZWStyle),  // deleted by the destructor (see m_style)
+      m_mmPerPixelX(ZWRenderer::FallbackMmPerPixel),
+      m_mmPerPixelY(ZWRenderer::FallbackMmPerPixel)
+{
+    m_startArguments = arguments;
+    // Every model counts as absent until a record of its type is installed.
+    makeEmptyRecord(m_hardwareInfo);
+    makeEmptyRecord(m_iconModel);
+    m_startTime = quint32(qBound<qint64>(0, zwzeitNowMinutes(nullptr),
+                                         std::numeric_limits<quint32>::max()));
+    setObjectName(QStringLiteral("GlobalContext"));
+
+    m_settings = settings;
+    m_logger = logger;
+    if (m_settings)
+        m_settings->setParent(this);
+    if (m_logger)
+        m_logger->setParent(this);
+
+    createTextTables();
+
+    m_errorNotifier = new ErrorNotifier(this);
+    connect(m_errorNotifier,
+            qOverload<int, const QString &, krsGlobals::MessageType, uint>(
+                &ErrorNotifier::notifyError),
+            this,
+            qOverload<int, const QString &, krsGlobals::MessageType, uint>(
+                &GlobalContext::processModelError));
+    connect(m_errorNotifier,
+            qOverload<int, const QString &, const QString &, krsGlobals::MessageType, uint>(
+                &ErrorNotifier::notifyError),
+            this,
+            qOverload<int, const QString &, const QString &, krsGlobals::MessageType, uint>(
+                &GlobalContext::processModelError));
+}
+
+GlobalContext::GlobalContext(const GlobalContext &other)
+    : QObject(nullptr),
+      m_dataTransferService(other.m_dataTransferService),
+      m_settings(other.m_settings),
+      m_iconContainer(other.m_iconContainer),
+      m_renderer(other.m_renderer),
+      m_style(new DynamicZWStyle),  // deleted by the destructor (see m_style)
+      m_serviceCommunicator(other.m_serviceCommunicator),
+      m_user(other.m_user),
+      m_errorNotifier(other.m_errorNotifier),
+      m_appNames(other.m_appNames),
+      m_startTime(other.m_startTime),
+      m_screenPixelSize(other.m_screenPixelSize),
+      m_windowMargin(0.0),
+      m_windowOffset(other.m_windowOffset),
+      m_isCopy(true),
+      m_hardwareInfo(other.m_hardwareInfo),
+      m_iconModel(other.m_iconModel),
+      m_startArguments(other.m_startArguments),
+      m_logger(other.m_logger),
+      m_mmPerPixelX(other.m_mmPerPixelX.load()),
+      m_mmPerPixelY(other.m_mmPerPixelY.load()),
+      m_fiveMillimetrePixels(other.m_fiveMillimetrePixels.load()),
+      m_unitsKnown(other.m_unitsKnown.load())
+{
+    setObjectName(QStringLiteral("GlobalContextCopy"));
+}
+
+GlobalContext::~GlobalContext()
+{
+    m_renderer.reset();
+    if (!m_isCopy) {
+        if (m_logger) {
+            m_logger->setParent(nullptr);
+            delete m_logger;
+            m_logger = nullptr;
+        }
+        if (m_settings) {
+            m_settings->setParent(nullptr);
+            delete m_settings;
+            m_settings = nullptr;
+        }
+    }
+    // The application owns a style it was given (it takes it as its child).
+    if (m_style && !m_style->parent())
+        delete m_style.data();
+}
+
+void GlobalContext::createTextTables()
+{
+    if (!m_logger || !m_settings)
+        return;
+    const uint language = m_settings->value(QStringLiteral("SYSTEM/english")).toBool() ? 4 : 1;
+    const QString base = m_settings->value(QStringLiteral("PATHS/BasePath")).toString();
+    struct Table {
+        const char *file;
+        const char *resource;
+        Logger::TranslateGroup group;
+    };
+    const Table tables[] = {
+        {"krs.ptx", "qtkrs.pts", Logger::ClientTexts},
+        {"zwcc.ptx", "zwcc.pts", Logger::FieldConversionTexts},
+        {"veltc.ptx", "veltc.pts", Logger::CompilerTexts},
+        {"krs_editor.ptx", "krs_editor.pts", Logger::EditorTexts},
+    };
+    for (const Table &table : tables) {
+        auto *service = new TranslateService(QLatin1String(table.resource),  // child of the context
+                                             base + QLatin1String(table.file), this);
+        service->setNewLanguage(language, QStringLiteral("Deutsch"));
+        m_logger->addTranslateGroup(table.group, service);
+    }
+}
+
+DynamicZWStyle *GlobalContext::getStyle() const
+{
+    return m_style.data();
+}
+
+bool GlobalContext::hasArgument(const QString &key, bool nonEmpty) const
+{
+    return m_startArguments && m_startArguments->contains(key, nonEmpty);
+}
+
+QVariant GlobalContext::getArgument(const QString &key) const
+{
+    return m_startArguments ? m_startArguments->value(key) : QVariant();
+}
+
+QString GlobalContext::passOnArguments() const
+{
+    return m_startArguments ? m_startArguments->passOnArguments() : QString();
+}
+
+QString GlobalContext::tr(int id, int group) const
+{
+    return m_logger ? m_logger->tr(id, group) : QString();
+}
+
+QString GlobalContext::trl(int id, int group) const
+{
+    return m_logger ? m_logger->trl(id, group) : QString();
+}
+
+void GlobalContext::log(const QString &text, krsGlobals::MessageType type) const
+{
+    if (m_logger)
+        m_logger->log(text, type, QString(), -1, krsGlobals::NoCode);
+}
+
+void GlobalContext::setModel(ContextModelType type, ZWQobject *model, bool fromFile)
+{
+    if (!model)
+        return;
+    switch (type) {
+    case HardwareInfo: {
+        QWriteLocker locker(&m_modelLock);
+        installHardwareInfo(*model);
+        break;
+    }
+    default:
+        return;
+    }
+    if (!fromFile)
+        log(trl(TextReceiveModel) + QLatin1Char(' ')
+                + krsGlobals::commandName(uchar(model->cmgr()), model->cmd()),
+            krsGlobals::Information);
+}
+
+// The steps of installing a hardware-info record; the caller holds the write lock.
+void GlobalContext::installHardwareInfo(const ZWQobject &model)
+{
+    static_cast<ZWQobject &>(m_hardwareInfo) = model;
+    char *record = m_hardwareInfo.getPackage();
+    std::memset(record, 0, size_t(m_hardwareInfo.recordSize()));
+    std::memcpy(record, model.getPackage(),
+                size_t(std::min(model.recordSize(), m_hardwareInfo.recordSize())));
+
+    double mmX = m_hardwareInfo.value<double>(HwMmPerPixelX);
+    double mmY = m_hardwareInfo.value<double>(HwMmPerPixelY);
+    if (!usableMmPerPixel(mmX) || !usableMmPerPixel(mmY)) {
+        // A screen that reports no resolution: every length would divide by zero.
+        log(QStringLiteral("Der Hardware-Info-Satz nennt keine brauchbare Auflösung "
+                           "(mm pro Pixel x: %1 y: %2), es wird mit 96 dpi gerechnet.")
+                .arg(mmX, 0, 'g', 6)
+                .arg(mmY, 0, 'g', 6),
+            krsGlobals::Warning);
+        if (!usableMmPerPixel(mmX)) {
+            mmX = ZWRenderer::FallbackMmPerPixel;
+            m_hardwareInfo.setValue<double>(HwDpiX, 96.0);
+            m_hardwareInfo.setValue<double>(HwMmPerPixelX, mmX);
+        }
+        if (!usableMmPerPixel(mmY)) {
+            mmY = ZWRenderer::FallbackMmPerPixel;
+            m_hardwareInfo.setValue<double>(HwDpiY, 96.0);
+            m_hardwareInfo.setValue<double>(HwMmPerPixelY, mmY);
+        }
+    }
+
+    auto renderer = std::make_shared<ZWRenderer>(mmX, mmY);
+    m_style->setRenderer(renderer.get());
+    // Releases the renderer this context made before, unless a copy still uses it.
+    m_renderer = std::move(renderer);
+
+    m_mmPerPixelX.store(mmX, std::memory_order_relaxed);
+    m_mmPerPixelY.store(mmY, std::memory_order_relaxed);
+    m_fiveMillimetrePixels.store(roundToInt(5.0 / mmX), std::memory_order_relaxed);
+    m_unitsKnown.store(true, std::memory_order_relaxed);
+}
+
+void GlobalContext::reportMissingUnits() const
+{
+    if (m_missingUnitsReported.exchange(true))
+        return;
+    log(QStringLiteral("Noch kein Hardware-Info-Satz installiert: Millimeter werden mit "
+                       "96 dpi in Pixel umgerechnet."),
+        krsGlobals::Warning);
+}
+
+double GlobalContext::scrollBarExtentMm() const
+{
+    return m_hardwareInfo.value<double>(HwScrollBarMm);
+}
+
+double GlobalContext::effectiveFontFactor(double factor) const
+{
+    const double width = m_hardwareInfo.value<double>(HwScreenWidthMm);
+    const bool virtualDesktop = m_hardwareInfo.value<quint8>(HwFlags) & HwVirtualDesktop;
+    const int screens = m_hardwareInfo.value<quint8>(HwScreenCount);
+    // An infinite width only comes from a screen without a resolution.
+    if (width > 800.0 && std::isfinite(width) && (!virtualDesktop || screens <= 1)) {
+        const double f = width / 550.0;
+        log(QStringLiteral("Der Bildschirm ist breiter als ") + QStringLiteral("55")
+                + QStringLiteral("cm. Die Schriftgroesse wird mit dem Faktor ")
+                + QString::number(f, 'g', 6) + QStringLiteral(" angepasst."),
+            krsGlobals::Debug);
+        return factor * f;
+    }
+    return factor;
+}
+
+int GlobalContext::path(QString &path, PathType type, QString &detail)
+{
+    QSettings &settings = *m_settings;
+    settings.beginGroup(QLatin1String(PathsGroup));
+    const auto keepDefault = [&settings](const QString &key, const QString &value) {
+        if (!settings.contains(key)) {
+            settings.setValue(key, value);
+            settings.sync();
+        }
+    };
+    keepDefault(QStringLiteral("BasePath"), QDir::homePath() + QStringLiteral("/krs/"));
+    QString base = settings.value(QStringLiteral("BasePath")).toString();
+
+    if (!QDir(base).exists() && !QDir().mkdir(base)) {
+        detail = trl(TextCreateFolder) + QLatin1Char(' ') + base + trl(TextNoWritePermission);
+        settings.endGroup();
+        path = base;
+        return FolderNotCreated;
+    }
+    const QFileInfo baseInfo(base);
+    if (!baseInfo.isWritable() || !baseInfo.isReadable()) {
+        detail = trl(TextPathNotUsable);
+        settings.endGroup();
+        path = base;
+        return BaseFolderNotUsable;
+    }
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+
+    QString result = base;
+    switch (type) {
+    case LogFolder:
+        keepDefault(QStringLiteral("LogPath"), QStringLiteral("log"));
+        result += settings.value(QStringLiteral("LogPath")).toString();
+        break;
+    case CacheFolder:
+    case IconFolder:
+    case FileFolder:
+    case ModelFolder: {
+        keepDefault(QStringLiteral("CachePath"), QStringLiteral("cache"));
+        const QString cache = settings.value(QStringLiteral("CachePath")).toString();
+        if (type == CacheFolder) {
+            result += cache;
+            break;
+        }
+        const QString key = type == IconFolder ? QStringLiteral("IconPath")
+                            : type == FileFolder ? QStringLiteral("FilePath")
+                                                 : QStringLiteral("ModelPath");
+        const QString folder = type == IconFolder ? QStringLiteral("/ico")
+                               : type == FileFolder ? QStringLiteral("/files")
+                                                    : QStringLiteral("/mod");
+        keepDefault(key, cache + folder);
+        result += settings.value(key).toString();
+        break;
+    }
+    case BaseFolder:
+        break;
+    }
+    settings.endGroup();
+
+    if (!QDir(result).exists() && !QDir().mkpath(result)) {
+        detail = trl(TextCreateFolder) + QLatin1Char(' ') + result + trl(TextNoWritePermission);
+        path = result;
+        return FolderNotCreated;
+    }
+    path = result;
+    return PathOk;
+}
+
+bool GlobalContext::cacheAllowed() const
+{
+    return m_settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool();
+}
+
+bool GlobalContext::isOlderThanStart(const QString &file) const
+{
+    return fileModifiedMinutes(file) < m_startTime;
+}
+
+void GlobalContext::setAppName(int appId, const QString &name)
+{
+    m_appNames.insert(appId, name);
+}
+
+QString GlobalContext::getAppName(int appId) const
+{
+    return m_appNames.value(appId);
+}
+
+void GlobalContext::removeAppName(int appId)
+{
+    m_appNames.remove(appId);
+}
+
+QString GlobalContext::logPrefix(int appId, int n) const
+{
+    return getAppName(appId) + QStringLiteral(" [") + QString::number(appId)
+           + QStringLiteral("][") + QString::number(n) + QStringLiteral("]: ");
+}
+
+void GlobalContext::registerNetworkApp(uint appId, NetworkApp *app)
+{
+    m_networkApps.insert(appId, app);
+}
+
+void GlobalContext::unregisterNetworkApp(uint appId)
+{
+    m_networkApps.remove(appId);
+}
+
+NetworkApp *GlobalContext::networkApp(uint appId) const
+{
+    return m_networkApps.value(appId, nullptr);
+}
+
+QString GlobalContext::appStateText(krsGlobals::NetworkAppState state) const
+{
+    static const int texts[] = {100, 101, 114, 115, 104, 112, 111, 102,
+                                103, 113, 105, 106, 107, 108, 109, 110};
+    const int index = int(state);
+    if (index < 0 || index >= int(sizeof texts / sizeof texts[0]))
+        return QString();
+    return tr(texts[index]);
+}
+
+namespace {
+
+QString windowPrefix(const QString &window, uint n)
+{
+    return window + QStringLiteral(" (evnr = ") + QString::number(n) + QStringLiteral(") ");
+}
+
+} // namespace
+
+QString GlobalContext::msgUnexpectedPackage(const QString &window, uint n, const QString &a,
+                                            const QString &b) const
+{
+    return windowPrefix(window, n) + trl(216) + QStringLiteral(" (1) = '") + a
+           + QStringLiteral("' (2) = '") + b + QLatin1Char('\'');
+}
+
+QString GlobalContext::msgFunctionNotImplemented(const QString &window, uint n,
+                                                 const QString &function) const
+{
+    return windowPrefix(window, n) + trl(211) + QLatin1Char(' ') + function;
+}
+
+QString GlobalContext::msgGroupNotProcessed(const QString &window, uint n) const
+{
+    return windowPrefix(window, n) + trl(212);
+}
+
+QString GlobalContext::msgNoMainWindow(const QString &name, uint n, const QString &detail) const
+{
+    return windowPrefix(name, n) + trl(213) + QLatin1Char(' ') + detail;
+}
+
+QString GlobalContext::msgNoLayout(const QString &window, uint n, int parlayevnr,
+                                   const QString &subelement, int evsub) const
+{
+    QString text = windowPrefix(window, n) + trl(215) + QStringLiteral(" parlayevnr = ")
+                   + QString::number(parlayevnr) + QStringLiteral(" subelement = ") + subelement;
+    if (evsub >= 0)
+        text += QStringLiteral(" (evsub = ") + QString::number(evsub) + QStringLiteral(") ");
+    return text;
+}
+
+QString GlobalContext::msgUnknownElement(const QString &window, uint n, const QString &a,
+                                         int evsub, const QString &b) const
+{
+    return windowPrefix(window, n) + trl(214) + a + QStringLiteral(" (evsub = ")
+           + QString::number(evsub) + QStringLiteral(") ") + b;
+}
+
+QString GlobalContext::msgMainWindowCannotHandle(uint n, const QString &detail) const
+{
+    return windowPrefix(tr(221), n) + trl(221) + QLatin1Char(' ') + detail;
+}
+
+void GlobalContext::processModelError(int errorCode, const QString &msg,
+                                      krsGlobals::MessageType type, uint appId)
+{
+    QString text;
+    if (appId != 0 && m_appNames.contains(int(appId)))
+        text = m_appNames.value(int(appId)) + QStringLiteral(": ");
+    QString message = msg;
+    if (errorCode == TextProgramModelMissing && appId != 0)
+        message = QString::number(appId) + QStringLiteral(". ") + message;
+    text += QLatin1Char('[') + QString::number(errorCode) + QStringLiteral("] ") + trl(errorCode)
+            + QLatin1Char(' ') + message;
+    log(text, type);
+    if (type != krsGlobals::LogOnly)
+        emit showIssue(InteractionModel(tr(errorCode), text, type));
+}
+
+void GlobalContext::processModelError(int errorCode, const QString &isValue,
+                                      const QString &maxValue, krsGlobals::MessageType type,
+                                      uint appId)
+{
+    QString text;
+    if (appId != 0)
+        text = getAppName(int(appId)) + QStringLiteral(": ");
+    text += trl(errorCode) + QStringLiteral(" : ") + isValue + QStringLiteral(" / ") + maxValue;
+    if (type == krsGlobals::LogOnly)
+        log(text, type);
+    else
+        emit showIssue(InteractionModel(tr(errorCode), text, type));
+}
+
+void GlobalContext::processFontIssue(int ptx, const QString &message,
+                                     krsGlobals::MessageType type)
+{
+    const QString text = trl(ptx) + message;
+    if (type == krsGlobals::LogOnly)
+        log(text, type);
+    else
+        emit showIssue(InteractionModel(tr(ptx), text, type));
+}
+
+quint32 fileModifiedMinutes(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile() || !info.isReadable())
+        return 0;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return 0;
+    const qint64 minutes = zwzeitToMinutes(modified.toSecsSinceEpoch(), nullptr);
+    return quint32(qBound<qint64>(0, minutes, std::numeric_limits<quint32>::max()));
+}
+
+bool loadCustomColor(int index, QSettings *settings, QColor *color)
+{
+    if (index < 0 || index >= CustomColorCount || !settings || !color)
+        return false;
+    const QString key = QStringLiteral("customColor") + QString::number(index);
+    // A hand-edited file may hold anything; the colour stays valid.
+    const auto component = [settings](const QString &name) {
+        return qBound(0, settings->value(name).toInt(), 255);
+    };
+    settings->beginGroup(QLatin1String(CustomColorsGroup));
+    const bool stored = settings->contains(key + QStringLiteral("red"));
+    if (stored)
+        color->setRgb(component(key + QStringLiteral("red")),
+                      component(key + QStringLiteral("green")),
+                      component(key + QStringLiteral("blue")), 255);
+    settings->endGroup();
+    return stored;
+}
+
+void saveCustomColor(int index, const QColor &color, QSettings *settings)
+{
+    if (index < 0 || index >= CustomColorCount || !settings)
+        return;
+    const QString key = QStringLiteral("customColor") + QString::number(index);
+    settings->beginGroup(QLatin1String(CustomColorsGroup));
+    settings->setValue(key + QStringLiteral("red"), color.red());
+    settings->setValue(key + QStringLiteral("green"), color.green());
+    settings->setValue(key + QStringLiteral("blue"), color.blue());
+    settings->endGroup();
+    settings->sync();
+}

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "records/zwqrecords.h"
+#include "service/network/networkpackagegroupe.h"
+#include "utilitys/interactionmodel.h"
+#include "utilitys/krsglobals.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+class Communicator;
+class DataTransferService;
+class DynamicZWStyle;
+class ErrorNotifier;
+class IconContainer;
+class IconReceiveWorker;
+class Logger;
+class NetworkApp;
+class QColor;
+class QSettings;
+class StartArguments;
+class User;
+class ZWRenderer;
+
+// The one object every part of the client receives: settings, start arguments, logger and
+// text tables, the widget style and renderer, the design models, the user, the names and
+// instances of the running applications and the client's hardware-info record. It answers
+// texts, folders and unit conversions. One per process, living in the GUI thread; print
+// and PDF output take private copies that convert for their own device.
+class GlobalContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Model numbers; also the type field of the design files. 5 and 9 are not used.
+    enum ContextModelType : int {
+        HardwareInfo = 1,
+        ClientConfiguration = 2,
+        ElementDesign = 3,
+        Colors = 4,
+        Fonts = 6,
+        Buttons = 7,
+        IconSet = 8,
+        KeyDefinitions = 10,
+    };
+    Q_ENUM(ContextModelType)
+
+    enum ContextChangeType : int {
+        ModelInstalled = 0,
+    };
+    Q_ENUM(ContextChangeType)
+
+    enum PathType : int {
+        BaseFolder = 0,
+        LogFolder = 1,
+        CacheFolder = 2,
+        IconFolder = 3,
+        FileFolder = 4,
+        ModelFolder = 5,
+    };
+    Q_ENUM(PathType)
+
+    // Results of path(): 0 or a client text number.
+    enum PathResult {
+        PathOk = 0,
+        FolderNotCreated = 170,
+        BaseFolderNotUsable = 195,
+    };
+
+    // Takes the settings and the logger as children. The start arguments stay with the
+    // program entry, which owns them for the whole run.
+    GlobalContext(const StartArguments *arguments, QSettings *settings, Logger *logger);
+    // A private copy for print and PDF output ("GlobalContextCopy"): it shares the settings,
+    // logger, renderer and services of the source and copies the models and the record.
+    GlobalContext(const GlobalContext &other);
+    GlobalContext &operator=(const GlobalContext &) = delete;
+    ~GlobalContext() override;
+
+    QSettings *getSettings() const { return m_settings; }
+    Logger *getLogger() const { return m_logger; }
+    DynamicZWStyle *getStyle() const;
+    // Null until a hardware-info record is installed.
+    ZWRenderer *getRenderer() const { return m_renderer.get(); }
+    User *getUser() const { return m_user; }
+    void setUser(User *user) { m_user = user; }
+    bool hasArgument(const QString &key, bool nonEmpty = false) const;
+    QVariant getArgument(const QString &key) const;
+    QString passOnArguments() const;
+    // Short and long texts of a text table (group 0: client texts).
+    QString tr(int id, int group = 0) const;
+    QString trl(int id, int group = 0) const;
+
+    void setWindowOffset(const QPoint &offset) { m_windowOffset = offset; }
+    QPoint getWindowOffset() const { return m_windowOffset; }
+    // The size of a dragged image: 300 x 169 mm times the client configuration's font factor.
+    QSize getScreenPixelSize() const { return m_screenPixelSize; }
+    // The installed hardware-info record; its length field is 0 until one was installed.
+    const ZWQbcrbhwinfo &getHardwareInfo() const { return m_hardwareInfo; }
+
+    // Installs a model: the context copies it, the caller keeps the object. fromFile is true
+    // only when the model was read from a design file.
+    void setModel(ContextModelType type, ZWQobject *model, bool fromFile);
+
+    // Folders below the base folder, created when missing; missing settings keys are written
+    // with their defaults. Answers a PathResult; on failure detail names the problem.
+    int path(QString &path, PathType type, QString &detail);
+    // Whether transferred files may be kept (CACHE/CacheAllowed, false when missing).
+    bool cacheAllowed() const;
+    // A missing file counts as older.
+    bool isOlderThanStart(const QString &file) const;
+    quint32 startTime() const { return m_startTime; }
+
+    // Display names and log prefixes of the running applications; unknown numbers give an
+    // empty name.
+    void setAppName(int appId, const QString &name);
+    QString getAppName(int appId) const;
+    void removeAppName(int appId);
+    QString logPrefix(int appId, int n = 0) const;
+    void registerNetworkApp(uint appId, NetworkApp *app);
+    void unregisterNetworkApp(uint appId);
+    NetworkApp *networkApp(uint appId) const;
+    QString appStateText(krsGlobals::NetworkAppState state) const;
+
+    // Messages about packages a window cannot handle; n is the window's event number.
+    QString msgUnexpectedPackage(const QString &window, uint n, const QString &a,
+                                 const QString &b) const;
+    QString msgFunctionNotImplemented(const QString &window, uint n,
+                                      const QString &function) const;
+    QString msgGroupNotProcessed(const QString &window, uint n) const;
+    QString msgNoMainWindow(const QString &name, uint n, const QString &detail) const;
+    QString msgNoLayout(const QString &window, uint n, int parlayevnr, const QString &subelement,
+                        int evsub) const;
+    QString msgUnknownElement(const QString &window, uint n, const QString &a, int evsub,
+                              const QString &b) const;
+    QString msgMainWindowCannotHandle(uint n, const QString &detail) const;
+
+    // Units. Millimetres become pixels by the installed record's millimetres per pixel of
+    // the axis, rounded half away from zero. Called by every widget, and by the record
+    // factory in connection threads: kept inline and lock-free.
+    int mmToPixelX(double mm) const { return roundToInt(mm / mmPerPixelX()); }
+    int mmToPixelY(double mm) const { return roundToInt(mm / mmPerPixelY()); }
+    int mmToPixel(double mm, bool horizontal) const
+    {
+        return horizontal ? mmToPixelX(mm) : mmToPixelY(mm);
+    }
+    float mmToPixelXF(double mm) const { return float(mm / mmPerPixelX()); }
+    float mmToPixelYF(double mm) const { return float(mm / mmPerPixelY()); }
+    QPoint mmToPixelPoint(double x, double y) const { return QPoint(mmToPixelX(x), mmToPixelY(y)); }
+    QSize mmToPixelSize(double width, double height) const
+    {
+        return QSize(mmToPixelX(width), mmToPixelY(height));
+    }
+    QSize mmToPixelSizeF(const QSizeF &size) const
+    {
+        return mmToPixelSize(size.width(), size.height());
+    }
+    double pixelToMmX(double pixels) const { return pixels * mmPerPixelX(); }
+    double pixelToMmY(double pixels) const { return pixels * mmPerPixelY(); }
+    double pixelToMm(double pixels, bool horizontal) const
+    {
+        return horizontal ? pixelToMmX(pixels) : pixelToMmY(pixels);
+    }
+    std::pair<double, double> pixelToMmPoint(int x, int y) const
+    {
+        return {pixelToMmX(x), pixelToMmY(y)};
+    }
+    QSizeF pixelToMmSize(const QSize &size) const
+    {
+        return QSizeF(pixelToMmX(size.width()), pixelToMmY(size.height()));
+    }
+    // Lengths snapped to whole pixels: never below one pixel for a positive length.
+    double snapToPixelX(double mm) const { return snap(mm, mmPerPixelX()); }
+    double snapToPixelY(double mm) const { return snap(mm, mmPerPixelY()); }
+    double snapToPixel(double mm) const { return snap(mm, std::max(mmPerPixelX(), mmPerPixelY())); }
+    int windowMarginPixels() const { return roundToInt(m_windowMargin / mmPerPixelX()); }
+    double scrollBarExtentMm() const;
+    int scrollBarExtent(bool horizontal) const { return mmToPixel(scrollBarExtentMm(), horizontal); }
+    // 5 mm in horizontal pixels; 30 until a hardware-info record is installed.
+    int fiveMillimetrePixels() const { return m_fiveMillimetrePixels.load(std::memory_order_relaxed); }
+    // A font factor enlarged on single screens wider than 800 mm.
+    double effectiveFontFactor(double factor) const;
+
+    // Millimetres per pixel of the installed record. Without a usable record they are those
+    // of a 96-dpi screen, and the first use says so in the log.
+    double mmPerPixelX() const
+    {
+        if (Q_UNLIKELY(!m_unitsKnown.load(std::memory_order_relaxed)))
+            reportMissingUnits();
+        return m_mmPerPixelX.load(std::memory_order_relaxed);
+    }
+    double mmPerPixelY() const
+    {
+        if (Q_UNLIKELY(!m_unitsKnown.load(std::memory_order_relaxed)))
+            reportMissingUnits();
+        return m_mmPerPixelY.load(std::memory_order_relaxed);
+    }
+
+    // Nearest integer, halves away from zero; held within int (NaN gives 0).
+    static int roundToInt(double value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= double(std::numeric_limits<int>::max()))
+            return std::numeric_limits<int>::max();
+        if (value <= double(std::numeric_limits<int>::min()))
+            return std::numeric_limits<int>::min();
+        return int(std::round(value));
+    }
+
+signals:
+    void notifyModelReceived(GlobalContext::ContextModelType type,
+                             GlobalContext::ContextChangeType change, const QString &name);
+    void showIssue(const InteractionModel &issue);
+
+public slots:
+    void processModelError(int errorCode, const QString &msg, krsGlobals::MessageType type,
+                           uint appId = 0);
+    void processModelError(int errorCode, const QString &isValue, const QString &maxValue,
+                           krsGlobals::MessageType type, uint appId = 0);
+    void processFontIssue(int ptx, const QString &message, krsGlobals::MessageType type);
+
+private:
+    static double snap(double mm, double pixel)
+    {
+        if (!(mm > 0.0))
+            return 0.0;
+        const double pixels = mm / pixel;
+        if (pixels < 1.5)
+            return pixel;
+        return std::round(pixels) * pixel;
+    }
+
+    void createTextTables();
+    void installHardwareInfo(const ZWQobject &model);
+    void reportMissingUnits() const;
+    void log(const QString &text, krsGlobals::MessageType type) const;
+
+    DataTransferService *m_dataTransferService = nullptr;
+    IconReceiveWorker *m_iconReceiver = nullptr;
+    QSettings *m_settings = nullptr;
+    // Guards the design models, the program models and the icon cache pointer. Not
+    // recursive: nothing that holds it calls anything that takes it.
+    QReadWriteLock m_modelLock;
+    IconContainer *m_iconContainer = nullptr;
+    // Shared with copies, so that neither outlives the renderer the other still uses.
+    std::shared_ptr<ZWRenderer> m_renderer;
+    // Deleted with the context unless the application took it as its style (and parent).
+    QPointer<DynamicZWStyle> m_style;
+    NetworkPackageGroupe m_serviceRequests;
+    Communicator *m_serviceCommunicator = nullptr;
+    User *m_user = nullptr;
+    ErrorNotifier *m_errorNotifier = nullptr;
+    QMap<int, QString> m_appNames;
+    quint32 m_startTime = 0;
+    QSize m_screenPixelSize;
+    double m_windowMargin = 5.0;
+    QPoint m_windowOffset;
+    bool m_isCopy = false;
+    ZWQbcrbhwinfo m_hardwareInfo;
+    ZWQbcsmodico m_iconModel;
+    const StartArguments *m_startArguments = nullptr;
+    Logger *m_logger = nullptr;
+    QMap<uint, NetworkApp *> m_networkApps;
+
+    // Taken from the installed hardware-info record; written in the GUI thread, read by
+    // every thread that converts units.
+    std::atomic<double> m_mmPerPixelX;
+    std::atomic<double> m_mmPerPixelY;
+    std::atomic<int> m_fiveMillimetrePixels {30};
+    std::atomic<bool> m_unitsKnown {false};
+    mutable std::atomic<bool> m_missingUnitsReported {false};
+};
+
+// The modification time of a readable plain file as a minute count of the library clock;
+// 0 for anything else.
+quint32 fileModifiedMinutes(const QString &file);
+
+// The sixteen custom colour slots of the colour dialogs, in the settings group
+// "customColors". loadCustomColor answers whether the slot was stored.
+bool loadCustomColor(int index, QSettings *settings, QColor *color);
+void saveCustomColor(int index, const QColor &color, QSettings *settings);

@@ -1,0 +1,55 @@
+#include "contextfixture.h"
+
+#include "controller/startarguments.h"
+#include "service/logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+ContextFixture::ContextFixture(const Preparation &prepare)
+    : m_arguments(std::make_unique<StartArguments>(QStringList{QStringLiteral("krs")}))
+{
+    auto *settings = new QSettings(m_folder.path() + QStringLiteral("/krs.conf"),
+                                   QSettings::IniFormat);  // owned by the context
+    settings->setValue(QStringLiteral("SYSTEM/english"), true);
+    settings->setValue(QStringLiteral("SYSTEM/LogThreshold"), 4);
+    if (prepare)
+        prepare(*settings);
+    settings->sync();
+    auto *logger = new Logger(settings, LoggingWorker::KeepStandardError);  // owned by the context
+    logger->setEnabled(true);
+    m_logFile = logger->logFilePath();
+    m_logStart = QFileInfo(m_logFile).size();
+    m_context = std::make_unique<GlobalContext>(m_arguments.get(), settings, logger);
+}
+
+ContextFixture::~ContextFixture() = default;
+
+QSettings *ContextFixture::settings() const
+{
+    return m_context->getSettings();
+}
+
+QString ContextFixture::log() const
+{
+    QFile file(m_logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    file.seek(m_logStart);
+    return QString::fromUtf8(file.readAll());
+}
+
+void ContextFixture::installHardwareInfo(GlobalContext *context, double mmPerPixelX,
+                                         double mmPerPixelY, double screenWidthMm, quint8 flags,
+                                         quint8 screenCount)
+{
+    ZWQbcrbhwinfo record;
+    record.setValue<quint8>(8, flags);
+    record.setValue<quint8>(22, screenCount);
+    record.setValue<double>(24, mmPerPixelX > 0 ? 25.4 / mmPerPixelX : 0.0);
+    record.setValue<double>(32, mmPerPixelY > 0 ? 25.4 / mmPerPixelY : 0.0);
+    record.setValue<double>(56, mmPerPixelX);
+    record.setValue<double>(64, mmPerPixelY);
+    record.setValue<double>(72, screenWidthMm);
+    context->setModel(GlobalContext::HardwareInfo, &record, true);
+}

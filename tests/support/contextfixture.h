@@ -1,0 +1,42 @@
+#pragma once
+
+#include "service/globalcontext.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class StartArguments;
+
+// A global context on a settings file of its own in a temporary folder, with a logger that
+// writes every level into that folder, so a test can read back what the context logged.
+// Unless the preparation says otherwise the texts are English.
+class ContextFixture
+{
+public:
+    using Preparation = std::function<void(QSettings &)>;
+
+    explicit ContextFixture(const Preparation &prepare = Preparation());
+    ~ContextFixture();
+
+    GlobalContext *context() const { return m_context.get(); }
+    QSettings *settings() const;
+    // The temporary folder; removed with the fixture.
+    QString folder() const { return m_folder.path(); }
+    // What was logged since the fixture was made (the log file may be continued).
+    QString log() const;
+
+    // Installs a hardware-info record with these millimetres per pixel.
+    static void installHardwareInfo(GlobalContext *context, double mmPerPixelX,
+                                    double mmPerPixelY, double screenWidthMm = 0.0,
+                                    quint8 flags = 3, quint8 screenCount = 1);
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<StartArguments> m_arguments;
+    std::unique_ptr<GlobalContext> m_context;
+    QString m_logFile;
+    qint64 m_logStart = 0;
+};
