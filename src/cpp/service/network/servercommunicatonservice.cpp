@@ -1,0 +1,486 @@
+#include "service/network/servercommunicatonservice.h"
+
+#include "records/zwqobject.h"
+#include "records/zwqrecords.h"
+#include "service/network/communicator.h"
+#include "service/network/loginrecords.h"
+#include "service/updateservice.h"
+#include "utilitys/emitdispatcher.h"
+#include "utilitys/krsglobals.h"
+#include "utilitys/user.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QMetaMethod>
+#include <QThread>
+
+namespace {
+
+const QString ConnectionFailedTitle = QStringLiteral("Verbindung fehlgeschlagen");
+
+} // namespace
+
+ServerCommunicatonService::ServerCommunicatonService(GlobalContext *context, SmartWindowStack *windowStack,
+                                                     QByteArray session, QObject *parent)
+    : QObject(parent), m_context(context), m_windowStack(windowStack)
+{
+    qRegisterMetaType<ServerCommunicatonService::State>();
+    connect(&m_loginTimer, &QTimer::timeout, this, &ServerCommunicatonService::processLoginTimeout);
+    init();
+    m_session = session;
+}
+
+ServerCommunicatonService::~ServerCommunicatonService()
+{
+    m_loginTimer.stop();
+    if (m_firstThread) {
+        m_firstThread->quit();
+        m_firstThread->wait();
+    }
+    // Connections made for later applications that nobody took have no other owner.
+    for (int number : qAsConst(m_pendingConnections))
+        delete m_connections.value(number);
+}
+
+void ServerCommunicatonService::setState(State state)
+{
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void ServerCommunicatonService::init()
+{
+    setState(Idle);
+    m_keyExchange = std::make_unique<SessionKeyExchange>();
+    m_session.clear();
+    m_session.reserve(LoginRecords::SessionSize);
+    m_loginTimer.setSingleShot(true);
+    m_loginTimer.setInterval(LoginTimeout);
+    delete m_emitDispatcher;
+    m_emitDispatcher = new EmitDispatcher(this);
+    // The records of every connection the service makes pass here until their application
+    // installs its own dispatcher; the login reads those of the first connection.
+    connect(m_emitDispatcher, &EmitDispatcher::packageReceived, this, &ServerCommunicatonService::dispatchPackage,
+            Qt::QueuedConnection);
+}
+
+void ServerCommunicatonService::emitLog(const QString &text, int type, int line)
+{
+    emit log(InteractionModel(text, type, QStringLiteral(__FILE__), line));
+}
+
+QString ServerCommunicatonService::hostAddressText() const
+{
+    return m_host.hasAddress() ? m_host.getAddress().toString() : QString();
+}
+
+void ServerCommunicatonService::login(Host host, User &user)
+{
+    m_user = &user;
+    m_host = host;
+    emitLog(QStringLiteral("Login:") + user.name() + QStringLiteral(" Host:") + host.name() + QLatin1Char('(')
+                + hostAddressText() + QStringLiteral(") Port:") + QString::number(host.getPort()),
+            krsGlobals::Information, __LINE__);
+    generateConnection(1);
+}
+
+void ServerCommunicatonService::wireConnection(Communicator *connection)
+{
+    connect(this, &ServerCommunicatonService::sessionChanged, connection, &Communicator::setSession,
+            Qt::QueuedConnection);
+    connect(this, &ServerCommunicatonService::encryptKeyChanged, connection, &Communicator::setCryptKey,
+            Qt::QueuedConnection);
+    connect(connection, &Communicator::aboutToInvalidate, this, &ServerCommunicatonService::removeConnection);
+}
+
+void ServerCommunicatonService::generateConnection(int netAppId)
+{
+    if (netAppId == 1) {
+        auto *connection = new Communicator(1, m_emitDispatcher, m_context);  // deleted by its thread's end
+        m_firstConnection = connection;
+        m_connections.insert(1, connection);
+        m_pendingConnections.remove(1);
+        wireConnection(connection);
+        startFirstConnection();
+        return;
+    }
+
+    Communicator *connection = m_connections.value(netAppId);
+    const bool known = connection != nullptr;
+    if (!known) {
+        connection = new Communicator(netAppId, m_emitDispatcher, m_context);  // owned by its application once handed out
+        wireConnection(connection);
+    }
+    if (connection->state() == Communicator::Connected) {
+        m_pendingConnections.remove(netAppId);
+        emit connectionGenerated(connection, netAppId);
+        return;
+    }
+    emitLog(QStringLiteral("Neue Verbundung wird aufgebaut. Fuer Application nummer ") + QString::number(netAppId),
+            krsGlobals::Debug, __LINE__);
+    m_connections.insert(netAppId, connection);
+    m_pendingConnections.insert(netAppId);
+
+    Communicator *first = m_connections.value(1);
+    if (!first || first->state() < Communicator::SessionReady) {
+        // Without a keyed first connection the application would wait out its start time-out
+        // without a word.
+        InteractionModel issue(ConnectionFailedTitle,
+                               QStringLiteral("Für Anwendung ") + QString::number(netAppId)
+                                   + QStringLiteral(" kann keine Verbindung aufgebaut werden: keine angemeldete Verbindung zum Server."),
+                               krsGlobals::Error, QString(), QStringLiteral(__FILE__), __LINE__);
+        issue.setAll(issue.title(), issue.getText(), krsGlobals::Error, krsGlobals::StartApplicationFailure, 0,
+                     QString());
+        emit showIssue(issue);
+        return;
+    }
+    connection->setSession(m_session);
+    connection->setCryptKey(m_keyExchange->key());
+    connection->setHost(first->host());
+    connection->setOptions(first->options());
+    connection->setSendTimeoutInterval(first->sendTimeoutInterval());
+    connection->setReceiveTimeoutInterval(first->receiveTimeoutInterval());
+    connection->setActivityTimeoutInterval(first->activityTimeoutInterval());
+    m_pendingConnections.remove(netAppId);
+    emit connectionGenerated(connection, netAppId);
+}
+
+void ServerCommunicatonService::startFirstConnection()
+{
+    Communicator *connection = m_firstConnection;
+    auto *thread = new QThread(this);  // owned by the service until the first application takes it
+    thread->setObjectName(QStringLiteral("Communicator"));
+    connection->setHost(m_host);
+    connection->moveToThread(thread);
+    m_firstThread = thread;
+
+    connect(thread, &QThread::started, connection, &Communicator::init, Qt::QueuedConnection);
+    connect(thread, &QThread::started, connection, &Communicator::attach, Qt::QueuedConnection);
+    connect(thread, &QThread::started, connection, qOverload<>(&Communicator::openConnection), Qt::QueuedConnection);
+    connect(thread, &QThread::finished, connection, &Communicator::detach);
+    connect(thread, &QThread::finished, connection, &QObject::deleteLater);
+    connect(connection, &Communicator::showIssue, this, &ServerCommunicatonService::processCommunicatorError,
+            Qt::QueuedConnection);
+    connect(connection, &Communicator::errorOccurred, this, &ServerCommunicatonService::processErrorOccured,
+            Qt::QueuedConnection);
+    connect(connection, &Communicator::socketConnectionSuccess, this, &ServerCommunicatonService::tryUserLogin,
+            Qt::QueuedConnection);
+    connect(this, &ServerCommunicatonService::closeConnectionToServer, connection, &Communicator::closeConnection,
+            Qt::QueuedConnection);
+    connect(this, &ServerCommunicatonService::sendPackage, connection,
+            qOverload<bcallTyp>(&Communicator::sendPackage), Qt::QueuedConnection);
+    connect(this, &ServerCommunicatonService::sendPackages, connection, &Communicator::sendPackages,
+            Qt::QueuedConnection);
+    m_loginListening = true;
+
+    thread->start(QThread::InheritPriority);
+    m_loginTimer.start();
+}
+
+void ServerCommunicatonService::tryUserLogin()
+{
+    Communicator *connection = m_firstConnection;
+    if (connection)
+        disconnect(connection, &Communicator::socketConnectionSuccess, this, &ServerCommunicatonService::tryUserLogin);
+    setState(KeyExchange);
+    if (!m_keyExchange->init(true)) {
+        const QString name = connection ? connection->host().name() : m_host.name();
+        emit showIssue(InteractionModel(ConnectionFailedTitle,
+                                        QStringLiteral("Verbindung mit Server ( ") + name + QStringLiteral(" ) fehlgeschlagen!"),
+                                        krsGlobals::Error,
+                                        QStringLiteral("ServerCommunicatonService::InitConnection: DiffieService erzeugt kein Teilschluessel. ( ")
+                                            + name + QStringLiteral(" ) "),
+                                        QStringLiteral(__FILE__), __LINE__));
+        return;
+    }
+    emit sendPackage(LoginRecords::initRequest(*m_keyExchange));
+}
+
+void ServerCommunicatonService::dispatchPackage(ZWQobject *package)
+{
+    if (!package)
+        return;
+    if (!m_loginListening) {
+        passOn(package);
+        return;
+    }
+    if (package->cmgr() == 'a') {
+        processLoginRecord(package);
+        return;
+    }
+    if (package->cmgr() == 'f' && package->cmd() == 3) {
+        showMessage(*package);
+        delete package;
+        return;
+    }
+    passOn(package);
+}
+
+void ServerCommunicatonService::passOn(ZWQobject *package)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::packageReceived)))
+        emit packageReceived(package);
+    else
+        delete package;
+}
+
+void ServerCommunicatonService::processLoginRecord(ZWQobject *package)
+{
+    const std::unique_ptr<ZWQobject> record(package);
+    if (record->cmd() == 3)
+        processInitAnswer(*record);
+    else if (record->cmd() == 4)
+        processLoginAnswer(*record);
+}
+
+void ServerCommunicatonService::processInitAnswer(const ZWQobject &package)
+{
+    const char *bytes = package.getPackage();
+    const QByteArray serverValues(bytes + LoginRecords::ServerPublicValuesOffset, LoginRecords::ServerPublicValuesSize);
+    if (!m_keyExchange->isStarted() || !m_keyExchange->computeShared(serverValues, 0, 0)) {
+        setState(Idle);
+        emit showIssue(InteractionModel(ConnectionFailedTitle,
+                                        QStringLiteral("Verbindung mit Server ") + hostAddressText() + QStringLiteral(" ( ")
+                                            + m_host.name() + QStringLiteral(" ) fehlgeschlagen!"),
+                                        krsGlobals::Error,
+                                        QStringLiteral("ServerCommunicatonService::InitConnection: DiffieServer kann den Hauptschluessel nicht erzeugen.")));
+        return;
+    }
+    emit encryptKeyChanged(m_keyExchange->key());
+
+    // Options and key must be in force before the connection sends a/2: the options are stored
+    // at once, the key reaches the connection queued ahead of a/2.
+    const quint8 flags = quint8(bytes[LoginRecords::ServerFlagsOffset]);
+    if (Communicator *connection = m_firstConnection) {
+        if (flags & LoginRecords::ServerCompresses)
+            connection->setOption(Communicator::Compress);
+        else
+            connection->unsetOption(Communicator::Compress);
+        if (flags & LoginRecords::ServerCiphers)
+            connection->setOption(Communicator::Encrypt);
+        else
+            connection->unsetOption(Communicator::Encrypt);
+    }
+    setState(Authenticating);
+
+    const char *charset = bytes + LoginRecords::ServerCharsetOffset;
+    krsGlobals::setServerCodec(QByteArray(charset, int(qstrnlen(charset, LoginRecords::ServerCharsetWidth))));
+    emitLog(QStringLiteral("Server Zeichensatz:")
+                + krsGlobals::readTextFieldUtf8(charset, LoginRecords::ServerCharsetWidth),
+            krsGlobals::Debug, __LINE__);
+
+    LoginRecords::ClientPlace place;
+    place.hostName = QHostInfo::localHostName();
+    if (Communicator *connection = m_firstConnection)
+        place.address = connection->localAddress();
+    place.executablePath = QCoreApplication::applicationFilePath();
+    const User user = m_user ? *m_user : User();
+    emit sendPackage(LoginRecords::loginRequest(user, place));
+}
+
+void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
+{
+    m_loginTimer.stop();
+    const char *bytes = package.getPackage();
+    const quint8 result = quint8(bytes[LoginRecords::ResultOffset]);
+    if (result != LoginRecords::ResultAccepted) {
+        InteractionModel issue;
+        const QString text = package.cms() == 1 ? krsGlobals::readTextFieldUtf8(bytes + 10, 128)
+                                                : krsGlobals::readTextField(bytes + 10, 128);
+        issue.setAll(QString(), text, krsGlobals::Error,
+                     result == LoginRecords::ResultNewPasswordRequired ? krsGlobals::PasswordChangeRequired
+                                                                       : krsGlobals::LoginFailure,
+                     0, QString());
+        emit showIssue(issue);
+        deInitFirstConnection();
+        endFirstConnection();
+        m_firstConnection = nullptr;
+        m_keyExchange->reset();
+        return;
+    }
+
+    m_session = QByteArray(bytes + LoginRecords::SessionOffset, LoginRecords::SessionSize);
+    emit sessionChanged(m_session);
+    if (Communicator *connection = m_firstConnection) {
+        connection->setOption(Communicator::LoggedIn);
+        connection->setSendTimeoutInterval(package.value<qint32>(LoginRecords::SendTimeoutOffset));
+        connection->setReceiveTimeoutInterval(package.value<qint32>(LoginRecords::ReceiveTimeoutOffset));
+        connection->setActivityTimeoutInterval(package.value<qint32>(LoginRecords::ActivityTimeoutOffset));
+    }
+    if (m_user) {
+        const bool utf8 = package.cms() == 1;
+        m_user->setServerText1(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 138, 40)
+                                    : krsGlobals::readTextField(bytes + 138, 40));
+        m_user->setServerText2(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 178, 4)
+                                    : krsGlobals::readTextField(bytes + 178, 4));
+    }
+
+    InteractionModel success;
+    success.setStatus(krsGlobals::LoginSuccess, QString(), QString(), QString());
+    emit showIssue(success);
+    deInitFirstConnection();
+
+    QString comparison;
+    UpdateService::isUpdateRequired(package.value<quint32>(LoginRecords::BuildTimeOffset), comparison);
+    emitLog(comparison, krsGlobals::Debug, -1);
+
+    setState(LoggedIn);
+    const bcallTyp programStart = LoginRecords::programStart(m_session, m_host.program());
+    auto program = std::make_unique<ZWQbcbprog>(programStart.bytes);
+    deInitFirstConnection();
+
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::runFirstApplication)))
+        return;
+    emit runFirstApplication(program.release(), m_firstThread, m_firstConnection);
+    m_firstThread = nullptr;
+}
+
+void ServerCommunicatonService::showMessage(const ZWQobject &package)
+{
+    const char *bytes = package.getPackage();
+    int type = krsGlobals::Information;
+    switch (quint8(bytes[8])) {
+    case 0:
+        type = krsGlobals::Error;
+        break;
+    case 1:
+        type = krsGlobals::Warning;
+        break;
+    default:
+        break;
+    }
+    InteractionModel issue(krsGlobals::readTextField(bytes + 16, 64), krsGlobals::readTextField(bytes + 80, 1024), type);
+    switch (quint8(bytes[9])) {
+    case 3:
+        issue.addAnswer(QStringLiteral("Wiederholen"), 3);
+        Q_FALLTHROUGH();
+    case 2:
+        issue.addAnswer(QStringLiteral("Abbrechen"), 2);
+        Q_FALLTHROUGH();
+    case 1:
+        issue.addAnswer(QStringLiteral("Ok"), 1);
+        break;
+    default:
+        break;
+    }
+    issue.setOrigin(3);
+    emit showIssue(issue);
+}
+
+void ServerCommunicatonService::processLoginTimeout()
+{
+    InteractionModel issue(QStringLiteral("Login fehlgeschlagen"), QStringLiteral("Server antwortet nicht. Login nicht möglich!"),
+                           krsGlobals::Status,
+                           QStringLiteral("TIMEOUT: Host: ") + m_host.name() + QLatin1Char(':')
+                               + QString::number(m_host.getPort()) + QStringLiteral(" hat nach ")
+                               + QString::number(m_loginTimer.interval() / 1000)
+                               + QStringLiteral(" Sekunden nicht geantwortet."),
+                           QStringLiteral(__FILE__), __LINE__);
+    issue.setAll(issue.title(), issue.getText(), krsGlobals::Status, krsGlobals::LoginTimeout, 0, issue.details());
+    emit showIssue(issue);
+    deInitFirstConnection();
+    endFirstConnection();
+}
+
+void ServerCommunicatonService::processErrorOccured(QAbstractSocket::SocketError error, QString errorMessage)
+{
+    m_loginTimer.stop();
+    const QString address = hostAddressText();
+    const QString where = QStringLiteral("]: Host ") + (address.isEmpty() ? QString() : address + QLatin1Char(':'))
+        + QString::number(m_host.getPort()) + QStringLiteral(" (") + m_host.name() + QStringLiteral(") nicht gefunden.");
+    const QString number = QString::number(int(error));
+    QString text;
+    QString details;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+        details = QStringLiteral("SERVER NOT FOUND  [") + number + where + QStringLiteral(" Details:") + errorMessage;
+        text = QStringLiteral("Server nicht gefunden. Adresse oder Port nicht richtig. Login nicht möglich. ") + details;
+        break;
+    case QAbstractSocket::SocketAccessError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        details = QStringLiteral("NETWORK ERROR  [") + number + where;
+        text = QStringLiteral("Verbinden zum Server nicht möglich. Netzwerkverbindung nicht vorhanden! Details: ")
+            + errorMessage;
+        break;
+    default:
+        break;
+    }
+    if (!text.isEmpty()) {
+        InteractionModel issue(QString(), text, krsGlobals::Status, details, QStringLiteral(__FILE__), __LINE__);
+        issue.setAll(QString(), text, krsGlobals::Status, krsGlobals::ServerUnreachable, 0, details);
+        emit showIssue(issue);
+    }
+    deInitFirstConnection();
+    endFirstConnection();
+    m_firstConnection = nullptr;
+}
+
+void ServerCommunicatonService::processCommunicatorError(InteractionModel issue)
+{
+    emit showIssue(issue);
+    deInitFirstConnection();
+}
+
+void ServerCommunicatonService::deInitFirstConnection()
+{
+    m_loginListening = false;
+    Communicator *connection = m_firstConnection;
+    if (!connection)
+        return;
+    disconnect(connection, &Communicator::showIssue, this, &ServerCommunicatonService::processCommunicatorError);
+    disconnect(connection, &Communicator::errorOccurred, this, &ServerCommunicatonService::processErrorOccured);
+    disconnect(connection, &Communicator::socketConnectionSuccess, this, &ServerCommunicatonService::tryUserLogin);
+    disconnect(this, &ServerCommunicatonService::closeConnectionToServer, connection, &Communicator::closeConnection);
+    disconnect(this, &ServerCommunicatonService::sendPackage, connection, qOverload<bcallTyp>(&Communicator::sendPackage));
+    disconnect(this, &ServerCommunicatonService::sendPackages, connection, &Communicator::sendPackages);
+}
+
+void ServerCommunicatonService::endFirstConnection()
+{
+    if (m_connections.isEmpty())
+        return;
+    if (QThread *thread = m_firstThread; thread && thread->isRunning()) {
+        thread->quit();
+        if (!thread->wait(EndConnectionWait)) {
+            // The connection thread is stuck in a socket wait of its own; it ends when that
+            // wait does and then releases the connection. The GUI goes on without it.
+            emitLog(QStringLiteral("Verbindung 1 beendet sich nicht; sie wird abgebrochen."), krsGlobals::Warning,
+                    __LINE__);
+            thread->setParent(nullptr);
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            m_firstThread = nullptr;
+        }
+    }
+    m_keyExchange->reset();
+    setState(Idle);
+}
+
+void ServerCommunicatonService::logout()
+{
+    deInitFirstConnection();
+    endFirstConnection();
+    m_keyExchange->reset();
+}
+
+void ServerCommunicatonService::removeConnection(int netAppId)
+{
+    if (m_connections.remove(netAppId) > 0) {
+        m_pendingConnections.remove(netAppId);
+        emitLog(QStringLiteral("Communicator ") + QString::number(netAppId) + QStringLiteral(" beendet."),
+                krsGlobals::Debug, __LINE__);
+    }
+    if (m_connections.isEmpty())
+        setState(Idle);
+}
+
+void ServerCommunicatonService::updateReady(bool success)
+{
+    Q_UNUSED(success)
+    emit closeMainApplication();
+}
+
+void ServerCommunicatonService::processTcpServerError()
+{
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "service/network/networkpackagegroupe.h"
+#include "service/network/sessionkeyexchange.h"
+#include "utilitys/host.h"
+#include "utilitys/interactionmodel.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <memory>
+
+class Communicator;
+class EmitDispatcher;
+class GlobalContext;
+class QThread;
+class SmartWindowStack;
+class User;
+class ZWQobject;
+
+// The session service: logs the user in over the first connection (key agreement, then the
+// login records of group a, guarded by a 7 s login timer), keeps the session and the session
+// key of the login for the whole process, hands the first connection with a program-start
+// record to the application manager, and makes the connections of later applications from
+// the first one. Lives in the GUI thread; every failure of the login becomes an issue.
+class ServerCommunicatonService : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State { Idle = 0, KeyExchange = 1, Authenticating = 2, LoggedIn = 3 };
+    Q_ENUM(State)
+
+    static constexpr int LoginTimeout = 7000;
+    // How long the GUI thread waits for the first connection's thread to end.
+    static constexpr int EndConnectionWait = 5000;
+
+    ServerCommunicatonService(GlobalContext *context, SmartWindowStack *windowStack, QByteArray session,
+                              QObject *parent = nullptr);
+    ~ServerCommunicatonService() override;
+
+    QByteArray &session() { return m_session; }
+    State state() const { return m_state; }
+
+public slots:
+    void login(Host host, User &user);
+    void logout();
+    void init();
+    void generateConnection(int netAppId);
+    void updateReady(bool success);
+
+private slots:
+    void removeConnection(int netAppId);
+    void processErrorOccured(QAbstractSocket::SocketError error, QString errorMessage);
+    void processCommunicatorError(InteractionModel issue);
+    void dispatchPackage(ZWQobject *package);
+    void processLoginTimeout();
+    void tryUserLogin();
+    void deInitFirstConnection();
+    void processTcpServerError();
+
+signals:
+    void closeMainApplication();
+    void closeAllNetworkApplications();
+    void userLoggedOut();
+    void stateChanged(ServerCommunicatonService::State state);
+    void packageReceived(ZWQobject *package);
+    void sendPackage(bcallTyp package);
+    void sendPackages(NetworkPackageGroupe paket);
+    void showIssue(InteractionModel issue);
+    void log(InteractionModel issue);
+    void connectionGenerated(Communicator *connection, int netAppId);
+    void connectionGenerateTimeout(int netAppId);
+    void sessionChanged(QByteArray session);
+    void encryptKeyChanged(QByteArray key);
+    void runFirstApplication(ZWQobject *program, QThread *threadHandle = nullptr, Communicator *com = nullptr);
+    void connectToServer();
+    void closeConnectionToServer();
+
+private:
+    void setState(State state);
+    void startFirstConnection();
+    void wireConnection(Communicator *connection);
+    void endFirstConnection();
+    void processLoginRecord(ZWQobject *package);
+    void processInitAnswer(const ZWQobject &package);
+    void processLoginAnswer(const ZWQobject &package);
+    void showMessage(const ZWQobject &package);
+    void emitLog(const QString &text, int type, int line);
+    // Hands a record on with packageReceived, or releases it when nobody listens.
+    void passOn(ZWQobject *package);
+    QString hostAddressText() const;
+
+    std::unique_ptr<SessionKeyExchange> m_keyExchange;
+    // Its thread deletes it: the pointer empties itself then.
+    QPointer<Communicator> m_firstConnection;
+    QTimer m_loginTimer;
+    State m_state = Idle;
+    QMap<int, Communicator *> m_connections;
+    // Connections made for a later application that were not yet handed out.
+    QSet<int> m_pendingConnections;
+    QByteArray m_session;
+    Host m_host;
+    GlobalContext *m_context;
+    User *m_user = nullptr;
+    QPointer<QThread> m_firstThread;
+    EmitDispatcher *m_emitDispatcher = nullptr;
+    SmartWindowStack *m_windowStack;
+    // True while the login exchange reads the first connection's records.
+    bool m_loginListening = false;
+};

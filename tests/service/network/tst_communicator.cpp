@@ -1,0 +1,482 @@
+#include "krstest.h"
+
+#include "connectionrig.h"
+#include "testrecords.h"
+
+#include "records/bcalltyp.h"
+#include "utilitys/krsglobals.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace TestRecords;
+
+namespace {
+
+QList<QByteArray> markerGroup(quint32 first, int count)
+{
+    QList<QByteArray> commands;
+    for (int i = 0; i < count; ++i)
+        commands.append(marker(first + quint32(i)));
+    return commands;
+}
+
+QList<quint32> sequence(quint32 first, int count)
+{
+    QList<quint32> values;
+    for (int i = 0; i < count; ++i)
+        values.append(first + quint32(i));
+    return values;
+}
+
+bcallTyp command(const QByteArray &record)
+{
+    bcallTyp buffer;
+    std::memcpy(buffer.bytes, record.constData(), size_t(record.size()));
+    return buffer;
+}
+
+// Reports travel queued into this thread; everything the connection emitted before the state
+// a test waited for is delivered by one turn of the event loop.
+void takeReports()
+{
+    QCoreApplication::processEvents();
+}
+
+bool anyIssueContains(const QList<InteractionModel> &issues, const QString &text)
+{
+    for (const InteractionModel &issue : issues) {
+        if (issue.getText().contains(text) || issue.title().contains(text) || issue.details().contains(text))
+            return true;
+    }
+    return false;
+}
+
+bool anyErrorContains(const QList<QPair<QAbstractSocket::SocketError, QString>> &errors, const QString &text)
+{
+    for (const auto &error : errors) {
+        if (error.second.contains(text))
+            return true;
+    }
+    return false;
+}
+
+// A socket that takes only `accepted` bytes in all (or everything when negative) after
+// `zeroWrites` writes that took nothing.
+class StubbornSocket : public QTcpSocket
+{
+public:
+    StubbornSocket(int zeroWrites, qint64 accepted) : m_zeroWrites(zeroWrites), m_accepted(accepted) {}
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_zeroWrites > 0) {
+            --m_zeroWrites;
+            return 0;
+        }
+        if (m_accepted < 0)
+            return QTcpSocket::writeData(data, size);
+        const qint64 taken = qMin(size, m_accepted);
+        m_accepted -= taken;
+        return taken > 0 ? QTcpSocket::writeData(data, taken) : 0;
+    }
+
+private:
+    int m_zeroWrites;
+    qint64 m_accepted;
+};
+
+} // namespace
+
+class TstCommunicator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void receivesEveryGroupWhateverTheDelivery_data();
+    void receivesEveryGroupWhateverTheDelivery();
+    void lastHeaderOnlyGroupIsTakenAtOnce();
+    void malformedGroupsAreReportedAndTheStreamGoesOn_data();
+    void malformedGroupsAreReportedAndTheStreamGoesOn();
+    void impossibleGroupLengthDropsTheConnection();
+    void stalledGroupIsReportedByTheReceiveTimer_data();
+    void stalledGroupIsReportedByTheReceiveTimer();
+    void sendsWithTheConnectionsOptions_data();
+    void sendsWithTheConnectionsOptions();
+    void commandsWaitUntilConnectedAndGoOutAsOneGroup();
+    void reconnectionSendsWaitingCommandsAsOneGroupInOrder();
+    void groupIsNeverSentInPart_data();
+    void groupIsNeverSentInPart();
+    void detachedConnectionReadsOnAttach();
+    void socketErrorsAttachedAndUnattached();
+    void optionsAndCloseBeforeInit();
+};
+
+void TstCommunicator::receivesEveryGroupWhateverTheDelivery_data()
+{
+    QTest::addColumn<int>("delivery");  // 0 whole writes, 1 one byte at a time, 2 all groups in one write
+    QTest::addColumn<quint32>("flags");
+    for (quint32 flags : {0u, 1u, 2u, 3u}) {
+        const QByteArray f = QByteArray::number(flags);
+        QTest::newRow("whole writes, flags " + f) << 0 << flags;
+        QTest::newRow("one byte at a time, flags " + f) << 1 << flags;
+        QTest::newRow("one write, flags " + f) << 2 << flags;
+    }
+}
+
+void TstCommunicator::receivesEveryGroupWhateverTheDelivery()
+{
+    QFETCH(int, delivery);
+    QFETCH(quint32, flags);
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    if (delivery == 1)
+        session->setDelivery(TestServerSession::OneByteAtATime);
+    if (delivery == 2)
+        session->hold();
+    // Five groups of one to three records; before a key is agreed both sides cipher with the
+    // all-zero key.
+    session->sendRecords(markerGroup(1, 1), int(flags));
+    session->sendRecords(markerGroup(2, 3), int(flags));
+    session->sendRecords(QList<QByteArray>{}, int(flags));
+    session->sendRecords(markerGroup(5, 2), int(flags));
+    session->sendRecords(markerGroup(7, 1), int(flags));
+    if (delivery == 2)
+        session->release();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.dispatcher.count(), 7, 20000);
+    QCOMPARE(rig.dispatcher.markers(), sequence(1, 7));
+    takeReports();
+    QVERIFY(rig.errors.isEmpty());
+}
+
+void TstCommunicator::lastHeaderOnlyGroupIsTakenAtOnce()
+{
+    // A complete group followed, in the same write, by a group of just its 12 header bytes: the
+    // second must be opened without waiting for more data. It claims zlib data of 0 bytes, so
+    // opening it shows up as the inflate error.
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    session->hold();
+    session->sendRecords(markerGroup(1, 1), 0);
+    session->sendRaw(groupHeader(0, 5, 1));
+    session->release();
+    QTRY_VERIFY(anyIssueContains(rig.issues, QStringLiteral("Empfangene Nachricht kann nicht entpackt werden.")));
+    QCOMPARE(rig.dispatcher.markers(), sequence(1, 1));
+}
+
+void TstCommunicator::malformedGroupsAreReportedAndTheStreamGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QString>("report");  // empty: nothing is reported
+    QTest::newRow("empty group") << malformedGroup("empty group") << QString();
+    QTest::newRow("short command header") << malformedGroup("short command header")
+                                          << QStringLiteral("Paket zu kurz für den Header");
+    QTest::newRow("lenc below header") << malformedGroup("lenc below header")
+                                       << QStringLiteral("Ungültige Kommandolänge empfangen");
+    QTest::newRow("command cut short") << malformedGroup("command cut short") << QStringLiteral("Paket zu kurz:");
+    QTest::newRow("unknown group") << malformedGroup("unknown group")
+                                   << QStringLiteral("Das Packet hat eine unbekannte Packetgruppe. cmgr = e cmd = 1.");
+    QTest::newRow("unknown number") << malformedGroup("unknown number")
+                                    << QStringLiteral("Das Kommando wurde noch nicht implementiert. cmgr = f cmd = 2.");
+    QTest::newRow("compressed garbage") << malformedGroup("compressed garbage")
+                                        << QStringLiteral("Empfangene Nachricht kann nicht entpackt werden.");
+    QTest::newRow("ciphered odd length") << malformedGroup("ciphered odd length")
+                                         << QStringLiteral("Paket zu kurz für den Header");
+    QTest::newRow("lenc beyond payload") << malformedGroup("lenc beyond payload") << QStringLiteral("Paket zu kurz:");
+    // Deciphers to noise: some report about its commands, whichever the noise gives.
+    QTest::newRow("ciphered garbage") << malformedGroup("ciphered garbage") << QStringLiteral("*");
+}
+
+void TstCommunicator::malformedGroupsAreReportedAndTheStreamGoesOn()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(QString, report);
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    session->sendRecords(markerGroup(1, 1), 0);
+    session->sendRaw(group);
+    session->sendRecords(markerGroup(2, 2), 0);
+    QTRY_COMPARE(rig.dispatcher.markers(), sequence(1, 3));
+    takeReports();
+    QCOMPARE(rig.connection->state(), Communicator::Connected);
+    if (report.isEmpty())
+        QVERIFY(rig.issues.isEmpty());
+    else if (report == QLatin1String("*"))
+        QVERIFY(!rig.issues.isEmpty());
+    else
+        QVERIFY2(anyIssueContains(rig.issues, report), qPrintable(report));
+}
+
+void TstCommunicator::impossibleGroupLengthDropsTheConnection()
+{
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    session->sendRecords(markerGroup(1, 1), 0);
+    session->sendRaw(oversizedGroupHeader() + QByteArray(64, 'x'));
+    session->sendRecords(markerGroup(2, 1), 0);
+    QTRY_VERIFY(!session->isConnected());
+    QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+    QCOMPARE(rig.dispatcher.markers(), sequence(1, 1));
+    takeReports();
+    QVERIFY(!rig.errors.isEmpty());
+    QVERIFY(anyIssueContains(rig.issues, QStringLiteral("Ungültige Länge der Paketgruppe")));
+}
+
+void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fewer than 12 bytes") << groupHeader(16, 16, 0).left(5)
+                                         << QStringLiteral("( 5 bytes erhalten. Zu wenig Daten um Header zu öffnen. )");
+    QTest::newRow("half a group") << incompleteGroup()
+                                  << QStringLiteral("( 22 von 112 bytes erhalten. Paketgruppe ist nicht vollständig. )");
+    QTest::newRow("half a group after a whole one") << plainGroup(marker(9)) + incompleteGroup()
+                                                    << QStringLiteral("( 22 von 112 bytes erhalten.");
+}
+
+void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    ConnectionRig rig;
+    // Whole seconds are truncated in the text: 1,999 ms read as 1.
+    rig.connection->setReceiveTimeoutInterval(1999);
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    session->sendRaw(bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.errors.isEmpty(), 15000);
+    QCOMPARE(rig.errors.first().first, QAbstractSocket::SocketTimeoutError);
+    const QString text = rig.errors.first().second;
+    QVERIFY2(text.startsWith(QStringLiteral("Receive timeout ( 1 Sec ) reached. Can't receive Data. ")), qPrintable(text));
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QVERIFY(anyIssueContains(rig.issues, text));
+    // Only reported: the connection stays, and the rest of the group is still taken.
+    QCOMPARE(rig.connection->state(), Communicator::Connected);
+}
+
+void TstCommunicator::sendsWithTheConnectionsOptions_data()
+{
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("perCall");  // -1: the connection's
+    QTest::addColumn<quint32>("flags");
+    QTest::newRow("plain") << 0 << -1 << 0u;
+    QTest::newRow("cipher") << 1 << -1 << 2u;
+    QTest::newRow("compress") << 2 << -1 << 1u;
+    QTest::newRow("both") << 3 << -1 << 3u;
+    QTest::newRow("logged-in bit is no group option") << 4 << -1 << 0u;
+    QTest::newRow("per call overrides") << 3 << 0 << 0u;
+}
+
+void TstCommunicator::sendsWithTheConnectionsOptions()
+{
+    QFETCH(int, options);
+    QFETCH(int, perCall);
+    QFETCH(quint32, flags);
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    QByteArray record = TestRecords::record('r', 3, 112);
+    record.replace(8, 30, QByteArray(30, 'z'));
+    rig.run([&](Communicator &c) {
+        c.setOptions(options);
+        c.sendPackage(command(record), perCall);
+    });
+    QVERIFY(session->waitForRecord('r', 3));
+    const auto received = session->received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().groupFlags, flags);
+    QCOMPARE(received.first().bytes, record);
+    QVERIFY(session->errors().isEmpty());
+}
+
+void TstCommunicator::commandsWaitUntilConnectedAndGoOutAsOneGroup()
+{
+    ConnectionRig rig;
+    // Before the thread runs the connection has no socket: the commands wait.
+    for (quint32 i = 1; i <= 3; ++i)
+        rig.connection->sendPackage(command(marker(i)));
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(session->waitForRecord('b', 5, 3));
+    QCOMPARE(session->groupsReceived(), 1);
+    QList<quint32> order;
+    for (const QByteArray &record : session->receivedOf('b', 5))
+        order.append(markerOf(record));
+    QCOMPARE(order, sequence(1, 3));
+    QTRY_COMPARE(rig.connectedCount, 1);
+}
+
+void TstCommunicator::reconnectionSendsWaitingCommandsAsOneGroupInOrder()
+{
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *first = rig.waitForSession(0);
+    QVERIFY(first);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    first->abort();
+    QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+
+    rig.run([](Communicator &c) {
+        c.sendPackage(command(marker(1)));
+        NetworkPackageGroupe group;
+        group.addPackage(marker(2).constData());
+        group.addPackage(marker(3).constData());
+        c.sendPackages(group);
+        c.sendPackage(command(marker(4)));
+    });
+    QCOMPARE(first->groupsReceived(), 0);
+    rig.post([](Communicator &c) { c.processReconnect(); });
+    TestServerSession *second = rig.waitForSession(1);
+    QVERIFY(second);
+    QVERIFY(second->waitForRecord('b', 5, 4));
+    QCOMPARE(second->groupsReceived(), 1);
+    QList<quint32> order;
+    for (const QByteArray &record : second->receivedOf('b', 5))
+        order.append(markerOf(record));
+    QCOMPARE(order, sequence(1, 4));
+    QTRY_COMPARE(rig.connection->state(), Communicator::Connected);
+}
+
+void TstCommunicator::groupIsNeverSentInPart_data()
+{
+    QTest::addColumn<int>("zeroWrites");
+    QTest::addColumn<qint64>("accepted");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("a few zero writes, then all") << 2 << qint64(-1) << true;
+    QTest::newRow("nothing ever taken") << 100 << qint64(0) << false;
+    QTest::newRow("a part taken, then nothing") << 0 << qint64(20) << false;
+}
+
+void TstCommunicator::groupIsNeverSentInPart()
+{
+    QFETCH(int, zeroWrites);
+    QFETCH(qint64, accepted);
+    QFETCH(bool, delivered);
+    ConnectionRig rig;
+    rig.start();
+    QVERIFY(rig.waitForSession(0));
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    // The stubborn socket replaces the first one and connects anew.
+    rig.run([&](Communicator &c) {
+        c.setSocket(new StubbornSocket(zeroWrites, accepted));  // owned by the connection
+        c.openConnection();
+    });
+    TestServerSession *session = rig.waitForSession(1);
+    QVERIFY(session);
+    QTRY_COMPARE(rig.connectedCount, 2);
+    rig.run([](Communicator &c) {
+        c.sendPackage(command(marker(1)));
+        c.sendPackage(command(marker(2)));
+    });
+    if (delivered) {
+        QVERIFY(session->waitForRecord('b', 5, 2));
+        takeReports();
+        QVERIFY(rig.errors.isEmpty());
+    } else {
+        QTRY_VERIFY(anyErrorContains(rig.errors, QStringLiteral("Paket kann nicht gesendet werden!")));
+        QTRY_VERIFY(!session->isConnected());
+        QCOMPARE(session->receivedOf('b', 5).size(), 0);
+        QVERIFY(session->errors().isEmpty());
+    }
+}
+
+void TstCommunicator::detachedConnectionReadsOnAttach()
+{
+    ConnectionRig rig;
+    rig.start(false);
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    // detach at 0 stays at 0.
+    rig.run([](Communicator &c) { c.detach(); });
+    QCOMPARE(rig.connection->attachCount(), 0);
+    session->sendRecords(markerGroup(1, 2), 0);
+    // Called from this thread, as the first application instance does; the read still happens
+    // in the connection's thread.
+    rig.connection->attach();
+    QCOMPARE(rig.connection->attachCount(), 1);
+    QTRY_COMPARE(rig.dispatcher.markers(), sequence(1, 2));
+}
+
+void TstCommunicator::socketErrorsAttachedAndUnattached()
+{
+    {
+        // Attached: the error is reported as an issue of type 9, nothing else happens.
+        ConnectionRig rig;
+        rig.start();
+        TestServerSession *session = rig.waitForSession();
+        QVERIFY(session);
+        QVERIFY(rig.waitForState(Communicator::Connected));
+        session->close();
+        QTRY_VERIFY(!rig.errors.isEmpty());
+        QCOMPARE(rig.errors.first().first, QAbstractSocket::RemoteHostClosedError);
+        QTRY_VERIFY(!rig.issues.isEmpty());
+        QCOMPARE(rig.issues.first().type(), int(krsGlobals::SocketError));
+        QVERIFY(rig.issues.first().getText().startsWith(QStringLiteral("Communicator 1 : ")));
+        QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+    }
+    {
+        // Not attached (as during the login): a refused connection is closed without an issue.
+        ConnectionRig rig;
+        const quint16 port = rig.server.port();
+        rig.server.stopListening();
+        rig.connection->setHost(Host(QStringLiteral("localhost"), port, 10000, QStringLiteral("127.0.0.1")));
+        rig.start(false);
+        QTRY_VERIFY(rig.states.contains(Communicator::Disconnected));
+        takeReports();
+        QVERIFY(rig.issues.isEmpty());
+        QVERIFY(rig.errors.isEmpty());
+    }
+}
+
+void TstCommunicator::optionsAndCloseBeforeInit()
+{
+    Communicator connection(3, nullptr, nullptr);
+    QCOMPARE(connection.objectName(), QStringLiteral("Communicator Nr.: 3"));
+    QCOMPARE(connection.state(), Communicator::Created);
+    connection.setOption(Communicator::Compress);
+    QCOMPARE(connection.options(), 0);
+    connection.setOptions(Communicator::Encrypt | Communicator::Compress);
+    QCOMPARE(connection.options(), 3);
+    connection.unsetOption(Communicator::Encrypt);
+    QCOMPARE(connection.options(), 2);
+    QSignalSpy closed(&connection, &Communicator::connectionClosed);
+    QSignalSpy states(&connection, &Communicator::statusChanged);
+    connection.closeConnection();
+    connection.openConnection(true);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(states.count(), 0);
+    connection.init();
+    QCOMPARE(connection.state(), Communicator::Initialized);
+    connection.setOption(Communicator::Encrypt);
+    QCOMPARE(connection.options(), 3);
+    // A session alone does not do while the cipher refused its key (longer than 32 bytes);
+    // a usable key then makes the connection session-ready.
+    connection.setCryptKey(QByteArray(33, 'k'));
+    connection.setSession(QByteArray(48, 's'));
+    QCOMPARE(connection.state(), Communicator::Initialized);
+    connection.setCryptKey(QByteArray(16, 'k'));
+    QCOMPARE(connection.state(), Communicator::SessionReady);
+    QCOMPARE(connection.session(), QByteArray(48, 's'));
+}
+
+KRS_TEST_CORE_MAIN(TstCommunicator)
+#include "tst_communicator.moc"
