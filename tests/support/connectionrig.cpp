@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-ConnectionRig::ConnectionRig() : connection(new Communicator(1, &dispatcher, nullptr))
+ConnectionRig::ConnectionRig(DispatcherInterface *records)
+    : connection(new Communicator(1, records ? records : &dispatcher, nullptr))
 {
     if (!server.listen())
         qFatal("the test server cannot listen on 127.0.0.1");

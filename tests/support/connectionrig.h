@@ -19,8 +19,9 @@
 class ConnectionRig
 {
 public:
-    // The server listens at once; the connection is made but its thread not yet started.
-    ConnectionRig();
+    // The server listens at once; the connection is made but its thread not yet started. Its
+    // records go to the given dispatcher, or to the rig's recording one.
+    explicit ConnectionRig(DispatcherInterface *records = nullptr);
     ~ConnectionRig();
     ConnectionRig(const ConnectionRig &) = delete;
     ConnectionRig &operator=(const ConnectionRig &) = delete;
