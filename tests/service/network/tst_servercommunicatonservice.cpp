@@ -96,6 +96,7 @@ private slots:
     void serverClosingMidLogin();
     void silentServerEndsInLoginTimeout();
     void laterConnectionsCopyTheFirst();
+    void loginAgainAfterRefusalAndLogout();
 };
 
 void TstServerCommunicatonService::loginSucceeds_data()
@@ -317,9 +318,11 @@ void TstServerCommunicatonService::laterConnectionsCopyTheFirst()
                      [&generated](Communicator *connection, int number) { generated.append({connection, number}); });
 
     // Before a login there is no keyed first connection: the request is answered with an issue.
+    // Number 3 is never taken up: the service releases it at its end.
     rig.service->generateConnection(2);
+    rig.service->generateConnection(3);
     QVERIFY(generated.isEmpty());
-    QCOMPARE(rig.issues.size(), 1);
+    QCOMPARE(rig.issues.size(), 2);
     QCOMPARE(rig.issues.first().opCode(), int(krsGlobals::StartApplicationFailure));
     rig.issues.clear();
 
@@ -340,6 +343,29 @@ void TstServerCommunicatonService::laterConnectionsCopyTheFirst()
     QCOMPARE(second->receiveTimeoutInterval(), rig.server.login().receiveTimeout);
     QCOMPARE(second->activityTimeoutInterval(), rig.server.login().activityTimeout);
     QCOMPARE(second->state(), Communicator::Created);
+}
+
+void TstServerCommunicatonService::loginAgainAfterRefusalAndLogout()
+{
+    LoginRig rig;
+    rig.server.login().result = 1;
+    rig.login();
+    QTRY_VERIFY(rig.loginResult());
+    QCOMPARE(rig.loginResult()->opCode(), int(krsGlobals::LoginFailure));
+    QTRY_COMPARE(rig.service->state(), ServerCommunicatonService::Idle);
+
+    // The second login runs on a new first connection and a new key agreement.
+    rig.issues.clear();
+    rig.server.login().result = -1;
+    rig.login();
+    QTRY_VERIFY(rig.program);
+    QCOMPARE(rig.loginResult()->opCode(), int(krsGlobals::LoginSuccess));
+    QCOMPARE(rig.server.sessions().size(), 2);
+
+    // Once the application manager has the thread, logout leaves the connection to it.
+    rig.service->logout();
+    QVERIFY(rig.firstThread->isRunning());
+    QTRY_COMPARE(rig.first->state(), Communicator::Connected);
 }
 
 KRS_TEST_CORE_MAIN(TstServerCommunicatonService)

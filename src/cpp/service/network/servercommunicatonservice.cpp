@@ -38,8 +38,15 @@ ServerCommunicatonService::~ServerCommunicatonService()
         m_firstThread->wait();
     }
     // Connections made for later applications that nobody took have no other owner.
-    for (int number : qAsConst(m_pendingConnections))
-        delete m_connections.value(number);
+    const QSet<int> pending = m_pendingConnections;
+    m_pendingConnections.clear();
+    for (int number : pending) {
+        Communicator *connection = m_connections.take(number);
+        if (connection) {
+            connection->disconnect(this);
+            delete connection;
+        }
+    }
 }
 
 void ServerCommunicatonService::setState(State state)
@@ -147,6 +154,8 @@ void ServerCommunicatonService::generateConnection(int netAppId)
 
 void ServerCommunicatonService::startFirstConnection()
 {
+    // A thread of an earlier login that nobody took over ends before its successor starts.
+    stopFirstThread();
     Communicator *connection = m_firstConnection;
     auto *thread = new QThread(this);  // owned by the service until the first application takes it
     thread->setObjectName(QStringLiteral("Communicator"));
@@ -441,20 +450,25 @@ void ServerCommunicatonService::endFirstConnection()
 {
     if (m_connections.isEmpty())
         return;
-    if (QThread *thread = m_firstThread; thread && thread->isRunning()) {
-        thread->quit();
-        if (!thread->wait(EndConnectionWait)) {
-            // The connection thread is stuck in a socket wait of its own; it ends when that
-            // wait does and then releases the connection. The GUI goes on without it.
-            emitLog(QStringLiteral("Verbindung 1 beendet sich nicht; sie wird abgebrochen."), krsGlobals::Warning,
-                    __LINE__);
-            thread->setParent(nullptr);
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            m_firstThread = nullptr;
-        }
-    }
+    stopFirstThread();
     m_keyExchange->reset();
     setState(Idle);
+}
+
+void ServerCommunicatonService::stopFirstThread()
+{
+    QThread *thread = m_firstThread;
+    if (!thread || !thread->isRunning())
+        return;
+    thread->quit();
+    if (thread->wait(EndConnectionWait))
+        return;
+    // The connection thread is stuck in a socket wait of its own; it ends when that wait does
+    // and then releases the connection. The GUI goes on without it.
+    emitLog(QStringLiteral("Verbindung 1 beendet sich nicht; sie wird abgebrochen."), krsGlobals::Warning, __LINE__);
+    thread->setParent(nullptr);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_firstThread = nullptr;
 }
 
 void ServerCommunicatonService::logout()
@@ -466,7 +480,10 @@ void ServerCommunicatonService::logout()
 
 void ServerCommunicatonService::removeConnection(int netAppId)
 {
-    if (m_connections.remove(netAppId) > 0) {
+    // The end of a replaced connection must not remove its successor under the same number.
+    Communicator *registered = m_connections.value(netAppId);
+    if (registered && registered == sender()) {
+        m_connections.remove(netAppId);
         m_pendingConnections.remove(netAppId);
         emitLog(QStringLiteral("Communicator ") + QString::number(netAppId) + QStringLiteral(" beendet."),
                 krsGlobals::Debug, __LINE__);

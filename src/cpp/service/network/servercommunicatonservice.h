@@ -88,6 +88,8 @@ private:
     void startFirstConnection();
     void wireConnection(Communicator *connection);
     void endFirstConnection();
+    // Quits the first thread and waits for it, bounded.
+    void stopFirstThread();
     void processLoginRecord(ZWQobject *package);
     void processInitAnswer(const ZWQobject &package);
     void processLoginAnswer(const ZWQobject &package);
