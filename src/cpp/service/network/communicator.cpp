@@ -175,6 +175,9 @@ void Communicator::openConnection(bool closeOldConnection)
         // A socket still flushing cannot connect anew; the old connection is dropped anyway.
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->abort();
+    } else if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        // A socket that is connecting or connected already would only warn.
+        return;
     }
     if (state() < Reconnecting)
         setState(Connecting);
