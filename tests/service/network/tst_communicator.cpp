@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "connectionrig.h"
+#include "contextfixture.h"
 #include "testrecords.h"
 
 #include "records/bcalltyp.h"
@@ -111,6 +112,7 @@ private slots:
     void detachedConnectionReadsOnAttach();
     void socketErrorsAttachedAndUnattached();
     void optionsAndCloseBeforeInit();
+    void newContextSendsItsHardwareInfo();
 };
 
 void TstCommunicator::receivesEveryGroupWhateverTheDelivery_data()
@@ -476,6 +478,26 @@ void TstCommunicator::optionsAndCloseBeforeInit()
     connection.setCryptKey(QByteArray(16, 'k'));
     QCOMPARE(connection.state(), Communicator::SessionReady);
     QCOMPARE(connection.session(), QByteArray(48, 's'));
+}
+
+void TstCommunicator::newContextSendsItsHardwareInfo()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *session = rig.waitForSession();
+    QVERIFY(session);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    // Without an installed record nothing goes out; with one, the record itself.
+    rig.run([context](Communicator &c) { c.communicatorSetNewContext(context); });
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25, 500.0);
+    rig.run([context](Communicator &c) { c.communicatorSetNewContext(context); });
+    QVERIFY(session->waitForRecord('r', 3));
+    QCOMPARE(session->received().size(), 1);
+    const QByteArray sent = session->receivedOf('r', 3).first();
+    QCOMPARE(sent.size(), 112);
+    QCOMPARE(sent, QByteArray(context->getHardwareInfo().getPackage(), 112));
 }
 
 KRS_TEST_CORE_MAIN(TstCommunicator)

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
 #include "testrecords.h"
 #include "testserver.h"
 
@@ -23,7 +24,7 @@ const QByteArray Password = "Sehr-geheim-4711";
 // collected and the first application's start taken over as the application manager would.
 struct LoginRig
 {
-    LoginRig()
+    explicit LoginRig(GlobalContext *context = nullptr)
     {
         if (!server.listen())
             qFatal("the test server cannot listen on 127.0.0.1");
@@ -33,7 +34,7 @@ struct LoginRig
         user.setDomain(QStringLiteral("TESTDOM"));
         host = Host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
         host.setProgram(QStringLiteral("PROG1"), QString());
-        service = std::make_unique<ServerCommunicatonService>(nullptr, nullptr, QByteArray());
+        service = std::make_unique<ServerCommunicatonService>(context, nullptr, QByteArray());
         QObject::connect(service.get(), &ServerCommunicatonService::showIssue,
                          [this](const InteractionModel &issue) { issues.append(issue); });
         QObject::connect(service.get(), &ServerCommunicatonService::log,
@@ -97,6 +98,7 @@ private slots:
     void silentServerEndsInLoginTimeout();
     void laterConnectionsCopyTheFirst();
     void loginAgainAfterRefusalAndLogout();
+    void loginWithTheGlobalContext();
 };
 
 void TstServerCommunicatonService::loginSucceeds_data()
@@ -366,6 +368,26 @@ void TstServerCommunicatonService::loginAgainAfterRefusalAndLogout()
     rig.service->logout();
     QVERIFY(rig.firstThread->isRunning());
     QTRY_COMPARE(rig.first->state(), Communicator::Connected);
+}
+
+void TstServerCommunicatonService::loginWithTheGlobalContext()
+{
+    ContextFixture fixture([](QSettings &settings) { settings.remove(QStringLiteral("SYSTEM/UpdatesEnable")); });
+    GlobalContext *context = fixture.context();
+    QVERIFY(!fixture.settings()->contains(QStringLiteral("SYSTEM/UpdatesEnable")));
+    LoginRig rig(context);
+    rig.server.login().language = 4;
+    rig.login();
+    QTRY_VERIFY(rig.program);
+    QCOMPARE(context->getUser(), &rig.user);
+    QCOMPARE(rig.user.serverText1(), QStringLiteral("Abteilung Test"));
+    QString basePath;
+    QString detail;
+    QCOMPARE(context->path(basePath, GlobalContext::BaseFolder, detail), int(GlobalContext::PathOk));
+    QCOMPARE(QString::fromLocal8Bit(rig.server.lastLoginRequest().basePath), basePath);
+    // English users switch the texts to English; the first login turns the update check on.
+    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/english")).toBool(), true);
+    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")).toBool(), true);
 }
 
 KRS_TEST_CORE_MAIN(TstServerCommunicatonService)

@@ -1,6 +1,8 @@
 #include "service/network/communicator.h"
 
 #include "records/zwqobject.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
 #include "service/network/packagegroupheader.h"
 #include "service/network/packagegroupprocessor.h"
 #include "service/twofishservice.h"
@@ -8,6 +10,7 @@
 #include "utilitys/timeouttimer.h"
 
 #include <QMutexLocker>
+#include <cstring>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -303,6 +306,14 @@ void Communicator::communicatorSetNewContext(GlobalContext *context)
 {
     m_context.store(context);
     m_groups->recordFactory().setContext(context);
+    // The server learns the client's screens from the context's hardware-info record; one
+    // that was never installed (length 0) is no record to send.
+    if (!context || context->getHardwareInfo().lenc() == 0)
+        return;
+    const ZWQbcrbhwinfo &hardwareInfo = context->getHardwareInfo();
+    bcallTyp record;
+    std::memcpy(record.bytes, hardwareInfo.getPackage(), size_t(hardwareInfo.recordSize()));
+    sendPackage(record, -1);
 }
 
 bool Communicator::canSend() const

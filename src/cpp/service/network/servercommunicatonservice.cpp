@@ -3,6 +3,7 @@
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/network/communicator.h"
+#include "service/globalcontext.h"
 #include "service/network/loginrecords.h"
 #include "service/updateservice.h"
 #include "utilitys/emitdispatcher.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHostInfo>
 #include <QMetaMethod>
+#include <QSettings>
 #include <QThread>
 
 namespace {
@@ -84,6 +86,8 @@ QString ServerCommunicatonService::hostAddressText() const
 void ServerCommunicatonService::login(Host host, User &user)
 {
     m_user = &user;
+    if (m_context)
+        m_context->setUser(&user);
     m_host = host;
     emitLog(QStringLiteral("Login:") + user.name() + QStringLiteral(" Host:") + host.name() + QLatin1Char('(')
                 + hostAddressText() + QStringLiteral(") Port:") + QString::number(host.getPort()),
@@ -283,6 +287,12 @@ void ServerCommunicatonService::processInitAnswer(const ZWQobject &package)
     if (Communicator *connection = m_firstConnection)
         place.address = connection->localAddress();
     place.executablePath = QCoreApplication::applicationFilePath();
+    if (m_context) {
+        QString basePath;
+        QString detail;
+        if (m_context->path(basePath, GlobalContext::BaseFolder, detail) == GlobalContext::PathOk)
+            place.basePath = basePath;
+    }
     const User user = m_user ? *m_user : User();
     emit sendPackage(LoginRecords::loginRequest(user, place));
 }
@@ -316,12 +326,19 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
         connection->setReceiveTimeoutInterval(package.value<qint32>(LoginRecords::ReceiveTimeoutOffset));
         connection->setActivityTimeoutInterval(package.value<qint32>(LoginRecords::ActivityTimeoutOffset));
     }
-    if (m_user) {
+    User *user = m_context && m_context->getUser() ? m_context->getUser() : m_user;
+    if (user) {
         const bool utf8 = package.cms() == 1;
-        m_user->setServerText1(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 138, 40)
-                                    : krsGlobals::readTextField(bytes + 138, 40));
-        m_user->setServerText2(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 178, 4)
-                                    : krsGlobals::readTextField(bytes + 178, 4));
+        user->setServerText1(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 138, 40)
+                                  : krsGlobals::readTextField(bytes + 138, 40));
+        user->setServerText2(utf8 ? krsGlobals::readTextFieldUtf8(bytes + 178, 4)
+                                  : krsGlobals::readTextField(bytes + 178, 4));
+    }
+    QSettings *settings = m_context ? m_context->getSettings() : nullptr;
+    if (settings && bytes[LoginRecords::LanguageOffset] == char(LoginRecords::EnglishLanguage)
+        && !settings->value(QStringLiteral("SYSTEM/english"), false).toBool()) {
+        settings->setValue(QStringLiteral("SYSTEM/english"), true);
+        settings->sync();
     }
 
     InteractionModel success;
@@ -329,6 +346,10 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
     emit showIssue(success);
     deInitFirstConnection();
 
+    if (settings && !settings->contains(QStringLiteral("SYSTEM/UpdatesEnable"))) {
+        settings->setValue(QStringLiteral("SYSTEM/UpdatesEnable"), true);
+        settings->sync();
+    }
     QString comparison;
     UpdateService::isUpdateRequired(package.value<quint32>(LoginRecords::BuildTimeOffset), comparison);
     emitLog(comparison, krsGlobals::Debug, -1);
