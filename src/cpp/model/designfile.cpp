@@ -76,13 +76,19 @@ const QVector<int> &DesignFile::builtInTypes()
 
 DesignFile::Content DesignFile::read(const QString &path)
 {
-    Content content;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        Content content;
         content.status = OpenFailed;
         return content;
     }
-    QDataStream stream(&file);
+    return read(&file);
+}
+
+DesignFile::Content DesignFile::read(QIODevice *device)
+{
+    Content content;
+    QDataStream stream(device);
     stream.setVersion(StreamVersion);
     stream >> content.type >> content.count;
     if (stream.status() != QDataStream::Ok) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
+
 // The design file format ("*.krsmod"): a QDataStream of version 16 holding the qint32 model type,
 // the qint32 byte count n and n bytes of the record as on the wire. Reading never trusts the
 // count: a count above the record size of the type is refused, so a damaged or hostile file
@@ -57,6 +59,8 @@ public:
     static const QVector<int> &builtInTypes();
 
     static Content read(const QString &path);
+    // The same from an open device, read from its current position.
+    static Content read(QIODevice *device);
     // Writes type, count and the first count bytes of the record; false when the file cannot be
     // written. count must not exceed the record size of the type.
     static bool write(const QString &path, int type, const char *record, int count);

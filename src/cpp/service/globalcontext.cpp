@@ -57,12 +57,21 @@ void makeEmptyRecord(ZWQobject &record)
 GlobalContext::GlobalContext(const StartArguments *arguments, QSettings *settings, Logger *logger)
     : QObject(nullptr),
       m_style(new DynamicZWStyle),  // deleted by the destructor (see m_style)
+      m_fontModel(this),
       m_mmPerPixelX(ZWRenderer::FallbackMmPerPixel),
       m_mmPerPixelY(ZWRenderer::FallbackMmPerPixel)
 {
     m_startArguments = arguments;
     // Every model counts as absent until a record of its type is installed.
+    m_krsCon.setValue<double>(16, 1.0);
+    m_krsCon.setValue<double>(24, 1.0);
     makeEmptyRecord(m_hardwareInfo);
+    makeEmptyRecord(m_krsCon);
+    makeEmptyRecord(m_designModel);
+    makeEmptyRecord(m_colorModel);
+    makeEmptyRecord(m_fontModel);
+    makeEmptyRecord(m_keyModel);
+    makeEmptyRecord(m_buttonModel);
     makeEmptyRecord(m_iconModel);
     m_startTime = quint32(qBound<qint64>(0, zwzeitNowMinutes(nullptr),
                                          std::numeric_limits<quint32>::max()));
@@ -90,6 +99,8 @@ GlobalContext::GlobalContext(const StartArguments *arguments, QSettings *setting
             this,
             qOverload<int, const QString &, const QString &, krsGlobals::MessageType, uint>(
                 &GlobalContext::processModelError));
+    connect(&m_programModels, &SpecialAppModelContainer::notifyError, this,
+            qOverload<int, const QString &, krsGlobals::MessageType, uint>(&GlobalContext::processModelError));
 }
 
 GlobalContext::GlobalContext(const GlobalContext &other)
@@ -211,6 +222,16 @@ void GlobalContext::setModel(ContextModelType type, ZWQobject *model, bool fromF
         installHardwareInfo(*model);
         break;
     }
+    case ClientConfiguration:
+    case ElementDesign:
+    case Colors:
+    case Fonts:
+    case Buttons:
+    case IconSet:
+    case KeyDefinitions:
+        if (!installModel(type, model, fromFile))
+            return;
+        break;
     default:
         return;
     }

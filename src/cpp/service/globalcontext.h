@@ -1,5 +1,12 @@
 #pragma once
 
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/fontmodel.h"
+#include "model/keymodel.h"
+#include "model/krscon.h"
+#include "model/specialappmodelcontainer.h"
 #include "records/zwqrecords.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
@@ -32,6 +39,7 @@ class Logger;
 class NetworkApp;
 class QColor;
 class QSettings;
+class SpecialAppModel;
 class StartArguments;
 class User;
 class ZWRenderer;
@@ -114,6 +122,19 @@ public:
     // Installs a model: the context copies it, the caller keeps the object. fromFile is true
     // only when the model was read from a design file.
     void setModel(ContextModelType type, ZWQobject *model, bool fromFile);
+    // Design files ("*.krsmod" in the model folder): one model written, one file read and
+    // installed, and the start-up scan that fills the models still missing from the
+    // built-in design files.
+    void saveModel(ContextModelType type, const char *record);
+    void readModelFile(const QString &file);
+    void loadModels();
+    // Whether a model of the type has been installed (its record's length field is not 0).
+    bool hasModel(ContextModelType type);
+    bool allModelsReady();
+    // The design a program brings along; the context takes ownership and releases an earlier
+    // model of the same program.
+    void processProfab(int appId, SpecialAppModel *model);
+    void removeProgramModel(int appId);
 
     // Folders below the base folder, created when missing; missing settings keys are written
     // with their defaults. Answers a PathResult; on failure detail names the problem.
@@ -246,6 +267,11 @@ private:
 
     void createTextTables();
     void installHardwareInfo(const ZWQobject &model);
+    bool installModel(ContextModelType type, ZWQobject *model, bool fromFile);
+    const ZWQobject *modelRecord(ContextModelType type) const;
+    void updateFontFactor();
+    void updateFontDependents();
+    void updateApplicationPalette();
     void reportMissingUnits() const;
     void log(const QString &text, krsGlobals::MessageType type) const;
 
@@ -270,7 +296,14 @@ private:
     double m_windowMargin = 5.0;
     QPoint m_windowOffset;
     bool m_isCopy = false;
+    SpecialAppModelContainer m_programModels;
     ZWQbcrbhwinfo m_hardwareInfo;
+    KrsCon m_krsCon;
+    DesignModel m_designModel;
+    ColorModel m_colorModel;
+    FontModel m_fontModel;
+    KeyModel m_keyModel;
+    ButtonModel m_buttonModel;
     ZWQbcsmodico m_iconModel;
     const StartArguments *m_startArguments = nullptr;
     Logger *m_logger = nullptr;
@@ -284,6 +317,8 @@ private:
     std::atomic<bool> m_unitsKnown {false};
     mutable std::atomic<bool> m_missingUnitsReported {false};
 };
+
+Q_DECLARE_METATYPE(GlobalContext *)
 
 // The modification time of a readable plain file as a minute count of the library clock;
 // 0 for anything else.
