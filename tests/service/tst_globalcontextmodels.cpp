@@ -157,6 +157,7 @@ private slots:
     void damagedFiles();
     void installsFontsForTheStyle();
     void programModels();
+    void copySharesProgramModels();
 };
 
 // A first start: all seven built-in design files, in their order, none saved, every model there.
@@ -387,6 +388,30 @@ void TstGlobalContextModels::programModels()
     QCOMPARE(errors.at(0).at(0).toInt(), 136);
     QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("12"));
     QCOMPARE(errors.at(0).at(3).toUInt(), 12u);
+}
+
+// A print preview's copy holds the models and the same program models; a program model the
+// source drops stays alive while the copy still lists it.
+void TstGlobalContextModels::copySharesProgramModels()
+{
+    DesignContext fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    int released = 0;
+    context->processProfab(7, new CountedProgramModel(programRecord("first"), 7, &released));
+    {
+        GlobalContext copy(*context);
+        for (GlobalContext::ContextModelType type :
+             {GlobalContext::ClientConfiguration, GlobalContext::ElementDesign, GlobalContext::Colors,
+              GlobalContext::Fonts, GlobalContext::Buttons, GlobalContext::IconSet})
+            QVERIFY2(copy.hasModel(type), qPrintable(QString::number(type)));
+        context->removeProgramModel(7);
+        QCOMPARE(released, 0);
+        copy.removeProgramModel(7);
+        QCOMPARE(released, 1);
+        context->processProfab(8, new CountedProgramModel(programRecord("second"), 8, &released));
+    }
+    QCOMPARE(released, 1);
 }
 
 KRS_TEST_MAIN(TstGlobalContextModels)

@@ -120,6 +120,12 @@ GlobalContext::GlobalContext(const GlobalContext &other)
       m_windowOffset(other.m_windowOffset),
       m_isCopy(true),
       m_hardwareInfo(other.m_hardwareInfo),
+      m_krsCon(other.m_krsCon),
+      // The copies ask this context's container, which shares the program models.
+      m_designModel(other.m_designModel, &m_programModels),
+      m_colorModel(other.m_colorModel, &m_programModels),
+      m_fontModel(other.m_fontModel, this, &m_programModels),
+      m_buttonModel(other.m_buttonModel),
       m_iconModel(other.m_iconModel),
       m_startArguments(other.m_startArguments),
       m_logger(other.m_logger),
@@ -128,6 +134,10 @@ GlobalContext::GlobalContext(const GlobalContext &other)
       m_fiveMillimetrePixels(other.m_fiveMillimetrePixels.load()),
       m_unitsKnown(other.m_unitsKnown.load())
 {
+    m_programModels.shareModelsOf(other.m_programModels);
+    // The shared error notifier stays connected to the source context only.
+    connect(&m_programModels, &SpecialAppModelContainer::notifyError, this,
+            qOverload<int, const QString &, krsGlobals::MessageType, uint>(&GlobalContext::processModelError));
     setObjectName(QStringLiteral("GlobalContextCopy"));
 }
 

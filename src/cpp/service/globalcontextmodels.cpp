@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int TextReceiveModel = 193;
-
 // Copies a model into the context's member: the same class is copied whole, a plain record
 // object of the type is built into the model class from its bytes. False for an object of
 // another type.
