@@ -3,6 +3,10 @@
 #include "contextfixture.h"
 #include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/krscon.h"
 #include "service/errornotifier.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -13,8 +17,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 
+#include <cstring>
 #include <limits>
 
 
@@ -50,6 +56,57 @@ void setModified(const QString &file, const QDateTime &time)
     QFile handle(file);
     QVERIFY(handle.open(QIODevice::ReadWrite));
     QVERIFY(handle.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// An empty record of a type with values written at their offsets.
+QByteArray recordBytes(int size, char group, quint8 number)
+{
+    QByteArray bytes(size, '\0');
+    const quint32 length = quint32(size);
+    std::memcpy(bytes.data(), &length, sizeof length);
+    bytes[4] = group;
+    bytes[5] = char(number);
+    return bytes;
+}
+
+template <typename T>
+void put(QByteArray &bytes, int offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// Installs the design values a symbol image takes its default size from; 0 leaves a value out.
+void installSymbolDesign(GlobalContext *context, double buttonSymbolMm, double designIconMm,
+                         double symbolFactor)
+{
+    QByteArray configuration = recordBytes(144, 'i', 1);
+    put(configuration, 16, 1.0);
+    put(configuration, 24, symbolFactor);
+    KrsCon krsCon(configuration.constData());
+    context->setModel(GlobalContext::ClientConfiguration, &krsCon, true);
+    QByteArray buttons = recordBytes(304, 's', 5);
+    put(buttons, 160, buttonSymbolMm);
+    ButtonModel buttonModel(buttons.constData(), context);
+    context->setModel(GlobalContext::Buttons, &buttonModel, true);
+    QByteArray design = recordBytes(648, 's', 2);
+    put(design, 328, designIconMm);
+    DesignModel designModel(design.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &designModel, true);
+}
+
+// A colour model whose symbol background (-69) is blue and symbol foreground (-70) red.
+void installSymbolColours(GlobalContext *context)
+{
+    QByteArray colours = recordBytes(1628, 's', 3);
+    put(colours, 104 + 12 * 68 + 8, 1.0f);
+    put(colours, 104 + 12 * 69, 1.0f);
+    ColorModel colorModel(colours.constData(), nullptr);
+    context->setModel(GlobalContext::Colors, &colorModel, true);
+}
+
+QRgb centre(const QImage &image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
 }
 
 } // namespace
@@ -99,6 +156,11 @@ private slots:
     void copySharesAndCopies();
     void copyConvertsForItsDevice();
     void copyOutlivesSourceRenderer();
+
+    void symbolImageSize_data();
+    void symbolImageSize();
+    void symbolImageColours();
+    void fontFactorOfConfiguration();
 };
 
 void TstGlobalContext::initTestCase()
@@ -897,6 +959,118 @@ void TstGlobalContext::copyOutlivesSourceRenderer()
     ContextFixture::installHardwareInfo(source, 0.5, 0.5);
     QVERIFY(copy.getRenderer() != source->getRenderer());
     QCOMPARE(copy.getRenderer()->mmToPixels(2.5, true), 10);
+}
+
+void TstGlobalContext::symbolImageSize_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("buttonSymbol");
+    QTest::addColumn<double>("designIcon");
+    QTest::addColumn<double>("symbolFactor");
+    QTest::addColumn<int>("size");
+    // The width and height the record holds afterwards.
+    QTest::addColumn<double>("recordSide");
+
+    // 0.25 mm per pixel throughout.
+    QTest::newRow("3 x 2 mm: the smaller side, 8 made odd") << 3.0 << 2.0 << 4.0 << 5.0 << 1.0 << 7 << -1.0;
+    QTest::newRow("odd size kept") << 2.25 << 2.75 << 0.0 << 0.0 << 1.0 << 9 << -1.0;
+    QTest::newRow("width only") << 2.0 << 0.0 << 0.0 << 0.0 << 1.0 << 7 << -1.0;
+    QTest::newRow("height only") << -1.0 << 3.0 << 0.0 << 0.0 << 1.0 << 11 << -1.0;
+    QTest::newRow("below half a pixel still one pixel") << 0.1 << 0.1 << 0.0 << 0.0 << 1.0 << 1 << -1.0;
+    QTest::newRow("absurd size bounded") << 1e12 << 1e12 << 0.0 << 0.0 << 1.0 << 4096 << -1.0;
+    QTest::newRow("button symbol size times factor, even kept")
+        << 0.0 << 0.0 << 4.0 << 5.0 << 1.5 << 24 << 6.0;
+    QTest::newRow("design icon size without a button symbol size")
+        << 0.0 << 0.0 << 0.0 << 5.0 << 1.0 << 20 << 5.0;
+    QTest::newRow("no design size: 29 pixels") << 0.0 << 0.0 << 0.0 << 0.0 << 1.0 << 29 << 7.25;
+    QTest::newRow("symbol factor 0: 29 pixels") << 0.0 << 0.0 << 4.0 << 5.0 << 0.0 << 29 << 7.25;
+}
+
+void TstGlobalContext::symbolImageSize()
+{
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(double, buttonSymbol);
+    QFETCH(double, designIcon);
+    QFETCH(double, symbolFactor);
+    QFETCH(int, size);
+    QFETCH(double, recordSide);
+
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    installSymbolDesign(context, buttonSymbol, designIcon, symbolFactor);
+
+    ZWQbcgsym symbol;
+    symbol.setValue<quint8>(8, 12);
+    symbol.setValue<quint8>(9, 3);
+    symbol.setValue<float>(16, 1.0f);
+    symbol.setValue<double>(88, width);
+    symbol.setValue<double>(96, height);
+    int result = 1;
+    const QImage image = context->renderSymbolImage(symbol, &result);
+    QCOMPARE(image.size(), QSize(size, size));
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(result, int(ZWRenderer::Ok));
+    if (recordSide < 0.0) {
+        QCOMPARE(symbol.value<double>(88), width);
+        QCOMPARE(symbol.value<double>(96), height);
+    } else {
+        QCOMPARE(symbol.value<double>(88), recordSide);
+        QCOMPARE(symbol.value<double>(96), recordSide);
+    }
+}
+
+// The disc (symbol 12) is filled with the foreground colour and outlined in the background
+// colour; the corners stay transparent.
+void TstGlobalContext::symbolImageColours()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    installSymbolDesign(context, 4.0, 0.0, 1.0);
+    installSymbolColours(context);
+
+    const QImage design = context->symbolImage(12, 0.0f, 16);
+    QCOMPARE(design.size(), QSize(15, 15));
+    QCOMPARE(centre(design), qRgb(255, 0, 0));
+    QCOMPARE(qAlpha(design.pixel(0, 0)), 0);
+    bool outlined = false;
+    for (int x = 0; x < design.width(); ++x)
+        outlined = outlined || qBlue(design.pixel(x, design.height() / 2)) > 0;
+    QVERIFY(outlined);
+
+    const QImage given = context->symbolImageColored(12, 90.0f, 1.0f, QColor(0, 255, 0), QColor());
+    QCOMPARE(given.size(), QSize(16, 16));
+    QCOMPARE(centre(given), qRgb(0, 255, 0));
+
+    const QImage fallback = context->symbolImageColored(12, 0.0f, 1.0f, QColor(), QColor());
+    QCOMPARE(centre(fallback), qRgb(255, 0, 0));
+
+    // The scale is the symbol's opacity.
+    const QImage faint = context->symbolImageColored(12, 0.0f, 0.0f, QColor(0, 255, 0), QColor());
+    QCOMPARE(qAlpha(centre(faint)), 0);
+
+    ZWQbcgsym unknown;
+    unknown.setValue<quint8>(8, 200);
+    int result = 0;
+    const QImage empty = context->renderSymbolImage(unknown, &result);
+    QCOMPARE(result, int(ZWRenderer::UnknownKind));
+    QCOMPARE(empty.size(), QSize(16, 16));
+    QCOMPARE(qAlpha(centre(empty)), 0);
+}
+
+void TstGlobalContext::fontFactorOfConfiguration()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25, 1100.0);
+    QByteArray configuration = recordBytes(144, 'i', 1);
+    put(configuration, 16, 1.5);
+    KrsCon krsCon(configuration.constData());
+    context->setModel(GlobalContext::ClientConfiguration, &krsCon, true);
+    QCOMPARE(context->getFontFactor(), 3.0);
 }
 
 KRS_TEST_MAIN(TstGlobalContext)

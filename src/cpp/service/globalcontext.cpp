@@ -10,6 +10,7 @@
 #include "zwzeit.h"
 
 #include <QColor>
+#include <QImage>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,22 @@ constexpr int TextProgramModelMissing = 136;
 constexpr int TextCreateFolder = 170;
 constexpr int TextNoWritePermission = 171;
 constexpr int TextPathNotUsable = 195;
+
+// Symbol record (g/8) and the design values a symbol image takes its default size from.
+constexpr int SymNumber = 8;
+constexpr int SymFlags = 9;  // 3: filled in the foreground and outlined in the background colour
+constexpr int SymScale = 16;
+constexpr int SymAngle = 20;
+constexpr int SymBackground = 24;
+constexpr int SymForeground = 36;
+constexpr int SymWidth = 88;
+constexpr int SymHeight = 96;
+constexpr int DesignIconSize = 328;
+constexpr int DefaultSymbolPixels = 29;
+// A record may ask for any size; a symbol larger than a screen shows nothing more.
+constexpr int MaxSymbolPixels = 4096;
+constexpr int SymbolBackgroundColor = -69;
+constexpr int SymbolForegroundColor = -70;
 
 const char *const PathsGroup = "PATHS";
 const char *const CustomColorsGroup = "customColors";
@@ -216,6 +233,42 @@ QString GlobalContext::trl(int id, int group) const
     return m_logger ? m_logger->trl(id, group) : QString();
 }
 
+QFont GlobalContext::font(int index, int appId)
+{
+    return m_fontModel.font(index, appId);
+}
+
+ZWFontMetrics *GlobalContext::fontMetrics(int index, int appId)
+{
+    return m_fontModel.fontMetrics(index, appId);
+}
+
+int GlobalContext::charWidth(int index, int kind, int appId)
+{
+    return m_fontModel.charWidth(index, kind, appId);
+}
+
+int GlobalContext::keyCode(const QKeyEvent *event) const
+{
+    return m_keyModel.keyCode(event);
+}
+
+bool GlobalContext::isKeyFunction(int code, const QKeyEvent *event) const
+{
+    return m_keyModel.isKeyFunction(code, event);
+}
+
+bcallTyp GlobalContext::answerFontSizeRequest(const ZWQobject &request, int appId)
+{
+    bcallTyp reply;
+    int code = 0;
+    QString detail;
+    m_fontModel.answerFontSizeRequest(reply, request, appId, &code, &detail);
+    if (code != 0)
+        log(tr(code) + QLatin1Char(' ') + trl(code) + detail, krsGlobals::Information);
+    return reply;
+}
+
 void GlobalContext::log(const QString &text, krsGlobals::MessageType type) const
 {
     if (m_logger)
@@ -321,6 +374,104 @@ double GlobalContext::effectiveFontFactor(double factor) const
         return factor * f;
     }
     return factor;
+}
+
+double GlobalContext::getFontFactor() const
+{
+    return effectiveFontFactor(m_krsCon.fontScaleFactor());
+}
+
+QImage GlobalContext::renderSymbolImage(ZWQobject &symbol, int *result)
+{
+    const double mx = mmPerPixelX();
+    const double width = symbol.value<double>(SymWidth);
+    const double height = symbol.value<double>(SymHeight);
+    int size = DefaultSymbolPixels;
+    if (width > 0.0 || height > 0.0) {
+        const double side = width > 0.0 && height > 0.0 ? std::min(width, height)
+                            : width > 0.0               ? width
+                                                        : height;
+        size = roundToInt(side / mx);
+        // An odd size gives the symbol a middle pixel.
+        if (size % 2 == 0)
+            --size;
+    } else {
+        const double buttonSymbol = m_buttonModel.symbolSize();
+        const double designSize =
+            buttonSymbol > 0.0 ? buttonSymbol : m_designModel.value<double>(DesignIconSize);
+        const double side = m_krsCon.symbolScaleFactor() * designSize;
+        double written = DefaultSymbolPixels * mx;
+        if (side > 0.0 && std::isfinite(side)) {
+            size = roundToInt(side / mx);
+            written = side;
+        }
+        symbol.setValue<double>(SymWidth, written);
+        symbol.setValue<double>(SymHeight, written);
+    }
+    size = qBound(1, size, MaxSymbolPixels);
+
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // Without a hardware-info record the symbol is drawn at the stand-in resolution.
+    const ZWRenderer fallback(mx, mmPerPixelY());
+    const ZWRenderer &renderer = m_renderer ? *m_renderer : fallback;
+    const int code = renderer.drawSymbolOnDevice(symbol, &image);
+    if (result)
+        *result = code;
+    return image;
+}
+
+namespace {
+
+void writeRgb(ZWQobject &record, int offset, const float rgb[3])
+{
+    for (int i = 0; i < 3; ++i)
+        record.setValue<float>(offset + 4 * i, rgb[i]);
+}
+
+ZWQbcgsym symbolRecord(uchar symbol, float angle, float scale)
+{
+    ZWQbcgsym record;
+    record.setValue<quint8>(SymNumber, symbol);
+    record.setValue<quint8>(SymFlags, 3);
+    record.setValue<float>(SymScale, scale);
+    record.setValue<float>(SymAngle, angle);
+    return record;
+}
+
+} // namespace
+
+QImage GlobalContext::symbolImage(uchar symbol, float angle, int pixelSize)
+{
+    ZWQbcgsym record = symbolRecord(symbol, angle, 1.0f);
+    float rgb[3];
+    m_colorModel.colorRgbF(SymbolBackgroundColor, rgb, -1);
+    writeRgb(record, SymBackground, rgb);
+    m_colorModel.colorRgbF(SymbolForegroundColor, rgb, -1);
+    writeRgb(record, SymForeground, rgb);
+    record.setValue<double>(SymWidth, pixelSize * mmPerPixelX());
+    record.setValue<double>(SymHeight, pixelSize * mmPerPixelY());
+    return renderSymbolImage(record);
+}
+
+QImage GlobalContext::symbolImageColored(uchar symbol, float angle, float scale,
+                                         const QColor &foreground, const QColor &background)
+{
+    ZWQbcgsym record = symbolRecord(symbol, angle, scale);
+    const auto writeColor = [this, &record](int offset, const QColor &color, int designColor) {
+        float rgb[3];
+        if (color.isValid()) {
+            rgb[0] = float(color.redF());
+            rgb[1] = float(color.greenF());
+            rgb[2] = float(color.blueF());
+        } else {
+            m_colorModel.colorRgbF(designColor, rgb, -1);
+        }
+        writeRgb(record, offset, rgb);
+    };
+    writeColor(SymBackground, background, SymbolBackgroundColor);
+    writeColor(SymForeground, foreground, SymbolForegroundColor);
+    return renderSymbolImage(record);
 }
 
 int GlobalContext::path(QString &path, PathType type, QString &detail)

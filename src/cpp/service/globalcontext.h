@@ -7,6 +7,7 @@
 #include "model/keymodel.h"
 #include "model/krscon.h"
 #include "model/specialappmodelcontainer.h"
+#include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
@@ -38,10 +39,14 @@ class IconReceiveWorker;
 class Logger;
 class NetworkApp;
 class QColor;
+class QFont;
+class QImage;
+class QKeyEvent;
 class QSettings;
 class SpecialAppModel;
 class StartArguments;
 class User;
+class ZWFontMetrics;
 class ZWRenderer;
 
 // The one object every part of the client receives: settings, start arguments, logger and
@@ -111,6 +116,19 @@ public:
     // Short and long texts of a text table (group 0: client texts).
     QString tr(int id, int group = 0) const;
     QString trl(int id, int group = 0) const;
+
+    // Fonts, character widths and key functions of the installed design models. A program
+    // with a design of its own (appId) gets its own fonts.
+    QFont font(int index, int appId = -1);
+    ZWFontMetrics *fontMetrics(int index, int appId = -1);
+    // kind 0 narrow, 1 average, 2 wide, 3 digit.
+    int charWidth(int index, int kind, int appId = -1);
+    // The key function code of a key press, 0 when no definition matches.
+    int keyCode(const QKeyEvent *event) const;
+    // Whether the key press is the one of key definition number code.
+    bool isKeyFunction(int code, const QKeyEvent *event) const;
+    // The r/5 reply to a font-size request; the outcome is logged.
+    bcallTyp answerFontSizeRequest(const ZWQobject &request, int appId);
 
     void setWindowOffset(const QPoint &offset) { m_windowOffset = offset; }
     QPoint getWindowOffset() const { return m_windowOffset; }
@@ -214,6 +232,18 @@ public:
     int fiveMillimetrePixels() const { return m_fiveMillimetrePixels.load(std::memory_order_relaxed); }
     // A font factor enlarged on single screens wider than 800 mm.
     double effectiveFontFactor(double factor) const;
+    // The client configuration's font factor, enlarged on very wide screens.
+    double getFontFactor() const;
+
+    // A design symbol as a square picture. The size comes from the record's width and height
+    // in millimetres, else from the design's symbol size (and is then written to the record).
+    // result, when not null, receives the renderer's result code.
+    QImage renderSymbolImage(ZWQobject &symbol, int *result = nullptr);
+    // A symbol of pixelSize pixels in the design colours; angle in degrees.
+    QImage symbolImage(uchar symbol, float angle, int pixelSize);
+    // A symbol of the design's symbol size; an invalid colour takes the design colour.
+    QImage symbolImageColored(uchar symbol, float angle, float scale, const QColor &foreground,
+                              const QColor &background);
 
     // Millimetres per pixel of the installed record. Without a usable record they are those
     // of a 96-dpi screen, and the first use says so in the log.
