@@ -1,0 +1,3 @@
+#include "controller/loginserviceinterface.h"
+
+LoginServiceInterface::~LoginServiceInterface() = default;

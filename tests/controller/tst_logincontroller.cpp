@@ -1,0 +1,609 @@
+#include "krstest.h"
+
+#include "controller/logincontroller.h"
+#include "controller/loginserviceinterface.h"
+#include "controller/startarguments.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "service/storedpassword.h"
+#include "utilitys/krsglobals.h"
+#include "view/framewidget.h"
+#include "view/interactivedialog.h"
+#include "view/tableview.h"
+
+#include <QHeaderView>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+// Stands in for the application controller: keeps every request the login page makes.
+class FakeLoginService : public QObject, public LoginServiceInterface
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        QString kind;
+        Host host;
+        QString user;
+        QString password;
+        QString newPassword;
+        QString domain;
+    };
+
+    void login(const Host &host, const QString &user, const QString &password,
+               const QString &domain) override
+    {
+        requests.append({QStringLiteral("login"), host, user, password, QString(), domain});
+    }
+    void login(const Host &host, const QString &user, const QString &password,
+               const QString &newPassword, const QString &domain) override
+    {
+        requests.append({QStringLiteral("change"), host, user, password, newPassword, domain});
+    }
+    void login(const Host &host, const QString &user, const QString &domain) override
+    {
+        requests.append({QStringLiteral("reset"), host, user, QString(), QString(), domain});
+    }
+    void sendBroadcast(quint16 port) override { broadcasts.append(port); }
+    QObject *loginSignals() override { return this; }
+
+    QList<Request> requests;
+    QList<quint16> broadcasts;
+
+signals:
+    void loginResult(const InteractionModel &model);
+    void errorOccurred();
+    void broadcastReady(const QList<Host> &hosts);
+};
+
+// The login page, keeping a copy of every record the controller hands it.
+class RecordingPage : public FrameWidget
+{
+public:
+    RecordingPage() : FrameWidget(0, 0, nullptr, 1) {}
+
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override
+    {
+        records.append(QByteArray(package->getPackage(), package->recordSize()));
+        return FrameWidget::processIncomingData(package, errMessage);
+    }
+
+    QList<QByteArray> records;
+};
+
+class TstLoginController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formRecords();
+    void switchesShapeTheForm_data();
+    void switchesShapeTheForm();
+    void loginFromTypedInput();
+    void refusedLoginShowsTheMessage();
+    void missingInput_data();
+    void missingInput();
+    void profilesFromSettings();
+    void profileListSelectsAProfile();
+    void discoveryFillsTheServerList();
+    void passwordChange();
+    void savedPasswordRoundTrip();
+    void savedPasswordNotSentToAnotherHost();
+    void automaticLoginWithSavedPassword_data();
+    void automaticLoginWithSavedPassword();
+};
+
+namespace {
+
+template <typename T>
+T at(const QByteArray &record, int offset)
+{
+    T value{};
+    std::memcpy(&value, record.constData() + offset, sizeof value);
+    return value;
+}
+
+QString groupOf(const QByteArray &record)
+{
+    return QStringLiteral("%1/%2").arg(QLatin1Char(record.at(4))).arg(int(quint8(record.at(5))));
+}
+
+class Fixture
+{
+public:
+    explicit Fixture(const QStringList &switches = {},
+                     const std::function<void(QSettings &)> &prepare = {})
+        : arguments(QStringList{QStringLiteral("krs")} + switches)
+    {
+        auto *settings = new QSettings(folder.path() + QStringLiteral("/krs.conf"),
+                                       QSettings::IniFormat); // owned by the context
+        settings->setValue(QStringLiteral("SYSTEM/english"), true);
+        if (prepare)
+            prepare(*settings);
+        settings->sync();
+        auto *logger = new Logger(settings, LoggingWorker::KeepStandardError); // owned by the context
+        context = std::make_unique<GlobalContext>(&arguments, settings, logger);
+        controller = std::make_unique<LoginController>(context.get(), &service);
+        controller->setLoginWidget(&page);
+    }
+
+    QSettings *settings() const { return context->getSettings(); }
+    void build() { controller->buildLoginForm(); }
+    void type(int field, const QString &text, FrameWidget::FieldEventKind kind = FrameWidget::InputCommitted)
+    {
+        page.sendFieldEvent(field, kind, text);
+    }
+    void press(int button) { page.sendButtonEvent(button); }
+    // The content records (g/12) sent for a field, in order.
+    QList<QByteArray> textsFor(int field) const
+    {
+        QList<QByteArray> result;
+        for (const QByteArray &record : page.records)
+            if (groupOf(record) == QLatin1String("g/12") && at<qint32>(record, 20) == field)
+                result.append(record);
+        return result;
+    }
+    // The states (g/3) sent for a button, in order.
+    QList<int> statesOf(int button) const
+    {
+        QList<int> result;
+        for (const QByteArray &record : page.records)
+            if (groupOf(record) == QLatin1String("g/3") && at<qint32>(record, 20) == button)
+                result.append(quint8(record.at(8)));
+        return result;
+    }
+
+    QTemporaryDir folder;
+    StartArguments arguments;
+    std::unique_ptr<GlobalContext> context;
+    FakeLoginService service;
+    RecordingPage page;
+    std::unique_ptr<LoginController> controller;
+};
+
+InteractionModel status(int opCode, int type = krsGlobals::Status)
+{
+    InteractionModel model(QStringLiteral("Login"), QStringLiteral("result"), type);
+    model.setStatus(opCode, QString(), QStringLiteral("Login"), QStringLiteral("result"));
+    model.setText(QStringLiteral("result"), type);
+    return model;
+}
+
+void prepareProfile(QSettings &settings, const QString &group, const QString &name,
+                    const QString &host, int port, const QString &user, bool savePass = false)
+{
+    const QString prefix = QStringLiteral("PROFILES/") + group;
+    settings.setValue(prefix + "/Name", name);
+    settings.setValue(prefix + "/Host", host);
+    settings.setValue(prefix + "/Port", port);
+    settings.setValue(prefix + "/Username", user);
+    settings.setValue(prefix + "/Domain", QStringLiteral("dom-") + name);
+    settings.setValue(prefix + "/savePass", savePass);
+    settings.setValue(prefix + "/Timeout", 4321);
+}
+
+} // namespace
+
+void TstLoginController::formRecords()
+{
+    Fixture f;
+    f.build();
+    QStringList kinds;
+    for (const QByteArray &record : f.page.records) {
+        const QString group = groupOf(record);
+        if (group == QLatin1String("g/9"))
+            kinds << QStringLiteral("L%1").arg(at<qint32>(record, 32));
+        else if (group == QLatin1String("g/11"))
+            kinds << QStringLiteral("F%1").arg(at<qint32>(record, 216));
+        else if (group == QLatin1String("g/2"))
+            kinds << QStringLiteral("B%1").arg(at<qint32>(record, 48));
+        else if (group == QLatin1String("g/15"))
+            kinds << QStringLiteral("I");
+        else if (group == QLatin1String("g/3"))
+            kinds << QStringLiteral("S%1=%2").arg(at<qint32>(record, 20)).arg(int(quint8(record.at(8))));
+        if (kinds.size() == 23)
+            break;
+    }
+    QCOMPARE(kinds, (QStringList{"L1", "L10", "I", "L11", "L12", "F1", "F2", "F3", "F4", "F5", "F6",
+                                 "F7", "F8", "L20", "B3", "B2", "B4", "S4=4", "L21", "B1", "S1=3"}
+                     .mid(0, 21) + kinds.mid(21)));
+    // Values the page's layout reads.
+    const QByteArray layout12 = f.page.records.at(4);
+    QCOMPARE(int(layout12.at(8)), 2);
+    QCOMPARE(int(layout12.at(9)), 3);
+    QCOMPARE(int(quint8(layout12.at(11))), 0x20);
+    QCOMPARE(int(layout12.at(18)), 15);
+    QCOMPARE(int(layout12.at(19)), 20);
+    QCOMPARE(int(layout12.at(27)), 2);
+    QCOMPARE(at<qint32>(layout12, 56), 11);
+    const QByteArray image = f.page.records.at(2);
+    QCOMPARE(at<qint32>(image, 48), 10);
+    QCOMPARE(at<double>(image, 80), 20.0);
+    const QByteArray button1 = f.page.records.at(19);
+    QCOMPARE(int(button1.at(20)), 38);
+    QCOMPARE(int(button1.at(27)), 9);
+    QCOMPARE(int(button1.at(14)), 11);
+    QCOMPARE(f.page.buttonCaption(1), f.context->tr(2));
+    const QByteArray field6 = f.page.records.at(10);
+    QCOMPARE(int(field6.at(204)), int('X'));
+    QCOMPARE(int(field6.at(22)), 20);
+    QCOMPARE(int(field6.at(9)), 4);
+    QCOMPARE(int(field6.at(12)), 4);
+    // Without switches and profiles field 3 shows the default port, and discovery starts.
+    QCOMPARE(f.page.fieldText(3, 12), QStringLiteral("8800"));
+    QCOMPARE(f.service.broadcasts, QList<quint16>{0});
+}
+
+void TstLoginController::switchesShapeTheForm_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    // Per field 1 to 4: 'h' hidden, 'r' read-only (byte 12 1 or 2), 's' selection button, '-'.
+    QTest::addColumn<QString>("shape");
+
+    QTest::newRow("none") << QStringList() << "rs--";
+    QTest::newRow("np") << QStringList{"-np"} << "hs--";
+    QTest::newRow("nb") << QStringList{"-nb"} << "rrr-";
+    QTest::newRow("nb np") << QStringList{"-nb", "-np"} << "hhh-";
+    QTest::newRow("nd") << QStringList{"-nd"} << "rs-h";
+}
+
+void TstLoginController::switchesShapeTheForm()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QString, shape);
+
+    Fixture f(switches);
+    f.build();
+    QString result;
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray record = f.page.records.at(4 + n);
+        QCOMPARE(at<qint32>(record, 216), n);
+        if (record.at(23) == 1)
+            result += 'h';
+        else if (record.at(12) == 1 || record.at(12) == 2)
+            result += 'r';
+        else if (quint8(record.at(10)) == 0x20)
+            result += 's';
+        else
+            result += '-';
+    }
+    QCOMPARE(result, shape);
+}
+
+void TstLoginController::loginFromTypedInput()
+{
+    Fixture f;
+    f.build();
+    QSignalSpy success(f.controller.get(), &LoginController::loginSuccsses);
+    f.type(2, "127.0.0.1:9000", FrameWidget::InputChanged);
+    f.type(3, "9000");
+    f.type(5, "hans");
+    f.type(4, "firma");
+    QCOMPARE(f.statesOf(1).last(), 3);
+    f.type(6, "geheim");
+    QCOMPARE(f.statesOf(1).last(), 10); // usable, then the focus
+    f.press(1);
+    QCOMPARE(f.service.requests.size(), 1);
+    const auto request = f.service.requests.at(0);
+    QCOMPARE(request.kind, QStringLiteral("login"));
+    QCOMPARE(request.host.name(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(request.host.getPort(), quint16(9000));
+    QCOMPARE(request.host.program(), QStringLiteral("mirn"));
+    QCOMPARE(request.user, QStringLiteral("hans"));
+    QCOMPARE(request.password, QStringLiteral("geheim"));
+    QCOMPARE(request.domain, QStringLiteral("firma"));
+    QVERIFY(f.controller->isLoginRunning());
+    QCOMPARE(f.statesOf(1).last(), 3);
+    emit f.service.loginResult(status(krsGlobals::LoginSuccess));
+    QCOMPARE(success.count(), 1);
+    QVERIFY(!f.controller->isLoginRunning());
+    QCOMPARE(f.controller->fieldContent(6), QString());
+    // The emptied credentials reach the page.
+    QCOMPARE(krsGlobals::readTextField(f.textsFor(6).last().constData() + 280, 2048), QString());
+    QCOMPARE(f.textsFor(5).size(), 2);
+}
+
+void TstLoginController::refusedLoginShowsTheMessage()
+{
+    Fixture f;
+    f.build();
+    f.type(2, "127.0.0.1");
+    f.type(5, "hans");
+    f.type(6, "falsch");
+    f.press(1);
+    QSignalSpy messages(f.controller.get(), &LoginController::showMessage);
+    emit f.service.loginResult(status(krsGlobals::LoginFailure, krsGlobals::Error));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).value<InteractionModel>().opCode(), int(krsGlobals::LoginFailure));
+    QVERIFY(!f.controller->isLoginRunning());
+    // The input stays for a second try.
+    QCOMPARE(f.controller->fieldContent(5), QStringLiteral("hans"));
+    QCOMPARE(f.controller->fieldContent(6), QStringLiteral("falsch"));
+    QVERIFY(f.statesOf(1).last() != 3);
+    // A connection error only releases the form.
+    f.press(1);
+    emit f.service.errorOccurred();
+    QVERIFY(!f.controller->isLoginRunning());
+}
+
+void TstLoginController::missingInput_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("text");
+    QTest::addColumn<int>("focusField");
+
+    QTest::newRow("login without server") << "" << "hans" << "x" << 1 << 46 << 0;
+    QTest::newRow("login without password") << "srv" << "hans" << "" << 1 << 47 << 0;
+    QTest::newRow("login without user") << "srv" << "" << "x" << 1 << 47 << 0;
+    QTest::newRow("reset without user") << "srv" << "" << "" << 2 << 47 << 5;
+}
+
+void TstLoginController::missingInput()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, button);
+    QFETCH(int, text);
+    QFETCH(int, focusField);
+
+    Fixture f({}, [](QSettings &s) { s.setValue("USER/LastSelectedProfile", 5); });
+    f.build();
+    f.type(2, server);
+    f.type(5, user);
+    f.type(6, password);
+    QSignalSpy messages(f.controller.get(), &LoginController::showMessage);
+    f.press(button);
+    QVERIFY(f.service.requests.isEmpty());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).value<InteractionModel>().title(), f.context->tr(text));
+    if (focusField)
+        QCOMPARE(f.page.focus().evsub, focusField);
+}
+
+void TstLoginController::profilesFromSettings()
+{
+    Fixture f({}, [](QSettings &s) {
+        prepareProfile(s, "0", "null", "host0", 7000, "user0");
+        prepareProfile(s, "3", "drei", "host3", 7003, "user3");
+        // Not a number: it must not overwrite profile 0.
+        prepareProfile(s, "abc", "kaputt", "hostx", 1, "userx");
+        s.setValue("USER/LastSelectedProfile", 3);
+    });
+    f.build();
+    QCOMPARE(f.controller->profiles().keys(), (QList<int>{0, 3}));
+    QCOMPARE(f.controller->profiles().value(0).name(), QStringLiteral("null"));
+    QCOMPARE(f.page.fieldText(1, 12), QStringLiteral("drei"));
+    QCOMPARE(f.page.fieldText(2, 12), QStringLiteral("host3"));
+    QCOMPARE(f.page.fieldText(3, 12), QStringLiteral("7003"));
+    QCOMPARE(f.page.fieldText(5, 12), QStringLiteral("user3"));
+    QCOMPARE(f.page.fieldText(4, 12), QStringLiteral("dom-drei"));
+    // The key of fields 1 to 3 is the entry's number.
+    QCOMPARE(krsGlobals::readTextField(f.textsFor(2).last().constData() + 24, 256), QStringLiteral("3"));
+    f.type(6, "pw");
+    f.press(1);
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(f.service.requests.at(0).host.timeout(), 4321);
+}
+
+void TstLoginController::profileListSelectsAProfile()
+{
+    Fixture f({}, [](QSettings &s) {
+        prepareProfile(s, "1", "eins", "host1", 7001, "user1");
+        prepareProfile(s, "2", "zwei", "host2", 7002, "user2");
+        s.setValue("USER/LastSelectedProfile", 1);
+    });
+    f.build();
+    f.type(1, QString(), FrameWidget::SelectionButtonUsed);
+    InteractiveDialog *dialog = f.controller->profileListDialog();
+    QVERIFY(dialog);
+    auto *view = dynamic_cast<TableView *>(dialog->content());
+    QVERIFY(view);
+    QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
+    QCOMPARE(view->currentRowId(), 1);
+    QCOMPARE(view->cellText(1, 1), QStringLiteral("host2"));
+    // The same column twice reverses the order; another column starts ascending.
+    emit view->horizontalHeader()->sectionClicked(1);
+    QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
+    emit view->horizontalHeader()->sectionClicked(1);
+    QCOMPARE(view->rowIds(), (QList<qint32>{2, 1}));
+    emit view->horizontalHeader()->sectionClicked(2);
+    QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
+    emit view->horizontalHeader()->sectionClicked(2);
+    // Choosing row 2 fills the form, remembers the choice and closes the list.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(f.page.fieldText(1, 12), QStringLiteral("zwei"));
+    QCOMPARE(f.page.fieldText(2, 12), QStringLiteral("host2"));
+    QCOMPARE(f.settings()->value("USER/LastSelectedProfile").toInt(), 2);
+    QTRY_VERIFY(!f.controller->profileListDialog());
+}
+
+void TstLoginController::discoveryFillsTheServerList()
+{
+    Fixture f({"-bp=4711"});
+    f.build();
+    QCOMPARE(f.service.broadcasts, QList<quint16>{4711});
+    const QList<Host> hosts{Host("alpha", 8800, 10000, "10.0.0.1"), Host("beta", 8801, 10000, "10.0.0.2")};
+    emit f.service.broadcastReady(hosts);
+    QCOMPARE(f.page.fieldText(2, 12), QStringLiteral("10.0.0.1:8800 ( alpha )"));
+    QCOMPARE(f.controller->profiles().keys(), (QList<int>{21, 22}));
+    f.type(2, QString(), FrameWidget::SelectionButtonUsed);
+    auto *view = dynamic_cast<TableView *>(f.controller->serverListDialog()->content());
+    QVERIFY(view);
+    QCOMPARE(view->rowIds(), (QList<qint32>{21, 22}));
+    QCOMPARE(view->cellText(1, 1), QStringLiteral("10.0.0.2"));
+    QCOMPARE(view->buttonTexts().size(), 2);
+    // Button 1 asks again; the answer refills the open list; button 0 closes it.
+    view->sendButtonEvent(1);
+    QCOMPARE(f.service.broadcasts.size(), 2);
+    emit f.service.broadcastReady({hosts.at(1)});
+    QCOMPARE(view->cellText(0, 0), QStringLiteral("beta"));
+    QCOMPARE(view->cellText(1, 0), QStringLiteral("beta"));
+    view->sendButtonEvent(0);
+    QTRY_VERIFY(!f.controller->serverListDialog());
+}
+
+void TstLoginController::passwordChange()
+{
+    Fixture f;
+    f.build();
+    f.type(2, "srv");
+    f.type(5, "hans");
+    f.type(6, "alt");
+    f.press(1);
+    f.page.records.clear();
+    emit f.service.loginResult(status(krsGlobals::PasswordChangeRequired, krsGlobals::Warning));
+    QVERIFY(f.controller->isPasswordChangeMode());
+    QCOMPARE(f.statesOf(4).first(), 0);
+    QCOMPARE(f.statesOf(2).first(), 4);
+    QCOMPARE(f.statesOf(1).first(), 4);
+    QCOMPARE(f.statesOf(3).first(), 3);
+    QVERIFY(!f.page.isFieldHidden(7, 12));
+    QVERIFY(!f.page.isFieldHidden(8, 12));
+    QCOMPARE(f.page.focus().evsub, 7);
+    // A commit in field 6 sends the focus to field 3.
+    f.type(6, "alt");
+    QCOMPARE(f.page.focus().evsub, 3);
+    f.type(7, "neu1", FrameWidget::InputChanged); // ignored: field 7 takes commits only
+    f.type(7, "neu");
+    QCOMPARE(f.page.focus().evsub, 8);
+    f.type(8, "ne", FrameWidget::InputChanged);
+    QCOMPARE(f.page.buttonState(3), 3);
+    f.type(8, "neu", FrameWidget::InputChanged);
+    QCOMPARE(f.page.buttonState(3), 0);
+    f.press(3);
+    QCOMPARE(f.service.requests.size(), 2);
+    const auto change = f.service.requests.at(1);
+    QCOMPARE(change.kind, QStringLiteral("change"));
+    QCOMPARE(change.password, QStringLiteral("alt"));
+    QCOMPARE(change.newPassword, QStringLiteral("neu"));
+    QCOMPARE(f.page.fieldText(6, 12), QString());
+    // A repeated request for a new password keeps the form and sends nothing.
+    emit f.service.loginResult(status(krsGlobals::PasswordChangeRequired, krsGlobals::Warning));
+    QVERIFY(f.controller->isPasswordChangeMode());
+    QCOMPARE(f.service.requests.size(), 2);
+    // Mismatching repetition is refused with text 333.
+    f.type(8, "anders");
+    f.type(6, "alt");
+    QSignalSpy messages(f.controller.get(), &LoginController::showMessage);
+    f.press(3);
+    QCOMPARE(messages.at(0).at(0).value<InteractionModel>().title(), f.context->tr(333));
+    // Cancel leaves the change: fields 7 and 8 hidden and emptied.
+    f.press(4);
+    QVERIFY(!f.controller->isPasswordChangeMode());
+    QVERIFY(f.page.isFieldHidden(7, 12));
+    QCOMPARE(f.page.fieldText(7, 12), QString());
+}
+
+void TstLoginController::savedPasswordRoundTrip()
+{
+    const auto prepare = [](QSettings &s) {
+        prepareProfile(s, "2", "zwei", "127.0.0.1", 9000, "hans", true);
+        s.setValue("PROFILES/2/Userpass", QByteArray("b2xkIHN0dWZm"));
+        s.setValue("USER/LastSelectedProfile", 2);
+    };
+    QTemporaryDir keep;
+    QString settingsFile;
+    {
+        Fixture f({}, prepare);
+        settingsFile = f.folder.path() + "/krs.conf";
+        f.build();
+        f.type(6, "geheim");
+        f.press(1);
+        emit f.service.loginResult(status(krsGlobals::LoginSuccess));
+        f.settings()->sync();
+        QVERIFY(!f.settings()->contains("PROFILES/2/Userpass"));
+        const QByteArray stored = f.settings()->value("PROFILES/2/LastLoginDate").toByteArray();
+        QVERIFY(!stored.isEmpty());
+        // The settings file alone does not hold the password.
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("geheim"));
+        QCOMPARE(storedPasswordText(decryptStoredPassword("hans", stored)), QStringLiteral("geheim"));
+        QVERIFY(QFile::copy(settingsFile, keep.path() + "/krs.conf"));
+    }
+    Fixture g({}, [&keep](QSettings &s) {
+        QSettings old(keep.path() + "/krs.conf", QSettings::IniFormat);
+        for (const QString &key : old.allKeys())
+            s.setValue(key, old.value(key));
+    });
+    g.build();
+    QCOMPARE(g.page.fieldText(6, 12), QStringLiteral("geheim"));
+    g.press(1);
+    QCOMPARE(g.service.requests.size(), 1);
+    QCOMPARE(g.service.requests.at(0).password, QStringLiteral("geheim"));
+}
+
+void TstLoginController::savedPasswordNotSentToAnotherHost()
+{
+    const QByteArray stored = encryptStoredPassword("hans", "geheim");
+    Fixture f({}, [&stored](QSettings &s) {
+        prepareProfile(s, "2", "zwei", "127.0.0.1", 9000, "hans", true);
+        s.setValue("PROFILES/2/LastLoginDate", stored);
+        s.setValue("PROFILES/2/LastLoginHost", "hans@127.0.0.1:9000");
+        s.setValue("USER/LastSelectedProfile", 2);
+    });
+    f.build();
+    QCOMPARE(f.page.fieldText(6, 12), QStringLiteral("geheim"));
+    f.type(2, "evil.example", FrameWidget::InputChanged);
+    QSignalSpy messages(f.controller.get(), &LoginController::showMessage);
+    f.press(1);
+    QVERIFY(f.service.requests.isEmpty());
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(f.page.fieldText(6, 12), QString());
+    // Typed by the user, a password goes wherever the user sends it.
+    f.type(6, "geheim");
+    f.press(1);
+    QCOMPARE(f.service.requests.size(), 1);
+    QCOMPARE(f.service.requests.at(0).host.name(), QStringLiteral("evil.example"));
+}
+
+void TstLoginController::automaticLoginWithSavedPassword_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("savedFor");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("saved for this host") << "127.0.0.1:9000" << "hans@127.0.0.1:9000" << true;
+    QTest::newRow("saved for another host") << "10.1.1.1:9000" << "hans@127.0.0.1:9000" << false;
+    QTest::newRow("another port") << "127.0.0.1:9001" << "hans@127.0.0.1:9000" << false;
+    QTest::newRow("saved for nobody") << "127.0.0.1:9000" << "" << false;
+}
+
+void TstLoginController::automaticLoginWithSavedPassword()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, savedFor);
+    QFETCH(bool, sent);
+
+    const QByteArray stored = encryptStoredPassword("hans", "geheim");
+    Fixture f({"-r=" + server, "-b=hans/dom/*", "-l"}, [&](QSettings &s) {
+        s.setValue("USER/LastLoginDate", stored);
+        if (!savedFor.isEmpty())
+            s.setValue("USER/LastLoginHost", savedFor);
+    });
+    QVERIFY(f.controller->commandLineProfile().autoLoginActive());
+    QSignalSpy messages(f.controller.get(), &LoginController::showMessage);
+    f.build();
+    QCOMPARE(f.service.requests.size(), sent ? 1 : 0);
+    QVERIFY(messages.isEmpty()); // the automatic login is silent
+    QVERIFY(f.service.broadcasts.isEmpty());
+    if (sent) {
+        QCOMPARE(f.service.requests.at(0).password, QStringLiteral("geheim"));
+        QCOMPARE(f.service.requests.at(0).domain, QStringLiteral("dom"));
+    }
+}
+
+KRS_TEST_MAIN(TstLoginController)
+#include "tst_logincontroller.moc"
