@@ -1,0 +1,277 @@
+#include "krstest.h"
+
+#include "controller/startarguments.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/issuemanager.h"
+#include "service/logger.h"
+#include "view/interactivedialog.h"
+#include "view/overlaywidget.h"
+#include "view/smartwindowstack.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+class TstIssueManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstIssueAtOnceOthersInOrder();
+    void priorityMessagesFirst();
+    void floodQuestion_data();
+    void floodQuestion();
+    void ignorePeriodEnds();
+    void splashUpdatesAndCloses();
+    void splashClosesItself();
+    void closingSplashKeepsTheMessageWindow();
+    void closeFlagWithoutSplashOnlyWarns();
+};
+
+namespace {
+
+class Fixture
+{
+public:
+    Fixture() : arguments(QStringList{QStringLiteral("krs")})
+    {
+        auto *settings = new QSettings(folder.path() + QStringLiteral("/krs.conf"),
+                                       QSettings::IniFormat); // owned by the context
+        settings->setValue(QStringLiteral("SYSTEM/english"), true);
+        settings->setValue(QStringLiteral("SYSTEM/LogThreshold"), 4);
+        settings->sync();
+        auto *logger = new Logger(settings, LoggingWorker::KeepStandardError); // owned by the context
+        logger->setEnabled(true);
+        logFile = logger->logFilePath();
+        context = std::make_unique<GlobalContext>(&arguments, settings, logger);
+        manager = std::make_unique<IssueManager>(3, &stack, context.get());
+    }
+
+    QString log() const
+    {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Closes the message window on screen as the user would.
+    void closeCurrent() const { manager->currentDialog()->hideAndNotify(); }
+
+    QTemporaryDir folder;
+    StartArguments arguments;
+    std::unique_ptr<GlobalContext> context;
+    SmartWindowStack stack;
+    std::unique_ptr<IssueManager> manager;
+    QString logFile;
+};
+
+InteractionModel issue(int n)
+{
+    return InteractionModel(QStringLiteral("Titel"), QStringLiteral("Meldung %1").arg(n));
+}
+
+std::unique_ptr<ZWQobject> message(quint8 buttons, quint8 flags = 0, quint8 seconds = 0,
+                                   const QString &text = QStringLiteral("Server"))
+{
+    auto record = std::make_unique<ZWQbcfmelde>();
+    record->setValue<quint8>(9, buttons);
+    record->setValue<quint8>(10, flags);
+    record->setValue<quint8>(11, seconds);
+    record->setText(1, 0, text);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> dialogRecord()
+{
+    return std::make_unique<ZWQbcfdialog>();
+}
+
+// Answers the next modal question with the given value, as a click on its answer would.
+void answerNextQuestion(int value, int *asked)
+{
+    QTimer::singleShot(0, [value, asked] {
+        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerNextQuestion(value, asked);
+            return;
+        }
+        ++*asked;
+        bcallTyp event;
+        event.setHeader(368, 'e', 2);
+        const quint32 chosen = quint32(value);
+        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
+        dialog->processEvent(event);
+    });
+}
+
+} // namespace
+
+void TstIssueManager::firstIssueAtOnceOthersInOrder()
+{
+    Fixture f;
+    QSignalSpy allClosed(f.manager.get(), &IssueManager::notifyAllIssuesClosed);
+    f.manager->addIssue(issue(1));
+    QVERIFY(f.manager->isIssueVisible());
+    QCOMPARE(f.stack.count(), 1);
+    f.manager->addIssue(issue(2));
+    f.manager->addIssue(issue(3));
+    QCOMPARE(f.manager->waitingIssues(), 2);
+    f.closeCurrent();
+    QVERIFY(f.manager->isIssueVisible());
+    QVERIFY(f.log().contains("zeige Interne Meldung: Meldung 2"));
+    QVERIFY(!f.log().contains("Meldung 3"));
+    f.closeCurrent();
+    f.closeCurrent();
+    QCOMPARE(allClosed.count(), 1);
+    QVERIFY(!f.manager->currentDialog());
+    QTRY_COMPARE(f.stack.count(), 0);
+}
+
+void TstIssueManager::priorityMessagesFirst()
+{
+    Fixture f;
+    f.manager->addIssue(issue(1));
+    f.manager->addServerMessage(message(1, 0, 0, "normal"));
+    f.manager->addServerMessage(message(1, 1, 0, "wichtig"));
+    f.manager->addServerMessage(dialogRecord());
+    QCOMPARE(f.manager->waitingPriorityMessages(), 2);
+    f.closeCurrent();
+    QVERIFY(f.log().contains("fmelde:wichtig"));
+    QVERIFY(!f.log().contains("fmelde:normal"));
+    f.closeCurrent();
+    QVERIFY(f.log().contains("fdialog:"));
+    f.closeCurrent();
+    QVERIFY(f.log().contains("fmelde:normal"));
+}
+
+void TstIssueManager::floodQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("shownWithoutAsking");
+    QTest::addColumn<bool>("emergency");
+
+    QTest::newRow("show five more") << 178 << 5 << false;
+    QTest::newRow("ignore") << 179 << 0 << false;
+    QTest::newRow("stop program") << 180 << 0 << true;
+    QTest::newRow("closed without choice") << 0 << 1 << false;
+}
+
+void TstIssueManager::floodQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(int, shownWithoutAsking);
+    QFETCH(bool, emergency);
+
+    Fixture f;
+    QSignalSpy close(f.manager.get(), &IssueManager::emergencyClose);
+    f.manager->addIssue(issue(0));
+    for (int i = 1; i <= 6; ++i)
+        f.manager->addIssue(issue(i));
+    f.manager->addServerMessage(dialogRecord()); // priority: not counted, never dropped
+    QCOMPARE(f.manager->waitingIssues(), 6);
+    int asked = 0;
+    answerNextQuestion(answer, &asked);
+    f.closeCurrent();
+    QCOMPARE(asked, 1);
+    QCOMPARE(close.count(), emergency ? 1 : 0);
+    if (answer == 178) {
+        // The priority record, then four issues without a question; the budget is then spent.
+        for (int i = 0; i < shownWithoutAsking - 1; ++i)
+            f.closeCurrent();
+        QCOMPARE(asked, 1);
+        QCOMPARE(f.manager->waitingIssues(), 2);
+    }
+    if (answer == 179 || answer == 180) {
+        QCOMPARE(f.manager->waitingIssues(), 0);
+        QCOMPARE(f.manager->waitingMessages(), 0);
+    }
+    if (answer == 179) {
+        QVERIFY(f.manager->isIgnoring());
+        QVERIFY(f.log().contains("Sekunden ingnoriert"));
+        // The waiting dialog record stays; normal messages are dropped, flagged ones kept.
+        QCOMPARE(f.manager->waitingPriorityMessages(), 1);
+        f.manager->addServerMessage(message(1));
+        f.manager->addIssue(issue(99));
+        QCOMPARE(f.manager->waitingMessages(), 0);
+        QCOMPARE(f.manager->waitingIssues(), 0);
+        QVERIFY(!f.manager->currentDialog());
+        f.manager->addServerMessage(message(1, 1, 0, "dringend"));
+        QVERIFY(f.manager->currentDialog());
+        QVERIFY(f.log().contains("fdialog:"));
+        QCOMPARE(f.manager->waitingPriorityMessages(), 1);
+        f.closeCurrent();
+        QVERIFY(f.log().contains("fmelde:dringend"));
+    }
+}
+
+void TstIssueManager::ignorePeriodEnds()
+{
+    Fixture f;
+    for (int i = 0; i <= 6; ++i)
+        f.manager->addIssue(issue(i));
+    int asked = 0;
+    answerNextQuestion(179, &asked);
+    f.closeCurrent();
+    QVERIFY(f.manager->isIgnoring());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isIgnoring(), 20000);
+    QVERIFY(f.log().contains("Timer abgelaufen"));
+    f.manager->addIssue(issue(7));
+    QVERIFY(f.manager->isIssueVisible());
+}
+
+void TstIssueManager::splashUpdatesAndCloses()
+{
+    Fixture f;
+    QSignalSpy allClosed(f.manager.get(), &IssueManager::notifyAllIssuesClosed);
+    f.manager->addServerMessage(message(0, 0, 0, "erster"));
+    QPointer<InteractiveDialog> splash = f.manager->splash();
+    QVERIFY(splash);
+    QCOMPARE(f.stack.count(), 0);
+    QVERIFY(!f.manager->currentDialog());
+    f.manager->addServerMessage(message(0, 0, 0, "zweiter"));
+    QCOMPARE(f.manager->splash(), splash.data());
+    f.manager->addServerMessage(message(0, 0x04));
+    QVERIFY(!f.manager->splash());
+    QTRY_VERIFY(!splash);
+    QCOMPARE(allClosed.count(), 1);
+}
+
+void TstIssueManager::splashClosesItself()
+{
+    Fixture f;
+    f.manager->addServerMessage(message(0, 0, 1));
+    QVERIFY(f.manager->splash());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.manager->splash(), 20000);
+    QVERIFY(f.log().contains("lösche Splash"));
+}
+
+void TstIssueManager::closingSplashKeepsTheMessageWindow()
+{
+    Fixture f;
+    f.manager->addIssue(issue(1));
+    InteractiveDialog *current = f.manager->currentDialog();
+    f.manager->addServerMessage(message(0));
+    f.manager->splash()->hideAndNotify();
+    QVERIFY(!f.manager->splash());
+    QCOMPARE(f.manager->currentDialog(), current);
+    QVERIFY(f.manager->isIssueVisible());
+}
+
+void TstIssueManager::closeFlagWithoutSplashOnlyWarns()
+{
+    Fixture f;
+    QSignalSpy allClosed(f.manager.get(), &IssueManager::notifyAllIssuesClosed);
+    f.manager->addServerMessage(message(0, 0x04, 0, "nichts"));
+    QVERIFY(!f.manager->splash());
+    QVERIFY(!f.manager->currentDialog());
+    QCOMPARE(allClosed.count(), 0);
+    QVERIFY(f.log().contains("BCF_MEL_FLG_SPC but no splash was active"));
+}
+
+KRS_TEST_MAIN(TstIssueManager)
+#include "tst_issuemanager.moc"
