@@ -429,6 +429,11 @@ void LoginController::loadFromSettings()
 {
     if (!m_context)
         return;
+    // The session of these passwords is over (first start or logout): the log may show
+    // their texts again.
+    for (const QString &secret : qAsConst(m_secrets))
+        Logger::removeSecret(secret);
+    m_secrets.clear();
     QSettings *settings = m_context->getSettings();
     const ProfileData &cl = m_commandLineProfile;
     fillField(2, cl.hostName(), CommandLineProfile);
