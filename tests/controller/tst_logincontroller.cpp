@@ -84,6 +84,8 @@ class TstLoginController : public QObject
 
 private slots:
     void formRecords();
+    void loginSwitches_data();
+    void loginSwitches();
     void switchesShapeTheForm_data();
     void switchesShapeTheForm();
     void loginFromTypedInput();
@@ -239,6 +241,48 @@ void TstLoginController::formRecords()
     // Without switches and profiles field 3 shows the default port, and discovery starts.
     QCOMPARE(f.page.fieldText(3, 12), QStringLiteral("8800"));
     QCOMPARE(f.service.broadcasts, QList<quint16>{0});
+}
+
+void TstLoginController::loginSwitches_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<bool>("savePass");
+    QTest::addColumn<bool>("passwordKept");
+
+    QTest::newRow("server and port") << QStringList{"-r=srv:9000"} << "srv" << 9000 << "" << "" << false << true;
+    QTest::newRow("v wins over the port of r") << QStringList{"-r=srv:9000", "-v=7000"} << "srv" << 7000 << "" << "" << false << true;
+    QTest::newRow("v without r") << QStringList{"-v=7000"} << "" << 0 << "" << "" << false << true;
+    QTest::newRow("user, domain, saving on") << QStringList{"-b=hans/firma/*"} << "" << 0 << "hans" << "firma" << true << true;
+    // The switch parser splits at dashes: "-b=hans/firma/-" arrives as "hans/firma/".
+    QTest::newRow("saving off") << QStringList{"-b=hans/firma/-"} << "" << 0 << "hans" << "firma" << false << false;
+    QTest::newRow("user only") << QStringList{"-b=hans"} << "" << 0 << "hans" << "" << false << true;
+}
+
+void TstLoginController::loginSwitches()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+    QFETCH(QString, domain);
+    QFETCH(bool, savePass);
+    QFETCH(bool, passwordKept);
+
+    Fixture f(switches, [](QSettings &s) { s.setValue("USER/LastLoginDate", QByteArray("c3RvcmVk")); });
+    const ProfileData &cl = f.controller->commandLineProfile();
+    QCOMPARE(cl.number(), -1);
+    QCOMPARE(cl.hostName(), host);
+    QCOMPARE(cl.name(), host);
+    QCOMPARE(int(cl.port()), port);
+    QCOMPARE(cl.userName(), user);
+    QCOMPARE(cl.domain(), domain);
+    QCOMPARE(cl.savePass(), savePass);
+    QCOMPARE(cl.storedPassword().isEmpty(), !savePass);
+    QCOMPARE(f.settings()->value("USER/LastLoginDate").toByteArray().isEmpty(), !passwordKept);
 }
 
 void TstLoginController::switchesShapeTheForm_data()
@@ -588,7 +632,7 @@ void TstLoginController::automaticLoginWithSavedPassword()
     QFETCH(bool, sent);
 
     const QByteArray stored = encryptStoredPassword("hans", "geheim");
-    Fixture f({"-r=" + server, "-b=hans/dom/*", "-l"}, [&](QSettings &s) {
+    Fixture f({"-r=" + server, "-b=hans/dom/*", "-l", "-c", "lager", "eins", "zwei"}, [&](QSettings &s) {
         s.setValue("USER/LastLoginDate", stored);
         if (!savedFor.isEmpty())
             s.setValue("USER/LastLoginHost", savedFor);
@@ -601,6 +645,8 @@ void TstLoginController::automaticLoginWithSavedPassword()
     QVERIFY(f.service.broadcasts.isEmpty());
     if (sent) {
         QCOMPARE(f.service.requests.at(0).password, QStringLiteral("geheim"));
+        QCOMPARE(f.service.requests.at(0).host.program(), QStringLiteral("lager"));
+        QCOMPARE(f.service.requests.at(0).host.programParameters(), QStringLiteral("eins zwei"));
         QCOMPARE(f.service.requests.at(0).domain, QStringLiteral("dom"));
     }
 }

@@ -584,8 +584,10 @@ void LoginController::receiveHosts(const QList<Host> &hosts)
         disconnect(m_service->loginSignals(), SIGNAL(broadcastReady(QList<Host>)), this,
                    SLOT(receiveHosts(QList<Host>)));
     int number = FirstDiscoveredServer;
-    for (const Host &host : hosts)
-        m_profiles.insert(number, ProfileData(number, host)), ++number;
+    for (const Host &host : hosts) {
+        m_profiles.insert(number, ProfileData(number, host));
+        ++number;
+    }
     applyPreselectedProfile();
     if (m_serverListDialog)
         fillServerList();
@@ -655,7 +657,14 @@ void LoginController::startLogin(bool silent)
         return;
     connect(m_service->loginSignals(), SIGNAL(errorOccurred()), this, SLOT(receiveError()),
             Qt::UniqueConnection);
-    host.setProgram(QStringLiteral("mirn"), QString());
+    // The context answers the -c switch only as its words: the program, then its arguments.
+    const QStringList program = m_context && m_context->hasArgument(QStringLiteral("c"), true)
+        ? m_context->getArgument(QStringLiteral("c")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        : QStringList();
+    if (program.isEmpty())
+        host.setProgram(QStringLiteral("mirn"), QString());
+    else
+        host.setProgram(program.first(), program.mid(1).join(QLatin1Char(' ')));
     forgetPassword(fieldContent(6));
     m_loginHost = host;
     m_acceptedPassword = fieldContent(6);
