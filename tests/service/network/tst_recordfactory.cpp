@@ -120,6 +120,14 @@ void TstRecordFactory::groupsAndNumbers_data()
         const QByteArray name = "g/" + QByteArray::number(e.number) + " element";
         row(name.constData(), 'g', e.number, e.size, 0, e.element);
     }
+    row("i/1 client configuration", 'i', 1, 144, 0, "KrsCon");
+    row("s/2 element design", 's', 2, 648, 0, "DesignModel");
+    row("s/3 colours", 's', 3, 1628, 0, "ColorModel");
+    row("s/4 fonts", 's', 4, 1016, 0, "FontModel");
+    row("s/5 buttons", 's', 5, 304, 0, "ButtonModel");
+    row("s/9 program design", 's', 9, 6312, 0, "SpecialAppModel");
+    row("s/12 key definitions", 's', 12, 6512, 0, "KeyModel");
+    row("s/1 stays a record", 's', 1, 528, 0, "ZWQbcsreply");
     row("g/5 stays a record", 'g', 5, 352, 0, "ZWQbcgregler");
     row("s/8 kind 4", 's', 8, 16384, 0, "ZWQsdataEDF", 4);
     row("s/8 kind 6", 's', 8, 16384, 0, "ZWQsdataFKT", 6);

@@ -1,5 +1,12 @@
 #include "service/network/recordfactory.h"
 
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/fontmodel.h"
+#include "model/keymodel.h"
+#include "model/krscon.h"
+#include "model/specialappmodel.h"
 #include "records/bchcmd.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
@@ -90,8 +97,26 @@ std::unique_ptr<ZWQobject> RecordFactory::makeObject(const char *command, const 
         return makeElement(command, type.number);
     case RecordCatalogue::Row:
         return std::make_unique<ZWQbcflistfktItem>(command);
+    case RecordCatalogue::Model:
+        return makeModel(command, type.group, type.number);
     default:
         return RecordCatalogue::createRecord(command);
+    }
+}
+
+std::unique_ptr<ZWQobject> RecordFactory::makeModel(const char *command, char group, quint8 number)
+{
+    if (group == 'i' && number == 1)
+        return std::make_unique<KrsCon>(command);
+    // The colour and key models report their faults once the context installs them.
+    switch (number) {
+    case 2: return std::make_unique<DesignModel>(command, m_context);
+    case 3: return std::make_unique<ColorModel>(command, nullptr);
+    case 4: return std::make_unique<FontModel>(command, m_context);
+    case 5: return std::make_unique<ButtonModel>(command, m_context);
+    case 9: return std::make_unique<SpecialAppModel>(command, m_applicationNumber, m_context);
+    case 12: return std::make_unique<KeyModel>(command, nullptr);
+    default: return RecordCatalogue::createRecord(command);
     }
 }
 
