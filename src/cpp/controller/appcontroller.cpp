@@ -1,13 +1,34 @@
 #include "controller/appcontroller.h"
 
 #include "controller/screeninventory.h"
+#include "controller/sessionhandover.h"
+#include "controller/startarguments.h"
+#include "engine/networkapp.h"
+#include "model/networkappmeta.h"
+#include "records/zwqrecords.h"
+#include "records/zwqwlayout.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "service/network/communicator.h"
+#include "service/network/networkpackagegroupe.h"
+#include "service/network/servercommunicatonservice.h"
+#include "service/networkappsmanager.h"
+#include "utilitys/dispatcher.h"
+#include "view/mainappwindow.h"
+#include "view/networkappsoverview.h"
 
+#include "zwzeit.h"
+
+#include <QAbstractSocket>
 #include <QDateTime>
 #include <QDir>
-#include <QMainWindow>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPersistentModelIndex>
+#include <QScreen>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextCodec>
 #include <QThread>
 
 #include <cmath>
@@ -21,9 +42,25 @@ AppController *AppController::s_instance = nullptr;
 AppController::AppController(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    m_windowStack.setObjectName(QStringLiteral("HauptDialogWindowStack"));
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Windows and services use the context: they go first, the context last.
+    m_windowStack.closeAllWindows();
+    if (m_mainWindow) {
+        m_windowStack.removeWindow(m_mainWindow, false);
+        delete m_mainWindow;
+        m_mainWindow = nullptr;
+    }
+    delete m_appsManager;
+    m_appsManager = nullptr;
+    delete m_sessionService;
+    m_sessionService = nullptr;
+    delete m_context;
+    m_context = nullptr;
+}
 
 void AppController::create(int &argc, char **argv, const StartArguments *arguments)
 {
@@ -53,16 +90,358 @@ int AppController::execute()
     }
 }
 
+void AppController::registerValueTypes()
+{
+    qRegisterMetaType<NetworkPackageGroupe>();
+    qRegisterMetaType<GlobalContext *>();
+    qRegisterMetaType<krsGlobals::MessageType>();
+    qRegisterMetaType<krsGlobals::DialogLayout>();
+    qRegisterMetaType<krsGlobals::OpCodes>();
+    qRegisterMetaType<krsGlobals::LayoutType>();
+    qRegisterMetaType<krsGlobals::WidgetType>();
+    qRegisterMetaType<krsGlobals::TransferDirection>();
+    qRegisterMetaType<krsGlobals::NetworkAppState>();
+    qRegisterMetaType<Host>();
+    qRegisterMetaType<User>();
+    qRegisterMetaType<InteractionModel>();
+    qRegisterMetaType<QList<Host>>();
+    qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
+    qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
+    qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<ZWQwlayout>();
+    qRegisterMetaType<ZWQwlayout *>();
+    qRegisterMetaType<GlobalContext::ContextModelType>();
+    qRegisterMetaType<GlobalContext::ContextChangeType>();
+    qRegisterMetaType<QSharedPointer<NetworkAppMeta>>();
+    qRegisterMetaType<ZWQobject *>("ZWQobject*");
+    qRegisterMetaType<ZWQbcflistfkt *>();
+    qRegisterMetaType<QTextBlock>("QTextBlock");
+    qRegisterMetaType<Dispatcher::ObserverPriority>("Dispatcher::ObserverPriority");
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QVector<int>>();
+}
+
 void AppController::init(const StartArguments *arguments)
 {
     m_startArguments = arguments;
-    m_mainWindow = std::make_unique<QMainWindow>();
-    m_mainWindow->show();
+    zwzeitInit();
+    krsGlobals::setServerCodec(QByteArrayLiteral("ISO-8859-15"));
+    if (QTextCodec *codec = QTextCodec::codecForName("ISO-8859-15"))
+        QTextCodec::setCodecForLocale(codec);
+    std::srand(uint(QTime::currentTime().msec()));
+    registerValueTypes();
+
+    setOrganizationName(QStringLiteral("krs"));
+    setOrganizationDomain(QStringLiteral("krs.invalid"));
+    setApplicationName(QStringLiteral("krs"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+
+    m_settings = new QSettings(QDir::homePath() + QStringLiteral("/krs/config/krs.conf"), QSettings::IniFormat,
+                               this); // owned by the controller
+    writeDefaultSettings(m_settings);
+
+    m_logger = new Logger(m_settings); // owned by the settings
+    if (!arguments || !arguments->contains(QStringLiteral("noLog"))) {
+        m_logger->setEnabled(true);
+        connect(this, qOverload<const QString &, krsGlobals::MessageType, const QString &, int, krsGlobals::OpCodes>(
+                          &AppController::logMessage),
+                m_logger,
+                qOverload<const QString &, krsGlobals::MessageType, const QString &, int, krsGlobals::OpCodes>(&Logger::log));
+        connect(this, qOverload<const InteractionModel &>(&AppController::logMessage), m_logger,
+                qOverload<const InteractionModel &>(&Logger::log));
+    }
+    m_logger->log(QStringLiteral("\n\n\n################# Start Programm #################"), krsGlobals::Information,
+                  QString(), -1, krsGlobals::NoCode);
+
+    m_context = new GlobalContext(arguments, m_settings, m_logger); // deleted by the controller
+    // The context's record is still empty (no length): filled from a fresh record of the type.
+    ZWQbcrbhwinfo hardwareInfo;
+    fillHardwareInfo(hardwareInfo.getPackage());
+    m_context->setModel(GlobalContext::HardwareInfo, &hardwareInfo, false);
+    connect(m_context, &GlobalContext::showIssue, this, qOverload<const InteractionModel &>(&AppController::showIssue),
+            Qt::QueuedConnection);
+
+
+    m_noGui = arguments && arguments->contains(QStringLiteral("nogui"));
+    startServices();
+    if (m_noGui)
+        connect(m_sessionService, &ServerCommunicatonService::userLoggedOut, this, &AppController::logout);
+    else
+        createMainWindow();
+}
+
+void AppController::startServices()
+{
+    const QString handedOver = m_startArguments ? SessionHandover::take(*m_startArguments) : QString();
+    const QByteArray session = SessionHandover::decode(handedOver);
+    m_sessionService = new ServerCommunicatonService(m_context, &m_windowStack, session, this); // child of the controller
+    m_appsManager = new NetworkAppsManager(m_context, this); // child of the controller
+
+    connect(&m_broadcastService, &BroadcastService::broadcastReady, this, &AppController::processBroadcastReady);
+    connect(m_sessionService, &ServerCommunicatonService::showIssue, this, &AppController::dispatchIssue);
+    connect(m_sessionService, &ServerCommunicatonService::log, this,
+            qOverload<const InteractionModel &>(&AppController::writeToLog));
+    connect(m_sessionService, &ServerCommunicatonService::closeMainApplication, this,
+            &AppController::processCloseApplication);
+    connect(m_sessionService, &ServerCommunicatonService::closeAllNetworkApplications, m_appsManager,
+            &NetworkAppsManager::closeAllNetApps);
+    connect(m_sessionService, &ServerCommunicatonService::connectionGenerated, m_appsManager,
+            qOverload<Communicator *, int>(&NetworkAppsManager::incommingCommunicator));
+    connect(m_sessionService, &ServerCommunicatonService::runFirstApplication, m_appsManager,
+            qOverload<ZWQobject *, QThread *, Communicator *>(&NetworkAppsManager::createNewNetApplication),
+            Qt::QueuedConnection);
+    connect(m_appsManager, &NetworkAppsManager::showIssue, this, &AppController::dispatchIssue, Qt::QueuedConnection);
+    connect(m_appsManager, &NetworkAppsManager::needConnection, m_sessionService,
+            &ServerCommunicatonService::generateConnection);
+    connect(m_appsManager, &NetworkAppsManager::allApplicationsClosed, this,
+            &AppController::processAllNetApplicationClosed, Qt::QueuedConnection);
+    connect(m_appsManager, &NetworkAppsManager::sessionInvalid, this, &AppController::processSessionInvalid);
+    connect(m_appsManager, &NetworkAppsManager::sendPackage, m_sessionService, &ServerCommunicatonService::sendPackage);
+    connect(m_appsManager, &NetworkAppsManager::log, this, qOverload<const InteractionModel &>(&AppController::writeToLog));
+}
+
+void AppController::createMainWindow()
+{
+    setQuitOnLastWindowClosed(false);
+    m_mainWindow = new MainAppWindow(m_context, &m_windowStack); // deleted by the closing road or the controller
+    m_windowStack.pushWindow(m_mainWindow);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m_mainWindow->move(area.width() / 2 - m_mainWindow->width() / 2, area.height() / 2 - m_mainWindow->height() / 2);
+    }
+
+    connect(this, &AppController::connectionLost, m_mainWindow, &MainAppWindow::processLogout);
+    connect(m_mainWindow, &MainAppWindow::closeApplication, m_appsManager, &NetworkAppsManager::closeAllNetApps);
+    NetworkAppsOverView *overview = m_mainWindow->appsOverView();
+    connect(overview, &NetworkAppsOverView::notifyCloseNetworkApp, m_appsManager,
+            &NetworkAppsManager::processInitiateClosingApp);
+    connect(m_appsManager, &NetworkAppsManager::notifyApplicationAdded, overview,
+            &NetworkAppsOverView::processAddNetworkApp);
+    connect(m_appsManager, &NetworkAppsManager::notifyApplicationRemoved, overview,
+            &NetworkAppsOverView::processRemoveNetworkApp);
+    connect(m_appsManager, &NetworkAppsManager::notifyFirstAppVisible, m_mainWindow, &QWidget::showMinimized,
+            Qt::QueuedConnection);
+    connect(m_sessionService, &ServerCommunicatonService::userLoggedOut, m_mainWindow, &MainAppWindow::processLogout);
+
+    m_mainWindow->showNormal();
+    writeToLog(QStringLiteral("Hauptfenster wird angezeigt."), krsGlobals::Debug);
+
+    if (m_startArguments && m_startArguments->contains(QStringLiteral("updatestate"), true)) {
+        const int state = m_startArguments->value(QStringLiteral("updatestate")).toInt();
+        QString title;
+        QString text;
+        if (state > 0) {
+            title = m_context->tr(91);
+            text = m_context->trl(91);
+            if (m_startArguments->contains(QStringLiteral("err"), true))
+                text += QStringLiteral(" : ") + m_startArguments->value(QStringLiteral("err")).toString().trimmed();
+        } else {
+            title = m_context->tr(93);
+            text = m_context->trl(93);
+        }
+        m_mainWindow->showMessage(title, text, krsGlobals::Information);
+    }
+    if (m_startArguments && m_startArguments->contains(QStringLiteral("recoverstate"), true)) {
+        const int state = m_startArguments->value(QStringLiteral("recoverstate")).toInt();
+        const int number = state > 0 ? 97 : 96;
+        m_mainWindow->showMessage(m_context->tr(number), m_context->trl(number), krsGlobals::Information);
+    }
+}
+
+QSettings *AppController::getSettings() const
+{
+    return m_context ? m_context->getSettings() : m_settings;
+}
+
+Logger *AppController::getLogger()
+{
+    return m_context ? m_context->getLogger() : m_logger;
+}
+
+void AppController::setLogLevel(krsGlobals::LogType level)
+{
+    if (Logger *logger = getLogger())
+        logger->changeLoggingThreshold(int(level));
+}
+
+void AppController::writeToLog(const InteractionModel &issue)
+{
+    emit logMessage(issue);
+}
+
+void AppController::writeToLog(const QString &text, krsGlobals::MessageType type, krsGlobals::OpCodes opCode)
+{
+    emit logMessage(text, type, QString(), -1, opCode);
+}
+
+void AppController::showIssue(const InteractionModel &issue)
+{
+    if (m_mainWindow)
+        m_mainWindow->showIssue(issue);
+}
+
+void AppController::showIssue(const QString &text, krsGlobals::MessageType type)
+{
+    if (m_mainWindow)
+        m_mainWindow->showMessage(m_context ? m_context->tr(175) : QString(), text, type);
+}
+
+void AppController::processCloseApplication()
+{
+    if (m_mainWindow) {
+        m_mainWindow->hide();
+        m_windowStack.removeWindow(m_mainWindow, false);
+        delete m_mainWindow;
+        m_mainWindow = nullptr;
+    }
+    m_windowStack.closeAllWindows();
+    clearFileCache();
+    writeToLog(QStringLiteral("\n\n################# KRS wird beendet #################\n"), krsGlobals::Debug);
+    quit();
+}
+
+void AppController::clearFileCache()
+{
+    QSettings *settings = getSettings();
+    if (!m_context || (settings && settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool()))
+        return;
+    QString folder;
+    QString detail;
+    const int result = m_context->path(folder, GlobalContext::FileFolder, detail);
+    if (result > 0)
+        emit logMessage(InteractionModel(m_context->tr(result), detail, krsGlobals::Warning, QString(), QString(), -1));
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.isWritable())
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+void AppController::passLogin(const Host &host)
+{
+    if (m_sessionService)
+        m_sessionService->login(host, m_user);
+    m_loggedIn = true;
+}
+
+void AppController::login(const Host &host, const QString &userName, const QString &password, const QString &domain)
+{
+    m_user.setName(userName);
+    m_user.setPassword(password);
+    m_user.setDomain(domain);
+    m_user.setPasswordChange(false);
+    passLogin(host);
+}
+
+void AppController::login(const Host &host, const QString &userName, const QString &password,
+                          const QString &newPassword, const QString &domain)
+{
+    m_user.setName(userName);
+    m_user.setPassword(password);
+    m_user.setNewPassword(newPassword);
+    m_user.setDomain(domain);
+    m_user.setPasswordChange(true);
+    passLogin(host);
+}
+
+void AppController::login(const Host &host, const QString &userName, const QString &domain)
+{
+    m_user.setName(userName);
+    m_user.setDomain(domain);
+    m_user.setPassword(QString());
+    m_user.setNewPassword(QString());
+    m_user.setPasswordChange(true);
+    passLogin(host);
+}
+
+QByteArray &AppController::getSession()
+{
+    if (m_sessionService)
+        return m_sessionService->session();
+    m_noSession.clear();
+    return m_noSession;
+}
+
+bool AppController::isCurrentSession(const char *bytes, int size)
+{
+    const QByteArray &session = getSession();
+    // Without a session nothing can prove that a record belongs to this login.
+    if (session.isEmpty() || !bytes)
+        return false;
+    if (size >= 1 && size != session.size())
+        return false;
+    return std::memcmp(bytes, session.constData(), size_t(session.size())) == 0;
+}
+
+void AppController::sendBroadcast(ushort port)
+{
+    m_broadcastService.sendBroadcast(port);
+}
+
+void AppController::logout()
+{
+    // A second logout before the programs have ended closes nothing new: its end report would
+    // come while logged in again and end the whole program.
+    const bool wasLoggedIn = m_loggedIn;
+    m_loggedIn = false;
+    if (wasLoggedIn && m_appsManager)
+        m_appsManager->closeAllNetApps();
+    if (m_sessionService)
+        m_sessionService->logout();
+    if (m_mainWindow)
+        m_mainWindow->show();
+}
+
+void AppController::dispatchIssue(const InteractionModel &issue)
+{
+    emit logMessage(issue);
+    const int code = issue.opCode();
+    if (code >= krsGlobals::LoginTimeout && code <= krsGlobals::ServerUnreachable) {
+        emit loginResult(issue);
+        return;
+    }
+    if (code == krsGlobals::ConnectionClosed) {
+        emit connectionLost();
+        return;
+    }
+    emit errorOccurred();
+    if (m_mainWindow && issue.type() < krsGlobals::Question)
+        m_mainWindow->showIssue(issue);
+}
+
+void AppController::userAnswerReceived(const QVariant &answer)
+{
+    emit userAnswer(answer);
+}
+
+void AppController::processSessionInvalid(const InteractionModel &issue)
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->processLogout();
+    m_mainWindow->showIssue(issue);
+}
+
+void AppController::processBroadcastReady(const QList<Host> &hosts)
+{
+    emit broadcastReady(hosts);
+}
+
+void AppController::processAllNetApplicationClosed()
+{
+    if (m_loggedIn) {
+        processCloseApplication();
+        return;
+    }
+    m_loggedIn = true;
 }
 
 void AppController::fillHardwareInfo(char *record) const
 {
-    fillHardwareInfo(record, ScreenInventory::current(m_mainWindow.get()),
+    fillHardwareInfo(record, ScreenInventory::current(m_mainWindow),
                      m_context ? m_context->getLogger() : nullptr);
 }
 

@@ -1,18 +1,32 @@
 #pragma once
 
+#include "service/broadcastservice.h"
+#include "utilitys/host.h"
+#include "utilitys/interactionmodel.h"
+#include "utilitys/krsglobals.h"
+#include "utilitys/user.h"
+#include "view/smartwindowstack.h"
+
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
 
 #include <memory>
 
 class GlobalContext;
 class Logger;
-class QMainWindow;
+class MainAppWindow;
+class NetworkAppsManager;
 class QSettings;
 class ScreenInventory;
+class ServerCommunicatonService;
 class StartArguments;
 
 /// The program's application object in a normal run: one per process, created by the entry
-/// through create() and deleted through destroyInstance() when the event loop has ended.
+/// through create() and deleted through destroyInstance() when the event loop has ended. It
+/// builds the client in a fixed order and is the hub between the login page, the session
+/// service and the application manager.
 class AppController final : public QApplication
 {
     Q_OBJECT
@@ -31,6 +45,8 @@ public:
     /// Completes the settings file with the default of every key it lacks; values already in
     /// the file are kept. Called right after the settings object is created.
     static void writeDefaultSettings(QSettings *settings);
+    /// Registers the value types that travel through queued signals.
+    static void registerValueTypes();
 
     ~AppController() override;
 
@@ -41,13 +57,76 @@ public:
     /// The same from given screens; the report goes to logger when it is not null.
     static void fillHardwareInfo(char *record, const ScreenInventory &screens, Logger *logger);
 
+    QSettings *getSettings() const;
+    GlobalContext *context() const { return m_context; }
+    MainAppWindow *mainWindow() const { return m_mainWindow; }
+    SmartWindowStack *windowStack() { return &m_windowStack; }
+    NetworkAppsManager *appsManager() const { return m_appsManager; }
+    ServerCommunicatonService *sessionService() const { return m_sessionService; }
+    const User &user() const { return m_user; }
+    bool isLoggedIn() const { return m_loggedIn; }
+
+    /// A plain login.
+    void login(const Host &host, const QString &userName, const QString &password, const QString &domain);
+    /// A login that changes the password.
+    void login(const Host &host, const QString &userName, const QString &password, const QString &newPassword,
+               const QString &domain);
+    /// A request for a new password.
+    void login(const Host &host, const QString &userName, const QString &domain);
+    /// The session of the current login (empty before one).
+    QByteArray &getSession();
+    /// Whether the bytes begin with the session of the current login; with a size of 1 or more
+    /// the size must also be the session's length. No session held matches nothing.
+    bool isCurrentSession(const char *bytes, int size);
+
+signals:
+    void logMessage(const QString &message, krsGlobals::MessageType type, const QString &fileName, int line,
+                    krsGlobals::OpCodes opCode);
+    void logMessage(const InteractionModel &issue);
+    void loginResult(const InteractionModel &issue);
+    void broadcastReady(const QList<Host> &hosts);
+    void userAnswer(const QVariant &answer);
+    void connectionLost();
+    void errorOccurred();
+
+public slots:
+    void processCloseApplication();
+    Logger *getLogger();
+    void setLogLevel(krsGlobals::LogType level);
+    void writeToLog(const InteractionModel &issue);
+    void writeToLog(const QString &text, krsGlobals::MessageType type = krsGlobals::Debug,
+                    krsGlobals::OpCodes opCode = krsGlobals::NoCode);
+    void showIssue(const InteractionModel &issue);
+    void showIssue(const QString &text, krsGlobals::MessageType type);
+    void sendBroadcast(ushort port);
+    void logout();
+    void dispatchIssue(const InteractionModel &issue);
+    void userAnswerReceived(const QVariant &answer);
+    void processSessionInvalid(const InteractionModel &issue);
+    void processBroadcastReady(const QList<Host> &hosts);
+    void processAllNetApplicationClosed();
+
 private:
     AppController(int &argc, char **argv);
     void init(const StartArguments *arguments);
+    void startServices();
+    void createMainWindow();
+    void clearFileCache();
+    void passLogin(const Host &host);
 
     static AppController *s_instance;
 
     const StartArguments *m_startArguments = nullptr;
-    std::unique_ptr<QMainWindow> m_mainWindow;
+    MainAppWindow *m_mainWindow = nullptr;
+    BroadcastService m_broadcastService;
+    ServerCommunicatonService *m_sessionService = nullptr;
+    SmartWindowStack m_windowStack;
+    NetworkAppsManager *m_appsManager = nullptr;
     GlobalContext *m_context = nullptr;
+    QSettings *m_settings = nullptr;
+    Logger *m_logger = nullptr;
+    User m_user;
+    bool m_loggedIn = true;
+    bool m_noGui = false;
+    QByteArray m_noSession;
 };

@@ -15,6 +15,11 @@ SmartWindowStack::~SmartWindowStack()
     closeAllWindows();
 }
 
+bool SmartWindowStack::hasOverlay() const
+{
+    return m_overlay != nullptr;
+}
+
 void SmartWindowStack::pushWindow(QWidget *window)
 {
     if (!window)

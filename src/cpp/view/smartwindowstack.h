@@ -32,7 +32,7 @@ public:
 
     /// The stack does not own the overlay.
     void setOverlay(OverlayWidget *overlay);
-    bool hasOverlay() const { return m_overlay != nullptr; }
+    bool hasOverlay() const;
 
 public slots:
     void windowDeleted(QObject *object);

@@ -1,0 +1,277 @@
+#include "engine/networkapp.h"
+
+#include "controller/appcontroller.h"
+#include "controller/screeninventory.h"
+#include "model/networkappmeta.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "service/network/communicator.h"
+#include "utilitys/dispatcher.h"
+#include "view/smartwindowstack.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+#include <cstring>
+
+namespace {
+
+constexpr int EndEventKindClosing = 3;
+
+bcallTyp endEvent(int kind)
+{
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    event.bytes[18] = char(kind);
+    return event;
+}
+
+} // namespace
+
+NetworkApp::NetworkApp(int appId, GlobalContext *context, QObject *parent)
+    : QObject(parent)
+    , m_appId(appId)
+    , m_context(context)
+{
+    m_meta = QSharedPointer<NetworkAppMeta>::create(appId, krsGlobals::NotInitialized, QString());
+    m_connectionThread = new QThread(this); // owned by the instance
+    initialise();
+}
+
+NetworkApp::NetworkApp(int appId, GlobalContext *context, QThread *thread, Communicator *connection,
+                       QObject *parent)
+    : QObject(parent)
+    , m_appId(appId)
+    , m_context(context)
+{
+    m_meta = QSharedPointer<NetworkAppMeta>::create(appId, krsGlobals::NotInitialized, QString());
+    m_connectionThread = thread;
+    m_connectionThread->setParent(this); // owned by the instance from now on
+    initialise();
+    m_communicator = connection;
+    connectCommunicator(connection, defaultAppStartTimeoutMs);
+    QMetaObject::invokeMethod(connection, "attach", Qt::QueuedConnection);
+}
+
+NetworkApp::~NetworkApp()
+{
+    emit aboutToRemove(this);
+    m_appStartTimeout.stop();
+    m_appCloseTimeout.stop();
+    m_connectionThread->quit();
+    m_connectionThread->wait();
+    m_communicator = nullptr;
+    m_windowStack->closeAllWindows();
+    QMutexLocker locker(&m_incomingMutex);
+    qDeleteAll(m_incoming);
+    m_incoming.clear();
+    locker.unlock();
+    setDisabled(true);
+}
+
+void NetworkApp::initialise()
+{
+    const QString number = QString::number(m_appId);
+    setObjectName(QStringLiteral("NetworkApp ") + number);
+    m_incoming.reserve(100);
+    m_windowStack = new SmartWindowStack(this); // owned by the instance
+    m_windowStack->setObjectName(QStringLiteral("DialogWindowStack AppId:") + number);
+    m_connectionThread->setObjectName(QStringLiteral("Communcator Thread ") + number);
+
+    connect(this, &NetworkApp::packagesEnqueued, this, &NetworkApp::processPackages, Qt::QueuedConnection);
+    connect(this, &NetworkApp::stopCloseTimer, &m_appCloseTimeout, &QTimer::stop);
+    m_appCloseTimeout.setObjectName(QStringLiteral("NetworkApp::appCloseTimeout"));
+    m_appCloseTimeout.setSingleShot(true);
+    m_appCloseTimeout.setInterval(appCloseTimeoutMs);
+    connect(&m_appCloseTimeout, &QTimer::timeout, this, &NetworkApp::processCloseTimeout, Qt::UniqueConnection);
+    m_appStartTimeout.setObjectName(QStringLiteral("NetworkApp::appStartTimeout"));
+    m_appStartTimeout.setSingleShot(true);
+
+    m_dispatcher = new Dispatcher(m_appId); // owned by the thread's finished() below
+    m_dispatcher->addListener(this, Dispatcher::Priority1);
+    m_dispatcher->moveToThread(m_connectionThread);
+    if (m_connectionThread->isRunning())
+        QMetaObject::invokeMethod(m_dispatcher, "initDispatcher", Qt::QueuedConnection);
+    else
+        connect(m_connectionThread, &QThread::started, m_dispatcher, &Dispatcher::initDispatcher, Qt::QueuedConnection);
+    connect(m_connectionThread, &QThread::finished, m_dispatcher, &QObject::deleteLater);
+    connect(m_dispatcher, &Dispatcher::error, this, &NetworkApp::showIssue);
+}
+
+krsGlobals::NetworkAppState NetworkApp::state() const
+{
+    return m_meta->state;
+}
+
+QString NetworkApp::prefix() const
+{
+    return m_meta->name + QStringLiteral(" [") + QString::number(m_appId);
+}
+
+void NetworkApp::log(const QString &text, krsGlobals::MessageType type) const
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(text, type);
+}
+
+void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeout)
+{
+    connection->setDispatcher(m_dispatcher);
+    m_appStartTimeout.setInterval(appStartTimeout);
+    log(prefix() + QStringLiteral("]: Signals & Slots mit dem Communicator werden Verbunden."));
+    connect(connection, &Communicator::packageReceived, this, &NetworkApp::processIncomingData, Qt::QueuedConnection);
+    connect(this, &NetworkApp::sendPackage, connection, qOverload<bcallTyp, int>(&Communicator::sendPackage),
+            Qt::QueuedConnection);
+    connect(this, &NetworkApp::disconnectFromRemoteApp, connection, &Communicator::closeConnection, Qt::QueuedConnection);
+    connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
+    connect(connection, &Communicator::connectionClosed, this, [this] {
+        if (state() != krsGlobals::Closing && state() != krsGlobals::Closed)
+            processApplicationClose(true);
+    }, Qt::QueuedConnection);
+}
+
+void NetworkApp::setCommunicator(Communicator *connection, int appStartTimeout)
+{
+    if (!connection) {
+        log(prefix() + QStringLiteral("]: Communicator ist nicht valide."));
+        return;
+    }
+    m_communicator = connection;
+    connection->setParent(nullptr);
+    log(prefix() + QStringLiteral("]: Communicator für App wird in ein eigenen Thread verschoben..."));
+    connection->moveToThread(m_connectionThread);
+    connect(m_connectionThread, &QThread::started, connection, &Communicator::init, Qt::QueuedConnection);
+    connect(m_connectionThread, &QThread::started, connection, &Communicator::attach, Qt::QueuedConnection);
+    connect(m_connectionThread, &QThread::started, connection, qOverload<>(&Communicator::openConnection),
+            Qt::QueuedConnection);
+    connect(m_connectionThread, &QThread::finished, connection, &Communicator::detach);
+    connect(m_connectionThread, &QThread::finished, connection, &QObject::deleteLater);
+    connectCommunicator(connection, appStartTimeout);
+    m_connectionThread->start(QThread::InheritPriority);
+    m_appStartTimeout.start();
+    log(prefix() + QStringLiteral("]: hat Communicator erhalten. Verbinde zum Host..."));
+}
+
+void NetworkApp::setAppTitle(const QString &title)
+{
+    m_meta->name = title;
+    emit m_meta->notifyDataChanged();
+}
+
+void NetworkApp::takeProgramStart(const ZWQbcbprog &record)
+{
+    m_meta->serverValue = record.value<qint32>(56);
+    m_meta->echoByte = record.value<quint8>(61);
+    m_meta->reconnectByte = record.value<quint8>(63);
+    m_meta->name = record.text(1).trimmed();
+    m_meta->title = record.text(2).trimmed();
+    m_meta->toolTipText = record.text(3).trimmed();
+    processStateChanged(krsGlobals::Connecting);
+}
+
+void NetworkApp::processStateChanged(krsGlobals::NetworkAppState state)
+{
+    m_meta->processChangeState(state);
+    emit stateChanged(m_appId, state);
+}
+
+ThreadSafeDataInterface::ProcessReturnCode NetworkApp::canProcessData(ZWQobject *)
+{
+    return TakenEndOffer;
+}
+
+void NetworkApp::processIncomingData(ZWQobject *package)
+{
+    if (!package)
+        return;
+    QMutexLocker locker(&m_incomingMutex);
+    const bool wasEmpty = m_incoming.isEmpty();
+    m_incoming.append(package);
+    locker.unlock();
+    if (wasEmpty)
+        emit packagesEnqueued();
+}
+
+void NetworkApp::processPackages()
+{
+    for (;;) {
+        QMutexLocker locker(&m_incomingMutex);
+        if (m_incoming.isEmpty())
+            return;
+        std::unique_ptr<ZWQobject> package(m_incoming.takeFirst());
+        locker.unlock();
+        processPackage(package.get());
+    }
+}
+
+void NetworkApp::processPackage(ZWQobject *package)
+{
+    if (!package)
+        return;
+    // Any record during the close wait means the program still runs.
+    if (m_appCloseTimeout.isActive()) {
+        emit stopCloseTimer();
+        processStateChanged(krsGlobals::Visible);
+    }
+    if (package->cmgr() == 'b' && package->cmd() == 2)
+        sendHardwareInfo();
+}
+
+void NetworkApp::sendHardwareInfo()
+{
+    if (!m_context)
+        return;
+    if (m_context->getHardwareInfo().lenc() == 0) {
+        ZWQbcrbhwinfo info;
+        if (const AppController *controller = AppController::getInstance())
+            controller->fillHardwareInfo(info.getPackage());
+        else
+            AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr), m_context->getLogger());
+        m_context->setModel(GlobalContext::HardwareInfo, &info, false);
+    }
+    const ZWQbcrbhwinfo &installed = m_context->getHardwareInfo();
+    bcallTyp record;
+    std::memcpy(record.bytes, installed.getPackage(), size_t(installed.recordSize()));
+    emit sendPackage(record, -1);
+}
+
+void NetworkApp::processClosingApplication(bool forceClose)
+{
+    log(prefix() + QStringLiteral("]: Programmende wird eingeleitet..."));
+    const krsGlobals::NetworkAppState previous = state();
+    processStateChanged(krsGlobals::WaitingForEnd);
+    if (previous < krsGlobals::Connected || !m_communicator) {
+        log(prefix() + QStringLiteral("]: Verbindung nicht mehr vorhanden schließe Programm direkt."));
+        processApplicationClose(forceClose);
+        return;
+    }
+    emit sendPackage(endEvent(EndEventKindClosing), -1);
+    m_appCloseTimeout.start(appCloseTimeoutMs);
+    log(prefix() + QStringLiteral("]: Verbindung war noch vorhanden sende ein Ende-Event und starte CloseTimer mit ")
+        + QString::number(m_appCloseTimeout.interval() / 1000) + QStringLiteral(" Sekunden."));
+}
+
+void NetworkApp::processCloseTimeout()
+{
+    processApplicationClose(true);
+}
+
+void NetworkApp::processApplicationClose(bool forceClosing)
+{
+    Q_UNUSED(forceClosing)
+    m_appCloseTimeout.stop();
+    m_appStartTimeout.stop();
+    if (state() == krsGlobals::Closed)
+        return;
+    processStateChanged(krsGlobals::Closing);
+    log(prefix() + QStringLiteral("]: Programm wird nun geschlossen!."), krsGlobals::Information);
+    processStateChanged(krsGlobals::Closed);
+    emit disconnectFromRemoteApp();
+    m_windowStack->closeAllWindows();
+    if (m_context) {
+        m_context->removeAppName(m_appId);
+        m_context->unregisterNetworkApp(uint(m_appId));
+    }
+    emit applicationClosed(m_appId);
+}

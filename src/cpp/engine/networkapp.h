@@ -1,0 +1,106 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "utilitys/interactionmodel.h"
+#include "utilitys/krsglobals.h"
+#include "utilitys/threadsafedatainterface.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QTimer>
+
+class Communicator;
+class Dispatcher;
+class GlobalContext;
+class NetworkAppMeta;
+class QThread;
+class SmartWindowStack;
+class ZWQbcbprog;
+class ZWQobject;
+
+/// One server program running in this client. Lives in the GUI thread; its connection and
+/// dispatcher run in a thread the instance owns. Received records are queued by the
+/// dispatcher's thread and handled in the GUI thread.
+class NetworkApp : public QObject, public ThreadSafeDataInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultAppStartTimeoutMs = 10000;
+    static constexpr int appCloseTimeoutMs = 3500;
+
+    /// A program whose connection does not exist yet: it asks for one later.
+    NetworkApp(int appId, GlobalContext *context, QObject *parent);
+    /// The first program of a login: adopts the running connection thread and its connection.
+    NetworkApp(int appId, GlobalContext *context, QThread *thread, Communicator *connection, QObject *parent);
+    ~NetworkApp() override;
+
+    int appId() const { return m_appId; }
+    QSharedPointer<NetworkAppMeta> appMeta() const { return m_meta; }
+    krsGlobals::NetworkAppState state() const;
+    bool hasCommunicator() const { return m_communicator != nullptr; }
+    Communicator *communicator() const { return m_communicator; }
+    GlobalContext *globalContext() const { return m_context; }
+    SmartWindowStack *windowStack() const { return m_windowStack; }
+    QThread *connectionThread() const { return m_connectionThread; }
+
+    /// Gives an instance created without a connection its connection, which moves into the
+    /// instance's thread; the program start is then awaited for up to appStartTimeout ms.
+    void setCommunicator(Communicator *connection, int appStartTimeout);
+    /// The program name as shown in the overview.
+    void setAppTitle(const QString &title);
+    /// Takes the start data of a program started from inside another one.
+    void takeProgramStart(const ZWQbcbprog &record);
+
+    // ThreadSafeDataInterface, called in the connection thread.
+    QObject *object() override { return this; }
+    ProcessReturnCode canProcessData(ZWQobject *package) override;
+    void processIncomingData(ZWQobject *package) override;
+
+signals:
+    void aboutToRemove(ThreadSafeDataInterface *listener) override;
+    void applicationClosed(int appId);
+    void showIssue(const InteractionModel &issue);
+    void stateChanged(int appId, krsGlobals::NetworkAppState state);
+    void packagesEnqueued();
+    void sendAppStartToManager(ZWQobject *package);
+    void closeAllApplications();
+    void activityTimeoutOccured(int appId, const InteractionModel &message);
+    void requestNewConnection(int appId);
+    void sendPackage(const bcallTyp &package, int options = -1);
+    void disconnectFromRemoteApp();
+    void stopCloseTimer();
+
+public slots:
+    /// Begins the end of the program: the end event goes out and the close time-out starts;
+    /// a program that never ran on the server ends at once.
+    void processClosingApplication(bool forceClose = false);
+    /// Ends the instance at once and emits applicationClosed.
+    void processApplicationClose(bool forceClosing = false);
+    void processCloseTimeout();
+    void processStateChanged(krsGlobals::NetworkAppState state);
+    void processPackages();
+    /// Handles one received record in the GUI thread.
+    void processPackage(ZWQobject *package);
+
+private:
+    void initialise();
+    void connectCommunicator(Communicator *connection, int appStartTimeout);
+    void sendHardwareInfo();
+    void log(const QString &text, krsGlobals::MessageType type = krsGlobals::Debug) const;
+    QString prefix() const;
+
+    const int m_appId;
+    GlobalContext *m_context = nullptr;
+    Dispatcher *m_dispatcher = nullptr;
+    QSharedPointer<NetworkAppMeta> m_meta;
+    SmartWindowStack *m_windowStack = nullptr;
+    QThread *m_connectionThread = nullptr;
+    QTimer m_appStartTimeout;
+    QTimer m_appCloseTimeout;
+    QMutex m_incomingMutex;
+    QList<ZWQobject *> m_incoming;
+    Communicator *m_communicator = nullptr;
+};

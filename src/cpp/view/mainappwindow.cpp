@@ -1,0 +1,249 @@
+#include "view/mainappwindow.h"
+
+#include "controller/appcontroller.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "utilitys/linuxprocessservices.h"
+#include "view/helpdialog.h"
+#include "view/interactivedialog.h"
+#include "view/networkappsoverview.h"
+#include "view/smartwindowstack.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QStackedWidget>
+
+namespace {
+
+const QString geometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
+
+ProcessServices &defaultProcessServices()
+{
+    static LinuxProcessServices services;
+    return services;
+}
+
+} // namespace
+
+MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowStack, QWidget *parent)
+    : QMainWindow(parent)
+    , m_context(context)
+    , m_windowStack(windowStack)
+{
+    setObjectName(QStringLiteral("MainAppWindow"));
+    setWindowTitle(QStringLiteral("krs"));
+    m_pages = new QStackedWidget(this); // owned by the window
+    setCentralWidget(m_pages);
+    m_loginPage = new QWidget(m_pages); // owned by the pages
+    m_loginPage->setObjectName(QStringLiteral("LoginPage"));
+    m_pages->insertWidget(LoginPage, m_loginPage);
+    m_overview = new NetworkAppsOverView(context, m_pages); // owned by the pages
+    m_pages->insertWidget(ApplicationsPage, m_overview);
+    m_pages->setCurrentIndex(LoginPage);
+    createMenu();
+
+    resize(loginPageWidth, loginPageHeight);
+    if (QSettings *settings = context ? context->getSettings() : nullptr) {
+        if (settings->contains(geometryKey))
+            restoreGeometry(settings->value(geometryKey).toByteArray());
+    }
+}
+
+MainAppWindow::~MainAppWindow()
+{
+    for (const QPointer<InteractiveDialog> &message : qAsConst(m_messages)) {
+        if (message && m_windowStack)
+            m_windowStack->removeWindow(message, false);
+        delete message.data();
+    }
+}
+
+QString MainAppWindow::text(int number, bool longText) const
+{
+    if (!m_context)
+        return QString();
+    return longText ? m_context->trl(number) : m_context->tr(number);
+}
+
+void MainAppWindow::createMenu()
+{
+    const auto action = [this](const char *name, const QString &text, int number) {
+        auto *created = new QAction(text, this); // owned by the window
+        created->setObjectName(QString::fromLatin1(name));
+        if (number > 0 && m_context && !m_context->tr(number).isEmpty()) {
+            created->setText(m_context->tr(number));
+            created->setToolTip(m_context->trl(number));
+        }
+        addAction(created);
+        return created;
+    };
+    m_logoutAction = action("actionLogout", QStringLiteral("&Logout"), 0);
+    m_logoutAction->setToolTip(QStringLiteral("Logout"));
+    m_logoutAction->setEnabled(false);
+    connect(m_logoutAction, &QAction::triggered, this, &MainAppWindow::processLogout);
+    m_applicationsAction = action("actionIcons_holen", QStringLiteral("Icons holen"), 157);
+    m_applicationsAction->setEnabled(false);
+    QAction *about = action("actionAbout", QStringLiteral("&Über..."), 4);
+    connect(about, &QAction::triggered, this, [this] { openHelp(0); });
+    QAction *log = action("actionLog", QStringLiteral("Log"), 53);
+    connect(log, &QAction::triggered, this, [this] { openHelp(1); });
+    m_recoverAction = action("actionAlte_Version_wiederherstellen", QStringLiteral("Alte Version wiederherstellen"), 167);
+    connect(m_recoverAction, &QAction::triggered, this, &MainAppWindow::processRecoverOldVersion);
+    QAction *exit = action("actionExit", QStringLiteral("&Close"), 0);
+    connect(exit, &QAction::triggered, this, &MainAppWindow::closeApplication);
+
+    QMenu *extras = menuBar()->addMenu(QStringLiteral("&Extras"));
+    extras->setObjectName(QStringLiteral("menuExtras"));
+    extras->addAction(m_recoverAction);
+    extras->addSeparator();
+    extras->addAction(m_logoutAction);
+    extras->addAction(exit);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    help->addAction(about);
+    help->addAction(log);
+    checkOldVersionAvailable();
+}
+
+QString MainAppWindow::oldVersionPath()
+{
+    const QFileInfo running(QCoreApplication::applicationFilePath());
+    QString path = running.canonicalPath() + QLatin1Char('/') + running.baseName() + QStringLiteral("_old");
+    if (!running.completeSuffix().isEmpty())
+        path += QLatin1Char('.') + running.completeSuffix();
+    return path;
+}
+
+void MainAppWindow::checkOldVersionAvailable()
+{
+    const QFileInfo old(oldVersionPath());
+    m_recoverAction->setEnabled(old.exists() && old.isExecutable());
+}
+
+int MainAppWindow::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+QList<InteractiveDialog *> MainAppWindow::openMessages() const
+{
+    QList<InteractiveDialog *> open;
+    for (const QPointer<InteractiveDialog> &message : m_messages) {
+        if (message)
+            open.append(message);
+    }
+    return open;
+}
+
+void MainAppWindow::processLogin()
+{
+    m_logoutAction->setEnabled(true);
+    m_applicationsAction->setEnabled(true);
+    m_pages->setCurrentIndex(ApplicationsPage);
+    emit notifyMinimized();
+}
+
+void MainAppWindow::processLogout()
+{
+    if (AppController *controller = AppController::getInstance())
+        controller->logout();
+    m_logoutAction->setEnabled(false);
+    m_applicationsAction->setEnabled(false);
+    setGeometry(QRect(geometry().topLeft(), QSize(loginPageWidth, loginPageHeight)));
+    m_pages->setCurrentIndex(LoginPage);
+}
+
+void MainAppWindow::processRecoverOldVersion()
+{
+    InteractionModel question(text(95), text(95, true),
+                              InteractionModel::AnswerList{{text(61), 61}, {text(62), 62}},
+                              krsGlobals::Question, 0, 0);
+    QWidget *parent = m_windowStack && m_windowStack->topWindow() ? m_windowStack->topWindow() : this;
+    InteractiveDialog dialog(nullptr, parent, this);
+    QString error;
+    if (!dialog.processInteractionModel(question, error))
+        return;
+    if (m_windowStack)
+        m_windowStack->pushWindow(&dialog);
+    const int answer = dialog.execDialog();
+    if (m_windowStack)
+        m_windowStack->removeWindow(&dialog, false);
+    if (answer != 61)
+        return;
+    log(QStringLiteral("Benutzer hat das zurücksetzten bestätigt"));
+    ProcessServices &services = m_processServices ? *m_processServices : defaultProcessServices();
+    const QString program = oldVersionPath();
+    log(QStringLiteral("Krs wird auf ") + program + QStringLiteral(" zurückgesetzt."));
+    const bool started = services.startDetached(
+        program,
+        {QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=") + QString::number(services.currentProcessId())},
+        QProcessEnvironment());
+    if (started)
+        emit closeApplication();
+    else
+        showMessage(QStringLiteral("Wiederherstellung nicht möglich"),
+                    QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."), krsGlobals::Error);
+}
+
+void MainAppWindow::log(const QString &line) const
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(line, krsGlobals::Debug);
+}
+
+void MainAppWindow::showIssue(const InteractionModel &issue)
+{
+    auto *dialog = new InteractiveDialog(nullptr, this, this); // owned by the window, deleted when answered
+    QString error;
+    InteractionModel shown = issue;
+    shown.setTexts(QStringLiteral("Main"), issue.getText(), issue.type(), issue.details());
+    if (!dialog->processInteractionModel(shown, error)) {
+        delete dialog;
+        return;
+    }
+    m_messages.append(dialog);
+    if (m_windowStack)
+        m_windowStack->pushWindow(dialog);
+    connect(dialog, &InteractiveDialog::closed, this, [this, dialog] {
+        m_messages.removeAll(dialog);
+        if (m_windowStack)
+            m_windowStack->removeWindow(dialog, true);
+        else
+            dialog->deleteLater();
+    });
+    dialog->openDialog();
+}
+
+void MainAppWindow::showMessage(const QString &title, const QString &text, krsGlobals::MessageType type)
+{
+    showIssue(InteractionModel(title, text, type));
+}
+
+void MainAppWindow::openHelp(int tab)
+{
+    HelpDialog dialog(m_context, this);
+    dialog.selectTab(tab);
+    dialog.exec();
+}
+
+void MainAppWindow::saveGeometrySetting()
+{
+    if (QSettings *settings = m_context ? m_context->getSettings() : nullptr) {
+        settings->setValue(geometryKey, saveGeometry());
+        settings->sync();
+    }
+}
+
+void MainAppWindow::closeEvent(QCloseEvent *event)
+{
+    saveGeometrySetting();
+    // The program ends through the controller once every server program has ended.
+    event->ignore();
+    emit closeApplication();
+}

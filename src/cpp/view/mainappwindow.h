@@ -1,0 +1,78 @@
+#pragma once
+
+#include "utilitys/interactionmodel.h"
+#include "utilitys/krsglobals.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class GlobalContext;
+class InteractiveDialog;
+class NetworkAppsOverView;
+class ProcessServices;
+class QAction;
+class QStackedWidget;
+class SmartWindowStack;
+
+/// The client's main window: page 0 holds the login page, page 1 the overview of the running
+/// server programs. Closing it asks to end the program, which ends through the controller.
+class MainAppWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum Page { LoginPage = 0, ApplicationsPage = 1 };
+    static constexpr int loginPageWidth = 230;
+    static constexpr int loginPageHeight = 350;
+
+    MainAppWindow(GlobalContext *context, SmartWindowStack *windowStack, QWidget *parent = nullptr);
+    ~MainAppWindow() override;
+
+    NetworkAppsOverView *appsOverView() const { return m_overview; }
+    int currentPage() const;
+    QWidget *loginPage() const { return m_loginPage; }
+    /// The message windows still open that the window shows itself.
+    QList<InteractiveDialog *> openMessages() const;
+    QAction *logoutAction() const { return m_logoutAction; }
+    QAction *iconsAction() const { return m_applicationsAction; }
+    QAction *recoverAction() const { return m_recoverAction; }
+    /// The previous version beside the running executable.
+    static QString oldVersionPath();
+    /// The process layer that starts the previous version; the window keeps a Linux one
+    /// unless given another (not owned).
+    void setProcessServices(ProcessServices *services) { m_processServices = services; }
+
+signals:
+    /// The user asked to end the program.
+    void closeApplication();
+    void notifyMinimized();
+
+public slots:
+    void processLogin();
+    void processLogout();
+    void processRecoverOldVersion();
+    void checkOldVersionAvailable();
+    void showIssue(const InteractionModel &issue);
+    void showMessage(const QString &title, const QString &text, krsGlobals::MessageType type);
+    void openHelp(int tab);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenu();
+    void saveGeometrySetting();
+    void log(const QString &line) const;
+    QString text(int number, bool longText = false) const;
+
+    GlobalContext *m_context = nullptr;
+    SmartWindowStack *m_windowStack = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_loginPage = nullptr;
+    NetworkAppsOverView *m_overview = nullptr;
+    QAction *m_logoutAction = nullptr;
+    QAction *m_applicationsAction = nullptr;
+    QAction *m_recoverAction = nullptr;
+    QList<QPointer<InteractiveDialog>> m_messages;
+    ProcessServices *m_processServices = nullptr;
+};

@@ -1,0 +1,126 @@
+#include "view/networkappmetaview.h"
+
+#include "model/networkappmeta.h"
+#include "service/globalcontext.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+NetworkAppMetaView::NetworkAppMetaView(GlobalContext *context, QSharedPointer<NetworkAppMeta> meta, QWidget *parent)
+    : QFrame(parent)
+    , m_context(context)
+    , m_meta(std::move(meta))
+{
+    m_number = new QLabel(this); // owned by the line
+    m_number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_name = new QLabel(this); // owned by the line
+    m_state = new QLabel(this); // owned by the line
+    auto *layout = new QHBoxLayout(this); // owned by the line
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+
+    m_menuButton = new QToolButton(this); // owned by the line
+    m_menuButton->setObjectName(QStringLiteral("windowMenuButton"));
+    m_menuButton->setArrowType(Qt::UpArrow);
+    m_menuButton->setToolTip(text(65, false));
+    m_closeButton = new QToolButton(this); // owned by the line
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setText(QStringLiteral("x"));
+    m_closeButton->setToolTip(text(180, false));
+
+    layout->addWidget(m_number, 0, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(m_name, 5, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(m_state, 0, Qt::AlignLeft | Qt::AlignBaseline);
+    layout->addWidget(m_menuButton, 0, Qt::AlignRight | Qt::AlignBaseline);
+    layout->addWidget(m_closeButton, 0, Qt::AlignRight | Qt::AlignBaseline);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    setMaximumHeight(20);
+
+    connect(m_closeButton, &QToolButton::released, this, [this] {
+        if (m_meta)
+            emit notifyCloseButtonTriggered(m_meta->appId);
+    });
+    connect(m_menuButton, &QToolButton::released, this, &NetworkAppMetaView::openWindowMenu);
+    if (m_meta) {
+        connect(m_meta.data(), &NetworkAppMeta::notifyDataChanged, this, &NetworkAppMetaView::processModelChanges);
+        connect(m_meta.data(), &NetworkAppMeta::isEmbedded, this, &NetworkAppMetaView::processViewIsEmbeddedInTab);
+    }
+    processModelChanges();
+}
+
+NetworkAppMetaView::~NetworkAppMetaView() = default;
+
+QString NetworkAppMetaView::text(int number, bool longText) const
+{
+    if (!m_context)
+        return QString();
+    return longText ? m_context->trl(number) : m_context->tr(number);
+}
+
+QString NetworkAppMetaView::numberText() const { return m_number->text(); }
+QString NetworkAppMetaView::nameText() const { return m_name->text(); }
+QString NetworkAppMetaView::stateText() const { return m_state->text(); }
+bool NetworkAppMetaView::isWindowMenuEnabled() const { return m_menuButton->isEnabled(); }
+
+void NetworkAppMetaView::processModelChanges()
+{
+    if (!m_meta)
+        return;
+    m_number->setText(QString::number(m_meta->appId) + QStringLiteral(" :"));
+    m_name->setText(m_meta->name);
+    setToolTip(m_meta->toolTipText);
+    m_state->setText(m_context ? m_context->appStateText(m_meta->state) : QString());
+    m_closeButton->setToolTip(text(180, true));
+    updateMenuButton();
+}
+
+void NetworkAppMetaView::updateMenuButton()
+{
+    // Nothing to show before the program runs, and a tab has no windows of its own.
+    const bool running = m_meta && m_meta->state > krsGlobals::WaitingForStart;
+    m_menuButton->setEnabled(running && !m_embedded);
+    m_menuButton->update();
+}
+
+void NetworkAppMetaView::processViewIsEmbeddedInTab(bool value)
+{
+    if (m_embedded == value)
+        return;
+    m_embedded = value;
+    updateMenuButton();
+}
+
+void NetworkAppMetaView::openWindowMenu()
+{
+    QMenu menu(this);
+    const auto add = [&](int number, void (NetworkAppMetaView::*slot)()) {
+        QAction *action = menu.addAction(text(number, false));
+        action->setToolTip(text(number, true));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(127, &NetworkAppMetaView::minimizeView);
+    add(72, &NetworkAppMetaView::showView);
+    add(73, &NetworkAppMetaView::showViewAtZero);
+    menu.exec(QCursor::pos() + QPoint(10, 10));
+}
+
+void NetworkAppMetaView::minimizeView()
+{
+    if (m_meta)
+        emit m_meta->minimizeView();
+}
+
+void NetworkAppMetaView::showView()
+{
+    if (m_meta)
+        emit m_meta->showView(false);
+}
+
+void NetworkAppMetaView::showViewAtZero()
+{
+    if (m_meta)
+        emit m_meta->showView(true);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFrame>
+#include <QSharedPointer>
+
+class GlobalContext;
+class NetworkAppMeta;
+class QLabel;
+class QToolButton;
+
+/// One line of the overview of running programs: number, name, state, a window-menu button
+/// and a close button, redrawn whenever the program's shared description changes.
+class NetworkAppMetaView : public QFrame
+{
+    Q_OBJECT
+
+public:
+    NetworkAppMetaView(GlobalContext *context, QSharedPointer<NetworkAppMeta> meta, QWidget *parent = nullptr);
+    ~NetworkAppMetaView() override;
+
+    QString numberText() const;
+    QString nameText() const;
+    QString stateText() const;
+    bool isWindowMenuEnabled() const;
+    QToolButton *closeButton() const { return m_closeButton; }
+    QToolButton *windowMenuButton() const { return m_menuButton; }
+
+signals:
+    void notifyCloseButtonTriggered(int appId);
+
+public slots:
+    void processModelChanges();
+    void minimizeView();
+    void showView();
+    void showViewAtZero();
+    void processViewIsEmbeddedInTab(bool value);
+
+private:
+    void openWindowMenu();
+    void updateMenuButton();
+    QString text(int number, bool longText) const;
+
+    GlobalContext *m_context = nullptr;
+    QLabel *m_number = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_state = nullptr;
+    QToolButton *m_menuButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    bool m_embedded = false;
+    QSharedPointer<NetworkAppMeta> m_meta;
+};

@@ -1,0 +1,212 @@
+#include "krstest.h"
+
+#include "controller/appcontroller.h"
+#include "controller/startarguments.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "service/networkappsmanager.h"
+#include "view/interactivedialog.h"
+#include "view/mainappwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+// The controller is the application object of this test: it starts once, as in a normal run,
+// with an update outcome to report.
+class TstAppController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startUpWritesSettingsLogAndWindow();
+    void updateOutcomeIsShown();
+    void loginResults_data();
+    void loginResults();
+    void loginFormsFillTheUserRecord();
+    void noSessionMatchesNothing();
+    void logoutKeepsTheProgramAtTheLoginPage();
+    void sessionInvalidReturnsToLogin();
+    void closingRoadEmptiesTheFileCache();
+
+private:
+    AppController *m_controller = nullptr;
+};
+
+void TstAppController::initTestCase()
+{
+    m_controller = AppController::getInstance();
+    QVERIFY(m_controller);
+}
+
+void TstAppController::startUpWritesSettingsLogAndWindow()
+{
+    QVERIFY(QFile::exists(QDir::homePath() + QStringLiteral("/krs/config/krs.conf")));
+    QSettings *settings = m_controller->getSettings();
+    QVERIFY(settings->contains(QStringLiteral("SYSTEM/LogReset")));
+    const QString logFile = m_controller->getLogger()->logFilePath();
+    QVERIFY(logFile.startsWith(QDir::homePath()));
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray content = log.readAll();
+    QVERIFY(content.contains("################# Start Programm #################"));
+    QVERIFY(content.contains("Hauptfenster wird angezeigt."));
+
+    MainAppWindow *window = m_controller->mainWindow();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(m_controller->windowStack()->objectName(), QStringLiteral("HauptDialogWindowStack"));
+    QVERIFY(m_controller->windowStack()->contains(window));
+    QVERIFY(!m_controller->quitOnLastWindowClosed());
+    QVERIFY(m_controller->context()->getHardwareInfo().lenc() != 0);
+    QVERIFY(m_controller->appsManager());
+}
+
+void TstAppController::updateOutcomeIsShown()
+{
+    const QList<InteractiveDialog *> messages = m_controller->mainWindow()->openMessages();
+    QCOMPARE(messages.size(), 1);
+    const auto close = qScopeGuard([&messages] { messages.first()->hideAndNotify(); });
+    const QString text = messages.first()->findChild<QLabel *>(QStringLiteral("message"))->text();
+    QCOMPARE(text, m_controller->context()->trl(91) + QStringLiteral(" : Disk full"));
+}
+
+void TstAppController::loginResults_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("opCode");
+    QTest::addColumn<bool>("loginResult");
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("success") << int(krsGlobals::Status) << int(krsGlobals::LoginSuccess) << true << false << false;
+    QTest::newRow("time-out") << int(krsGlobals::Status) << int(krsGlobals::LoginTimeout) << true << false << false;
+    QTest::newRow("refused") << int(krsGlobals::Error) << int(krsGlobals::LoginFailure) << true << false << false;
+    QTest::newRow("new password") << int(krsGlobals::Error) << int(krsGlobals::PasswordChangeRequired) << true << false << false;
+    QTest::newRow("unreachable") << int(krsGlobals::Status) << int(krsGlobals::ServerUnreachable) << true << false << false;
+    QTest::newRow("connection closed") << int(krsGlobals::Status) << int(krsGlobals::ConnectionClosed) << false << true << false;
+    QTest::newRow("error") << int(krsGlobals::Error) << int(krsGlobals::NoCode) << false << false << true;
+    QTest::newRow("question is not a message") << int(krsGlobals::Question) << int(krsGlobals::NoCode) << false << false << false;
+}
+
+void TstAppController::loginResults()
+{
+    QFETCH(int, type);
+    QFETCH(int, opCode);
+    QFETCH(bool, loginResult);
+    QFETCH(bool, lost);
+    QFETCH(bool, shown);
+    MainAppWindow *window = m_controller->mainWindow();
+    window->processLogin();
+    QSignalSpy results(m_controller, &AppController::loginResult);
+    QSignalSpy connectionLost(m_controller, &AppController::connectionLost);
+    QSignalSpy errors(m_controller, &AppController::errorOccurred);
+    InteractionModel issue;
+    issue.setAll(QStringLiteral("Anmeldung"), QStringLiteral("Ergebnis"), type, opCode, 0, QString());
+    m_controller->dispatchIssue(issue);
+    QCOMPARE(results.count(), loginResult ? 1 : 0);
+    QCOMPARE(connectionLost.count(), lost ? 1 : 0);
+    QCOMPARE(errors.count(), loginResult || lost ? 0 : 1);
+    QCOMPARE(window->openMessages().size(), shown ? 1 : 0);
+    QCOMPARE(window->currentPage(), int(lost ? MainAppWindow::LoginPage : MainAppWindow::ApplicationsPage));
+    for (InteractiveDialog *message : window->openMessages())
+        message->hideAndNotify();
+    window->processLogout();
+    // The manager reports at once that it had nothing to close; the controller stays.
+    QTRY_VERIFY(m_controller->isLoggedIn());
+    QVERIFY(m_controller->mainWindow());
+}
+
+void TstAppController::loginFormsFillTheUserRecord()
+{
+    // A request for a new password after a password change: the reset form empties both.
+    m_controller->login(Host(), QStringLiteral("meier"), QStringLiteral("alt"), QStringLiteral("neu"), QStringLiteral("firma"));
+    QCOMPARE(m_controller->user().newPassword(), QStringLiteral("neu"));
+    QVERIFY(m_controller->user().passwordChange());
+    m_controller->login(Host(), QStringLiteral("meier"), QStringLiteral("firma"));
+    QCOMPARE(m_controller->user().name(), QStringLiteral("meier"));
+    QCOMPARE(m_controller->user().password(), QString());
+    QCOMPARE(m_controller->user().newPassword(), QString());
+    QVERIFY(m_controller->user().passwordChange());
+    m_controller->login(Host(), QStringLiteral("schulz"), QStringLiteral("geheim"), QStringLiteral("firma"));
+    QCOMPARE(m_controller->user().password(), QStringLiteral("geheim"));
+    QVERIFY(!m_controller->user().passwordChange());
+    QVERIFY(m_controller->isLoggedIn());
+}
+
+void TstAppController::noSessionMatchesNothing()
+{
+    const QByteArray anySession(48, 'A');
+    QVERIFY(m_controller->getSession().isEmpty());
+    QVERIFY(!m_controller->isCurrentSession(anySession.constData(), 0));
+    QVERIFY(!m_controller->isCurrentSession(anySession.constData(), 48));
+}
+
+void TstAppController::logoutKeepsTheProgramAtTheLoginPage()
+{
+    QSignalSpy quitting(m_controller, &QCoreApplication::aboutToQuit);
+    m_controller->logout();
+    QVERIFY(!m_controller->isLoggedIn());
+    // A second logout path (a lost connection besides the session's end) before the report.
+    m_controller->logout();
+    // The manager had nothing to close and reported that at once, queued.
+    QTRY_VERIFY(m_controller->isLoggedIn());
+    QCoreApplication::processEvents();
+    QVERIFY(m_controller->mainWindow());
+    QCOMPARE(m_controller->mainWindow()->currentPage(), int(MainAppWindow::LoginPage));
+}
+
+void TstAppController::sessionInvalidReturnsToLogin()
+{
+    MainAppWindow *window = m_controller->mainWindow();
+    QVERIFY(window);
+    window->processLogin();
+    m_controller->processSessionInvalid(InteractionModel(QStringLiteral("Sitzung"), QStringLiteral("abgelaufen"), krsGlobals::Warning));
+    QCOMPARE(window->currentPage(), int(MainAppWindow::LoginPage));
+    QCOMPARE(window->openMessages().size(), 1);
+    window->openMessages().first()->hideAndNotify();
+}
+
+void TstAppController::closingRoadEmptiesTheFileCache()
+{
+    QTRY_VERIFY(m_controller->isLoggedIn()); // the end report of the last logout has come
+    QSettings *settings = m_controller->getSettings();
+    settings->remove(QStringLiteral("CACHE/CacheAllowed"));
+    QString folder;
+    QString detail;
+    QCOMPARE(m_controller->context()->path(folder, GlobalContext::FileFolder, detail), 0);
+    QFile cached(folder + QStringLiteral("/rechnung.pdf"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write("%PDF");
+    cached.close();
+    QDir(folder).mkdir(QStringLiteral("kept"));
+
+    // The last program ends while logged in: the closing road.
+    m_controller->processAllNetApplicationClosed();
+    QVERIFY(!m_controller->mainWindow());
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/rechnung.pdf")));
+    QVERIFY(QDir(folder + QStringLiteral("/kept")).exists());
+    QFile log(m_controller->getLogger()->logFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("################# KRS wird beendet #################"));
+}
+
+int main(int argc, char *argv[])
+{
+    const auto home = KrsTest::isolateHome();
+    const StartArguments arguments(QStringList{QStringLiteral("krs"), QStringLiteral("-updatestate=2"),
+                                               QStringLiteral("-err=Disk full")});
+    AppController::create(argc, argv, &arguments);
+    int result = 0;
+    {
+        TstAppController test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        result = QTest::qExec(&test, argc, argv);
+    }
+    AppController::destroyInstance();
+    return result;
+}
+
+#include "tst_appcontroller.moc"

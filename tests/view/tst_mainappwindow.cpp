@@ -1,0 +1,132 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "recordingprocessservices.h"
+#include "view/interactivedialog.h"
+#include "view/mainappwindow.h"
+#include "view/smartwindowstack.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+
+class TstMainAppWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loginAndLogoutSwitchPages();
+    void messagesAreShownAndReleased();
+    void closeAsksToEndAndKeepsGeometry();
+    void recoverOldVersion_data();
+    void recoverOldVersion();
+};
+
+void TstMainAppWindow::loginAndLogoutSwitchPages()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    QCOMPARE(window.currentPage(), int(MainAppWindow::LoginPage));
+    QVERIFY(!window.logoutAction()->isEnabled());
+    QSignalSpy minimized(&window, &MainAppWindow::notifyMinimized);
+    window.move(40, 60);
+    window.resize(600, 500);
+    window.processLogin();
+    QCOMPARE(window.currentPage(), int(MainAppWindow::ApplicationsPage));
+    QVERIFY(window.logoutAction()->isEnabled());
+    QVERIFY(window.iconsAction()->isEnabled());
+    QCOMPARE(minimized.count(), 1);
+    QVERIFY(window.appsOverView());
+
+    const QPoint position = window.geometry().topLeft();
+    window.processLogout();
+    QCOMPARE(window.currentPage(), int(MainAppWindow::LoginPage));
+    QVERIFY(!window.logoutAction()->isEnabled());
+    QVERIFY(!window.iconsAction()->isEnabled());
+    QCOMPARE(window.geometry().size(), QSize(230, 350));
+    QCOMPARE(window.geometry().topLeft(), position);
+}
+
+void TstMainAppWindow::messagesAreShownAndReleased()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    auto *window = new MainAppWindow(fixture.context(), &stack); // removed from the stack below
+    stack.pushWindow(window);
+    window->show();
+    window->showMessage(QStringLiteral("Fehler"), QStringLiteral("Datei fehlt"), krsGlobals::Error);
+    QCOMPARE(window->openMessages().size(), 1);
+    InteractiveDialog *dialog = window->openMessages().first();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->issueTitle(), QStringLiteral("Main"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Datei fehlt"));
+    QCOMPARE(stack.topWindow(), dialog);
+
+    QPointer<InteractiveDialog> watched(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    QCOMPARE(window->openMessages().size(), 0);
+    QCOMPARE(stack.topWindow(), window);
+    QTRY_VERIFY(watched.isNull());
+    stack.removeWindow(window, false);
+    delete window;
+}
+
+void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    window.show();
+    window.setGeometry(50, 70, 400, 300);
+    QSignalSpy close(&window, &MainAppWindow::closeApplication);
+    window.close();
+    QCOMPARE(close.count(), 1);
+    QVERIFY(window.isVisible()); // the program ends through the controller
+    QVERIFY(fixture.settings()->contains(QStringLiteral("GENERALS/MainAppWindowGeometry")));
+
+    MainAppWindow again(fixture.context(), &stack);
+    QCOMPARE(again.geometry().size(), QSize(400, 300));
+}
+
+void TstMainAppWindow::recoverOldVersion_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("confirmed") << 0 << true;
+    QTest::newRow("cancelled") << 1 << false;
+}
+
+void TstMainAppWindow::recoverOldVersion()
+{
+    QFETCH(int, button);
+    QFETCH(bool, started);
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    RecordingProcessServices processes;
+    window.setProcessServices(&processes);
+    window.show();
+    QSignalSpy close(&window, &MainAppWindow::closeApplication);
+    QTimer::singleShot(0, &window, [&window, button] {
+        for (InteractiveDialog *dialog : window.findChildren<InteractiveDialog *>()) {
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button%1").arg(button)), Qt::LeftButton);
+        }
+    });
+    window.processRecoverOldVersion();
+    QCOMPARE(processes.starts.size(), started ? 1 : 0);
+    QCOMPARE(close.count(), started ? 1 : 0);
+    if (started) {
+        QCOMPARE(processes.starts.first().program, MainAppWindow::oldVersionPath());
+        QVERIFY(processes.starts.first().program.endsWith(QStringLiteral("_old")));
+        QCOMPARE(processes.starts.first().arguments,
+                 (QStringList{QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=4711")}));
+    }
+}
+
+KRS_TEST_MAIN(TstMainAppWindow)
+#include "tst_mainappwindow.moc"
