@@ -3,7 +3,11 @@
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
 #include "service/globalcontext.h"
+#include "engine/networkapp.h"
+#include "model/networkappmeta.h"
 #include "service/logger.h"
+#include "service/network/servercommunicatonservice.h"
+#include "testserver.h"
 #include "service/networkappsmanager.h"
 #include "view/interactivedialog.h"
 #include "view/mainappwindow.h"
@@ -31,6 +35,7 @@ private slots:
     void noSessionMatchesNothing();
     void logoutKeepsTheProgramAtTheLoginPage();
     void sessionInvalidReturnsToLogin();
+    void loginStartsTheFirstProgram();
     void closingRoadEmptiesTheFileCache();
 
 private:
@@ -167,6 +172,35 @@ void TstAppController::sessionInvalidReturnsToLogin()
     QCOMPARE(window->currentPage(), int(MainAppWindow::LoginPage));
     QCOMPARE(window->openMessages().size(), 1);
     window->openMessages().first()->hideAndNotify();
+}
+
+void TstAppController::loginStartsTheFirstProgram()
+{
+    QTRY_VERIFY(m_controller->isLoggedIn());
+    TestServer server;
+    QVERIFY(server.listen());
+    QSignalSpy results(m_controller, &AppController::loginResult);
+    QSignalSpy added(m_controller->appsManager(), &NetworkAppsManager::notifyApplicationAdded);
+    Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
+    host.setProgram(QStringLiteral("PROG1"), QString());
+    m_controller->login(host, QStringLiteral("tester"), QStringLiteral("geheim"), QStringLiteral("TESTDOM"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+    QVERIFY(!results.isEmpty());
+    QCOMPARE(results.first().first().value<InteractionModel>().opCode(), int(krsGlobals::LoginSuccess));
+    QCOMPARE(m_controller->getSession(), server.login().session);
+    const auto meta = added.first().first().value<QSharedPointer<NetworkAppMeta>>();
+    NetworkApp *first = m_controller->appsManager()->getNetApplication(meta->appId);
+    QVERIFY(first);
+    QVERIFY(first->hasCommunicator());
+    QCOMPARE(m_controller->appsManager()->firstApplication(), meta->appId);
+
+    // Logging out ends the program instance; the client stays at the login page.
+    m_controller->mainWindow()->processLogout();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->appsManager()->applicationIds().isEmpty(), 20000);
+    QTRY_VERIFY(m_controller->isLoggedIn());
+    QVERIFY(m_controller->mainWindow());
+    QCOMPARE(m_controller->mainWindow()->currentPage(), int(MainAppWindow::LoginPage));
 }
 
 void TstAppController::closingRoadEmptiesTheFileCache()
