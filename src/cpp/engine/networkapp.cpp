@@ -59,8 +59,12 @@ NetworkApp::~NetworkApp()
     emit aboutToRemove(this);
     m_appStartTimeout.stop();
     m_appCloseTimeout.stop();
+    const bool threadStarted = m_connectionThread->isRunning() || m_connectionThread->isFinished();
     m_connectionThread->quit();
     m_connectionThread->wait();
+    // A thread that never ran never ends either: its dispatcher is released here.
+    if (!threadStarted)
+        delete m_dispatcher;
     m_communicator = nullptr;
     m_windowStack->closeAllWindows();
     QMutexLocker locker(&m_incomingMutex);
