@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// One file transfer between a local file and a file on the server, as a worker carries it out.
+// A plain value: copied into a worker and handed back to its creator through queued signals.
+struct TransferTask
+{
+    // The default task: no direction, empty paths, every number -1, all flags false.
+    TransferTask() = default;
+    TransferTask(int direction, const QString &localPath, const QString &serverPath,
+                 int transferNumber, int option10, int option11, int option20, int option16);
+
+    // Direction 0 (upload) or 1 (download) and both paths given.
+    bool isValid() const;
+
+    // Direction, paths, transfer number, option20, option11, option10, plainRequest and
+    // checkTime; option16, resume, serverStatus and message are not compared.
+    bool operator==(const TransferTask &other) const;
+    bool operator!=(const TransferTask &other) const { return !(*this == other); }
+
+    int direction = -1; // krsGlobals::TransferDirection; anything else makes the task invalid
+    QString localPath;
+    QString serverPath;
+    // Identifies the transfer on the wire: sent in the request and upload data, expected back.
+    int transferNumber = -1;
+    int option10 = -1; // low byte sent as byte 10 of the request
+    int option11 = -1; // low byte sent as byte 11 of the request
+    int option20 = -1;
+    int option16 = -1;
+    bool plainRequest = false;
+    bool checkTime = false; // ask the server whether the local copy is current
+    bool resume = false;    // continue a partial transfer instead of starting again
+    // The status of the server's answer, -1 when the client itself failed the task.
+    int serverStatus = 0;
+    QString message; // the last error text
+};
+
+Q_DECLARE_METATYPE(TransferTask)
