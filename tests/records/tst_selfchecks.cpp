@@ -46,6 +46,16 @@ QByteArray layout(qint8 index, quint8 flag1, quint8 art, quint32 layevnr,
     return bytes;
 }
 
+// w/3 bcwcur: evnr at 8, curfkt at 16, selfkt at 19.
+QByteArray cursor(quint32 evnr, quint8 curfkt, quint8 selfkt)
+{
+    QByteArray bytes = record('w', 3, 152);
+    put(bytes, 8, evnr);
+    bytes[16] = char(curfkt);
+    bytes[19] = char(selfkt);
+    return bytes;
+}
+
 struct Issue
 {
     int number;
@@ -65,6 +75,8 @@ class TstSelfChecks : public QObject
 private slots:
     void checks_data();
     void checks();
+    void cursorChecks_data();
+    void cursorChecks();
 };
 
 void TstSelfChecks::checks_data()
@@ -129,6 +141,45 @@ void TstSelfChecks::checks()
     // Corrected in place, in the record bytes; the record stays usable.
     QCOMPARE(int(package->value<qint8>(indexOffset)), correctedIndex);
     QVERIFY(checked->isPackageValid());
+}
+
+void TstSelfChecks::cursorChecks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("textNumber");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("function and event number") << cursor(42, 1, 0) << 0 << QString();
+    QTest::newRow("only a selection function") << cursor(42, 0, 3) << 0 << QString();
+    QTest::newRow("no function at all") << cursor(42, 0, 0) << 286
+                                        << QStringLiteral(" wcur.evnr=42.");
+    // Without a function the missing event number is not reported on top.
+    QTest::newRow("nothing set") << cursor(0, 0, 0) << 286 << QStringLiteral(" wcur.evnr=0.");
+    QTest::newRow("no event number") << cursor(0, 2, 0) << 287 << QStringLiteral(" wcur.evnr=0.");
+}
+
+void TstSelfChecks::cursorChecks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, textNumber);
+    QFETCH(QString, text);
+
+    const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(bytes.constData());
+    QVERIFY(package);
+    auto *checked = dynamic_cast<SelfCheckingPackageInterface *>(package.get());
+    QVERIFY(checked);
+    const QList<InteractionModel> found = checked->checkPackage(nullptr);
+    if (textNumber == 0) {
+        QVERIFY(found.isEmpty());
+        QVERIFY(checked->isPackageValid());
+        return;
+    }
+    QCOMPARE(found.count(), 1);
+    QCOMPARE(found.first().ptxNr(), textNumber);
+    QCOMPARE(found.first().type(), 3);
+    QCOMPARE(found.first().getText(), text);
+    // The caller drops the record after showing the issue.
+    QVERIFY(!checked->isPackageValid());
 }
 
 KRS_TEST_MAIN(TstSelfChecks)
