@@ -1,0 +1,591 @@
+#include "service/datatransferworker.h"
+
+#include "records/zwqobject.h"
+
+#include "zwzeit.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// c/5 bccfile
+constexpr int RequestSize = 584;
+constexpr int RequestMode = 8;
+constexpr int RequestFlags = 9;
+constexpr int RequestOption10 = 10;
+constexpr int RequestOption11 = 11;
+constexpr int RequestNumber = 12;
+constexpr int RequestOption16 = 16;
+constexpr int RequestOption20 = 20;
+constexpr int ServerPath = 48;
+constexpr int LocalOffset = 304;
+constexpr int LocalSize = 312;
+constexpr int LocalTime = 320;
+constexpr int LocalPath = 328;
+constexpr int PathWidth = 256;
+constexpr quint8 ModeUpload = 1;
+constexpr quint8 ModeDownload = 2;
+constexpr quint8 ModeUploadCheckTime = 3;
+constexpr quint8 FlagNoResume = 1;
+constexpr quint8 FlagNotPlain = 2;
+
+// s/10 bcsfile
+constexpr int AnswerStatus = 8;
+constexpr int AnswerNumber = 20;
+constexpr int DownloadOffset = 32;
+constexpr int DownloadTotal = 40;
+constexpr int UploadOffset = 312;
+constexpr int UploadTotal = 320;
+constexpr int AnswerError = 592;
+constexpr int StatusProceed = 0;
+constexpr int StatusCurrent = 2;
+
+// d/2 bcdfile
+constexpr int ChunkNumber = 8;
+constexpr int ChunkOption16 = 12;
+constexpr int ChunkOption20 = 16;
+constexpr int ChunkLength = 20;
+constexpr int ChunkFlags = 22;
+constexpr quint8 ChunkLast = 1;
+constexpr quint8 ChunkError = 2;
+
+// e/1 bceerror
+constexpr int ErrorSize = 528;
+constexpr int ErrorCode = 8;
+constexpr int ErrorKind = 12;
+constexpr int ErrorText = 16;
+constexpr int ErrorTextWidth = 512;
+
+// An upload waits this long for a connection that takes none of its data before it fails.
+constexpr qint64 StallLimitMs = 60000;
+
+template <typename T>
+void put(bcallTyp &record, int offset, T value)
+{
+    std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+QString directionText(int direction)
+{
+    return direction == krsGlobals::Upload ? QStringLiteral("Upload") : QStringLiteral("Download");
+}
+
+bool isRecord(ZWQobject *package, char group, quint8 number)
+{
+    return package && package->cmgr() == group && package->cmd() == number;
+}
+
+} // namespace
+
+DataTransferWorker::DataTransferWorker(int number, bool stopOnFailure, QObject *parent,
+                                       GlobalContext *context)
+    : DataTransferWorkerBase(parent), m_number(number), m_stopOnFailure(stopOnFailure),
+      m_context(context)
+{
+    static const bool registered = [] {
+        qRegisterMetaType<TransferTask>();
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+DataTransferWorker::~DataTransferWorker()
+{
+    m_file.close();
+}
+
+ThreadSafeDataInterface::ProcessReturnCode DataTransferWorker::canProcessData(ZWQobject *package)
+{
+    return isRecord(package, 'd', 2) || isRecord(package, 's', 10) ? TakenEndOffer : NotTaken;
+}
+
+void DataTransferWorker::init()
+{
+    ++m_generation;
+    setWorkingState(Idle);
+    m_tasks.clear();
+    m_file.close();
+    m_awaitingAnswer = false;
+    m_receiving = false;
+}
+
+void DataTransferWorker::addTransferTask(TransferTask task, bool instantStart)
+{
+    m_tasks.append(task);
+    if (instantStart)
+        startNextTask();
+}
+
+void DataTransferWorker::resumeAfterStop()
+{
+    setWorkingState(Idle);
+    startNextTask();
+}
+
+void DataTransferWorker::startNextTask()
+{
+    if (m_tasks.isEmpty() || workingState() != Idle)
+        return;
+    m_current = m_tasks.takeFirst();
+    startTask();
+}
+
+void DataTransferWorker::startTask()
+{
+    ++m_generation;
+    m_restarted = false;
+    m_awaitingAnswer = false;
+    m_receiving = false;
+    if (!m_current.isValid()) {
+        failTask(workerText()
+                 + QStringLiteral(" Task nicht valide somit kann die Datei nicht übertragen werden."));
+        return;
+    }
+    setWorkingState(Busy);
+    const QString mode = directionText(m_current.direction);
+    if (m_current.checkTime)
+        emit sendMessage(workerText() + QStringLiteral(" : Beginne ZeitCheck für die Datei ")
+                             + m_current.serverPath + QStringLiteral(" (Mode: ") + mode
+                             + QLatin1Char(')'),
+                         krsGlobals::Debug);
+    else
+        emit sendMessage(workerText()
+                             + QStringLiteral(" : Beginne Transfer mit den Einstellungen: LokalerPfad:")
+                             + m_current.localPath + QStringLiteral(" ServerPfad: ")
+                             + m_current.serverPath + QStringLiteral(" Resume: ")
+                             + (m_current.resume ? QStringLiteral("true") : QStringLiteral("false"))
+                             + QStringLiteral(" Mode: ") + mode,
+                         krsGlobals::Debug);
+    emit transferStarted(krsGlobals::TransferDirection(m_current.direction), 0, 0);
+    m_file.close();
+    m_file.setFileName(m_current.localPath);
+    sendRequest();
+}
+
+bool DataTransferWorker::sendRequest()
+{
+    bcallTyp request;
+    request.setHeader(RequestSize, 'c', 5);
+    krsGlobals::writeTextField(m_current.serverPath, request.bytes + ServerPath, PathWidth);
+    krsGlobals::writeTextField(m_current.localPath, request.bytes + LocalPath, PathWidth);
+
+    const QFileInfo local(m_current.localPath);
+    quint8 mode = ModeDownload;
+    if (m_current.direction == krsGlobals::Download) {
+        if (!local.exists() && !local.dir().exists())
+            QDir().mkpath(local.absolutePath());
+        if (m_current.checkTime && local.exists())
+            put(request, LocalTime,
+                quint32(zwzeitToMinutes(local.lastModified().toSecsSinceEpoch(), nullptr)));
+    } else {
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            const QFile::FileError error = m_file.error();
+            const QString text = QStringLiteral("Fehler beim Open lokale Datei:") + m_file.fileName()
+                + QLatin1Char(' ') + m_file.errorString();
+            setWorkingState(Failed);
+            emit transferFailed(error);
+            emit sendMessage(text, krsGlobals::Error);
+            bcallTyp record;
+            record.setHeader(ErrorSize, 'e', 1);
+            put(record, ErrorCode, qint32(error));
+            record.bytes[ErrorKind] = 12;
+            krsGlobals::writeTextField(text, record.bytes + ErrorText, ErrorTextWidth);
+            emit sendPackage(record, -1);
+            log(text, krsGlobals::Error);
+            failTask(text);
+            return false;
+        }
+        put(request, LocalOffset, qint64(0));
+        put(request, LocalSize, qint64(m_file.size()));
+        mode = m_current.checkTime ? ModeUploadCheckTime : ModeUpload;
+    }
+    request.bytes[RequestMode] = char(mode);
+    request.bytes[RequestFlags] =
+        char((m_current.resume ? 0 : FlagNoResume) | (m_current.plainRequest ? 0 : FlagNotPlain));
+    request.bytes[RequestOption10] = char(m_current.option10 & 0xff);
+    request.bytes[RequestOption11] = char(m_current.option11 & 0xff);
+    put(request, RequestNumber, qint32(m_current.transferNumber));
+    put(request, RequestOption16, qint32(m_current.option16));
+    put(request, RequestOption20, qint32(m_current.option20));
+    m_awaitingAnswer = true;
+    emit sendPackage(request, -1);
+    return true;
+}
+
+void DataTransferWorker::processPackage(ZWQobject *packages)
+{
+    if (!isAccepting())
+        return;
+    if (isRecord(packages, 's', 10))
+        processAnswer(packages);
+    else if (isRecord(packages, 'd', 2))
+        processChunk(packages);
+}
+
+void DataTransferWorker::processAnswer(ZWQobject *answer)
+{
+    // An answer to nothing, or to another transfer, is not ours.
+    if (!m_awaitingAnswer || answer->value<qint32>(AnswerNumber) != m_current.transferNumber)
+        return;
+    m_awaitingAnswer = false;
+    const qint32 status = answer->value<qint32>(AnswerStatus);
+    m_current.serverStatus = status;
+    if (status == StatusProceed) {
+        if (m_current.direction == krsGlobals::Upload)
+            startUpload(answer->value<qint64>(UploadOffset), answer->value<quint32>(UploadTotal));
+        else
+            startDownload(answer->value<qint64>(DownloadOffset),
+                          answer->value<quint32>(DownloadTotal));
+        return;
+    }
+    if (status == StatusCurrent) {
+        QFile local(m_current.localPath);
+        if (local.open(QIODevice::ReadWrite))
+            local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        emit sendMessage(workerText() + QStringLiteral(" Die Datei ") + m_current.localPath
+                             + QStringLiteral(" ist aktuell."),
+                         krsGlobals::Information);
+        handleTransferSuccess();
+        return;
+    }
+    failTask(krsGlobals::readTextField(answer->getPackage() + AnswerError,
+                                       qMin(PathWidth, answer->recordSize() - AnswerError)));
+}
+
+void DataTransferWorker::startDownload(qint64 offset, quint32 total)
+{
+    const QString partName = partFileName();
+    if (!m_current.resume || offset == 0)
+        QFile::remove(partName);
+    m_file.close();
+    m_file.setFileName(partName);
+    // Not in append mode: the data is written at the server's offset, never behind it.
+    if (!m_file.open(QIODevice::ReadWrite)) {
+        const QString message = QStringLiteral("Can't open ") + partName + QStringLiteral(" to write");
+        emit sendMessage(workerText() + message + QStringLiteral(": ") + m_file.errorString(),
+                         krsGlobals::Error);
+        failTask(message, m_file.error());
+        return;
+    }
+    const qint64 size = m_file.size();
+    if (offset < 0 || size < offset) {
+        // The part file lacks bytes before the server's offset: what is there cannot be
+        // continued. Ask once more for the whole file.
+        if (!m_restarted && offset > 0) {
+            m_restarted = true;
+            m_file.close();
+            QFile::remove(partName);
+            m_current.resume = false;
+            m_file.setFileName(m_current.localPath);
+            sendRequest();
+            return;
+        }
+        failTask(QStringLiteral("Can't resume file ") + partName + QStringLiteral(" because filesize is ")
+                     + QString::number(size) + QStringLiteral(" and new pos will be ")
+                     + QString::number(offset),
+                 m_file.error());
+        return;
+    }
+    // Bytes behind the offset are resent by the server.
+    if ((size > offset && !m_file.resize(offset)) || !m_file.seek(offset)) {
+        failTask(QStringLiteral("Can't resume file ") + partName + QStringLiteral(" because filesize is ")
+                     + QString::number(size) + QStringLiteral(" and new pos will be ")
+                     + QString::number(offset),
+                 m_file.error());
+        return;
+    }
+    m_receiving = true;
+    emit transferStarted(krsGlobals::Download, total, 0);
+    emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
+                     krsGlobals::Debug);
+}
+
+void DataTransferWorker::processChunk(ZWQobject *chunk)
+{
+    if (!m_receiving || chunk->value<qint32>(ChunkNumber) != m_current.transferNumber)
+        return;
+    const quint8 flags = chunk->value<quint8>(ChunkFlags);
+    if (flags & ChunkError) {
+        m_file.close();
+        failTask(QStringLiteral("Remote can't read file: ") + m_current.serverPath
+                 + QStringLiteral(". Transfer failed"));
+        return;
+    }
+    const int length = chunk->value<quint16>(ChunkLength);
+    const int available = qMax(0, chunk->packageLength() - ChunkHeader);
+    if (length > ChunkData || length > available) {
+        failTask(workerText() + QStringLiteral(" d/2 data length ") + QString::number(length)
+                 + QStringLiteral(" exceeds the ") + QString::number(qMin(available, ChunkData))
+                 + QStringLiteral(" bytes the record holds. Transfer failed."));
+        return;
+    }
+    if (!m_file.isOpen() || m_file.write(chunk->getPackage() + ChunkHeader, length) != length) {
+        failTask(QStringLiteral("Can't write to ") + m_file.fileName()
+                     + QStringLiteral(". Transfer failed."),
+                 m_file.error());
+        return;
+    }
+    emit updateValue(uint(m_file.size()), true);
+    if (flags & ChunkLast)
+        finishDownload();
+}
+
+void DataTransferWorker::finishDownload()
+{
+    const QString partName = m_file.fileName();
+    const QString &localPath = m_current.localPath;
+    emit sendMessage(workerText() + QStringLiteral(" File transfer ready rename file: ") + partName
+                         + QStringLiteral(" to ") + localPath + QLatin1Char('.'),
+                     krsGlobals::Debug);
+    if (!m_file.flush()) {
+        failTask(QStringLiteral("Can't write to ") + partName + QStringLiteral(". Transfer failed."),
+                 m_file.error());
+        return;
+    }
+    m_file.close();
+    // rename() replaces the old file in one step: it exists until the new one takes its place,
+    // and survives when the rename fails.
+    if (std::rename(QFile::encodeName(partName).constData(),
+                    QFile::encodeName(localPath).constData())
+        != 0) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        failTask(workerText() + QStringLiteral(" Failed to rename file: ") + partName
+                     + QStringLiteral(" to ") + localPath + QStringLiteral(": ") + error,
+                 QFile::RenameError);
+        return;
+    }
+    emit sendMessage(workerText() + QLatin1Char(' ') + localPath + QStringLiteral(" transfer success."),
+                     krsGlobals::Information);
+    handleTransferSuccess();
+}
+
+void DataTransferWorker::startUpload(qint64 offset, quint32 total)
+{
+    emit sendMessage(workerText() + QStringLiteral(" Beginne mit upload der Datei ") + m_file.fileName(),
+                     krsGlobals::Debug);
+    if (!m_file.isOpen()) {
+        const QString message = QStringLiteral("KRS open zum lesen Fehler:") + m_file.fileName()
+            + QLatin1Char(' ') + m_file.errorString();
+        sendUploadError(message);
+        failTask(message, m_file.error());
+        return;
+    }
+    if ((offset > 0 && !m_current.resume) || offset < 0 || offset > m_file.size()) {
+        m_file.close();
+        sendUploadError(QString());
+        failTask(QStringLiteral("Can't resume ") + m_file.fileName()
+                 + QStringLiteral(" file to small or resume not enabled"));
+        return;
+    }
+    if (!m_file.seek(offset)) {
+        const QString message = QStringLiteral("KRS Fehhler beim lesen zum senden an Server:")
+            + m_file.fileName() + QLatin1Char(' ') + m_file.errorString();
+        sendUploadError(QString());
+        failTask(message, m_file.error());
+        return;
+    }
+    // Before the data: progress values of the connection follow the start.
+    emit transferStarted(krsGlobals::Upload, total, 0);
+    sendChunks();
+}
+
+void DataTransferWorker::sendUploadError(const QString &text)
+{
+    bcallTyp record;
+    record.setHeader(bcallTyp::Size, 'd', 2, 0, 0);
+    put(record, ChunkNumber, qint32(m_current.transferNumber));
+    put(record, ChunkOption16, qint32(m_current.option16));
+    put(record, ChunkOption20, qint32(m_current.option20));
+    const QByteArray bytes = krsGlobals::toServerBytes(text).left(ChunkData);
+    put(record, ChunkLength, quint16(bytes.size()));
+    record.bytes[ChunkFlags] = char(ChunkError);
+    std::memcpy(record.bytes + ChunkHeader, bytes.constData(), size_t(bytes.size()));
+    emit sendPackage(record, -1);
+}
+
+bool DataTransferWorker::sendChunks()
+{
+    const quint64 generation = m_generation;
+    const QString fileName = m_file.fileName();
+    m_bytesSent = 0;
+    m_bytesTotal = m_file.size();
+    m_groupsInFlight.clear();
+    NetworkPackageGroupe group;
+    bcallTyp record;
+    record.setHeader(bcallTyp::Size, 'd', 2);
+    put(record, ChunkNumber, qint32(m_current.transferNumber));
+    put(record, ChunkOption16, qint32(m_current.option16));
+    put(record, ChunkOption20, qint32(m_current.option20));
+    bool lastSent = false;
+    auto stillOurs = [&] {
+        return generation == m_generation && isAccepting() && m_file.isOpen()
+            && !QThread::currentThread()->isInterruptionRequested();
+    };
+    while (stillOurs() && !m_file.atEnd()) {
+        const qint64 read = m_file.read(record.bytes + ChunkHeader, ChunkData);
+        if (read < 0) {
+            put(record, ChunkLength, quint16(0));
+            record.bytes[ChunkFlags] = char(ChunkError);
+            emit sendPackage(record, -1);
+            failTask(QStringLiteral("KRS Fehhler beim lesen zum senden an Server:") + fileName
+                     + QLatin1Char(' ') + m_file.errorString());
+            return false;
+        }
+        lastSent = m_file.atEnd();
+        record.setHeader(quint32(ChunkHeader + read), 'd', 2);
+        put(record, ChunkLength, quint16(read));
+        record.bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
+        group.addPackage(record.bytes);
+        if (group.count() == ChunksPerGroup)
+            flushGroup(group);
+    }
+    // Cancelled, re-initialised or failed while events ran: nothing more goes out.
+    if (!stillOurs())
+        return false;
+    if (!lastSent) {
+        if (group.count() == ChunksPerGroup)
+            flushGroup(group);
+        record.setHeader(ChunkHeader, 'd', 2);
+        put(record, ChunkLength, quint16(0));
+        record.bytes[ChunkFlags] = char(ChunkLast);
+        group.addPackage(record.bytes);
+    }
+    if (group.count() > 0)
+        flushGroup(group);
+    if (!stillOurs())
+        return false;
+    const QString text = QStringLiteral("bccfile: Ende  Transfer:") + fileName;
+    emit sendMessage(text, krsGlobals::Information);
+    handleTransferSuccess();
+    log(text, krsGlobals::Information);
+    return true;
+}
+
+void DataTransferWorker::flushGroup(NetworkPackageGroupe &group)
+{
+    const QList<NetworkPackageGroupe::Package> packages = group.packages();
+    if (!packages.isEmpty())
+        m_groupsInFlight.append(packages.first().toWeakRef());
+    emit sendPackageGroup(group);
+    group.clear();
+    // A cancellation queued meanwhile is handled here, between two groups.
+    QCoreApplication::processEvents();
+    waitForConnection();
+}
+
+void DataTransferWorker::waitForConnection()
+{
+    // The connection releases a group's buffers once it has written them; the worker reads on
+    // only while few groups wait, so an upload holds a few chunks, not the file.
+    const quint64 generation = m_generation;
+    QElapsedTimer stalled;
+    stalled.start();
+    for (;;) {
+        const int before = m_groupsInFlight.count();
+        m_groupsInFlight.erase(std::remove_if(m_groupsInFlight.begin(), m_groupsInFlight.end(),
+                                              [](const QWeakPointer<const bcallTyp> &package) {
+                                                  return package.isNull();
+                                              }),
+                               m_groupsInFlight.end());
+        if (m_groupsInFlight.count() < GroupsInFlight || generation != m_generation
+            || !isAccepting() || QThread::currentThread()->isInterruptionRequested())
+            return;
+        if (m_groupsInFlight.count() < before)
+            stalled.restart();
+        else if (stalled.elapsed() > StallLimitMs) {
+            failTask(workerText() + QStringLiteral(" the connection takes no data. Transfer failed."));
+            return;
+        }
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+    }
+}
+
+void DataTransferWorker::processNotifyProgress(qlonglong bytes)
+{
+    m_bytesSent += bytes;
+    if (m_bytesSent >= m_bytesTotal) {
+        m_bytesSent = m_bytesTotal;
+        emit updateValue(uint(m_bytesTotal), true);
+    } else {
+        emit updateValue(uint(m_bytesSent), false);
+    }
+}
+
+void DataTransferWorker::handleTransferFailed(QFile::FileError fileError)
+{
+    ++m_generation;
+    m_awaitingAnswer = false;
+    m_receiving = false;
+    setWorkingState(Failed);
+    m_file.close();
+    emit transferFailed(fileError);
+    emit sendMessage(m_current.message, krsGlobals::Error);
+    emit taskFailed(m_current);
+    if (!m_stopOnFailure) {
+        setWorkingState(Idle);
+        startNextTask();
+    }
+}
+
+void DataTransferWorker::handleTransferSuccess()
+{
+    ++m_generation;
+    m_awaitingAnswer = false;
+    m_receiving = false;
+    m_file.close();
+    emit transferSuccessed();
+    emit taskSuccessed(m_current);
+    setWorkingState(Idle);
+    startNextTask();
+}
+
+void DataTransferWorker::abortTransfer(bool keepData)
+{
+    ++m_generation;
+    m_awaitingAnswer = false;
+    m_receiving = false;
+    setWorkingState(Canceled);
+    if (m_current.direction == krsGlobals::Download && !m_current.localPath.isEmpty()) {
+        if (m_file.isOpen())
+            m_file.flush();
+        m_file.close();
+        if (!keepData)
+            QFile::remove(partFileName());
+    }
+    m_file.close();
+    emit transferCanceled();
+}
+
+void DataTransferWorker::failTask(const QString &message, QFile::FileError error)
+{
+    m_current.serverStatus = -1;
+    m_current.message = message;
+    handleTransferFailed(error);
+}
+
+QString DataTransferWorker::workerText() const
+{
+    return QStringLiteral("Worker ") + QString::number(m_number);
+}
+
+QString DataTransferWorker::partFileName() const
+{
+    return m_current.localPath + QStringLiteral(".part");
+}
+
+void DataTransferWorker::log(const QString &text, krsGlobals::MessageType type)
+{
+    Q_UNUSED(text)
+    Q_UNUSED(type)
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "service/datatransferworkerbase.h"
+#include "service/transfertask.h"
+
+#include <QFile>
+#include <QList>
+#include <QWeakPointer>
+
+class GlobalContext;
+
+// Moves whole files between the server and local folders, one task after another: the request
+// c/5, the server's answer s/10 and the data in d/2 chunks. A download is written to
+// localPath + ".part" and replaces localPath in one step only when it is complete, so the old
+// file survives any failure. An application instance feeds it the s/10 and d/2 records of its
+// transfers directly; a worker that lets events run while uploading must not be fed through
+// its listener queue.
+class DataTransferWorker : public DataTransferWorkerBase
+{
+    Q_OBJECT
+
+public:
+    // Data bytes of one d/2 record, and records per package group of an upload.
+    static constexpr int ChunkData = 16360;
+    static constexpr int ChunkHeader = 24;
+    static constexpr int ChunksPerGroup = 7;
+    // Upload groups handed to the connection and not yet sent; the worker waits for the
+    // connection beyond this, so an upload never holds more than a few groups in memory.
+    static constexpr int GroupsInFlight = 4;
+
+    DataTransferWorker(int number, bool stopOnFailure, QObject *parent = nullptr,
+                       GlobalContext *context = nullptr);
+    ~DataTransferWorker() override;
+
+    // 2 for d/2 and s/10, 0 for everything else.
+    ProcessReturnCode canProcessData(ZWQobject *package) override;
+
+    int number() const { return m_number; }
+    TransferTask currentTask() const { return m_current; }
+    int waitingTasks() const { return m_tasks.count(); }
+
+public slots:
+    void init() override;
+    void addTransferTask(TransferTask task, bool instantStart = true);
+    void resumeAfterStop();
+    // Handles one s/10 or d/2 record of the current transfer; the record stays the caller's.
+    void processPackage(ZWQobject *packages) override;
+    // Bytes the connection has written: upload progress.
+    void processNotifyProgress(qlonglong bytes);
+
+signals:
+    void taskFailed(TransferTask task);
+    void taskSuccessed(TransferTask task);
+    // Declared for the owners that connect it; a worker never knows that no task will follow.
+    void allTasksProcessed();
+
+protected slots:
+    void handleTransferFailed(QFile::FileError fileError = QFile::NoError);
+    void handleTransferSuccess();
+
+protected:
+    void startNextTask() override;
+    void abortTransfer(bool keepData) override;
+
+private:
+    void startTask();
+    bool sendRequest();
+    void processAnswer(ZWQobject *answer);
+    void startDownload(qint64 offset, quint32 total);
+    void processChunk(ZWQobject *chunk);
+    void finishDownload();
+    void startUpload(qint64 offset, quint32 total);
+    bool sendChunks();
+    void sendUploadError(const QString &text);
+    void flushGroup(NetworkPackageGroupe &group);
+    void waitForConnection();
+    void failTask(const QString &message, QFile::FileError error = QFile::NoError);
+    QString workerText() const;
+    QString partFileName() const;
+    void log(const QString &text, krsGlobals::MessageType type);
+
+    int m_number;
+    QFile m_file;
+    QList<TransferTask> m_tasks;
+    bool m_stopOnFailure;
+    GlobalContext *m_context;
+    qint64 m_bytesSent = 0;
+    qint64 m_bytesTotal = 0;
+    TransferTask m_current;
+    // Data records are taken only between a fresh s/10 of the current task and its end: chunks
+    // of a cancelled or finished transfer with the same number never land in another one.
+    // The request of the current task is out and its answer not yet in.
+    bool m_awaitingAnswer = false;
+    bool m_receiving = false;
+    // A resume the part file could not continue is asked for once more from the start.
+    bool m_restarted = false;
+    QList<QWeakPointer<const bcallTyp>> m_groupsInFlight;
+    // Counts task starts and ends: an upload that let events run sees whether its task is
+    // still the current one.
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,547 @@
+#include "krstest.h"
+
+#include "filetransferpeer.h"
+#include "records/zwqrecords.h"
+#include "records/zwqobject.h"
+#include "service/datatransferworker.h"
+
+#include "zwzeit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int Chunk = DataTransferWorker::ChunkData;
+constexpr int TransferNumber = 4711;
+
+QByteArray content(int size, char seed = 'a')
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7 + i / 251) % 23);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray recordBytes(const bcallTyp &record)
+{
+    return QByteArray(record.bytes, qMin<int>(int(record.lenc()), bcallTyp::Size));
+}
+
+template <typename T>
+T get(const QByteArray &record, int offset)
+{
+    T value{};
+    std::memcpy(&value, record.constData() + offset, sizeof value);
+    return value;
+}
+
+// Connects a worker to a peer the way a connection would: records the worker sends reach the
+// peer, the peer's answers and download chunks come back one per turn of the event loop, so
+// that a cancellation can fall between two chunks.
+class PeerLink : public QObject
+{
+public:
+    PeerLink(DataTransferWorker *worker, FileTransferPeer *peer) : m_worker(worker), m_peer(peer)
+    {
+        connect(worker, &DataTransferWorkerBase::sendPackage, this,
+                [this](bcallTyp record, int) { fromClient(recordBytes(record)); });
+        connect(worker, &DataTransferWorkerBase::sendPackageGroup, this,
+                [this](NetworkPackageGroupe group) {
+                    ++groups;
+                    for (const NetworkPackageGroupe::Package &package : group.packages())
+                        fromClient(recordBytes(*package));
+                });
+    }
+
+    void deliver(const QByteArray &record)
+    {
+        const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record.constData());
+        QVERIFY(package);
+        m_worker->processPackage(package.get());
+    }
+
+    QList<QByteArray> sent;
+    int groups = 0;
+
+private:
+    void fromClient(const QByteArray &record)
+    {
+        sent.append(record);
+        const QList<QByteArray> replies = m_peer->receive(record);
+        for (const QByteArray &reply : replies)
+            QMetaObject::invokeMethod(this, [this, reply] { deliver(reply); }, Qt::QueuedConnection);
+        if (!replies.isEmpty()) {
+            // A new request ends the stream of the previous one, as on one ordered connection.
+            const int stream = ++m_stream;
+            QMetaObject::invokeMethod(this, [this, stream] { pump(stream); }, Qt::QueuedConnection);
+        }
+    }
+    void pump(int stream)
+    {
+        if (stream != m_stream || !m_peer->hasChunk())
+            return;
+        deliver(m_peer->nextChunk());
+        QMetaObject::invokeMethod(this, [this, stream] { pump(stream); }, Qt::QueuedConnection);
+    }
+
+    DataTransferWorker *m_worker;
+    FileTransferPeer *m_peer;
+    int m_stream = 0;
+};
+
+struct Fixture
+{
+    Fixture()
+        : peer(server.path()), worker(3, false), link(&worker, &peer), failed(&worker, &DataTransferWorker::taskFailed),
+          succeeded(&worker, &DataTransferWorker::taskSuccessed)
+    {
+        worker.init();
+    }
+    QString local(const QString &name) const { return client.path() + QLatin1Char('/') + name; }
+    TransferTask task(int direction, const QString &serverName, QString localName = QString()) const
+    {
+        if (localName.isEmpty())
+            localName = serverName;
+        return TransferTask(direction, local(localName), serverName, TransferNumber, 1, 2, 3, 4);
+    }
+    bool finished() const { return failed.count() + succeeded.count() > 0; }
+    TransferTask failedTask() const { return failed.first().first().value<TransferTask>(); }
+
+    QTemporaryDir server;
+    QTemporaryDir client;
+    FileTransferPeer peer;
+    DataTransferWorker worker;
+    PeerLink link;
+    QSignalSpy failed;
+    QSignalSpy succeeded;
+};
+
+int chunksWithFlag(const QList<QByteArray> &records, quint8 flag)
+{
+    int count = 0;
+    for (const QByteArray &record : records)
+        if (record.at(4) == 'd' && (quint8(record.at(22)) & flag))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TstDataTransferWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void download_data();
+    void download();
+    void upload_data();
+    void upload();
+    void resumeDownload_data();
+    void resumeDownload();
+    void timeCheck();
+    void cancelDownload_data();
+    void cancelDownload();
+    void chunksAfterCancelWaitForFreshAnswer();
+    void cancelUploadBetweenGroups();
+    void failureKeepsOldFile_data();
+    void failureKeepsOldFile();
+    void renameFailureIsAFailure();
+    void invalidTaskSendsNothing();
+    void uploadOpenFailureSendsError();
+    void stopOnFailureHoldsTasks();
+    void foreignTransferNumberIgnored();
+    void tasksCompareWithoutResume();
+};
+
+void TstDataTransferWorker::download_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("chunks");
+    QTest::newRow("empty") << 0 << 1;
+    QTest::newRow("one full chunk") << Chunk << 1;
+    QTest::newRow("one byte more") << Chunk + 1 << 2;
+    QTest::newRow("seven chunks and a byte") << 7 * Chunk + 1 << 8;
+}
+
+void TstDataTransferWorker::download()
+{
+    QFETCH(int, size);
+    QFETCH(int, chunks);
+    Fixture f;
+    const QByteArray bytes = content(size);
+    QVERIFY(writeFile(f.peer.filePath("daten/bericht.pdf"), bytes));
+    // An old copy is replaced, not appended to.
+    QVERIFY(writeFile(f.local("ziel/bericht.pdf"), "alter Inhalt"));
+    QSignalSpy started(&f.worker, &DataTransferWorkerBase::transferStarted);
+
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "daten/bericht.pdf", "ziel/bericht.pdf"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.failed.count(), 0);
+    QCOMPARE(readFile(f.local("ziel/bericht.pdf")), bytes);
+    QVERIFY(!QFileInfo::exists(f.local("ziel/bericht.pdf.part")));
+    QCOMPARE(f.peer.chunksSent(), chunks);
+    // Default permissions: nothing beyond what the user's umask allows.
+    QVERIFY(!(QFileInfo(f.local("ziel/bericht.pdf")).permissions() & QFileDevice::WriteOther));
+    QVERIFY(!(QFileInfo(f.local("ziel/bericht.pdf")).permissions() & QFileDevice::ExeOwner));
+    // The request as the server saw it.
+    const QByteArray request = f.peer.requests().first();
+    QCOMPARE(request.size(), 584);
+    QCOMPARE(int(request.at(8)), 2);
+    QCOMPARE(int(request.at(9)), 1);
+    QCOMPARE(int(request.at(10)), 1);
+    QCOMPARE(int(request.at(11)), 2);
+    QCOMPARE(get<qint32>(request, 12), TransferNumber);
+    QCOMPARE(get<qint32>(request, 16), 4);
+    QCOMPARE(get<qint32>(request, 20), 3);
+    QCOMPARE(QByteArray(request.constData() + 48), QByteArray("daten/bericht.pdf"));
+    QCOMPARE(QString::fromLatin1(request.constData() + 328), f.local("ziel/bericht.pdf"));
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(started.last().at(1).toUInt(), uint(size));
+}
+
+void TstDataTransferWorker::upload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("groups");
+    QTest::newRow("empty") << 0 << 1 << 1;
+    QTest::newRow("one full chunk") << Chunk << 1 << 1;
+    QTest::newRow("one byte more") << Chunk + 1 << 2 << 1;
+    QTest::newRow("seven chunks") << 7 * Chunk << 7 << 1;
+    QTest::newRow("seven chunks and a byte") << 7 * Chunk + 1 << 8 << 2;
+}
+
+void TstDataTransferWorker::upload()
+{
+    QFETCH(int, size);
+    QFETCH(int, records);
+    QFETCH(int, groups);
+    Fixture f;
+    const QByteArray bytes = content(size, 'k');
+    QVERIFY(writeFile(f.local("quelle.dat"), bytes));
+
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "ablage/quelle.dat", "quelle.dat"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.failed.count(), 0);
+    QVERIFY(f.peer.uploadComplete());
+    QCOMPARE(readFile(f.peer.filePath("ablage/quelle.dat")), bytes);
+    QCOMPARE(f.peer.chunksReceived(), records);
+    QCOMPARE(f.link.groups, groups);
+    QCOMPARE(chunksWithFlag(f.link.sent, 1), 1);
+    const QByteArray last = f.link.sent.last();
+    QCOMPARE(int(get<quint32>(last, 0)), 24 + size - (records - 1) * Chunk);
+    QCOMPARE(get<qint32>(last, 8), TransferNumber);
+    QCOMPARE(get<qint32>(last, 12), 4);
+    QCOMPARE(get<qint32>(last, 16), 3);
+    const QByteArray request = f.peer.requests().first();
+    QCOMPARE(int(request.at(8)), 1);
+    QCOMPARE(get<qint64>(request, 312), qint64(size));
+}
+
+void TstDataTransferWorker::resumeDownload_data()
+{
+    QTest::addColumn<int>("partSize");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("part as long as the offset") << 3 * Chunk << qint64(3 * Chunk) << 1;
+    // Bytes behind the offset are cut: the server sends them again.
+    QTest::newRow("part longer than the offset") << 3 * Chunk + 999 << qint64(2 * Chunk + 5) << 1;
+    // A part file that cannot be continued is fetched again from the start.
+    QTest::newRow("part shorter than the offset") << 1000 << qint64(2 * Chunk) << 2;
+}
+
+void TstDataTransferWorker::resumeDownload()
+{
+    QFETCH(int, partSize);
+    QFETCH(qint64, offset);
+    QFETCH(int, requests);
+    Fixture f;
+    const QByteArray bytes = content(5 * Chunk + 77);
+    QVERIFY(writeFile(f.peer.filePath("gross.bin"), bytes));
+    QByteArray part = bytes.left(partSize);
+    if (partSize > offset)
+        part.replace(int(offset), partSize - int(offset), QByteArray(partSize - int(offset), 'X'));
+    QVERIFY(writeFile(f.local("gross.bin.part"), part));
+    f.peer.config().downloadOffset = offset;
+
+    TransferTask task = f.task(krsGlobals::Download, "gross.bin");
+    task.resume = true;
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.failed.count(), 0);
+    QCOMPARE(readFile(f.local("gross.bin")), bytes);
+    QCOMPARE(f.peer.requests().count(), requests);
+    QCOMPARE(int(f.peer.requests().first().at(9)), 0);
+    if (requests == 2)
+        QCOMPARE(int(f.peer.requests().last().at(9)), 1);
+}
+
+void TstDataTransferWorker::timeCheck()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.local("aktuell.txt"), "Stand"));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile file(f.local("aktuell.txt"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    f.peer.config().status = 2;
+    TransferTask task = f.task(krsGlobals::Download, "aktuell.txt");
+    task.checkTime = true;
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 1);
+    QCOMPARE(f.peer.chunksSent(), 0);
+    QCOMPARE(readFile(f.local("aktuell.txt")), QByteArray("Stand"));
+    // The local copy was current: it is marked as checked now.
+    QVERIFY(QFileInfo(f.local("aktuell.txt")).lastModified() > old.addDays(1));
+    const QByteArray request = f.peer.requests().first();
+    QCOMPARE(get<quint32>(request, 320), quint32(zwzeitToMinutes(old.toSecsSinceEpoch(), nullptr)));
+
+    // An upload asks with mode 3.
+    Fixture up;
+    QVERIFY(writeFile(up.local("hoch.txt"), "x"));
+    up.peer.config().status = 2;
+    TransferTask upload = up.task(krsGlobals::Upload, "hoch.txt");
+    upload.checkTime = true;
+    up.worker.addTransferTask(upload);
+    QTRY_VERIFY(up.finished());
+    QCOMPARE(up.succeeded.count(), 1);
+    QCOMPARE(int(up.peer.requests().first().at(8)), 3);
+    QCOMPARE(up.peer.chunksReceived(), 0);
+}
+
+void TstDataTransferWorker::cancelDownload_data()
+{
+    QTest::addColumn<bool>("keepData");
+    QTest::newRow("keep") << true;
+    QTest::newRow("discard") << false;
+}
+
+void TstDataTransferWorker::cancelDownload()
+{
+    QFETCH(bool, keepData);
+    Fixture f;
+    QVERIFY(writeFile(f.peer.filePath("teil.bin"), content(6 * Chunk)));
+    QVERIFY(writeFile(f.local("teil.bin"), "alt"));
+    f.peer.config().stopAfterChunks = 3;
+    QSignalSpy canceled(&f.worker, &DataTransferWorkerBase::transferCanceled);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "teil.bin"));
+    QTRY_COMPARE(QFileInfo(f.local("teil.bin.part")).size(), qint64(3 * Chunk));
+
+    f.worker.cancelTransfer(keepData);
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(f.worker.workingState(), DataTransferWorkerBase::Canceled);
+    QCOMPARE(QFileInfo::exists(f.local("teil.bin.part")), keepData);
+    if (keepData)
+        QCOMPARE(readFile(f.local("teil.bin.part")), content(6 * Chunk).left(3 * Chunk));
+    QCOMPARE(readFile(f.local("teil.bin")), QByteArray("alt"));
+    QVERIFY(!f.finished());
+    // A cancelled worker takes no records and starts nothing until it is resumed.
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "teil.bin"));
+    QCOMPARE(f.peer.requests().count(), 1);
+}
+
+void TstDataTransferWorker::chunksAfterCancelWaitForFreshAnswer()
+{
+    Fixture f;
+    const QByteArray bytes = content(2 * Chunk);
+    QVERIFY(writeFile(f.peer.filePath("neu.bin"), bytes));
+    f.peer.config().stopAfterChunks = 1;
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "neu.bin"));
+    QTRY_COMPARE(f.peer.chunksSent(), 1);
+    f.worker.cancelTransfer(false);
+    f.worker.init();
+
+    // A new task with the same number: a late chunk of the cancelled transfer arrives before
+    // the server's answer and must not land in the new file.
+    f.peer.config().stopAfterChunks = -1;
+    f.link.deliver(FileTransferPeer::chunk(TransferNumber, "VERSPAETET", true));
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "neu.bin"));
+    f.link.deliver(FileTransferPeer::chunk(TransferNumber, "VERSPAETET", true));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 1);
+    QCOMPARE(readFile(f.local("neu.bin")), bytes);
+}
+
+void TstDataTransferWorker::cancelUploadBetweenGroups()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.local("viel.bin"), content(20 * Chunk)));
+    // The cancellation is queued while the first group goes out, as a user's click would be.
+    connect(&f.worker, &DataTransferWorkerBase::sendPackageGroup, &f.worker,
+            [&f] {
+                if (f.link.groups == 1)
+                    QMetaObject::invokeMethod(&f.worker, [&f] { f.worker.cancelTransfer(true); },
+                                              Qt::QueuedConnection);
+            });
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "viel.bin"));
+    QTRY_COMPARE(f.worker.workingState(), DataTransferWorkerBase::Canceled);
+    QTest::qWait(50);
+    QCOMPARE(f.link.groups, 1);
+    QCOMPARE(chunksWithFlag(f.link.sent, 1), 0);
+    QVERIFY(!f.finished());
+    QVERIFY(!f.peer.uploadComplete());
+}
+
+void TstDataTransferWorker::failureKeepsOldFile_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("stopAfterChunks");
+    QTest::addColumn<int>("lyingLength");
+    QTest::addColumn<bool>("readError");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server refuses") << 7 << -1 << -1 << false << QStringLiteral("Datei gesperrt");
+    QTest::newRow("server cannot read")
+        << 0 << -1 << -1 << true
+        << QStringLiteral("Remote can't read file: alt.bin. Transfer failed");
+    // More data than the record holds.
+    QTest::newRow("data length beyond the record")
+        << 0 << -1 << Chunk + 1 << false
+        << QStringLiteral("Worker 3 d/2 data length 16361 exceeds the 16360 bytes the record holds. Transfer failed.");
+}
+
+void TstDataTransferWorker::failureKeepsOldFile()
+{
+    QFETCH(int, status);
+    QFETCH(int, stopAfterChunks);
+    QFETCH(int, lyingLength);
+    QFETCH(bool, readError);
+    QFETCH(QString, message);
+    Fixture f;
+    QVERIFY(writeFile(f.peer.filePath("alt.bin"), content(3 * Chunk)));
+    QVERIFY(writeFile(f.local("alt.bin"), "bewahren"));
+    f.peer.config().status = status;
+    f.peer.config().stopAfterChunks = stopAfterChunks;
+    f.peer.config().lyingLength = lyingLength;
+    f.peer.config().readError = readError;
+    QSignalSpy messages(&f.worker, QOverload<QString, krsGlobals::MessageType>::of(
+                                       &DataTransferWorkerBase::sendMessage));
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "alt.bin"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 0);
+    QCOMPARE(f.failedTask().serverStatus, -1);
+    QCOMPARE(f.failedTask().message, message);
+    QCOMPARE(messages.last().at(0).toString(), message);
+    QCOMPARE(messages.last().at(1).value<krsGlobals::MessageType>(), krsGlobals::Error);
+    QCOMPARE(readFile(f.local("alt.bin")), QByteArray("bewahren"));
+    QCOMPARE(f.worker.workingState(), DataTransferWorkerBase::Idle);
+}
+
+void TstDataTransferWorker::renameFailureIsAFailure()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.peer.filePath("ordner"), content(100)));
+    // The target is a folder that is not empty: the complete download cannot take its place.
+    QVERIFY(writeFile(f.local("ordner/drin.txt"), "bleibt"));
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "ordner"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 0);
+    QVERIFY(f.failedTask().message.startsWith(QStringLiteral("Worker 3 Failed to rename file: ")));
+    QCOMPARE(readFile(f.local("ordner/drin.txt")), QByteArray("bleibt"));
+}
+
+void TstDataTransferWorker::invalidTaskSendsNothing()
+{
+    Fixture f;
+    f.worker.addTransferTask(TransferTask(2, f.local("a"), "a", 1, 0, 0, 0, 0));
+    f.worker.addTransferTask(TransferTask(krsGlobals::Download, f.local("a"), QString(), 1, 0, 0, 0, 0));
+    QCOMPARE(f.failed.count(), 2);
+    QCOMPARE(f.failedTask().message,
+             QStringLiteral("Worker 3 Task nicht valide somit kann die Datei nicht übertragen werden."));
+    QCOMPARE(f.failedTask().serverStatus, -1);
+    QVERIFY(f.link.sent.isEmpty());
+}
+
+void TstDataTransferWorker::uploadOpenFailureSendsError()
+{
+    Fixture f;
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "fehlt.dat"));
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(f.peer.requests().count(), 0);
+    QCOMPARE(f.peer.errors().count(), 1);
+    const QByteArray error = f.peer.errors().first();
+    QCOMPARE(error.size(), 528);
+    QCOMPARE(get<qint32>(error, 8), qint32(QFile::OpenError));
+    QCOMPARE(int(error.at(12)), 12);
+    QVERIFY(QByteArray(error.constData() + 16).startsWith("Fehler beim Open lokale Datei:"));
+}
+
+void TstDataTransferWorker::stopOnFailureHoldsTasks()
+{
+    QTemporaryDir server;
+    QTemporaryDir client;
+    FileTransferPeer peer(server.path());
+    DataTransferWorker worker(5, true);
+    PeerLink link(&worker, &peer);
+    worker.init();
+    QSignalSpy failed(&worker, &DataTransferWorker::taskFailed);
+    QSignalSpy succeeded(&worker, &DataTransferWorker::taskSuccessed);
+    QVERIFY(writeFile(peer.filePath("gut.txt"), "gut"));
+    worker.addTransferTask(TransferTask(2, client.path() + "/x", "x", 1, 0, 0, 0, 0), false);
+    worker.addTransferTask(TransferTask(krsGlobals::Download, client.path() + "/gut.txt", "gut.txt", 1, 0, 0, 0, 0));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(worker.workingState(), DataTransferWorkerBase::Failed);
+    QCOMPARE(worker.waitingTasks(), 1);
+    QVERIFY(peer.requests().isEmpty());
+    worker.resumeAfterStop();
+    QTRY_COMPARE(succeeded.count(), 1);
+    QCOMPARE(readFile(client.path() + "/gut.txt"), QByteArray("gut"));
+}
+
+void TstDataTransferWorker::foreignTransferNumberIgnored()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.peer.filePath("f.bin"), content(100)));
+    f.peer.config().answerNumber = TransferNumber + 1;
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "f.bin"));
+    QTest::qWait(20);
+    QVERIFY(!f.finished());
+    QCOMPARE(f.worker.workingState(), DataTransferWorkerBase::Busy);
+    // The right answer, then a chunk of another transfer, then ours.
+    f.link.deliver(FileTransferPeer::answer(0, TransferNumber, 0, 3, 0, 0));
+    f.link.deliver(FileTransferPeer::chunk(TransferNumber + 1, "fremd", true));
+    QVERIFY(!f.finished());
+    f.link.deliver(FileTransferPeer::chunk(TransferNumber, "abc", true));
+    QCOMPARE(f.succeeded.count(), 1);
+    QCOMPARE(readFile(f.local("f.bin")), QByteArray("abc"));
+}
+
+void TstDataTransferWorker::tasksCompareWithoutResume()
+{
+    TransferTask a(1, "/l", "s", 1, 2, 3, 4, 5);
+    TransferTask b = a;
+    b.resume = true;
+    b.option16 = 99;
+    b.serverStatus = -1;
+    b.message = "x";
+    QVERIFY(a == b);
+    b.checkTime = true;
+    QVERIFY(a != b);
+    TransferTask c = a;
+    c.option10 = 7;
+    QVERIFY(a != c);
+}
+
+KRS_TEST_CORE_MAIN(TstDataTransferWorker)
+#include "tst_datatransferworker.moc"

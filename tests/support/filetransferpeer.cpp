@@ -1,0 +1,181 @@
+#include "filetransferpeer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+constexpr int ChunkData = 16360;
+constexpr int ChunkHeader = 24;
+
+template <typename T>
+T get(const QByteArray &record, int offset)
+{
+    T value{};
+    if (offset >= 0 && offset + int(sizeof(T)) <= record.size())
+        std::memcpy(&value, record.constData() + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void put(QByteArray &record, int offset, T value)
+{
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+
+QByteArray header(int size, char group, quint8 number, quint8 flags = 0)
+{
+    QByteArray record(size, '\0');
+    put(record, 0, quint32(size));
+    record[4] = group;
+    record[5] = char(number);
+    record[7] = char(flags);
+    return record;
+}
+
+QString textField(const QByteArray &record, int offset, int width)
+{
+    QByteArray field = record.mid(offset, width);
+    const int end = field.indexOf('\0');
+    if (end >= 0)
+        field.truncate(end);
+    return QString::fromLatin1(field);
+}
+
+} // namespace
+
+FileTransferPeer::FileTransferPeer(const QString &root) : m_root(root) {}
+
+FileTransferPeer::~FileTransferPeer() = default;
+
+QString FileTransferPeer::filePath(const QString &serverPath) const
+{
+    return m_root + QLatin1Char('/') + serverPath;
+}
+
+QByteArray FileTransferPeer::answer(qint32 status, qint32 number, qint64 downloadOffset,
+                                    quint32 downloadTotal, qint64 uploadOffset,
+                                    quint32 uploadTotal, const QByteArray &errorText)
+{
+    QByteArray record = header(848, 's', 10);
+    put(record, 8, status);
+    put(record, 20, number);
+    put(record, 32, downloadOffset);
+    put(record, 40, downloadTotal);
+    put(record, 312, uploadOffset);
+    put(record, 320, uploadTotal);
+    std::memcpy(record.data() + 592, errorText.constData(), size_t(qMin(errorText.size(), 255)));
+    return record;
+}
+
+QByteArray FileTransferPeer::chunk(qint32 number, const QByteArray &data, bool last, int length,
+                                   quint8 flags)
+{
+    QByteArray record = header(ChunkHeader + data.size(), 'd', 2);
+    put(record, 8, number);
+    put(record, 20, quint16(length < 0 ? data.size() : length));
+    record[22] = char(flags | (last ? 1 : 0));
+    std::memcpy(record.data() + ChunkHeader, data.constData(), size_t(data.size()));
+    return record;
+}
+
+QList<QByteArray> FileTransferPeer::receive(const QByteArray &record)
+{
+    if (record.size() < 8)
+        return {};
+    const char group = record.at(4);
+    const quint8 number = quint8(record.at(5));
+    if (group == 'c' && number == 5)
+        return startTransfer(record);
+    if (group == 'd' && number == 2)
+        receiveChunk(record);
+    else if (group == 'e' && number == 1)
+        m_errors.append(record);
+    return {};
+}
+
+QList<QByteArray> FileTransferPeer::startTransfer(const QByteArray &request)
+{
+    m_requests.append(request);
+    m_download.reset();
+    m_upload.reset();
+    m_downloadDone = true;
+    m_uploadComplete = false;
+    m_uploadFailed = false;
+    m_chunksSent = 0;
+    m_chunksReceived = 0;
+    const quint8 mode = quint8(request.at(8));
+    const bool resume = !(quint8(request.at(9)) & 1);
+    m_number = get<qint32>(request, 12);
+    const qint32 number = m_config.answerNumber >= 0 ? m_config.answerNumber : m_number;
+    const QString path = filePath(textField(request, 48, 256));
+    if (m_config.status != 0)
+        return {answer(m_config.status, number, 0, 0, 0, 0, m_config.errorText)};
+
+    if (mode == 2) {
+        m_download = std::make_unique<QFile>(path);
+        if (!m_download->open(QIODevice::ReadOnly) && !m_config.readError)
+            return {answer(5, number, 0, 0, 0, 0, "Datei nicht gefunden")};
+        const qint64 offset = m_config.downloadOffset >= 0 && resume ? m_config.downloadOffset : 0;
+        if (m_download->isOpen())
+            m_download->seek(offset);
+        m_downloadDone = false;
+        return {answer(0, number, offset, quint32(m_download->size()), 0, 0)};
+    }
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_upload = std::make_unique<QFile>(path);
+    qint64 offset = 0;
+    if (resume && QFileInfo::exists(path))
+        offset = m_config.uploadOffset >= 0 ? m_config.uploadOffset : QFileInfo(path).size();
+    else if (m_config.uploadOffset >= 0)
+        offset = m_config.uploadOffset;
+    if (!m_upload->open(QIODevice::ReadWrite) || !m_upload->resize(qMax<qint64>(offset, 0))
+        || !m_upload->seek(qMax<qint64>(offset, 0)))
+        return {answer(6, number, 0, 0, 0, 0, "Kann nicht schreiben")};
+    return {answer(0, number, 0, 0, offset, quint32(get<qint64>(request, 312)))};
+}
+
+bool FileTransferPeer::hasChunk() const
+{
+    return !m_downloadDone
+        && (m_config.stopAfterChunks < 0 || m_chunksSent < m_config.stopAfterChunks);
+}
+
+QByteArray FileTransferPeer::nextChunk()
+{
+    if (!hasChunk())
+        return QByteArray();
+    ++m_chunksSent;
+    if (m_config.readError) {
+        m_downloadDone = true;
+        return chunk(m_number, "kann nicht lesen", false, -1, 2);
+    }
+    const QByteArray data = m_download->read(ChunkData);
+    const bool last = m_download->atEnd();
+    if (last)
+        m_downloadDone = true;
+    const int length = m_chunksSent == 1 ? m_config.lyingLength : -1;
+    return chunk(m_number, data, last, length);
+}
+
+void FileTransferPeer::receiveChunk(const QByteArray &record)
+{
+    if (!m_upload || m_uploadComplete)
+        return;
+    ++m_chunksReceived;
+    const quint8 flags = quint8(record.at(22));
+    if (flags & 2) {
+        m_uploadFailed = true;
+        m_upload.reset();
+        return;
+    }
+    const int length = qMin<int>(get<quint16>(record, 20), record.size() - ChunkHeader);
+    m_upload->write(record.constData() + ChunkHeader, qMax(0, length));
+    if (flags & 1) {
+        m_upload->close();
+        m_uploadComplete = true;
+    }
+}
