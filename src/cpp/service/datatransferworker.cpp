@@ -1,6 +1,8 @@
 #include "service/datatransferworker.h"
 
 #include "records/zwqobject.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
 
 #include "zwzeit.h"
 
@@ -586,6 +588,6 @@ QString DataTransferWorker::partFileName() const
 
 void DataTransferWorker::log(const QString &text, krsGlobals::MessageType type)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(type)
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(text, type);
 }

@@ -1,0 +1,3 @@
+#include "service/datatransferprogressviewinterface.h"
+
+DataTransferProgressViewInterface::~DataTransferProgressViewInterface() = default;

@@ -1,0 +1,177 @@
+#include "krstest.h"
+
+#include "service/datatransferdialog.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// Answers the next modal message box with the given button, once it is shown.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerNextBox(button);
+            return;
+        }
+        box->button(button)->click();
+    });
+}
+
+} // namespace
+
+class TstDataTransferDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builtHidden();
+    void closesAfterLastValue();
+    void furtherValueKeepsItOpen();
+    void closeQuestion_data();
+    void closeQuestion();
+    void closeAfterSuccessDoesNotAsk();
+    void cancelButtonKeepsData();
+    void failureAndCancelReject();
+    void messagesOfOtherTypesShowNothing();
+};
+
+void TstDataTransferDialog::builtHidden()
+{
+    DataTransferDialog dialog(nullptr);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("KRS Filetransfere"));
+    QCOMPARE(dialog.textLabel()->text(), QStringLiteral(" Loading files..."));
+    QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.cancelButton()->shortcut(), QKeySequence(Qt::Key_Percent));
+    QCOMPARE(dialog.cancelButton()->toolTip(),
+             QStringLiteral(" Cancel the transfer and keep the previously received data."));
+}
+
+void TstDataTransferDialog::closesAfterLastValue()
+{
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.processStartTransfer(krsGlobals::Download, 1000, 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.progressBar()->maximum(), 1000);
+    dialog.processValueChanged(10, false);
+    dialog.processValueChanged(500, false);
+    QVERIFY(!dialog.isAcceptTimerActive());
+    dialog.processValueChanged(1000, true);
+    QCOMPARE(dialog.progressBar()->value(), 1000);
+    QVERIFY(dialog.isAcceptTimerActive());
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+}
+
+void TstDataTransferDialog::furtherValueKeepsItOpen()
+{
+    DataTransferDialog dialog(nullptr);
+    dialog.processStartTransfer(krsGlobals::Upload, 100, 0);
+    dialog.processValueChanged(50, true);
+    QVERIFY(dialog.isAcceptTimerActive());
+    dialog.processValueChanged(60, false);
+    QVERIFY(!dialog.isAcceptTimerActive());
+    QVERIFY(dialog.isVisible());
+}
+
+void TstDataTransferDialog::closeQuestion_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("cancels");
+    QTest::addColumn<bool>("keepData");
+    QTest::addColumn<int>("result");
+    QTest::newRow("cancel keeps the data") << int(QMessageBox::Cancel) << 1 << true << int(QDialog::Rejected);
+    QTest::newRow("discard deletes it") << int(QMessageBox::Discard) << 1 << false << int(QDialog::Rejected);
+    QTest::newRow("no goes on") << int(QMessageBox::No) << 0 << false << -1;
+}
+
+void TstDataTransferDialog::closeQuestion()
+{
+    QFETCH(int, button);
+    QFETCH(int, cancels);
+    QFETCH(bool, keepData);
+    QFETCH(int, result);
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy cancel(&dialog, &DataTransferDialog::notifyCancelTransfer);
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    dialog.processStartTransfer(krsGlobals::Download, 100, 0);
+    answerNextBox(QMessageBox::StandardButton(button));
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(cancel.count(), cancels);
+    if (cancels)
+        QCOMPARE(cancel.first().first().toBool(), keepData);
+    QCOMPARE(rejected.count(), result == int(QDialog::Rejected) ? 1 : 0);
+}
+
+void TstDataTransferDialog::closeAfterSuccessDoesNotAsk()
+{
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy cancel(&dialog, &DataTransferDialog::notifyCancelTransfer);
+    dialog.processStartTransfer(krsGlobals::Download, 100, 0);
+    dialog.processTransferSuccess();
+    QVERIFY(dialog.isVisible());
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(cancel.count(), 0);
+}
+
+void TstDataTransferDialog::cancelButtonKeepsData()
+{
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy cancel(&dialog, &DataTransferDialog::notifyCancelTransfer);
+    dialog.processStartTransfer(krsGlobals::Download, 100, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    QCOMPARE(cancel.count(), 1);
+    QCOMPARE(cancel.first().first().toBool(), true);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.progressBar()->isEnabled());
+    QCOMPARE(dialog.textLabel()->text(), QStringLiteral("Cancel"));
+    dialog.resumeTransfer();
+    QVERIFY(dialog.progressBar()->isEnabled());
+}
+
+void TstDataTransferDialog::failureAndCancelReject()
+{
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    dialog.processStartTransfer(krsGlobals::Download, 100, 0);
+    dialog.processTransferFailed(5);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(rejected.count(), 1);
+    // Failed: closing does not ask any more (a question box would block here).
+    dialog.show();
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(rejected.count(), 2);
+
+    dialog.processStartTransfer(krsGlobals::Download, 100, 0);
+    dialog.processTransferCanceled();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(rejected.count(), 3);
+}
+
+void TstDataTransferDialog::messagesOfOtherTypesShowNothing()
+{
+    DataTransferDialog dialog(nullptr);
+    dialog.showMessage(QStringLiteral("nur zum Debuggen"), krsGlobals::Debug);
+    dialog.showMessage(QString(), krsGlobals::Error);
+    QVERIFY(!QApplication::activeModalWidget());
+    // A shown type is a modal box with one OK button.
+    answerNextBox(QMessageBox::Ok);
+    dialog.showMessage(QStringLiteral("Achtung"), krsGlobals::Warning);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+KRS_TEST_MAIN(TstDataTransferDialog)
+#include "tst_datatransferdialog.moc"
