@@ -1,0 +1,158 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "service/globalcontext.h"
+#include "service/sounds.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Records what would be played; makes no noise.
+class SilentPlayer : public SoundPlayer
+{
+public:
+    SilentPlayer(const QString &filePath, QStringList *played) : m_filePath(filePath), m_played(played) {}
+    QString filePath() const override { return m_filePath; }
+    void play() override { m_played->append(m_filePath); }
+
+private:
+    QString m_filePath;
+    QStringList *m_played;
+};
+
+QString fileFolder(GlobalContext *context)
+{
+    QString folder;
+    QString detail;
+    context->path(folder, GlobalContext::FileFolder, detail);
+    // Every fixture shares HOME: start from an empty folder.
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+}
+
+} // namespace
+
+class TstSounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsTwoOrMore_data();
+    void loadsTwoOrMore();
+    void noSoundPlaysNothing();
+    void missingSoundReportsPath();
+    void addedSoundsPlayBeforeLoad();
+
+private:
+    QStringList m_played;
+};
+
+void TstSounds::init()
+{
+    m_played.clear();
+    setSoundPlayerFactory([this](const QString &path) {
+        return std::make_unique<SilentPlayer>(path, &m_played);
+    });
+}
+
+void TstSounds::cleanup()
+{
+    unloadSounds();
+    setSoundPlayerFactory(SoundPlayerFactory());
+}
+
+void TstSounds::loadsTwoOrMore_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("two") << QStringList{"n5start.wav", "camera-shutter.wav"} << true;
+    QTest::newRow("one counts as none") << QStringList{"n5start.wav"} << false;
+    QTest::newRow("others are not sounds") << QStringList{"a.wav", "b.mp3", "c.txt"} << false;
+}
+
+void TstSounds::loadsTwoOrMore()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, loaded);
+    ContextFixture fixture;
+    const QString folder = fileFolder(fixture.context());
+    for (const QString &file : files)
+        touch(folder + QLatin1Char('/') + file);
+    QDir().mkpath(folder + QStringLiteral("/unter.wav"));
+
+    QCOMPARE(loadSounds(fixture.context()), loaded);
+    const QString log = fixture.log();
+    QCOMPARE(log.count(QStringLiteral("Sound file available:")), files.filter(QStringLiteral(".wav")).count());
+    QCOMPARE(playSound(QStringLiteral("n5start")), !loaded);
+    if (loaded) {
+        QCOMPARE(m_played, QStringList{folder + QStringLiteral("/n5start.wav")});
+        // Loaded once: a second call does not read the folder again.
+        QFile::remove(folder + QStringLiteral("/camera-shutter.wav"));
+        QVERIFY(loadSounds(fixture.context()));
+        QCOMPARE(fixture.log().count(QStringLiteral("Sound file available:")), 2);
+        QVERIFY(!playSound(QStringLiteral("camera-shutter")));
+    } else {
+        QVERIFY(m_played.isEmpty());
+    }
+}
+
+void TstSounds::noSoundPlaysNothing()
+{
+    ContextFixture fixture([](QSettings &settings) { settings.setValue("SYSTEM/NoSound", true); });
+    const QString folder = fileFolder(fixture.context());
+    touch(folder + QStringLiteral("/a.wav"));
+    touch(folder + QStringLiteral("/b.wav"));
+    QVERIFY(loadSounds(fixture.context()));
+    QString error;
+    QVERIFY(!playSound(QStringLiteral("a"), error));
+    QVERIFY(!playSound(QStringLiteral("gibtsnicht"), error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(m_played.isEmpty());
+}
+
+void TstSounds::missingSoundReportsPath()
+{
+    ContextFixture fixture;
+    const QString folder = fileFolder(fixture.context());
+    touch(folder + QStringLiteral("/a.wav"));
+    touch(folder + QStringLiteral("/b.wav"));
+    QVERIFY(loadSounds(fixture.context()));
+    QString error;
+    QVERIFY(playSound(QStringLiteral("fehlt"), error));
+    const QString path = folder + QStringLiteral("/fehlt.wav");
+    QVERIFY2(error.endsWith(QLatin1Char(' ') + path), qPrintable(error));
+    QVERIFY(m_played.isEmpty());
+    const QStringList lines = fixture.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.filter(path).isEmpty());
+    QVERIFY(lines.filter(path).last().trimmed().endsWith(path));
+}
+
+void TstSounds::addedSoundsPlayBeforeLoad()
+{
+    // Before any load there is no folder: a sound added under its own path plays by that name
+    // only when it lies where the name points.
+    QVERIFY(addSound(QStringLiteral("/x.wav")));
+    QString error;
+    QVERIFY(!playSound(QStringLiteral("x"), error));
+    QCOMPARE(m_played, QStringList{"/x.wav"});
+    QVERIFY(playSound(QStringLiteral("y"), error));
+    QCOMPARE(error, QStringLiteral("No Sound fond"));
+    // A list that holds a sound counts as loaded.
+    ContextFixture fixture;
+    QVERIFY(loadSounds(fixture.context()));
+}
+
+KRS_TEST_MAIN(TstSounds)
+#include "tst_sounds.moc"
