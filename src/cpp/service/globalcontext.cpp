@@ -3,7 +3,10 @@
 #include "controller/startarguments.h"
 #include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
+#include "model/iconcontainer.h"
+#include "service/datatransferservice.h"
 #include "service/errornotifier.h"
+#include "service/iconreceiveworker.h"
 #include "service/logger.h"
 #include "service/translateservice.h"
 
@@ -18,6 +21,7 @@
 #include <QSettings>
 #include <QWriteLocker>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -32,6 +36,10 @@ constexpr int HwScrollBarMm = 104;
 constexpr int HwFlags = 8;
 constexpr int HwScreenCount = 22;
 constexpr quint8 HwVirtualDesktop = 0x4;
+
+// The icon request c/3.
+constexpr int IconRequestSize = 1056;
+constexpr int IconsPerRequest = 32;
 
 constexpr int TextReceiveModel = 193;
 constexpr int TextProgramModelMissing = 136;
@@ -162,6 +170,12 @@ GlobalContext::~GlobalContext()
 {
     m_renderer.reset();
     if (!m_isCopy) {
+        // The receiver's thread ends before the cache it fills and the logger it writes to go.
+        delete m_dataTransferService;
+        m_dataTransferService = nullptr;
+        m_iconReceiver = nullptr;
+        delete m_iconContainer;
+        m_iconContainer = nullptr;
         if (m_logger) {
             m_logger->setParent(nullptr);
             delete m_logger;
@@ -735,4 +749,120 @@ void saveCustomColor(int index, const QColor &color, QSettings *settings)
     settings->setValue(key + QStringLiteral("blue"), color.blue());
     settings->endGroup();
     settings->sync();
+}
+
+// The icon service.
+
+IconContainer *GlobalContext::getIconContainer()
+{
+    QReadLocker lock(&m_modelLock);
+    return m_iconContainer;
+}
+
+void GlobalContext::createIconContainer()
+{
+    QWriteLocker lock(&m_modelLock);
+    if (!m_iconContainer) {
+        QString folder;
+        QString detail;
+        const int result = path(folder, IconFolder, detail);
+        if (result != PathOk)
+            emit showIssue(InteractionModel(tr(result), detail, krsGlobals::Warning));
+        m_iconContainer = new IconContainer(&m_iconModel, folder, m_logger, m_settings, this);
+        connect(m_iconContainer, &IconContainer::notifyIconUpdate, this,
+                &GlobalContext::notifyIconReceived);
+        connect(m_iconContainer, &IconContainer::notifyNeedIcon, this, &GlobalContext::requestIcon);
+        connect(m_iconContainer, &IconContainer::notifyNeedIcons, this,
+                &GlobalContext::requestIcons);
+        connect(this, &GlobalContext::checkIcons, m_iconContainer,
+                qOverload<>(&IconContainer::updateAllIcons));
+
+        // Moved into the service's thread, which deletes it when it ends.
+        m_iconReceiver = new IconReceiveWorker(m_iconContainer);
+        if (m_logger) {
+            connect(m_iconReceiver, qOverload<InteractionModel>(&DataTransferWorkerBase::sendMessage),
+                    m_logger, qOverload<const InteractionModel &>(&Logger::log),
+                    Qt::QueuedConnection);
+            Logger *logger = m_logger;
+            connect(m_iconReceiver,
+                    qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage),
+                    m_logger,
+                    [logger](const QString &text, krsGlobals::MessageType type) { logger->log(text, type); },
+                    Qt::QueuedConnection);
+        }
+        connect(m_iconReceiver, &DataTransferWorkerBase::showIssue, this,
+                &GlobalContext::showIssue, Qt::QueuedConnection);
+        m_dataTransferService = new DataTransferService(m_iconReceiver, this);
+    } else {
+        m_iconContainer->setIconModel(&m_iconModel);
+    }
+    if (m_style)
+        m_style->setIconContainer(m_iconContainer);
+}
+
+QByteArray GlobalContext::iconRequest(const QStringList &names, QSize size) const
+{
+    bcallTyp record;
+    record.setHeader(IconRequestSize, 'c', 3);
+    const quint16 requested = quint16(qBound(0, size.height(), 0xffff));
+    std::memcpy(record.bytes + 8, &requested, sizeof requested);
+    record.bytes[10] = char(names.count());
+    const QString model = m_iconContainer ? m_iconContainer->iconModelName() : QString();
+    krsGlobals::writeTextField(model, record.bytes + 16, 16);
+    for (int i = 0; i < names.count() && i < IconsPerRequest; ++i)
+        krsGlobals::writeTextField(names.at(i).section(QLatin1Char('.'), 0, 0),
+                                   record.bytes + 32 + 32 * i, 32);
+    return QByteArray(record.bytes, IconRequestSize);
+}
+
+void GlobalContext::requestIcon(QString name, QSize size)
+{
+    if (name.isEmpty())
+        return;
+    const QByteArray record = iconRequest({name}, size);
+    if (m_serviceCommunicator)
+        emit sendServiceRequest(NetworkPackageGroupe(record.constData()));
+    else
+        m_serviceRequests.addPackage(record.constData());
+}
+
+void GlobalContext::requestIcons(QStringList iconNames, QSize size)
+{
+    for (int first = 0; first < iconNames.count(); first += IconsPerRequest)
+        m_serviceRequests.addPackage(
+            iconRequest(iconNames.mid(first, IconsPerRequest), size).constData());
+    if (m_serviceCommunicator) {
+        emit sendServiceRequest(m_serviceRequests);
+        m_serviceRequests.clear();
+    }
+}
+
+void GlobalContext::processFirstConnectionReady()
+{
+    if (m_serviceCommunicator && m_serviceRequests.count() > 0) {
+        emit sendServiceRequest(m_serviceRequests);
+        m_serviceRequests.clear();
+    }
+}
+
+void GlobalContext::setServiceCommunicator(QObject *com)
+{
+    if (m_serviceCommunicator) {
+        disconnect(this, SIGNAL(sendServiceRequest(NetworkPackageGroupe)), m_serviceCommunicator,
+                   SLOT(sendPackages(NetworkPackageGroupe)));
+        disconnect(m_serviceCommunicator, &QObject::destroyed, this,
+                   &GlobalContext::processServiceCommunicatorDeleted);
+    }
+    m_serviceCommunicator = com;
+    if (!com)
+        return;
+    // Queued: the records are sent in the connection's thread.
+    connect(this, SIGNAL(sendServiceRequest(NetworkPackageGroupe)), com,
+            SLOT(sendPackages(NetworkPackageGroupe)), Qt::QueuedConnection);
+    connect(com, &QObject::destroyed, this, &GlobalContext::processServiceCommunicatorDeleted);
+}
+
+void GlobalContext::processServiceCommunicatorDeleted()
+{
+    m_serviceCommunicator = nullptr;
 }

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QReadWriteLock>
 #include <QSize>
+#include <QStringList>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -272,12 +273,34 @@ public:
         return int(std::round(value));
     }
 
+public:
+    // The icon service. createIconContainer runs at the end of the design-file load: it makes
+    // the icon cache, the icon receiver and the data-transfer service that runs the receiver
+    // in the thread "DataTransfer"; a later call only gives the cache the icon model again.
+    void createIconContainer();
+    IconContainer *getIconContainer();
+    IconReceiveWorker *getIconReceiver() const { return m_iconReceiver; }
+    DataTransferService *getDataTransferService() const { return m_dataTransferService; }
+
 signals:
+    // Relayed to the icon cache: renew every icon.
+    void checkIcons();
+    // Icon requests for the server; connected to the service connection's sendPackages.
+    void sendServiceRequest(NetworkPackageGroupe group);
+    // An icon arrived or was updated.
+    void notifyIconReceived(QString iconName);
     void notifyModelReceived(GlobalContext::ContextModelType type,
                              GlobalContext::ContextChangeType change, const QString &name);
     void showIssue(const InteractionModel &issue);
 
 public slots:
+    // Icon requests (c/3, up to 32 names a record) wait until the first connection is ready.
+    void requestIcon(QString name, QSize size);
+    void requestIcons(QStringList iconNames, QSize size);
+    void processFirstConnectionReady();
+    // The connection for service requests: its sendPackages(NetworkPackageGroupe) takes them.
+    void setServiceCommunicator(QObject *com);
+    void processServiceCommunicatorDeleted();
     void processModelError(int errorCode, const QString &msg, krsGlobals::MessageType type,
                            uint appId = 0);
     void processModelError(int errorCode, const QString &isValue, const QString &maxValue,
@@ -304,6 +327,8 @@ private:
     void updateApplicationPalette();
     void reportMissingUnits() const;
     void log(const QString &text, krsGlobals::MessageType type) const;
+    // One c/3 record with the names (at most 32), each cut before its first ".".
+    QByteArray iconRequest(const QStringList &names, QSize size) const;
 
     DataTransferService *m_dataTransferService = nullptr;
     IconReceiveWorker *m_iconReceiver = nullptr;
@@ -317,7 +342,7 @@ private:
     // Deleted with the context unless the application took it as its style (and parent).
     QPointer<DynamicZWStyle> m_style;
     NetworkPackageGroupe m_serviceRequests;
-    Communicator *m_serviceCommunicator = nullptr;
+    QObject *m_serviceCommunicator = nullptr;
     User *m_user = nullptr;
     ErrorNotifier *m_errorNotifier = nullptr;
     QMap<int, QString> m_appNames;

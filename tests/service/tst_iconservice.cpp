@@ -1,0 +1,175 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "model/iconcontainer.h"
+#include "service/datatransferservice.h"
+#include "service/globalcontext.h"
+#include "service/iconreceiveworker.h"
+#include "service/network/networkpackagegroupe.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <cstring>
+
+namespace {
+
+// Stands in for the connection the session service sets: collects what would be sent.
+class GroupSink : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void sendPackages(NetworkPackageGroupe group) { groups.append(group); }
+
+public:
+    QList<NetworkPackageGroupe> groups;
+};
+
+struct IconRequest
+{
+    int size = 0;
+    int count = 0;
+    QByteArray model;
+    QList<QByteArray> names;
+};
+
+IconRequest decode(const bcallTyp &record)
+{
+    IconRequest request;
+    quint16 size = 0;
+    std::memcpy(&size, record.bytes + 8, sizeof size);
+    request.size = size;
+    request.count = quint8(record.bytes[10]);
+    request.model = QByteArray(record.bytes + 16, int(qstrnlen(record.bytes + 16, 16)));
+    for (int i = 0; i < request.count && i < 32; ++i) {
+        const char *name = record.bytes + 32 + 32 * i;
+        request.names.append(QByteArray(name, int(qstrnlen(name, 32))));
+    }
+    return request;
+}
+
+} // namespace
+
+class TstIconService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestWaitsForFirstConnection();
+    void requestsFillRecordsOf32();
+    void emptyNameRequestsNothing();
+    void containerAndServiceCreatedOnce();
+};
+
+void TstIconService::requestWaitsForFirstConnection()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    QSignalSpy sent(context, &GlobalContext::sendServiceRequest);
+    context->requestIcon(QStringLiteral("chart.png"), QSize(16, 16));
+    QCOMPARE(sent.count(), 0);
+
+    GroupSink sink;
+    context->setServiceCommunicator(&sink);
+    QCOMPARE(sent.count(), 0);
+    context->processFirstConnectionReady();
+    QCOMPARE(sent.count(), 1);
+    const NetworkPackageGroupe group = sent.first().first().value<NetworkPackageGroupe>();
+    QCOMPARE(group.count(), 1);
+    const bcallTyp &record = *group.packages().first();
+    QCOMPARE(int(record.lenc()), 1056);
+    QCOMPARE(record.bytes[4], 'c');
+    QCOMPARE(int(record.bytes[5]), 3);
+    const IconRequest request = decode(record);
+    QCOMPARE(request.count, 1);
+    QCOMPARE(request.names, QList<QByteArray>{"chart"});
+    QVERIFY(request.size >= 16);
+    // The group went to the connection, queued; the queue is empty now.
+    QTRY_COMPARE(sink.groups.count(), 1);
+    context->processFirstConnectionReady();
+    QCOMPARE(sent.count(), 1);
+
+    // With a connection set, a single request goes out at once.
+    context->requestIcon(QStringLiteral("drucker"), QSize(8, 8));
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(sent.last().first().value<NetworkPackageGroupe>().count(), 1);
+}
+
+void TstIconService::requestsFillRecordsOf32()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    QSignalSpy sent(context, &GlobalContext::sendServiceRequest);
+    QStringList names;
+    for (int i = 0; i < 33; ++i)
+        names.append(QStringLiteral("icon%1.svg").arg(i));
+    context->requestIcons(names, QSize(24, 24));
+    context->requestIcon(QStringLiteral("einzeln"), QSize(24, 24));
+    QCOMPARE(sent.count(), 0);
+
+    GroupSink sink;
+    context->setServiceCommunicator(&sink);
+    // The next call sends everything pending, older requests included; an empty list adds
+    // no record.
+    context->requestIcons(QStringList(), QSize(24, 24));
+    QCOMPARE(sent.count(), 1);
+    const NetworkPackageGroupe group = sent.first().first().value<NetworkPackageGroupe>();
+    QCOMPARE(group.count(), 3);
+    const IconRequest first = decode(*group.packages().at(0));
+    const IconRequest second = decode(*group.packages().at(1));
+    QCOMPARE(first.count, 32);
+    QCOMPARE(first.names.first(), QByteArray("icon0"));
+    QCOMPARE(first.names.last(), QByteArray("icon31"));
+    QCOMPARE(second.count, 1);
+    QCOMPARE(second.names, QList<QByteArray>{"icon32"});
+    QCOMPARE(decode(*group.packages().at(2)).names, QList<QByteArray>{"einzeln"});
+    context->processFirstConnectionReady();
+    QCOMPARE(sent.count(), 1);
+}
+
+void TstIconService::emptyNameRequestsNothing()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    GroupSink sink;
+    context->setServiceCommunicator(&sink);
+    QSignalSpy sent(context, &GlobalContext::sendServiceRequest);
+    context->requestIcon(QString(), QSize(16, 16));
+    context->processFirstConnectionReady();
+    QCOMPARE(sent.count(), 0);
+}
+
+void TstIconService::containerAndServiceCreatedOnce()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    QVERIFY(!context->getIconContainer());
+    context->createIconContainer();
+    IconContainer *container = context->getIconContainer();
+    QVERIFY(container);
+    QVERIFY(context->getDataTransferService());
+    QCOMPARE(context->getDataTransferService()->thread()->objectName(), QStringLiteral("DataTransfer"));
+    QTRY_VERIFY(context->getDataTransferService()->thread()->isRunning());
+    QCOMPARE(context->getIconReceiver()->thread(), context->getDataTransferService()->thread());
+    // A second call keeps the cache and the service.
+    DataTransferService *service = context->getDataTransferService();
+    context->createIconContainer();
+    QCOMPARE(context->getIconContainer(), container);
+    QCOMPARE(context->getDataTransferService(), service);
+
+    // The cache's news reach the context's listeners; what it misses is requested through it.
+    QSignalSpy received(context, &GlobalContext::notifyIconReceived);
+    QSignalSpy sent(context, &GlobalContext::sendServiceRequest);
+    GroupSink sink;
+    context->setServiceCommunicator(&sink);
+    emit container->notifyNeedIcon(QStringLiteral("unbekannt"), QSize(16, 16));
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(decode(*sent.first().first().value<NetworkPackageGroupe>().packages().first()).names,
+             QList<QByteArray>{"unbekannt"});
+    emit container->notifyIconUpdate(QStringLiteral("x"));
+    QCOMPARE(received.count(), 1);
+}
+
+KRS_TEST_MAIN(TstIconService)
+#include "tst_iconservice.moc"
