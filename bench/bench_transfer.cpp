@@ -1,0 +1,268 @@
+// File transfer over loopback: a 256 MiB download and upload through the transfer worker
+// against a plain socket copy of the same bytes, in the same run. The server side runs in a
+// forked process, so the peak resident memory reported is the client's alone: it must stay in
+// the order of a few chunks, not the file size.
+#include "benchratio.h"
+#include "filetransferpeer.h"
+#include "records/zwqrecords.h"
+#include "service/datatransferworker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr qint64 FileSize = 256LL * 1024 * 1024;
+constexpr int CopyBuffer = 64 * 1024;
+
+QTemporaryDir *g_folder = nullptr;
+
+QString serverFolder() { return g_folder->path() + QStringLiteral("/server"); }
+QString clientFolder() { return g_folder->path() + QStringLiteral("/client"); }
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool readAll(int fd, char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+// One record of the stream, framed by its own length field.
+bool readRecord(int fd, QByteArray &record)
+{
+    quint32 length = 0;
+    if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length) || length < 8
+        || length > quint32(bcallTyp::Size))
+        return false;
+    record.resize(int(length));
+    std::memcpy(record.data(), &length, sizeof length);
+    return readAll(fd, record.data() + 4, length - 4);
+}
+
+void makeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray block(1024 * 1024, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 31 + i / 4093);
+    for (qint64 done = 0; done < FileSize; done += block.size())
+        file.write(block);
+}
+
+// Runs serve(fd) in a child process on the accepted end of a loopback connection and returns
+// the client's end.
+int startServer(const std::function<void(int)> &serve, pid_t *child)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        qFatal("cannot listen on 127.0.0.1");
+    *child = ::fork();
+    if (*child == 0) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        serve(fd);
+        ::close(fd);
+        ::_exit(0);
+    }
+    ::close(listener);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        qFatal("cannot connect to 127.0.0.1");
+    return fd;
+}
+
+void finishServer(int fd, pid_t child)
+{
+    ::close(fd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// The server of the worker runs: the peer behind a record stream.
+void servePeer(int fd)
+{
+    FileTransferPeer peer(serverFolder());
+    QByteArray record;
+    while (readRecord(fd, record)) {
+        for (const QByteArray &reply : peer.receive(record))
+            writeAll(fd, reply.constData(), size_t(reply.size()));
+        while (peer.hasChunk()) {
+            const QByteArray chunk = peer.nextChunk();
+            writeAll(fd, chunk.constData(), size_t(chunk.size()));
+        }
+        if (peer.uploadComplete() || peer.uploadFailed())
+            break;
+    }
+}
+
+// The worker's records go onto the socket as the connection would send them.
+bool runWorker(int direction, const QString &local, const QString &server, benchmark::State &state)
+{
+    pid_t child = 0;
+    const int fd = startServer(servePeer, &child);
+    DataTransferWorker worker(1, false);
+    bool done = false;
+    bool ok = false;
+    QObject::connect(&worker, &DataTransferWorkerBase::sendPackage,
+                     [fd](bcallTyp record, int) { writeAll(fd, record.bytes, record.lenc()); });
+    QObject::connect(&worker, &DataTransferWorkerBase::sendPackageGroup,
+                     [fd](NetworkPackageGroupe group) {
+                         for (const NetworkPackageGroupe::Package &package : group.packages())
+                             writeAll(fd, package->bytes, package->lenc());
+                     });
+    QObject::connect(&worker, &DataTransferWorker::taskSuccessed, [&] { done = ok = true; });
+    QObject::connect(&worker, &DataTransferWorker::taskFailed, [&](TransferTask task) {
+        done = true;
+        state.SkipWithError(qPrintable(task.message));
+    });
+    worker.init();
+    worker.addTransferTask(TransferTask(direction, local, server, 1, 0, 0, 0, 0));
+    QByteArray record;
+    while (!done && readRecord(fd, record)) {
+        const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record.constData());
+        if (package)
+            worker.processPackage(package.get());
+    }
+    finishServer(fd, child);
+    return ok;
+}
+
+void BM_WorkerDownload(benchmark::State &state)
+{
+    for (auto _ : state)
+        runWorker(krsGlobals::Download, clientFolder() + QStringLiteral("/down.bin"),
+                  QStringLiteral("big.bin"), state);
+    state.SetBytesProcessed(state.iterations() * FileSize);
+}
+
+void BM_WorkerUpload(benchmark::State &state)
+{
+    for (auto _ : state)
+        runWorker(krsGlobals::Upload, clientFolder() + QStringLiteral("/big.bin"),
+                  QStringLiteral("up.bin"), state);
+    state.SetBytesProcessed(state.iterations() * FileSize);
+}
+
+// The baseline: the same bytes through the same kind of socket, file to file, no records.
+void copy(int from, int to)
+{
+    std::unique_ptr<char[]> buffer(new char[CopyBuffer]);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.get(), CopyBuffer);
+        if (got <= 0 || !writeAll(to, buffer.get(), size_t(got)))
+            return;
+    }
+}
+
+void plainCopy(const QString &source, const QString &target, bool download)
+{
+    const QString serverSide = download ? source : target;
+    pid_t child = 0;
+    const int fd = startServer(
+        [&](int socket) {
+            QFile file(serverSide);
+            if (download) {
+                if (file.open(QIODevice::ReadOnly))
+                    copy(file.handle(), socket);
+            } else if (file.open(QIODevice::WriteOnly)) {
+                copy(socket, file.handle());
+            }
+        },
+        &child);
+    QFile file(download ? target : source);
+    if (download) {
+        if (file.open(QIODevice::WriteOnly))
+            copy(fd, file.handle());
+    } else if (file.open(QIODevice::ReadOnly)) {
+        copy(file.handle(), fd);
+        ::shutdown(fd, SHUT_WR);
+    }
+    finishServer(fd, child);
+}
+
+void BM_PlainDownload(benchmark::State &state)
+{
+    for (auto _ : state)
+        plainCopy(serverFolder() + QStringLiteral("/big.bin"),
+                  clientFolder() + QStringLiteral("/plain.bin"), true);
+    state.SetBytesProcessed(state.iterations() * FileSize);
+}
+
+void BM_PlainUpload(benchmark::State &state)
+{
+    for (auto _ : state)
+        plainCopy(clientFolder() + QStringLiteral("/big.bin"),
+                  serverFolder() + QStringLiteral("/plain-up.bin"), false);
+    state.SetBytesProcessed(state.iterations() * FileSize);
+}
+
+BENCHMARK(BM_WorkerDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    g_folder = &folder;
+    QDir().mkpath(serverFolder());
+    QDir().mkpath(clientFolder());
+    makeFile(serverFolder() + QStringLiteral("/big.bin"));
+    makeFile(clientFolder() + QStringLiteral("/big.bin"));
+
+    const int result = KrsBench::runWithRatios(
+        argc, argv,
+        {{"BM_WorkerDownload/iterations:2/real_time", "BM_PlainDownload/iterations:2/real_time",
+          "256 MiB download"},
+         {"BM_WorkerUpload/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
+          "256 MiB upload"}});
+    const double mib = 1024.0 * 1024.0;
+    std::printf("\nMB/s (MiB of file per second) are the bytes_per_second columns above.\n");
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("client peak resident memory: %.1f MiB (file %.0f MiB, chunk %d bytes)\n",
+                double(usage.ru_maxrss) * 1024.0 / mib, double(FileSize) / mib,
+                DataTransferWorker::ChunkData);
+    return result;
+}
