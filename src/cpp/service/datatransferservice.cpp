@@ -3,6 +3,8 @@
 #include "service/datatransferdialog.h"
 #include "service/datatransferprogressviewinterface.h"
 #include "service/datatransferworkerbase.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
 
 #include <QThread>
 
@@ -21,6 +23,17 @@ DataTransferService::DataTransferService(DataTransferWorkerBase *worker, QObject
                 &DataTransferService::processTransferStopped, Qt::QueuedConnection);
     }
     m_thread->start(QThread::InheritPriority);
+}
+
+DataTransferService::DataTransferService(DataTransferWorkerBase *worker, GlobalContext *context,
+                                         QObject *parent)
+    : DataTransferService(worker, parent)
+{
+    if (context && context->allModelsReady())
+        createProgressView(context);
+    else if (context && context->getLogger())
+        context->getLogger()->log(QStringLiteral("GlobalContext not yet initialized!"),
+                                  krsGlobals::Error);
 }
 
 DataTransferService::~DataTransferService()

@@ -25,6 +25,9 @@ public:
 
     // The worker must have no parent: it moves into the service's thread.
     DataTransferService(DataTransferWorkerBase *worker, QObject *parent = nullptr);
+    // The same; with a context that has all its models, a progress dialog is attached.
+    DataTransferService(DataTransferWorkerBase *worker, GlobalContext *context,
+                        QObject *parent = nullptr);
     ~DataTransferService() override;
 
     DataTransferWorkerBase *worker() const { return m_worker; }

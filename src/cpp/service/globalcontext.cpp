@@ -40,6 +40,8 @@ constexpr quint8 HwVirtualDesktop = 0x4;
 // The icon request c/3.
 constexpr int IconRequestSize = 1056;
 constexpr int IconsPerRequest = 32;
+// The icon size in millimetres in the element design record (s/2).
+constexpr int DesignIconSizeMm = 328;
 
 constexpr int TextReceiveModel = 193;
 constexpr int TextProgramModelMissing = 136;
@@ -804,7 +806,14 @@ QByteArray GlobalContext::iconRequest(const QStringList &names, QSize size) cons
 {
     bcallTyp record;
     record.setHeader(IconRequestSize, 'c', 3);
-    const quint16 requested = quint16(qBound(0, size.height(), 0xffff));
+    // The design model's icon size in pixels when it asks for more. Read without the model lock:
+    // models are installed in this (GUI) thread, and the cache may ask for icons while
+    // createIconContainer holds the lock.
+    const double designPixels =
+        std::round(m_designModel.value<double>(DesignIconSizeMm) / mmPerPixelX());
+    const int pixels = std::max(
+        size.height(), std::isfinite(designPixels) ? int(qBound(0.0, designPixels, 65535.0)) : 0);
+    const quint16 requested = quint16(qBound(0, pixels, 0xffff));
     std::memcpy(record.bytes + 8, &requested, sizeof requested);
     record.bytes[10] = char(names.count());
     const QString model = m_iconContainer ? m_iconContainer->iconModelName() : QString();
