@@ -794,6 +794,8 @@ void GlobalContext::createIconContainer()
         }
         connect(m_iconReceiver, &DataTransferWorkerBase::showIssue, this,
                 &GlobalContext::showIssue, Qt::QueuedConnection);
+        // The service's constructor asks allModelsReady, which takes the read lock.
+        lock.unlock();
         m_dataTransferService = new DataTransferService(m_iconReceiver, this);
     } else {
         m_iconContainer->setIconModel(&m_iconModel);
