@@ -190,8 +190,10 @@ void TstGlobalContextModels::emptyFolderTakesBuiltIns()
                       GlobalContext::Fonts, GlobalContext::Buttons, GlobalContext::IconSet,
                       GlobalContext::KeyDefinitions})
         QVERIFY2(context->hasModel(type), qPrintable(QString::number(type)));
-    // Without the icon cache (started after the scan) the models are not all ready yet.
-    QVERIFY(!context->allModelsReady());
+    // The scan ends by starting the icon service, after which every model is ready.
+    QVERIFY(context->getIconContainer());
+    QVERIFY(context->getDataTransferService());
+    QVERIFY(context->allModelsReady());
 
     QList<int> types;
     QStringList names;

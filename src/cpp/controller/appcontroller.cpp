@@ -160,7 +160,7 @@ void AppController::init(const StartArguments *arguments)
     m_context->setModel(GlobalContext::HardwareInfo, &hardwareInfo, false);
     connect(m_context, &GlobalContext::showIssue, this, qOverload<const InteractionModel &>(&AppController::showIssue),
             Qt::QueuedConnection);
-
+    m_context->loadModels();
 
     m_noGui = arguments && arguments->contains(QStringLiteral("nogui"));
     startServices();

@@ -141,6 +141,7 @@ void GlobalContext::loadModels()
     }
     for (int type : builtIns)
         readModelFile(DesignFile::builtInPath(type));
+    createIconContainer();
     log(QStringLiteral("Modelle geladen."), krsGlobals::Information);
 }
 
