@@ -988,6 +988,29 @@ void LoginController::toggleSort(int window, int column)
     dialog->processIncomingData(record, error);
 }
 
+// The profile and server lists share their list record but for window, column titles and the
+// number of list buttons.
+void LoginController::fillListRecord(ZWQbcflist &record, qint32 window, const std::array<int, 3> &columns,
+                                     quint8 buttons) const
+{
+    record.setValue<quint8>(8, 1);
+    record.setValue<quint8>(11, 1);
+    record.setValue<quint8>(13, 3);
+    record.setValue<qint32>(28, -1);
+    for (int i = 0; i < 3; ++i) {
+        record.setValue<quint16>(2192 + 2 * i, 40);
+        record.setText(3, i, m_context ? m_context->tr(columns[size_t(i)]) : QString());
+        record.setText(4, i, m_context ? m_context->trl(columns[size_t(i)]) : QString());
+    }
+    record.setValue<qint32>(10160, window);
+    record.setValue<quint8>(10164, 7);
+    record.setValue<quint8>(10165, 1);
+    record.setValue<quint8>(10173, buttons);
+    record.setValue<quint8>(10840, 4);
+    record.setValue<quint8>(10841, 11);
+    record.setValue<float>(10844, 45.0f);
+}
+
 void LoginController::openProfileList()
 {
     delete m_profileListDialog.data();
@@ -995,23 +1018,7 @@ void LoginController::openProfileList()
     ZWQbcflist &record = *m_profileListRecord;
     const auto tr = [this](int n) { return m_context ? m_context->tr(n) : QString(); };
     const auto trl = [this](int n) { return m_context ? m_context->trl(n) : QString(); };
-    const int columns[3] = {43, 28, 316};
-    record.setValue<quint8>(8, 1);
-    record.setValue<quint8>(11, 1);
-    record.setValue<quint8>(13, 3);
-    record.setValue<qint32>(28, -1);
-    for (int i = 0; i < 3; ++i) {
-        record.setValue<quint16>(2192 + 2 * i, 40);
-        record.setText(3, i, tr(columns[i]));
-        record.setText(4, i, trl(columns[i]));
-    }
-    record.setValue<qint32>(10160, ProfileListWindow);
-    record.setValue<quint8>(10164, 7);
-    record.setValue<quint8>(10165, 1);
-    record.setValue<quint8>(10173, 1);
-    record.setValue<quint8>(10840, 4);
-    record.setValue<quint8>(10841, 11);
-    record.setValue<float>(10844, 45.0f);
+    fillListRecord(record, ProfileListWindow, {43, 28, 316}, 1);
     record.setText(5, 0, tr(317));
     record.setText(11, 0, trl(51) + QLatin1Char(' ') + tr(60));
     record.setValue<char>(11039, '%');
@@ -1031,23 +1038,7 @@ void LoginController::openServerList()
     ZWQbcflist &record = *m_serverListRecord;
     const auto tr = [this](int n) { return m_context ? m_context->tr(n) : QString(); };
     const auto trl = [this](int n) { return m_context ? m_context->trl(n) : QString(); };
-    const int columns[3] = {28, 51, 316};
-    record.setValue<quint8>(8, 1);
-    record.setValue<quint8>(11, 1);
-    record.setValue<quint8>(13, 3);
-    record.setValue<qint32>(28, -1);
-    for (int i = 0; i < 3; ++i) {
-        record.setValue<quint16>(2192 + 2 * i, 40);
-        record.setText(3, i, tr(columns[i]));
-        record.setText(4, i, trl(columns[i]));
-    }
-    record.setValue<qint32>(10160, ServerListWindow);
-    record.setValue<quint8>(10164, 7);
-    record.setValue<quint8>(10165, 1);
-    record.setValue<quint8>(10173, m_noServerChoice ? 1 : 2);
-    record.setValue<quint8>(10840, 4);
-    record.setValue<quint8>(10841, 11);
-    record.setValue<float>(10844, 45.0f);
+    fillListRecord(record, ServerListWindow, {28, 51, 316}, m_noServerChoice ? 1 : 2);
     record.setText(5, 0, tr(28));
     record.setText(11, 0, trl(60));
     record.setValue<char>(11039, '%');

@@ -71,6 +71,8 @@ public:
     bool selectProfile(int number);
     void applyPreselectedProfile();
     void startHostDiscovery();
+    void fillListRecord(ZWQbcflist &record, qint32 window, const std::array<int, 3> &columns,
+                        quint8 buttons) const;
     void openProfileList();
     void openServerList();
     void fillServerList();
