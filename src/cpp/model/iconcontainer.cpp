@@ -374,7 +374,8 @@ void IconContainer::clearIcons()
 void IconContainer::loadIconsFromDisk()
 {
     QWriteLocker lock(&m_lock);
-    m_oldestIconTime = std::numeric_limits<quint32>::max();
+    // No icon file read means no check pending (0), never the search's start value.
+    m_oldestIconTime = 0;
     const QString dirPath = iconDirUnlocked();
     if (m_modelName.isEmpty() || dirPath.isEmpty() || !isSavingEnabled())
         return;
@@ -393,7 +394,7 @@ void IconContainer::loadIconsFromDisk()
         for (const QFileInfo &file : files) {
             const qint64 minutes
                 = zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr);
-            if (minutes >= 0 && minutes < qint64(m_oldestIconTime))
+            if (minutes >= 0 && (m_oldestIconTime == 0 || minutes < qint64(m_oldestIconTime)))
                 m_oldestIconTime = quint32(minutes);
             const QImage image(file.absoluteFilePath());
             const QString name = file.baseName();
