@@ -3,11 +3,18 @@
 #include "controller/appcontroller.h"
 #include "controller/screeninventory.h"
 #include "model/networkappmeta.h"
+#include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
+#include "service/datatransferdialog.h"
+#include "service/datatransferservice.h"
+#include "service/datatransferworker.h"
 #include "service/globalcontext.h"
+#include "service/iconreceiveworker.h"
 #include "service/logger.h"
 #include "service/network/communicator.h"
+#include "service/network/networkpackagegroupe.h"
 #include "utilitys/dispatcher.h"
+#include "utilitys/krsglobals.h"
 #include "view/smartwindowstack.h"
 
 #include <QMutexLocker>
@@ -18,6 +25,29 @@
 namespace {
 
 constexpr int EndEventKindClosing = 3;
+
+// c/5 bccfile, the file command of the server, laid out like the client's request.
+constexpr int FileCommandSize = 584;
+constexpr int FileCommandMode = 8;
+constexpr int FileCommandFlags = 9;
+constexpr int FileCommandOption10 = 10;
+constexpr int FileCommandOption11 = 11;
+constexpr int FileCommandOption16 = 16;
+constexpr int FileCommandOption20 = 20;
+constexpr int FileCommandServerPath = 48;
+constexpr int FileCommandLocalPath = 328;
+constexpr int FileCommandPathWidth = 256;
+constexpr quint8 FileModeDownload = 2;
+constexpr quint8 FileModeUploadCheckTime = 3;
+constexpr quint8 FileFlagNoResume = 1;
+constexpr quint8 FileFlagNotPlain = 2;
+// Where s/10 and d/2 carry their transfer number.
+constexpr int AnswerTransferNumber = 20;
+constexpr int ChunkTransferNumber = 8;
+
+// The instance holds no main window of its own yet, so the transfers the server orders carry
+// window number 0, which is also the number their records come back with.
+constexpr int MainWindowNumber = 0;
 
 bcallTyp endEvent(int kind)
 {
@@ -66,6 +96,7 @@ NetworkApp::~NetworkApp()
     if (!threadStarted)
         delete m_dispatcher;
     m_communicator = nullptr;
+    m_fileDialog.reset();
     m_windowStack->closeAllWindows();
     QMutexLocker locker(&m_incomingMutex);
     qDeleteAll(m_incoming);
@@ -94,6 +125,9 @@ void NetworkApp::initialise()
 
     m_dispatcher = new Dispatcher(m_appId); // owned by the thread's finished() below
     m_dispatcher->addListener(this, Dispatcher::Priority1);
+    // Icon records are taken by the client's one icon receiver before the instance sees them.
+    if (m_context && m_context->getIconReceiver())
+        m_dispatcher->addListener(m_context->getIconReceiver(), Dispatcher::Priority3);
     m_dispatcher->moveToThread(m_connectionThread);
     if (m_connectionThread->isRunning())
         QMetaObject::invokeMethod(m_dispatcher, "initDispatcher", Qt::QueuedConnection);
@@ -129,6 +163,9 @@ void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeo
             Qt::QueuedConnection);
     connect(this, &NetworkApp::disconnectFromRemoteApp, connection, &Communicator::closeConnection, Qt::QueuedConnection);
     connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
+    // What the icon receiver sends (the icon check) goes out on every application connection.
+    if (m_context && m_context->getDataTransferService())
+        m_context->getDataTransferService()->connectCommunicator(connection);
     connect(connection, &Communicator::connectionClosed, this, [this] {
         if (state() != krsGlobals::Closing && state() != krsGlobals::Closed)
             processApplicationClose(true);
@@ -218,8 +255,132 @@ void NetworkApp::processPackage(ZWQobject *package)
         emit stopCloseTimer();
         processStateChanged(krsGlobals::Visible);
     }
-    if (package->cmgr() == 'b' && package->cmd() == 2)
+    if (!checkPackage(package))
+        return;
+    const char group = package->cmgr();
+    const quint8 number = package->cmd();
+    if (group == 'b' && number == 2) {
         sendHardwareInfo();
+    } else if (group == 'c' && number == 5) {
+        processFileCommand(*package);
+    } else if ((group == 's' && number == 10) || (group == 'd' && number == 2)) {
+        if (isForFileTransferWorker(*package))
+            m_fileWorker->processPackage(package);
+        else
+            log(prefix() + QStringLiteral("]: ") + krsGlobals::commandName(uchar(group), number)
+                + QStringLiteral(" gehoert zu keiner laufenden Dateiuebertragung und wird verworfen."));
+    }
+}
+
+bool NetworkApp::checkPackage(ZWQobject *package)
+{
+    auto *checking = dynamic_cast<SelfCheckingPackageInterface *>(package);
+    if (!checking)
+        return true;
+    const QList<InteractionModel> issues = checking->checkPackage(m_context);
+    for (const InteractionModel &issue : issues)
+        emit showIssue(issue);
+    if (checking->isPackageValid())
+        return true;
+    log(prefix() + QStringLiteral("]: ") + checking->packageDescription()
+            + QStringLiteral(" ist ungueltig und wird verworfen."),
+        krsGlobals::Warning);
+    return false;
+}
+
+void NetworkApp::processFileCommand(const ZWQobject &command)
+{
+    if (command.recordSize() < FileCommandSize) {
+        log(prefix() + QStringLiteral("]: bccfile ist zu kurz und wird verworfen."), krsGlobals::Warning);
+        return;
+    }
+    const char *bytes = command.getPackage();
+    const quint8 mode = command.value<quint8>(FileCommandMode);
+    const quint8 flags = command.value<quint8>(FileCommandFlags);
+    TransferTask task(mode == FileModeDownload ? krsGlobals::Download : krsGlobals::Upload,
+                      krsGlobals::readTextField(bytes + FileCommandLocalPath, FileCommandPathWidth),
+                      krsGlobals::readTextField(bytes + FileCommandServerPath, FileCommandPathWidth),
+                      MainWindowNumber, command.value<quint8>(FileCommandOption10),
+                      command.value<quint8>(FileCommandOption11),
+                      command.value<qint32>(FileCommandOption20),
+                      command.value<qint32>(FileCommandOption16));
+    // The command has the layout of the request the worker answers with: its flags and mode
+    // say how the server wants the transfer done.
+    task.resume = !(flags & FileFlagNoResume);
+    task.plainRequest = !(flags & FileFlagNotPlain);
+    task.checkTime = mode == FileModeUploadCheckTime;
+    log(prefix() + QStringLiteral("]: Dateiuebertragung angefordert: ")
+        + (task.direction == krsGlobals::Download ? QStringLiteral("Download ") : QStringLiteral("Upload "))
+        + task.serverPath + QStringLiteral(" <-> ") + task.localPath);
+    createFileTransferWorker();
+    m_fileWorker->addTransferTask(task, true);
+}
+
+void NetworkApp::createFileTransferWorker()
+{
+    if (m_fileWorker)
+        return;
+    m_fileWorker = new DataTransferWorker(MainWindowNumber, false, this, m_context); // child of the instance
+    if (m_communicator) {
+        connect(m_fileWorker, &DataTransferWorkerBase::sendPackage, m_communicator,
+                qOverload<bcallTyp, int>(&Communicator::sendPackage), Qt::QueuedConnection);
+        connect(m_fileWorker, &DataTransferWorkerBase::sendPackageGroup, m_communicator,
+                &Communicator::sendPackages, Qt::QueuedConnection);
+        connect(m_communicator, &Communicator::notyfiyProgress, m_fileWorker,
+                &DataTransferWorker::processNotifyProgress, Qt::QueuedConnection);
+    }
+    connect(m_fileWorker, &DataTransferWorker::taskSuccessed, this, &NetworkApp::taskSuccessed);
+    connect(m_fileWorker, &DataTransferWorker::taskFailed, this, &NetworkApp::taskFailed);
+    connect(m_fileWorker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage), this,
+            [this](const QString &text, krsGlobals::MessageType type) { log(text, type); });
+
+    m_fileDialog = std::make_unique<DataTransferDialog>(m_context);
+    DataTransferDialog *dialog = m_fileDialog.get();
+    connect(m_fileWorker, &DataTransferWorkerBase::transferStarted, dialog,
+            qOverload<krsGlobals::TransferDirection, uint, uint>(&DataTransferDialog::processStartTransfer));
+    connect(m_fileWorker, &DataTransferWorkerBase::updateValue, dialog,
+            qOverload<uint, bool>(&DataTransferDialog::processValueChanged));
+    connect(m_fileWorker, &DataTransferWorkerBase::transferCanceled, dialog,
+            qOverload<>(&DataTransferDialog::processTransferCanceled));
+    connect(m_fileWorker, &DataTransferWorkerBase::transferFailed, dialog,
+            qOverload<int>(&DataTransferDialog::processTransferFailed));
+    connect(m_fileWorker, &DataTransferWorkerBase::transferSuccessed, dialog,
+            qOverload<>(&DataTransferDialog::processTransferSuccess));
+    connect(dialog, &DataTransferDialog::notifyCancelTransfer, this, &NetworkApp::processNotifyCancelTransfer);
+    m_fileWorker->init();
+}
+
+bool NetworkApp::isForFileTransferWorker(const ZWQobject &package) const
+{
+    if (!m_fileWorker || m_fileWorker->currentTask().transferNumber != 0)
+        return false;
+    const int offset = package.cmgr() == 's' ? AnswerTransferNumber : ChunkTransferNumber;
+    return package.value<qint32>(offset) == 0;
+}
+
+void NetworkApp::taskSuccessed(TransferTask task)
+{
+    log(prefix() + QStringLiteral("]: Dateiuebertragung erfolgreich: ") + task.serverPath
+            + QStringLiteral(" <-> ") + task.localPath,
+        krsGlobals::Information);
+}
+
+void NetworkApp::taskFailed(TransferTask task)
+{
+    const QString text = task.message.isEmpty()
+        ? QStringLiteral("Die Übertragung der Datei ") + task.serverPath + QStringLiteral(" ist fehlgeschlagen.")
+        : task.message;
+    log(prefix() + QStringLiteral("]: Dateiuebertragung fehlgeschlagen: ") + text, krsGlobals::Error);
+    emit showIssue(InteractionModel(m_meta->name, text, krsGlobals::Error));
+}
+
+void NetworkApp::processNotifyCancelTransfer(bool keepData)
+{
+    if (!m_fileWorker)
+        return;
+    m_fileWorker->cancelTransfer(keepData);
+    // The user stopped this transfer, not the ones the server ordered after it.
+    QMetaObject::invokeMethod(m_fileWorker, &DataTransferWorker::resumeAfterStop, Qt::QueuedConnection);
 }
 
 void NetworkApp::sendHardwareInfo()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
+#include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/threadsafedatainterface.h"
@@ -11,7 +12,11 @@
 #include <QSharedPointer>
 #include <QTimer>
 
+#include <memory>
+
 class Communicator;
+class DataTransferDialog;
+class DataTransferWorker;
 class Dispatcher;
 class GlobalContext;
 class NetworkAppMeta;
@@ -45,6 +50,8 @@ public:
     GlobalContext *globalContext() const { return m_context; }
     SmartWindowStack *windowStack() const { return m_windowStack; }
     QThread *connectionThread() const { return m_connectionThread; }
+    // The worker of the file transfers the server orders; null until the first one.
+    DataTransferWorker *fileTransferWorker() const { return m_fileWorker; }
 
     /// Gives an instance created without a connection its connection, which moves into the
     /// instance's thread; the program start is then awaited for up to appStartTimeout ms.
@@ -84,11 +91,19 @@ public slots:
     void processPackages();
     /// Handles one received record in the GUI thread.
     void processPackage(ZWQobject *package);
+    void taskSuccessed(TransferTask task);
+    void taskFailed(TransferTask task);
+    /// The user stopped a file transfer in its progress dialog.
+    void processNotifyCancelTransfer(bool keepData);
 
 private:
     void initialise();
     void connectCommunicator(Communicator *connection, int appStartTimeout);
     void sendHardwareInfo();
+    bool checkPackage(ZWQobject *package);
+    void processFileCommand(const ZWQobject &command);
+    void createFileTransferWorker();
+    bool isForFileTransferWorker(const ZWQobject &package) const;
     void log(const QString &text, krsGlobals::MessageType type = krsGlobals::Debug) const;
     QString prefix() const;
 
@@ -103,4 +118,6 @@ private:
     QMutex m_incomingMutex;
     QList<ZWQobject *> m_incoming;
     Communicator *m_communicator = nullptr;
+    DataTransferWorker *m_fileWorker = nullptr; // child of the instance
+    std::unique_ptr<DataTransferDialog> m_fileDialog;
 };

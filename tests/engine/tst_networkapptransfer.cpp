@@ -1,0 +1,353 @@
+#include "krstest.h"
+
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "service/datatransferworker.h"
+#include "service/network/communicator.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace TestRecords;
+
+namespace {
+
+constexpr int Chunk = DataTransferWorker::ChunkData;
+
+// Bytes that differ at every position of a chunk, so a misplaced chunk shows.
+QByteArray content(int size, int seed = 1)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251 + seed * 13) & 0xff);
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int chunksFor(int size)
+{
+    return qMax(1, (size + Chunk - 1) / Chunk);
+}
+
+// A logged-in instance with the server's file side and two folders: the server's and the
+// client's.
+struct TransferRig
+{
+    TransferRig() : files(login.server, serverDir.path()) {}
+
+    bool start() { return login.start(); }
+    QString local(const QString &name) const { return clientDir.path() + QLatin1Char('/') + name; }
+    QString remote(const QString &name) const { return serverDir.path() + QLatin1Char('/') + name; }
+    FileTransferPeer &peer() { return files.peer(); }
+
+    QTemporaryDir serverDir;
+    QTemporaryDir clientDir;
+    TestServerLogin login;
+    TestServerFiles files;
+};
+
+} // namespace
+
+class TstNetworkAppTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeFiles_data();
+    void wholeFiles();
+    void resumeFromTheMiddle_data();
+    void resumeFromTheMiddle();
+    void serverRefuses_data();
+    void serverRefuses();
+    void droppedConnectionKeepsTheOldFile();
+    void cancelFromTheDialog_data();
+    void cancelFromTheDialog();
+    void recordsOfOtherTransfersAreDropped();
+    void selfCheckingRecords_data();
+    void selfCheckingRecords();
+};
+
+void TstNetworkAppTransfer::initTestCase()
+{
+    qRegisterMetaType<TransferTask>();
+}
+
+void TstNetworkAppTransfer::wholeFiles_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("size");
+    const QList<QPair<const char *, int>> sizes = {
+        {"0", 0}, {"16360", Chunk}, {"16361", Chunk + 1}, {"7 x 16360 + 1", 7 * Chunk + 1}};
+    for (const auto &size : sizes) {
+        QTest::addRow("download %s", size.first) << int(krsGlobals::Download) << size.second;
+        QTest::addRow("upload %s", size.first) << int(krsGlobals::Upload) << size.second;
+    }
+}
+
+// The server orders the transfer with c/5; the file goes both ways through the logged-in,
+// compressed and ciphered connection. A download replaces the old local file.
+void TstNetworkAppTransfer::wholeFiles()
+{
+    QFETCH(int, direction);
+    QFETCH(int, size);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QByteArray data = content(size);
+    const QString local = rig.local(QStringLiteral("neu/ordner/datei.bin"));
+
+    if (direction == krsGlobals::Download) {
+        QVERIFY(writeFile(rig.remote(QStringLiteral("export/datei.bin")), data));
+        QVERIFY(writeFile(local, "alter Inhalt"));
+        rig.files.orderDownload(*rig.login.session, "export/datei.bin", local.toLocal8Bit());
+        QTRY_COMPARE(readFile(local), data);
+        QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
+        QCOMPARE(rig.peer().chunksSent(), chunksFor(size));
+        QCOMPARE(rig.files.groupsSent(), (chunksFor(size) + 6) / 7);
+    } else {
+        QVERIFY(writeFile(local, data));
+        rig.files.orderUpload(*rig.login.session, "import/datei.bin", local.toLocal8Bit());
+        QTRY_VERIFY(rig.peer().uploadComplete());
+        QCOMPARE(readFile(rig.remote(QStringLiteral("import/datei.bin"))), data);
+        QCOMPARE(rig.peer().chunksReceived(), chunksFor(size));
+        // Seven chunks to a package group.
+        QSet<int> groups;
+        for (const TestServerSession::ReceivedRecord &record : rig.login.session->received()) {
+            if (record.group == 'd' && record.number == 2)
+                groups.insert(record.groupIndex);
+        }
+        QCOMPARE(groups.size(), (chunksFor(size) + 6) / 7);
+        QCOMPARE(readFile(local), data);
+    }
+    // The client's request echoed the command: the paths, window number 0 as the transfer
+    // number, and no resume.
+    const QByteArray request = rig.peer().requests().value(0);
+    QCOMPARE(quint8(request.at(8)), quint8(direction == krsGlobals::Download ? 2 : 1));
+    QCOMPARE(quint8(request.at(9)), quint8(1));
+    QCOMPARE(field<qint32>(request, 12), 0);
+    QCOMPARE(textField(request, 328, 256), local.toLocal8Bit());
+    QTRY_COMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
+    QCOMPARE(rig.login.issues.size(), 0);
+    QVERIFY(rig.login.session->errors().isEmpty());
+}
+
+void TstNetworkAppTransfer::resumeFromTheMiddle_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("download") << int(krsGlobals::Download);
+    QTest::newRow("upload") << int(krsGlobals::Upload);
+}
+
+// Half the file is there already: only the rest travels, and the whole file results.
+void TstNetworkAppTransfer::resumeFromTheMiddle()
+{
+    QFETCH(int, direction);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QByteArray data = content(5 * Chunk + 77, 3);
+    const int half = 2 * Chunk;
+    const QString local = rig.local(QStringLiteral("bericht.pdf"));
+    const QString remote = rig.remote(QStringLiteral("bericht.pdf"));
+
+    if (direction == krsGlobals::Download) {
+        QVERIFY(writeFile(remote, data));
+        QVERIFY(writeFile(local + QStringLiteral(".part"), data.left(half)));
+        rig.peer().config().downloadOffset = half;
+        rig.files.orderDownload(*rig.login.session, "bericht.pdf", local.toLocal8Bit(), true);
+        QTRY_COMPARE(readFile(local), data);
+        QCOMPARE(rig.peer().chunksSent(), chunksFor(data.size() - half));
+        QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
+    } else {
+        QVERIFY(writeFile(local, data));
+        QVERIFY(writeFile(remote, data.left(half)));
+        rig.files.orderUpload(*rig.login.session, "bericht.pdf", local.toLocal8Bit(), true);
+        QTRY_VERIFY(rig.peer().uploadComplete());
+        QCOMPARE(readFile(remote), data);
+        QCOMPARE(rig.peer().chunksReceived(), chunksFor(data.size() - half));
+    }
+    QCOMPARE(quint8(rig.peer().requests().value(0).at(9)), quint8(0));
+    QCOMPARE(rig.login.issues.size(), 0);
+}
+
+void TstNetworkAppTransfer::serverRefuses_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("download") << int(krsGlobals::Download);
+    QTest::newRow("upload") << int(krsGlobals::Upload);
+}
+
+// A refusal fails the task with the server's text, shown to the user; nothing is changed.
+void TstNetworkAppTransfer::serverRefuses()
+{
+    QFETCH(int, direction);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("liste.csv"));
+    QVERIFY(writeFile(local, "alter Inhalt"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("liste.csv")), content(3 * Chunk)));
+    rig.peer().config().status = 7;
+    rig.peer().config().errorText = "Datei ist gesperrt";
+    if (direction == krsGlobals::Download)
+        rig.files.orderDownload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+    else
+        rig.files.orderUpload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+    QTRY_COMPARE(rig.login.issues.size(), 1);
+    QCOMPARE(rig.login.issues.first().getText(), QStringLiteral("Datei ist gesperrt"));
+    QCOMPARE(rig.login.issues.first().type(), int(krsGlobals::Error));
+    QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+    QCOMPARE(readFile(rig.remote(QStringLiteral("liste.csv"))), content(3 * Chunk));
+    QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
+    QCOMPARE(rig.peer().chunksSent() + rig.peer().chunksReceived(), 0);
+    // The worker takes the next order.
+    QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
+    rig.peer().config().status = 0;
+    rig.files.orderDownload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+    QTRY_COMPARE(readFile(local), content(3 * Chunk));
+}
+
+// The server goes away after three chunks: the old file stays as it was, what arrived waits in
+// the part file.
+void TstNetworkAppTransfer::droppedConnectionKeepsTheOldFile()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("stamm.dat"));
+    QVERIFY(writeFile(local, "alter Inhalt"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("stamm.dat")), content(20 * Chunk)));
+    rig.peer().config().stopAfterChunks = 3;
+    rig.files.orderDownload(*rig.login.session, "stamm.dat", local.toLocal8Bit());
+    QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(3 * Chunk));
+    rig.login.session->abort();
+    QTRY_VERIFY(rig.login.connection->state() == Communicator::Disconnected);
+    QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+    QCOMPARE(readFile(local + QStringLiteral(".part")), content(20 * Chunk).left(3 * Chunk));
+}
+
+void TstNetworkAppTransfer::cancelFromTheDialog_data()
+{
+    QTest::addColumn<bool>("keepData");
+    QTest::newRow("keep") << true;
+    QTest::newRow("discard") << false;
+}
+
+// The user stops a download in its progress dialog: the part file stays or goes, the old file
+// stays, and the next order of the server is carried out.
+void TstNetworkAppTransfer::cancelFromTheDialog()
+{
+    QFETCH(bool, keepData);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("gross.bin"));
+    QVERIFY(writeFile(local, "alter Inhalt"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("gross.bin")), content(20 * Chunk)));
+    rig.peer().config().stopAfterChunks = 2;
+    rig.files.orderDownload(*rig.login.session, "gross.bin", local.toLocal8Bit());
+    QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+
+    QDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QStringLiteral("KRS Filetransfere") && widget->isVisible())
+            dialog = qobject_cast<QDialog *>(widget);
+    }
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, keepData ? "processCancelTransfer" : "processDiscardTransfer"));
+    QCOMPARE(QFile::exists(local + QStringLiteral(".part")), keepData);
+    QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+
+    // A chunk of the cancelled transfer that still comes is ignored; a new order runs.
+    rig.login.session->sendRecord(FileTransferPeer::chunk(0, "verspätet", true));
+    rig.peer().config().stopAfterChunks = -1;
+    QVERIFY(writeFile(rig.remote(QStringLiteral("klein.bin")), content(Chunk + 5, 9)));
+    rig.files.orderDownload(*rig.login.session, "klein.bin", rig.local(QStringLiteral("klein.bin")).toLocal8Bit());
+    QTRY_COMPARE(readFile(rig.local(QStringLiteral("klein.bin"))), content(Chunk + 5, 9));
+    QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+}
+
+// Data and answers with another transfer number belong to no transfer of the instance.
+void TstNetworkAppTransfer::recordsOfOtherTransfersAreDropped()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("a.txt"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("a.txt")), content(Chunk + 3)));
+    rig.peer().config().stopAfterChunks = 1;
+    rig.files.orderDownload(*rig.login.session, "a.txt", local.toLocal8Bit());
+    QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
+    rig.login.session->sendRecord(FileTransferPeer::chunk(4, "fremd", true));
+    rig.login.session->sendRecord(FileTransferPeer::answer(0, 4, 0, 5, 0, 0));
+    QTRY_VERIFY2(rig.login.fixture.log().contains(QStringLiteral("gehoert zu keiner laufenden Dateiuebertragung")), qPrintable(rig.login.fixture.log()));
+    QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
+    QVERIFY(!QFile::exists(local));
+    QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Busy);
+}
+
+void TstNetworkAppTransfer::selfCheckingRecords_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("issueNumber");
+    QTest::addColumn<QString>("valueText");
+    QTest::addColumn<bool>("dropped");
+
+    QByteArray fontSize = record('b', 4, 2328);
+    fontSize[9] = char(11);
+    QTest::newRow("b/4 font index 11") << fontSize << 228 << QStringLiteral("11/10/bfsize") << false;
+    QByteArray small = record('b', 4, 2328);
+    small[9] = char(-21);
+    QTest::newRow("b/4 font index -21") << small << 229 << QStringLiteral("-21/-20/") << false;
+    QByteArray layout = record('g', 9, 288);
+    layout[16] = char(1);
+    layout[11] = char(0);
+    setField<quint32>(layout, 32, 77);
+    QTest::newRow("g/9 flag without kind") << layout << 230 << QStringLiteral("glayout(layevnr =77)") << false;
+    QByteArray cursor = record('w', 3, 152);
+    setField<quint32>(cursor, 8, 12);
+    QTest::newRow("w/3 without function") << cursor << 286 << QStringLiteral("wcur.evnr=12") << true;
+    QByteArray good = record('w', 3, 152);
+    good[16] = char(1);
+    setField<quint32>(good, 8, 12);
+    QTest::newRow("w/3 sound") << good << 0 << QString() << false;
+}
+
+// Records that check themselves do so when they reach the instance: the issues are shown, and
+// a record declared invalid goes no further.
+void TstNetworkAppTransfer::selfCheckingRecords()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, issueNumber);
+    QFETCH(QString, valueText);
+    QFETCH(bool, dropped);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    // The hardware request behind it is answered once the record before it has been handled.
+    rig.login.session->sendRecords({record, TestRecords::record('b', 2, 16)});
+    QVERIFY(rig.login.session->waitForRecord('r', 3));
+    QTRY_COMPARE(rig.login.issueNumbers(), issueNumber ? QList<int>{issueNumber} : QList<int>());
+    if (issueNumber)
+        QVERIFY2(rig.login.issues.first().getText().contains(valueText),
+                 qPrintable(rig.login.issues.first().getText()));
+    if (dropped)
+        QTRY_VERIFY(rig.login.fixture.log().contains(QStringLiteral("ist ungueltig und wird verworfen")));
+}
+
+KRS_TEST_MAIN(TstNetworkAppTransfer)
+#include "tst_networkapptransfer.moc"

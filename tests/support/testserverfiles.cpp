@@ -1,0 +1,79 @@
+#include "testserverfiles.h"
+
+#include "testrecords.h"
+#include "testserver.h"
+#include "testserversession.h"
+
+#include <QTimer>
+
+using namespace TestRecords;
+
+TestServerFiles::TestServerFiles(TestServer &server, const QString &root)
+    : m_server(server), m_peer(root)
+{
+    const auto take = [this](TestServerSession &session, const QByteArray &record) {
+        const QList<QByteArray> answers = m_peer.receive(record);
+        if (answers.isEmpty())
+            return;
+        m_session = &session;
+        session.sendRecords(answers);
+        if (m_peer.hasChunk() && !m_streaming) {
+            m_streaming = true;
+            QTimer::singleShot(0, this, &TestServerFiles::streamChunks);
+        }
+    };
+    server.setHandler('c', 5, take);
+    server.setHandler('d', 2, take);
+    server.setHandler('e', 1, take);
+}
+
+TestServerFiles::~TestServerFiles()
+{
+    m_server.setHandler('c', 5, TestServer::Handler());
+    m_server.setHandler('d', 2, TestServer::Handler());
+    m_server.setHandler('e', 1, TestServer::Handler());
+}
+
+QByteArray TestServerFiles::fileCommand(quint8 mode, const QByteArray &serverPath,
+                                        const QByteArray &localPath, quint8 flags,
+                                        quint8 option10, quint8 option11, qint32 option16,
+                                        qint32 option20)
+{
+    QByteArray command = record('c', 5, 584);
+    command[8] = char(mode);
+    command[9] = char(flags);
+    command[10] = char(option10);
+    command[11] = char(option11);
+    setField<qint32>(command, 16, option16);
+    setField<qint32>(command, 20, option20);
+    setTextField(command, 48, 256, serverPath);
+    setTextField(command, 328, 256, localPath);
+    return command;
+}
+
+void TestServerFiles::orderDownload(TestServerSession &session, const QByteArray &serverPath,
+                                    const QByteArray &localPath, bool resume)
+{
+    session.sendRecord(fileCommand(2, serverPath, localPath, resume ? 0 : 1));
+}
+
+void TestServerFiles::orderUpload(TestServerSession &session, const QByteArray &serverPath,
+                                  const QByteArray &localPath, bool resume)
+{
+    session.sendRecord(fileCommand(1, serverPath, localPath, resume ? 0 : 1));
+}
+
+void TestServerFiles::streamChunks()
+{
+    if (!m_session || !m_session->isConnected() || !m_peer.hasChunk()) {
+        m_streaming = false;
+        emit downloadSent();
+        return;
+    }
+    QList<QByteArray> group;
+    while (group.size() < ChunksPerGroup && m_peer.hasChunk())
+        group.append(m_peer.nextChunk());
+    m_session->sendRecords(group);
+    ++m_groupsSent;
+    QTimer::singleShot(0, this, &TestServerFiles::streamChunks);
+}

@@ -1,0 +1,68 @@
+#include "testserverlogin.h"
+
+#include "engine/networkapp.h"
+#include "records/zwqobject.h"
+#include "service/network/communicator.h"
+#include "service/network/servercommunicatonservice.h"
+#include "utilitys/host.h"
+#include "utilitys/user.h"
+
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QByteArray Password = "Datei-Test-0815";
+
+} // namespace
+
+TestServerLogin::TestServerLogin(const ContextFixture::Preparation &prepare) : fixture(prepare)
+{
+    if (!server.listen())
+        qFatal("the test server cannot listen on 127.0.0.1");
+    server.login().password = Password;
+}
+
+TestServerLogin::~TestServerLogin()
+{
+    // The instance owns the connection thread it took over and ends it.
+    if (app) {
+        app.reset();
+    } else if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    service.reset();
+}
+
+bool TestServerLogin::start()
+{
+    service = std::make_unique<ServerCommunicatonService>(context(), nullptr, QByteArray());
+    QObject::connect(service.get(), &ServerCommunicatonService::runFirstApplication,
+                     [this](ZWQobject *record, QThread *thread, Communicator *first) {
+                         m_program.reset(record);
+                         m_thread = thread;
+                         connection = first;
+                     });
+    User user;
+    user.setName(QStringLiteral("tester"));
+    user.setPassword(QString::fromLatin1(Password));
+    Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
+    host.setProgram(QStringLiteral("DATEI"), QString());
+    service->login(host, user);
+    if (!QTest::qWaitFor([this] { return m_program != nullptr; }, 10000) || !connection)
+        return false;
+    app = std::make_unique<NetworkApp>(1, context(), m_thread, connection, nullptr);
+    QObject::connect(app.get(), &NetworkApp::showIssue,
+                     [this](const InteractionModel &issue) { issues.append(issue); });
+    session = server.lastSession();
+    return session != nullptr;
+}
+
+QList<int> TestServerLogin::issueNumbers() const
+{
+    QList<int> numbers;
+    for (const InteractionModel &issue : issues)
+        numbers.append(issue.ptxNr());
+    return numbers;
+}
