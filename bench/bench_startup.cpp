@@ -56,7 +56,8 @@ void stop(QProcess &process)
 bool startKrs(QProcess &krs)
 {
     const int before = shownCount();
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), QStringList());
+    // -nb: no host discovery, whose datagrams would leave this machine.
+    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
     while (krs.state() != QProcess::NotRunning) {
         if (shownCount() > before)
             return true;

@@ -3,6 +3,7 @@
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
 #include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "engine/networkapp.h"
 #include "model/networkappmeta.h"
 #include "service/logger.h"
@@ -18,6 +19,16 @@
 #include <QSettings>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
+namespace {
+
+// The message the main window shows now, through its issue manager.
+InteractiveDialog *shownMessage(MainAppWindow *window)
+{
+    return window->issueManager()->currentDialog();
+}
+
+} // namespace
 
 // The controller is the application object of this test: it starts once, as in a normal run,
 // with an update outcome to report.
@@ -72,10 +83,11 @@ void TstAppController::startUpWritesSettingsLogAndWindow()
 
 void TstAppController::updateOutcomeIsShown()
 {
-    const QList<InteractiveDialog *> messages = m_controller->mainWindow()->openMessages();
-    QCOMPARE(messages.size(), 1);
-    const auto close = qScopeGuard([&messages] { messages.first()->hideAndNotify(); });
-    const QString text = messages.first()->findChild<QLabel *>(QStringLiteral("message"))->text();
+    InteractiveDialog *message = shownMessage(m_controller->mainWindow());
+    QVERIFY(message);
+    QCOMPARE(m_controller->mainWindow()->issueManager()->waitingIssues(), 0);
+    const auto close = qScopeGuard([message] { message->hideAndNotify(); });
+    const QString text = message->findChild<QLabel *>(QStringLiteral("message"))->text();
     QCOMPARE(text, m_controller->context()->trl(91) + QStringLiteral(" : Disk full"));
 }
 
@@ -114,10 +126,16 @@ void TstAppController::loginResults()
     QCOMPARE(results.count(), loginResult ? 1 : 0);
     QCOMPARE(connectionLost.count(), lost ? 1 : 0);
     QCOMPARE(errors.count(), loginResult || lost ? 0 : 1);
-    QCOMPARE(window->openMessages().size(), shown ? 1 : 0);
+    QCOMPARE(shownMessage(window) != nullptr, shown);
     QCOMPARE(window->currentPage(), int(lost ? MainAppWindow::LoginPage : MainAppWindow::ApplicationsPage));
-    for (InteractiveDialog *message : window->openMessages())
-        message->hideAndNotify();
+    // A login result other than success reaches the login page, which shows it (queued).
+    const bool refused = loginResult && opCode != krsGlobals::LoginSuccess;
+    QCoreApplication::processEvents();
+    QCOMPARE(shownMessage(window) != nullptr, shown || refused);
+    if (refused)
+        QCOMPARE(shownMessage(window)->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Ergebnis"));
+    window->issueManager()->closeAllIssues();
+    QVERIFY(!shownMessage(window));
     window->processLogout();
     // The manager reports at once that it had nothing to close; the controller stays.
     QTRY_VERIFY(m_controller->isLoggedIn());
@@ -170,8 +188,8 @@ void TstAppController::sessionInvalidReturnsToLogin()
     window->processLogin();
     m_controller->processSessionInvalid(InteractionModel(QStringLiteral("Sitzung"), QStringLiteral("abgelaufen"), krsGlobals::Warning));
     QCOMPARE(window->currentPage(), int(MainAppWindow::LoginPage));
-    QCOMPARE(window->openMessages().size(), 1);
-    window->openMessages().first()->hideAndNotify();
+    QVERIFY(shownMessage(window));
+    shownMessage(window)->hideAndNotify();
 }
 
 void TstAppController::loginStartsTheFirstProgram()
@@ -179,6 +197,13 @@ void TstAppController::loginStartsTheFirstProgram()
     QTRY_VERIFY(m_controller->isLoggedIn());
     TestServer server;
     QVERIFY(server.listen());
+    // The server's program talks at once, in the same write as the login answer: the record
+    // reaches the first program even before that has taken the connection over.
+    server.setHandler('a', 2, [&server](TestServerSession &session, const QByteArray &request) {
+        server.answerLogin(session, request);
+        session.requestHardwareInfo();
+    });
+    QSignalSpy serverRecords(&server, &TestServer::recordReceived);
     QSignalSpy results(m_controller, &AppController::loginResult);
     QSignalSpy added(m_controller->appsManager(), &NetworkAppsManager::notifyApplicationAdded);
     Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
@@ -194,6 +219,14 @@ void TstAppController::loginStartsTheFirstProgram()
     QVERIFY(first);
     QVERIFY(first->hasCommunicator());
     QCOMPARE(m_controller->appsManager()->firstApplication(), meta->appId);
+    const auto answered = [&serverRecords] {
+        for (const QList<QVariant> &record : qAsConst(serverRecords)) {
+            if (record.at(0).value<char>() == 'r' && record.at(1).toInt() == 3)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
 
     // Logging out ends the program instance; the client stays at the login page.
     m_controller->mainWindow()->processLogout();
@@ -230,8 +263,9 @@ void TstAppController::closingRoadEmptiesTheFileCache()
 int main(int argc, char *argv[])
 {
     const auto home = KrsTest::isolateHome();
+    // -nb: no host discovery from the login page, whose datagrams would leave this machine.
     const StartArguments arguments(QStringList{QStringLiteral("krs"), QStringLiteral("-updatestate=2"),
-                                               QStringLiteral("-err=Disk full")});
+                                               QStringLiteral("-err=Disk full"), QStringLiteral("-nb")});
     AppController::create(argc, argv, &arguments);
     int result = 0;
     {

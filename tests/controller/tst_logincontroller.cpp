@@ -84,6 +84,7 @@ class TstLoginController : public QObject
 
 private slots:
     void formRecords();
+    void buttonImagesFromIconCache();
     void loginSwitches_data();
     void loginSwitches();
     void switchesShapeTheForm_data();
@@ -192,6 +193,22 @@ void prepareProfile(QSettings &settings, const QString &group, const QString &na
 }
 
 } // namespace
+
+void TstLoginController::buttonImagesFromIconCache()
+{
+    Fixture f;
+    f.context->loadModels();
+    QVERIFY(f.context->getIconContainer());
+    f.build();
+    for (int button = 1; button <= 4; ++button) {
+        const QImage image = f.page.buttonImage(button);
+        QVERIFY2(!image.isNull(), qPrintable(QString::number(button)));
+        QCOMPARE(image.size(), QSize(64, 64));
+    }
+    // Each button shows its own picture.
+    QVERIFY(f.page.buttonImage(1) != f.page.buttonImage(2));
+    QVERIFY(f.page.buttonImage(3) != f.page.buttonImage(4));
+}
 
 void TstLoginController::formRecords()
 {

@@ -1,10 +1,14 @@
 #include "krstest.h"
 
+#include "service/storedpassword.h"
+#include "testserver.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -21,6 +25,14 @@ QByteArray logContent(const QString &home)
     return content;
 }
 
+QProcessEnvironment clientEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
 } // namespace
 
 // The real executable, started as a user would start it for the first time.
@@ -30,6 +42,7 @@ class TstStartup : public QObject
 
 private slots:
     void firstStartShowsTheMainWindow();
+    void savedPasswordLogsInWithoutInput();
 };
 
 void TstStartup::firstStartShowsTheMainWindow()
@@ -37,11 +50,9 @@ void TstStartup::firstStartShowsTheMainWindow()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess krs;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    krs.setProcessEnvironment(environment);
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), QStringList());
+    krs.setProcessEnvironment(clientEnvironment(home.path()));
+    // No host discovery: its datagrams would leave this machine.
+    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
 
     const QString settingsFile = home.path() + QStringLiteral("/krs/config/krs.conf");
@@ -51,6 +62,54 @@ void TstStartup::firstStartShowsTheMainWindow()
     QVERIFY(QFile::exists(settingsFile));
     QSettings settings(settingsFile, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("PATHS/BasePath")).toString(), home.path() + QStringLiteral("/krs/"));
+    krs.kill();
+    QVERIFY(krs.waitForFinished(30000));
+}
+
+void TstStartup::savedPasswordLogsInWithoutInput()
+{
+    TestServer server;
+    QVERIFY(server.listen());
+    // Once logged in the server asks for the hardware information: the first program's
+    // instance answers it on the login connection it took over.
+    server.setHandler('a', 2, [&server](TestServerSession &session, const QByteArray &request) {
+        server.answerLogin(session, request);
+        session.requestHardwareInfo();
+    });
+    QSignalSpy records(&server, &TestServer::recordReceived);
+
+    // The password saved by an earlier login, for this user on this server; the secret that
+    // ciphers it lives in the same home folder the client gets.
+    const QString home = QDir::homePath();
+    const QString address = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    {
+        QSettings settings(home + QStringLiteral("/krs/config/krs.conf"), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("USER/LastLoginDate"), encryptStoredPassword(QStringLiteral("tester"), "geheim"));
+        settings.setValue(QStringLiteral("USER/LastLoginHost"), QStringLiteral("tester@") + address);
+    }
+
+    QProcess krs;
+    krs.setProcessEnvironment(clientEnvironment(home));
+    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
+              {QStringLiteral("-r=") + address, QStringLiteral("-b=tester/TESTDOM/*"), QStringLiteral("-l")});
+    QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
+    const auto received = [&records](char group, int number) {
+        for (const QList<QVariant> &record : qAsConst(records)) {
+            if (record.at(0).value<char>() == group && record.at(1).toInt() == number)
+                return true;
+        }
+        return false;
+    };
+    QTest::qWaitFor([&] { return received('r', 3) || krs.state() != QProcess::Running; }, 60000);
+    if (!received('r', 3))
+        qWarning().noquote() << "client log:\n" << QString::fromUtf8(logContent(home).right(6000));
+    QVERIFY(received('r', 3));
+    QCOMPARE(server.lastLoginRequest().user, QByteArray("tester"));
+    QCOMPARE(server.lastLoginRequest().password, QByteArray("geheim"));
+    QCOMPARE(server.lastLoginRequest().domain, QByteArray("TESTDOM"));
+    QCOMPARE(krs.state(), QProcess::Running);
+    // The saved password never reaches the log.
+    QVERIFY(!logContent(home).contains("geheim"));
     krs.kill();
     QVERIFY(krs.waitForFinished(30000));
 }

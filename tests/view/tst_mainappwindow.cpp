@@ -2,6 +2,9 @@
 
 #include "contextfixture.h"
 #include "recordingprocessservices.h"
+#include "controller/logincontroller.h"
+#include "service/issuemanager.h"
+#include "view/framewidget.h"
 #include "view/interactivedialog.h"
 #include "view/mainappwindow.h"
 #include "view/smartwindowstack.h"
@@ -20,6 +23,7 @@ class TstMainAppWindow : public QObject
 private slots:
     void loginAndLogoutSwitchPages();
     void messagesAreShownAndReleased();
+    void loginPageIsTheLoginControllersForm();
     void closeAsksToEndAndKeepsGeometry();
     void recoverOldVersion_data();
     void recoverOldVersion();
@@ -59,20 +63,63 @@ void TstMainAppWindow::messagesAreShownAndReleased()
     stack.pushWindow(window);
     window->show();
     window->showMessage(QStringLiteral("Fehler"), QStringLiteral("Datei fehlt"), krsGlobals::Error);
-    QCOMPARE(window->openMessages().size(), 1);
-    InteractiveDialog *dialog = window->openMessages().first();
+    // A second message waits until the first is answered.
+    window->showMessage(QStringLiteral("Hinweis"), QStringLiteral("Zweite"), krsGlobals::Information);
+    IssueManager *issues = window->issueManager();
+    InteractiveDialog *dialog = issues->currentDialog();
+    QVERIFY(dialog);
+    QCOMPARE(issues->waitingIssues(), 1);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->issueTitle(), QStringLiteral("Main"));
+    QCOMPARE(dialog->issueTitle(), QStringLiteral("Fehler"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Datei fehlt"));
     QCOMPARE(stack.topWindow(), dialog);
 
     QPointer<InteractiveDialog> watched(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
-    QCOMPARE(window->openMessages().size(), 0);
-    QCOMPARE(stack.topWindow(), window);
     QTRY_VERIFY(watched.isNull());
+    InteractiveDialog *second = issues->currentDialog();
+    QVERIFY(second);
+    QCOMPARE(second->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Zweite"));
+    QCOMPARE(stack.topWindow(), second);
+    QTest::mouseClick(second->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    QVERIFY(!issues->currentDialog());
+    QCOMPARE(stack.topWindow(), window);
     stack.removeWindow(window, false);
     delete window;
+}
+
+void TstMainAppWindow::loginPageIsTheLoginControllersForm()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    FrameWidget *page = window.loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->widgetId(), 0u);
+    // The page's own window record: fkt 1, 95 x 70 mm.
+    QCOMPARE(int(page->windowRecord()[5]), 1);
+    for (int button = 1; button <= 4; ++button)
+        QVERIFY(page->hasButton(button));
+    for (int field = 1; field <= 8; ++field)
+        QVERIFY(page->hasField(field, 12));
+
+    // The controller's messages reach the window's issue manager (queued).
+    LoginController *login = window.loginController();
+    emit login->showMessage(InteractionModel(QStringLiteral("Anmeldung"), QStringLiteral("fehlt"), krsGlobals::Error));
+    QVERIFY(!window.issueManager()->currentDialog());
+    QTRY_VERIFY(window.issueManager()->currentDialog());
+    window.issueManager()->currentDialog()->hideAndNotify();
+
+    // A successful login switches to the running programs; logging out reloads the settings.
+    emit login->loginSuccsses();
+    QCOMPARE(window.currentPage(), int(MainAppWindow::ApplicationsPage));
+    fixture.settings()->setValue(QStringLiteral("PROFILES/0/Username"), QStringLiteral("neumann"));
+    fixture.settings()->setValue(QStringLiteral("PROFILES/0/Host"), QStringLiteral("host9"));
+    window.processLogout();
+    QCOMPARE(window.currentPage(), int(MainAppWindow::LoginPage));
+    QCOMPARE(login->fieldContent(5), QStringLiteral("neumann"));
+    stack.removeWindow(&window, false);
 }
 
 void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()

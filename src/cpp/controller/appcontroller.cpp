@@ -4,6 +4,7 @@
 #include "controller/sessionhandover.h"
 #include "controller/startarguments.h"
 #include "engine/networkapp.h"
+#include "model/iconcontainer.h"
 #include "model/networkappmeta.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
@@ -13,6 +14,7 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/network/servercommunicatonservice.h"
 #include "service/networkappsmanager.h"
+#include "service/transfertask.h"
 #include "utilitys/dispatcher.h"
 #include "view/mainappwindow.h"
 #include "view/networkappsoverview.h"
@@ -100,6 +102,7 @@ void AppController::registerValueTypes()
     qRegisterMetaType<krsGlobals::LayoutType>();
     qRegisterMetaType<krsGlobals::WidgetType>();
     qRegisterMetaType<krsGlobals::TransferDirection>();
+    qRegisterMetaType<IconContainer::IconState>();
     qRegisterMetaType<krsGlobals::NetworkAppState>();
     qRegisterMetaType<Host>();
     qRegisterMetaType<User>();
@@ -115,6 +118,7 @@ void AppController::registerValueTypes()
     qRegisterMetaType<QSharedPointer<NetworkAppMeta>>();
     qRegisterMetaType<ZWQobject *>("ZWQobject*");
     qRegisterMetaType<ZWQbcflistfkt *>();
+    qRegisterMetaType<TransferTask>();
     qRegisterMetaType<QTextBlock>("QTextBlock");
     qRegisterMetaType<Dispatcher::ObserverPriority>("Dispatcher::ObserverPriority");
     qRegisterMetaType<QList<QPersistentModelIndex>>();
@@ -221,6 +225,8 @@ void AppController::createMainWindow()
             &NetworkAppsOverView::processRemoveNetworkApp);
     connect(m_appsManager, &NetworkAppsManager::notifyFirstAppVisible, m_mainWindow, &QWidget::showMinimized,
             Qt::QueuedConnection);
+    connect(m_appsManager, &NetworkAppsManager::notifyFirstAppVisible, m_context,
+            &GlobalContext::processFirstConnectionReady);
     connect(m_sessionService, &ServerCommunicatonService::userLoggedOut, m_mainWindow, &MainAppWindow::processLogout);
 
     m_mainWindow->showNormal();
@@ -376,7 +382,7 @@ bool AppController::isCurrentSession(const char *bytes, int size)
     return std::memcmp(bytes, session.constData(), size_t(session.size())) == 0;
 }
 
-void AppController::sendBroadcast(ushort port)
+void AppController::sendBroadcast(quint16 port)
 {
     m_broadcastService.sendBroadcast(port);
 }

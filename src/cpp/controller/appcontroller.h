@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/loginserviceinterface.h"
 #include "service/broadcastservice.h"
 #include "utilitys/host.h"
 #include "utilitys/interactionmodel.h"
@@ -26,8 +27,8 @@ class StartArguments;
 /// The program's application object in a normal run: one per process, created by the entry
 /// through create() and deleted through destroyInstance() when the event loop has ended. It
 /// builds the client in a fixed order and is the hub between the login page, the session
-/// service and the application manager.
-class AppController final : public QApplication
+/// service and the application manager; the login page asks it to log in.
+class AppController final : public QApplication, public LoginServiceInterface
 {
     Q_OBJECT
 
@@ -67,12 +68,13 @@ public:
     bool isLoggedIn() const { return m_loggedIn; }
 
     /// A plain login.
-    void login(const Host &host, const QString &userName, const QString &password, const QString &domain);
+    void login(const Host &host, const QString &userName, const QString &password, const QString &domain) override;
     /// A login that changes the password.
     void login(const Host &host, const QString &userName, const QString &password, const QString &newPassword,
-               const QString &domain);
+               const QString &domain) override;
     /// A request for a new password.
-    void login(const Host &host, const QString &userName, const QString &domain);
+    void login(const Host &host, const QString &userName, const QString &domain) override;
+    QObject *loginSignals() override { return this; }
     /// The session of the current login (empty before one).
     QByteArray &getSession();
     /// Whether the bytes begin with the session of the current login; with a size of 1 or more
@@ -98,7 +100,7 @@ public slots:
                     krsGlobals::OpCodes opCode = krsGlobals::NoCode);
     void showIssue(const InteractionModel &issue);
     void showIssue(const QString &text, krsGlobals::MessageType type);
-    void sendBroadcast(ushort port);
+    void sendBroadcast(quint16 port) override;
     void logout();
     void dispatchIssue(const InteractionModel &issue);
     void userAnswerReceived(const QVariant &answer);

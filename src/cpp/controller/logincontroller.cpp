@@ -1,6 +1,8 @@
 #include "controller/logincontroller.h"
 
 #include "controller/loginserviceinterface.h"
+#include "controller/startarguments.h"
+#include "model/iconcontainer.h"
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -308,8 +310,10 @@ void LoginController::buildLoginForm()
     {
         int number;
         int text;
+        const char *icon;
     };
-    const auto sendButton = [this](const ButtonDefinition &definition, qint32 parent) {
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    const auto sendButton = [this, icons](const ButtonDefinition &definition, qint32 parent) {
         GKnopf button(m_context, 0);
         button.setValue<qint32>(48, definition.number);
         button.setValue<qint32>(56, parent);
@@ -321,16 +325,18 @@ void LoginController::buildLoginForm()
             button.setCaption(m_context->tr(definition.text));
             button.setToolTip(m_context->trl(definition.text));
         }
+        if (icons)
+            button.setImage(icons->icon(QString::fromLatin1(definition.icon)).pixmap(64, 64).toImage());
         button.setFontIndex(-10);
         sendToPage(button);
     };
-    sendButton({3, 10}, 20);
-    sendButton({2, 8}, 20);
-    sendButton({4, 40}, 20);
+    sendButton({3, 10, "pass_edit"}, 20);
+    sendButton({2, 8, "pass_vergessen"}, 20);
+    sendButton({4, 40, "abbruch"}, 20);
     sendButtonState(4, Hidden);
     auto loginLayout = layoutRecord(21, 1, 1, 2, 1);
     sendToPage(*loginLayout);
-    sendButton({1, 2}, 21);
+    sendButton({1, 2, "login"}, 21);
     if (m_loginPage) {
         m_loginPage->repaintContent();
         m_loginPage->showContent();
@@ -657,14 +663,11 @@ void LoginController::startLogin(bool silent)
         return;
     connect(m_service->loginSignals(), SIGNAL(errorOccurred()), this, SLOT(receiveError()),
             Qt::UniqueConnection);
-    // The context answers the -c switch only as its words: the program, then its arguments.
-    const QStringList program = m_context && m_context->hasArgument(QStringLiteral("c"), true)
-        ? m_context->getArgument(QStringLiteral("c")).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts)
-        : QStringList();
-    if (program.isEmpty())
-        host.setProgram(QStringLiteral("mirn"), QString());
+    const StartArguments *arguments = m_context ? m_context->startArguments() : nullptr;
+    if (arguments && arguments->program())
+        host.setProgram(*arguments->program(), arguments->programArguments().value_or(QString()));
     else
-        host.setProgram(program.first(), program.mid(1).join(QLatin1Char(' ')));
+        host.setProgram(QStringLiteral("mirn"), QString());
     forgetPassword(fieldContent(6));
     m_loginHost = host;
     m_acceptedPassword = fieldContent(6);

@@ -114,6 +114,8 @@ public:
     bool hasArgument(const QString &key, bool nonEmpty = false) const;
     QVariant getArgument(const QString &key) const;
     QString passOnArguments() const;
+    // Null in contexts made without start arguments (tests, tools).
+    const StartArguments *startArguments() const { return m_startArguments; }
     // Short and long texts of a text table (group 0: client texts).
     QString tr(int id, int group = 0) const;
     QString trl(int id, int group = 0) const;

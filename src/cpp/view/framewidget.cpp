@@ -373,3 +373,9 @@ QString FrameWidget::buttonCaption(qint32 evsub) const
     const auto button = m_buttons.constFind(evsub);
     return button == m_buttons.constEnd() ? QString() : button->caption;
 }
+
+QImage FrameWidget::buttonImage(qint32 evsub) const
+{
+    const auto button = m_buttons.constFind(evsub);
+    return button == m_buttons.constEnd() ? QImage() : button->image;
+}

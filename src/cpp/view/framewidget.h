@@ -85,6 +85,7 @@ public:
     /// The button's state (ButtonState), -1 for a button the form does not have.
     int buttonState(qint32 evsub) const;
     QString buttonCaption(qint32 evsub) const;
+    QImage buttonImage(qint32 evsub) const;
     bool hasLayout(qint32 layevnr) const { return m_layouts.contains(layevnr); }
     /// Layout numbers in the order their records arrived.
     QList<qint32> layoutOrder() const { return m_layoutOrder; }

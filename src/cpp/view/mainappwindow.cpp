@@ -1,9 +1,13 @@
 #include "view/mainappwindow.h"
 
 #include "controller/appcontroller.h"
+#include "controller/logincontroller.h"
+#include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "service/logger.h"
 #include "utilitys/linuxprocessservices.h"
+#include "view/framewidget.h"
 #include "view/helpdialog.h"
 #include "view/interactivedialog.h"
 #include "view/networkappsoverview.h"
@@ -40,29 +44,39 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     setWindowTitle(QStringLiteral("krs"));
     m_pages = new QStackedWidget(this); // owned by the window
     setCentralWidget(m_pages);
-    m_loginPage = new QWidget(m_pages); // owned by the pages
+    m_loginController = new LoginController(context, AppController::getInstance(), this); // owned by the window
+
+    // The login page is a form the login controller fills as a server would fill a window.
+    ZWQbcwwin pageRecord;
+    pageRecord.setValue<quint32>(48, 0);
+    pageRecord.setValue<quint8>(53, 1);
+    pageRecord.setValue<double>(88, 95.0);
+    pageRecord.setValue<double>(96, 70.0);
+    m_loginPage = new FrameWidget(0, 0, context, 1, m_pages); // owned by the pages
     m_loginPage->setObjectName(QStringLiteral("LoginPage"));
+    QString error;
+    if (!m_loginPage->processIncomingData(&pageRecord, error))
+        log(QStringLiteral("Login-Seite: ") + error);
     m_pages->insertWidget(LoginPage, m_loginPage);
     m_overview = new NetworkAppsOverView(context, m_pages); // owned by the pages
     m_pages->insertWidget(ApplicationsPage, m_overview);
     m_pages->setCurrentIndex(LoginPage);
     createMenu();
 
+    m_loginController->setLoginWidget(m_loginPage);
+    connect(m_loginController, &LoginController::loginSuccsses, this, &MainAppWindow::processLogin);
+    connect(m_loginController, &LoginController::showMessage, this, &MainAppWindow::showIssue, Qt::QueuedConnection);
+    m_issueManager = new IssueManager(0, windowStack, context, this); // owned by the window
+
     resize(loginPageWidth, loginPageHeight);
     if (QSettings *settings = context ? context->getSettings() : nullptr) {
         if (settings->contains(geometryKey))
             restoreGeometry(settings->value(geometryKey).toByteArray());
     }
+    m_loginController->buildLoginForm();
 }
 
-MainAppWindow::~MainAppWindow()
-{
-    for (const QPointer<InteractiveDialog> &message : qAsConst(m_messages)) {
-        if (message && m_windowStack)
-            m_windowStack->removeWindow(message, false);
-        delete message.data();
-    }
-}
+MainAppWindow::~MainAppWindow() = default;
 
 QString MainAppWindow::text(int number, bool longText) const
 {
@@ -131,16 +145,6 @@ int MainAppWindow::currentPage() const
     return m_pages->currentIndex();
 }
 
-QList<InteractiveDialog *> MainAppWindow::openMessages() const
-{
-    QList<InteractiveDialog *> open;
-    for (const QPointer<InteractiveDialog> &message : m_messages) {
-        if (message)
-            open.append(message);
-    }
-    return open;
-}
-
 void MainAppWindow::processLogin()
 {
     m_logoutAction->setEnabled(true);
@@ -156,6 +160,7 @@ void MainAppWindow::processLogout()
     m_logoutAction->setEnabled(false);
     m_applicationsAction->setEnabled(false);
     setGeometry(QRect(geometry().topLeft(), QSize(loginPageWidth, loginPageHeight)));
+    m_loginController->loadFromSettings();
     m_pages->setCurrentIndex(LoginPage);
 }
 
@@ -199,25 +204,7 @@ void MainAppWindow::log(const QString &line) const
 
 void MainAppWindow::showIssue(const InteractionModel &issue)
 {
-    auto *dialog = new InteractiveDialog(nullptr, this, this); // owned by the window, deleted when answered
-    QString error;
-    InteractionModel shown = issue;
-    shown.setTexts(QStringLiteral("Main"), issue.getText(), issue.type(), issue.details());
-    if (!dialog->processInteractionModel(shown, error)) {
-        delete dialog;
-        return;
-    }
-    m_messages.append(dialog);
-    if (m_windowStack)
-        m_windowStack->pushWindow(dialog);
-    connect(dialog, &InteractiveDialog::closed, this, [this, dialog] {
-        m_messages.removeAll(dialog);
-        if (m_windowStack)
-            m_windowStack->removeWindow(dialog, true);
-        else
-            dialog->deleteLater();
-    });
-    dialog->openDialog();
+    m_issueManager->addIssue(issue);
 }
 
 void MainAppWindow::showMessage(const QString &title, const QString &text, krsGlobals::MessageType type)

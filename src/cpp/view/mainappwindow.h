@@ -4,18 +4,20 @@
 #include "utilitys/krsglobals.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
+class FrameWidget;
 class GlobalContext;
-class InteractiveDialog;
+class IssueManager;
+class LoginController;
 class NetworkAppsOverView;
 class ProcessServices;
 class QAction;
 class QStackedWidget;
 class SmartWindowStack;
 
-/// The client's main window: page 0 holds the login page, page 1 the overview of the running
-/// server programs. Closing it asks to end the program, which ends through the controller.
+/// The client's main window: page 0 holds the login page (a form the login controller fills),
+/// page 1 the overview of the running server programs. Its own issues are shown one at a time
+/// by its issue manager. Closing it asks to end the program, which ends through the controller.
 class MainAppWindow : public QMainWindow
 {
     Q_OBJECT
@@ -30,9 +32,9 @@ public:
 
     NetworkAppsOverView *appsOverView() const { return m_overview; }
     int currentPage() const;
-    QWidget *loginPage() const { return m_loginPage; }
-    /// The message windows still open that the window shows itself.
-    QList<InteractiveDialog *> openMessages() const;
+    FrameWidget *loginPage() const { return m_loginPage; }
+    LoginController *loginController() const { return m_loginController; }
+    IssueManager *issueManager() const { return m_issueManager; }
     QAction *logoutAction() const { return m_logoutAction; }
     QAction *iconsAction() const { return m_applicationsAction; }
     QAction *recoverAction() const { return m_recoverAction; }
@@ -68,11 +70,12 @@ private:
     GlobalContext *m_context = nullptr;
     SmartWindowStack *m_windowStack = nullptr;
     QStackedWidget *m_pages = nullptr;
-    QWidget *m_loginPage = nullptr;
+    LoginController *m_loginController = nullptr;
+    FrameWidget *m_loginPage = nullptr;
+    IssueManager *m_issueManager = nullptr;
     NetworkAppsOverView *m_overview = nullptr;
     QAction *m_logoutAction = nullptr;
     QAction *m_applicationsAction = nullptr;
     QAction *m_recoverAction = nullptr;
-    QList<QPointer<InteractiveDialog>> m_messages;
     ProcessServices *m_processServices = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "service/network/servercommunicatonservice.h"
 
+#include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/network/communicator.h"
@@ -85,6 +86,9 @@ QString ServerCommunicatonService::hostAddressText() const
 
 void ServerCommunicatonService::login(Host host, User &user)
 {
+    m_firstApplication = 0;
+    m_handingOver = false;
+    m_firstRecords.clear();
     m_user = &user;
     if (m_context)
         m_context->setUser(&user);
@@ -214,7 +218,11 @@ void ServerCommunicatonService::dispatchPackage(ZWQobject *package)
     if (!package)
         return;
     if (!m_loginListening) {
-        passOn(package);
+        if (m_firstApplication > 0
+            && !isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::packageReceived)))
+            keepForFirstApplication(package);
+        else
+            passOn(package);
         return;
     }
     if (package->cmgr() == 'a') {
@@ -235,6 +243,40 @@ void ServerCommunicatonService::passOn(ZWQobject *package)
         emit packageReceived(package);
     else
         delete package;
+}
+
+void ServerCommunicatonService::keepForFirstApplication(ZWQobject *package)
+{
+    std::unique_ptr<ZWQobject> record(package);
+    // Until the manager has made the instance, keep them in order.
+    if (m_handingOver) {
+        m_firstRecords.push_back(std::move(record));
+        return;
+    }
+    deliverToFirstApplication(std::move(record));
+}
+
+void ServerCommunicatonService::handOverFirstRecords()
+{
+    m_handingOver = false;
+    while (!m_firstRecords.empty()) {
+        std::unique_ptr<ZWQobject> record = std::move(m_firstRecords.front());
+        m_firstRecords.pop_front();
+        deliverToFirstApplication(std::move(record));
+    }
+}
+
+void ServerCommunicatonService::deliverToFirstApplication(std::unique_ptr<ZWQobject> package)
+{
+    NetworkApp *app = m_context ? m_context->networkApp(uint(m_firstApplication)) : nullptr;
+    if (!app) {
+        emitLog(QStringLiteral("Satz ") + krsGlobals::commandName(uchar(package->cmgr()), package->cmd())
+                    + QStringLiteral(" der Login-Verbindung verworfen: kein Programm ") + QString::number(m_firstApplication),
+                krsGlobals::Warning, __LINE__);
+        return;
+    }
+    // Handled at once: whatever the instance's own dispatcher queued came later.
+    app->processPackage(package.get());
 }
 
 void ServerCommunicatonService::processLoginRecord(ZWQobject *package)
@@ -358,11 +400,18 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
     const bcallTyp programStart = LoginRecords::programStart(m_session, m_host.program());
     auto program = std::make_unique<ZWQbcbprog>(programStart.bytes);
     deInitFirstConnection();
+    // Service requests (icons) travel on the login connection.
+    if (m_context)
+        m_context->setServiceCommunicator(m_firstConnection);
 
     if (!isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::runFirstApplication)))
         return;
+    m_firstApplication = m_firstConnection ? m_firstConnection->applicationNumber() : 0;
+    m_handingOver = true;
     emit runFirstApplication(program.release(), m_firstThread, m_firstConnection);
     m_firstThread = nullptr;
+    // Runs after the queued program start, once the manager has made the instance.
+    QMetaObject::invokeMethod(this, &ServerCommunicatonService::handOverFirstRecords, Qt::QueuedConnection);
 }
 
 void ServerCommunicatonService::showMessage(const ZWQobject &package)
@@ -494,6 +543,9 @@ void ServerCommunicatonService::stopFirstThread()
 
 void ServerCommunicatonService::logout()
 {
+    m_firstApplication = 0;
+    m_handingOver = false;
+    m_firstRecords.clear();
     deInitFirstConnection();
     endFirstConnection();
     m_keyExchange->reset();

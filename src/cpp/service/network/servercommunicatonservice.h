@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class Communicator;
@@ -97,6 +98,11 @@ private:
     void emitLog(const QString &text, int type, int line);
     // Hands a record on with packageReceived, or releases it when nobody listens.
     void passOn(ZWQobject *package);
+    // Records the login connection receives after the login, until its program instance has
+    // installed its own dispatcher: the server's first program may already be talking.
+    void keepForFirstApplication(ZWQobject *package);
+    void handOverFirstRecords();
+    void deliverToFirstApplication(std::unique_ptr<ZWQobject> package);
     QString hostAddressText() const;
 
     std::unique_ptr<SessionKeyExchange> m_keyExchange;
@@ -116,4 +122,8 @@ private:
     SmartWindowStack *m_windowStack;
     // True while the login exchange reads the first connection's records.
     bool m_loginListening = false;
+    // The application number of the login connection's program once logged in, else 0.
+    int m_firstApplication = 0;
+    bool m_handingOver = false;
+    std::deque<std::unique_ptr<ZWQobject>> m_firstRecords;
 };
