@@ -199,11 +199,7 @@ void TstAppController::loginStartsTheFirstProgram()
     QVERIFY(server.listen());
     // The server's program talks at once, in the same write as the login answer: the record
     // reaches the first program even before that has taken the connection over.
-    server.setHandler('a', 2, [&server](TestServerSession &session, const QByteArray &request) {
-        server.answerLogin(session, request);
-        session.requestHardwareInfo();
-    });
-    QSignalSpy serverRecords(&server, &TestServer::recordReceived);
+    server.askHardwareInfoAfterLogin();
     QSignalSpy results(m_controller, &AppController::loginResult);
     QSignalSpy added(m_controller->appsManager(), &NetworkAppsManager::notifyApplicationAdded);
     Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
@@ -219,14 +215,7 @@ void TstAppController::loginStartsTheFirstProgram()
     QVERIFY(first);
     QVERIFY(first->hasCommunicator());
     QCOMPARE(m_controller->appsManager()->firstApplication(), meta->appId);
-    const auto answered = [&serverRecords] {
-        for (const QList<QVariant> &record : qAsConst(serverRecords)) {
-            if (record.at(0).value<char>() == 'r' && record.at(1).toInt() == 3)
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(answered(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.lastSession()->receivedOf('r', 3).isEmpty(), 20000);
 
     // Logging out ends the program instance; the client stays at the login page.
     m_controller->mainWindow()->processLogout();

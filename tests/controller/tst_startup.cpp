@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -72,11 +71,7 @@ void TstStartup::savedPasswordLogsInWithoutInput()
     QVERIFY(server.listen());
     // Once logged in the server asks for the hardware information: the first program's
     // instance answers it on the login connection it took over.
-    server.setHandler('a', 2, [&server](TestServerSession &session, const QByteArray &request) {
-        server.answerLogin(session, request);
-        session.requestHardwareInfo();
-    });
-    QSignalSpy records(&server, &TestServer::recordReceived);
+    server.askHardwareInfoAfterLogin();
 
     // The password saved by an earlier login, for this user on this server; the secret that
     // ciphers it lives in the same home folder the client gets.
@@ -93,17 +88,13 @@ void TstStartup::savedPasswordLogsInWithoutInput()
     krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
               {QStringLiteral("-r=") + address, QStringLiteral("-b=tester/TESTDOM/*"), QStringLiteral("-l")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
-    const auto received = [&records](char group, int number) {
-        for (const QList<QVariant> &record : qAsConst(records)) {
-            if (record.at(0).value<char>() == group && record.at(1).toInt() == number)
-                return true;
-        }
-        return false;
+    const auto answered = [&server] {
+        return server.lastSession() && !server.lastSession()->receivedOf('r', 3).isEmpty();
     };
-    QTest::qWaitFor([&] { return received('r', 3) || krs.state() != QProcess::Running; }, 60000);
-    if (!received('r', 3))
+    QTest::qWaitFor([&] { return answered() || krs.state() != QProcess::Running; }, 60000);
+    if (!answered())
         qWarning().noquote() << "client log:\n" << QString::fromUtf8(logContent(home).right(6000));
-    QVERIFY(received('r', 3));
+    QVERIFY(answered());
     QCOMPARE(server.lastLoginRequest().user, QByteArray("tester"));
     QCOMPARE(server.lastLoginRequest().password, QByteArray("geheim"));
     QCOMPARE(server.lastLoginRequest().domain, QByteArray("TESTDOM"));

@@ -42,6 +42,14 @@ void TestServer::setHandler(char group, quint8 number, Handler handler)
         m_handlers.remove(handlerKey(group, number));
 }
 
+void TestServer::askHardwareInfoAfterLogin()
+{
+    setHandler('a', 2, [this](TestServerSession &session, const QByteArray &request) {
+        answerLogin(session, request);
+        session.requestHardwareInfo();
+    });
+}
+
 void TestServer::setCloseAfter(char group, quint8 number)
 {
     m_closeAfter = handlerKey(group, number);

@@ -76,6 +76,9 @@ public:
     // Replaces the handler of a record type; an empty handler removes it (the record is then
     // only journaled).
     void setHandler(char group, quint8 number, Handler handler);
+    // The server's program asks for the hardware data (b/2) in the same write as the login
+    // answer, as a program that starts at once does.
+    void askHardwareInfoAfterLogin();
     // After receiving a record of this type the server drops the connection at once.
     void setCloseAfter(char group, quint8 number);
     // Settings new sessions start with.
