@@ -1,0 +1,3 @@
+#include "model/modelwithiconsinterface.h"
+
+ModelWithIconsInterface::~ModelWithIconsInterface() = default;
