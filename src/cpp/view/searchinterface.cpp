@@ -1,0 +1,3 @@
+#include "view/searchinterface.h"
+
+SearchInterface::~SearchInterface() = default;
