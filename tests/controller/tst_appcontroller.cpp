@@ -5,6 +5,7 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "engine/networkapp.h"
+#include "model/flistfktcolnume.h"
 #include "model/networkappmeta.h"
 #include "service/logger.h"
 #include "service/network/servercommunicatonservice.h"
@@ -39,6 +40,9 @@ class TstAppController : public QObject
 private slots:
     void initTestCase();
     void startUpWritesSettingsLogAndWindow();
+    void valueTypesAreRegistered_data();
+    void valueTypesAreRegistered();
+    void listCellVariantsSortByValue();
     void updateOutcomeIsShown();
     void loginResults_data();
     void loginResults();
@@ -79,6 +83,47 @@ void TstAppController::startUpWritesSettingsLogAndWindow()
     QVERIFY(!m_controller->quitOnLastWindowClosed());
     QVERIFY(m_controller->context()->getHardwareInfo().lenc() != 0);
     QVERIFY(m_controller->appsManager());
+}
+
+void TstAppController::valueTypesAreRegistered_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    // The names under which queued signals carry them.
+    for (const char *name : {"NetworkPackageGroupe", "GlobalContext*", "krsGlobals::MessageType",
+                             "krsGlobals::DialogLayout", "krsGlobals::OpCodes", "krsGlobals::LayoutType",
+                             "krsGlobals::WidgetType", "krsGlobals::TransferDirection", "IconContainer::IconState",
+                             "Host", "User", "InteractionModel", "QList<Host>", "QAbstractSocket::SocketState",
+                             "QAbstractSocket::SocketError", "bcallTyp", "ZWQwlayout", "ZWQwlayout*",
+                             "GlobalContext::ContextModelType", "GlobalContext::ContextChangeType",
+                             "QSharedPointer<NetworkAppMeta>", "ZWQobject*", "ZWQbcflistfkt*", "TransferTask",
+                             "QTextBlock", "Dispatcher::ObserverPriority", "QList<QPersistentModelIndex>",
+                             "QVector<int>", "FlistfktColumn*", "FlistfktColumn", "FlistfktColDate",
+                             "FlistfktColNumE", "FlistfktColNumH", "FlistfktColTime"})
+        QTest::newRow(name) << QByteArray(name);
+}
+
+void TstAppController::valueTypesAreRegistered()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(QMetaType::type(name.constData()) != QMetaType::UnknownType);
+}
+
+void TstAppController::listCellVariantsSortByValue()
+{
+    // Text order would put "12" before "5".
+    QList<QVariant> cells{QVariant::fromValue(FlistfktColNumE(QStringLiteral("12"), 'E', 0)),
+                          QVariant::fromValue(FlistfktColNumE(QStringLiteral("5"), 'E', 0)),
+                          QVariant::fromValue(FlistfktColNumE(QStringLiteral("-3"), 'E', 0))};
+    std::sort(cells.begin(), cells.end(), [](const QVariant &left, const QVariant &right) {
+        int order = 0;
+        return QMetaType::compare(left.constData(), right.constData(), left.userType(), &order) && order < 0;
+    });
+    QList<qint32> values;
+    for (const QVariant &cell : cells)
+        values.append(cell.value<FlistfktColNumE>().value());
+    QCOMPARE(values, (QList<qint32>{-3, 5, 12}));
+    QVERIFY(QVariant::fromValue(FlistfktColNumE(QStringLiteral("0012"), 'E', 0))
+            == QVariant::fromValue(FlistfktColNumE(QStringLiteral("12"), 'E', 0)));
 }
 
 void TstAppController::updateOutcomeIsShown()

@@ -4,6 +4,11 @@
 #include "controller/sessionhandover.h"
 #include "controller/startarguments.h"
 #include "engine/networkapp.h"
+#include "model/flistfktcoldate.h"
+#include "model/flistfktcolnume.h"
+#include "model/flistfktcolnumh.h"
+#include "model/flistfktcoltime.h"
+#include "model/flistfktcolumn.h"
 #include "model/iconcontainer.h"
 #include "model/networkappmeta.h"
 #include "records/zwqrecords.h"
@@ -123,6 +128,18 @@ void AppController::registerValueTypes()
     qRegisterMetaType<Dispatcher::ObserverPriority>("Dispatcher::ObserverPriority");
     qRegisterMetaType<QList<QPersistentModelIndex>>();
     qRegisterMetaType<QVector<int>>();
+    qRegisterMetaType<FlistfktColumn *>();
+    qRegisterMetaType<FlistfktColumn *>("FlistfktColumn");
+    // Variants holding list cells compare and sort by the cells' own order.
+    qRegisterMetaType<FlistfktColDate>();
+    qRegisterMetaType<FlistfktColNumE>();
+    qRegisterMetaType<FlistfktColNumH>();
+    qRegisterMetaType<FlistfktColTime>();
+    QMetaType::registerComparators<FlistfktColDate>();
+    QMetaType::registerComparators<FlistfktColNumE>();
+    QMetaType::registerComparators<FlistfktColNumH>();
+    QMetaType::registerComparators<FlistfktColTime>();
+    QMetaType::registerComparators<FlistfktColumn *>();
 }
 
 void AppController::init(const StartArguments *arguments)
