@@ -98,7 +98,10 @@ void TstAppController::valueTypesAreRegistered_data()
                              "QSharedPointer<NetworkAppMeta>", "ZWQobject*", "ZWQbcflistfkt*", "TransferTask",
                              "QTextBlock", "Dispatcher::ObserverPriority", "QList<QPersistentModelIndex>",
                              "QVector<int>", "FlistfktColumn*", "FlistfktColumn", "FlistfktColDate",
-                             "FlistfktColNumE", "FlistfktColNumH", "FlistfktColTime"})
+                             "FlistfktColNumE", "FlistfktColNumH", "FlistfktColTime", "PaintSettings::Tool",
+                             "bceeventTyp", "VeltError", "AntlrError",
+                             "QSharedPointer<QList<AbfragenPosition *> >", "QSharedPointer<VeltMeldungProxy>",
+                             "SearchInterface::SearchMode"})
         QTest::newRow(name) << QByteArray(name);
 }
 

@@ -11,6 +11,7 @@
 #include "model/flistfktcolumn.h"
 #include "model/iconcontainer.h"
 #include "model/networkappmeta.h"
+#include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
 #include "service/globalcontext.h"
@@ -20,9 +21,15 @@
 #include "service/network/servercommunicatonservice.h"
 #include "service/networkappsmanager.h"
 #include "service/transfertask.h"
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/antlrerror.h"
+#include "service/velteditor/velterror.h"
+#include "service/velteditor/veltmeldungproxy.h"
 #include "utilitys/dispatcher.h"
 #include "view/mainappwindow.h"
 #include "view/networkappsoverview.h"
+#include "view/paintsettings.h"
+#include "view/searchinterface.h"
 
 #include "zwzeit.h"
 
@@ -108,6 +115,7 @@ void AppController::registerValueTypes()
     qRegisterMetaType<krsGlobals::WidgetType>();
     qRegisterMetaType<krsGlobals::TransferDirection>();
     qRegisterMetaType<IconContainer::IconState>();
+    qRegisterMetaType<PaintSettings::Tool>("PaintSettings::Tool");
     qRegisterMetaType<krsGlobals::NetworkAppState>();
     qRegisterMetaType<Host>();
     qRegisterMetaType<User>();
@@ -116,18 +124,25 @@ void AppController::registerValueTypes()
     qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<bceeventTyp>("bceeventTyp");
     qRegisterMetaType<ZWQwlayout>();
     qRegisterMetaType<ZWQwlayout *>();
     qRegisterMetaType<GlobalContext::ContextModelType>();
     qRegisterMetaType<GlobalContext::ContextChangeType>();
+    qRegisterMetaType<VeltError>("VeltError");
+    qRegisterMetaType<AntlrError>("AntlrError");
+    qRegisterMetaType<QSharedPointer<QList<AbfragenPosition *>>>("QSharedPointer<QList<AbfragenPosition *> >");
     qRegisterMetaType<QSharedPointer<NetworkAppMeta>>();
     qRegisterMetaType<ZWQobject *>("ZWQobject*");
     qRegisterMetaType<ZWQbcflistfkt *>();
+    qRegisterMetaType<QSharedPointer<VeltMeldungProxy>>("QSharedPointer<VeltMeldungProxy>");
     qRegisterMetaType<TransferTask>();
     qRegisterMetaType<QTextBlock>("QTextBlock");
     qRegisterMetaType<Dispatcher::ObserverPriority>("Dispatcher::ObserverPriority");
     qRegisterMetaType<QList<QPersistentModelIndex>>();
     qRegisterMetaType<QVector<int>>();
+    qRegisterMetaType<SearchInterface::SearchMode>("SearchInterface::SearchMode");
+    qRegisterMetaType<SearchInterface::SearchState>("SearchInterface::SearchState");
     qRegisterMetaType<FlistfktColumn *>();
     qRegisterMetaType<FlistfktColumn *>("FlistfktColumn");
     // Variants holding list cells compare and sort by the cells' own order.
