@@ -20,10 +20,10 @@ constexpr int rightAligned = Qt::AlignRight | Qt::AlignVCenter;
 
 // A cell written as its kind letter, ':' and its text; the letter picks the cell class as a
 // list row does.
-std::unique_ptr<FlistfktColumn> cell(const QString &spec)
+std::unique_ptr<FlistfktColumn> cell(const QString &kindAndText)
 {
-    const char kind = spec.at(0).toLatin1();
-    const QString text = spec.mid(2);
+    const char kind = kindAndText.at(0).toLatin1();
+    const QString text = kindAndText.mid(2);
     switch (kind) {
     case 'A':
     case 'D':
