@@ -2,9 +2,11 @@
 
 find_program(KRS_CCACHE ccache)
 if(KRS_CCACHE)
-    # Precompiled headers defeat ccache unless it is told to be sloppy about them.
+    # Precompiled headers defeat ccache unless it is told to be sloppy about them. Paths are
+    # hashed relative to the checkout, so every clone and build folder shares one cache.
     set(_krs_launcher ${CMAKE_COMMAND} -E env
-        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${KRS_CCACHE})
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true ${KRS_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_krs_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_krs_launcher})
 endif()
