@@ -1,0 +1,226 @@
+#include "veltlexertools.h"
+
+#include "VeltLexer.h"
+
+#include <stdlib.h>
+
+static pANTLR3_RECOGNIZER_SHARED_STATE stateOf(pVeltLexer ctx)
+{
+    return ctx->pLexer->rec->state;
+}
+
+/* Entries are only taken from a real match, never from a predicate trial or a failed rule. */
+static int mayNote(pVeltLexer ctx, pANTLR3_VECTOR list)
+{
+    pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(ctx);
+    return list != NULL && state->backtracking == 0 && !state->failed && !state->error;
+}
+
+static void addPosition(pANTLR3_VECTOR list, ANTLR3_INT32 line, ANTLR3_INT32 column)
+{
+    SourcePosition *position = malloc(sizeof *position);
+    if (position == NULL)
+        return;
+    position->line = line;
+    position->column = column;
+    if (list->add(list, position, free) == 0)
+        free(position);
+}
+
+ANTLR3_BOOLEAN feldErwartet(pVeltLexer ctx)
+{
+    if (ctx->inDeclaration && ctx->parenDepth > 0)
+        return ANTLR3_TRUE;
+    pANTLR3_INPUT_STREAM input = ctx->pLexer->input;
+    /* At the token start; '.' is one byte in both the 8-bit and the UTF-8 encoding. */
+    const ANTLR3_UINT8 *start = (const ANTLR3_UINT8 *)stateOf(ctx)->tokenStartCharIndex;
+    const ANTLR3_UINT8 *data = (const ANTLR3_UINT8 *)input->data;
+    return start > data && start[-1] == '.';
+}
+
+void veltNoteTokenStart(pVeltLexer ctx, pANTLR3_VECTOR list)
+{
+    if (!mayNote(ctx, list))
+        return;
+    pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(ctx);
+    ANTLR3_INT32 line = state->tokenStartLine < 0 ? 0 : state->tokenStartLine;
+    ANTLR3_INT32 column = state->tokenStartCharPositionInLine < 0 ? 0 : state->tokenStartCharPositionInLine + 1;
+    addPosition(list, line, column);
+}
+
+void veltNoteCurrentPosition(pVeltLexer ctx, pANTLR3_VECTOR list, ANTLR3_INT32 length)
+{
+    if (!mayNote(ctx, list))
+        return;
+    pANTLR3_INPUT_STREAM input = ctx->pLexer->input;
+    addPosition(list, (ANTLR3_INT32)input->getLine(input),
+                (ANTLR3_INT32)input->getCharPositionInLine(input) + 1 - length);
+}
+
+void veltNoteLineComment(pVeltLexer ctx, ANTLR3_INT32 columnBack)
+{
+    if (!mayNote(ctx, ctx->lineComments))
+        return;
+    pANTLR3_INPUT_STREAM input = ctx->pLexer->input;
+    addPosition(ctx->lineComments, (ANTLR3_INT32)input->getLine(input),
+                (ANTLR3_INT32)input->getCharPositionInLine(input) - columnBack);
+}
+
+void veltDeclarationStart(pVeltLexer ctx, pANTLR3_VECTOR list)
+{
+    if (stateOf(ctx)->backtracking > 0)
+        return;
+    ctx->inDeclaration = 1;
+    ctx->parenDepth = 0;
+    veltNoteTokenStart(ctx, list);
+}
+
+static void ignoreError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tokenNames)
+{
+    (void)recognizer;
+    (void)tokenNames;
+}
+
+ANTLR3_UINT32 veltProbeStringLiteral(pVeltLexer ctx)
+{
+    if (ctx->isLiteralProbe)
+        return VL_STRING_LITERAL;
+    pANTLR3_INPUT_STREAM input = ctx->pLexer->input;
+    const ANTLR3_UINT8 *start = (const ANTLR3_UINT8 *)stateOf(ctx)->tokenStartCharIndex;
+    const ANTLR3_UINT8 *end = (const ANTLR3_UINT8 *)input->nextChar;
+    pANTLR3_INPUT_STREAM literal = antlr3StringStreamNew((pANTLR3_UINT8)start, input->encoding,
+                                                         (ANTLR3_UINT32)(end - start),
+                                                         (pANTLR3_UINT8)"LEXER_INPUT_STREAM");
+    if (literal == NULL)
+        return (ANTLR3_UINT32)-1;
+    pVeltLexer probe = VeltLexerNewSSD(literal, NULL);
+    if (probe == NULL) {
+        literal->close(literal);
+        return (ANTLR3_UINT32)-1;
+    }
+    probe->isLiteralProbe = 1;
+    /* A probe that does not match is answered by its token number, not by a message. */
+    probe->pLexer->rec->displayRecognitionError = ignoreError;
+    pANTLR3_TOKEN_SOURCE source = probe->pLexer->rec->state->tokSource;
+    pANTLR3_COMMON_TOKEN token = source->nextToken(source);
+    ANTLR3_UINT32 type = token != NULL ? token->getType(token) : (ANTLR3_UINT32)-1;
+    probe->free(probe);
+    literal->close(literal);
+    return type;
+}
+
+static ANTLR3_BOOLEAN nextTwoAre(pVeltLexer ctx, ANTLR3_UCHAR first, ANTLR3_UCHAR second)
+{
+    pANTLR3_INT_STREAM stream = ctx->pLexer->input->istream;
+    return stream->_LA(stream, 1) == first && stream->_LA(stream, 2) == second;
+}
+
+ANTLR3_BOOLEAN veltAtCommentStart(pVeltLexer ctx)
+{
+    return nextTwoAre(ctx, '/', '*');
+}
+
+ANTLR3_BOOLEAN veltAtCommentEnd(pVeltLexer ctx)
+{
+    return nextTwoAre(ctx, '*', '/');
+}
+
+int veltCommentInDoxygen(pVeltLexer ctx)
+{
+    pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(ctx);
+    pANTLR3_INT_STREAM stream = ctx->pLexer->input->istream;
+    if (state->backtracking > 0 || stream->_LA(stream, 1) != '/')
+        return 0;
+    ANTLR3_UCHAR next = stream->_LA(stream, 2);
+    if (next != '*' && next != '/')
+        return 0;
+    ctx->pLexer->rec->exConstruct(ctx->pLexer->rec);
+    if (state->exception != NULL) {
+        state->exception->type = VL_COMMENT_IN_DOXYGEN_EXCEPTION;
+        state->exception->name = (void *)"VL_COMMENT_IN_DOXYGEN_EXCEPTION";
+    }
+    /* The runtime's recovery skips the second character of the opener. */
+    stream->consume(stream);
+    state->failed = ANTLR3_TRUE;
+    return 1;
+}
+
+int veltCommentNotClosed(pVeltLexer ctx)
+{
+    pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(ctx);
+    pANTLR3_INT_STREAM stream = ctx->pLexer->input->istream;
+    /* A lone "*" before the end belongs to the open comment. */
+    if (stream->_LA(stream, 1) == '*' && stream->_LA(stream, 2) == ANTLR3_CHARSTREAM_EOF)
+        stream->consume(stream);
+    if (stream->_LA(stream, 1) != ANTLR3_CHARSTREAM_EOF)
+        return 0;
+    if (state->backtracking > 0) {
+        state->failed = ANTLR3_TRUE;
+        return 1;
+    }
+    ctx->pLexer->rec->exConstruct(ctx->pLexer->rec);
+    if (state->exception != NULL) {
+        state->exception->type = VL_COMMENT_NOT_CLOSED_EXCEPTION;
+        state->exception->name = (void *)"VL_COMMENT_NOT_CLOSED_EXCEPTION";
+        state->exception->decisionNum = (ANTLR3_UINT32)state->tokenStartCharPositionInLine;
+        state->exception->state = (ANTLR3_UINT32)state->tokenStartLine;
+    }
+    state->failed = ANTLR3_TRUE;
+    return 1;
+}
+
+static pANTLR3_VECTOR *sideList(pVeltLexer lexer, int index)
+{
+    /* The creation order of the side lists. */
+    pANTLR3_VECTOR *lists[] = {
+        &lexer->openBraces, &lexer->closeBraces, &lexer->semicolons, &lexer->openParens,
+        &lexer->closeParens, &lexer->todoMarks, &lexer->commentStarts, &lexer->commentEnds,
+        &lexer->defKeywords, &lexer->varKeywords, &lexer->varparamKeywords,
+        &lexer->constKeywords, &lexer->openBrackets, &lexer->closeBrackets, &lexer->lineComments
+    };
+    return lists[index];
+}
+
+enum { SIDE_LIST_COUNT = 15 };
+
+static void releaseSideLists(pVeltLexer lexer)
+{
+    for (int i = 0; i < SIDE_LIST_COUNT; ++i) {
+        pANTLR3_VECTOR *list = sideList(lexer, i);
+        if (*list != NULL) {
+            (*list)->free(*list);
+            *list = NULL;
+        }
+    }
+}
+
+pVeltLexer createLexerWithVectors(pANTLR3_INPUT_STREAM input)
+{
+    pVeltLexer lexer = VeltLexerNew(input);
+    if (lexer == NULL)
+        return NULL;
+    lexer->isLiteralProbe = 0;
+    lexer->inDeclaration = 0;
+    lexer->parenDepth = 0;
+    for (int i = 0; i < SIDE_LIST_COUNT; ++i) {
+        pANTLR3_VECTOR list = antlr3VectorNew(VELT_SIDE_LIST_HINT);
+        if (list == NULL) {
+            releaseSideLists(lexer);
+            lexer->free(lexer);
+            return NULL;
+        }
+        *sideList(lexer, i) = list;
+    }
+    lexer->generatedFree = lexer->free;
+    lexer->free = freeLexerWithVectors;
+    return lexer;
+}
+
+void freeLexerWithVectors(pVeltLexer lexer)
+{
+    releaseSideLists(lexer);
+    pANTLR3_INPUT_STREAM input = lexer->pLexer->input;
+    if (input != NULL)
+        input->close(input);
+    lexer->generatedFree(lexer);
+}

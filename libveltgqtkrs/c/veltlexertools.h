@@ -1,0 +1,60 @@
+/* Support of the generated Velt lexer: the keyword guard, declaration tracking, the side
+ * lists, the string-literal probe and the two comment exceptions; and the library's way to
+ * make and release a lexer with its side lists. */
+#pragma once
+
+#include <antlr3.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct VeltLexer_Ctx_struct;
+
+/* Exception types of the lexer, beside the runtime's 1 to 10. */
+enum {
+    VL_COMMENT_IN_DOXYGEN_EXCEPTION = 50,
+    VL_COMMENT_NOT_CLOSED_EXCEPTION = 51
+};
+
+/* Channel of the documentation comments; block and line comments go to the runtime's 99. */
+enum { VELT_DOXYGEN_CHANNEL = 101 };
+
+/* One entry of a side list: 1-based line, then 1-based column. */
+typedef struct SourcePosition {
+    ANTLR3_INT32 line;
+    ANTLR3_INT32 column;
+} SourcePosition;
+
+/* Room every side list starts with. */
+enum { VELT_SIDE_LIST_HINT = 50 };
+
+/* A field is expected: keywords with a guard are read as names here. */
+ANTLR3_BOOLEAN feldErwartet(struct VeltLexer_Ctx_struct *ctx);
+
+void veltNoteTokenStart(struct VeltLexer_Ctx_struct *ctx, pANTLR3_VECTOR list);
+void veltNoteCurrentPosition(struct VeltLexer_Ctx_struct *ctx, pANTLR3_VECTOR list, ANTLR3_INT32 length);
+/* After the line break of a line comment; columnBack is 1 for "//" and 2 for "///". */
+void veltNoteLineComment(struct VeltLexer_Ctx_struct *ctx, ANTLR3_INT32 columnBack);
+/* "def" or "var": a declaration starts with no parenthesis open. */
+void veltDeclarationStart(struct VeltLexer_Ctx_struct *ctx, pANTLR3_VECTOR list);
+
+/* The final token number of a matched string literal; -1 when the probe cannot run. */
+ANTLR3_UINT32 veltProbeStringLiteral(struct VeltLexer_Ctx_struct *ctx);
+
+/* Whether the next two characters open or close a comment. */
+ANTLR3_BOOLEAN veltAtCommentStart(struct VeltLexer_Ctx_struct *ctx);
+ANTLR3_BOOLEAN veltAtCommentEnd(struct VeltLexer_Ctx_struct *ctx);
+
+/* Inside a documentation comment: raises 50 at a "/" "*" or "/" "/" and answers 1. */
+int veltCommentInDoxygen(struct VeltLexer_Ctx_struct *ctx);
+/* At the end of the input where "*" "/" should close a comment: raises 51 and answers 1. */
+int veltCommentNotClosed(struct VeltLexer_Ctx_struct *ctx);
+
+/* A lexer with its fifteen side lists; it owns the input stream from now on. */
+struct VeltLexer_Ctx_struct *createLexerWithVectors(pANTLR3_INPUT_STREAM input);
+void freeLexerWithVectors(struct VeltLexer_Ctx_struct *lexer);
+
+#ifdef __cplusplus
+}
+#endif

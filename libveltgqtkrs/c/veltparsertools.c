@@ -1,0 +1,109 @@
+#include "veltparsertools.h"
+
+#include "VeltLexer.h"
+#include "veltg_compiler_meldungen.h"
+#include "veltknoten.h"
+#include "zwltoax.h"
+
+#include <string.h>
+
+/* Appends to a NUL-ended text in size bytes, cutting what does not fit. */
+typedef struct TextBuilder {
+    char *text;
+    size_t size;
+    size_t length;
+} TextBuilder;
+
+static void append(TextBuilder *builder, const char *part)
+{
+    if (builder->size == 0)
+        return;
+    size_t room = builder->size - 1 - builder->length;
+    size_t partLength = strlen(part);
+    if (partLength > room)
+        partLength = room;
+    memcpy(builder->text + builder->length, part, partLength);
+    builder->length += partLength;
+    builder->text[builder->length] = '\0';
+}
+
+static pANTLR3_BASE_TREE child(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
+{
+    return (pANTLR3_BASE_TREE)node->getChild(node, index);
+}
+
+static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, ConstantValueAccess *constants)
+{
+    if (node->getType(node) != VELT_NODE_FELD) {
+        append(builder, veltNodeText(node));
+        return;
+    }
+    ANTLR3_UINT32 parts = node->getChildCount(node);
+    for (ANTLR3_UINT32 i = 0; i < parts; ++i) {
+        pANTLR3_BASE_TREE part = child(node, i);
+        if (part == NULL)
+            continue;
+        if (i > 0)
+            append(builder, ".");
+        ANTLR3_UINT32 count = part->getChildCount(part);
+        pANTLR3_BASE_TREE name = count > 0 ? child(part, 0) : NULL;
+        ANTLR3_UINT32 nameType = name != NULL ? name->getType(name) : 0;
+        if (nameType == VL_ZAHL_BUCHSTABEN_ZAHLEN_FOLGE || nameType == VL_EINZELBUCHSTABE
+            || nameType == VL_BUCHSTABEN_ZAHLEN_FOLGE)
+            append(builder, veltNodeText(name));
+        if (count < 2)
+            continue;
+        append(builder, "[");
+        for (ANTLR3_UINT32 j = 1; j < count; ++j) {
+            pANTLR3_BASE_TREE index = child(part, j);
+            if (j > 1)
+                append(builder, ",");
+            ANTLR3_UINT32 indexType = index->getType(index);
+            int32_t value = 0;
+            char errorText[VELT_OUT_SIZE];
+            if ((indexType == VL_BUCHSTABEN_ZAHLEN_FOLGE || indexType == VL_EINZELBUCHSTABE) && constants != NULL
+                && constants->getInt32(constants, &value, index, errorText) == 0) {
+                char digits[24];
+                ltoax(value, digits, 20, ZW_LEFT | ZW_NUL_END);
+                append(builder, digits);
+            } else if (indexType == VELT_NODE_FELD) {
+                appendReference(builder, index, constants);
+            } else {
+                append(builder, veltNodeText(index));
+            }
+        }
+        append(builder, "]");
+    }
+}
+
+void fieldReferenceToText(char *output, size_t size, pANTLR3_BASE_TREE node, ConstantValueAccess *constants)
+{
+    TextBuilder builder = { output, size, 0 };
+    if (size == 0)
+        return;
+    output[0] = '\0';
+    if (node != NULL)
+        appendReference(&builder, node, constants);
+}
+
+void listToText(char *output, size_t size, pANTLR3_BASE_TREE node)
+{
+    if (size == 0 || node == NULL)
+        return;
+    TextBuilder builder = { output, size, 0 };
+    if (node->getType(node) == VELT_NODE_FELDBES && node->getChildCount(node) > 0) {
+        pANTLR3_BASE_TREE list = child(node, 0);
+        ANTLR3_UINT32 type = list->getType(list);
+        if (type != VELT_NODE_FELDZWCC_ALLOC && type != VELT_NODE_FELDZWCC_FIX)
+            return;
+        output[0] = '\0';
+        for (ANTLR3_UINT32 i = 0; i < list->getChildCount(list); ++i) {
+            if (i > 0)
+                append(&builder, ",");
+            append(&builder, veltNodeText(child(list, i)));
+        }
+        return;
+    }
+    output[0] = '\0';
+    append(&builder, veltNodeText(node));
+}

@@ -1,0 +1,18 @@
+// The Velt support library for Qt tests: Qt's "emit" keyword would rename a member of the
+// ANTLR 3 runtime's lexer, so it is set aside while the C headers are read.
+#pragma once
+
+#pragma push_macro("emit")
+#undef emit
+#include "VeltLexer.h"
+#include "hashtableiterator.h"
+#include "meldungen.h"
+#include "quelldateien.h"
+#include "veltfehlerberichte.h"
+#include "veltg_compiler_meldungen.h"
+#include "veltgkonstantenverwaltung.h"
+#include "veltgtypenverwaltung.h"
+#include "veltknoten.h"
+#include "veltlexertools.h"
+#include "veltparsertools.h"
+#pragma pop_macro("emit")
