@@ -67,3 +67,16 @@ HashTableIterator *createHashTableIterator(pANTLR3_HASH_TABLE table)
     iterator->started = 0;
     return iterator;
 }
+
+void releaseTableWithBorrowedKeys(pANTLR3_HASH_TABLE table)
+{
+    if (table == NULL)
+        return;
+    for (ANTLR3_UINT32 bucket = 0; bucket < table->modulo; ++bucket) {
+        for (pANTLR3_HASH_ENTRY entry = table->buckets[bucket].entries; entry != NULL; entry = entry->nextEntry) {
+            if (entry->keybase.type == ANTLR3_HASH_TYPE_STR)
+                entry->keybase.key.sKey = NULL;
+        }
+    }
+    table->free(table);
+}

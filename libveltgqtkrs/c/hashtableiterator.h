@@ -25,6 +25,10 @@ struct HashTableIterator {
 /* Nothing when the iterator cannot be allocated. */
 HashTableIterator *createHashTableIterator(pANTLR3_HASH_TABLE table);
 
+/* Frees a table whose keys were not copied (doStrdup off): the runtime frees every string
+ * key, so the borrowed ones are let go of first. */
+void releaseTableWithBorrowedKeys(pANTLR3_HASH_TABLE table);
+
 #ifdef __cplusplus
 }
 #endif

@@ -272,7 +272,7 @@ static int contains(SourceFileTable *table, const char *name)
 
 static void releaseTable(SourceFileTable *table)
 {
-    table->records->free(table->records);
+    releaseTableWithBorrowedKeys(table->records);
     free(table);
 }
 

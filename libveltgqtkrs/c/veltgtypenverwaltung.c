@@ -1,6 +1,7 @@
 #include "veltgtypenverwaltung.h"
 
 #include "VeltLexer.h"
+#include "hashtableiterator.h"
 #include "veltknoten.h"
 #include "zwcc.h"
 
@@ -396,8 +397,7 @@ static void release(TypeTable *table)
         table->typesByName->free(table->typesByName);
     if (table->types != NULL)
         table->types->free(table->types);
-    if (table->recordDesignators != NULL)
-        table->recordDesignators->free(table->recordDesignators);
+    releaseTableWithBorrowedKeys(table->recordDesignators);
     free(table);
 }
 
