@@ -25,6 +25,7 @@
 #include "service/velteditor/antlrerror.h"
 #include "service/velteditor/velterror.h"
 #include "service/velteditor/veltmeldungproxy.h"
+#include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
 #include "view/mainappwindow.h"
 #include "view/networkappsoverview.h"
@@ -341,21 +342,18 @@ void AppController::processCloseApplication()
 void AppController::clearFileCache()
 {
     QSettings *settings = getSettings();
-    if (!m_context || (settings && settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool()))
+    if (!m_context || !settings || settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool())
         return;
     QString folder;
     QString detail;
     const int result = m_context->path(folder, GlobalContext::FileFolder, detail);
     if (result > 0)
         emit logMessage(InteractionModel(m_context->tr(result), detail, krsGlobals::Warning, QString(), QString(), -1));
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.isWritable())
-            QFile::remove(file.absoluteFilePath());
-    }
+    // The folder as the settings name it: a setting that points at the base folder, the home
+    // folder or outside the base folder is refused, not emptied.
+    QString reason;
+    if (::CacheFolder::fromSettings(*settings, QStringLiteral("FilePath")).clear(&reason) < 0)
+        emit logMessage(reason, krsGlobals::Warning, QString(), -1, krsGlobals::NoCode);
 }
 
 void AppController::passLogin(const Host &host)
