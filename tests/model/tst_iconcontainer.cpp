@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "craftedimages.h"
 #include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "records/zwqrecords.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -18,6 +20,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,10 +115,16 @@ private slots:
     void iconOrMissing();
     void overlapedIconComposesReplacements();
     void diskCacheWritesAndReplacesSizes();
+    void eachSizeInItsOwnFolder();
+    void cacheFileReplacedNotRewritten();
+    void damagedCacheFile_data();
+    void damagedCacheFile();
     void diskCacheOff();
     void reloadFromDiskAtNextStart();
     void updateAllIcons();
     void markIconUpdatedDeletesCachedFile();
+    void plainNames_data();
+    void plainNames();
     void hostileNames_data();
     void hostileNames();
     void hostileModelName();
@@ -284,6 +294,93 @@ void TstIconContainer::diskCacheWritesAndReplacesSizes()
              QSize(32, 32));
 }
 
+void TstIconContainer::eachSizeInItsOwnFolder()
+{
+    IconSetup setup;
+    const auto container = setup.makeContainer();
+    container->clearIcons();
+    auto *entry = receivedIcon(QStringLiteral("chart"), 32, Qt::red);
+    entry->addImage(square(16, Qt::blue));
+    container->insertIcon(entry);
+    QVERIFY(container->saveIconsToCache(20));
+    const QString folder = setup.iconFolder() + QStringLiteral("/standard/");
+    QCOMPARE(QImage(folder + QStringLiteral("32/chart.png")).pixelColor(1, 1), QColor(Qt::red));
+    QCOMPARE(QImage(folder + QStringLiteral("16/chart.png")).size(), QSize(16, 16));
+
+    // After a restart both sizes are back, and a new icon of one size drops the other file.
+    const auto second = setup.makeContainer();
+    second->clearIcons();
+    QVERIFY(second->hasIcon(QStringLiteral("chart"), QSize(32, 32)));
+    QVERIFY(second->hasIcon(QStringLiteral("chart"), QSize(16, 16)));
+    second->insertIcon(receivedIcon(QStringLiteral("chart"), 32, Qt::green));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("16/chart.png")));
+}
+
+void TstIconContainer::cacheFileReplacedNotRewritten()
+{
+    // A second name for the old file shows whether it was rewritten in place (a write cut off
+    // half-way would leave a broken icon) or replaced by a finished new one.
+    IconSetup setup;
+    setup.writeIconFile(32, QStringLiteral("chart"), square(32, Qt::red));
+    const QString file = setup.iconFolder() + QStringLiteral("/standard/32/chart.png");
+    const QString otherName = setup.dir.path() + QStringLiteral("/zweiter-name.png");
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(otherName).constData()), 0);
+
+    const auto container = setup.makeContainer();
+    container->clearIcons();
+    container->insertIcon(receivedIcon(QStringLiteral("chart"), 32, Qt::blue));
+    QVERIFY(container->saveIconsToCache(20));
+    QCOMPARE(QImage(file).pixelColor(2, 2), QColor(Qt::blue));
+    QCOMPARE(QImage(otherName).pixelColor(2, 2), QColor(Qt::red));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files),
+             QStringList{QStringLiteral("chart.png")});
+}
+
+void TstIconContainer::damagedCacheFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        square(32, Qt::red).save(&buffer, "PNG");
+    }
+    QTest::newRow("not a picture") << QByteArray("\x89PNG kaputt");
+    QTest::newRow("cut short") << png.left(png.size() - 20);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("decompression bomb") << CraftedImages::pngBomb(8192, 8192);
+}
+
+void TstIconContainer::damagedCacheFile()
+{
+    QFETCH(QByteArray, content);
+    IconSetup setup;
+    for (const int width : {32, 256}) {
+        const QString folder = setup.iconFolder() + QStringLiteral("/standard/") + QString::number(width);
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/chart.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const auto container = setup.makeContainer();
+    container->clearIcons();
+    QVERIFY(!container->hasIcon(QStringLiteral("chart")));
+    QCOMPARE(container->oldestIconTime(), quint32(0));
+    QVERIFY(setup.log().contains(QStringLiteral("chart.png")));
+
+    // Asked for, the icon goes to the server again, by both ways of asking.
+    QSignalSpy need(container.get(), &IconContainer::notifyNeedIcon);
+    bool found = true;
+    container->iconOrMissing(QStringLiteral("chart"), QStringLiteral("ctx"), &found);
+    QVERIFY(!found);
+    QCOMPARE(need.count(), 1);
+    const auto fresh = setup.makeContainer();
+    QSignalSpy freshNeed(fresh.get(), &IconContainer::notifyNeedIcon);
+    QVERIFY(fresh->icon(QStringLiteral("chart")).isNull());
+    QCOMPARE(freshNeed.count(), 1);
+    QVERIFY(!fresh->hasIcon(QStringLiteral("chart")));
+}
+
 void TstIconContainer::diskCacheOff()
 {
     IconSetup setup(false);
@@ -354,6 +451,32 @@ void TstIconContainer::markIconUpdatedDeletesCachedFile()
     QCOMPARE(update.count(), 1);
     // Nothing left to delete: the answer says so.
     QVERIFY(!container->markIconUpdated(QStringLiteral("weg"), QSize(32, 32), QString()));
+
+    // The files of the sizes the cache held go too: left behind, they would make the icon
+    // present again at the next start.
+    setup.writeIconFile(256, QStringLiteral("alt"), square(256, Qt::red));
+    container->clearIcons();
+    QVERIFY(container->hasIcon(QStringLiteral("alt")));
+    QVERIFY(container->markIconUpdated(QStringLiteral("alt"), QSize(32, 32), QString()));
+    QVERIFY(!QFile::exists(setup.iconFolder() + QStringLiteral("/standard/256/alt.png")));
+    const auto restarted = setup.makeContainer();
+    restarted->clearIcons();
+    QVERIFY(!restarted->hasIcon(QStringLiteral("alt")));
+}
+
+void TstIconContainer::plainNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("letters") << QStringLiteral("chart");
+    QTest::newRow("underscore and digits") << QStringLiteral("blank_b00");
+    QTest::newRow("hyphen and dot") << QStringLiteral("pass-edit.png");
+    QTest::newRow("umlaut") << QStringLiteral("größe");
+}
+
+void TstIconContainer::plainNames()
+{
+    QFETCH(QString, name);
+    QVERIFY(IconContainer::isSafeFileName(name));
 }
 
 void TstIconContainer::hostileNames_data()
@@ -364,6 +487,10 @@ void TstIconContainer::hostileNames_data()
     QTest::newRow("backslash") << QStringLiteral("sub\\opfer");
     QTest::newRow("dots only") << QStringLiteral("..");
     QTest::newRow("control character") << QStringLiteral("op\nfer");
+    QTest::newRow("space") << QStringLiteral("op fer");
+    QTest::newRow("colon") << QStringLiteral("c:opfer");
+    QTest::newRow("tilde") << QStringLiteral("~opfer");
+    QTest::newRow("dot only") << QStringLiteral(".");
 }
 
 void TstIconContainer::hostileNames()
@@ -394,6 +521,9 @@ void TstIconContainer::hostileNames()
     auto *entry = new IconCacheEntry(name, square(32, Qt::red));
     entry->setSize(32);
     container->insertIcon(entry);
+    // Kept in memory all the same.
+    if (!IconCacheEntry::nameOf(name).isEmpty())
+        QVERIFY(container->hasIcon(IconCacheEntry::nameOf(name)));
     container->saveIconsToCache(20);
     QCOMPARE(filesBelow(setup.iconFolder()), before);
     if (existed) {

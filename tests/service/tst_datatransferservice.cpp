@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 // Stands in for a connection: takes what the worker sends.
@@ -28,6 +31,34 @@ public:
     QList<int> groups;
 };
 
+// A worker whose one step outlasts any wait with a limit and only looks at the thread's stop
+// request after it: what a long decode or write looks like from outside.
+class LongStepWorker : public DataTransferWorkerBase
+{
+    Q_OBJECT
+
+public:
+    explicit LongStepWorker(std::shared_ptr<std::atomic<int>> stage) : m_stage(std::move(stage)) {}
+
+    ProcessReturnCode canProcessData(ZWQobject *) override { return NotTaken; }
+    void processPackage(ZWQobject *) override {}
+
+public slots:
+    void work()
+    {
+        m_stage->store(1);
+        QThread::msleep(5500);
+        m_stage->store(QThread::currentThread()->isInterruptionRequested() ? 2 : 3);
+    }
+
+protected:
+    void startNextTask() override {}
+    void abortTransfer(bool) override {}
+
+private:
+    std::shared_ptr<std::atomic<int>> m_stage;
+};
+
 } // namespace
 
 class TstDataTransferService : public QObject
@@ -39,6 +70,7 @@ private slots:
     void communicatorConnections();
     void viewFollowsTheWorker();
     void stopTransferCancels();
+    void endsOnlyAfterTheWorker();
 };
 
 void TstDataTransferService::runsWorkerInItsThread()
@@ -125,6 +157,22 @@ void TstDataTransferService::stopTransferCancels()
     QTRY_COMPARE(canceled.count(), 1);
     QCOMPARE(state.last().first().value<DataTransferWorkerBase::WorkingState>(),
              DataTransferWorkerBase::Canceled);
+}
+
+void TstDataTransferService::endsOnlyAfterTheWorker()
+{
+    // Whatever the worker uses belongs to the service's owner, which goes right after the
+    // service: the service must not end before the worker has.
+    const auto stage = std::make_shared<std::atomic<int>>(0);
+    auto *worker = new LongStepWorker(stage); // the service's thread deletes it
+    QPointer<LongStepWorker> alive(worker);
+    {
+        DataTransferService service(worker);
+        QMetaObject::invokeMethod(worker, "work");
+        QTRY_COMPARE(stage->load(), 1);
+    }
+    QCOMPARE(stage->load(), 2);
+    QVERIFY(alive.isNull());
 }
 
 KRS_TEST_MAIN(TstDataTransferService)

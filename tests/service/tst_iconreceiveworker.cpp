@@ -1,21 +1,29 @@
 #include "krstest.h"
 
+#include "craftedimages.h"
 #include "model/iconcontainer.h"
 #include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
+#include "service/datatransferservice.h"
 #include "service/iconreceiveworker.h"
 #include "service/logger.h"
+#include "utilitys/dispatcher.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +81,18 @@ QByteArray pngOf(int pixels, QColor color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The records of one icon as the server sends it: the header and the file in full chunks.
+std::vector<std::unique_ptr<ZWQobject>> iconRecords(const QByteArray &name, quint16 pixels,
+                                                    const QByteArray &file)
+{
+    std::vector<std::unique_ptr<ZWQobject>> records;
+    records.push_back(iconHeader(0, name, pixels));
+    constexpr int Step = 16376;
+    for (int at = 0; at < file.size(); at += Step)
+        records.push_back(iconChunk(file.mid(at, Step), at + Step >= file.size() ? 0 : 1));
+    return records;
 }
 
 QByteArray iconModelBytes(const QByteArray &name)
@@ -139,6 +159,10 @@ private slots:
     void savingDisabled();
     void pendingCheckSendsOneRequest();
     void listenerQueue();
+    void decompressionBombRefused();
+    void endingThreadStopsDecoding();
+    void guiAndTransferThreads();
+    void endingReceiverAndDispatcherMeet();
 };
 
 void TstIconReceiveWorker::initTestCase()
@@ -433,6 +457,164 @@ void TstIconReceiveWorker::listenerQueue()
         setup.receiver->processIncomingData(chunk.release());
     }
     QTRY_VERIFY(setup.container->hasIcon(QStringLiteral("queued")));
+}
+
+void TstIconReceiveWorker::decompressionBombRefused()
+{
+    // 70 kB of file declaring 8192 x 8192 pixels: refused before a pixel is decoded.
+    ReceiverSetup setup;
+    setup.container->requestIcon(QStringLiteral("bombe"), QString(), QSize(32, 32));
+    QSignalSpy issues(setup.receiver.get(), issueSignal);
+    QSignalSpy succeeded(setup.receiver.get(), &IconReceiveWorker::transferSuccessed);
+    const QByteArray bomb = CraftedImages::pngBomb(8192, 8192);
+    QVERIFY(bomb.size() < IconReceiveWorker::MaxIconBytes);
+    for (const auto &record : iconRecords("bombe", 32, bomb))
+        setup.receiver->processPackage(record.get());
+    QCOMPARE(succeeded.count(), 0);
+    QCOMPARE(issues.count(), 1);
+    const QString text = issues.at(0).at(0).value<InteractionModel>().getText();
+    QVERIFY2(text.contains(QStringLiteral("'bombe'")) && text.contains(QStringLiteral("8192 x 8192")),
+             qPrintable(text));
+    QVERIFY(!setup.container->hasIcon(QStringLiteral("bombe")));
+    QVERIFY(!setup.receiver->isIconInProgress());
+    QCOMPARE(setup.receiver->workingState(), DataTransferWorkerBase::Idle);
+}
+
+void TstIconReceiveWorker::endingThreadStopsDecoding()
+{
+    // When the transfer thread is asked to end, an icon being decoded is dropped quietly: the
+    // program is closing, and the cache may not be there much longer.
+    ReceiverSetup setup(false);
+    QSignalSpy issues(setup.receiver.get(), issueSignal);
+    QSignalSpy update(setup.container.get(), &IconContainer::notifyIconUpdate);
+    const auto records = iconRecords("chart", 256, pngOf(256, Qt::red));
+    std::unique_ptr<QThread> transfer(QThread::create([&] {
+        QThread::currentThread()->requestInterruption();
+        for (const auto &record : records)
+            setup.receiver->processPackage(record.get());
+    }));
+    transfer->start();
+    QVERIFY(transfer->wait());
+    QVERIFY(!setup.container->hasIcon(QStringLiteral("chart")));
+    QCOMPARE(update.count(), 0);
+    QCOMPARE(issues.count(), 0);
+    QVERIFY(!setup.receiver->isIconInProgress());
+}
+
+void TstIconReceiveWorker::guiAndTransferThreads()
+{
+    // The receiver in its own thread fills the cache, reads and writes the disk cache, while the
+    // GUI thread looks icons up, composes them and builds their pixmaps. Run under the
+    // sanitizer builds; the entries assert that their icons are built in the GUI thread only.
+    ReceiverSetup setup;
+    setup.receiver.reset();
+    for (const int width : {16, 32}) {
+        const QString file = setup.cachedFile(width, QStringLiteral("vorher%1").arg(width));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QVERIFY(QImage::fromData(pngOf(width, Qt::gray)).save(file));
+    }
+    auto *receiver = new IconReceiveWorker(setup.container.get()); // the service's thread deletes it
+    DataTransferService service(receiver);
+
+    constexpr int Icons = 40;
+    QStringList names;
+    std::unique_ptr<QThread> connection(QThread::create([&] {
+        for (int i = 0; i < Icons; ++i) {
+            const int pixels = i % 2 ? 16 : 32;
+            for (auto &record : iconRecords(QByteArray("icon") + QByteArray::number(i),
+                                            quint16(pixels), pngOf(pixels, QColor(i * 6, 0, 255 - i * 6)))) {
+                QMutexLocker lock(&receiver->listenerMutex());
+                receiver->processIncomingData(record.release()); // the queue owns it now
+            }
+            if (i == Icons / 2) {
+                QMutexLocker lock(&receiver->listenerMutex());
+                receiver->processIncomingData(iconHeader(1, "verschwunden", 16).release());
+            }
+        }
+    }));
+    for (int i = 0; i < Icons; ++i)
+        names << QStringLiteral("icon%1").arg(i);
+    connection->start();
+
+    int lookups = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        bool all = true;
+        for (const QString &name : qAsConst(names)) {
+            bool found = false;
+            setup.container->iconOrMissing(name, QStringLiteral("gui"), &found).pixmap(16);
+            all = all && found;
+        }
+        setup.container->overlapedIcon(QStringLiteral("icon1"), QStringLiteral("icon2"), QSize(24, 24));
+        setup.container->icon(QStringLiteral("vorher16")).pixmap(16);
+        ++lookups;
+        return all;
+    }()), 60000);
+    QVERIFY(connection->wait());
+    QVERIFY(lookups > 0);
+
+    QCOMPARE(setup.container->icon(QStringLiteral("icon3")).pixmap(16).toImage().pixelColor(1, 1),
+             QColor(18, 0, 237));
+    QVERIFY(setup.container->hasIcon(QStringLiteral("vorher32"), QSize(32, 32)));
+    QTRY_COMPARE(setup.container->iconState(QStringLiteral("verschwunden")),
+                 IconContainer::NotAvailable);
+    // Each icon reaches the folder of its size.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(setup.cachedFile(16, QStringLiteral("icon%1").arg(Icons - 1)))
+                                 && QFile::exists(setup.cachedFile(32, QStringLiteral("icon%1").arg(Icons - 2))),
+                             30000);
+}
+
+void TstIconReceiveWorker::endingReceiverAndDispatcherMeet()
+{
+    // The receiver ends in its thread and leaves the dispatchers of every connection; a
+    // dispatcher ending in its connection's thread meanwhile must wait until that is done.
+    ReceiverSetup setup(false);
+    setup.receiver.reset();
+    QMutex journalMutex;
+    QStringList journal;
+    const auto note = [&](const QString &event) {
+        QMutexLocker lock(&journalMutex);
+        journal << event;
+    };
+    const auto noted = [&](const QString &event) {
+        QMutexLocker lock(&journalMutex);
+        return journal.contains(event);
+    };
+
+    QThread connectionThread;
+    QThread transferThread;
+    auto *dispatcher = new Dispatcher(1); // deleted below, in its thread
+    auto *receiver = new IconReceiveWorker(setup.container.get()); // likewise
+    QSemaphore removing;
+    QSemaphore proceed;
+    // Slots run in the order connected: this one holds the receiver's leaving up half-way.
+    connect(receiver, &DataTransferWorkerBase::aboutToRemove, receiver, [&] {
+        note(QStringLiteral("removal begins"));
+        removing.release();
+        proceed.acquire();
+    }, Qt::DirectConnection);
+    dispatcher->addListener(receiver, Dispatcher::Priority3);
+    connect(receiver, &DataTransferWorkerBase::aboutToRemove, receiver,
+            [&] { note(QStringLiteral("removal ends")); }, Qt::DirectConnection);
+    connect(dispatcher, &QObject::destroyed, dispatcher,
+            [&] { note(QStringLiteral("dispatcher gone")); }, Qt::DirectConnection);
+    dispatcher->moveToThread(&connectionThread);
+    receiver->moveToThread(&transferThread);
+    connectionThread.start();
+    transferThread.start();
+
+    QMetaObject::invokeMethod(receiver, "deleteLater");
+    QVERIFY(removing.tryAcquire(1, 30000));
+    QMetaObject::invokeMethod(dispatcher, "deleteLater");
+    // Time for a dispatcher that does not wait to be gone already.
+    QTest::qWaitFor([&] { return noted(QStringLiteral("dispatcher gone")); }, 1000);
+    proceed.release();
+    QTRY_VERIFY(noted(QStringLiteral("dispatcher gone")));
+    QCOMPARE(journal, QStringList({QStringLiteral("removal begins"), QStringLiteral("removal ends"),
+                                   QStringLiteral("dispatcher gone")}));
+    connectionThread.quit();
+    transferThread.quit();
+    QVERIFY(connectionThread.wait());
+    QVERIFY(transferThread.wait());
 }
 
 KRS_TEST_MAIN(TstIconReceiveWorker)

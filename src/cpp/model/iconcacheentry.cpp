@@ -1,15 +1,13 @@
 #include "model/iconcacheentry.h"
 
-#include <QImage>
+#include "model/iconimagereader.h"
+
+#include <QCoreApplication>
 #include <QPixmap>
+#include <QThread>
 
 IconCacheEntry::IconCacheEntry(const QString &fileName)
     : m_name(nameOf(fileName)), m_fileName(fileName)
-{
-}
-
-IconCacheEntry::IconCacheEntry(const QString &fileName, const QIcon &icon)
-    : m_icon(icon), m_name(nameOf(fileName)), m_fileName(fileName)
 {
 }
 
@@ -21,15 +19,47 @@ IconCacheEntry::IconCacheEntry(const QString &fileName, const QImage &image)
 
 IconCacheEntry::IconCacheEntry(int pixels) : m_size(pixels, pixels) {}
 
-void IconCacheEntry::addFile(const QString &fileName)
+IconCacheEntry IconCacheEntry::builtIn(const QString &fileName, const QString &resourcePath)
 {
-    m_icon.addFile(fileName, QSize(), QIcon::Normal, QIcon::Off);
+    IconCacheEntry entry(fileName);
+    entry.m_resourcePath = resourcePath;
+    return entry;
 }
 
-void IconCacheEntry::addImage(const QImage &image, QIcon::Mode mode, QIcon::State state)
+bool IconCacheEntry::addFile(const QString &fileName)
 {
-    if (!image.isNull())
-        m_icon.addPixmap(QPixmap::fromImage(image), mode, state);
+    const QImage image = IconImageReader::fromFile(fileName);
+    addImage(image);
+    return !image.isNull();
+}
+
+void IconCacheEntry::addImage(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    m_images.append(image);
+    m_iconBuilt = false;
+}
+
+QIcon IconCacheEntry::icon() const
+{
+    Q_ASSERT(QCoreApplication::instance()
+             && QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!m_iconBuilt) {
+        m_icon = m_resourcePath.isEmpty() ? QIcon() : QIcon(m_resourcePath);
+        for (const QImage &image : m_images)
+            m_icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, QIcon::Off);
+        m_iconBuilt = true;
+    }
+    return m_icon;
+}
+
+QList<QSize> IconCacheEntry::imageSizes() const
+{
+    QList<QSize> sizes;
+    for (const QImage &image : m_images)
+        sizes.append(image.size());
+    return sizes;
 }
 
 QString IconCacheEntry::nameOf(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "model/iconcontainer.h"
 
+#include "model/iconimagereader.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
@@ -12,13 +13,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QReadLocker>
+#include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QThread>
 #include <QWriteLocker>
 
-#include <limits>
+#include <algorithm>
 #include <memory>
 
 // Q_INIT_RESOURCE must expand at global scope.
@@ -33,16 +37,16 @@ const QString MissingIconName = QStringLiteral("icon_fehlt");
 
 IconCacheEntry builtInMissingIcon()
 {
-    initIconResources();
-    return IconCacheEntry(MissingIconName + QStringLiteral(".png"),
-                          QIcon(QStringLiteral(":/icons/") + MissingIconName));
+    static const bool registered = (initIconResources(), true);
+    Q_UNUSED(registered)
+    return IconCacheEntry::builtIn(MissingIconName + QStringLiteral(".png"),
+                                   QStringLiteral(":/icons/") + MissingIconName);
 }
 
 constexpr int ModelNameOffset = 8;
 constexpr int ModelNameWidth = 16;
 constexpr int DefaultRequestPixels = 32;
 constexpr int DiskLookupPixels = 256;
-constexpr int ProbePixels = 20;
 
 constexpr int TextNoName = 154;
 constexpr int TextNoModel = 155;
@@ -56,6 +60,30 @@ QString cacheFileName(const QString &name)
 {
     return name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? name
                                                                          : name + QStringLiteral(".png");
+}
+
+bool isPlainNameCharacter(QChar c)
+{
+    return c.isLetter() || c.isDigit() || c == QLatin1Char('_') || c == QLatin1Char('-')
+        || c == QLatin1Char('.');
+}
+
+// The size folders that may hold a file of the entry: its nominal width and the width of each
+// of its pictures, which are saved one per folder.
+QSet<int> cachedWidths(const IconCacheEntry *entry)
+{
+    QSet<int> widths;
+    widths.insert(entry ? entry->width() : 0);
+    if (entry) {
+        for (const QSize &size : entry->imageSizes())
+            widths.insert(size.width());
+    }
+    return widths;
+}
+
+bool isThreadEnding()
+{
+    return QThread::currentThread()->isInterruptionRequested();
 }
 
 } // namespace
@@ -136,30 +164,30 @@ QString IconContainer::iconDirUnlocked() const
 
 bool IconContainer::isSafeFileName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(QStringLiteral("..")))
+    if (name.isEmpty() || name == QStringLiteral(".") || name.contains(QStringLiteral("..")))
         return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-            || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return std::all_of(name.cbegin(), name.cend(), isPlainNameCharacter);
+}
+
+QSharedPointer<IconCacheEntry> IconContainer::presentEntry(const QString &name) const
+{
+    QReadLocker lock(&m_lock);
+    if (!hasIcon(name))
+        return {};
+    return m_cache.value(name).entry;
 }
 
 QIcon IconContainer::icon(const QString &name)
 {
-    {
-        QReadLocker lock(&m_lock);
-        if (hasIcon(name))
-            return m_cache.value(name).entry->icon();
-    }
+    if (const auto entry = presentEntry(name))
+        return entry->icon();
     const QString dir = iconDir();
     if (isSafeFileName(name) && !dir.isEmpty()) {
         auto entry = std::make_unique<IconCacheEntry>(name + QStringLiteral(".png"));
         entry->setSize(DiskLookupPixels);
-        entry->addFile(dir + QLatin1Char('/') + QString::number(DiskLookupPixels)
-                       + QLatin1Char('/') + name + QStringLiteral(".png"));
-        if (!entry->icon().pixmap(ProbePixels).isNull()) {
+        // A file that does not decode counts as absent: the icon is asked for again.
+        if (entry->addFile(dir + QLatin1Char('/') + QString::number(DiskLookupPixels)
+                           + QLatin1Char('/') + name + QStringLiteral(".png"))) {
             const QIcon found = entry->icon();
             insertIcon(entry.release());
             return found;
@@ -172,22 +200,20 @@ QIcon IconContainer::icon(const QString &name)
 
 QIcon IconContainer::iconOrMissing(const QString &name, const QString &context, bool *found)
 {
-    {
-        QReadLocker lock(&m_lock);
-        if (hasIcon(name)) {
-            if (found)
-                *found = true;
-            return m_cache.value(name).entry->icon();
-        }
+    if (const auto entry = presentEntry(name)) {
+        if (found)
+            *found = true;
+        return entry->icon();
     }
     requestIcon(name, context);
     if (found)
         *found = false;
-    QReadLocker lock(&m_lock);
-    const CacheItem missing = m_cache.value(MissingIconName);
-    if (missing.entry)
-        return missing.entry->icon();
-    return m_missingIcon.icon();
+    QSharedPointer<IconCacheEntry> missing;
+    {
+        QReadLocker lock(&m_lock);
+        missing = m_cache.value(MissingIconName).entry;
+    }
+    return missing ? missing->icon() : m_missingIcon.icon();
 }
 
 QIcon IconContainer::iconWithContext(const QString &name, const QString &context)
@@ -208,19 +234,11 @@ QIcon IconContainer::elementIcon(const QString &name, const ZWQobject *record, i
 QPixmap IconContainer::replacementPixmap(const QString &name, const QString &replacement,
                                          const QString &context, QSize size)
 {
-    {
-        QReadLocker lock(&m_lock);
-        const CacheItem item = m_cache.value(name);
-        if (item.state == Present && item.entry)
-            return item.entry->icon().pixmap(size);
-    }
+    if (const auto entry = presentEntry(name))
+        return entry->icon().pixmap(size);
     requestIcon(name, context, size);
-    {
-        QReadLocker lock(&m_lock);
-        const CacheItem item = m_cache.value(replacement);
-        if (item.state == Present && item.entry)
-            return item.entry->icon().pixmap(size);
-    }
+    if (const auto entry = presentEntry(replacement))
+        return entry->icon().pixmap(size);
     return icon(replacement)
         .pixmap(size)
         .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -263,7 +281,7 @@ bool IconContainer::hasIcon(const QString &name, QSize size) const
         return false;
     if (size.isEmpty())
         return true;
-    return it->entry->icon().availableSizes(QIcon::Normal, QIcon::Off).contains(size);
+    return it->entry->imageSizes().contains(size);
 }
 
 IconContainer::IconState IconContainer::iconState(const QString &name) const
@@ -311,7 +329,7 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
     if (!incoming)
         return false;
     const QString name = incoming->name();
-    int replacedWidth = -1;
+    QSet<int> staleWidths;
     {
         QWriteLocker lock(&m_lock);
         auto it = m_cache.find(name);
@@ -321,16 +339,17 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
             item.entry = incoming;
             m_cache.insert(name, item);
         } else {
-            const int oldWidth = it->entry ? it->entry->width() : 0;
+            // Files of sizes the new icon does not have would come back at the next start.
+            staleWidths = cachedWidths(it->entry.data());
+            for (const QSize &size : incoming->imageSizes())
+                staleWidths.remove(size.width());
             it->state = Present;
-            if (incoming->width() != oldWidth)
-                replacedWidth = oldWidth;
             it->entry = incoming;
         }
     }
     // Outside the write lock: the lock does not let its writer read.
-    if (replacedWidth >= 0)
-        deleteCachedIconFile(replacedWidth, incoming->fileName());
+    for (const int width : qAsConst(staleWidths))
+        deleteCachedIconFile(width, incoming->fileName());
     emit notifyIconUpdate(name);
     if (isSavingEnabled()) {
         QWriteLocker lock(&m_lock);
@@ -341,13 +360,23 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
 
 bool IconContainer::markIconUpdated(const QString &name, QSize size, const QString &context)
 {
+    QSet<int> widths;
+    widths.insert(size.width());
     {
         QWriteLocker lock(&m_lock);
-        m_cache[name].state = NotAvailable;
+        CacheItem &item = m_cache[name];
+        if (item.entry)
+            widths.unite(cachedWidths(item.entry.data()));
+        item.state = NotAvailable;
     }
     emit notifyIconUpdate(name);
     log(TextNotOnServer, krsGlobals::Error, context);
-    return deleteCachedIconFile(size.width(), cacheFileName(name));
+    // The cache files are named with the ending; a file left behind would bring the icon back
+    // as present at the next start.
+    bool deleted = false;
+    for (const int width : qAsConst(widths))
+        deleted = deleteCachedIconFile(width, cacheFileName(name)) || deleted;
+    return deleted;
 }
 
 void IconContainer::clear()
@@ -366,22 +395,32 @@ void IconContainer::clearIcons()
     if (!m_cache.contains(MissingIconName)) {
         CacheItem item;
         item.state = Present;
-        item.entry = QSharedPointer<IconCacheEntry>::create(m_missingIcon);
+        // A new entry, not a copy of m_missingIcon: this may run in the transfer thread, and
+        // the GUI thread builds that one's icon.
+        item.entry = QSharedPointer<IconCacheEntry>::create(builtInMissingIcon());
         m_cache.insert(MissingIconName, item);
     }
 }
 
 void IconContainer::loadIconsFromDisk()
 {
-    QWriteLocker lock(&m_lock);
-    // No icon file read means no check pending (0), never the search's start value.
-    m_oldestIconTime = 0;
-    const QString dirPath = iconDirUnlocked();
-    if (m_modelName.isEmpty() || dirPath.isEmpty() || !isSavingEnabled())
+    QString dirPath;
+    {
+        QWriteLocker lock(&m_lock);
+        // No icon file read means no check pending (0), never the search's start value.
+        m_oldestIconTime = 0;
+        if (!m_modelName.isEmpty())
+            dirPath = iconDirUnlocked();
+    }
+    if (dirPath.isEmpty() || !isSavingEnabled())
         return;
     const QDir dir(dirPath);
     if (!dir.exists())
         return;
+
+    // Read without the lock, so that lookups in the GUI thread go on meanwhile.
+    QHash<QString, QSharedPointer<IconCacheEntry>> loaded;
+    quint32 oldest = 0;
     const QFileInfoList sizeFolders
         = dir.entryInfoList(QDir::Dirs | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &sizeFolder : sizeFolders) {
@@ -392,25 +431,40 @@ void IconContainer::loadIconsFromDisk()
         const QFileInfoList files = QDir(sizeFolder.absoluteFilePath())
                                         .entryInfoList(QDir::Files | QDir::Readable, QDir::Type);
         for (const QFileInfo &file : files) {
+            if (isThreadEnding())
+                return;
+            QString error;
+            const QImage image = IconImageReader::fromFile(file.absoluteFilePath(), &error);
+            if (image.isNull()) {
+                // Not present: the icon is asked for again when it is needed.
+                logText(QStringLiteral("Icon-Datei im Cache nicht lesbar, das Icon wird neu "
+                                       "angefragt: ")
+                            + file.absoluteFilePath() + QStringLiteral(": ") + error,
+                        krsGlobals::Warning);
+                continue;
+            }
             const qint64 minutes
                 = zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr);
-            if (minutes >= 0 && (m_oldestIconTime == 0 || minutes < qint64(m_oldestIconTime)))
-                m_oldestIconTime = quint32(minutes);
-            const QImage image(file.absoluteFilePath());
-            const QString name = file.baseName();
-            auto it = m_cache.find(name);
-            if (it != m_cache.end() && it->entry) {
-                it->entry->addImage(image);
-                it->entry->setSize(pixels);
-                it->state = Present;
-            } else {
-                CacheItem item;
-                item.state = Present;
-                item.entry = QSharedPointer<IconCacheEntry>::create(file.fileName(), image);
-                item.entry->setSize(pixels);
-                m_cache.insert(name, item);
-            }
+            if (minutes >= 0 && (oldest == 0 || minutes < qint64(oldest)))
+                oldest = quint32(minutes);
+            QSharedPointer<IconCacheEntry> &entry = loaded[file.baseName()];
+            if (entry)
+                entry->addImage(image);
+            else
+                entry = QSharedPointer<IconCacheEntry>::create(file.fileName(), image);
+            entry->setSize(pixels);
         }
+    }
+
+    QWriteLocker lock(&m_lock);
+    m_oldestIconTime = oldest;
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        CacheItem &item = m_cache[it.key()];
+        // An icon that arrived while the files were read is newer than its file.
+        if (item.state == Present && item.entry)
+            continue;
+        item.state = Present;
+        item.entry = it.value();
     }
 }
 
@@ -502,17 +556,20 @@ void IconContainer::saveIconToCache(const IconCacheEntry &entry)
 {
     if (!isSavingEnabled())
         return;
-    QWriteLocker lock(&m_lock);
-    if (m_saveQueue.isEmpty())
-        return;
-    const QString dir = iconDirUnlocked();
-    if (!dir.isEmpty() && !m_modelName.isEmpty() && isSafeFileName(entry.fileName())) {
-        const QString folder = dir + QLatin1Char('/') + QString::number(entry.width());
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + entry.fileName();
-        const QList<QSize> sizes = entry.icon().availableSizes(QIcon::Normal, QIcon::Off);
-        for (const QSize &size : sizes) {
-            if (!entry.icon().pixmap(size).toImage().save(path, "PNG"))
+    QString dir;
+    {
+        QReadLocker lock(&m_lock);
+        if (m_saveQueue.isEmpty())
+            return;
+        if (!m_modelName.isEmpty())
+            dir = iconDirUnlocked();
+    }
+    if (!dir.isEmpty() && isSafeFileName(entry.fileName())) {
+        // Each picture goes into the folder of its own size.
+        for (const QImage &image : entry.images()) {
+            const QString folder = dir + QLatin1Char('/') + QString::number(image.width());
+            const QString path = folder + QLatin1Char('/') + entry.fileName();
+            if (!QDir().mkpath(folder) || !writeIconFile(image, path))
                 logText(QStringLiteral("Fehler beim Icon Speichern im Cache:") + entry.name()
                             + QStringLiteral(" in ") + path,
                         krsGlobals::Error);
@@ -523,7 +580,22 @@ void IconContainer::saveIconToCache(const IconCacheEntry &entry)
                                      "erlaubt."),
                 krsGlobals::Error);
     }
+    QWriteLocker lock(&m_lock);
     m_saveQueue.removeAll(entry.name());
+}
+
+bool IconContainer::writeIconFile(const QImage &image, const QString &path) const
+{
+    // Written beside the old file and renamed over it: a cut-off write leaves the old one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool IconContainer::deleteCachedIconFile(int width, const QString &fileName)

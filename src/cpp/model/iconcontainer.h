@@ -26,8 +26,10 @@ class ZWQobject;
 //
 // Lives in the GUI thread; the icon receiver calls it from the thread "DataTransfer". The
 // hash, the save queue and the check time are guarded by a recursive read-write lock.
-// Icon names and the icon model's name come from the server: only names that cannot leave
-// their folder (no path separator, no "..", no control character) ever become file names.
+// Icon names and the icon model's name come from the server: only plain names (letters,
+// digits, "_", "-", ".", never "..") become file or folder names; icons of any other name are
+// kept in memory only. Pictures are kept as images: the icons themselves are built in the GUI
+// thread on first lookup.
 class IconContainer : public QObject
 {
     Q_OBJECT
@@ -82,7 +84,8 @@ public:
     quint32 oldestIconTime() const;
     void setOldestIconTime(quint32 minutes);
 
-    // Whether a name from the server may become a file or folder name.
+    // Whether a name from the server may become a file or folder name: letters, digits, "_",
+    // "-" and ".", not "." and without "..".
     static bool isSafeFileName(const QString &name);
 
 public slots:
@@ -105,6 +108,9 @@ private:
 
     void clear();
     void loadIconsFromDisk();
+    // The entry of a name in state Present, or null.
+    QSharedPointer<IconCacheEntry> presentEntry(const QString &name) const;
+    bool writeIconFile(const QImage &image, const QString &path) const;
     void renewAllIcons();
     QString modelNameUnlocked() const;
     QString iconDirUnlocked() const;
@@ -126,7 +132,8 @@ private:
     // The last value read from the settings in the GUI thread; other threads read this, since
     // the settings object must not be used from two threads at once.
     mutable std::atomic<bool> m_savingEnabled{false};
-    IconCacheEntry m_missingIcon;
+    // The last resort of the GUI thread's lookups; the cache holds entries of its own.
+    const IconCacheEntry m_missingIcon;
 };
 
 Q_DECLARE_METATYPE(IconContainer::IconState)

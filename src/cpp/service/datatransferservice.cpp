@@ -41,14 +41,12 @@ DataTransferService::~DataTransferService()
     if (m_progressView)
         disconnectView(m_progressView, true);
     delete m_ownView.data();
+    // The worker stops at its next interruption check (between two groups of an upload, in
+    // the middle of decoding an icon). Until its thread has ended it may still use what its
+    // owner holds (the icon cache, the logger), so the owner must not go on before.
     m_thread->requestInterruption();
     m_thread->quit();
-    // A worker busy in a long upload notices the interruption between two groups; one that
-    // does not end in time is left to finish on its own rather than blocking the program.
-    if (!m_thread->wait(StopWaitMs)) {
-        QThread *thread = m_thread.release();
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    }
+    m_thread->wait();
 }
 
 void DataTransferService::connectCommunicator(QObject *communicator)

@@ -14,15 +14,13 @@ class GlobalContext;
 class QThread;
 
 // Runs one transfer worker in a thread of its own named "DataTransfer" and can attach a
-// progress view to it. The worker is deleted when the thread ends.
+// progress view to it. The worker is deleted when the thread ends, which the destructor waits
+// for after asking the worker to stop.
 class DataTransferService : public QObject
 {
     Q_OBJECT
 
 public:
-    // How long the destructor waits for the worker's thread to end.
-    static constexpr unsigned long StopWaitMs = 5000;
-
     // The worker must have no parent: it moves into the service's thread.
     DataTransferService(DataTransferWorkerBase *worker, QObject *parent = nullptr);
     // The same; with a context that has all its models, a progress dialog is attached.

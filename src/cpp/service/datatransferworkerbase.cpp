@@ -3,6 +3,7 @@
 #include "records/zwqobject.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 DataTransferWorkerBase::DataTransferWorkerBase(QObject *parent) : QObject(parent)
 {
@@ -26,7 +27,7 @@ DataTransferWorkerBase::~DataTransferWorkerBase()
 {
     // Dispatchers must hear of the end even when the owner muted the worker.
     blockSignals(false);
-    emit aboutToRemove(this);
+    announceRemoval();
     QMutexLocker lock(&listenerMutex());
     qDeleteAll(m_queue);
     m_queue.clear();
@@ -70,7 +71,8 @@ void DataTransferWorkerBase::processPackages()
     m_processing = true;
     for (;;) {
         QMutexLocker lock(&listenerMutex());
-        if (m_queue.isEmpty()) {
+        // A thread asked to end leaves the rest to the destructor, which releases it.
+        if (m_queue.isEmpty() || QThread::currentThread()->isInterruptionRequested()) {
             m_processing = false;
             return;
         }

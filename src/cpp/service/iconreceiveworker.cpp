@@ -2,11 +2,13 @@
 
 #include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
+#include "model/iconimagereader.h"
 #include "records/bcalltyp.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
 
 #include <QImage>
+#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -213,19 +215,22 @@ void IconReceiveWorker::processChunk(ZWQobject *chunk)
     if (flags != 0)
         return; // more chunks follow
 
-    const QImage image = QImage::fromData(m_data);
+    QString error;
+    const QImage image = IconImageReader::fromData(m_data, &error);
     const QString name = m_current->name();
     m_data.clear();
     if (image.isNull()) {
-        report(InteractionModel(QStringLiteral("Icon abgebrochen"),
-                                QStringLiteral("Die Daten des Icons '") + name
-                                    + QStringLiteral("' sind kein lesbares Bild."),
-                                krsGlobals::Error));
+        // A decoding cut short because the thread is ending is no fault of the icon.
+        if (!QThread::currentThread()->isInterruptionRequested())
+            report(InteractionModel(QStringLiteral("Icon abgebrochen"),
+                                    QStringLiteral("Die Daten des Icons '") + name
+                                        + QStringLiteral("' sind kein lesbares Bild: ") + error,
+                                    krsGlobals::Error));
         m_current.reset();
         setWorkingState(Idle);
         return;
     }
-    m_current->addImage(image, QIcon::Normal, QIcon::Off);
+    m_current->addImage(image);
     m_container->insertIcon(m_current.release());
     emit transferSuccessed();
     emit sendMessage(QStringLiteral("Icon '") + name + QStringLiteral(" abgeschlossen!"),

@@ -11,6 +11,15 @@ Dispatcher::Dispatcher(int number, QObject *parent) : QObject(parent), m_number(
 
 Dispatcher::~Dispatcher()
 {
+    {
+        // A listener ending in its own thread now either has announced it already or never
+        // reaches this dispatcher: its announcement holds the same mutex.
+        QMutexLocker removalLock(&ThreadSafeDataInterface::removalMutex());
+        QMutexLocker listLock(&m_listenerListMutex);
+        for (const QMetaObject::Connection &connection : qAsConst(m_removalConnections))
+            disconnect(connection);
+        m_removalConnections.clear();
+    }
     QMutexLocker queueLock(&queueMutex());
     QMutexLocker listLock(&m_listenerListMutex);
     m_listOrder.clear();
@@ -57,9 +66,12 @@ void Dispatcher::addListener(ThreadSafeDataInterface *observer, Dispatcher::Obse
     if (!observer)
         return;
     // Direct: a listener being destroyed must be out of the lists before it is gone.
-    connect(observer->object(), SIGNAL(aboutToRemove(ThreadSafeDataInterface*)), this,
-            SLOT(removeListener(ThreadSafeDataInterface*)),
-            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    const QMetaObject::Connection connection
+        = connect(observer->object(), SIGNAL(aboutToRemove(ThreadSafeDataInterface*)), this,
+                  SLOT(removeListener(ThreadSafeDataInterface*)),
+                  static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    if (connection)
+        m_removalConnections.insert(observer, connection);
     listForPriority(prio).append(observer);
 }
 
@@ -72,6 +84,7 @@ void Dispatcher::removeListener(ThreadSafeDataInterface *observer)
     m_priority2.removeAll(observer);
     m_priority1.removeAll(observer);
     m_priority0.removeAll(observer);
+    disconnect(m_removalConnections.take(observer));
 }
 
 Dispatcher::ListenerList &Dispatcher::listForPriority(int prio)

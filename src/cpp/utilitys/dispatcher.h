@@ -4,6 +4,7 @@
 #include "utilitys/interactionmodel.h"
 #include "utilitys/threadsafedatainterface.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -52,6 +53,8 @@ private:
     ListenerList m_priority1;
     ListenerList m_priority0;
     QList<ZWQobject *> m_queue;
+    // Each listener's aboutToRemove connection, dropped when this dispatcher ends.
+    QHash<ThreadSafeDataInterface *, QMetaObject::Connection> m_removalConnections;
     bool m_initialised = false;
     QMutex m_listenerListMutex;
 };

@@ -38,8 +38,15 @@ public:
     QMutex &listenerMutex() { return m_listenerMutex; }
     bool isDisabled() const { return m_disabled.load(); }
 
+    // Held while a listener announces its end and while a dispatcher that is ending drops its
+    // connections, so that the announcement, made in the listener's thread, never reaches a
+    // dispatcher half destroyed in another.
+    static QMutex &removalMutex();
+
 protected:
     void setDisabled(bool disabled) { m_disabled.store(disabled); }
+    // Emits aboutToRemove under the removal mutex; for the implementing class's destructor.
+    void announceRemoval();
 
 private:
     QMutex m_listenerMutex;
