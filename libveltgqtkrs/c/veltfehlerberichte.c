@@ -220,7 +220,7 @@ static void expectedSetText(MessageText *message, const MessageContext *texts, p
         if (tokenNames != NULL && tokenNames[number] != NULL && tokenNames[number][0] != '\0') {
             name = (const char *)tokenNames[number];
         } else {
-            ltoax((int64_t)number, buffer, 20, ZW_LEFT | ZW_NUL_END | ZW_NO_SIGN);
+            ltoax((int64_t)number, buffer, 20, ZW_LEFT | ZW_NUL_END | ZW_LEADING_SIGN);
             name = buffer;
         }
         append(message, name);

@@ -64,7 +64,7 @@ static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, Consta
             if ((indexType == VL_BUCHSTABEN_ZAHLEN_FOLGE || indexType == VL_EINZELBUCHSTABE) && constants != NULL
                 && constants->getInt32(constants, &value, index, errorText) == 0) {
                 char digits[24];
-                ltoax(value, digits, 20, ZW_LEFT | ZW_NUL_END);
+                ltoax(value, digits, 20, ZW_LEFT | ZW_NUL_END | ZW_LEADING_SIGN);
                 append(builder, digits);
             } else if (indexType == VELT_NODE_FELD) {
                 appendReference(builder, index, constants);

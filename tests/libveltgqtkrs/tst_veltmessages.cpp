@@ -54,6 +54,8 @@ private slots:
     void init();
     void contextFormatsInBothLanguages_data();
     void contextFormatsInBothLanguages();
+    void everyTextTheLibraryShowsExists_data();
+    void everyTextTheLibraryShowsExists();
     void lookupFailureLeavesTheReasonAndNoFunctions();
     void runtimeCodes_data();
     void runtimeCodes();
@@ -98,6 +100,30 @@ void TstVeltMessages::contextFormatsInBothLanguages()
     QCOMPARE(QString::fromUtf8(context.out), indexed);
     QCOMPARE(context.messages.allocFailed(&context.messages, "quelldateien.c", 120), 44);
     QCOMPARE(QString::fromUtf8(context.out), allocation);
+}
+
+void TstVeltMessages::everyTextTheLibraryShowsExists_data()
+{
+    QTest::addColumn<uint>("language");
+    QTest::newRow("German") << 1u;
+    QTest::newRow("English") << 4u;
+}
+
+// An empty entry would show a message as its number and details alone.
+void TstVeltMessages::everyTextTheLibraryShowsExists()
+{
+    QFETCH(uint, language);
+    const QList<int> shown = { 1,   2,   7,   8,   9,   10,  11,  13,  14,  15,  18,  20,  21,  22,  23,  25,  27,
+                               28,  29,  41,  44,  45,  46,  47,  51,  52,  53,  68,  69,  70,  72,  75,  76,  77,
+                               78,  79,  80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  93,  94,  107,
+                               108, 109, 112, 116, 117, 122, 123, 124, 128, 129, 130, 131, 132, 133, 134, 135, 138,
+                               159, 162, 169, 171, 172, 174, 175 };
+    Context context(language);
+    QCOMPARE(context.result, 0);
+    for (int n : shown)
+        QVERIFY2(qstrlen(messageText(&context.messages, n)) > 0, qPrintable(QString::number(n)));
+    QCOMPARE(QByteArray(messageText(&context.messages, 256)), QByteArray());
+    QCOMPARE(QByteArray(messageText(&context.messages, -1)), QByteArray());
 }
 
 void TstVeltMessages::lookupFailureLeavesTheReasonAndNoFunctions()
