@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 #include <limits>
@@ -91,11 +92,25 @@ private slots:
     void geometry_data();
     void geometry();
     void flagsChooseFillAndOutline();
+    void filledAndHollowParts_data();
+    void filledAndHollowParts();
     void rotation();
     void colorsOutOfRangeAreClamped();
     void emblem();
     void failures();
     void shortRecordReadsNothingOutside();
+    void emblemLeavesThePainterAsItWas();
+
+    void errorText_data();
+    void errorText();
+    void lightnessPair_data();
+    void lightnessPair();
+    void frameColorShifts();
+    void blendColor();
+    void fillPath();
+    void frameColors_data();
+    void frameColors();
+    void factorsChangeInPlace();
 };
 
 void TstZWRenderer::factors_data()
@@ -290,6 +305,45 @@ void TstZWRenderer::flagsChooseFillAndOutline()
     QCOMPARE(paintedArea(outlined), paintedArea(filled).adjusted(-1, -1, 1, 1) & paintedArea(outlined));
 }
 
+void TstZWRenderer::filledAndHollowParts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPoint>("filled");
+    QTest::addColumn<QPoint>("hollow");
+
+    // 40 x 40: u = 15, h = 7.5, q = 3.75, centre (19.5, 19.5).
+    QTest::newRow("3 square") << 3 << QPoint(19, 19) << QPoint(5, 5);
+    QTest::newRow("11 plus") << 11 << QPoint(19, 19) << QPoint(8, 8);
+    QTest::newRow("12 disc") << 12 << QPoint(19, 19) << QPoint(6, 6);
+    // Ring from 7.5 to 15 with the bar above the centre; below the centre lies the hole.
+    QTest::newRow("13 power sign") << 13 << QPoint(30, 19) << QPoint(19, 23);
+    // Inner triangle (13.6, 28.9) (19.5, 17.1) (25.4, 28.9) cut out of the outer one.
+    QTest::newRow("14 warning triangle") << 14 << QPoint(19, 31) << QPoint(19, 25);
+    // Ring about (19.5, 12) from 7.5 to 11.25.
+    QTest::newRow("15 pin") << 15 << QPoint(28, 12) << QPoint(19, 12);
+    // Hole of radius 4.7 in the centre, body up to 10.3.
+    QTest::newRow("16 gear") << 16 << QPoint(27, 19) << QPoint(19, 19);
+    // Half discs of radius 9 cut left and right of the bar of width 7.5.
+    QTest::newRow("19 ring with bar") << 19 << QPoint(19, 19) << QPoint(25, 19);
+    QTest::newRow("20 no entry") << 20 << QPoint(19, 8) << QPoint(19, 19);
+    QTest::newRow("25 circular arrow") << 25 << QPoint(19, 31) << QPoint(19, 19);
+    QTest::newRow("26 circular arrow") << 26 << QPoint(19, 31) << QPoint(19, 19);
+}
+
+// Fills without antialiasing: a filled part has the fill colour, a hole nothing.
+void TstZWRenderer::filledAndHollowParts()
+{
+    QFETCH(int, kind);
+    QFETCH(QPoint, filled);
+    QFETCH(QPoint, hollow);
+
+    QImage image = transparentImage(40, 40);
+    const ZWRenderer renderer(Mm, Mm);
+    QCOMPARE(renderer.drawSymbolOnDevice(symbol(kind, 1, 40, 40), &image), 0);
+    QCOMPARE(image.pixelColor(filled), QColor(0, 255, 0));
+    QCOMPARE(qAlpha(image.pixel(hollow)), 0);
+}
+
 // The bar of kind 2 turned by 90 degrees lies across.
 void TstZWRenderer::rotation()
 {
@@ -373,6 +427,200 @@ void TstZWRenderer::shortRecordReadsNothingOutside()
     // Kind 3 of zero size: u is 1, a = 1; painted at the origin without reading past byte 8.
     QCOMPARE(renderer.drawSymbolOnDevice(shortRecord, &image), 0);
     QVERIFY(paintedArea(image).isEmpty());
+}
+
+// The emblem sets its own pen and brush; the caller's painter must come back unchanged.
+void TstZWRenderer::emblemLeavesThePainterAsItWas()
+{
+    const ZWRenderer renderer(Mm, Mm);
+    for (int kind : {21, 22}) {
+        QImage image = transparentImage(40, 40);
+        QPainter painter(&image);
+        const QPen pen(Qt::green, 3.0);
+        painter.setPen(pen);
+        painter.setBrush(Qt::yellow);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QCOMPARE(renderer.drawSymbol(symbol(kind, 0, 40, 40), &painter), 0);
+        QCOMPARE(painter.pen(), pen);
+        QCOMPARE(painter.brush(), QBrush(Qt::yellow));
+        QVERIFY(!(painter.renderHints() & QPainter::Antialiasing));
+    }
+}
+
+void TstZWRenderer::errorText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << QStringLiteral("Alles ist ok.");
+    QTest::newRow("-1") << -1 << QStringLiteral("Zu zeichnendes Symbol/Muster wurde nicht erkannt.");
+    QTest::newRow("-2") << -2 << QStringLiteral("Der Viewpost hat eine negative Größe.");
+    QTest::newRow("-3") << -3 << QStringLiteral(" painter/ image ist NULL.");
+    QTest::newRow("-4") << -4 << QStringLiteral("jpg als Hintergrund, nicht selbstgezeichnetes Muster.");
+    QTest::newRow("-5") << -5
+                        << QStringLiteral("Es soll der BackgrundPart gezeichnet werden, jedoch ist "
+                                          "die Farbe nicht definiert.");
+    QTest::newRow("-6") << -6 << QStringLiteral("Fehlercode nicht erkannt.");
+    QTest::newRow("1") << 1 << QStringLiteral("Fehlercode nicht erkannt.");
+}
+
+void TstZWRenderer::errorText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(ZWRenderer::errorText(code), text);
+}
+
+void TstZWRenderer::lightnessPair_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<double>("lightness");
+    QTest::addColumn<int>("light");
+    QTest::addColumn<int>("dark");
+    QTest::newRow("white") << QColor(Qt::white) << 0.1 << 246 << 195;
+    QTest::newRow("black") << QColor(Qt::black) << 0.1 << 58 << 7;
+    QTest::newRow("middle grey") << QColor(128, 128, 128) << 0.1 << 153 << 102;
+    QTest::newRow("white, strongest step") << QColor(Qt::white) << 0.5 << 246 << 93;
+}
+
+// The companions stay inside the lightness range; hue, saturation and alpha are kept.
+void TstZWRenderer::lightnessPair()
+{
+    QFETCH(QColor, base);
+    QFETCH(double, lightness);
+    QFETCH(int, light);
+    QFETCH(int, dark);
+
+    DesignRecord design;
+    design.setValue<double>(352, lightness);
+    ZWRenderer renderer(Mm, Mm);
+    renderer.setDesignValues(design);
+    QColor lightColor, darkColor;
+    renderer.lightnessPair(base, lightColor, darkColor);
+    QCOMPARE(lightColor.lightness(), light);
+    QCOMPARE(darkColor.lightness(), dark);
+
+    const QColor red = QColor::fromHsl(0, 255, 127, 100);
+    renderer.lightnessPair(red, lightColor, darkColor);
+    QCOMPARE(lightColor.hslHue(), 0);
+    QCOMPARE(darkColor.hslSaturation(), 255);
+    QCOMPARE(lightColor.alpha(), 100);
+}
+
+void TstZWRenderer::frameColorShifts()
+{
+    TestRecord<112> frame;
+    frame.setValue<float>(12, 1.0f);
+    for (int offset : {16, 20, 24})
+        frame.setValue<float>(offset, 1.0f);  // colour 1 white
+    QCOMPARE(ZWRenderer::lighterFirstColor(frame).rgba(), QColor(Qt::white).rgba());
+    QCOMPARE(ZWRenderer::darkerSecondColor(frame).rgba(), QColor(Qt::black).rgba());  // colour 2 black
+
+    // Blue one quarter of the range darker and lighter, truncated.
+    frame.setValue<float>(16, 0.0f);
+    frame.setValue<float>(20, 0.0f);
+    frame.setValue<float>(36, 1.0f);
+    const int blue = QColor(Qt::blue).lightness();
+    QCOMPARE(ZWRenderer::darkerSecondColor(frame).lightness(), int(blue - 63.75));
+    QCOMPARE(ZWRenderer::lighterFirstColor(frame).lightness(), int(blue + 63.75));
+    QCOMPARE(ZWRenderer::lighterFirstColor(frame).hslHue(), 240);
+    frame.setValue<float>(12, 0.5f);
+    QCOMPARE(ZWRenderer::darkerSecondColor(frame).alpha(), 128);
+}
+
+void TstZWRenderer::blendColor()
+{
+    const QColor from(10, 200, 0, 255);
+    const QColor to(20, 100, 255, 0);
+    QCOMPARE(ZWRenderer::blendColor(from, to, 0.0), from);
+    QCOMPARE(ZWRenderer::blendColor(from, to, 1.0), to);
+    // Truncated toward zero: 200 - 100 * 0.33 = 167, 255 * 0.33 = 84.15.
+    QCOMPARE(ZWRenderer::blendColor(from, to, 0.33), QColor(13, 167, 84, 170));
+}
+
+void TstZWRenderer::fillPath()
+{
+    QPainterPath path;
+    path.addRect(2, 2, 4, 4);
+    QCOMPARE(ZWRenderer::fillPath(nullptr, path, Qt::red), -3);
+    QImage image = transparentImage(10, 10);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::green);
+    QCOMPARE(ZWRenderer::fillPath(&painter, path, QColor()), -5);
+    QCOMPARE(ZWRenderer::fillPath(&painter, path, Qt::red), 0);
+    QCOMPARE(painter.brush(), QBrush(Qt::green));
+    painter.end();
+    QCOMPARE(image.pixelColor(3, 3), QColor(Qt::red));
+    QCOMPARE(paintedArea(image), QRect(2, 2, 4, 4));
+}
+
+void TstZWRenderer::frameColors_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<QColor>("c");
+    QTest::addColumn<QColor>("d");
+
+    // Colour 1 red, colour 2 blue, alpha 1.
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const QColor darkBlue = QColor::fromHsl(240, 255, int(blue.lightness() - 63.75));
+    const QColor lightRed = QColor::fromHsl(0, 255, int(red.lightness() + 63.75));
+    const auto faded = [](QColor color, double alpha) {
+        color.setAlphaF(alpha);
+        return color;
+    };
+    const QColor shadow = QColor::fromRgbF(0.6, 0.6, 0.6, 0.6);
+    QTest::newRow("1 flat in colour 2") << 1 << blue << blue << blue << blue;
+    QTest::newRow("2 flat in colour 1") << 2 << red << red << red << red;
+    QTest::newRow("3") << 3 << blue << darkBlue << red << lightRed;
+    QTest::newRow("4") << 4 << lightRed << red << blue << darkBlue;
+    QTest::newRow("5") << 5 << blue << red << red << blue;
+    QTest::newRow("6") << 6 << red << blue << blue << red;
+    QTest::newRow("7 shadow") << 7 << QColor::fromRgbF(0.6, 0.6, 0.6, 0.0) << shadow << shadow
+                              << shadow;
+    QTest::newRow("8") << 8 << faded(red, 0.2) << faded(red, 0.6) << faded(red, 0.2)
+                       << faded(red, 0.6);
+    QTest::newRow("9") << 9 << faded(blue, 0.2) << faded(blue, 0.6) << faded(blue, 0.2)
+                       << faded(blue, 0.6);
+    QTest::newRow("10 focus") << 10 << blue << faded(blue, 0.0) << blue << faded(blue, 0.0);
+}
+
+void TstZWRenderer::frameColors()
+{
+    QFETCH(int, style);
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(QColor, c);
+    QFETCH(QColor, d);
+
+    TestRecord<112> frame;
+    frame.setValue<quint8>(8, quint8(style));
+    frame.setValue<float>(12, 1.0f);
+    frame.setValue<float>(16, 1.0f);
+    frame.setValue<float>(36, 1.0f);
+    QColor outA, outB, outC, outD;
+    ZWRenderer::frameColors(frame, outA, outB, outD, outC);
+    QCOMPARE(outA.rgba(), a.rgba());
+    QCOMPARE(outB.rgba(), b.rgba());
+    QCOMPARE(outC.rgba(), c.rgba());
+    QCOMPARE(outD.rgba(), d.rgba());
+}
+
+// A new screen resolution keeps what the design record set.
+void TstZWRenderer::factorsChangeInPlace()
+{
+    DesignRecord design;
+    design.setValue<double>(352, 0.2);
+    design.setValue<double>(360, 0.3);
+    ZWRenderer renderer(Mm, Mm);
+    renderer.setDesignValues(design);
+    renderer.setFactors(0.5, std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(renderer.mmPerPixelX(), 0.5);
+    QCOMPARE(renderer.mmPerPixelY(), 25.4 / 96.0);
+    QCOMPARE(renderer.edgeFactor(), 0.3);
+    QVERIFY(std::abs(renderer.lightnessDelta() - 0.2 * 255) < 1e-4);
 }
 
 KRS_TEST_MAIN(TstZWRenderer)

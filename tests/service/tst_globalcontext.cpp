@@ -839,8 +839,9 @@ void TstGlobalContext::zeroDpiRecordFallsBackTo96Dpi()
     QVERIFY(!log.contains(QStringLiteral("Noch kein Hardware-Info-Satz")));
 }
 
-// Type 1 copies the record, makes a renderer of the record's resolution for the style,
-// releases the one it made before, and logs the received model unless it came from a file.
+// Type 1 copies the record, gives the style a renderer of the record's resolution (the one
+// renderer of the session, its factors updated), and logs the received model unless it came
+// from a file.
 void TstGlobalContext::hardwareInfoInstallation()
 {
     ContextFixture fixture;
@@ -863,11 +864,19 @@ void TstGlobalContext::hardwareInfoInstallation()
     QCOMPARE(received.count(), 0);
     QCOMPARE(fixture.log().count(QStringLiteral("Receive model from server: bcrbhwinfo")), 1);
 
-    // The same again from a file: a new renderer, no second log line.
+    // The same again from a file: the same renderer with the new factors, so the style and
+    // every painter holding it stay valid; no second log line.
+    ZWRenderer *const renderer = context->getRenderer();
+    ZWQbcsmoddes design;
+    design.setValue<double>(352, 0.2);
+    renderer->setDesignValues(design);
     record.setValue<double>(56, 0.5);
     context->setModel(GlobalContext::HardwareInfo, &record, true);
+    QCOMPARE(context->getRenderer(), renderer);
     QCOMPARE(context->getRenderer()->mmPerPixelX(), 0.5);
-    QCOMPARE(context->getStyle()->renderer(), context->getRenderer());
+    QCOMPARE(context->getRenderer()->mmPerPixelY(), 0.3);
+    QVERIFY(qAbs(context->getRenderer()->lightnessDelta() - 0.2 * 255) < 1e-4);
+    QCOMPARE(context->getStyle()->renderer(), renderer);
     QCOMPARE(fixture.log().count(QStringLiteral("Receive model from server: bcrbhwinfo")), 1);
 
     // A null model and a type without a model install nothing.

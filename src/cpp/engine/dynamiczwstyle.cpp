@@ -1,10 +1,111 @@
 #include "engine/dynamiczwstyle.h"
 
 #include "engine/zwrenderer.h"
+#include "engine/zwrenderinterface.h"
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "records/zwqrecords.h"
+
+#include <QAction>
+#include <QColor>
+#include <QDebug>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStyleOption>
+#include <QTextEdit>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Offsets of the frame (g/6), pattern (g/4) and symbol (g/8) records.
+constexpr int FrameStyle = 8;
+constexpr int FrameAlpha = 12;
+constexpr int FrameColor2 = 28;
+constexpr int FrameRadius = 40;
+constexpr int FrameWidth = 48;
+constexpr int FrameRect = 80;
+constexpr int PatternKind = 8;
+constexpr int PatternAlpha = 16;
+constexpr int PatternColor = 20;
+constexpr int PatternRadius = 32;
+constexpr int PatternRect = 64;
+constexpr int SymbolKind = 8;
+constexpr int SymbolFlags = 9;
+constexpr int SymbolAlpha = 16;
+constexpr int SymbolRotation = 20;
+constexpr int SymbolColor1 = 24;
+constexpr int SymbolColor2 = 36;
+constexpr int SymbolRect = 72;
+
+// Offsets of the element-design record (s/2) the style reads.
+constexpr int DesignSplitterVertical = 112;
+constexpr int DesignSplitterHorizontal = 113;
+constexpr int DesignTabFrameStyle = 116;
+constexpr int DesignHeaderPattern = 119;
+constexpr int DesignTabPattern = 126;
+constexpr int DesignMenuPattern = 129;
+constexpr int DesignFocusFrameStyle = 133;
+constexpr int DesignMenuFrameStyle = 138;
+constexpr int DesignHeaderFrameStyle = 142;
+constexpr int DesignSpinRadius = 144;
+constexpr int DesignMenuRadius = 176;
+constexpr int DesignHeaderRadius = 208;
+constexpr int DesignMenuFrameWidth = 264;
+constexpr int DesignHeaderFrameWidth = 296;
+constexpr int DesignScrollBarExtent = 312;
+constexpr int DesignSmallIconSize = 328;
+constexpr int DesignTabWidgetRadius = 416;
+constexpr int DesignTabRadius = 424;
+constexpr int DesignSelectedTabFrameWidth = 432;
+
+// Offsets of the button record (s/5).
+constexpr int ButtonPatternKind = 120;
+constexpr int ButtonSpinPatternKind = 121;
+constexpr int ButtonFrameStyle = 128;
+constexpr int ButtonSpinFrameStyle = 129;
+constexpr int ButtonRadius = 136;
+constexpr int ButtonFrameWidth = 152;
+
+// Element kinds and symbols of the style.
+constexpr int KindToolBar = 2;
+constexpr int KindHeader = 3;
+constexpr int KindInput = 5;
+constexpr int KindButton = 8;
+constexpr int KindFrames = 13;
+constexpr int SymbolTriangle = 1;
+constexpr int SymbolCheck = 7;
+constexpr int SymbolDisc = 12;
+constexpr int FocusFrameStyle = 10;
+constexpr int AllSides = 15;
+constexpr int AllSidesWithBackground = 31;
+
+constexpr QStyle::State HoverStates =
+    QStyle::State_MouseOver | QStyle::State_Selected | QStyle::State_Sunken;
+
+bool hasFocus(const QStyleOption *option)
+{
+    return option->state & QStyle::State_HasFocus;
+}
+
+} // namespace
 
 DynamicZWStyle::DynamicZWStyle() = default;
 
 DynamicZWStyle::~DynamicZWStyle() = default;
+
+void DynamicZWStyle::setRenderer(ZWRenderer *renderer)
+{
+    m_renderer = renderer;
+    setNarrowCharWidth(m_headerInset);
+}
 
 void DynamicZWStyle::setFactors(double fontFactor, double symbolFactor)
 {
@@ -17,4 +118,803 @@ void DynamicZWStyle::setNarrowCharWidth(int pixels)
     m_headerInset = pixels;
     if (m_renderer)
         m_headerInsetMm = float(m_renderer->pixelsToMm(pixels, true));
+}
+
+bool DynamicZWStyle::canPaint() const
+{
+    return m_renderer && m_designModel && m_colorModel && m_buttonModel;
+}
+
+void DynamicZWStyle::fillRenderRecords(int kind, ZWQobject &frame, ZWQobject &pattern,
+                                       bool variant, int state) const
+{
+    if (!m_designModel || !m_colorModel || !m_buttonModel)
+        return;
+    if (kind == KindButton) {
+        const int index = std::max(0, state);
+        frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonFrameStyle + index));
+        frame.setValue<double>(FrameWidth, m_buttonModel->value<double>(ButtonFrameWidth));
+        const double radius = m_buttonModel->value<double>(ButtonRadius);
+        frame.setValue<double>(FrameRadius, radius);
+        pattern.setValue<double>(PatternRadius, radius);
+        pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonPatternKind + index));
+    } else {
+        m_designModel->setPatternDesign(kind, pattern, variant);
+        m_designModel->setFrameDesign(kind, frame);
+    }
+    m_colorModel->setElementColors(kind, pattern, frame, variant, state);
+}
+
+void DynamicZWStyle::initFrame(ZWQobject &frame)
+{
+    frame.setValue<float>(FrameAlpha, 1.0f);
+}
+
+void DynamicZWStyle::initPattern(ZWQobject &pattern)
+{
+    pattern.setValue<float>(PatternAlpha, 1.0f);
+}
+
+void DynamicZWStyle::initSymbol(ZWQobject &symbol, int kind, float rotation) const
+{
+    symbol.setValue<quint8>(SymbolKind, quint8(kind));
+    symbol.setValue<quint8>(SymbolFlags, 3);
+    symbol.setValue<float>(SymbolAlpha, 1.0f);
+    symbol.setValue<float>(SymbolRotation, rotation);
+    setColor(symbol, SymbolColor1, -69);
+    setColor(symbol, SymbolColor2, -70);
+}
+
+QRectF DynamicZWStyle::toMm(const QRect &rect) const
+{
+    return QRectF(m_renderer->pixelsToMm(rect.x(), true), m_renderer->pixelsToMm(rect.y(), false),
+                  m_renderer->pixelsToMm(rect.width(), true),
+                  m_renderer->pixelsToMm(rect.height(), false));
+}
+
+void DynamicZWStyle::setMmRect(ZWQobject &record, int offset, const QRect &rect) const
+{
+    setMmRect(record, offset, toMm(rect));
+}
+
+void DynamicZWStyle::setMmRect(ZWQobject &record, int offset, const QRectF &mmRect) const
+{
+    record.setValue<double>(offset, mmRect.x());
+    record.setValue<double>(offset + 8, mmRect.y());
+    record.setValue<double>(offset + 16, mmRect.width());
+    record.setValue<double>(offset + 24, mmRect.height());
+}
+
+void DynamicZWStyle::setColor(ZWQobject &record, int offset, int colorNumber) const
+{
+    float rgb[3];
+    m_colorModel->colorRgbF(colorNumber, rgb);
+    for (int i = 0; i < 3; ++i)
+        record.setValue<float>(offset + 4 * i, rgb[i]);
+}
+
+void DynamicZWStyle::setColor(ZWQobject &record, int offset, const QColor &color)
+{
+    record.setValue<float>(offset, float(color.redF()));
+    record.setValue<float>(offset + 4, float(color.greenF()));
+    record.setValue<float>(offset + 8, float(color.blueF()));
+}
+
+void DynamicZWStyle::report(int code, int line, const char *prefix) const
+{
+    if (code == ZWRenderer::Ok)
+        return;
+    if (prefix)
+        qDebug().noquote() << prefix << code << ZWRenderer::errorText(code) << __FILE__ << line;
+    else
+        qDebug().noquote() << "ZWRenderer errorno" << code << ZWRenderer::errorText(code)
+                           << __FILE__ << line;
+}
+
+void DynamicZWStyle::paintPattern(const ZWQobject &pattern, QPainter *painter, int line,
+                                  const char *prefix) const
+{
+    report(m_renderer->drawMuster(pattern, painter), line, prefix);
+}
+
+void DynamicZWStyle::paintFrame(const ZWQobject &frame, QPainter *painter, int sides,
+                                const QColor &background, int line, const char *prefix) const
+{
+    report(m_renderer->drawBorder(frame, painter, sides, &background), line, prefix);
+}
+
+void DynamicZWStyle::paintSymbol(const ZWQobject &symbol, QPainter *painter, int line,
+                                 const char *prefix) const
+{
+    painter->save();
+    report(m_renderer->drawSymbol(symbol, painter), line, prefix);
+    painter->restore();
+}
+
+void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                   QPainter *painter, const QWidget *widget) const
+{
+    if (!canPaint() || !option || !painter) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    setMmRect(frame, FrameRect, option->rect);
+    setMmRect(pattern, PatternRect, option->rect);
+    switch (element) {
+    case PE_Frame:
+        if (!drawFrame(option, painter, widget))
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    case PE_FrameTabWidget:
+        pattern.setValue<quint8>(PatternKind, 1);
+        setColor(pattern, PatternColor, -1);
+        pattern.setValue<double>(PatternRadius, m_designModel->value<double>(DesignTabWidgetRadius));
+        paintPattern(pattern, painter, __LINE__);
+        return;
+    case PE_FrameTabBarBase: {
+        const double radius = m_designModel->value<double>(DesignTabRadius);
+        pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignTabPattern));
+        setColor(pattern, PatternColor, -12);
+        pattern.setValue<double>(PatternRadius, radius);
+        frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignTabFrameStyle));
+        frame.setValue<double>(FrameWidth, 0.0);
+        frame.setValue<double>(FrameRadius, radius);
+        m_colorModel->setFrameColors(KindFrames, frame);
+        paintPattern(pattern, painter, __LINE__);
+        paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+        return;
+    }
+    case PE_PanelToolBar:
+        // The kind's own background colour (entry 22) as every other kind-2 panel has it.
+        fillRenderRecords(KindToolBar, frame, pattern, false, 0);
+        setColor(pattern, PatternColor, -23);
+        paintPattern(pattern, painter, __LINE__);
+        paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+        return;
+    case PE_PanelLineEdit: {
+        fillRenderRecords(KindInput, frame, pattern, false, 0);
+        const auto *frameOption = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (frameOption && frameOption->version >= 3)
+            setColor(pattern, PatternColor, option->palette.color(QPalette::Base));
+        if (hasFocus(option)) {
+            const bool focusStyle = m_focusFramesForAll && (option->state & State_ReadOnly);
+            frame.setValue<quint8>(FrameStyle,
+                                   focusStyle ? quint8(FocusFrameStyle)
+                                              : m_designModel->value<quint8>(DesignFocusFrameStyle));
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        paintPattern(pattern, painter, __LINE__);
+        paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+        return;
+    }
+    case PE_PanelMenu: {
+        if (!qobject_cast<const QMenu *>(widget))
+            break;
+        const double radius = m_designModel->value<double>(DesignMenuRadius);
+        pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignMenuPattern));
+        setColor(pattern, PatternColor, -23);
+        pattern.setValue<double>(PatternRadius, radius);
+        frame.setValue<double>(FrameRadius, radius);
+        frame.setValue<double>(FrameWidth, m_designModel->value<double>(DesignMenuFrameWidth));
+        m_colorModel->setFrameColors(KindToolBar, frame);
+        frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignMenuFrameStyle));
+        paintPattern(pattern, painter, __LINE__);
+        paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+        return;
+    }
+    case PE_IndicatorButtonDropDown: {
+        ZWQbcgsym symbol;
+        initSymbol(symbol, SymbolTriangle, 180.0f);
+        setMmRect(symbol, SymbolRect, option->rect);
+        paintSymbol(symbol, painter, __LINE__);
+        return;
+    }
+    case PE_IndicatorBranch:
+        drawBranch(option, painter, widget);
+        return;
+    case PE_IndicatorHeaderArrow:
+        return;
+    default:
+        break;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+// The frame of a widget: from its own answers when it implements the render interface, from
+// the input-field design for text edits, none for any other widget. False when the default
+// style is to paint it.
+bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    setMmRect(frame, FrameRect, option->rect);
+    setMmRect(pattern, PatternRect, option->rect);
+
+    if (const auto *render = dynamic_cast<const ZWRenderInterface *>(widget)) {
+        int sides = AllSides;
+        render->renderBorderSides(sides);
+        fillRenderRecords(render->renderElementKind(), frame, pattern, render->renderVariant(),
+                          render->renderPosition());
+        render->adjustRenderRecords(frame, pattern);
+        bool draw = render->renderBorder();
+        if (render->renderHasFocus()) {
+            draw = true;
+            sides = AllSidesWithBackground;
+            setColor(frame, FrameColor2, -121);
+            frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+        }
+        // An application view paints its own background.
+        if (render->renderBackground() && !widget->inherits("NetworkAppViewBase"))
+            paintPattern(pattern, painter, __LINE__);
+        if (draw) {
+            const QColor background =
+                (sides & ZWRenderer::BackgroundPart) ? widget->palette().color(QPalette::Base)
+                                                     : QColor();
+            paintFrame(frame, painter, sides, background, __LINE__);
+        }
+        return true;
+    }
+
+    bool readOnly = false;
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        readOnly = edit->isReadOnly();
+    else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        readOnly = plain->isReadOnly();
+    else
+        return widget != nullptr;
+
+    fillRenderRecords(KindInput, frame, pattern, false, 0);
+    if (readOnly)
+        setColor(pattern, PatternColor, -59);
+    if (hasFocus(option) || widget->hasFocus()) {
+        if (m_focusFramesForAll && readOnly) {
+            frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+        } else {
+            frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignFocusFrameStyle));
+            if (!readOnly)
+                setColor(pattern, PatternColor, -53);
+        }
+    }
+    paintPattern(pattern, painter, __LINE__);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+    return true;
+}
+
+// Branch lines of tree views in the design's line colour.
+void DynamicZWStyle::drawBranch(const QStyleOption *option, QPainter *painter,
+                                const QWidget *widget) const
+{
+    if (option->state & State_Children) {
+        QProxyStyle::drawPrimitive(PE_IndicatorBranch, option, painter, widget);
+        return;
+    }
+    const QRect &r = option->rect;
+    const int midX = r.left() + r.width() / 2;
+    const int midY = r.top() + r.height() / 2;
+    painter->save();
+    painter->setPen(m_colorModel->color(-91));
+    if (option->state & State_Item) {
+        painter->drawLine(midX, r.top(), midX, (option->state & State_Sibling) ? r.bottom() : midY);
+        painter->drawLine(midX, midY, r.right(), midY);
+    } else {
+        painter->drawLine(midX, r.top(), midX, r.bottom());
+    }
+    painter->restore();
+}
+
+void DynamicZWStyle::drawControl(ControlElement element, const QStyleOption *option,
+                                 QPainter *painter, const QWidget *widget) const
+{
+    if (!canPaint() || !option || !painter) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    switch (element) {
+    case CE_CheckBox:
+        drawCheckBox(option, painter, option->rect);
+        return;
+    case CE_RadioButton:
+        drawRadioButton(option, painter);
+        return;
+    case CE_TabBarTabShape:
+        drawTabShape(option, painter);
+        return;
+    case CE_TabBarTab:
+        drawTabShape(option, painter);
+        break;
+    case CE_MenuItem:
+        if (drawMenuItem(option, painter, widget))
+            return;
+        break;
+    case CE_Header:
+        proxy()->drawControl(CE_HeaderSection, option, painter, widget);
+        proxy()->drawControl(CE_HeaderLabel, option, painter, widget);
+        return;
+    case CE_HeaderSection:
+        drawHeaderSection(option, painter);
+        return;
+    case CE_HeaderLabel:
+        if (drawHeaderLabel(option, painter))
+            return;
+        break;
+    case CE_Splitter:
+        if (drawSplitter(option, painter, widget))
+            return;
+        break;
+    case CE_HeaderEmptyArea:
+        return;
+    default:
+        break;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+// A check box of the input-field design; the label is the widget's business.
+void DynamicZWStyle::drawCheckBox(const QStyleOption *option, QPainter *painter,
+                                  const QRect &rect) const
+{
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    fillRenderRecords(KindInput, frame, pattern, false, 0);
+    if (!(option->state & State_Enabled))
+        setColor(pattern, PatternColor, -59);
+    else if (hasFocus(option))
+        setColor(pattern, PatternColor, -53);
+    setMmRect(frame, FrameRect, rect);
+    setMmRect(pattern, PatternRect, rect);
+    paintPattern(pattern, painter, __LINE__);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+    if (option->state & State_On) {
+        const double inset = frame.value<double>(FrameWidth) + 0.4;
+        const QRectF mm = toMm(rect).adjusted(inset, inset, -inset, -inset);
+        ZWQbcgsym symbol;
+        initSymbol(symbol, SymbolCheck, 45.0f);
+        setMmRect(symbol, SymbolRect, mm);
+        paintSymbol(symbol, painter, __LINE__);
+    }
+}
+
+void DynamicZWStyle::drawRadioButton(const QStyleOption *option, QPainter *painter) const
+{
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    fillRenderRecords(KindInput, frame, pattern, false, 0);
+    if (hasFocus(option))
+        setColor(pattern, PatternColor, -53);
+    const QRectF mm = toMm(option->rect);
+    const double radius = std::min(mm.width(), mm.height()) / 2;
+    pattern.setValue<double>(PatternRadius, radius);
+    frame.setValue<double>(FrameRadius, radius);
+    setMmRect(frame, FrameRect, mm);
+    setMmRect(pattern, PatternRect, mm);
+    paintPattern(pattern, painter, __LINE__);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+    if (option->state & State_On) {
+        const double inset = frame.value<double>(FrameWidth);
+        ZWQbcgsym symbol;
+        initSymbol(symbol, SymbolDisc, 0.0f);
+        setMmRect(symbol, SymbolRect, mm.adjusted(inset, inset, -inset, -inset));
+        paintSymbol(symbol, painter, __LINE__);
+    }
+}
+
+void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter) const
+{
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    const double radius = m_designModel->value<double>(DesignTabRadius);
+    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignTabPattern));
+    setColor(pattern, PatternColor, -1);
+    pattern.setValue<double>(PatternRadius, radius);
+    pattern.setValue<float>(PatternAlpha, 0.0f);
+    frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignTabFrameStyle));
+    frame.setValue<double>(FrameWidth, 0.0);
+    frame.setValue<double>(FrameRadius, radius);
+    m_colorModel->setFrameColors(KindFrames, frame);
+    if (option->state & State_Selected) {
+        pattern.setValue<float>(PatternAlpha, 1.0f);
+        frame.setValue<double>(FrameWidth, m_designModel->value<double>(DesignSelectedTabFrameWidth));
+    }
+    QRectF mm = toMm(option->rect);
+    setMmRect(pattern, PatternRect, mm);
+    paintPattern(pattern, painter, __LINE__);
+    // The bottom edge lies below the tab, so the tab stays open towards its page.
+    mm.setHeight(mm.height() + frame.value<double>(FrameWidth) + radius);
+    setMmRect(frame, FrameRect, mm);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+}
+
+bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (!item || item->version < 1)
+        return false;
+    const bool enabled = item->state & State_Enabled;
+    const bool hot = enabled && (item->state & HoverStates);
+
+    // The first and last items keep the menu's frame free above and below.
+    QRectF mm = toMm(item->rect);
+    const double inset = m_designModel->value<double>(DesignMenuFrameWidth);
+    mm.adjust(inset, 0, -inset, 0);
+    if (const auto *menu = qobject_cast<const QMenu *>(widget)) {
+        const QAction *first = nullptr;
+        const QAction *last = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (!action->isVisible())
+                continue;
+            if (!first)
+                first = action;
+            last = action;
+        }
+        if (first && menu->actionGeometry(const_cast<QAction *>(first)) == item->rect)
+            mm.setTop(mm.top() + inset);
+        if (last && menu->actionGeometry(const_cast<QAction *>(last)) == item->rect)
+            mm.setBottom(mm.bottom() - inset);
+    }
+    ZWQbcgrect pattern;
+    initPattern(pattern);
+    setColor(pattern, PatternColor, hot ? -27 : enabled ? -25 : -26);
+    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignMenuPattern));
+    pattern.setValue<double>(PatternRadius, m_designModel->value<double>(DesignMenuRadius));
+    setMmRect(pattern, PatternRect, mm);
+    paintPattern(pattern, painter, __LINE__);
+
+    const int iconSize = proxy()->pixelMetric(PM_SmallIconSize, option, widget);
+    const int offset = (item->rect.height() - iconSize) / 2;
+    QRect textRect = item->rect.translated(0, offset);
+    if (item->menuHasCheckableItems) {
+        const QRect box(textRect.left() + offset, textRect.top(), iconSize, iconSize);
+        textRect.setLeft(textRect.left() + iconSize + offset);
+        if (item->checkType != QStyleOptionMenuItem::NotCheckable) {
+            QStyleOption boxOption(*option);
+            boxOption.state &= ~(State_On | State_Off);
+            boxOption.state |= item->checked ? State_On : State_Off;
+            drawCheckBox(&boxOption, painter, box);
+        }
+    }
+    const QRect iconRect(textRect.left() + offset, textRect.top(), iconSize, iconSize);
+    if (!item->icon.isNull())
+        item->icon.paint(painter, iconRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled,
+                         QIcon::Off);
+    textRect.setLeft(iconRect.left() + std::max(item->maxIconWidth, iconSize) + offset);
+
+    painter->save();
+    painter->setPen(m_colorModel->color(hot ? -31 : enabled ? -29 : -30));
+    painter->setFont(item->font);
+    // The shortcut part after the tab stop is not shown.
+    painter->drawText(QRectF(textRect), item->text.section(QLatin1Char('\t'), 0, 0), QTextOption());
+    painter->restore();
+    return true;
+}
+
+void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *painter) const
+{
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    const double radius = m_designModel->value<double>(DesignHeaderRadius);
+    const double frameWidth = m_designModel->value<double>(DesignHeaderFrameWidth);
+    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignHeaderPattern));
+    pattern.setValue<double>(PatternRadius, radius);
+    frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignHeaderFrameStyle));
+    frame.setValue<double>(FrameWidth, frameWidth);
+    frame.setValue<double>(FrameRadius, radius);
+    m_colorModel->setFrameColors(KindHeader, frame);
+
+    QRectF mm = toMm(option->rect);
+    const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+    bool withSymbol = false;
+    ZWQbcgsym symbol;
+    if (header) {
+        setColor(pattern, PatternColor, option->palette.color(QPalette::Button));
+        if (header->sortIndicator != QStyleOptionHeader::None) {
+            const double inset = m_headerInsetMm;
+            const double side = mm.height() - 2 * inset;
+            initSymbol(symbol, SymbolTriangle,
+                       header->sortIndicator == QStyleOptionHeader::SortDown ? 180.0f : 0.0f);
+            setMmRect(symbol, SymbolRect,
+                      QRectF(mm.right() - side - inset / 2, mm.top() + inset, side, side));
+            withSymbol = true;
+        }
+        // Neighbouring sections overlap by one frame so that a single line parts them.
+        if (header->position == QStyleOptionHeader::Beginning ||
+            header->position == QStyleOptionHeader::Middle)
+            mm.setWidth(mm.width() + frameWidth);
+    } else {
+        setColor(pattern, PatternColor, -84);
+    }
+    setMmRect(pattern, PatternRect, mm);
+    setMmRect(frame, FrameRect, mm);
+    paintPattern(pattern, painter, __LINE__);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+    if (withSymbol)
+        paintSymbol(symbol, painter, __LINE__);
+}
+
+bool DynamicZWStyle::drawHeaderLabel(const QStyleOption *option, QPainter *painter) const
+{
+    const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+    if (!header)
+        return false;
+    const QRect rect =
+        header->rect.adjusted(m_headerInset, m_headerInset, -m_headerInset, -m_headerInset);
+    int available = rect.width();
+    if (header->sortIndicator != QStyleOptionHeader::None)
+        available -= rect.height();
+    painter->save();
+    const QColor text = option->palette.color(QPalette::ButtonText);
+    painter->setPen(text);
+    painter->setBrush(text);
+    const QFontMetrics metrics = painter->fontMetrics();
+    const QString label = metrics.horizontalAdvance(header->text) <= rect.width()
+                              ? header->text
+                              : metrics.elidedText(header->text, Qt::ElideRight, std::max(0, available));
+    painter->drawText(rect, int(header->textAlignment | Qt::AlignVCenter), label);
+    painter->restore();
+    return true;
+}
+
+bool DynamicZWStyle::drawSplitter(const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    if (!qobject_cast<const QSplitterHandle *>(widget) && !qobject_cast<const QSplitter *>(widget))
+        return false;
+    ZWQbcgrect pattern;
+    initPattern(pattern);
+    // A horizontal handle parts a horizontal splitter: it stands upright.
+    const bool horizontal = option->state & State_Horizontal;
+    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(
+                                              horizontal ? DesignSplitterHorizontal
+                                                         : DesignSplitterVertical));
+    setColor(pattern, PatternColor, -109);
+    setMmRect(pattern, PatternRect, option->rect);
+    paintPattern(pattern, painter, __LINE__);
+    return true;
+}
+
+void DynamicZWStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                        QPainter *painter, const QWidget *widget) const
+{
+    if (canPaint() && option && painter) {
+        switch (control) {
+        case CC_SpinBox:
+            if (drawSpinBox(option, painter, widget))
+                return;
+            break;
+        case CC_ComboBox:
+            if (drawComboBox(option, painter, widget))
+                return;
+            break;
+        case CC_Slider:
+            if (drawSlider(option, painter, widget))
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+namespace {
+
+// A rectangle in whole millimetres: each value truncated.
+QRectF wholeMm(const QRectF &mm)
+{
+    return QRectF(std::trunc(mm.x()), std::trunc(mm.y()), std::trunc(mm.width()),
+                  std::trunc(mm.height()));
+}
+
+} // namespace
+
+bool DynamicZWStyle::drawSpinBox(const QStyleOptionComplex *option, QPainter *painter,
+                                 const QWidget *widget) const
+{
+    const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+    if (!spin)
+        return false;
+    ZWQbcgrahm frame;
+    initFrame(frame);
+    const double radius = m_designModel->value<double>(DesignSpinRadius);
+    const double frameWidth = m_buttonModel->value<double>(ButtonFrameWidth);
+    frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
+    frame.setValue<double>(FrameRadius, radius);
+    frame.setValue<double>(FrameWidth, frameWidth);
+    m_colorModel->setFrameColors(KindButton, frame);
+
+    const QRectF edit = wholeMm(toMm(proxy()->subControlRect(CC_SpinBox, spin, SC_SpinBoxEditField,
+                                                             widget)));
+    const QRectF whole = toMm(spin->rect);
+    const double u = whole.width() - (edit.x() + edit.width());
+    const bool fullWidth = u <= 1;
+    const double start = fullWidth ? whole.x() : 2 * frameWidth + edit.x() + edit.width();
+    const QRectF upper = wholeMm(QRectF(start, whole.y(), fullWidth ? whole.width() : u,
+                                  whole.height() / 2));
+
+    for (int i = 0; i < 2; ++i) {
+        const QRectF button = i == 0 ? upper : upper.translated(0, upper.height());
+        ZWQbcgrect pattern;
+        initPattern(pattern);
+        pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonSpinPatternKind));
+        setColor(pattern, PatternColor, -63);
+        pattern.setValue<double>(PatternRadius, radius);
+        setMmRect(pattern, PatternRect, button);
+        setMmRect(frame, FrameRect, button);
+        paintPattern(pattern, painter, __LINE__, "draw muster retc:");
+        paintFrame(frame, painter, AllSides, QColor(), __LINE__, "draw border retc:");
+        ZWQbcgsym symbol;
+        initSymbol(symbol, SymbolTriangle, i == 0 ? 0.0f : 180.0f);
+        setMmRect(symbol, SymbolRect, button);
+        paintSymbol(symbol, painter, __LINE__, "draw symbol retc:");
+    }
+    return true;
+}
+
+bool DynamicZWStyle::drawComboBox(const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+    if (!combo)
+        return false;
+    ZWQbcgrahm frame;
+    initFrame(frame);
+    const double radius = m_designModel->value<double>(DesignSpinRadius);
+    frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
+    frame.setValue<double>(FrameRadius, radius);
+    frame.setValue<double>(FrameWidth, m_buttonModel->value<double>(ButtonFrameWidth));
+    m_colorModel->setFrameColors(KindButton, frame);
+
+    const QRectF arrow =
+        wholeMm(toMm(QProxyStyle::subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget)));
+    const QRectF edit = wholeMm(
+        toMm(proxy()->subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget)));
+    const double u = toMm(combo->rect).width() - (edit.x() + edit.width());
+
+    ZWQbcgrect pattern;
+    initPattern(pattern);
+    pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonSpinPatternKind));
+    setColor(pattern, PatternColor, -63);
+    pattern.setValue<double>(PatternRadius, radius);
+    setMmRect(pattern, PatternRect, arrow);
+    setMmRect(frame, FrameRect, arrow);
+    paintPattern(pattern, painter, __LINE__, "draw muster retc:");
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__, "draw border retc:");
+
+    ZWQbcgsym symbol;
+    initSymbol(symbol, SymbolTriangle, 180.0f);
+    const double side = u / 2 + 1;
+    setMmRect(symbol, SymbolRect,
+              QRectF(arrow.x() + 1, (arrow.height() - u) / 2 + 1, side, side));
+    paintSymbol(symbol, painter, __LINE__, "draw symbol retc:");
+    return true;
+}
+
+bool DynamicZWStyle::drawSlider(const QStyleOptionComplex *option, QPainter *painter,
+                                const QWidget *widget) const
+{
+    const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (!slider || slider->version < 1)
+        return false;
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    initFrame(frame);
+    initPattern(pattern);
+    fillRenderRecords(KindInput, frame, pattern, false, 0);
+
+    const QRectF mm = toMm(slider->rect);
+    const bool horizontal = slider->orientation == Qt::Horizontal;
+    const double length = horizontal ? mm.width() : mm.height();
+    const double thickness = horizontal ? mm.height() : mm.width();
+    const int span = slider->maximum - slider->minimum;
+    double fraction = span > 0 ? double(slider->sliderPosition - slider->minimum) / span : 0.0;
+    fraction = std::max(0.0, std::min(1.0, fraction));
+    // Drawn where the default handle rectangle lies, so the mouse grabs what it sees.
+    const bool reversed = slider->upsideDown;
+    const double centre = thickness / 2 + (reversed ? 1.0 - fraction : fraction) * (length - thickness);
+
+    // The part from the minimum to the handle centre, and the rest.
+    const auto along = [&](double from, double to) {
+        return horizontal ? QRectF(mm.x() + from, mm.y(), to - from, mm.height())
+                          : QRectF(mm.x(), mm.y() + from, mm.width(), to - from);
+    };
+    const QRectF low = reversed ? along(centre, length) : along(0, centre);
+    const QRectF high = reversed ? along(0, centre) : along(centre, length);
+    const bool atMaximum = slider->sliderPosition >= slider->maximum;
+    if (slider->sliderPosition > slider->minimum) {
+        setColor(pattern, PatternColor, -53);
+        setMmRect(pattern, PatternRect, low);
+        paintPattern(pattern, painter, __LINE__);
+    }
+    setColor(pattern, PatternColor, atMaximum && span > 0 ? -53 : -55);
+    setMmRect(pattern, PatternRect, high);
+    paintPattern(pattern, painter, __LINE__);
+
+    const bool focused = hasFocus(option) || (widget && widget->hasFocus());
+    ZWQbcgrahm groove(frame);
+    if (focused && m_focusFramesForAll)
+        groove.setValue<quint8>(FrameStyle, FocusFrameStyle);
+    setMmRect(groove, FrameRect, mm);
+    paintFrame(groove, painter, AllSides, QColor(), __LINE__);
+
+    const double handleStart = centre - thickness / 2;
+    const QRectF handle = horizontal ? QRectF(mm.x() + handleStart, mm.y(), thickness, thickness)
+                                     : QRectF(mm.x(), mm.y() + handleStart, thickness, thickness);
+    const double radius = 0.45 * thickness;
+    setColor(pattern, PatternColor, -59);
+    pattern.setValue<double>(PatternRadius, radius);
+    frame.setValue<double>(FrameRadius, radius);
+    setMmRect(pattern, PatternRect, handle);
+    setMmRect(frame, FrameRect, handle);
+    paintPattern(pattern, painter, __LINE__);
+    paintFrame(frame, painter, AllSides, QColor(), __LINE__);
+    return true;
+}
+
+QRect DynamicZWStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                                     SubControl subControl, const QWidget *widget) const
+{
+    const QRect r = QProxyStyle::subControlRect(control, option, subControl, widget);
+    if ((control == CC_SpinBox && subControl == SC_SpinBoxEditField) ||
+        (control == CC_ComboBox && subControl == SC_ComboBoxEditField))
+        return QRect(0, 0, 2 * r.x() + r.width(), 2 * r.y() + r.height());
+    if (control == CC_Slider && subControl == SC_SliderHandle && widget) {
+        const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option);
+        if (slider && slider->orientation == Qt::Vertical)
+            return QRect(0, r.y(), widget->width(), widget->width());
+        return QRect(r.x(), 0, widget->height(), widget->height());
+    }
+    return r;
+}
+
+int DynamicZWStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                const QWidget *widget) const
+{
+    switch (metric) {
+    case PM_ScrollBarExtent:
+        if (m_renderer && m_designModel)
+            return m_renderer->mmToPixels(m_designModel->value<double>(DesignScrollBarExtent), true);
+        break;
+    case PM_SliderThickness:
+    case PM_SliderControlThickness:
+        if (widget) {
+            const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option);
+            return slider && slider->orientation == Qt::Vertical ? widget->width() : widget->height();
+        }
+        break;
+    case PM_TabBarTabHSpace:
+    case PM_TabBarTabVSpace:
+        return 12;
+    case PM_MenuHMargin:
+    case PM_MenuVMargin:
+    case PM_HeaderMarkSize:
+    case PM_ToolBarFrameWidth:
+        return 0;
+    case PM_HeaderMargin:
+        return widget ? QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('i')) : 2;
+    case PM_ToolBarExtensionExtent:
+        return std::max(QProxyStyle::pixelMetric(metric, option, widget), m_toolBarExtensionMinimum);
+    case PM_SmallIconSize:
+        if (m_renderer && m_designModel)
+            return m_renderer->mmToPixels(
+                m_designModel->value<double>(DesignSmallIconSize) * m_symbolFactor, true);
+        break;
+    default:
+        break;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }

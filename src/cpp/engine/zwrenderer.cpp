@@ -51,11 +51,11 @@ qreal unitComponent(float value)
     return value < 1.0f ? qreal(value) : 1.0;
 }
 
-QColor recordColor(const ZWQobject &record, int offset, float alpha)
+// HSL lightness moved by delta, truncated and held within 0..255.
+QColor shiftedLightness(const QColor &color, double delta)
 {
-    return QColor::fromRgbF(unitComponent(record.value<float>(offset)),
-                            unitComponent(record.value<float>(offset + 4)),
-                            unitComponent(record.value<float>(offset + 8)), unitComponent(alpha));
+    const int lightness = qBound(0, int(color.lightness() + delta), 255);
+    return QColor::fromHsl(color.hslHue(), color.hslSaturation(), lightness, color.alpha());
 }
 
 QPointF polar(double cx, double cy, double radius, double degrees)
@@ -255,6 +255,12 @@ ZWRenderer::ZWRenderer(double mmPerPixelX, double mmPerPixelY)
 {
 }
 
+void ZWRenderer::setFactors(double mmPerPixelX, double mmPerPixelY)
+{
+    m_mmPerPixelX = sanitizedFactor(mmPerPixelX);
+    m_mmPerPixelY = sanitizedFactor(mmPerPixelY);
+}
+
 void ZWRenderer::setDesignValues(const ZWQobject &designRecord)
 {
     const float lightness = float(designRecord.value<double>(DesignLightness));
@@ -282,6 +288,78 @@ double ZWRenderer::pixelsToMm(int pixels, bool horizontal) const
     return pixels * (horizontal ? m_mmPerPixelX : m_mmPerPixelY);
 }
 
+QString ZWRenderer::errorText(int code)
+{
+    switch (code) {
+    case Ok:
+        return QStringLiteral("Alles ist ok.");
+    case UnknownKind:
+        return QStringLiteral("Zu zeichnendes Symbol/Muster wurde nicht erkannt.");
+    case EmptyViewport:
+        return QStringLiteral("Der Viewpost hat eine negative Größe.");
+    case NoPainter:
+        return QStringLiteral(" painter/ image ist NULL.");
+    case PictureBackground:
+        return QStringLiteral("jpg als Hintergrund, nicht selbstgezeichnetes Muster.");
+    case InvalidColor:
+        return QStringLiteral("Es soll der BackgrundPart gezeichnet werden, jedoch ist die Farbe "
+                              "nicht definiert.");
+    default:
+        return QStringLiteral("Fehlercode nicht erkannt.");
+    }
+}
+
+QColor ZWRenderer::recordColor(const ZWQobject &record, int offset, float alpha)
+{
+    return QColor::fromRgbF(unitComponent(record.value<float>(offset)),
+                            unitComponent(record.value<float>(offset + 4)),
+                            unitComponent(record.value<float>(offset + 8)), unitComponent(alpha));
+}
+
+int ZWRenderer::fillPath(QPainter *painter, const QPainterPath &path, const QColor &color)
+{
+    if (!painter)
+        return NoPainter;
+    if (!color.isValid())
+        return InvalidColor;
+    painter->save();
+    painter->setBrush(color);
+    painter->drawPath(path);
+    painter->restore();
+    return Ok;
+}
+
+QColor ZWRenderer::darkerSecondColor(const ZWQobject &frame)
+{
+    return shiftedLightness(recordColor(frame, 28, frame.value<float>(12)), -63.75);
+}
+
+QColor ZWRenderer::lighterFirstColor(const ZWQobject &frame)
+{
+    return shiftedLightness(recordColor(frame, 16, frame.value<float>(12)), 63.75);
+}
+
+QColor ZWRenderer::blendColor(const QColor &from, const QColor &to, double t)
+{
+    const auto mix = [t](int a, int b) { return qBound(0, int(a + (b - a) * t), 255); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                  mix(from.blue(), to.blue()), mix(from.alpha(), to.alpha()));
+}
+
+void ZWRenderer::lightnessPair(const QColor &base, QColor &light, QColor &dark) const
+{
+    const double d = m_lightnessDelta;
+    int lightness = base.lightness();
+    if (lightness + d > 247.35)
+        lightness = int(247.35 - d);
+    else if (lightness - d < 7.65)
+        lightness = int(7.65 + d);
+    light = QColor::fromHsl(base.hslHue(), base.hslSaturation(), qBound(0, int(lightness + d), 255),
+                            base.alpha());
+    dark = QColor::fromHsl(base.hslHue(), base.hslSaturation(), qBound(0, int(lightness - d), 255),
+                           base.alpha());
+}
+
 int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
 {
     if (!painter || !painter->isActive())
@@ -301,7 +379,9 @@ int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
 
     const int kind = symbol.value<quint8>(SymKind);
     if (kind == 21 || kind == 22) {
+        painter->save();
         drawEmblem(painter, cx, cy, std::min(width, height), kind == 21);
+        painter->restore();
         return Ok;
     }
     QPainterPath path = symbolPath(kind, cx, cy, u, y + height);

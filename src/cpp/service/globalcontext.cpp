@@ -350,10 +350,16 @@ void GlobalContext::installHardwareInfo(const ZWQobject &model)
         }
     }
 
-    auto renderer = std::make_shared<ZWRenderer>(mmX, mmY);
-    m_style->setRenderer(renderer.get());
-    // Releases the renderer this context made before, unless a copy still uses it.
-    m_renderer = std::move(renderer);
+    // The style and every painter of this context hold the renderer, so a new resolution
+    // changes its factors in place and the design values it took stay. A renderer that a copy
+    // of this context still shares keeps the copy's resolution: this context then goes on with
+    // a copy of it.
+    if (!m_renderer)
+        m_renderer = std::make_shared<ZWRenderer>(mmX, mmY);
+    else if (m_renderer.use_count() > 1)
+        m_renderer = std::make_shared<ZWRenderer>(*m_renderer);
+    m_renderer->setFactors(mmX, mmY);
+    m_style->setRenderer(m_renderer.get());
 
     m_mmPerPixelX.store(mmX, std::memory_order_relaxed);
     m_mmPerPixelY.store(mmY, std::memory_order_relaxed);

@@ -1,0 +1,381 @@
+// The frames of frame records (g/6): flat rings, the drop shadow and the bevelled styles with
+// square or rounded corners.
+#include "engine/zwrenderer.h"
+
+#include "records/zwqobject.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Offsets of the frame record (g/6).
+constexpr int FrameStyle = 8;
+constexpr int FrameAlpha = 12;
+constexpr int FrameColor1 = 16;
+constexpr int FrameColor2 = 28;
+constexpr int FrameRadius = 40;
+constexpr int FrameWidth = 48;
+constexpr int FrameX = 80;
+constexpr int FrameY = 88;
+constexpr int FrameW = 96;
+constexpr int FrameH = 104;
+
+constexpr int NotDrawableStyle = 32;
+constexpr int FocusStyle = 10;
+constexpr int ShadowStyle = 7;
+
+constexpr double Pi = 3.14159265358979323846;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QPainterPath roundedRect(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    if (radius > 0.0)
+        path.addRoundedRect(rect, radius, radius);
+    else
+        path.addRect(rect);
+    return path;
+}
+
+// The area between an outer and an inner rounded rectangle.
+QPainterPath ring(const QRectF &outer, double outerRadius, const QRectF &inner, double innerRadius)
+{
+    QPainterPath path = roundedRect(outer, outerRadius);
+    path.addPath(roundedRect(inner, innerRadius));
+    path.setFillRule(Qt::OddEvenFill);
+    return path;
+}
+
+QPolygonF quad(QPointF a, QPointF b, QPointF c, QPointF d)
+{
+    QPolygonF polygon;
+    polygon << a << b << c << d;
+    return polygon;
+}
+
+// One corner of a bevel: where it sits, how its piece is turned, and its two fillers in device
+// coordinates.
+struct Corner
+{
+    QPointF point;
+    double rotation;
+    QTransform transform;
+    QPolygonF horizontalFiller;
+    QPolygonF verticalFiller;
+};
+
+// A colour per channel as integers, for the twelfths of the turning corners.
+struct Channels
+{
+    int v[4];
+    explicit Channels(const QColor &c) : v{c.red(), c.green(), c.blue(), c.alpha()} {}
+};
+
+QColor stepped(const QColor &start, const QColor &end, int i)
+{
+    const Channels from(start);
+    const Channels to(end);
+    int out[4];
+    for (int k = 0; k < 4; ++k)
+        out[k] = qBound(0, from.v[k] - i * ((from.v[k] - to.v[k]) / 12), 255);
+    return QColor(out[0], out[1], out[2], out[3]);
+}
+
+} // namespace
+
+void ZWRenderer::frameColors(const ZWQobject &frame, QColor &a, QColor &b, QColor &d, QColor &c)
+{
+    const float alpha = frame.value<float>(FrameAlpha);
+    const QColor one = recordColor(frame, FrameColor1, alpha);
+    const QColor two = recordColor(frame, FrameColor2, alpha);
+    switch (frame.value<quint8>(FrameStyle)) {
+    case 1:
+        a = b = c = d = two;
+        break;
+    case 2:
+        a = b = c = d = one;
+        break;
+    case 3:
+        a = two;
+        b = darkerSecondColor(frame);
+        c = one;
+        d = lighterFirstColor(frame);
+        break;
+    case 4:
+        a = lighterFirstColor(frame);
+        b = one;
+        c = two;
+        d = darkerSecondColor(frame);
+        break;
+    case 5:
+        a = two;
+        b = one;
+        c = one;
+        d = two;
+        break;
+    case 6:
+        a = one;
+        b = two;
+        c = two;
+        d = one;
+        break;
+    case ShadowStyle:
+        a = QColor::fromRgbF(0.6, 0.6, 0.6, 0.0);
+        b = c = d = QColor::fromRgbF(0.6, 0.6, 0.6, 0.6);
+        break;
+    case 8:
+        a = c = withAlpha(one, 0.2);
+        b = d = withAlpha(one, 0.6);
+        break;
+    case 9:
+        a = c = withAlpha(two, 0.2);
+        b = d = withAlpha(two, 0.6);
+        break;
+    case FocusStyle:
+        a = c = two;
+        b = d = withAlpha(two, 0.0);
+        break;
+    default:
+        a = b = c = d = QColor();
+        break;
+    }
+}
+
+int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
+                           const QColor *background) const
+{
+    if (!painter || !painter->isActive())
+        return NoPainter;
+    const QRect viewport = painter->viewport();
+    if (viewport.width() < 1 || viewport.height() < 1)
+        return EmptyViewport;
+    const int style = frame.value<quint8>(FrameStyle);
+    if (style == NotDrawableStyle)
+        return UnknownKind;
+    if (style == 0)
+        return Ok;
+    const double widthMm = frame.value<double>(FrameWidth);
+    if (widthMm == 0.0 && style != FocusStyle)
+        return Ok;
+    const QColor backgroundColor = background ? *background : QColor();
+    const bool withBackground = sides & BackgroundPart;
+    if (withBackground && !backgroundColor.isValid())
+        return InvalidColor;
+
+    const int x = mmToPixels(frame.value<double>(FrameX), true);
+    const int y = mmToPixels(frame.value<double>(FrameY), false);
+    const int w = mmToPixels(frame.value<double>(FrameW), true);
+    const int h = mmToPixels(frame.value<double>(FrameH), false);
+    const double one = mmToPixels(1.0, true);
+    int radius = mmToPixels(frame.value<double>(FrameRadius), true);
+    if (radius < 0 || w < 2 * radius)
+        radius = 0;
+    double n = mmToPixels(widthMm, true);
+    if (style == FocusStyle)
+        n = std::max(n, 3.0);
+    const double p = radius == 0 || radius > n ? n : radius;
+    const double d = std::max(0.0, radius - n);
+    const double s = std::floor(n - p + 0.5);
+
+    const QRectF outer(x, y, w, h);
+    const QRectF inner = outer.adjusted(n, n, -n, -n);
+    const QRectF band = inner.adjusted(one, one, -one, -one);
+    const QRectF outer1(x + 1, y + 1, w - 2, h - 2);
+    QColor colorA, colorB, colorC, colorD;
+    frameColors(frame, colorA, colorB, colorD, colorC);
+
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    if (withBackground)
+        fillPath(painter, ring(inner, d, band, d), backgroundColor);
+    if (style < 1 || style > FocusStyle)
+        return UnknownKind;
+
+    if (style == 1 || style == 2) {
+        if (sides & AllSides) {
+            painter->save();
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->setBrush(style == 1 ? colorA : colorC);
+            painter->drawPath(ring(outer, radius, inner, d));
+            painter->restore();
+        }
+        return Ok;
+    }
+
+    if (style == ShadowStyle) {
+        painter->save();
+        const double ir = inner.right();
+        const double it = inner.top();
+        const double ib = inner.bottom();
+        const double il = inner.left();
+        QLinearGradient right(ir, ib, ir + n, ib);
+        right.setColorAt(0, colorC);
+        right.setColorAt(1, colorA);
+        painter->setBrush(right);
+        painter->drawPolygon(quad({ir, it}, {ir + n, it + n}, {ir + n, ib + n}, {ir, ib}));
+        QLinearGradient bottom(ir, ib, ir, ib + n);
+        bottom.setColorAt(0, colorC);
+        bottom.setColorAt(1, colorA);
+        painter->setBrush(bottom);
+        painter->drawPolygon(quad({il, ib}, {il + n, ib + n}, {ir + n, ib + n}, {ir, ib}));
+        painter->restore();
+        return Ok;
+    }
+
+    if (style != 8 && style != 9) {
+        if (n == 0.0) {
+            // A negative frame width: only a dot marks the element.
+            const QPointF centre(inner.right() - 6 * one, inner.bottom() - 6 * one);
+            QPainterPath dot;
+            dot.addEllipse(centre, one / 2, one / 2);
+            fillPath(painter, dot, colorC);
+        } else if (withBackground) {
+            fillPath(painter, ring(outer1, p, inner, d), backgroundColor);
+        }
+    }
+
+    // Corners: top-left, top-right, bottom-left, bottom-right, each with the two sides it joins.
+    const int joins[4] = {LeftSide | TopSide, TopSide | RightSide, LeftSide | BottomSide,
+                          RightSide | BottomSide};
+    Corner corners[4] = {
+        {{x + p, y + p}, 0.0, {}, {}, {}},
+        {{x + w - p, y + p}, 90.0, {}, {}, {}},
+        {{x + p, y + h - p}, -90.0, {}, {}, {}},
+        {{x + w - p, y + h - p}, 180.0, {}, {}, {}},
+    };
+    const bool rounded = radius != 0;
+    for (int i = 0; i < 4; ++i) {
+        Corner &corner = corners[i];
+        corner.transform.translate(corner.point.x(), corner.point.y());
+        corner.transform.rotate(corner.rotation);
+        if (rounded && s > 0 && (sides & joins[i]) == joins[i]) {
+            corner.horizontalFiller =
+                corner.transform.map(quad({0, 0}, {s, s}, {-p, s}, {-p, 0}));
+            corner.verticalFiller = corner.transform.map(quad({0, 0}, {s, s}, {s, -p}, {0, -p}));
+        }
+    }
+
+    if (!rounded) {
+        const QColor innerColors[4] = {colorB, colorB, colorD, colorD};
+        const QColor outerColors[4] = {colorA, colorC, colorA, colorC};
+        for (int i = 0; i < 4; ++i) {
+            if ((sides & joins[i]) != joins[i])
+                continue;
+            const QPointF centre(std::trunc(corners[i].point.x()), std::trunc(corners[i].point.y()));
+            QRadialGradient gradient(centre, p, centre);
+            gradient.setColorAt(p > 0 ? d / p : 0.0, innerColors[i]);
+            gradient.setColorAt(1, outerColors[i]);
+            QPainterPath square;
+            square.addRect(corners[i].transform.mapRect(QRectF(-p, -p, p, p)));
+            painter->save();
+            painter->setBrush(gradient);
+            painter->drawPath(square);
+            painter->restore();
+        }
+    } else {
+        const double t = n > 0 ? s / n : 0.0;
+        const QColor bMix = blendColor(colorB, colorA, t);
+        const QColor dMix = blendColor(colorD, colorC, t);
+        const double halfWidth = p * Pi / 24.0;
+        QPainterPath wedge;
+        wedge.moveTo(0, 0);
+        wedge.lineTo(halfWidth, p);
+        wedge.lineTo(-halfWidth, p);
+        wedge.closeSubpath();
+        const QPointF wedgeEnd(std::trunc(halfWidth), std::trunc(p));
+        const QTransform base = painter->transform();
+        // The first wedge's angle and the step direction of each corner.
+        const double startAngles[4] = {-(180 + 3.5), -(90 + 3.5), 3.5, -3.5};
+        const double steps[4] = {-7, -7, 7, -7};
+        for (int c = 0; c < 4; ++c) {
+            const QColor &innerFirst = c == 0 ? bMix : dMix;
+            const QColor &outerFirst = c == 0 ? colorA : colorC;
+            painter->save();
+            if (innerFirst.alpha() > outerFirst.alpha()) {
+                painter->setCompositionMode(QPainter::CompositionMode_Source);
+                painter->setRenderHint(QPainter::Antialiasing, false);
+            }
+            for (int i = 0; i < 12; ++i) {
+                QColor innerColor = innerFirst;
+                QColor outerColor = outerFirst;
+                if (c == 1 || c == 2) {
+                    outerColor = stepped(colorC, colorA, i);
+                    innerColor = stepped(dMix, bMix, i);
+                }
+                QLinearGradient gradient(QPointF(0, 0), wedgeEnd);
+                gradient.setColorAt(0, innerColor);
+                gradient.setColorAt(1, outerColor);
+                QTransform turn;
+                turn.translate(corners[c].point.x(), corners[c].point.y());
+                turn.rotate(startAngles[c] + steps[c] * i);
+                painter->setTransform(turn * base);
+                painter->setBrush(gradient);
+                painter->drawPath(wedge);
+            }
+            painter->restore();
+        }
+    }
+
+    // Sides, each with the fillers of its two corners.
+    struct Side
+    {
+        int bit;
+        QLinearGradient gradient;
+        QRectF band;
+        const QPolygonF *fillers[2];
+    };
+    const auto gradient = [](QPointF from, QPointF to, const QColor &start, const QColor &end) {
+        QLinearGradient g(from, to);
+        g.setColorAt(0, start);
+        g.setColorAt(1, end);
+        return g;
+    };
+    const Side sideList[4] = {
+        {LeftSide, gradient({double(x), double(y)}, {x + n, double(y)}, colorA, colorB),
+         QRectF(QPointF(inner.left() - n, inner.top()), QPointF(inner.left(), inner.bottom())),
+         {&corners[0].horizontalFiller, &corners[2].verticalFiller}},
+        {TopSide, gradient({double(x), double(y)}, {double(x), y + n}, colorA, colorB),
+         QRectF(QPointF(inner.left(), inner.top() - n), QPointF(inner.right(), inner.top())),
+         {&corners[0].verticalFiller, &corners[1].horizontalFiller}},
+        {RightSide,
+         gradient({double(x + w), double(y + h)}, {x + w - n, double(y + h)}, colorC, colorD),
+         QRectF(QPointF(inner.right(), inner.top()), QPointF(inner.right() + n, inner.bottom())),
+         {&corners[1].verticalFiller, &corners[3].horizontalFiller}},
+        {BottomSide,
+         gradient({double(x), double(y + h)}, {double(x), y + h - n}, colorC, colorD),
+         QRectF(QPointF(inner.left(), inner.bottom()), QPointF(inner.right(), inner.bottom() + n)),
+         {&corners[2].horizontalFiller, &corners[3].verticalFiller}},
+    };
+    for (const Side &side : sideList) {
+        if (!(sides & side.bit))
+            continue;
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRect(side.band);
+        for (const QPolygonF *filler : side.fillers) {
+            if (!filler->isEmpty()) {
+                path.addPolygon(*filler);
+                path.closeSubpath();
+            }
+        }
+        painter->save();
+        painter->setBrush(side.gradient);
+        painter->drawPath(path);
+        painter->restore();
+    }
+    return Ok;
+}

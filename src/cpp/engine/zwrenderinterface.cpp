@@ -1,0 +1,3 @@
+#include "engine/zwrenderinterface.h"
+
+ZWRenderInterface::~ZWRenderInterface() = default;

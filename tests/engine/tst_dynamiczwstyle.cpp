@@ -1,0 +1,439 @@
+#include "krstest.h"
+#include "renderrecords.h"
+
+#include "engine/dynamiczwstyle.h"
+#include "engine/zwrenderer.h"
+#include "engine/zwrenderinterface.h"
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+#include <QPainter>
+#include <QSlider>
+#include <QStyleOption>
+
+#include <functional>
+
+using namespace RenderRecords;
+
+namespace {
+
+// Design records written for the test, so every probe knows its colour: input fields (kind 5)
+// get a solid pattern and a flat frame one millimetre wide, buttons a solid pattern.
+class StyleRig
+{
+public:
+    StyleRig() : renderer(Mm, Mm)
+    {
+        for (int entry = 0; entry < ColorModel::ColorCount; ++entry) {
+            // Distinct colours; entry 54 (kind 5's background) light so frames keep their order.
+            const QColor color = entry == 54 ? QColor(230, 230, 230)
+                                             : QColor((entry * 37) % 200 + 20, (entry * 91) % 200 + 20,
+                                                      (entry * 53) % 200 + 20);
+            setRgb(colors, 104 + 12 * entry, color);
+        }
+        colors.rebuildColors();
+        design.setValue<quint8>(122, 1);      // kind 5 pattern: solid
+        design.setValue<quint8>(132, 1);      // kind 5 frame: flat ring
+        design.setValue<double>(224, 1.0);    // of 1 mm (4 pixels)
+        design.setValue<quint8>(133, 5);      // focus frame style of input fields
+        design.setValue<quint8>(119, 1);      // header pattern
+        design.setValue<quint8>(142, 1);      // header frame
+        design.setValue<double>(296, 0.25);
+        design.setValue<double>(328, 4.0);    // small icons 4 mm
+        design.setValue<double>(312, 3.0);    // scroll bars 3 mm
+        buttons.setValue<quint8>(121, 1);     // spin box buttons: solid
+        buttons.setValue<quint8>(129, 1);     // with a flat frame
+        buttons.setValue<double>(152, 0.25);
+        style.setRenderer(&renderer);
+        style.setDesignModel(&design);
+        style.setColorModel(&colors);
+        style.setButtonModel(&buttons);
+        style.setNarrowCharWidth(2);
+    }
+
+    QColor color(int number) { return colors.color(number); }
+
+    ZWRenderer renderer;
+    DesignModel design;
+    ColorModel colors;
+    ButtonModel buttons;
+    DynamicZWStyle style;
+};
+
+QImage paint(int width, int height, const std::function<void(QPainter *)> &draw)
+{
+    QImage image = transparentImage(width, height);
+    QPainter painter(&image);
+    draw(&painter);
+    return image;
+}
+
+int countColor(const QImage &image, const QColor &color, const QRect &within = QRect())
+{
+    const QRect area = within.isNull() ? image.rect() : within;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y).rgb() == color.rgb() && qAlpha(image.pixel(x, y)) == 255)
+                ++count;
+    return count;
+}
+
+// A framed widget that answers the style's questions from members.
+class RenderedFrame : public QFrame, public ZWRenderInterface
+{
+public:
+    int renderElementKind() const override { return 5; }
+    bool renderVariant() const override { return false; }
+    bool renderBorder() const override { return border; }
+    void renderBorderSides(int &s) const override { s = sides; }
+    bool renderBackground() const override { return background; }
+    bool renderHasFocus() const override { return focus; }
+    int renderPosition() const override { return 0; }
+    void adjustRenderRecords(ZWQobject &frame, ZWQobject &pattern) const override
+    {
+        ++adjusted;
+        Q_UNUSED(frame)
+        Q_UNUSED(pattern)
+    }
+
+    bool border = true;
+    int sides = 15;
+    bool background = true;
+    bool focus = false;
+    mutable int adjusted = 0;
+};
+
+} // namespace
+
+class TstDynamicZWStyle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void checkBox_data();
+    void checkBox();
+    void radioButton();
+    void slider_data();
+    void slider();
+    void spinBox();
+    void narrowSpinBox();
+    void header();
+    void renderInterfaceFrame();
+    void toolBarPanel();
+    void rendererErrorIsReported();
+    void metrics();
+    void realWidgets();
+};
+
+void TstDynamicZWStyle::checkBox_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("background");
+    QTest::addColumn<bool>("checked");
+    const int enabled = int(QStyle::State_Enabled);
+    QTest::newRow("enabled") << enabled << -55 << false;
+    QTest::newRow("focus") << (enabled | int(QStyle::State_HasFocus)) << -53 << false;
+    QTest::newRow("disabled") << 0 << -59 << false;
+    QTest::newRow("checked") << (enabled | int(QStyle::State_On)) << -55 << true;
+}
+
+// Kind-5 pattern and frame over the option rectangle; the check mark (symbol 7 turned by 45
+// degrees) in the symbol colours when on.
+void TstDynamicZWStyle::checkBox()
+{
+    QFETCH(int, state);
+    QFETCH(int, background);
+    QFETCH(bool, checked);
+    StyleRig rig;
+    QStyleOptionButton option;
+    option.rect = QRect(2, 2, 40, 40);
+    option.state = QStyle::State(state);
+    const QImage image = paint(44, 44, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_CheckBox, &option, p);
+    });
+    QCOMPARE(image.pixelColor(2, 22), rig.color(-57));   // the frame, colour 2 of kind 5
+    QCOMPARE(image.pixelColor(8, 8), rig.color(background));
+    QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+    const int mark = countColor(image, rig.color(-70), QRect(8, 8, 28, 28));
+    QCOMPARE(mark > 20, checked);
+    QCOMPARE(countColor(image, rig.color(-70)), mark);
+}
+
+void TstDynamicZWStyle::radioButton()
+{
+    StyleRig rig;
+    QStyleOptionButton option;
+    option.rect = QRect(2, 2, 40, 40);
+    option.state = QStyle::State_Enabled;
+    const QImage off = paint(44, 44, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_RadioButton, &option, p);
+    });
+    // Round: the corners of the option rectangle stay empty.
+    QCOMPARE(qAlpha(off.pixel(3, 3)), 0);
+    QCOMPARE(off.pixelColor(22, 22), rig.color(-55));
+    QCOMPARE(off.pixelColor(22, 3), rig.color(-57));
+
+    option.state |= QStyle::State_On | QStyle::State_HasFocus;
+    const QImage on = paint(44, 44, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_RadioButton, &option, p);
+    });
+    QCOMPARE(on.pixelColor(22, 22), rig.color(-70));   // the filled disc centre
+    QCOMPARE(on.pixelColor(22, 7), rig.color(-53));    // focus background around it
+}
+
+void TstDynamicZWStyle::slider_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("handleX");
+    QTest::newRow("minimum: no first part") << 0 << -55 << -55 << 10;
+    QTest::newRow("middle") << 50 << -53 << -55 << 100;
+    QTest::newRow("maximum") << 100 << -53 << -53 << 190;
+}
+
+// Groove up to the handle centre in -53, the rest in -55, the handle a square in -59.
+void TstDynamicZWStyle::slider()
+{
+    QFETCH(int, position);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(int, handleX);
+    StyleRig rig;
+    QStyleOptionSlider option;
+    option.rect = QRect(0, 0, 200, 20);
+    option.orientation = Qt::Horizontal;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.sliderPosition = position;
+    option.sliderValue = position;
+    option.state = QStyle::State_Enabled;
+    const QImage image = paint(200, 20, [&](QPainter *p) {
+        rig.style.drawComplexControl(QStyle::CC_Slider, &option, p);
+    });
+    QCOMPARE(image.pixelColor(handleX, 10), rig.color(-59));
+    if (position != 0)
+        QCOMPARE(image.pixelColor(30, 10), rig.color(left));
+    if (position != 100)
+        QCOMPARE(image.pixelColor(170, 10), rig.color(right));
+    QCOMPARE(image.pixelColor(60, 0), rig.color(-57));  // the frame around the groove
+}
+
+// The buttons lie right of the edit field: an upward triangle above, a downward one below.
+void TstDynamicZWStyle::spinBox()
+{
+    StyleRig rig;
+    QStyleOptionSpinBox option;
+    option.rect = QRect(0, 0, 120, 32);
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = QAbstractSpinBox::UpDownArrows;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QImage image = paint(120, 32, [&](QPainter *p) {
+        rig.style.drawComplexControl(QStyle::CC_SpinBox, &option, p);
+    });
+    const QRect painted = paintedArea(image);
+    QVERIFY(!painted.isEmpty());
+    QVERIFY(painted.left() > 40);
+    const QColor button = rig.color(-63);
+    const QColor arrow = rig.color(-70);
+    QVERIFY(countColor(image, button) > 20);
+    // The upper button's triangle is wide at its foot, the lower one's at its top.
+    const int half = 16 / 2;  // buttons of half the height in whole mm: 4 mm (16 pixels)
+    const QRect upper(painted.left(), 0, painted.width(), 16);
+    const QRect lower = upper.translated(0, 16);
+    QVERIFY(countColor(image, arrow, upper.adjusted(0, half, 0, 0)) >
+            countColor(image, arrow, upper.adjusted(0, 0, 0, -half)));
+    QVERIFY(countColor(image, arrow, lower.adjusted(0, 0, 0, -half)) >
+            countColor(image, arrow, lower.adjusted(0, half, 0, 0)));
+}
+
+// Without room beside the edit field the buttons take the whole width.
+void TstDynamicZWStyle::narrowSpinBox()
+{
+    StyleRig rig;
+    QStyleOptionSpinBox option;
+    option.rect = QRect(0, 0, 120, 32);
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    option.buttonSymbols = QAbstractSpinBox::NoButtons;
+    option.frame = false;
+    const QRect edit =
+        rig.style.subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField);
+    QCOMPARE(edit.topLeft(), QPoint(0, 0));
+    QVERIFY(edit.width() >= 118);
+    const QImage image = paint(120, 32, [&](QPainter *p) {
+        rig.style.drawComplexControl(QStyle::CC_SpinBox, &option, p);
+    });
+    QCOMPARE(image.pixelColor(4, 4), rig.color(-63));
+}
+
+void TstDynamicZWStyle::header()
+{
+    StyleRig rig;
+    QStyleOptionHeader option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.state = QStyle::State_Enabled;
+    option.text = QStringLiteral("Name");
+    option.position = QStyleOptionHeader::End;
+    option.palette.setColor(QPalette::Button, QColor(200, 220, 160));
+    option.palette.setColor(QPalette::ButtonText, Qt::black);
+    const QImage plain = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_Header, &option, p);
+    });
+    QCOMPARE(plain.pixelColor(100, 20), QColor(200, 220, 160));
+    QCOMPARE(countColor(plain, rig.color(-70)), 0);
+    // The label's text lies at the left of the section.
+    const int sectionPixels = countColor(plain, QColor(200, 220, 160), QRect(3, 3, 50, 18));
+    QVERIFY(sectionPixels < 50 * 18 - 10);
+
+    // A downward sort indicator at the right: a triangle wide at its top.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QImage sorted = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_Header, &option, p);
+    });
+    const QColor arrow = rig.color(-70);
+    QVERIFY(countColor(sorted, arrow, QRect(90, 0, 30, 24)) > 20);
+    QCOMPARE(countColor(sorted, arrow, QRect(0, 0, 90, 24)), 0);
+    QVERIFY(countColor(sorted, arrow, QRect(90, 0, 30, 12)) >
+            countColor(sorted, arrow, QRect(90, 12, 30, 12)));
+
+    // A section without header option: background -84.
+    QStyleOption bare;
+    bare.rect = QRect(0, 0, 120, 24);
+    const QImage empty = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_HeaderSection, &bare, p);
+    });
+    QCOMPARE(empty.pixelColor(60, 12), rig.color(-84));
+}
+
+// A widget implementing the render interface: its kind's records, its side mask, and with
+// focus a frame on every side in style 10 even when it wants no border.
+void TstDynamicZWStyle::renderInterfaceFrame()
+{
+    StyleRig rig;
+    RenderedFrame widget;
+    widget.resize(60, 40);
+    QStyleOption option;
+    option.initFrom(&widget);
+    option.rect = QRect(0, 0, 60, 40);
+
+    const auto frameOf = [&] {
+        return paint(60, 40, [&](QPainter *p) {
+            rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &widget);
+        });
+    };
+    const QImage normal = frameOf();
+    QCOMPARE(widget.adjusted, 1);
+    QCOMPARE(normal.pixelColor(30, 20), rig.color(-55));
+    QCOMPARE(normal.pixelColor(0, 20), rig.color(-57));
+
+    widget.sides = 1;
+    widget.background = false;
+    const QImage leftOnly = frameOf();
+    QCOMPARE(leftOnly.pixelColor(30, 20).alpha(), 0);
+    // Flat rings are drawn whole as soon as one side bit is set.
+    QCOMPARE(leftOnly.pixelColor(59, 20), rig.color(-57));
+
+    widget.border = false;
+    QVERIFY(paintedArea(frameOf()).isEmpty());
+    widget.focus = true;
+    const QImage focused = frameOf();
+    // Style 10 runs from colour 2 (-121) at the edge to nothing three pixels in.
+    QVERIFY(near(QColor(focused.pixelColor(0, 20).rgb()), rig.color(-121), 6));
+    QVERIFY(focused.pixelColor(30, 0).alpha() > 200);
+    QVERIFY(focused.pixelColor(59, 20).alpha() > 200);
+
+    // Widgets that implement nothing get no frame from the style.
+    QFrame other;
+    const QImage none = paint(60, 40, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &other);
+    });
+    QVERIFY(paintedArea(none).isEmpty());
+}
+
+// The tool bar panel has the kind-2 background colour.
+void TstDynamicZWStyle::toolBarPanel()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(129, 1);
+    QStyleOptionToolBar option;
+    option.rect = QRect(0, 0, 80, 30);
+    const QImage image = paint(80, 30, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_PanelToolBar, &option, p);
+    });
+    QCOMPARE(image.pixelColor(40, 15), rig.color(-23));
+    QVERIFY(image.pixelColor(40, 15) != QColor(Qt::red));
+}
+
+// A failing drawing is written to the debug output; the rest is painted all the same.
+void TstDynamicZWStyle::rendererErrorIsReported()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(122, 2);  // an unknown pattern kind
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, 40, 40);
+    option.state = QStyle::State_Enabled;
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^ZWRenderer errorno -1 Zu zeichnendes Symbol/Muster wurde nicht "
+                             "erkannt\\. .*dynamiczwstyle\\.cpp \\d+$")));
+    const QImage image = paint(40, 40, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_CheckBox, &option, p);
+    });
+    QCOMPARE(image.pixelColor(0, 20), rig.color(-57));
+    QCOMPARE(image.pixelColor(20, 20).alpha(), 0);
+}
+
+void TstDynamicZWStyle::metrics()
+{
+    StyleRig rig;
+    rig.style.setFactors(1.3, 1.5);
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_SmallIconSize), 24);  // 4 mm x 1.5
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_ScrollBarExtent), 12);
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_TabBarTabHSpace), 12);
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_MenuHMargin), 0);
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_HeaderMargin), 2);
+    rig.style.setWideCharWidth(500);
+    QCOMPARE(rig.style.pixelMetric(QStyle::PM_ToolBarExtensionExtent), 500);
+    QCOMPARE(rig.style.headerInsetMm(), 0.5f);
+
+    // A new resolution of the same renderer converts the header inset anew.
+    rig.renderer.setFactors(0.5, 0.5);
+    rig.style.setRenderer(&rig.renderer);
+    QCOMPARE(rig.style.headerInsetMm(), 1.0f);
+}
+
+// Real widgets drawn through the style: a checked box shows its mark, a slider its handle.
+void TstDynamicZWStyle::realWidgets()
+{
+    StyleRig rig;
+    QCheckBox box;
+    box.setStyle(&rig.style);
+    box.resize(40, 40);
+    box.setChecked(true);
+    const QImage checked = box.grab().toImage();
+    QVERIFY(countColor(checked, rig.color(-70)) > 10);
+    box.setChecked(false);
+    QCOMPARE(countColor(box.grab().toImage(), rig.color(-70)), 0);
+
+    QSlider slider(Qt::Horizontal);
+    slider.setStyle(&rig.style);
+    slider.setRange(0, 10);
+    slider.setValue(10);
+    slider.resize(200, 20);
+    const QImage image = slider.grab().toImage();
+    QVERIFY(image.save(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral("style_slider.png"))));
+    QCOMPARE(image.pixelColor(100, 10), rig.color(-53));
+    QVERIFY(countColor(image, rig.color(-59)) > 50);
+}
+
+KRS_TEST_MAIN(TstDynamicZWStyle)
+#include "tst_dynamiczwstyle.moc"
