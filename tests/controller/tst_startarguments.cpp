@@ -74,6 +74,9 @@ void TstStartArguments::tokenRule_data()
     QTest::newRow("login user") << QStringList{"-b=anna/firma/*"} << "-b=anna/firma/* ";
     QTest::newRow("text before the first dash kept as key")
         << QStringList{"plain", "-a=1"} << "-a=1 -plain= ";
+    QTest::newRow("host name holding .krs")
+        << QStringList{"-r=srv.krs.example", "-b=anna", "-l"} << "-b=anna -l= -r=srv.krs.example ";
+    QTest::newRow(".krs inside a value") << QStringList{"-b=a.krsb", "-l"} << "-b=a.krsb -l= ";
     QTest::newRow("UTF-8 argument") << QStringList{"-user=M\u00fcller"} << "-user=M\u00fcller ";
 }
 
@@ -181,6 +184,9 @@ void TstStartArguments::optionsFile_data()
         << QByteArray("-a=1\n") << QStringList{"-nogui", "-a=9"} << "-a=1 ";
     QTest::newRow("ISO-8859-15 text") << QByteArray("-user=M\xfcller\n-sign=\xa4\n") << QStringList()
                                       << "-sign=\u20ac -user=M\u00fcller ";
+    QTest::newRow("self-update switches only from the command line")
+        << QByteArray("-recoverupdate\n-update=0 -recoverold=1\n-ppid=1\n-r=host:1\n") << QStringList{"-update=0"}
+        << "-r=host:1 ";
     QTest::newRow("empty file") << QByteArray() << QStringList() << QString();
     QTest::newRow("binary garbage") << QByteArray("\xff-a\x00=\x01\n", 7) << QStringList()
                                     << QString::fromLatin1("-a\x00=\x01 -\xff= ", 10);
@@ -203,6 +209,7 @@ void TstStartArguments::optionsFile()
     const StartArguments parsed(withExe(QStringList{path} + moreArguments));
     QCOMPARE(switchesOf(parsed), switches);
     QCOMPARE(parsed.value("apppath"), QVariant(exe));
+    QVERIFY2(parsed.optionsFileProblem().isEmpty(), qPrintable(parsed.optionsFileProblem()));
 }
 
 void TstStartArguments::optionsFileNotReadable_data()
@@ -211,6 +218,7 @@ void TstStartArguments::optionsFileNotReadable_data()
     QTest::newRow("missing") << "missing";
     QTest::newRow("directory") << "directory";
     QTest::newRow("pipe") << "pipe";  // reading would block the start for ever
+    QTest::newRow("above the size limit") << "large";  // read whole, a huge file ends the start
 }
 
 void TstStartArguments::optionsFileNotReadable()
@@ -223,10 +231,17 @@ void TstStartArguments::optionsFileNotReadable()
         QVERIFY(QDir(folder.path()).mkdir("login.krs"));
     else if (kind == "pipe")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-b=anna\n");
+        QVERIFY(file.resize(StartArguments::maxOptionsFileSize + 1));
+    }
 
     const StartArguments parsed(withExe({path, "-a=1", "-c", "prog"}));
     QCOMPARE(switchesOf(parsed), QString());
     QCOMPARE(parsed.value("apppath"), QVariant(exe));
+    QVERIFY2(parsed.optionsFileProblem().contains(path), qPrintable(parsed.optionsFileProblem()));
     // The program scan looks at the real arguments whether or not the file is read.
     QCOMPARE(optionalText(parsed.program()), QVariant("prog"));
 }

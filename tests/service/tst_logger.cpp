@@ -387,19 +387,22 @@ void TstLogger::lineFormat()
     QVERIFY2(linePattern(mark, rest).match(lines.first()).hasMatch(), qPrintable(lines.first()));
 }
 
+// The server's code page is for wire texts only: the log stays UTF-8.
 void TstLogger::lineOutsideServerCodePage()
 {
-    QTextCodec *previous = QTextCodec::codecForLocale();
     QVERIFY(krsGlobals::setServerCodec("ISO-8859-15"));
     LogSetup setup;
     Logger *logger = setup.makeLogger();
-    logger->log(QStringLiteral("Preis: 5 \u20ac \u00e4 \u2713"));
-    QTextCodec::setCodecForLocale(previous);
+    logger->log(QStringLiteral("Gr\u00f6\u00dfe: 5 \u20ac \u2713"));
 
     QFile file(logger->logFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    QVERIFY2(content.endsWith(QByteArray("Preis: 5 \xa4 \xe4 ?\n")), content.right(30).constData());
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(content.constData(), content.size(), &state);
+    QCOMPARE(state.invalidChars, 0);
+    QVERIFY2(content.endsWith(QByteArray("Gr\xc3\xb6\xc3\x9f" "e: 5 \xe2\x82\xac \xe2\x9c\x93\n")),
+             content.right(30).constData());
 }
 
 void TstLogger::thresholdFilter_data()

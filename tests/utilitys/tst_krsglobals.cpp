@@ -219,9 +219,11 @@ void TstKrsGlobals::serverCodec()
     QVERIFY(!setServerCodec("no-such-codepage"));
     QCOMPARE(krsGlobals::serverCodec(), before);
 
+    QTextCodec *const locale = QTextCodec::codecForLocale();
     QVERIFY(setServerCodec("windows-1252"));
     QCOMPARE(krsGlobals::serverCodec()->name(), QByteArray("windows-1252"));
-    QCOMPARE(QTextCodec::codecForLocale(), krsGlobals::serverCodec());
+    // File names and logs keep the system's encoding.
+    QCOMPARE(QTextCodec::codecForLocale(), locale);
     // 0x80 is the euro sign in windows-1252 and a control character in ISO-8859-15.
     QCOMPARE(fromServerBytes("\x80", 1), QString::fromUtf8("€"));
     QCOMPARE(toServerBytes(QString::fromUtf8("€")), QByteArray("\x80"));

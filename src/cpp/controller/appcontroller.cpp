@@ -43,7 +43,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTextBlock>
-#include <QTextCodec>
 #include <QThread>
 
 #include <cmath>
@@ -163,8 +162,6 @@ void AppController::init(const StartArguments *arguments)
     m_startArguments = arguments;
     zwzeitInit();
     krsGlobals::setServerCodec(QByteArrayLiteral("ISO-8859-15"));
-    if (QTextCodec *codec = QTextCodec::codecForName("ISO-8859-15"))
-        QTextCodec::setCodecForLocale(codec);
     std::srand(uint(QTime::currentTime().msec()));
     registerValueTypes();
 
@@ -189,6 +186,8 @@ void AppController::init(const StartArguments *arguments)
     }
     m_logger->log(QStringLiteral("\n\n\n################# Start Programm #################"), krsGlobals::Information,
                   QString(), -1, krsGlobals::NoCode);
+    if (arguments && !arguments->optionsFileProblem().isEmpty())
+        m_logger->log(arguments->optionsFileProblem(), krsGlobals::Warning, QString(), -1, krsGlobals::NoCode);
 
     m_context = new GlobalContext(arguments, m_settings, m_logger); // deleted by the controller
     // The context's record is still empty (no length): filled from a fresh record of the type.
@@ -285,6 +284,8 @@ void AppController::createMainWindow()
         const int number = state > 0 ? 97 : 96;
         m_mainWindow->showMessage(m_context->tr(number), m_context->trl(number), krsGlobals::Information);
     }
+    if (m_startArguments && !m_startArguments->optionsFileProblem().isEmpty())
+        m_mainWindow->showMessage(m_context->tr(185), m_startArguments->optionsFileProblem(), krsGlobals::Warning);
 }
 
 QSettings *AppController::getSettings() const

@@ -71,7 +71,9 @@ void StartArguments::parse(const QStringList &arguments)
     for (int i = 1; i < arguments.size(); ++i)
         joined += arguments.at(i) + QLatin1Char(' ');
 
-    const int optionsFileEnd = joined.indexOf(QLatin1String(".krs"));
+    // Only where ".krs" ends an argument: a host such as srv.krs.example names no file. Every
+    // argument is followed by a blank in the joined text.
+    const int optionsFileEnd = joined.indexOf(QLatin1String(".krs "));
     if (optionsFileEnd >= 0)
         readOptionsFile(joined.left(optionsFileEnd) + QLatin1String(".krs"));
     else
@@ -101,14 +103,37 @@ void StartArguments::scanProgram(const QStringList &arguments)
 
 void StartArguments::readOptionsFile(const QString &path)
 {
+    const auto refuse = [this, &path](const QString &reason) {
+        m_optionsFileProblem = QStringLiteral("Optionsdatei nicht gelesen: ") + path + QStringLiteral(" (") + reason
+                               + QLatin1Char(')');
+    };
     // Only a regular file: a pipe or a device named like an options file would block the start.
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        refuse(QStringLiteral("nicht vorhanden"));
         return;
+    }
+    if (!info.isFile()) {
+        refuse(QStringLiteral("keine Datei"));
+        return;
+    }
+    const QString tooLarge = QStringLiteral("größer als %1 Bytes").arg(maxOptionsFileSize);
+    if (info.size() > maxOptionsFileSize) {
+        refuse(tooLarge);
+        return;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(file.errorString());
         return;
-    const QByteArray content = file.readAll();
+    }
+    // The file may have grown since its size was asked.
+    const QByteArray content = file.read(maxOptionsFileSize + 1);
     file.close();
+    if (content.size() > maxOptionsFileSize) {
+        refuse(tooLarge);
+        return;
+    }
 
     QTextCodec *codec = QTextCodec::codecForName("ISO-8859-15");
     const QString text = codec ? codec->toUnicode(content) : QString::fromLatin1(content);
@@ -117,6 +142,8 @@ void StartArguments::readOptionsFile(const QString &path)
         if (!line.startsWith(QLatin1Char('#')))
             addSwitches(line);
     }
+    for (const char *key : {"update", "recoverupdate", "recoverold", "ppid"})
+        m_options.remove(QLatin1String(key));
 }
 
 // A dash starts a switch; blanks and "=" separate the key from the words of its value, which are

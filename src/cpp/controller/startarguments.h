@@ -9,9 +9,16 @@
 
 /// The switches of the command line (or of an options file), each a dash, a key and optionally
 /// "=" and a value. Keys are matched without regard to case. One per process, never copied.
+///
+/// An argument ending in ".krs" names an options file whose switches replace those of the
+/// command line. The self-update switches count only on the real command line: a file that
+/// anyone can hand out must not rename the executables.
 class StartArguments
 {
 public:
+    /// Options files are a few lines; a larger one is refused unread.
+    static constexpr qint64 maxOptionsFileSize = 1024 * 1024;
+
     StartArguments(int argc, const char *const *argv);
     /// The arguments as texts; the first one is the executable path.
     explicit StartArguments(const QStringList &arguments);
@@ -31,6 +38,10 @@ public:
     std::optional<QString> program() const { return m_program; }
     std::optional<QString> programArguments() const { return m_programArguments; }
 
+    /// Why the named options file added no switches (a log line); empty when it was read or
+    /// when none was named.
+    QString optionsFileProblem() const { return m_optionsFileProblem; }
+
 private:
     Q_DISABLE_COPY(StartArguments)
 
@@ -42,4 +53,5 @@ private:
     QMap<QString, QVariant> m_options;
     std::optional<QString> m_program;
     std::optional<QString> m_programArguments;
+    QString m_optionsFileProblem;
 };

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QReadWriteLock>
 #include <QStringList>
-#include <QTextCodec>
 
 #include <zlib.h>
 
@@ -33,11 +32,10 @@ QStringList &secretList()
 
 std::atomic<int> secretCount {0};
 
-// Lines are encoded like every other 8-bit text of the program: with the locale codec, which
-// the controller makes the server's code page.
+// UTF-8, whatever the server's code page: the log is read with the system's tools.
 QByteArray encodeLine(const QString &text)
 {
-    QByteArray bytes = QTextCodec::codecForLocale()->fromUnicode(text);
+    QByteArray bytes = text.toUtf8();
     bytes.append('\n');
     return bytes;
 }

@@ -188,7 +188,6 @@ bool setServerCodec(const QByteArray &name)
     if (!codec)
         return false;
     g_serverCodec.store(codec, std::memory_order_release);
-    QTextCodec::setCodecForLocale(codec);
     return true;
 }
 

@@ -156,7 +156,8 @@ QString readTextFieldUtf8(const char *source, int width);
 void chopTrailingSpaces(QString &text);
 
 // The process-wide code page of the server's single-byte text fields. Set from the GUI
-// thread, read from every connection thread.
+// thread, read from every connection thread. Every wire text goes through it; the locale codec
+// stays the system's, so file names and log files are UTF-8.
 bool setServerCodec(const QByteArray &name);
 QTextCodec *serverCodec();
 QByteArray toServerBytes(const QString &text);
