@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <unistd.h>
 
 using namespace TestRecords;
 
@@ -42,6 +45,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A path as the server writes it: in its code page, the one the test server names at login.
+QByteArray wire(const QString &path)
+{
+    return QTextCodec::codecForName("ISO-8859-15")->fromUnicode(path);
 }
 
 int chunksFor(int size)
@@ -81,6 +90,8 @@ private slots:
     void serverRefuses_data();
     void serverRefuses();
     void droppedConnectionKeepsTheOldFile();
+    void fileNameWithUmlautsLandsAsUtf8();
+    void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
     void cancelFromTheDialog();
     void recordsOfOtherTransfersAreDropped();
@@ -119,14 +130,14 @@ void TstNetworkAppTransfer::wholeFiles()
     if (direction == krsGlobals::Download) {
         QVERIFY(writeFile(rig.remote(QStringLiteral("export/datei.bin")), data));
         QVERIFY(writeFile(local, "alter Inhalt"));
-        rig.files.orderDownload(*rig.login.session, "export/datei.bin", local.toLocal8Bit());
+        rig.files.orderDownload(*rig.login.session, "export/datei.bin", wire(local));
         QTRY_COMPARE(readFile(local), data);
         QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
         QCOMPARE(rig.peer().chunksSent(), chunksFor(size));
         QCOMPARE(rig.files.groupsSent(), (chunksFor(size) + 6) / 7);
     } else {
         QVERIFY(writeFile(local, data));
-        rig.files.orderUpload(*rig.login.session, "import/datei.bin", local.toLocal8Bit());
+        rig.files.orderUpload(*rig.login.session, "import/datei.bin", wire(local));
         QTRY_VERIFY(rig.peer().uploadComplete());
         QCOMPARE(readFile(rig.remote(QStringLiteral("import/datei.bin"))), data);
         QCOMPARE(rig.peer().chunksReceived(), chunksFor(size));
@@ -145,7 +156,7 @@ void TstNetworkAppTransfer::wholeFiles()
     QCOMPARE(quint8(request.at(8)), quint8(direction == krsGlobals::Download ? 2 : 1));
     QCOMPARE(quint8(request.at(9)), quint8(1));
     QCOMPARE(field<qint32>(request, 12), 0);
-    QCOMPARE(textField(request, 328, 256), local.toLocal8Bit());
+    QCOMPARE(textField(request, 328, 256), wire(local));
     QTRY_COMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
     QCOMPARE(rig.login.issues.size(), 0);
     QVERIFY(rig.login.session->errors().isEmpty());
@@ -173,14 +184,14 @@ void TstNetworkAppTransfer::resumeFromTheMiddle()
         QVERIFY(writeFile(remote, data));
         QVERIFY(writeFile(local + QStringLiteral(".part"), data.left(half)));
         rig.peer().config().downloadOffset = half;
-        rig.files.orderDownload(*rig.login.session, "bericht.pdf", local.toLocal8Bit(), true);
+        rig.files.orderDownload(*rig.login.session, "bericht.pdf", wire(local), true);
         QTRY_COMPARE(readFile(local), data);
         QCOMPARE(rig.peer().chunksSent(), chunksFor(data.size() - half));
         QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
     } else {
         QVERIFY(writeFile(local, data));
         QVERIFY(writeFile(remote, data.left(half)));
-        rig.files.orderUpload(*rig.login.session, "bericht.pdf", local.toLocal8Bit(), true);
+        rig.files.orderUpload(*rig.login.session, "bericht.pdf", wire(local), true);
         QTRY_VERIFY(rig.peer().uploadComplete());
         QCOMPARE(readFile(remote), data);
         QCOMPARE(rig.peer().chunksReceived(), chunksFor(data.size() - half));
@@ -208,9 +219,9 @@ void TstNetworkAppTransfer::serverRefuses()
     rig.peer().config().status = 7;
     rig.peer().config().errorText = "Datei ist gesperrt";
     if (direction == krsGlobals::Download)
-        rig.files.orderDownload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+        rig.files.orderDownload(*rig.login.session, "liste.csv", wire(local));
     else
-        rig.files.orderUpload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+        rig.files.orderUpload(*rig.login.session, "liste.csv", wire(local));
     QTRY_COMPARE(rig.login.issues.size(), 1);
     QCOMPARE(rig.login.issues.first().getText(), QStringLiteral("Datei ist gesperrt"));
     QCOMPARE(rig.login.issues.first().type(), int(krsGlobals::Error));
@@ -221,7 +232,7 @@ void TstNetworkAppTransfer::serverRefuses()
     // The worker takes the next order.
     QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
     rig.peer().config().status = 0;
-    rig.files.orderDownload(*rig.login.session, "liste.csv", local.toLocal8Bit());
+    rig.files.orderDownload(*rig.login.session, "liste.csv", wire(local));
     QTRY_COMPARE(readFile(local), content(3 * Chunk));
 }
 
@@ -235,12 +246,43 @@ void TstNetworkAppTransfer::droppedConnectionKeepsTheOldFile()
     QVERIFY(writeFile(local, "alter Inhalt"));
     QVERIFY(writeFile(rig.remote(QStringLiteral("stamm.dat")), content(20 * Chunk)));
     rig.peer().config().stopAfterChunks = 3;
-    rig.files.orderDownload(*rig.login.session, "stamm.dat", local.toLocal8Bit());
+    rig.files.orderDownload(*rig.login.session, "stamm.dat", wire(local));
     QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(3 * Chunk));
     rig.login.session->abort();
     QTRY_VERIFY(rig.login.connection->state() == Communicator::Disconnected);
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
     QCOMPARE(readFile(local + QStringLiteral(".part")), content(20 * Chunk).left(3 * Chunk));
+}
+
+// The server names the file in its code page; on disk the name is UTF-8, as every other program
+// here reads it.
+void TstNetworkAppTransfer::fileNameWithUmlautsLandsAsUtf8()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    QVERIFY(writeFile(rig.remote(QStringLiteral("bericht.txt")), "Inhalt"));
+    const QString local = rig.local(QStringLiteral("Gr\u00f6\u00dfe \u20ac.txt"));
+    rig.files.orderDownload(*rig.login.session, "bericht.txt", wire(local));
+    QTRY_COMPARE(readFile(local), QByteArray("Inhalt"));
+    const QByteArray utf8Name = rig.clientDir.path().toUtf8() + "/Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac.txt";
+    QCOMPARE(::access(utf8Name.constData(), F_OK), 0);
+    const QByteArray latin9Name = rig.clientDir.path().toUtf8() + "/Gr\xf6\xdf" "e \xa4.txt";
+    QCOMPARE(::access(latin9Name.constData(), F_OK), -1);
+}
+
+// Mode 3 of the server's command is an upload that the server may skip when its copy is current.
+void TstNetworkAppTransfer::uploadWithTimeCheck()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("stand.txt"));
+    QVERIFY(writeFile(local, "neuer Stand"));
+    rig.login.session->sendRecord(TestServerFiles::fileCommand(3, "stand.txt", wire(local)));
+    QTRY_VERIFY(rig.peer().uploadComplete());
+    QCOMPARE(readFile(rig.remote(QStringLiteral("stand.txt"))), QByteArray("neuer Stand"));
+    const QByteArray request = rig.peer().requests().value(0);
+    QCOMPARE(quint8(request.at(8)), quint8(3));
+    QCOMPARE(field<qint64>(request, 312), qint64(11));
 }
 
 void TstNetworkAppTransfer::cancelFromTheDialog_data()
@@ -261,7 +303,7 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
     QVERIFY(writeFile(local, "alter Inhalt"));
     QVERIFY(writeFile(rig.remote(QStringLiteral("gross.bin")), content(20 * Chunk)));
     rig.peer().config().stopAfterChunks = 2;
-    rig.files.orderDownload(*rig.login.session, "gross.bin", local.toLocal8Bit());
+    rig.files.orderDownload(*rig.login.session, "gross.bin", wire(local));
     QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
 
     QDialog *dialog = nullptr;
@@ -278,7 +320,7 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
     rig.login.session->sendRecord(FileTransferPeer::chunk(0, "verspätet", true));
     rig.peer().config().stopAfterChunks = -1;
     QVERIFY(writeFile(rig.remote(QStringLiteral("klein.bin")), content(Chunk + 5, 9)));
-    rig.files.orderDownload(*rig.login.session, "klein.bin", rig.local(QStringLiteral("klein.bin")).toLocal8Bit());
+    rig.files.orderDownload(*rig.login.session, "klein.bin", wire(rig.local(QStringLiteral("klein.bin"))));
     QTRY_COMPARE(readFile(rig.local(QStringLiteral("klein.bin"))), content(Chunk + 5, 9));
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
 }
@@ -291,7 +333,7 @@ void TstNetworkAppTransfer::recordsOfOtherTransfersAreDropped()
     const QString local = rig.local(QStringLiteral("a.txt"));
     QVERIFY(writeFile(rig.remote(QStringLiteral("a.txt")), content(Chunk + 3)));
     rig.peer().config().stopAfterChunks = 1;
-    rig.files.orderDownload(*rig.login.session, "a.txt", local.toLocal8Bit());
+    rig.files.orderDownload(*rig.login.session, "a.txt", wire(local));
     QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
     rig.login.session->sendRecord(FileTransferPeer::chunk(4, "fremd", true));
     rig.login.session->sendRecord(FileTransferPeer::answer(0, 4, 0, 5, 0, 0));

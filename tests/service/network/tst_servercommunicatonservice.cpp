@@ -98,6 +98,7 @@ private slots:
     void silentServerEndsInLoginTimeout();
     void laterConnectionsCopyTheFirst();
     void loginAgainAfterRefusalAndLogout();
+    void loginWithTheGlobalContext_data();
     void loginWithTheGlobalContext();
 };
 
@@ -139,7 +140,7 @@ void TstServerCommunicatonService::loginSucceeds()
     QCOMPARE(request.mode, quint8(0));
     QCOMPARE(request.versions, QByteArray("\x01\x01\x06\x00\x00\x01\x00\x01", 8));
     QCOMPARE(request.address, QByteArray("127.0.0.1"));
-    QCOMPARE(QString::fromLocal8Bit(request.pathOrNewPassword), QCoreApplication::applicationFilePath());
+    QCOMPARE(krsGlobals::fromServerByteArray(request.pathOrNewPassword), QCoreApplication::applicationFilePath());
     TestServerSession *session = rig.server.lastSession();
     QVERIFY(session);
     const auto received = session->received();
@@ -370,13 +371,36 @@ void TstServerCommunicatonService::loginAgainAfterRefusalAndLogout()
     QTRY_COMPARE(rig.first->state(), Communicator::Connected);
 }
 
+void TstServerCommunicatonService::loginWithTheGlobalContext_data()
+{
+    QTest::addColumn<bool>("englishBefore");
+    QTest::addColumn<QVariant>("updatesBefore");  // invalid: the key is missing
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("englishAfter");
+    QTest::addColumn<bool>("updatesAfter");
+    // English users switch the texts to English; the first login turns the update check on.
+    QTest::newRow("English user, first login") << false << QVariant() << 4 << true << true;
+    QTest::newRow("German user keeps chosen English texts") << true << QVariant() << 1 << true << true;
+    QTest::newRow("German user keeps German texts") << false << QVariant() << 1 << false << true;
+    QTest::newRow("update check switched off stays off") << false << QVariant(false) << 4 << true << false;
+}
+
 void TstServerCommunicatonService::loginWithTheGlobalContext()
 {
-    ContextFixture fixture([](QSettings &settings) { settings.remove(QStringLiteral("SYSTEM/UpdatesEnable")); });
+    QFETCH(bool, englishBefore);
+    QFETCH(QVariant, updatesBefore);
+    QFETCH(int, language);
+    QFETCH(bool, englishAfter);
+    QFETCH(bool, updatesAfter);
+    ContextFixture fixture([&](QSettings &settings) {
+        settings.setValue(QStringLiteral("SYSTEM/english"), englishBefore);
+        settings.remove(QStringLiteral("SYSTEM/UpdatesEnable"));
+        if (updatesBefore.isValid())
+            settings.setValue(QStringLiteral("SYSTEM/UpdatesEnable"), updatesBefore);
+    });
     GlobalContext *context = fixture.context();
-    QVERIFY(!fixture.settings()->contains(QStringLiteral("SYSTEM/UpdatesEnable")));
     LoginRig rig(context);
-    rig.server.login().language = 4;
+    rig.server.login().language = quint8(language);
     rig.login();
     QTRY_VERIFY(rig.program);
     QCOMPARE(context->getUser(), &rig.user);
@@ -384,10 +408,9 @@ void TstServerCommunicatonService::loginWithTheGlobalContext()
     QString basePath;
     QString detail;
     QCOMPARE(context->path(basePath, GlobalContext::BaseFolder, detail), int(GlobalContext::PathOk));
-    QCOMPARE(QString::fromLocal8Bit(rig.server.lastLoginRequest().basePath), basePath);
-    // English users switch the texts to English; the first login turns the update check on.
-    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/english")).toBool(), true);
-    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")).toBool(), true);
+    QCOMPARE(krsGlobals::fromServerByteArray(rig.server.lastLoginRequest().basePath), basePath);
+    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/english")).toBool(), englishAfter);
+    QCOMPARE(fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")).toBool(), updatesAfter);
 }
 
 KRS_TEST_CORE_MAIN(TstServerCommunicatonService)
