@@ -86,7 +86,8 @@ void TstStartup::savedPasswordLogsInWithoutInput()
     QProcess krs;
     krs.setProcessEnvironment(clientEnvironment(home));
     krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
-              {QStringLiteral("-r=") + address, QStringLiteral("-b=tester/TESTDOM/*"), QStringLiteral("-l")});
+              {QStringLiteral("-r=") + address, QStringLiteral("-b=tester/TESTDOM/*"), QStringLiteral("-l"),
+               QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
     const auto answered = [&server] {
         return server.lastSession() && !server.lastSession()->receivedOf('r', 3).isEmpty();

@@ -8,6 +8,13 @@
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
+namespace {
+
+// Nothing a test sends may leave this machine.
+const QList<QHostAddress> loopbackOnly{QHostAddress(QHostAddress::LocalHost)};
+
+} // namespace
+
 class TstBroadcastService : public QObject
 {
     Q_OBJECT
@@ -20,6 +27,7 @@ private slots:
     void noAnswerDeliversEmptyList();
     void restartDuringWindowDeliversOnce();
     void portZeroStillEndsWindow();
+    void sendsOnlyToItsTargets();
 };
 
 void TstBroadcastService::initTestCase()
@@ -91,7 +99,7 @@ void TstBroadcastService::discoveryAgainstLocalResponder()
                           DiscoveryResponder::answer({"short", "127.0.0.1", "8800"}),
                           DiscoveryResponder::answer({"two", "127.0.0.1", "8810", "2", "8811"})});
 
-    BroadcastService service;
+    BroadcastService service(loopbackOnly);
     QSignalSpy ready(&service, &BroadcastService::broadcastReady);
     QSignalSpy states(&service, &BroadcastService::stateChanged);
     QSignalSpy debug(&service, &BroadcastService::debugMessage);
@@ -134,7 +142,7 @@ void TstBroadcastService::noAnswerDeliversEmptyList()
     DiscoveryResponder responder;
     QVERIFY(responder.listen());
 
-    BroadcastService service;
+    BroadcastService service(loopbackOnly);
     QSignalSpy ready(&service, &BroadcastService::broadcastReady);
     service.sendBroadcast(responder.port());
     QTRY_COMPARE(ready.count(), 1);
@@ -149,7 +157,7 @@ void TstBroadcastService::restartDuringWindowDeliversOnce()
     QVERIFY(responder.listen());
     responder.setAnswers({DiscoveryResponder::answer({"one", "127.0.0.1", "8800", "1"})});
 
-    BroadcastService service;
+    BroadcastService service(loopbackOnly);
     QSignalSpy ready(&service, &BroadcastService::broadcastReady);
     service.sendBroadcast(responder.port());
     QTRY_COMPARE(responder.requestCount(), 1);
@@ -164,12 +172,32 @@ void TstBroadcastService::restartDuringWindowDeliversOnce()
 
 void TstBroadcastService::portZeroStillEndsWindow()
 {
-    BroadcastService service;
+    BroadcastService service(loopbackOnly);
     QSignalSpy ready(&service, &BroadcastService::broadcastReady);
     service.sendBroadcast(0);
     QTRY_COMPARE(ready.count(), 1);
     QVERIFY(ready.at(0).at(0).value<QList<Host>>().isEmpty());
     QCOMPARE(service.state(), BroadcastService::Finished);
+}
+
+void TstBroadcastService::sendsOnlyToItsTargets()
+{
+    const QHostAddress second(QStringLiteral("127.0.0.2"));
+    DiscoveryResponder target;
+    QVERIFY(target.listen(second));
+    target.setAnswers({DiscoveryResponder::answer({"zwei", "127.0.0.2", "8800", "1"})});
+    DiscoveryResponder localHost;
+    QVERIFY(localHost.listen(QHostAddress(QHostAddress::LocalHost), target.port()));
+
+    BroadcastService service({second});
+    QSignalSpy ready(&service, &BroadcastService::broadcastReady);
+    service.sendBroadcast(target.port());
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(target.requestCount(), 1);
+    QCOMPARE(localHost.requestCount(), 0);
+    const QList<Host> hosts = ready.at(0).at(0).value<QList<Host>>();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.at(0).name(), QStringLiteral("zwei"));
 }
 
 KRS_TEST_CORE_MAIN(TstBroadcastService)

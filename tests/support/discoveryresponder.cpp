@@ -1,7 +1,5 @@
 #include "discoveryresponder.h"
 
-#include <QHostAddress>
-
 DiscoveryResponder::DiscoveryResponder(QObject *parent)
     : QObject(parent)
     , m_socket(this)
@@ -9,9 +7,9 @@ DiscoveryResponder::DiscoveryResponder(QObject *parent)
     connect(&m_socket, &QUdpSocket::readyRead, this, &DiscoveryResponder::readRequests);
 }
 
-bool DiscoveryResponder::listen()
+bool DiscoveryResponder::listen(const QHostAddress &address, quint16 port)
 {
-    return m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return address.isLoopback() && m_socket.bind(address, port);
 }
 
 QByteArray DiscoveryResponder::answer(const QList<QByteArray> &fields)
@@ -34,7 +32,7 @@ void DiscoveryResponder::readRequests()
         request.truncate(int(read));
         ++m_requests;
         emit requestReceived(request);
-        if (request != "Echo" || sender != QHostAddress(QHostAddress::LocalHost))
+        if (request != "Echo" || !sender.isLoopback())
             continue;
         for (const QByteArray &datagram : qAsConst(m_answers))
             m_socket.writeDatagram(datagram, sender, senderPort);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QUdpSocket>
 
-// A host server's side of discovery for tests, on 127.0.0.1 only: every "Echo" it receives is
-// answered, to the sender, with each of the configured answer datagrams in turn.
+// A host server's side of discovery for tests, on a loopback address only: every "Echo" it
+// receives from this machine is answered, to the sender, with each of the configured answer
+// datagrams in turn.
 class DiscoveryResponder : public QObject
 {
     Q_OBJECT
@@ -14,8 +16,9 @@ class DiscoveryResponder : public QObject
 public:
     explicit DiscoveryResponder(QObject *parent = nullptr);
 
-    // Binds 127.0.0.1 on a port chosen by the system; false when that fails.
-    bool listen();
+    // Binds the loopback address on the port (0: chosen by the system); false when that fails or
+    // the address is no loopback address.
+    bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     quint16 port() const { return m_socket.localPort(); }
     void setAnswers(const QList<QByteArray> &answers) { m_answers = answers; }
     int requestCount() const { return m_requests; }

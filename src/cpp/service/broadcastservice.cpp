@@ -1,15 +1,24 @@
 #include "service/broadcastservice.h"
 
-#include <QHostAddress>
-
 namespace {
 
 const char requestText[] = "Echo";
 
 } // namespace
 
+QList<QHostAddress> BroadcastService::defaultTargets()
+{
+    return {QHostAddress(QHostAddress::Broadcast), QHostAddress(QHostAddress::LocalHost)};
+}
+
 BroadcastService::BroadcastService(QObject *parent)
+    : BroadcastService(defaultTargets(), parent)
+{
+}
+
+BroadcastService::BroadcastService(const QList<QHostAddress> &targets, QObject *parent)
     : QObject(parent)
+    , m_targets(targets)
     , m_socket(this)
     , m_replyTimer(this)
 {
@@ -34,8 +43,8 @@ void BroadcastService::startBroadcast(ushort port, int windowMs)
             Qt::UniqueConnection);
     const QByteArray request = QString::fromLatin1(requestText).toLocal8Bit();
     emit debugMessage(QStringLiteral("Send Broadcast: ") + QString::fromLocal8Bit(request));
-    m_socket.writeDatagram(request, QHostAddress::Broadcast, port);
-    m_socket.writeDatagram(request, QHostAddress::LocalHost, port);
+    for (const QHostAddress &target : m_targets)
+        m_socket.writeDatagram(request, target, port);
     m_replyTimer.start(windowMs);
     changeState(Waiting);
 }

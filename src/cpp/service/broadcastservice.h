@@ -2,14 +2,15 @@
 
 #include "utilitys/host.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUdpSocket>
 
-/// Finds host servers on the local network: sends "Echo" by UDP to the broadcast address and
-/// to the local host, collects the answers of a fixed window and delivers the servers found.
-/// Lives in the GUI thread.
+/// Finds host servers on the local network: sends "Echo" by UDP to its target addresses (the
+/// broadcast address and the local host unless it is given others), collects the answers of a
+/// fixed window and delivers the servers found. Lives in the GUI thread.
 class BroadcastService : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,11 @@ public:
 
     static constexpr int replyWindowMs = 1000;
 
+    /// The broadcast address and the local host.
+    static QList<QHostAddress> defaultTargets();
+
     explicit BroadcastService(QObject *parent = nullptr);
+    explicit BroadcastService(const QList<QHostAddress> &targets, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     QList<Host> hosts() const { return m_hosts; }
@@ -49,6 +54,7 @@ public slots:
 private:
     void startBroadcast(ushort port, int windowMs);
 
+    const QList<QHostAddress> m_targets;
     QList<Host> m_hosts;
     QUdpSocket m_socket;
     QTimer m_replyTimer;
