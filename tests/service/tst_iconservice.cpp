@@ -7,10 +7,13 @@
 #include "service/iconreceiveworker.h"
 #include "service/network/networkpackagegroupe.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -57,6 +60,7 @@ class TstIconService : public QObject
 
 private slots:
     void requestWaitsForFirstConnection();
+    void folderIssueLeavesTheModelsFree();
     void requestsFillRecordsOf32();
     void emptyNameRequestsNothing();
     void containerAndServiceCreatedOnce();
@@ -169,6 +173,36 @@ void TstIconService::containerAndServiceCreatedOnce()
              QList<QByteArray>{"unbekannt"});
     emit container->notifyIconUpdate(QStringLiteral("x"));
     QCOMPARE(received.count(), 1);
+}
+
+// A receiver connected directly may ask the context for its models while the issue is delivered.
+void TstIconService::folderIssueLeavesTheModelsFree()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    // A plain file where the cache folder should be: the icon folder cannot be made.
+    QFile blocker(base.filePath(QStringLiteral("cache")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ContextFixture fixture([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base.path());
+    });
+    GlobalContext *context = fixture.context();
+
+    int issues = 0;
+    bool modelsFree = false;
+    // Asked from another thread, so that a lock still held shows as a wait, not a hang; the
+    // answer outlives the receiver, whose return releases such a lock.
+    std::future<bool> asked;
+    connect(context, &GlobalContext::showIssue, context, [&](const InteractionModel &) {
+        ++issues;
+        asked = std::async(std::launch::async, [context] { return context->hasModel(GlobalContext::Colors); });
+        modelsFree = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }, Qt::DirectConnection);
+    context->createIconContainer();
+    QCOMPARE(issues, 1);
+    QVERIFY(modelsFree);
+    QVERIFY(context->getIconContainer());
 }
 
 KRS_TEST_MAIN(TstIconService)

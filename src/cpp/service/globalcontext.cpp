@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -769,13 +770,15 @@ IconContainer *GlobalContext::getIconContainer()
 
 void GlobalContext::createIconContainer()
 {
+    // Reported once the lock is released: a receiver may ask the context for its models.
+    std::optional<InteractionModel> folderIssue;
     QWriteLocker lock(&m_modelLock);
     if (!m_iconContainer) {
         QString folder;
         QString detail;
         const int result = path(folder, IconFolder, detail);
         if (result != PathOk)
-            emit showIssue(InteractionModel(tr(result), detail, krsGlobals::Warning));
+            folderIssue = InteractionModel(tr(result), detail, krsGlobals::Warning);
         m_iconContainer = new IconContainer(&m_iconModel, folder, m_logger, m_settings, this);
         connect(m_iconContainer, &IconContainer::notifyIconUpdate, this,
                 &GlobalContext::notifyIconReceived);
@@ -806,8 +809,11 @@ void GlobalContext::createIconContainer()
     } else {
         m_iconContainer->setIconModel(&m_iconModel);
     }
+    lock.unlock();
     if (m_style)
         m_style->setIconContainer(m_iconContainer);
+    if (folderIssue)
+        emit showIssue(*folderIssue);
 }
 
 QByteArray GlobalContext::iconRequest(const QStringList &names, QSize size) const
