@@ -13,6 +13,7 @@
 #include "service/networkappsmanager.h"
 #include "view/interactivedialog.h"
 #include "view/mainappwindow.h"
+#include "records/zwqrecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,22 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <cstring>
+
 namespace {
+
+// A program-start record b/1 carrying a session.
+QByteArray programStart(const QByteArray &session)
+{
+    QByteArray command(ZWQbcbprog::RecordSize, '\0');
+    const quint32 length = ZWQbcbprog::RecordSize;
+    std::memcpy(command.data(), &length, sizeof length);
+    command[4] = 'b';
+    command[5] = 1;
+    std::memcpy(command.data() + 8, session.constData(), size_t(qMin(session.size(), 48)));
+    std::memcpy(command.data() + 64, "PROG2", 5);
+    return command;
+}
 
 // The message the main window shows now, through its issue manager.
 InteractiveDialog *shownMessage(MainAppWindow *window)
@@ -264,6 +280,25 @@ void TstAppController::loginStartsTheFirstProgram()
     QVERIFY(first->hasCommunicator());
     QCOMPARE(m_controller->appsManager()->firstApplication(), meta->appId);
     QTRY_VERIFY_WITH_TIMEOUT(!server.lastSession()->receivedOf('r', 3).isEmpty(), 20000);
+
+    // Only the first program's becoming visible is announced, once for each such report.
+    NetworkAppsManager *manager = m_controller->appsManager();
+    QSignalSpy firstVisible(manager, &NetworkAppsManager::notifyFirstAppVisible);
+    emit first->stateChanged(meta->appId, krsGlobals::Hidden);
+    QCOMPARE(firstVisible.count(), 0);
+    emit first->stateChanged(meta->appId, krsGlobals::Visible);
+    QCOMPARE(firstVisible.count(), 1);
+
+    // A program start with another login's session is refused by the controller's own check.
+    const QByteArray session = server.login().session;
+    QVERIFY(m_controller->isCurrentSession(session.constData(), session.size()));
+    QByteArray foreign = session;
+    foreign[0] = char(foreign.at(0) ^ 0x5a);
+    ZWQbcbprog foreignStart(programStart(foreign).constData());
+    QSignalSpy refusals(manager, &NetworkAppsManager::sendPackage);
+    QCOMPARE(manager->createNewNetApplication(&foreignStart), -1);
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(manager->applicationIds(), QList<int>{meta->appId});
 
     // Logging out ends the program instance; the client stays at the login page.
     m_controller->mainWindow()->processLogout();

@@ -5,6 +5,8 @@
 #include "controller/screeninventory.h"
 #include "service/globalcontext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -30,33 +32,30 @@ Screen screen(const QString &name, QSize available, double dpiX, double dpiY)
     return entry;
 }
 
-// The record bytes the fill must give: the header and offsets 9-21 as they were, the rest
-// written field by field.
-QByteArray expectedRecord(const QByteArray &before, quint8 flags, quint8 count, quint8 index,
-                          double dpiX, double dpiY, double width, double height, QSize available,
-                          int scrollBar)
+// What the fill must write, worked out by hand: 25.4 mm to the inch, so a pixel at d dpi is
+// 25.4 / d mm wide, and a length in pixels times that gives millimetres.
+struct Expected
 {
-    QByteArray record = before;
-    const auto put = [&record](int offset, auto value) {
-        std::memcpy(record.data() + offset, &value, sizeof value);
-    };
-    const double mmX = 25.4 / dpiX;
-    const double mmY = 25.4 / dpiY;
-    put(8, flags);
-    put(22, count);
-    put(23, index);
-    put(24, dpiX);
-    put(32, dpiY);
-    put(40, width);
-    put(48, height);
-    put(56, mmX);
-    put(64, mmY);
-    put(72, width * mmX);
-    put(80, height * mmY);
-    put(88, available.width() * mmX);
-    put(96, available.height() * mmY);
-    put(104, scrollBar * mmX);
-    return record;
+    quint8 flags;
+    quint8 count;
+    quint8 index;
+    double dpiX;
+    double dpiY;
+    double width;
+    double height;
+    double mmX;
+    double mmY;
+    double widthMm;
+    double heightMm;
+    double availableWidthMm;
+    double availableHeightMm;
+    double scrollBarMm;
+};
+
+// Equal to twelve significant digits: the written-out numbers are rounded.
+bool near(double actual, double expected)
+{
+    return std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected));
 }
 
 // A record as a fresh record object holds it, with marks in the bytes the fill leaves alone.
@@ -72,6 +71,7 @@ QByteArray recordBefore()
 } // namespace
 
 Q_DECLARE_METATYPE(ScreenInventory)
+Q_DECLARE_METATYPE(Expected)
 
 class TstHardwareInfo : public QObject
 {
@@ -87,10 +87,8 @@ private slots:
 void TstHardwareInfo::fill_data()
 {
     QTest::addColumn<ScreenInventory>("inventory");
-    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<Expected>("expected");
     QTest::addColumn<bool>("warned");
-
-    const QByteArray before = recordBefore();
 
     ScreenInventory one;
     one.screens = {screen("DP-1", QSize(1920, 1040), 96, 96)};
@@ -98,7 +96,9 @@ void TstHardwareInfo::fill_data()
     one.scrollBarExtent = 17;
     // 25.4 / 96 = 0.264583 mm per pixel; 1920 pixels available are 508 mm.
     QTest::newRow("one screen at 96 dpi")
-        << one << expectedRecord(before, 3, 1, 0, 96, 96, 1920, 1040, QSize(1920, 1040), 17)
+        << one
+        << Expected{3, 1, 0, 96, 96, 1920, 1040, 0.264583333333333, 0.264583333333333, 508, 275.166666666667,
+                    508, 275.166666666667, 4.49791666666667}
         << false;
 
     ScreenInventory two;
@@ -110,61 +110,85 @@ void TstHardwareInfo::fill_data()
     // Side by side: the widths add up, the smaller height counts; the reference gives the
     // resolution and the available area.
     QTest::newRow("two screens side by side")
-        << two << expectedRecord(before, 3, 2, 1, 120, 110, 3520, 1040, QSize(1600, 1200), 16)
+        << two
+        << Expected{3, 2, 1, 120, 110, 3520, 1040, 0.211666666666667, 0.230909090909091, 745.066666666667,
+                    240.145454545455, 338.666666666667, 277.090909090909, 3.38666666666667}
         << false;
 
     ScreenInventory desktop = two;
     desktop.virtualDesktop = true;
     desktop.referenceScreen = 0;
     QTest::newRow("virtual desktop")
-        << desktop << expectedRecord(before, 7, 2, 0, 96, 96, 3520, 1200, QSize(1920, 1040), 16)
+        << desktop
+        << Expected{7, 2, 0, 96, 96, 3520, 1200, 0.264583333333333, 0.264583333333333, 931.333333333333, 317.5,
+                    508, 275.166666666667, 4.23333333333333}
         << false;
 
     ScreenInventory outside = two;
     outside.referenceScreen = -4;
-    QTest::newRow("negative reference counts as 0")
-        << outside << expectedRecord(before, 3, 2, 0, 96, 96, 3520, 1040, QSize(1920, 1040), 16)
-        << false;
+    const Expected firstScreen{3, 2, 0, 96, 96, 3520, 1040, 0.264583333333333, 0.264583333333333,
+                               931.333333333333, 275.166666666667, 508, 275.166666666667, 4.23333333333333};
+    QTest::newRow("negative reference counts as 0") << outside << firstScreen << false;
     outside.referenceScreen = 9;
-    QTest::newRow("reference beyond the list counts as 0")
-        << outside << expectedRecord(before, 3, 2, 0, 96, 96, 3520, 1040, QSize(1920, 1040), 16)
-        << false;
+    QTest::newRow("reference beyond the list counts as 0") << outside << firstScreen << false;
 
     ScreenInventory zero;
     zero.screens = {screen("VNC", QSize(1024, 768), 0, 0)};
     zero.scrollBarExtent = 16;
     QTest::newRow("screen reports 0 dpi")
-        << zero << expectedRecord(before, 3, 1, 0, 96, 96, 1024, 768, QSize(1024, 768), 16)
+        << zero
+        << Expected{3, 1, 0, 96, 96, 1024, 768, 0.264583333333333, 0.264583333333333, 270.933333333333, 203.2,
+                    270.933333333333, 203.2, 4.23333333333333}
         << true;
 
     ScreenInventory oneAxis;
     oneAxis.screens = {screen("Odd", QSize(800, 600), 100,
                               std::numeric_limits<double>::quiet_NaN())};
     QTest::newRow("one axis without resolution")
-        << oneAxis << expectedRecord(before, 3, 1, 0, 100, 96, 800, 600, QSize(800, 600), 0)
+        << oneAxis
+        << Expected{3, 1, 0, 100, 96, 800, 600, 0.254, 0.264583333333333, 203.2, 158.75, 203.2, 158.75, 0}
         << true;
 
     ScreenInventory none;
     none.scrollBarExtent = 16;
+    // No screen: no width, the height search's start value, and the invalid size -1 x -1.
     QTest::newRow("no screen")
         << none
-        << expectedRecord(before, 3, 0, 0, 96, 96, 0, std::numeric_limits<int>::max(), QSize(), 16)
+        << Expected{3, 0, 0, 96, 96, 0, 2147483647, 0.264583333333333, 0.264583333333333, 0, 568188381.602083,
+                    -0.264583333333333, -0.264583333333333, 4.23333333333333}
         << true;
 }
 
-// Offsets checked byte by byte; the header and offsets 9-21 keep what they held.
+// Every field at its offset; the header and offsets 9-21 keep what they held.
 void TstHardwareInfo::fill()
 {
     QFETCH(ScreenInventory, inventory);
-    QFETCH(QByteArray, expected);
+    QFETCH(Expected, expected);
     QFETCH(bool, warned);
 
     ContextFixture fixture;
-    QByteArray record = recordBefore();
+    const QByteArray before = recordBefore();
+    QByteArray record = before;
     AppController::fillHardwareInfo(record.data(), inventory, fixture.context()->getLogger());
-    for (int offset = 0; offset < 112; ++offset)
-        QVERIFY2(record.at(offset) == expected.at(offset),
-                 qPrintable(QStringLiteral("byte %1").arg(offset)));
+    QCOMPARE(record.left(8), before.left(8));
+    QCOMPARE(record.mid(9, 13), before.mid(9, 13));
+    const ZWQbcrbhwinfo filled(record.constData());
+    QCOMPARE(filled.value<quint8>(8), expected.flags);
+    QCOMPARE(filled.value<quint8>(22), expected.count);
+    QCOMPARE(filled.value<quint8>(23), expected.index);
+    const QList<QPair<int, double>> reals = {
+        {24, expected.dpiX},     {32, expected.dpiY},          {40, expected.width},
+        {48, expected.height},   {56, expected.mmX},           {64, expected.mmY},
+        {72, expected.widthMm},  {80, expected.heightMm},      {88, expected.availableWidthMm},
+        {96, expected.availableHeightMm}, {104, expected.scrollBarMm},
+    };
+    for (const auto &real : reals) {
+        const double actual = filled.value<double>(real.first);
+        QVERIFY2(near(actual, real.second), qPrintable(QStringLiteral("offset %1: %2, expected %3")
+                                                           .arg(real.first)
+                                                           .arg(actual, 0, 'g', 17)
+                                                           .arg(real.second, 0, 'g', 17)));
+    }
     QCOMPARE(fixture.log().contains(QStringLiteral("es wird mit 96 dpi gerechnet")), warned);
 
     // Installed, the record drives the conversions without dividing by zero.

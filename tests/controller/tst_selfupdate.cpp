@@ -16,7 +16,7 @@ const QByteArray session = QByteArray::fromHex("00c0ffee42");
 const QByteArray sessionText = SessionHandover::encode(session).toLatin1();
 const QStringList passedOn{QStringLiteral("-r=host:4711"), QStringLiteral("-nolog")};
 
-// Files as "name=content,...": content "<dir>" makes a directory.
+// Files as "name=content,...": content "<dir>" makes a directory, "->target" a symbolic link.
 void createFiles(const QString &folder, const QString &layout, const QString &extension)
 {
     for (const QString &entry : layout.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -24,6 +24,10 @@ void createFiles(const QString &folder, const QString &layout, const QString &ex
         const QString content = entry.section(QLatin1Char('='), 1);
         if (content == QLatin1String("<dir>")) {
             QVERIFY(QDir(folder).mkpath(name + QStringLiteral("/inside")));
+            continue;
+        }
+        if (content.startsWith(QLatin1String("->"))) {
+            QVERIFY(QFile::link(content.mid(2), folder + QLatin1Char('/') + name));
             continue;
         }
         QFile file(folder + QLatin1Char('/') + name);
@@ -107,6 +111,10 @@ void TstSelfUpdate::chain_data()
         << "krs=v2,krs_old=v1" << QStringList{"krs_old", "krs"} << updated << false;
     QTest::newRow("update replaces an older krs_old")
         << "" << "krs=v1,krs_new=v2,krs_old=v0" << QStringList{"krs_new", "-update=0"} << false
+        << "krs=v2,krs_old=v1" << QStringList{"krs_old", "krs"} << updated << false;
+    // Renamed onto the link, "krs" would be written through it to its target.
+    QTest::newRow("update removes a dangling krs_old link")
+        << "" << "krs=v1,krs_new=v2,krs_old=->ziel" << QStringList{"krs_new", "-update=0"} << false
         << "krs=v2,krs_old=v1" << QStringList{"krs_old", "krs"} << updated << false;
     QTest::newRow("update with extension")
         << ".exe" << "krs=v1,krs_new=v2" << QStringList{"krs_new", "-update=0"} << false

@@ -88,6 +88,9 @@ void TstZwccDate::dateTextSources_data()
     addRow("31 April is lowered", "31.4.2019", "D", "D10", "30.04.2019");
     addRow("29 February 2019 is lowered", "29.2.2019", "D", "D10", "28.02.2019");
     addRow("29 February 2020 stays", "29.2.2020", "D", "D10", "29.02.2020");
+    addRow("29 February 2000 stays: every 400 years", "29.02.2000", "D", "D10", "29.02.2000");
+    addRow("29 February 1900 is lowered: not every 100 years", "29.2.1900", "D", "D10", "28.02.1900");
+    addRow("d.m.yy is this century", "1.1.99", "D", "D10", "01.01.2099");
     addError("month 13", "1.13.2019", "D", "D10", ZWCC_MONTH);
     addError("day 32", "32.1.2019", "D", "D10", ZWCC_DAY);
     addError("year 999", "1.1.999", "D", "D10", ZWCC_YEAR);

@@ -401,14 +401,21 @@ void TstIconContainer::reloadFromDiskAtNextStart()
         const auto first = setup.makeContainer();
         first->clearIcons();
         first->insertIcon(receivedIcon(QStringLiteral("chart"), 32, Qt::magenta));
+        first->insertIcon(receivedIcon(QStringLiteral("baum"), 32, Qt::green));
+        first->insertIcon(receivedIcon(QStringLiteral("zahn"), 16, Qt::blue));
         QVERIFY(first->saveIconsToCache(20));
     }
-    const QString file = setup.iconFolder() + QStringLiteral("/standard/32/chart.png");
+    // The check asks for what changed since the oldest cached file, wherever it is listed.
     const QDateTime stamp = QDateTime::fromString(QStringLiteral("2024-05-06T07:08:00"), Qt::ISODate);
-    {
-        QFile touched(file);
-        QVERIFY(touched.open(QIODevice::ReadWrite));
-        QVERIFY(touched.setFileTime(stamp, QFileDevice::FileModificationTime));
+    const QList<QPair<QString, QDateTime>> stamps = {
+        {QStringLiteral("/standard/16/zahn.png"), stamp.addDays(300)},
+        {QStringLiteral("/standard/32/baum.png"), stamp},
+        {QStringLiteral("/standard/32/chart.png"), stamp.addSecs(3600)},
+    };
+    for (const auto &entry : stamps) {
+        QFile touched(setup.iconFolder() + entry.first);
+        QVERIFY2(touched.open(QIODevice::ReadWrite), qPrintable(entry.first));
+        QVERIFY(touched.setFileTime(entry.second, QFileDevice::FileModificationTime));
     }
 
     const auto second = setup.makeContainer();

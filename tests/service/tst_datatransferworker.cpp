@@ -158,6 +158,7 @@ private slots:
     void resumeDownload_data();
     void resumeDownload();
     void timeCheck();
+    void uploadWithoutResumeRefusesAnOffset();
     void cancelDownload_data();
     void cancelDownload();
     void chunksAfterCancelWaitForFreshAnswer();
@@ -329,6 +330,26 @@ void TstDataTransferWorker::timeCheck()
     QCOMPARE(up.succeeded.count(), 1);
     QCOMPARE(int(up.peer.requests().first().at(8)), 3);
     QCOMPARE(up.peer.chunksReceived(), 0);
+}
+
+// Without resume the whole file goes up: a server that wants it from the middle is refused and
+// its copy stays as it was.
+void TstDataTransferWorker::uploadWithoutResumeRefusesAnOffset()
+{
+    Fixture f;
+    const QByteArray remote = "Stand des Servers";
+    QVERIFY(writeFile(f.peer.filePath("ablage/quelle.dat"), remote));
+    QVERIFY(writeFile(f.local("quelle.dat"), content(2 * Chunk, 'k')));
+    f.peer.config().uploadOffset = remote.size();
+    const TransferTask task = f.task(krsGlobals::Upload, "ablage/quelle.dat", "quelle.dat");
+    QVERIFY(!task.resume);
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 0);
+    QCOMPARE(f.failedTask().message, QStringLiteral("Can't resume ") + f.local("quelle.dat")
+                                         + QStringLiteral(" file to small or resume not enabled"));
+    QVERIFY(!f.peer.uploadComplete());
+    QCOMPARE(readFile(f.peer.filePath("ablage/quelle.dat")), remote);
 }
 
 void TstDataTransferWorker::cancelDownload_data()

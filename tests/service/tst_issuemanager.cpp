@@ -139,12 +139,16 @@ void TstIssueManager::priorityMessagesFirst()
     f.manager->addServerMessage(message(1, 0, 0, "normal"));
     f.manager->addServerMessage(message(1, 1, 0, "wichtig"));
     f.manager->addServerMessage(dialogRecord());
-    QCOMPARE(f.manager->waitingPriorityMessages(), 2);
+    f.manager->addServerMessage(std::make_unique<ZWQbcfausw>());
+    QCOMPARE(f.manager->waitingPriorityMessages(), 3);
     f.closeCurrent();
     QVERIFY(f.log().contains("fmelde:wichtig"));
     QVERIFY(!f.log().contains("fmelde:normal"));
     f.closeCurrent();
     QVERIFY(f.log().contains("fdialog:"));
+    f.closeCurrent();
+    QVERIFY(f.log().contains("fausw:"));
+    QVERIFY(!f.log().contains("fmelde:normal"));
     f.closeCurrent();
     QVERIFY(f.log().contains("fmelde:normal"));
 }
