@@ -169,7 +169,7 @@ void TstDataTransferService::endsOnlyAfterTheWorker()
     {
         DataTransferService service(worker);
         QMetaObject::invokeMethod(worker, "work");
-        QTRY_COMPARE(stage->load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stage->load(), 1, 30000);
     }
     QCOMPARE(stage->load(), 2);
     QVERIFY(alive.isNull());

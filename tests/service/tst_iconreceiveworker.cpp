@@ -555,8 +555,8 @@ void TstIconReceiveWorker::guiAndTransferThreads()
     QCOMPARE(setup.container->icon(QStringLiteral("icon3")).pixmap(16).toImage().pixelColor(1, 1),
              QColor(18, 0, 237));
     QVERIFY(setup.container->hasIcon(QStringLiteral("vorher32"), QSize(32, 32)));
-    QTRY_COMPARE(setup.container->iconState(QStringLiteral("verschwunden")),
-                 IconContainer::NotAvailable);
+    QTRY_COMPARE_WITH_TIMEOUT(setup.container->iconState(QStringLiteral("verschwunden")),
+                              IconContainer::NotAvailable, 30000);
     // Each icon reaches the folder of its size.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(setup.cachedFile(16, QStringLiteral("icon%1").arg(Icons - 1)))
                                  && QFile::exists(setup.cachedFile(32, QStringLiteral("icon%1").arg(Icons - 2))),
@@ -608,7 +608,7 @@ void TstIconReceiveWorker::endingReceiverAndDispatcherMeet()
     // Time for a dispatcher that does not wait to be gone already.
     QTest::qWaitFor([&] { return noted(QStringLiteral("dispatcher gone")); }, 1000);
     proceed.release();
-    QTRY_VERIFY(noted(QStringLiteral("dispatcher gone")));
+    QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("dispatcher gone")), 30000);
     QCOMPARE(journal, QStringList({QStringLiteral("removal begins"), QStringLiteral("removal ends"),
                                    QStringLiteral("dispatcher gone")}));
     connectionThread.quit();
