@@ -164,8 +164,9 @@ long peakOf(bool lexer)
 
 } // namespace
 
-BENCHMARK(BM_VeltLexer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltLexer)->Unit(benchmark::kMillisecond)->UseRealTime();
+// gcc works in a child process: only the wall time tells its cost.
+BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -178,7 +179,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("Velt source: %d lines, %zu bytes; C file: %s\n", Lines, velt().size(), cFile().c_str());
-    const int result = KrsBench::runWithRatios(argc, argv, { { "BM_VeltLexer", "BM_GccSyntaxOnly",
+    const int result = KrsBench::runWithRatios(argc, argv, { { "BM_VeltLexer/real_time", "BM_GccSyntaxOnly/real_time",
                                                                "Velt lexer vs gcc -fsyntax-only" } });
     const long lexerPeak = peakOf(true);
     const long gccPeak = peakOf(false);
