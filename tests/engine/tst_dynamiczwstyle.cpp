@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QSlider>
+#include <QSplitter>
 #include <QStyleOption>
+#include <QTextEdit>
 
 #include <functional>
 
@@ -125,6 +127,14 @@ private slots:
     void narrowSpinBox();
     void header();
     void renderInterfaceFrame();
+    void textEditFrame_data();
+    void textEditFrame();
+    void comboBox();
+    void menuItem_data();
+    void menuItem();
+    void tabShape();
+    void branchLines();
+    void splitter();
     void toolBarPanel();
     void rendererErrorIsReported();
     void metrics();
@@ -356,6 +366,154 @@ void TstDynamicZWStyle::renderInterfaceFrame()
         rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &other);
     });
     QVERIFY(paintedArea(none).isEmpty());
+}
+
+void TstDynamicZWStyle::textEditFrame_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<int>("background");
+    QTest::newRow("editable") << false << false << -55;
+    QTest::newRow("editable with focus") << false << true << -53;
+    QTest::newRow("read-only") << true << false << -59;
+    QTest::newRow("read-only with focus") << true << true << -59;
+}
+
+// Text edits are framed as input fields.
+void TstDynamicZWStyle::textEditFrame()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, focus);
+    QFETCH(int, background);
+    StyleRig rig;
+    QTextEdit edit;
+    edit.setReadOnly(readOnly);
+    QStyleOptionFrame option;
+    option.rect = QRect(0, 0, 60, 40);
+    option.state = QStyle::State_Enabled;
+    if (focus)
+        option.state |= QStyle::State_HasFocus;
+    const QImage image = paint(60, 40, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_Frame, &option, p, &edit);
+    });
+    QCOMPARE(image.pixelColor(30, 20), rig.color(background));
+    QVERIFY(qAlpha(image.pixel(0, 20)) == 255);
+}
+
+// The arrow part of a combo box: a button with a downward triangle at the right.
+void TstDynamicZWStyle::comboBox()
+{
+    StyleRig rig;
+    QStyleOptionComboBox option;
+    option.rect = QRect(0, 0, 120, 30);
+    option.state = QStyle::State_Enabled;
+    option.subControls = QStyle::SC_All;
+    const QImage image = paint(120, 30, [&](QPainter *p) {
+        rig.style.drawComplexControl(QStyle::CC_ComboBox, &option, p);
+    });
+    const QRect right(80, 0, 40, 30);
+    QVERIFY(countColor(image, rig.color(-63), right) > 20);
+    QCOMPARE(countColor(image, rig.color(-63), QRect(0, 0, 60, 30)), 0);
+    const int arrow = countColor(image, rig.color(-70));
+    QVERIFY(arrow > 5);
+    QCOMPARE(countColor(image, rig.color(-70), right), arrow);
+}
+
+void TstDynamicZWStyle::menuItem_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("background");
+    const int enabled = int(QStyle::State_Enabled);
+    QTest::newRow("enabled") << enabled << -25;
+    QTest::newRow("selected") << (enabled | int(QStyle::State_Selected)) << -27;
+    QTest::newRow("disabled") << 0 << -26;
+}
+
+void TstDynamicZWStyle::menuItem()
+{
+    QFETCH(int, state);
+    QFETCH(int, background);
+    StyleRig rig;
+    rig.design.setValue<quint8>(129, 1);
+    QStyleOptionMenuItem option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.state = QStyle::State(state);
+    option.text = QStringLiteral("Open\tCtrl+O");
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.menuHasCheckableItems = false;
+    const QImage image = paint(120, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_MenuItem, &option, p);
+    });
+    QCOMPARE(image.pixelColor(110, 2), rig.color(background));
+    // The label after the icon column (4 + 16 + 4 pixels); the shortcut part is not shown.
+    const QRect label(24, 0, 50, 24);
+    QVERIFY(countColor(image, rig.color(background), label) < label.width() * label.height() - 10);
+    QCOMPARE(countColor(image, rig.color(background), QRect(80, 0, 40, 24)), 40 * 24);
+}
+
+// Tabs: the selected one shows its pattern, the others only their frame.
+void TstDynamicZWStyle::tabShape()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(126, 1);
+    rig.design.setValue<quint8>(116, 1);
+    rig.design.setValue<double>(432, 0.25);
+    QStyleOptionTab option;
+    option.rect = QRect(0, 0, 80, 24);
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    const QImage selected = paint(80, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_TabBarTabShape, &option, p);
+    });
+    QCOMPARE(selected.pixelColor(40, 12), rig.color(-1));
+    // The frame's bottom edge lies below the tab.
+    QVERIFY(qAlpha(selected.pixel(0, 12)) == 255);
+    QCOMPARE(selected.pixelColor(40, 23), rig.color(-1));
+
+    option.state = QStyle::State_Enabled;
+    const QImage other = paint(80, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_TabBarTabShape, &option, p);
+    });
+    QVERIFY(paintedArea(other).isEmpty());
+}
+
+// Branch lines of an item with a sibling below: through the whole height and to the right.
+void TstDynamicZWStyle::branchLines()
+{
+    StyleRig rig;
+    QStyleOption option;
+    option.rect = QRect(0, 0, 20, 20);
+    option.state = QStyle::State_Item | QStyle::State_Sibling;
+    const QImage item = paint(20, 20, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_IndicatorBranch, &option, p);
+    });
+    const QColor line = rig.color(-91);
+    QCOMPARE(item.pixelColor(10, 0), line);
+    QCOMPARE(item.pixelColor(10, 19), line);
+    QCOMPARE(item.pixelColor(19, 10), line);
+    QCOMPARE(qAlpha(item.pixel(5, 10)), 0);
+
+    option.state = QStyle::State_Item;
+    const QImage last = paint(20, 20, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_IndicatorBranch, &option, p);
+    });
+    QCOMPARE(qAlpha(last.pixel(10, 15)), 0);
+    QCOMPARE(last.pixelColor(10, 5), line);
+}
+
+void TstDynamicZWStyle::splitter()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(113, 1);
+    QSplitter splitter(Qt::Horizontal);
+    splitter.addWidget(new QWidget);  // owned by the splitter
+    splitter.addWidget(new QWidget);  // owned by the splitter
+    QStyleOption option;
+    option.rect = QRect(0, 0, 6, 40);
+    option.state = QStyle::State_Horizontal;
+    const QImage image = paint(6, 40, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_Splitter, &option, p, splitter.handle(1));
+    });
+    QCOMPARE(image.pixelColor(3, 20), rig.color(-109));
 }
 
 // The tool bar panel has the kind-2 background colour.
