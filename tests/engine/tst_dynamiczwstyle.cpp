@@ -139,6 +139,7 @@ private slots:
     void rendererErrorIsReported();
     void metrics();
     void realWidgets();
+    void contactSheet();
 };
 
 void TstDynamicZWStyle::checkBox_data()
@@ -591,6 +592,86 @@ void TstDynamicZWStyle::realWidgets()
                            .filePath(QStringLiteral("style_slider.png"))));
     QCOMPARE(image.pixelColor(100, 10), rig.color(-53));
     QVERIFY(countColor(image, rig.color(-59)) > 50);
+}
+
+// The controls of the style side by side, kept beside the test executable for people to look at.
+void TstDynamicZWStyle::contactSheet()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(126, 'e');
+    rig.design.setValue<quint8>(116, 3);
+    rig.design.setValue<double>(432, 0.5);
+    rig.design.setValue<double>(424, 1.0);
+    rig.design.setValue<quint8>(129, 1);
+    QImage sheet(520, 200, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    const auto at = [&painter](int x, int y, const std::function<void()> &draw) {
+        painter.save();
+        painter.translate(x, y);
+        draw();
+        painter.restore();
+    };
+    const QStyle::State enabled = QStyle::State_Enabled;
+    const QStyle::State boxStates[] = {enabled, enabled | QStyle::State_On,
+                                       enabled | QStyle::State_HasFocus, QStyle::State_None};
+    for (int i = 0; i < 4; ++i) {
+        QStyleOptionButton box;
+        box.rect = QRect(0, 0, 24, 24);
+        box.state = boxStates[i];
+        at(10 + 34 * i, 10, [&] { rig.style.drawControl(QStyle::CE_CheckBox, &box, &painter); });
+        at(10 + 34 * i, 44, [&] { rig.style.drawControl(QStyle::CE_RadioButton, &box, &painter); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        QStyleOptionSlider slider;
+        slider.rect = QRect(0, 0, 150, 16);
+        slider.orientation = Qt::Horizontal;
+        slider.maximum = 100;
+        slider.sliderPosition = 50 * i;
+        slider.state = enabled;
+        at(160, 10 + 24 * i, [&] { rig.style.drawComplexControl(QStyle::CC_Slider, &slider, &painter); });
+    }
+    QStyleOptionSpinBox spin;
+    spin.rect = QRect(0, 0, 120, 32);
+    spin.state = enabled;
+    spin.subControls = QStyle::SC_All;
+    at(330, 10, [&] { rig.style.drawComplexControl(QStyle::CC_SpinBox, &spin, &painter); });
+    QStyleOptionComboBox combo;
+    combo.rect = QRect(0, 0, 120, 30);
+    combo.state = enabled;
+    combo.subControls = QStyle::SC_All;
+    at(330, 50, [&] { rig.style.drawComplexControl(QStyle::CC_ComboBox, &combo, &painter); });
+    QStyleOptionHeader header;
+    header.rect = QRect(0, 0, 140, 24);
+    header.state = enabled;
+    header.text = QStringLiteral("Name");
+    header.sortIndicator = QStyleOptionHeader::SortUp;
+    header.position = QStyleOptionHeader::Beginning;
+    header.palette.setColor(QPalette::Button, QColor(200, 220, 160));
+    at(10, 100, [&] { rig.style.drawControl(QStyle::CE_Header, &header, &painter); });
+    QStyleOptionTab tab;
+    tab.rect = QRect(0, 0, 80, 24);
+    tab.state = enabled | QStyle::State_Selected;
+    at(170, 100, [&] { rig.style.drawControl(QStyle::CE_TabBarTabShape, &tab, &painter); });
+    tab.state = enabled;
+    at(252, 100, [&] { rig.style.drawControl(QStyle::CE_TabBarTabShape, &tab, &painter); });
+    QStyleOptionMenuItem item;
+    item.rect = QRect(0, 0, 140, 24);
+    item.state = enabled | QStyle::State_Selected;
+    item.text = QStringLiteral("Open");
+    item.checkType = QStyleOptionMenuItem::NonExclusive;
+    item.checked = true;
+    at(10, 140, [&] { rig.style.drawControl(QStyle::CE_MenuItem, &item, &painter); });
+    painter.end();
+
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("style_contact_sheet.png"));
+    QVERIFY(sheet.save(path));
+    qInfo("style contact sheet: %s", qPrintable(path));
+    const QImage saved(path);
+    // The checked radio button's disc centre, the unchecked one's plain background.
+    QCOMPARE(saved.pixelColor(10 + 34 + 12, 44 + 12), rig.color(-70));
+    QCOMPARE(saved.pixelColor(10 + 12, 44 + 12), rig.color(-55));
 }
 
 KRS_TEST_MAIN(TstDynamicZWStyle)
