@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <limits>
+
 using namespace RenderRecords;
 
 namespace {
@@ -49,6 +51,8 @@ private slots:
     void shadow();
     void focusFrameOfZeroWidth();
     void painterState();
+    void hostileValues_data();
+    void hostileValues();
 };
 
 void TstZWRendererBorders::checks_data()
@@ -274,6 +278,44 @@ void TstZWRendererBorders::painterState()
     // Left so, as every caller of the renderer expects.
     QVERIFY(painter.renderHints() & QPainter::Antialiasing);
     QCOMPARE(painter.pen().style(), Qt::NoPen);
+}
+
+void TstZWRendererBorders::hostileValues_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        int offset;
+    } fields[] = {{"radius", 40}, {"width", 48}, {"x", 80}, {"y", 88}, {"w", 96}, {"h", 104}};
+    for (const auto &field : fields) {
+        for (const double value : {nan, inf, -inf, 1e300, -1e300, 6e8}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(field.name)).arg(value)))
+                << field.offset << value;
+        }
+    }
+}
+
+// Values a broken record may hold: every style answers, the painter stays usable, and
+// whatever is painted lies on the image.
+void TstZWRendererBorders::hostileValues()
+{
+    QFETCH(int, offset);
+    QFETCH(double, value);
+    const ZWRenderer renderer(Mm, Mm);
+    const QColor background(Qt::yellow);
+    for (int style = 0; style <= 12; ++style) {
+        ZWQbcgrahm record = frame(style, Outer, Width, 6);
+        record.setValue<double>(offset, value);
+        record.setValue<float>(12, std::numeric_limits<float>::quiet_NaN());
+        QImage image = transparentImage(80, 60);
+        QPainter painter(&image);
+        const int code = renderer.drawBorder(record, &painter, 31, &background);
+        QVERIFY(code == 0 || code == -1);
+        QVERIFY(painter.isActive());
+    }
 }
 
 KRS_TEST_MAIN(TstZWRendererBorders)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <limits>
+
 using namespace RenderRecords;
 
 namespace {
@@ -59,6 +61,8 @@ private slots:
     void turnedKindsMirrorTheirPartners_data();
     void turnedKindsMirrorTheirPartners();
     void painterIsRestored();
+    void hostileValues_data();
+    void hostileValues();
 };
 
 void TstZWRendererPatterns::results_data()
@@ -257,6 +261,41 @@ void TstZWRendererPatterns::painterIsRestored()
         QCOMPARE(painter.pen().color(), QColor(Qt::green));
         QCOMPARE(painter.brush(), QBrush(Qt::yellow));
         QVERIFY(!(painter.renderHints() & QPainter::Antialiasing));
+    }
+}
+
+void TstZWRendererPatterns::hostileValues_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<double>("value");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        int offset;
+    } fields[] = {{"radius", 32}, {"x", 64}, {"y", 72}, {"w", 80}, {"h", 88}};
+    for (const auto &field : fields) {
+        for (const double value : {nan, inf, -inf, 1e300, -1e300, 6e8, 0.01}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(field.name)).arg(value)))
+                << field.offset << value;
+        }
+    }
+}
+
+// Values a broken record may hold: every drawn kind answers 0 and leaves the painter as it was.
+void TstZWRendererPatterns::hostileValues()
+{
+    QFETCH(int, offset);
+    QFETCH(double, value);
+    const ZWRenderer renderer(Mm, Mm);
+    for (int kind : {1, int('e'), int('j'), int('k'), int('l'), int('m'), int('n'), int('o'),
+                     int('p'), int('q'), int('r'), int('s'), int('t')}) {
+        ZWQbcgrect record = pattern(kind, Area, Qt::red, 6);
+        record.setValue<double>(offset, value);
+        QImage image = transparentImage(120, 60);
+        QPainter painter(&image);
+        QCOMPARE(renderer.drawMuster(record, &painter), 0);
+        QVERIFY(!painter.hasClipping());
     }
 }
 

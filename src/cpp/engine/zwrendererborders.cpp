@@ -176,12 +176,13 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
     if (withBackground && !backgroundColor.isValid())
         return InvalidColor;
 
-    const int x = mmToPixels(frame.value<double>(FrameX), true);
-    const int y = mmToPixels(frame.value<double>(FrameY), false);
-    const int w = mmToPixels(frame.value<double>(FrameW), true);
-    const int h = mmToPixels(frame.value<double>(FrameH), false);
+    // Whole pixels, kept as doubles: sums of lengths near the int range must not overflow.
+    const double x = mmToPixels(frame.value<double>(FrameX), true);
+    const double y = mmToPixels(frame.value<double>(FrameY), false);
+    const double w = mmToPixels(frame.value<double>(FrameW), true);
+    const double h = mmToPixels(frame.value<double>(FrameH), false);
     const double one = mmToPixels(1.0, true);
-    int radius = mmToPixels(frame.value<double>(FrameRadius), true);
+    double radius = mmToPixels(frame.value<double>(FrameRadius), true);
     if (radius < 0 || w < 2 * radius)
         radius = 0;
     double n = mmToPixels(widthMm, true);
@@ -345,18 +346,18 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
         return g;
     };
     const Side sideList[4] = {
-        {LeftSide, gradient({double(x), double(y)}, {x + n, double(y)}, colorA, colorB),
+        {LeftSide, gradient({x, y}, {x + n, y}, colorA, colorB),
          QRectF(QPointF(inner.left() - n, inner.top()), QPointF(inner.left(), inner.bottom())),
          {&corners[0].horizontalFiller, &corners[2].verticalFiller}},
-        {TopSide, gradient({double(x), double(y)}, {double(x), y + n}, colorA, colorB),
+        {TopSide, gradient({x, y}, {x, y + n}, colorA, colorB),
          QRectF(QPointF(inner.left(), inner.top() - n), QPointF(inner.right(), inner.top())),
          {&corners[0].verticalFiller, &corners[1].horizontalFiller}},
         {RightSide,
-         gradient({double(x + w), double(y + h)}, {x + w - n, double(y + h)}, colorC, colorD),
+         gradient({x + w, y + h}, {x + w - n, y + h}, colorC, colorD),
          QRectF(QPointF(inner.right(), inner.top()), QPointF(inner.right() + n, inner.bottom())),
          {&corners[1].verticalFiller, &corners[3].horizontalFiller}},
         {BottomSide,
-         gradient({double(x), double(y + h)}, {double(x), y + h - n}, colorC, colorD),
+         gradient({x, y + h}, {x, y + h - n}, colorC, colorD),
          QRectF(QPointF(inner.left(), inner.bottom()), QPointF(inner.right(), inner.bottom() + n)),
          {&corners[2].horizontalFiller, &corners[3].verticalFiller}},
     };
