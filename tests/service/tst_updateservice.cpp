@@ -1,12 +1,189 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
+#include "recordingprocessservices.h"
+#include "testrecords.h"
+#include "testserver.h"
+#include "testserverupdate.h"
+
+#include "controller/selfupdate.h"
+#include "controller/sessionhandover.h"
+#include "controller/startarguments.h"
+#include "service/datatransferdialog.h"
+#include "service/network/communicator.h"
+#include "service/network/servercommunicatonservice.h"
 #include "service/updateservice.h"
+#include "utilitys/host.h"
+#include "utilitys/user.h"
+#include "view/interactivedialog.h"
 
 #include "zwzeit.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QByteArray OldProgram = QByteArray("\x7f" "ELF", 4) + QByteArray("the old version");
+
+QByteArray newProgram(int size = 100000)
+{
+    QByteArray program = QByteArray("\x7f" "ELF", 4) + QByteArray("the new version ");
+    while (program.size() < size)
+        program += char('a' + program.size() % 26);
+    return program.left(size);
+}
+
+// Answers every dialog the update shows the way a person would: clicks the button named by the
+// next scripted answer (the first button when none is left) and notes what the dialog said. A
+// progress dialog is cancelled when the script says so.
+class DialogDriver : public QObject
+{
+public:
+    explicit DialogDriver(QStringList answers = QStringList()) : m_answers(std::move(answers))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &DialogDriver::look);
+        m_timer.start();
+    }
+
+    bool cancelProgress = false;
+    QStringList titles;
+    QStringList messages;
+    bool progressShown = false;
+
+private:
+    void look()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto *progress = qobject_cast<DataTransferDialog *>(widget)) {
+                progressShown = true;
+                if (cancelProgress && progress->cancelButton()->isEnabled()) {
+                    cancelProgress = false;
+                    QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+                }
+                continue;
+            }
+            auto *dialog = qobject_cast<InteractiveDialog *>(widget);
+            if (!dialog || m_handled.contains(dialog))
+                continue;
+            auto *button = dialog->findChild<QPushButton *>(m_answers.isEmpty() ? QStringLiteral("button0")
+                                                                                : m_answers.first());
+            if (!button)
+                continue;
+            if (!m_answers.isEmpty())
+                m_answers.removeFirst();
+            m_handled.append(dialog);
+            titles.append(dialog->issueTitle());
+            const auto *message = dialog->findChild<QLabel *>(QStringLiteral("message"));
+            messages.append(message ? message->text() : QString());
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+
+    QStringList m_answers;
+    QList<QPointer<InteractiveDialog>> m_handled;
+    QTimer m_timer;
+};
+
+// The client's side of an update against the test server: an installed "krs" that is a day old,
+// the session service that logs in, and the recording process layer.
+struct UpdateRig
+{
+    explicit UpdateRig(const ContextFixture::Preparation &prepare = ContextFixture::Preparation())
+        : fixture(prepare), update(server)
+    {
+        if (!server.listen())
+            qFatal("the test server cannot listen on 127.0.0.1");
+        server.login().password = "geheim";
+        executable = install.filePath(QStringLiteral("krs"));
+        QFile file(executable);
+        if (!file.open(QIODevice::WriteOnly) || file.write(OldProgram) != OldProgram.size())
+            qFatal("cannot install the old version");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(yesterday, QFileDevice::FileModificationTime);
+        file.close();
+        serverBuild = quint32(zwzeitNowMinutes(nullptr));
+        service = std::make_unique<ServerCommunicatonService>(fixture.context(), nullptr, QByteArray());
+        service->setUpdateEnvironment(&processes, executable);
+        QObject::connect(service.get(), &ServerCommunicatonService::runFirstApplication,
+                         [this](ZWQobject *record, QThread *thread, Communicator *) {
+                             delete record;
+                             // Taken over as the first program would take it.
+                             if (thread)
+                                 thread->setParent(nullptr);
+                             firstThread = thread;
+                             loginWentOn = true;
+                         });
+    }
+    ~UpdateRig()
+    {
+        if (firstThread) {
+            firstThread->quit();
+            firstThread->wait();
+            delete firstThread;
+        }
+        service.reset();
+    }
+
+    void offer(const QByteArray &program, qint64 announced = -1)
+    {
+        update.offer(serverBuild, quint32(announced < 0 ? program.size() : announced));
+        update.writeFile(QStringLiteral("krs"), program);
+    }
+
+    void login()
+    {
+        user.setName(QStringLiteral("tester"));
+        user.setPassword(QStringLiteral("geheim"));
+        const Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
+        service->login(host, user);
+    }
+
+    QString path(const QString &name) const { return install.filePath(name); }
+    QByteArray content(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The start of the old version after a failure, if there was one.
+    bool restartedOldVersion() const
+    {
+        for (const RecordingProcessServices::Start &start : processes.starts) {
+            if (start.program == executable && start.arguments.value(0) == QStringLiteral("-restart"))
+                return true;
+        }
+        return false;
+    }
+
+    ContextFixture fixture;
+    TestServer server;
+    TestServerUpdate update;
+    QTemporaryDir install;
+    QString executable;
+    quint32 serverBuild = 0;
+    RecordingProcessServices processes;
+    std::unique_ptr<ServerCommunicatonService> service;
+    User user;
+    QThread *firstThread = nullptr;
+    bool loginWentOn = false;
+};
+
+} // namespace
 
 class TstUpdateService : public QObject
 {
@@ -17,6 +194,20 @@ private slots:
     void isUpdateRequired();
     void unreadableExecutable();
     void runningExecutable();
+    void fileExtension_data();
+    void fileExtension();
+    void serverFilePathNamesThisPlatform();
+    void writeProbeLeavesUserFilesAlone();
+    void allowedPrograms_data();
+    void allowedPrograms();
+
+    void offerAnswers_data();
+    void offerAnswers();
+    void updatesOffNoOffer();
+    void downloadRestartsIntoNewProgram();
+    void failuresRestartOldVersion_data();
+    void failuresRestartOldVersion();
+    void notWritableToldOnce();
 };
 
 void TstUpdateService::isUpdateRequired_data()
@@ -66,5 +257,285 @@ void TstUpdateService::runningExecutable()
     QVERIFY(text.startsWith(QStringLiteral("Zeitstempel krs lokal:")));
 }
 
-KRS_TEST_CORE_MAIN(TstUpdateService)
+void TstUpdateService::fileExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("with folder") << "bin/krs.exe" << ".exe";
+    QTest::newRow("several dots") << "setup.1.2.msi" << ".msi";
+    QTest::newRow("capitals kept") << "setup.MSI" << ".MSI";
+    QTest::newRow("no dot") << "krs" << ".krs";
+    QTest::newRow("trailing dot") << "krs." << ".krs";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dots only") << "..." << "";
+}
+
+void TstUpdateService::fileExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QCOMPARE(UpdateService::fileExtension(name), extension);
+}
+
+void TstUpdateService::serverFilePathNamesThisPlatform()
+{
+    const QString path = UpdateService::serverFilePath(QStringLiteral("properties.ini"));
+    QCOMPARE(path, QStringLiteral("ZW/krs/V1/linux_" QT_VERSION_STR "/%1/properties.ini").arg(QSysInfo::WordSize));
+    QVERIFY(!path.contains(QStringLiteral("win_")));
+    QCOMPARE(UpdateService::serverFilePath(QStringLiteral("bin/krs.exe"), true).right(12), QStringLiteral("/krs.exe.exe"));
+}
+
+void TstUpdateService::writeProbeLeavesUserFilesAlone()
+{
+    QTemporaryDir dir;
+    const QString executable = dir.filePath(QStringLiteral("krs"));
+    const QString userFile = dir.filePath(QStringLiteral("testfile"));
+    for (const QString &name : {executable, userFile}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QVERIFY(UpdateService::isInstallDirWritable(executable));
+    QFile user(userFile);
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), QByteArray("keep me"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // A folder nobody may create files in, whoever runs the test.
+    QVERIFY(!UpdateService::isInstallDirWritable(QStringLiteral("/proc/self/exe")));
+    QVERIFY(!UpdateService::isInstallDirWritable(dir.filePath(QStringLiteral("missing"))));
+}
+
+void TstUpdateService::allowedPrograms_data()
+{
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("program") << "bin/krs" << newProgram(100) << true;
+    QTest::newRow("windows program") << "bin/krs.exe" << newProgram(100) << false;
+    QTest::newRow("installer") << "setup.msi" << newProgram(100) << false;
+    QTest::newRow("script by name") << "krs.sh" << QByteArray("#!/bin/sh\n") << false;
+    QTest::newRow("script as krs") << "krs" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false;
+    QTest::newRow("empty file") << "krs" << QByteArray() << false;
+    QTest::newRow("folder only") << "bin/" << newProgram(100) << false;
+}
+
+void TstUpdateService::allowedPrograms()
+{
+    QFETCH(QString, serverName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, allowed);
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("krs_new"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QString reason;
+    QCOMPARE(UpdateService::isAllowedProgram(serverName, local, &reason), allowed);
+    QCOMPARE(reason.isEmpty(), allowed);
+}
+
+void TstUpdateService::offerAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("programRequested");
+    QTest::addColumn<bool>("loginGoesOn");
+    QTest::addColumn<QVariant>("updatesEnable");
+    QTest::newRow("start") << "button0" << true << false << QVariant(true);
+    QTest::newRow("not now") << "button1" << false << true << QVariant(true);
+    QTest::newRow("never") << "button2" << false << true << QVariant(false);
+}
+
+void TstUpdateService::offerAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, programRequested);
+    QFETCH(bool, loginGoesOn);
+    QFETCH(QVariant, updatesEnable);
+
+    UpdateRig rig;
+    rig.offer(newProgram(), 1048576);
+    rig.update.config().startFailure = 0;
+    DialogDriver driver({button});
+    rig.login();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.titles.isEmpty(), 10000);
+    QCOMPARE(driver.titles.first(), rig.fixture.context()->tr(82));
+    const QString message = driver.messages.first();
+    QVERIFY2(message.contains(QStringLiteral(" 2.7.1 ")), qPrintable(message));
+    QVERIFY2(message.contains(rig.fixture.context()->tr(83) + QStringLiteral("  1.000 ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("localhost (127.0.0.1:") + QString::number(rig.server.port())),
+             qPrintable(message));
+
+    if (programRequested) {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.update.conversation().contains(QStringLiteral("c/1")), 10000);
+        const QByteArray request = rig.update.programRequest();
+        QCOMPARE(TestRecords::lencOf(request), 612u);
+        QCOMPARE(TestRecords::textField(request, 68, 32), QByteArray("tql"));
+        QCOMPARE(TestRecords::textField(request, 100, 512), QByteArray("-b x v"));
+        QCOMPARE(request.mid(20, 48), rig.server.login().session);
+        QVERIFY(rig.service->updateService());
+        QVERIFY(!rig.loginWentOn);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
+        QVERIFY(!rig.service->updateService());
+        QVERIFY(rig.update.conversation().isEmpty());
+        QCOMPARE(rig.service->state(), ServerCommunicatonService::LoggedIn);
+    }
+    QCOMPARE(loginGoesOn, rig.loginWentOn);
+    rig.fixture.settings()->sync();
+    QCOMPARE(rig.fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")), updatesEnable);
+}
+
+void TstUpdateService::updatesOffNoOffer()
+{
+    UpdateRig rig([](QSettings &settings) { settings.setValue(QStringLiteral("SYSTEM/UpdatesEnable"), false); });
+    rig.offer(newProgram());
+    DialogDriver driver;
+    rig.login();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
+    QVERIFY(driver.titles.isEmpty());
+    QVERIFY(rig.processes.starts.isEmpty());
+}
+
+void TstUpdateService::downloadRestartsIntoNewProgram()
+{
+    UpdateRig rig;
+    const QByteArray program = newProgram();
+    rig.offer(program);
+    rig.update.writeProperties(QT_VERSION_STR, UpdateService::clientBuildType().toLatin1(), "krs");
+    DialogDriver driver({QStringLiteral("button0")});
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+
+    QCOMPARE(rig.update.conversation(),
+             (QStringList{QStringLiteral("c/1"), QStringLiteral("r/2"), QStringLiteral("r/3"), QStringLiteral("e/2")}));
+    QCOMPARE(driver.titles.size(), 1); // the offer only: no failure message
+    QVERIFY(driver.progressShown);
+    QCOMPARE(rig.content(QStringLiteral("krs_new")), program);
+    QVERIFY(QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
+    QCOMPARE(rig.processes.starts.size(), 1);
+    const RecordingProcessServices::Start start = rig.processes.starts.first();
+    QCOMPARE(start.program, QDir::toNativeSeparators(rig.path(QStringLiteral("krs_new"))));
+    QCOMPARE(start.arguments.mid(0, 2), (QStringList{QStringLiteral("-update=0"), QStringLiteral("-ppid=4711")}));
+    // The session travels in the environment, never on the command line.
+    QVERIFY(!start.arguments.join(QLatin1Char(' ')).contains(QStringLiteral("hash")));
+    const QString hash = start.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable));
+    QCOMPARE(hash.size(), 128);
+    QCOMPARE(SessionHandover::decode(hash), rig.server.login().session);
+
+    // The new program runs the self-update steps: it replaces the old one and starts as "krs".
+    RecordingProcessServices chain;
+    RecordingProcessServices::Start next = start;
+    for (int step = 0; step < 2; ++step) {
+        qputenv(SessionHandover::environmentVariable,
+                next.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable)).toUtf8());
+        const StartArguments arguments(QStringList{next.program} + next.arguments);
+        QVERIFY(SelfUpdate(arguments, chain).runStep());
+        QCOMPARE(chain.starts.size(), step + 1);
+        next = chain.starts.last();
+    }
+    QCOMPARE(next.program, rig.path(QStringLiteral("krs")));
+    QCOMPARE(next.arguments.first(), QStringLiteral("-updatestate=0"));
+    QCOMPARE(rig.content(QStringLiteral("krs")), program);
+    QCOMPARE(rig.content(QStringLiteral("krs_old")), OldProgram);
+    QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
+    QCOMPARE(SessionHandover::decode(next.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable))),
+             rig.server.login().session);
+}
+
+void TstUpdateService::failuresRestartOldVersion_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("messageTitle");
+    QTest::newRow("refused size") << "size" << 90;
+    QTest::newRow("script named krs") << "script" << 90;
+    QTest::newRow("windows program") << "windows" << 90;
+    QTest::newRow("no update path") << "emptypath" << 90;
+    QTest::newRow("transfer failure") << "missing" << 90;
+    QTest::newRow("cancel") << "cancel" << 89;
+    QTest::newRow("start failure") << "start" << 91;
+    QTest::newRow("program start refused") << "tql" << 94;
+    QTest::newRow("connection lost") << "drop" << 152;
+}
+
+void TstUpdateService::failuresRestartOldVersion()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, messageTitle);
+
+    UpdateRig rig;
+    QByteArray program = newProgram();
+    QByteArray updatePath = "krs";
+    qint64 announced = -1;
+    DialogDriver driver({QStringLiteral("button0")});
+    if (failure == QLatin1String("size")) {
+        announced = program.size() + 1;
+    } else if (failure == QLatin1String("script")) {
+        program = "#!/bin/sh\necho gotcha\n";
+    } else if (failure == QLatin1String("windows")) {
+        updatePath = "bin/krs.exe";
+    } else if (failure == QLatin1String("emptypath")) {
+        updatePath = "...";
+    } else if (failure == QLatin1String("missing")) {
+        updatePath = "krs_missing";
+    } else if (failure == QLatin1String("cancel")) {
+        rig.update.files().peer().config().stopAfterChunks = 2;
+        driver.cancelProgress = true;
+    } else if (failure == QLatin1String("start")) {
+        rig.processes.refusedPrograms << QDir::toNativeSeparators(rig.path(QStringLiteral("krs_new")));
+    } else if (failure == QLatin1String("tql")) {
+        rig.update.config().startFailure = 3;
+    } else if (failure == QLatin1String("drop")) {
+        rig.server.setCloseAfter('r', 3);
+    }
+    rig.offer(program, announced);
+    rig.update.writeProperties(QT_VERSION_STR, QByteArray(), updatePath);
+
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+
+    QVERIFY2(driver.titles.size() >= 2, qPrintable(driver.titles.join(QLatin1Char('|'))));
+    QCOMPARE(driver.titles.at(1), rig.fixture.context()->tr(messageTitle));
+    QVERIFY(rig.restartedOldVersion());
+    QVERIFY(!rig.processes.starts.isEmpty());
+    const RecordingProcessServices::Start last = rig.processes.starts.last();
+    QCOMPARE(last.program, rig.executable);
+    QCOMPARE(last.arguments.mid(0, 2), (QStringList{QStringLiteral("-restart"), QStringLiteral("-ppid=4711")}));
+    QCOMPARE(SessionHandover::decode(last.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable))),
+             rig.server.login().session);
+    // The old version stays in place; nothing unchecked is left to be started.
+    QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
+    if (failure != QLatin1String("start"))
+        QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
+}
+
+void TstUpdateService::notWritableToldOnce()
+{
+    UpdateRig rig;
+    // An installed program in a folder nobody may write, as a package installs it; the test
+    // program itself was built moments ago, so the server's build is made newer still.
+    rig.service->setUpdateEnvironment(&rig.processes, QStringLiteral("/proc/self/exe"));
+    rig.serverBuild = quint32(zwzeitNowMinutes(nullptr) + 10);
+    rig.offer(newProgram());
+    {
+        DialogDriver driver;
+        rig.login();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
+        QCOMPARE(driver.titles, QStringList{rig.fixture.context()->tr(99)});
+        QVERIFY2(!driver.messages.first().contains(QStringLiteral("Administrator")), qPrintable(driver.messages.first()));
+    }
+    // The next login with the same server build says nothing.
+    rig.service->logout();
+    rig.loginWentOn = false;
+    DialogDriver driver;
+    rig.login();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
+    QVERIFY(driver.titles.isEmpty());
+    QVERIFY(rig.processes.starts.isEmpty());
+}
+
+KRS_TEST_MAIN(TstUpdateService)
 #include "tst_updateservice.moc"

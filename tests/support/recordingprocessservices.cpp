@@ -4,7 +4,7 @@ bool RecordingProcessServices::startDetached(const QString &program, const QStri
                                              const QProcessEnvironment &environmentAdditions)
 {
     starts.append({program, arguments, environmentAdditions});
-    return true;
+    return !refusedPrograms.contains(program);
 }
 
 bool RecordingProcessServices::processExists(quint32 processId)

@@ -33,6 +33,8 @@ public:
     std::function<void(quint32)> onProcessTest;
 
     quint32 processId = 4711;
+    // Starts of these programs are recorded and then reported as failed.
+    QStringList refusedPrograms;
     QList<Start> starts;
     QList<int> sleeps;
     QList<quint32> processTests;

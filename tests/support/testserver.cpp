@@ -147,6 +147,7 @@ void TestServer::answerLogin(TestServerSession &session, const QByteArray &reque
     setField<quint32>(reply, 260, m_login.programSize);
     if (result == 0)
         std::memcpy(reply.data() + 264, m_login.session.constData(), size_t(qMin(48, m_login.session.size())));
+    std::memcpy(reply.data() + 233, m_login.offeredVersion.constData(), size_t(qMin(3, m_login.offeredVersion.size())));
     setField<quint32>(reply, 312, m_login.buildTime);
     session.sendRecord(reply);
 }

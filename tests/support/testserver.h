@@ -45,6 +45,8 @@ public:
         QByteArray serverText2 = "T1";
         quint32 buildTime = 0;
         quint32 programSize = 0;
+        // The client version the server holds, a/4 +233..+235.
+        QByteArray offeredVersion = QByteArray(3, '\0');
     };
 
     // What the last a/2 carried, as the server read it.

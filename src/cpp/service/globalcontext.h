@@ -281,6 +281,8 @@ public:
     // in the thread "DataTransfer"; a later call only gives the cache the icon model again.
     void createIconContainer();
     IconContainer *getIconContainer();
+    // The global colour table, for widgets that fill their palettes from it.
+    const ColorModel &getColorModel() const { return m_colorModel; }
     IconReceiveWorker *getIconReceiver() const { return m_iconReceiver; }
     DataTransferService *getDataTransferService() const { return m_dataTransferService; }
 

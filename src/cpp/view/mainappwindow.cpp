@@ -11,6 +11,7 @@
 #include "view/helpdialog.h"
 #include "view/interactivedialog.h"
 #include "view/networkappsoverview.h"
+#include "view/settingsdialog.h"
 #include "view/smartwindowstack.h"
 
 #include <QAction>
@@ -109,11 +110,19 @@ void MainAppWindow::createMenu()
     connect(log, &QAction::triggered, this, [this] { openHelp(1); });
     m_recoverAction = action("actionAlte_Version_wiederherstellen", QStringLiteral("Alte Version wiederherstellen"), 167);
     connect(m_recoverAction, &QAction::triggered, this, &MainAppWindow::processRecoverOldVersion);
+    m_settingsAction = action("actionEinstellungen", QStringLiteral("&Einstellungen"), 0);
+    connect(m_settingsAction, &QAction::triggered, this, [this] { openSettings(SettingsDialog::SystemTab); });
+    m_profilesAction = action("actionProfile", QStringLiteral("&Profile"), 13);
+    connect(m_profilesAction, &QAction::triggered, this, [this] { openSettings(SettingsDialog::ProfilesTab); });
+    // Started with -np the profiles are fixed by the command line.
+    m_profilesAction->setVisible(!(m_context && m_context->hasArgument(QStringLiteral("np"))));
     QAction *exit = action("actionExit", QStringLiteral("&Close"), 0);
     connect(exit, &QAction::triggered, this, &MainAppWindow::closeApplication);
 
     QMenu *extras = menuBar()->addMenu(QStringLiteral("&Extras"));
     extras->setObjectName(QStringLiteral("menuExtras"));
+    extras->addAction(m_settingsAction);
+    extras->addAction(m_profilesAction);
     extras->addAction(m_recoverAction);
     extras->addSeparator();
     extras->addAction(m_logoutAction);
@@ -217,6 +226,19 @@ void MainAppWindow::openHelp(int tab)
     HelpDialog dialog(m_context, this);
     dialog.selectTab(tab);
     dialog.exec();
+}
+
+void MainAppWindow::openSettings(int tab)
+{
+    QSettings *settings = m_context ? m_context->getSettings() : nullptr;
+    if (!settings)
+        return;
+    const bool withProfiles = !m_context->hasArgument(QStringLiteral("np"));
+    SettingsDialog dialog(settings, m_context, withProfiles, this);
+    dialog.showTab(tab);
+    connect(&dialog, &SettingsDialog::showIssue, this, &MainAppWindow::showIssue);
+    if (dialog.exec() == QDialog::Accepted && m_pages->currentIndex() == LoginPage)
+        m_loginController->loadFromSettings();
 }
 
 void MainAppWindow::saveGeometrySetting()

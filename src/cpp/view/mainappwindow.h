@@ -38,6 +38,8 @@ public:
     QAction *logoutAction() const { return m_logoutAction; }
     QAction *iconsAction() const { return m_applicationsAction; }
     QAction *recoverAction() const { return m_recoverAction; }
+    QAction *settingsAction() const { return m_settingsAction; }
+    QAction *profilesAction() const { return m_profilesAction; }
     /// The previous version beside the running executable.
     static QString oldVersionPath();
     /// The process layer that starts the previous version; the window keeps a Linux one
@@ -57,6 +59,9 @@ public slots:
     void showIssue(const InteractionModel &issue);
     void showMessage(const QString &title, const QString &text, krsGlobals::MessageType type);
     void openHelp(int tab);
+    /// Runs the settings dialog on a page (0 profiles, 1 system, 2 screens); the login page
+    /// reads the profiles again after it was applied.
+    void openSettings(int tab);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,5 +82,7 @@ private:
     QAction *m_logoutAction = nullptr;
     QAction *m_applicationsAction = nullptr;
     QAction *m_recoverAction = nullptr;
+    QAction *m_settingsAction = nullptr;
+    QAction *m_profilesAction = nullptr;
     ProcessServices *m_processServices = nullptr;
 };

@@ -36,6 +36,8 @@ ServerCommunicatonService::ServerCommunicatonService(GlobalContext *context, Sma
 ServerCommunicatonService::~ServerCommunicatonService()
 {
     m_loginTimer.stop();
+    // The update service hands the first connection back while both still exist.
+    delete m_updateService.data();
     if (m_firstThread) {
         m_firstThread->quit();
         m_firstThread->wait();
@@ -388,13 +390,20 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
     emit showIssue(success);
     deInitFirstConnection();
 
-    if (settings && !settings->contains(QStringLiteral("SYSTEM/UpdatesEnable"))) {
-        settings->setValue(QStringLiteral("SYSTEM/UpdatesEnable"), true);
-        settings->sync();
+    switch (offerUpdate(package)) {
+    case UpdateRunning:
+        setState(LoggedIn);
+        return;
+    case UpdateDeclined:
+        if (!m_firstConnection || m_firstConnection->state() != Communicator::Connected) {
+            // The connection ended while the offer was shown.
+            emit userLoggedOut();
+            return;
+        }
+        break;
+    case NoUpdate:
+        break;
     }
-    QString comparison;
-    UpdateService::isUpdateRequired(package.value<quint32>(LoginRecords::BuildTimeOffset), comparison);
-    emitLog(comparison, krsGlobals::Debug, -1);
 
     setState(LoggedIn);
     const bcallTyp programStart = LoginRecords::programStart(m_session, m_host.program());
@@ -565,9 +574,59 @@ void ServerCommunicatonService::removeConnection(int netAppId)
         setState(Idle);
 }
 
+UpdateService *ServerCommunicatonService::updateService() const
+{
+    return m_updateService;
+}
+
+void ServerCommunicatonService::setUpdateEnvironment(ProcessServices *services, const QString &executable)
+{
+    m_updateProcesses = services;
+    m_updateExecutable = executable;
+}
+
+ServerCommunicatonService::UpdateOutcome ServerCommunicatonService::offerUpdate(const ZWQobject &package)
+{
+    QSettings *settings = m_context ? m_context->getSettings() : nullptr;
+    if (settings && !settings->contains(QStringLiteral("SYSTEM/UpdatesEnable"))) {
+        settings->setValue(QStringLiteral("SYSTEM/UpdatesEnable"), true);
+        settings->sync();
+    }
+    const QString executable =
+        m_updateExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : m_updateExecutable;
+    QString comparison;
+    const bool enabled = settings && settings->value(QStringLiteral("SYSTEM/UpdatesEnable"), true).toBool();
+    if (!enabled || !m_firstConnection
+        || !UpdateService::isUpdateRequired(executable, package.value<quint32>(LoginRecords::BuildTimeOffset),
+                                            comparison)) {
+        emitLog(comparison, krsGlobals::Debug, -1);
+        return NoUpdate;
+    }
+    auto *service = new UpdateService(m_firstConnection, m_context, m_windowStack, this); // child of the service
+    m_updateService = service;
+    service->setExecutablePath(executable);
+    service->setProcessServices(m_updateProcesses);
+    service->setServerText(m_host.name() + QStringLiteral(" (") + hostAddressText() + QLatin1Char(':')
+                           + QString::number(m_host.getPort()) + QLatin1Char(')'));
+    connect(service, &UpdateService::updateSuccess, this, &ServerCommunicatonService::updateReady);
+    ZWQbcaslogin login(package.getPackage());
+    QString error;
+    if (service->processIncomingData(&login, error))
+        return UpdateRunning;
+    // The login connection gets its dispatcher back before the service goes.
+    service->releaseConnection();
+    delete service;
+    return UpdateDeclined;
+}
+
 void ServerCommunicatonService::updateReady(bool success)
 {
     Q_UNUSED(success)
+    if (UpdateService *service = m_updateService) {
+        disconnect(service, nullptr, this, nullptr);
+        service->releaseConnection();
+        service->deleteLater();
+    }
     emit closeMainApplication();
 }
 

@@ -20,8 +20,10 @@
 class Communicator;
 class EmitDispatcher;
 class GlobalContext;
+class ProcessServices;
 class QThread;
 class SmartWindowStack;
+class UpdateService;
 class User;
 class ZWQobject;
 
@@ -48,6 +50,11 @@ public:
 
     QByteArray &session() { return m_session; }
     State state() const { return m_state; }
+    // The update service while an update runs, else null.
+    UpdateService *updateService() const;
+    // What an update replaces and how it starts programs; the running executable and the
+    // Linux process layer unless set (the services are not owned).
+    void setUpdateEnvironment(ProcessServices *services, const QString &executable);
 
 public slots:
     void login(Host host, User &user);
@@ -94,6 +101,9 @@ private:
     void processLoginRecord(ZWQobject *package);
     void processInitAnswer(const ZWQobject &package);
     void processLoginAnswer(const ZWQobject &package);
+    enum UpdateOutcome { NoUpdate, UpdateRunning, UpdateDeclined };
+    // Offers the update the login answer announces when updates are on and it is newer.
+    UpdateOutcome offerUpdate(const ZWQobject &package);
     void showMessage(const ZWQobject &package);
     void emitLog(const QString &text, int type, int line);
     // Hands a record on with packageReceived, or releases it when nobody listens.
@@ -126,4 +136,7 @@ private:
     int m_firstApplication = 0;
     bool m_handingOver = false;
     std::deque<std::unique_ptr<ZWQobject>> m_firstRecords;
+    QPointer<UpdateService> m_updateService;
+    ProcessServices *m_updateProcesses = nullptr;
+    QString m_updateExecutable;
 };

@@ -1,0 +1,533 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "xvfbdisplay.h"
+
+#include "controller/profiledata.h"
+#include "service/logger.h"
+#include "view/mainappwindow.h"
+#include "view/profiledialog.h"
+#include "view/settingsdialog.h"
+#include "view/smartwindowstack.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Screenshots of what the person saw, kept beside the test program in the build folder.
+void keepScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
+        ? window->screen()->grabWindow(0)
+        : window->grab();
+    if (shot.isNull())
+        shot = window->grab();
+    shot.save(folder + QStringLiteral("/settingsdialog_") + name + QStringLiteral(".png"));
+}
+
+// Runs action on the first visible top-level widget of type T once it is shown (a modal dialog
+// opened by the click that follows).
+template <typename T>
+void whenShown(const std::function<void(T *)> &action)
+{
+    auto *timer = new QTimer(qApp); // owned by the application until it fired
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        QWidget *shown = QApplication::activePopupWidget();
+        if (!shown)
+            shown = QApplication::activeModalWidget();
+        auto *target = qobject_cast<T *>(shown);
+        if (!target || !target->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(target);
+    });
+    timer->start();
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void clickItem(QListWidget *list, const QString &text, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    const QRect rect = list->visualItemRect(found.first());
+    QTest::mouseClick(list->viewport(), button, Qt::NoModifier, rect.center());
+    if (button == Qt::RightButton) {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, rect.center(),
+                                    list->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(list->viewport(), &menuEvent);
+    }
+}
+
+QStringList fileNames(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void writeFile(const QString &path, const QByteArray &content = "data")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TstSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void profileDialogSaveState();
+    void profileDialogCancelKeepsProfile();
+    void personEditsEverything();
+    void cancelWritesNothing();
+    void clearIconCacheByClick();
+    void hostileCacheSettings_data();
+    void hostileCacheSettings();
+    void zeroScreenSizesRefused();
+    void withoutProfilesPage();
+    void mainWindowCommandsOpenDialog();
+};
+
+void TstSettingsDialog::profileDialogSaveState()
+{
+    ContextFixture fixture;
+    ProfileData data(4);
+    data.setAutoLoginActive(true);
+    data.setSavePassEnabled(true);
+    data.setPort(50000);
+    data.setTimeout(0);
+    ProfileDialog dialog(&data, fixture.context());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditProfilname"));
+    auto *server = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditServer"));
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    typeInto(name, QStringLiteral("Buero"));
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    typeInto(server, QStringLiteral("srv"));
+    QVERIFY(dialog.saveButton()->isEnabled());
+    server->selectAll();
+    QTest::keyClick(server, Qt::Key_Backspace);
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QTest::keyClicks(server, QStringLiteral("host.example"));
+    QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxPort"))->text(), QStringLiteral("Port 50000"));
+    QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxTimeout"))->text(), QStringLiteral("Timeout 0 ms"));
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(data.name(), QStringLiteral("Buero"));
+    QCOMPARE(data.hostName(), QStringLiteral("host.example"));
+    QCOMPARE(data.port(), quint16(50000));
+    QCOMPARE(data.timeout(), 0);
+    QCOMPARE(data.number(), 4);
+    // Neither the hidden auto-login nor the password permission is lost by saving.
+    QVERIFY(data.autoLoginActive());
+    QVERIFY(data.savePassEnabled());
+}
+
+void TstSettingsDialog::profileDialogCancelKeepsProfile()
+{
+    ContextFixture fixture;
+    ProfileData data(1, QStringLiteral("A"), QStringLiteral("u"), QByteArray("x"), QStringLiteral("h"), 1, true, true,
+                     false, true, 5000, QStringLiteral("d"));
+    ProfileDialog dialog(&data, fixture.context());
+    dialog.show();
+    typeInto(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditProfilname")), QStringLiteral("changed"));
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(data.name(), QStringLiteral("A"));
+    QCOMPARE(data.hostName(), QStringLiteral("h"));
+}
+
+void TstSettingsDialog::personEditsEverything()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/1/Name"), QStringLiteral("Alpha"));
+        settings.setValue(QStringLiteral("PROFILES/1/Host"), QStringLiteral("alpha.local"));
+        settings.setValue(QStringLiteral("PROFILES/1/Port"), 4711);
+        settings.setValue(QStringLiteral("PROFILES/1/Default"), true);
+        settings.setValue(QStringLiteral("PROFILES/1/savePass"), true);
+        settings.setValue(QStringLiteral("PROFILES/1/LastLoginDate"), QByteArray("c2VjcmV0"));
+        settings.setValue(QStringLiteral("PROFILES/1/savePassEnabled"), true);
+        settings.setValue(QStringLiteral("PROFILES/1/autoLoginActive"), true);
+        settings.setValue(QStringLiteral("PROFILES/3/Name"), QStringLiteral("Gamma"));
+        settings.setValue(QStringLiteral("PROFILES/3/Host"), QStringLiteral("gamma.local"));
+        settings.setValue(QStringLiteral("PROFILES/3/Port"), 4800);
+        settings.setValue(QStringLiteral("PROFILES/7/Name"), QStringLiteral("Omega"));
+        settings.setValue(QStringLiteral("PROFILES/7/Host"), QStringLiteral("omega.local"));
+        settings.setValue(QStringLiteral("PROFILES/7/Port"), 1);
+        settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 4);
+        settings.setValue(QStringLiteral("SYSTEM/LogReset"), 313);
+    });
+    GlobalContext *context = fixture.context();
+    SettingsDialog dialog(fixture.settings(), context, true);
+    dialog.showTab(SettingsDialog::ProfilesTab);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"));
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->font().weight(), 75);
+    keepScreenshot(&dialog, QStringLiteral("1_profiles"));
+
+    // Add "Beta": it gets the lowest free number, 2.
+    whenShown<ProfileDialog>([](ProfileDialog *profileDialog) {
+        QCOMPARE(profileDialog->windowTitle(), QStringLiteral("Profil erstellen"));
+        typeInto(profileDialog->findChild<QLineEdit *>(QStringLiteral("lineEditProfilname")), QStringLiteral("Beta"));
+        typeInto(profileDialog->findChild<QLineEdit *>(QStringLiteral("lineEditServer")), QStringLiteral("beta.local"));
+        auto *port = profileDialog->findChild<QSpinBox *>(QStringLiteral("spinBoxPort"));
+        port->setFocus();
+        port->selectAll();
+        QTest::keyClicks(port, QStringLiteral("4712"));
+        keepScreenshot(profileDialog, QStringLiteral("2_new_profile"));
+        QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileAdd")), Qt::LeftButton);
+    QCOMPARE(list->count(), 4);
+    QVERIFY(dialog.profile(2));
+    QCOMPARE(dialog.profile(2)->hostName(), QStringLiteral("beta.local"));
+    QCOMPARE(dialog.profile(2)->port(), quint16(4712));
+
+    // Edit "Gamma" by double click.
+    whenShown<ProfileDialog>([](ProfileDialog *profileDialog) {
+        QCOMPARE(profileDialog->windowTitle(), QStringLiteral("Profil Gamma bearbeiten"));
+        typeInto(profileDialog->findChild<QLineEdit *>(QStringLiteral("lineEditProfilname")), QStringLiteral("Gamma 2"));
+        QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
+    });
+    {
+        const QRect rect = list->visualItemRect(list->findItems(QStringLiteral("Gamma"), Qt::MatchExactly).first());
+        // A double click is a press and release, then a second press that the system reports
+        // as a double click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    QCOMPARE(dialog.profile(3)->name(), QStringLiteral("Gamma 2"));
+
+    // Delete "Omega": confirmed in the question.
+    clickItem(list, QStringLiteral("Omega"));
+    whenShown<QMessageBox>([](QMessageBox *question) {
+        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QCOMPARE(list->count(), 3);
+    QVERIFY(!dialog.profile(7));
+
+    // Make "Gamma 2" the default through the context menu.
+    whenShown<QMenu>([](QMenu *menu) {
+        QAction *standard = menu->findChild<QAction *>(QStringLiteral("actionDefault"));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(standard).center());
+    });
+    clickItem(list, QStringLiteral("Gamma 2"), Qt::RightButton);
+    QTRY_VERIFY(dialog.profile(3)->isDefault());
+    QVERIFY(!dialog.profile(1)->isDefault());
+    keepScreenshot(&dialog, QStringLiteral("3_profiles_edited"));
+
+    // The log level: errors only.
+    QTabBar *tabs = dialog.tabWidget()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(SettingsDialog::SystemTab).center());
+    auto *level = dialog.findChild<QComboBox *>(QStringLiteral("comboBoxLoggingLevel"));
+    QCOMPARE(level->currentText(), QStringLiteral("Debug "));
+    QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("comboBoxResetLog"))->currentData().toInt(), 313);
+    level->setFocus();
+    QTest::keyClick(level, Qt::Key_Up);
+    QCOMPARE(level->currentText(), QStringLiteral("Fehler "));
+    keepScreenshot(&dialog, QStringLiteral("4_system"));
+
+    // A screen's width: 510 mm over 1920 pixels.
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(SettingsDialog::ScreensTab).center());
+    auto *widthMm = dialog.findChild<QLineEdit *>(QStringLiteral("width0_0"));
+    auto *widthPx = dialog.findChild<QLineEdit *>(QStringLiteral("width0_1"));
+    QVERIFY(widthMm && widthPx);
+    typeInto(widthMm, QStringLiteral("510,5"));
+    QTest::keyClick(widthMm, Qt::Key_Tab);
+    typeInto(widthPx, QStringLiteral("1920"));
+    QTest::keyClick(widthPx, Qt::Key_Tab);
+    typeInto(widthMm, QStringLiteral("510"));
+    QTest::keyClick(widthMm, Qt::Key_Return);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_2"))->text(), QStringLiteral("95,624"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("width0_3"))->text(), QStringLiteral("0,266"));
+    keepScreenshot(&dialog, QStringLiteral("5_screens"));
+
+    QSignalSpy issues(&dialog, &SettingsDialog::showIssue);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(issues.isEmpty());
+
+    // What the file now says.
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("PROFILES"));
+    QCOMPARE(file.childGroups(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    file.endGroup();
+    QCOMPARE(file.value(QStringLiteral("PROFILES/2/Name")).toString(), QStringLiteral("Beta"));
+    QCOMPARE(file.value(QStringLiteral("PROFILES/2/Port")).toInt(), 4712);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/2/savePassEnabled")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/3/Name")).toString(), QStringLiteral("Gamma 2"));
+    QCOMPARE(file.value(QStringLiteral("PROFILES/3/Default")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/Default")).toBool(), false);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/LastLoginDate")).toByteArray(), QByteArray("c2VjcmV0"));
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/savePassEnabled")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/autoLoginActive")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/3/LastLoginDate")).toString(), QString());
+    // The threshold the logger reads, not the entry's index.
+    QCOMPARE(file.value(QStringLiteral("SYSTEM/LogThreshold")).toInt(), 0);
+    QCOMPARE(file.value(QStringLiteral("SYSTEM/LogReset")).toInt(), 313);
+    QCOMPARE(file.value(QStringLiteral("SCREENS/0/WidthMM")).toString(), QStringLiteral("510"));
+    QCOMPARE(file.value(QStringLiteral("SCREENS/0/WidthPx")).toString(), QStringLiteral("1920"));
+    QCOMPARE(file.value(QStringLiteral("SCREENS/0/DPIx")).toString(), QStringLiteral("95.624"));
+    QCOMPARE(file.value(QStringLiteral("SCREENS/0/d1px")).toString(), QStringLiteral("0.266"));
+    QCOMPARE(file.value(QStringLiteral("SCREENS/usedScreen")).toInt(), 0);
+    QVERIFY(file.contains(QStringLiteral("GENERALS/LastChangeDate")));
+    QVERIFY(!file.contains(QStringLiteral("USER/autoLogin")));
+    // The main screen's correction reaches the hardware-info record.
+    QCOMPARE(context->getHardwareInfo().value<double>(24), 95.624);
+    QCOMPARE(context->getHardwareInfo().value<double>(56), 0.266);
+    QVERIFY(fixture.log().contains(QStringLiteral("Change logging threshold")));
+}
+
+void TstSettingsDialog::cancelWritesNothing()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/1/Name"), QStringLiteral("Alpha"));
+        settings.setValue(QStringLiteral("PROFILES/1/Host"), QStringLiteral("alpha.local"));
+        settings.setValue(QStringLiteral("SYSTEM/LoggingThreshold"), 2);
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::ProfilesTab);
+    dialog.show();
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"));
+    clickItem(list, QStringLiteral("Alpha"));
+    whenShown<QMessageBox>([](QMessageBox *question) {
+        QTest::keyClick(question, Qt::Key_Escape);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QVERIFY(dialog.profile(1)); // escape keeps it
+    clickItem(list, QStringLiteral("Alpha"));
+    whenShown<QMessageBox>([](QMessageBox *question) {
+        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QVERIFY(!dialog.profile(1));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/Name")).toString(), QStringLiteral("Alpha"));
+    // The obsolete key goes at once, cancelled or not.
+    QVERIFY(!file.contains(QStringLiteral("SYSTEM/LoggingThreshold")));
+}
+
+void TstSettingsDialog::clearIconCacheByClick()
+{
+    QTemporaryDir root;
+    const QString base = root.filePath(QStringLiteral("krs"));
+    ContextFixture fixture([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base + QLatin1Char('/'));
+        settings.setValue(QStringLiteral("CACHE/CacheAllowed"), true);
+        settings.setValue(QStringLiteral("CACHE/IconDate"), QStringLiteral("01.12.2026"));
+    });
+    writeFile(base + QStringLiteral("/cache/ico/ok.png"));
+    writeFile(base + QStringLiteral("/cache/ico/sub/more.png"));
+    writeFile(base + QStringLiteral("/cache/files/a.txt"));
+    writeFile(base + QStringLiteral("/cache/files/.hidden"));
+    writeFile(base + QStringLiteral("/keep.conf"));
+
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::SystemTab);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *iconButton = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearIconCache"));
+    auto *fileButton = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearFileCache"));
+    auto *fileLabel = dialog.findChild<QLabel *>(QStringLiteral("labelFileCache"));
+    QVERIFY(iconButton->isEnabled());
+    QVERIFY(fileButton->isEnabled());
+    QVERIFY(fileLabel->text().endsWith(QStringLiteral(" 1"))); // the hidden file does not count
+    keepScreenshot(&dialog, QStringLiteral("6_cache_before"));
+
+    QTest::mouseClick(iconButton, Qt::LeftButton);
+    QVERIFY(fileNames(base + QStringLiteral("/cache/ico")).isEmpty());
+    QVERIFY(!QFileInfo::exists(base + QStringLiteral("/cache/ico/sub")));
+    QVERIFY(QFileInfo::exists(base + QStringLiteral("/cache/ico")));
+    QCOMPARE(fileNames(base + QStringLiteral("/cache/files")).size(), 2);
+    QVERIFY(QFileInfo::exists(base + QStringLiteral("/keep.conf")));
+    QVERIFY(!iconButton->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelIconDate"))->text(), QStringLiteral("No icons"));
+    keepScreenshot(&dialog, QStringLiteral("7_cache_after"));
+
+    // Unchecking the cache disables every clear button; the icon date is already written.
+    QTest::mouseClick(dialog.findChild<QCheckBox *>(QStringLiteral("checkBoxEnableCache")), Qt::LeftButton);
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("buttonClearAllCaches"))->isEnabled());
+    QVERIFY(!fileButton->isEnabled());
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("CACHE/IconDate")).toString(), QString());
+    QCOMPARE(file.value(QStringLiteral("CACHE/IconDateServerFormat")).toInt(), 0);
+    QCOMPARE(file.value(QStringLiteral("CACHE/CacheAllowed")).toBool(), true);
+}
+
+void TstSettingsDialog::hostileCacheSettings_data()
+{
+    QTest::addColumn<QString>("basePath");
+    QTest::addColumn<QString>("iconPath");
+    QTest::addColumn<QString>("filePath");
+    // BASE, HOME and OUTSIDE stand for the folders of the test.
+    QTest::newRow("empty paths") << "" << "" << "";
+    QTest::newRow("relative base") << "krs" << "cache/ico" << "cache/files";
+    QTest::newRow("base is home") << "HOME" << "" << "";
+    QTest::newRow("base is home, dot") << "HOME" << "." << "./";
+    QTest::newRow("dot dot") << "BASE" << ".." << "../";
+    QTest::newRow("dot dot to a sibling") << "BASE" << "../outside" << "cache/../../outside";
+    QTest::newRow("link out of the base") << "BASE" << "link" << "link/";
+    QTest::newRow("base is the root") << "/" << "tmp" << "";
+    QTest::newRow("cache names the base") << "BASE" << "/" << "//";
+}
+
+void TstSettingsDialog::hostileCacheSettings()
+{
+    QFETCH(QString, basePath);
+    QFETCH(QString, iconPath);
+    QFETCH(QString, filePath);
+    QTemporaryDir root;
+    // A relative base folder lands in the current folder: let that be the test's own.
+    const QString previousCurrent = QDir::currentPath();
+    QDir().mkpath(root.filePath(QStringLiteral("current")));
+    QDir::setCurrent(root.filePath(QStringLiteral("current")));
+    const auto restoreCurrent = qScopeGuard([&previousCurrent] { QDir::setCurrent(previousCurrent); });
+    const QString base = root.filePath(QStringLiteral("base"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    const QString home = QDir::homePath();
+    writeFile(base + QStringLiteral("/base.txt"));
+    writeFile(outside + QStringLiteral("/outside.txt"));
+    writeFile(home + QStringLiteral("/home.txt"));
+    QVERIFY(QFile::link(outside, base + QStringLiteral("/link")));
+    basePath.replace(QStringLiteral("BASE"), base).replace(QStringLiteral("HOME"), home);
+
+    ContextFixture fixture([&](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), basePath);
+        settings.setValue(QStringLiteral("PATHS/IconPath"), iconPath);
+        settings.setValue(QStringLiteral("PATHS/FilePath"), filePath);
+        settings.setValue(QStringLiteral("CACHE/CacheAllowed"), true);
+        settings.setValue(QStringLiteral("CACHE/IconDate"), QStringLiteral("01.12.2026"));
+    });
+    const QStringList homeBefore = fileNames(home);
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::SystemTab);
+    dialog.show();
+    auto *clearAll = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearAllCaches"));
+    QVERIFY(clearAll->isEnabled());
+    QTest::mouseClick(clearAll, Qt::LeftButton);
+
+    QVERIFY(QFileInfo::exists(base + QStringLiteral("/base.txt")));
+    QVERIFY(QFileInfo::exists(outside + QStringLiteral("/outside.txt")));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/home.txt")));
+    QVERIFY(QFileInfo(base + QStringLiteral("/link")).isSymLink());
+    QCOMPARE(fileNames(home), homeBefore);
+}
+
+void TstSettingsDialog::zeroScreenSizesRefused()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("SCREENS/0/WidthMM"), QStringLiteral("0"));
+        settings.setValue(QStringLiteral("SCREENS/0/WidthPx"), QStringLiteral("1920"));
+        settings.setValue(QStringLiteral("SCREENS/0/HeightMM"), QStringLiteral("300"));
+        settings.setValue(QStringLiteral("SCREENS/0/HeightPx"), QStringLiteral("1080"));
+    });
+    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::ScreensTab);
+    dialog.show();
+    auto *heightPx = dialog.findChild<QLineEdit *>(QStringLiteral("height0_1"));
+    typeInto(heightPx, QStringLiteral("0"));
+    QTest::keyClick(heightPx, Qt::Key_Return);
+    QCOMPARE(heightPx->text(), QStringLiteral("1080"));
+    typeInto(heightPx, QString());
+    QTest::keyClick(heightPx, Qt::Key_Return);
+    QCOMPARE(heightPx->text(), QStringLiteral("1080"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("height0_2"))->text(), QStringLiteral("91,440"));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    const double dpiX = fixture.context()->getHardwareInfo().value<double>(24);
+    const double mmX = fixture.context()->getHardwareInfo().value<double>(56);
+    QVERIFY(std::isfinite(dpiX) && dpiX > 0.0);
+    QVERIFY(std::isfinite(mmX) && mmX > 0.0);
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    QVERIFY(file.value(QStringLiteral("SCREENS/0/WidthMM")).toDouble() > 0.0);
+    for (const char *key : {"SCREENS/0/DPIx", "SCREENS/0/DPIy", "SCREENS/0/d1px", "SCREENS/0/d1py"}) {
+        const QString value = file.value(QLatin1String(key)).toString();
+        QVERIFY2(!value.contains(QStringLiteral("inf")) && !value.contains(QStringLiteral("nan")), key);
+    }
+}
+
+void TstSettingsDialog::withoutProfilesPage()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("GENERALS/preSelectedPort"), 4900);
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), false);
+    QCOMPARE(dialog.tabWidget()->count(), 2);
+    dialog.showTab(SettingsDialog::SystemTab);
+    QCOMPARE(dialog.tabWidget()->currentIndex(), 0);
+    dialog.showTab(SettingsDialog::ScreensTab);
+    QCOMPARE(dialog.tabWidget()->currentIndex(), 1);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("GENERALS/preSelectedPort")).toInt(), 4900);
+    QCOMPARE(file.value(QStringLiteral("GENERALS/preSelectedTimeout")).toInt(), 10000);
+}
+
+void TstSettingsDialog::mainWindowCommandsOpenDialog()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    window.show();
+    QVERIFY(window.settingsAction());
+    QVERIFY(window.profilesAction()->isVisible());
+    int shownTab = -1;
+    whenShown<SettingsDialog>([&shownTab](SettingsDialog *dialog) {
+        shownTab = dialog->tabWidget()->currentIndex();
+        keepScreenshot(dialog, QStringLiteral("0_from_main_window"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    });
+    window.profilesAction()->trigger();
+    QCOMPARE(shownTab, int(SettingsDialog::ProfilesTab));
+    whenShown<SettingsDialog>([&shownTab](SettingsDialog *dialog) {
+        shownTab = dialog->tabWidget()->currentIndex();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    });
+    window.settingsAction()->trigger();
+    QCOMPARE(shownTab, int(SettingsDialog::SystemTab));
+}
+
+KRS_TEST_MAIN_XVFB(TstSettingsDialog)
+#include "tst_settingsdialog.moc"
