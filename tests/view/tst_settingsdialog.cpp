@@ -376,7 +376,8 @@ void TstSettingsDialog::clearIconCacheByClick()
 
     QTest::mouseClick(iconButton, Qt::LeftButton);
     QVERIFY(fileNames(base + QStringLiteral("/cache/ico")).isEmpty());
-    QVERIFY(!QFileInfo::exists(base + QStringLiteral("/cache/ico/sub")));
+    // Files go, folders inside stay.
+    QVERIFY(QFileInfo::exists(base + QStringLiteral("/cache/ico/sub/more.png")));
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/cache/ico")));
     QCOMPARE(fileNames(base + QStringLiteral("/cache/files")).size(), 2);
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/keep.conf")));

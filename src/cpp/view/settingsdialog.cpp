@@ -8,6 +8,7 @@
 #include "model/zwfontmetrics.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
+#include "utilitys/cachefolder.h"
 #include "view/profiledialog.h"
 
 #include <QAbstractSpinBox>
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -921,61 +921,27 @@ int SettingsDialog::countFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort).size();
 }
 
-bool SettingsDialog::isClearableCacheFolder(const QString &folder, const QString &baseFolder)
-{
-    if (folder.trimmed().isEmpty() || baseFolder.trimmed().isEmpty() || QDir::isRelativePath(folder)
-        || QDir::isRelativePath(baseFolder))
-        return false;
-    // Real paths: ".." and links are resolved before anything is compared.
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    const QString base = QFileInfo(baseFolder).canonicalFilePath();
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    if (real.isEmpty() || base.isEmpty() || QDir(real).isRoot() || QDir(base).isRoot())
-        return false;
-    if (real == base || real == home || !QFileInfo(real).isDir())
-        return false;
-    return real.startsWith(base + QLatin1Char('/'));
-}
-
 bool SettingsDialog::clearCache(GlobalContext::PathType kind)
 {
-    if (!m_context || !m_settings)
+    if (!m_settings)
         return false;
-    // An empty or relative base folder would make every path depend on where the program runs.
-    const QString baseSetting = m_settings->value(QStringLiteral("PATHS/BasePath")).toString();
-    if (baseSetting.trimmed().isEmpty() || QDir::isRelativePath(baseSetting))
-        return false;
-    QString base;
-    QString folder;
-    QString detail;
-    if (m_context->path(base, GlobalContext::BaseFolder, detail) != GlobalContext::PathOk
-        || m_context->path(folder, kind, detail) != GlobalContext::PathOk)
-        return false;
-    if (!isClearableCacheFolder(folder, base)) {
-        if (m_context->getLogger())
-            m_context->getLogger()->log(QStringLiteral("Cache-Ordner ") + folder
-                                            + QStringLiteral(" liegt nicht unterhalb des Basisordners ") + base
-                                            + QStringLiteral(" und wird nicht geleert."),
-                                        krsGlobals::Warning);
+    // The folder comes from the same keys the context reads; only a strict sub-folder of the
+    // base folder is emptied, whatever the settings say.
+    const CacheFolder folder = CacheFolder::fromSettings(
+        *m_settings, kind == GlobalContext::IconFolder ? QStringLiteral("IconPath") : QStringLiteral("FilePath"));
+    QString reason;
+    const int removed = folder.clear(&reason);
+    Logger *logger = m_context ? m_context->getLogger() : nullptr;
+    if (removed < 0) {
+        if (logger)
+            logger->log(reason, krsGlobals::Warning);
         return false;
     }
-    clearFolder(QDir(QFileInfo(folder).canonicalFilePath()));
+    if (logger)
+        logger->log(QString::number(removed) + QStringLiteral(" Dateien in ") + folder.resolvedPath()
+                        + QStringLiteral(" gelöscht."),
+                    krsGlobals::Debug);
     return true;
-}
-
-void SettingsDialog::clearFolder(const QDir &folder)
-{
-    if (folder.isRoot() || folder.absolutePath().isEmpty())
-        return;
-    // Only what lies inside: links are removed, never followed.
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
-    }
 }
 
 void SettingsDialog::processClearCache(bcallTyp record)

@@ -16,7 +16,6 @@
 class ProfileData;
 class QCheckBox;
 class QComboBox;
-class QDir;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
@@ -58,9 +57,6 @@ public:
 
     /// The number of plain files in the folder (no hidden files, no folders).
     static int countFiles(const QString &folder);
-    /// Whether a cache folder may be emptied: a strict subfolder of the base folder that is
-    /// neither the home folder nor the base folder, both resolved to their real paths.
-    static bool isClearableCacheFolder(const QString &folder, const QString &baseFolder);
 
 signals:
     void showIssue(InteractionModel issue);
@@ -114,9 +110,8 @@ private:
     void loadScreenSettings();
     void saveScreenSettings();
     void fixSize();
-    // Empties the cache folder of the kind when it may be emptied; false otherwise.
+    // Deletes the files of the cache folder of the kind when it may be emptied; false otherwise.
     bool clearCache(GlobalContext::PathType kind);
-    void clearFolder(const QDir &folder);
     QString fileCacheFolder();
     QString text(int number, bool longText = false) const;
     QIcon icon(const QString &name) const;
