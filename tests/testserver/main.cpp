@@ -1,11 +1,20 @@
 // krs_testserver: the project's test server as a program, for trying the client by hand
-// against 127.0.0.1. It answers the key agreement and the login and prints what it receives.
+// against 127.0.0.1. It answers the key agreement and the login and prints what it receives;
+// with --update it offers a newer client and delivers it.
 #include "testrecords.h"
 #include "testserver.h"
+#include "testserverupdate.h"
+
+#include "service/updateservice.h"
+
+#include "zwzeit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -30,7 +39,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption messageOption(QStringLiteral("message"),
                                            QStringLiteral("Send this f/3 message text before the login answer."),
                                            QStringLiteral("text"));
-    parser.addOptions({portOption, userOption, passwordOption, resultOption, flagsOption, messageOption});
+    const QCommandLineOption updateOption(QStringLiteral("update"),
+                                          QStringLiteral("Offer this file as a newer client program at login."),
+                                          QStringLiteral("file"));
+    parser.addOptions({portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption});
     parser.process(app);
 
     bool ok = false;
@@ -56,6 +68,19 @@ int main(int argc, char *argv[])
             session.sendRecord(TestRecords::message(2, 1, "krs_testserver", text));
             server.answerLogin(session, record);
         });
+    }
+    std::unique_ptr<TestServerUpdate> update;
+    if (parser.isSet(updateOption)) {
+        QFile program(parser.value(updateOption));
+        if (!program.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "cannot read the update program: " << program.fileName() << '\n';
+            return 2;
+        }
+        const QByteArray content = program.readAll();
+        update = std::make_unique<TestServerUpdate>(server);
+        update->offer(quint32(zwzeitNowMinutes(nullptr)), quint32(content.size()));
+        update->writeFile(QStringLiteral("krs"), content);
+        update->writeProperties(QT_VERSION_STR, UpdateService::clientBuildType().toLatin1(), "krs");
     }
     QObject::connect(&server, &TestServer::recordReceived, [](char group, int number, const QByteArray &record) {
         QTextStream(stdout) << "received " << group << '/' << number << " (" << record.size() << " bytes)"
