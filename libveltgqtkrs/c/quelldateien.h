@@ -98,8 +98,6 @@ struct SourceFileRecord {
     pANTLR3_COMMON_TOKEN_STREAM tokenStream;
     /* Makes the nil trees while the record has no parser; released with the record. */
     pANTLR3_BASE_TREE_ADAPTOR treeAdaptor;
-    /* 1 when the compile went no further than the lexer (no parser in this build). */
-    int32_t lexedOnly;
 };
 
 int newSourceFileTable(SourceFileTable **result, MessageContext *messages, CompilerMessages *compilerMessages,

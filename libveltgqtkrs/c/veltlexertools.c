@@ -199,6 +199,8 @@ pVeltLexer createLexerWithVectors(pANTLR3_INPUT_STREAM input)
     pVeltLexer lexer = VeltLexerNew(input);
     if (lexer == NULL)
         return NULL;
+    /* The runtime starts the first line at column -1 and every later one at 0. */
+    input->charPositionInLine = 0;
     lexer->isLiteralProbe = 0;
     lexer->inDeclaration = 0;
     lexer->parenDepth = 0;

@@ -1,24 +1,43 @@
 #include "veltstages.h"
 
 #include "VeltLexer.h"
+#include "VeltParser.h"
+#include "veltfehlerberichte.h"
+#include "veltparserhilfen.h"
 
 int veltSetupParserStage(SourceFileRecord *record)
 {
-    (void)record;
+    record->parser = createParser(record->tokenStream, record, record->parentParser);
+    if (record->parser == NULL) {
+        record->tokenStream->free(record->tokenStream);
+        record->tokenStream = NULL;
+        return record->messages->allocFailed(record->messages, "veltstages.c", __LINE__);
+    }
+    record->parser->pParser->rec->displayRecognitionError = parserErrorDisplay;
     return 0;
 }
 
 pANTLR3_BASE_TREE veltRunParserStage(SourceFileRecord *record)
 {
-    /* The first look ahead makes the stream read every token of the source. */
-    pANTLR3_TOKEN_STREAM tokens = record->tokenStream->tstream;
-    tokens->_LT(tokens, 1);
-    record->lexedOnly = 1;
-    return NULL;
+    pVeltParser parser = record->parser;
+    if (parser == NULL)
+        return NULL;
+    switch (record->kind) {
+    case VELT_KIND_QUERY:
+        return parser->vp_abfrage(parser).tree;
+    case VELT_KIND_SOURCE:
+        return parser->vp_quelle(parser).tree;
+    case VELT_KIND_INCLUDE:
+        return parser->vp_include_datei(parser).tree;
+    default:
+        return NULL;
+    }
 }
 
 pANTLR3_BASE_TREE_ADAPTOR veltTreeAdaptor(SourceFileRecord *record)
 {
+    if (record->parser != NULL)
+        return record->parser->adaptor;
     if (record->treeAdaptor == NULL)
         record->treeAdaptor = ANTLR3_TREE_ADAPTORNew(record->lexer->pLexer->input->strFactory);
     return record->treeAdaptor;
@@ -42,9 +61,12 @@ pANTLR3_BASE_TREE veltRunCompilerStage(SourceFileRecord *record)
 
 ANTLR3_UINT32 veltCountedErrors(SourceFileRecord *record)
 {
-    if (record->lexer == NULL)
-        return 0;
-    return record->lexer->pLexer->rec->state->errorCount;
+    ANTLR3_UINT32 count = 0;
+    if (record->lexer != NULL)
+        count += record->lexer->pLexer->rec->state->errorCount;
+    if (record->parser != NULL)
+        count += record->parser->pParser->rec->state->errorCount;
+    return count;
 }
 
 void veltRaiseSystemException(SourceFileRecord *record, pANTLR3_BASE_TREE node)
@@ -64,8 +86,9 @@ int veltEarlierDefinition(void *custom, const char **name, SourceFileRecord **so
 
 SourceFileRecord *veltParserRecord(pANTLR3_BASE_RECOGNIZER recognizer)
 {
-    (void)recognizer;
-    return NULL;
+    pANTLR3_PARSER parser = recognizer->super;
+    pVeltParser ctx = parser != NULL ? parser->super : NULL;
+    return ctx != NULL ? ctx->sourceFile : NULL;
 }
 
 SourceFileRecord *veltCompilerRecord(pANTLR3_BASE_RECOGNIZER recognizer)
@@ -79,6 +102,12 @@ void veltReleaseStages(SourceFileRecord *record)
     if (record->treeNodes != NULL) {
         record->treeNodes->free(record->treeNodes);
         record->treeNodes = NULL;
+    }
+    if (record->parser != NULL) {
+        /* The parser releases the token stream with itself. */
+        record->parser->free(record->parser);
+        record->parser = NULL;
+        record->tokenStream = NULL;
     }
     if (record->tokenStream != NULL) {
         record->tokenStream->free(record->tokenStream);

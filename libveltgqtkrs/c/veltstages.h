@@ -1,7 +1,5 @@
-/* The parser and tree-compiler stages as the source files call them. This build has the
- * lexer only: the parser stage reads the whole token stream, so that every lexer error is
- * reported and the side lists are complete, and the run goes no further; the record says
- * so in lexedOnly. The parser and the tree compiler replace these entry points. */
+/* The parser and tree-compiler stages as the source files call them: the parser builds the
+ * syntax tree of the record's kind; without a tree compiler the run ends after the parser. */
 #pragma once
 
 #include "quelldateien.h"

@@ -295,11 +295,11 @@ void TstVeltFehlerberichte::missingSemicolonBeforeALineComment_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("//") << QByteArray("x = a // b\ny") << "1:6 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
+    QTest::newRow("//") << QByteArray("x = a // b\ny") << "1:7 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
                                                           "Zeilenkommentar oder falsche Konkatenation: statt // jetzt /+ benutzen.";
-    QTest::newRow("///") << QByteArray("x = a /// b\ny") << "1:6 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
+    QTest::newRow("///") << QByteArray("x = a /// b\ny") << "1:7 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
                                                             "Zeilenkommentar oder falsche Konkatenation: statt /// jetzt /- benutzen.";
-    QTest::newRow("//&") << QByteArray("x = a //& b\ny") << "1:6 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
+    QTest::newRow("//&") << QByteArray("x = a //& b\ny") << "1:7 Syntax-Fehler: Es fehlt ein Semikolon vor dem "
                                                             "Zeilenkommentar oder falsche Konkatenation: statt //& jetzt /& benutzen.";
     QTest::newRow("no comment") << QByteArray("x = a\ny") << "2:1 Syntax-Fehler: Es fehlt ein Semikolon.";
     QTest::newRow("short comment") << QByteArray("x = a //\ny") << "2:1 Syntax-Fehler: Es fehlt ein Semikolon.";

@@ -91,84 +91,84 @@ void TstVeltLexer::tokens_data()
     QTest::addColumn<QString>("errors");
 
     // keyword guard
-    QTest::newRow("x.sin: a name after a dot") << QByteArray("x.sin") << "81/0/1:-1 115/0/1:0 76/0/1:1" << "";
+    QTest::newRow("x.sin: a name after a dot") << QByteArray("x.sin") << "81/0/1:0 115/0/1:1 76/0/1:2" << "";
     QTest::newRow("x. sin: only the character right before counts")
-        << QByteArray("x. sin") << "81/0/1:-1 115/0/1:0 49/0/1:2" << "";
+        << QByteArray("x. sin") << "81/0/1:0 115/0/1:1 49/0/1:3" << "";
     QTest::newRow("var (sin, cos): names inside a declaration's parentheses")
-        << QByteArray("var (sin, cos);") << "59/0/1:-1 94/0/1:3 76/0/1:4 99/0/1:7 76/0/1:9 98/0/1:12 125/0/1:13" << "";
+        << QByteArray("var (sin, cos);") << "59/0/1:0 94/0/1:4 76/0/1:5 99/0/1:8 76/0/1:10 98/0/1:13 125/0/1:14" << "";
     QTest::newRow("after the ; sin is a keyword again")
-        << QByteArray("var a; sin(x);") << "59/0/1:-1 81/0/1:3 125/0/1:4 49/0/1:6 94/0/1:9 81/0/1:10 98/0/1:11 125/0/1:12"
+        << QByteArray("var a; sin(x);") << "59/0/1:0 81/0/1:4 125/0/1:5 49/0/1:7 94/0/1:10 81/0/1:11 98/0/1:12 125/0/1:13"
         << "";
     QTest::newRow("def without parentheses keeps keywords")
-        << QByteArray("def sin") << "20/0/1:-1 49/0/1:3" << "";
-    QTest::newRow("an unguarded keyword stays one after a dot") << QByteArray("x.while") << "81/0/1:-1 115/0/1:0 61/0/1:1" << "";
+        << QByteArray("def sin") << "20/0/1:0 49/0/1:4" << "";
+    QTest::newRow("an unguarded keyword stays one after a dot") << QByteArray("x.while") << "81/0/1:0 115/0/1:1 61/0/1:2" << "";
     QTest::newRow("a ) without ( keeps keywords until a ( lifts the depth")
-        << QByteArray("def f) sin (sin") << "20/0/1:-1 81/0/1:3 98/0/1:4 49/0/1:6 94/0/1:10 49/0/1:11" << "";
+        << QByteArray("def f) sin (sin") << "20/0/1:0 81/0/1:4 98/0/1:5 49/0/1:7 94/0/1:11 49/0/1:12" << "";
     QTest::newRow("keywords are case-sensitive, longer words are names")
-        << QByteArray("While SIN todo format for sinus") << "76/0/1:-1 76/0/1:5 76/0/1:9 76/0/1:14 30/0/1:21 76/0/1:25" << "";
-    QTest::newRow("TODO in code is a name") << QByteArray("TODO") << "76/0/1:-1" << "";
+        << QByteArray("While SIN todo format for sinus") << "76/0/1:0 76/0/1:6 76/0/1:10 76/0/1:15 30/0/1:22 76/0/1:26" << "";
+    QTest::newRow("TODO in code is a name") << QByteArray("TODO") << "76/0/1:0" << "";
     QTest::newRow("longer keywords before their prefixes")
         << QByteArray("atan2 classgroup cosh default include init varparam in")
-        << "7/0/1:-1 14/0/1:5 18/0/1:16 21/0/1:21 37/0/1:29 38/0/1:37 60/0/1:42 36/0/1:51" << "";
+        << "7/0/1:0 14/0/1:6 18/0/1:17 21/0/1:22 37/0/1:30 38/0/1:38 60/0/1:43 36/0/1:52" << "";
 
     // names and numbers
-    QTest::newRow("names") << QByteArray("a ab _a 1a 12a") << "81/0/1:-1 76/0/1:1 76/0/1:4 131/0/1:7 120/0/1:10 81/0/1:12" << "";
-    QTest::newRow("Größe is one name (ISO-8859-15)") << QByteArray("Gr\xf6\xdf" "e") << "76/0/1:-1" << "";
-    QTest::newRow("a lone underscore is an early exit") << QByteArray("_") << "" << "5@1:0";
-    QTest::newRow("a letter outside the class is no token") << QByteArray("\xe9") << "" << "3@1:-1";
-    QTest::newRow("$ # ? start no token") << QByteArray("$#?") << "" << "3@1:-1 3@1:0 3@1:1";
-    QTest::newRow("decimal") << QByteArray("12.5") << "117/0/1:-1" << "";
-    QTest::newRow("12.x is a decimal without digits") << QByteArray("12.x") << "" << "5@1:2";
+    QTest::newRow("names") << QByteArray("a ab _a 1a 12a") << "81/0/1:0 76/0/1:2 76/0/1:5 131/0/1:8 120/0/1:11 81/0/1:13" << "";
+    QTest::newRow("Größe is one name (ISO-8859-15)") << QByteArray("Gr\xf6\xdf" "e") << "76/0/1:0" << "";
+    QTest::newRow("a lone underscore is an early exit") << QByteArray("_") << "" << "5@1:1";
+    QTest::newRow("a letter outside the class is no token") << QByteArray("\xe9") << "" << "3@1:0";
+    QTest::newRow("$ # ? start no token") << QByteArray("$#?") << "" << "3@1:0 3@1:1 3@1:2";
+    QTest::newRow("decimal") << QByteArray("12.5") << "117/0/1:0" << "";
+    QTest::newRow("12.x is a decimal without digits") << QByteArray("12.x") << "" << "5@1:3";
     QTest::newRow("a.b and x[1].b lex as usual")
-        << QByteArray("a.b x[1].b") << "81/0/1:-1 115/0/1:0 81/0/1:1 81/0/1:3 82/0/1:4 120/0/1:5 83/0/1:6 115/0/1:7 81/0/1:8" << "";
+        << QByteArray("a.b x[1].b") << "81/0/1:0 115/0/1:1 81/0/1:2 81/0/1:4 82/0/1:5 120/0/1:6 83/0/1:7 115/0/1:8 81/0/1:9" << "";
 
     // quoted numbers and the literal probe
-    QTest::newRow("quoted decimal with groups") << QByteArray("'1.234.567,89'") << "118/0/1:-1" << "";
-    QTest::newRow("quoted negative integer") << QByteArray("'-1.234'") << "113/0/1:-1" << "";
-    QTest::newRow("quoted negative decimal") << QByteArray("\"-3,5\"") << "111/0/1:-1" << "";
-    QTest::newRow("quoted positive integer with sign") << QByteArray("'+12'") << "121/0/1:-1" << "";
-    QTest::newRow("quoted 1.23 is a string") << QByteArray("'1.23'") << "127/0/1:-1" << "";
-    QTest::newRow("quoted 12,5x is a string") << QByteArray("'12,5x'") << "127/0/1:-1" << "";
+    QTest::newRow("quoted decimal with groups") << QByteArray("'1.234.567,89'") << "118/0/1:0" << "";
+    QTest::newRow("quoted negative integer") << QByteArray("'-1.234'") << "113/0/1:0" << "";
+    QTest::newRow("quoted negative decimal") << QByteArray("\"-3,5\"") << "111/0/1:0" << "";
+    QTest::newRow("quoted positive integer with sign") << QByteArray("'+12'") << "121/0/1:0" << "";
+    QTest::newRow("quoted 1.23 is a string") << QByteArray("'1.23'") << "127/0/1:0" << "";
+    QTest::newRow("quoted 12,5x is a string") << QByteArray("'12,5x'") << "127/0/1:0" << "";
     QTest::newRow("a quoted number followed by more text")
-        << QByteArray("x = '12';") << "81/0/1:-1 133/0/1:1 121/0/1:3 125/0/1:7" << "";
-    QTest::newRow("strings keep the other quote and TODO") << QByteArray("'a\"TODO' \"\"") << "127/0/1:-1 127/0/1:8" << "";
-    QTest::newRow("hex integers") << QByteArray("h'F' h\"0A0B\"") << "91/0/1:-1 91/0/1:4" << "";
-    QTest::newRow("hex string of six digits") << QByteArray("Y'0a0b0c'") << "93/0/1:-1" << "";
-    QTest::newRow("h with three hex digits is an error") << QByteArray("h'0A0'") << "" << "4@1:4";
-    QTest::newRow("h with empty quotes is an error") << QByteArray("h''") << "" << "4@1:1";
-    QTest::newRow("zwcc decimals") << QByteArray("G'12,50-' H\"+7\" G'3'") << "62/0/1:-1 62/0/1:9 62/0/1:15" << "";
-    QTest::newRow("G with +-3 is an error") << QByteArray("G'+-3'") << "120/0/1:3" << "5@1:2 3@1:5";
-    QTest::newRow("zwcc strings") << QByteArray("X'abc' t\"x\"") << "65/0/1:-1 65/0/1:6" << "";
-    QTest::newRow("X with empty quotes is an error") << QByteArray("X''") << "" << "5@1:1";
+        << QByteArray("x = '12';") << "81/0/1:0 133/0/1:2 121/0/1:4 125/0/1:8" << "";
+    QTest::newRow("strings keep the other quote and TODO") << QByteArray("'a\"TODO' \"\"") << "127/0/1:0 127/0/1:9" << "";
+    QTest::newRow("hex integers") << QByteArray("h'F' h\"0A0B\"") << "91/0/1:0 91/0/1:5" << "";
+    QTest::newRow("hex string of six digits") << QByteArray("Y'0a0b0c'") << "93/0/1:0" << "";
+    QTest::newRow("h with three hex digits is an error") << QByteArray("h'0A0'") << "" << "4@1:5";
+    QTest::newRow("h with empty quotes is an error") << QByteArray("h''") << "" << "4@1:2";
+    QTest::newRow("zwcc decimals") << QByteArray("G'12,50-' H\"+7\" G'3'") << "62/0/1:0 62/0/1:10 62/0/1:16" << "";
+    QTest::newRow("G with +-3 is an error") << QByteArray("G'+-3'") << "120/0/1:4" << "5@1:3 3@1:6";
+    QTest::newRow("zwcc strings") << QByteArray("X'abc' t\"x\"") << "65/0/1:0 65/0/1:7" << "";
+    QTest::newRow("X with empty quotes is an error") << QByteArray("X''") << "" << "5@1:2";
 
     // symbols
     QTest::newRow("symbols")
         << QByteArray("~ | << >> & ^ : [ ] { } == =* > >= ( < <= <> ) , /& /+ /- ! || && - -> . + % / ; * != =")
-        << "68/0/1:-1 69/0/1:1 70/0/1:3 71/0/1:6 72/0/1:9 73/0/1:11 78/0/1:13 82/0/1:15 83/0/1:17 84/0/1:19 "
-           "85/0/1:21 86/0/1:23 87/0/1:26 88/0/1:29 89/0/1:31 94/0/1:34 95/0/1:36 96/0/1:38 97/0/1:41 98/0/1:44 "
-           "99/0/1:46 100/0/1:48 101/0/1:51 102/0/1:54 106/0/1:57 107/0/1:59 108/0/1:62 109/0/1:65 110/0/1:67 "
-           "115/0/1:70 116/0/1:72 123/0/1:74 124/0/1:76 125/0/1:78 126/0/1:80 128/0/1:82 133/0/1:85"
+        << "68/0/1:0 69/0/1:2 70/0/1:4 71/0/1:7 72/0/1:10 73/0/1:12 78/0/1:14 82/0/1:16 83/0/1:18 84/0/1:20 "
+           "85/0/1:22 86/0/1:24 87/0/1:27 88/0/1:30 89/0/1:32 94/0/1:35 95/0/1:37 96/0/1:39 97/0/1:42 98/0/1:45 "
+           "99/0/1:47 100/0/1:49 101/0/1:52 102/0/1:55 106/0/1:58 107/0/1:60 108/0/1:63 109/0/1:66 110/0/1:68 "
+           "115/0/1:71 116/0/1:73 123/0/1:75 124/0/1:77 125/0/1:79 126/0/1:81 128/0/1:83 133/0/1:86"
         << "";
 
     // comments and channels
     QTest::newRow("block comment on 99, the line after it counts from 0")
-        << QByteArray("/* a */\nx") << "74/99/1:-1 81/0/2:0" << "";
-    QTest::newRow("nested block comment is one comment") << QByteArray("/* a /* b */ c */") << "74/99/1:-1" << "";
-    QTest::newRow("documentation comment on 101") << QByteArray("/** a */") << "79/101/1:-1" << "";
-    QTest::newRow("/** directly followed by */ does not end there") << QByteArray("/***/ x */") << "79/101/1:-1" << "";
+        << QByteArray("/* a */\nx") << "74/99/1:0 81/0/2:0" << "";
+    QTest::newRow("nested block comment is one comment") << QByteArray("/* a /* b */ c */") << "74/99/1:0" << "";
+    QTest::newRow("documentation comment on 101") << QByteArray("/** a */") << "79/101/1:0" << "";
+    QTest::newRow("/** directly followed by */ does not end there") << QByteArray("/***/ x */") << "79/101/1:0" << "";
     QTest::newRow("line comments include their line break")
-        << QByteArray("// a\n/// b\rx") << "132/99/1:-1 80/101/2:0 81/0/2:6" << "";
-    QTest::newRow("empty line comment") << QByteArray("//\n") << "132/99/1:-1" << "";
-    QTest::newRow("line comment at the end without a break") << QByteArray("// a") << "" << "4@1:3";
-    QTest::newRow("// at the very end") << QByteArray("//") << "124/0/1:0" << "3@1:1";
-    QTest::newRow("/* at the very end") << QByteArray("/*") << "126/0/1:0" << "3@1:1";
-    QTest::newRow("/*/ is not a nested comment") << QByteArray("/*/x */") << "126/0/1:4 124/0/1:5" << "1@1:2";
-    QTest::newRow("unclosed comment raises 51 at the end") << QByteArray("x\n  /* a") << "81/0/1:-1" << "51@2:6";
-    QTest::newRow("unclosed comment ending in a star") << QByteArray("/* a *") << "" << "51@1:5";
+        << QByteArray("// a\n/// b\rx") << "132/99/1:0 80/101/2:0 81/0/2:6" << "";
+    QTest::newRow("empty line comment") << QByteArray("//\n") << "132/99/1:0" << "";
+    QTest::newRow("line comment at the end without a break") << QByteArray("// a") << "" << "4@1:4";
+    QTest::newRow("// at the very end") << QByteArray("//") << "124/0/1:1" << "3@1:2";
+    QTest::newRow("/* at the very end") << QByteArray("/*") << "126/0/1:1" << "3@1:2";
+    QTest::newRow("/*/ is not a nested comment") << QByteArray("/*/x */") << "126/0/1:5 124/0/1:6" << "1@1:3";
+    QTest::newRow("unclosed comment raises 51 at the end") << QByteArray("x\n  /* a") << "81/0/1:0" << "51@2:6";
+    QTest::newRow("unclosed comment ending in a star") << QByteArray("/* a *") << "" << "51@1:6";
     QTest::newRow("nested opener in a documentation comment raises 50")
-        << QByteArray("/** a /* b */") << "81/0/1:8 126/0/1:10 124/0/1:11" << "50@1:5";
+        << QByteArray("/** a /* b */") << "81/0/1:9 126/0/1:11 124/0/1:12" << "50@1:6";
     QTest::newRow("line comment opener in a documentation comment raises 50")
-        << QByteArray("/** // x */") << "81/0/1:6 126/0/1:8 124/0/1:9" << "50@1:3";
+        << QByteArray("/** // x */") << "81/0/1:7 126/0/1:9 124/0/1:10" << "50@1:4";
 }
 
 void TstVeltLexer::tokens()
@@ -188,14 +188,14 @@ void TstVeltLexer::sideLists_data()
     QTest::addColumn<QString>("entries");
 
     const QByteArray code("def f(a) {\n  var x;\n  const K;\n  varparam v;\n  t[1] = 2;\n}");
-    QTest::newRow("open braces") << code << "openBraces" << "1/9";
+    QTest::newRow("open braces") << code << "openBraces" << "1/10";
     QTest::newRow("close braces") << code << "closeBraces" << "6/1";
     QTest::newRow("semicolons") << code << "semicolons" << "2/8 3/10 4/13 5/11";
-    QTest::newRow("open parens") << code << "openParens" << "1/5";
-    QTest::newRow("close parens") << code << "closeParens" << "1/7";
+    QTest::newRow("open parens") << code << "openParens" << "1/6";
+    QTest::newRow("close parens") << code << "closeParens" << "1/8";
     QTest::newRow("brackets open") << code << "openBrackets" << "5/4";
     QTest::newRow("brackets close") << code << "closeBrackets" << "5/6";
-    QTest::newRow("def") << code << "defKeywords" << "1/0";
+    QTest::newRow("def") << code << "defKeywords" << "1/1";
     QTest::newRow("var") << code << "varKeywords" << "2/3";
     QTest::newRow("const") << code << "constKeywords" << "3/3";
     QTest::newRow("varparam") << code << "varparamKeywords" << "4/3";
@@ -238,9 +238,9 @@ void TstVeltLexer::everyKeywordIsItsOwnToken()
     const QSet<int> unguarded = { 11, 23, 30, 32, 34, 61 };
     for (const auto &keyword : keywords) {
         const QByteArray word(keyword.first);
-        QCOMPARE(lex(word).tokens.join(' '), QStringLiteral("%1/0/1:-1").arg(keyword.second));
+        QCOMPARE(lex(word).tokens.join(' '), QStringLiteral("%1/0/1:0").arg(keyword.second));
         const int afterDot = unguarded.contains(keyword.second) ? keyword.second : VL_BUCHSTABEN_ZAHLEN_FOLGE;
-        QCOMPARE(lex("x." + word).tokens.value(2), QStringLiteral("%1/0/1:1").arg(afterDot));
+        QCOMPARE(lex("x." + word).tokens.value(2), QStringLiteral("%1/0/1:2").arg(afterDot));
     }
 }
 
@@ -270,7 +270,7 @@ void TstVeltLexer::keywordGuardRaisesFailedPredicateWhenForced()
 void TstVeltLexer::utf8InputReadsTheSameLetters()
 {
     const LexerRun run = lex(QStringLiteral("Größe ä x.sin").toUtf8(), ANTLR3_ENC_UTF8);
-    QCOMPARE(run.tokens.join(' '), QStringLiteral("76/0/1:-1 81/0/1:5 81/0/1:7 115/0/1:8 76/0/1:9"));
+    QCOMPARE(run.tokens.join(' '), QStringLiteral("76/0/1:0 81/0/1:6 81/0/1:8 115/0/1:9 76/0/1:10"));
     QVERIFY(run.errors.isEmpty());
 }
 
@@ -279,7 +279,7 @@ void TstVeltLexer::literalProbeKeepsItsOwnErrorsSilent()
     // The probe of '12.' meets an error of its own; only the real lexer reports, and it
     // reports nothing here because the literal as a whole is a plain string.
     const LexerRun run = lex("'12.' '1.2345'");
-    QCOMPARE(run.tokens.join(' '), QStringLiteral("127/0/1:-1 127/0/1:5"));
+    QCOMPARE(run.tokens.join(' '), QStringLiteral("127/0/1:0 127/0/1:6"));
     QVERIFY(run.errors.isEmpty());
 }
 

@@ -27,7 +27,7 @@ private slots:
     void tooLargeFileIsRefused();
     void withoutIncludeFolderNothingIsRead();
     void listIncludes();
-    void compileLexesAndSaysSo();
+    void compileLexesAndParses();
     void lexerErrorsFailTheCompileEvenWhenTheSinkAnswersZero();
     void firstNonZeroAnswerAbortsTheRun();
     void unclosedCommentIsReportedAtItsStart();
@@ -208,27 +208,27 @@ void TstVeltSourceFiles::listIncludes()
     std::fclose(readOnly);
 }
 
-void TstVeltSourceFiles::compileLexesAndSaysSo()
+void TstVeltSourceFiles::compileLexesAndParses()
 {
-    SourceFileRecord *record = addSource("main.vlt", "def f(a) { x = 'TODO'; } // TODO\n");
+    SourceFileRecord *record = addSource("main.vlt", "f(a) { x = 'TODO'; return; } // TODO\n");
     QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), 0);
-    QCOMPARE(record->lexedOnly, 1);
+    QVERIFY(record->parser);
     QVERIFY(record->lexer);
     QVERIFY(record->treeNodes);
     QVERIFY(!record->compiler);
     QCOMPARE(record->lexer->userData, static_cast<void *>(record));
     QCOMPARE(record->lexer->openBraces->count, 1u);
     QCOMPARE(record->lexer->todoMarks->count, 1u);
-    QCOMPARE(record->tokenStream->tstream->istream->size(record->tokenStream->tstream->istream), 12u);
+    QCOMPARE(record->tokenStream->tstream->istream->size(record->tokenStream->tstream->istream), 13u);
     QVERIFY(m_fixture->reported.isEmpty());
 }
 
 void TstVeltSourceFiles::lexerErrorsFailTheCompileEvenWhenTheSinkAnswersZero()
 {
-    SourceFileRecord *record = addSource("main.vlt", "x = 1;\n  $ y;", VELT_KIND_QUERY);
+    SourceFileRecord *record = addSource("main.vlt", "header() { }\nmain() {\n  $ return; }", VELT_KIND_QUERY);
     QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), -1);
-    QCOMPARE(m_fixture->reported, QStringList({ "E main.vlt:d 2:3 Syntax-Fehler" }));
-    QCOMPARE(m_fixture->recognized, QStringList({ "main.vlt 9" }));
+    QCOMPARE(m_fixture->reported, QStringList({ "E main.vlt:d 3:3 Syntax-Fehler" }));
+    QCOMPARE(m_fixture->recognized, QStringList({ "main.vlt 24" }));
     QCOMPARE(m_abortCode, 0);
 }
 
@@ -248,10 +248,10 @@ void TstVeltSourceFiles::firstNonZeroAnswerAbortsTheRun()
 
 void TstVeltSourceFiles::unclosedCommentIsReportedAtItsStart()
 {
-    SourceFileRecord *record = addSource("c.vlt", "a\nb\n    /* x");
+    SourceFileRecord *record = addSource("c.vlt", "a = 1;\nb = 2;\n    /* x", VELT_KIND_INCLUDE);
     QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), -1);
     QCOMPARE(m_fixture->reported,
-             QStringList({ "E c.vlt:s 3:5 Syntax-Fehler: Der Kommentar wird nicht geschlossen, Ende bei: 3,9" }));
+             QStringList({ "E c.vlt:i 3:5 Syntax-Fehler: Der Kommentar wird nicht geschlossen, Ende bei: 3,9" }));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltSourceFiles)

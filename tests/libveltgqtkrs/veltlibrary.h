@@ -5,6 +5,7 @@
 #pragma push_macro("emit")
 #undef emit
 #include "VeltLexer.h"
+#include "VeltParser.h"
 #include "hashtableiterator.h"
 #include "meldungen.h"
 #include "quelldateien.h"
@@ -14,5 +15,7 @@
 #include "veltgtypenverwaltung.h"
 #include "veltknoten.h"
 #include "veltlexertools.h"
+#include "veltparserhilfen.h"
 #include "veltparsertools.h"
+#include "veltstages.h"
 #pragma pop_macro("emit")

@@ -1,0 +1,407 @@
+#include "krstest.h"
+
+#include "veltlibrary.h"
+#include "veltmessagefixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// One source through lexer and parser: the tree as text, the include tokens and the
+// messages of the run.
+struct ParseRun
+{
+    QString tree;
+    QStringList includes;  // "text line:column"
+    quint32 errors = 0;
+};
+
+class TstVeltParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void trees_data();
+    void trees();
+    void errors_data();
+    void errors();
+    void parsingGoesOnAfterEachError();
+    void tokenNamesAndNodeTypes();
+    void includeTokensAreCopiesTakenOutsidePredicates();
+    void recursiveInclude_data();
+    void recursiveInclude();
+    void includedSourceSharesTheMainFlag();
+    void compileRunsTheParser();
+
+private:
+    SourceFileRecord *add(const char *name, const QByteArray &text, int32_t kind, SourceFileRecord *parent = nullptr)
+    {
+        SourceFileRecord *record = nullptr;
+        m_table->defaultKind = kind;
+        const int result = m_table->addText(m_table, nullptr, nullptr, &record, strdup(text.constData()),
+                                            static_cast<uint32_t>(text.size()), name, name, parent);
+        return result == 0 ? record : nullptr;
+    }
+    ParseRun parse(SourceFileRecord *record)
+    {
+        ParseRun run;
+        if (record == nullptr || sourceFileSetupParser(record) != 0)
+            return run;
+        pANTLR3_BASE_TREE tree = veltRunParserStage(record);
+        if (tree != nullptr)
+            run.tree = QString::fromUtf8(reinterpret_cast<const char *>(tree->toStringTree(tree)->chars));
+        pANTLR3_VECTOR includes = record->parser->includes;
+        for (ANTLR3_UINT32 i = 0; i < includes->count; ++i) {
+            auto *token = static_cast<pANTLR3_COMMON_TOKEN>(includes->get(includes, i));
+            run.includes << QStringLiteral("%1 %2:%3")
+                                .arg(QString::fromUtf8(reinterpret_cast<const char *>(token->getText(token)->chars)))
+                                .arg(token->getLine(token))
+                                .arg(token->getCharPositionInLine(token));
+        }
+        run.errors = veltCountedErrors(record);
+        return run;
+    }
+    ParseRun parse(const QByteArray &text, int32_t kind, const char *name = "test.vlt")
+    {
+        return parse(add(name, text, kind));
+    }
+
+    std::unique_ptr<VeltMessageFixture> m_fixture;
+    int32_t m_abortCode = -1;
+    SourceFileTable *m_table = nullptr;
+};
+
+void TstVeltParser::init()
+{
+    m_fixture = std::make_unique<VeltMessageFixture>();
+    QCOMPARE(createSourceFileTable(&m_table, &m_fixture->messages, m_fixture->compilerMessages, &m_abortCode,
+                                   VELT_KIND_SOURCE),
+             0);
+}
+
+void TstVeltParser::cleanup()
+{
+    m_table->release(m_table);
+    m_table = nullptr;
+    m_fixture.reset();
+}
+
+void TstVeltParser::trees_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("tree");
+
+    const QString f = QStringLiteral("(VLV_FELD (VLV_FELDTEIL %1))");
+    const QString body = QStringLiteral("(VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION %1 "
+                                        "return) }) <EOF>");
+
+    QTest::newRow("query: header and main, bodies in source order")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { 1X = 5; a.b[1] = \"x\"; }\nprepare() { return; }\n"
+                                              "init() { return; }\nmain() { return; }\nf() { return; }")
+        << "(VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
+           "(= (VLV_FELD (VLV_FELDTEIL 1X)) 5) (= (VLV_FELD (VLV_FELDTEIL a) (VLV_FELDTEIL b 1)) \"x\") VLS_RETURN) }) "
+           "(VLV_RUMPF_DEFINITION prepare VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) }) "
+           "(VLV_RUMPF_DEFINITION init VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) }) "
+           "(VLV_RUMPF_DEFINITION main VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) }) "
+           "(VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) })";
+    QTest::newRow("query: an include before the header comes first")
+        << int(VELT_KIND_QUERY) << QByteArray("include \"a.vli\";\nheader() { }\nmain() { return; }")
+        << "(include \"a.vli\") (VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
+           "VLS_RETURN) }) (VLV_RUMPF_DEFINITION main VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) })";
+    QTest::newRow("structure: field, fixed index, texts, nested, alias, record designator, function pointer, union")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("def T = (a(A,10), b[2,N](9,5,2,X,3,1)(\"kurz\",\"lang\"), c = (d(A,1)), e = 1ABC, 1XY[3], "
+                      "function(f(*g(A,1), h)), {u(A,1), w(A,1) | v(A,2),},);")
+        << "(def T (VLV_STRUKTURLISTE (VLV_TYPDEKL a (VLV_FELDBES (VLV_FELDZWCC_FIX A 10))) "
+           "(VLV_TYPDEKL b (VLV_FELDBES (VLV_FELDZWCC_FIX 9 5 2 X 3 1) (VLV_FELDTEXTE \"kurz\" \"lang\")) (VLV_INDEX_FIX 2 N)) "
+           "(VLV_TYPDEKL c (VLV_STRUKTURLISTE (VLV_TYPDEKL d (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))))) "
+           "(VLV_TYPDEKL e 1ABC) (VLV_TYPDEKL 1XY 1XY (VLV_INDEX_FIX 3)) "
+           "(VLV_TYPDEKL f (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_REFERENCE g (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) "
+           "(VLV_RUMPF_PARAMETER_VALUE h h))) "
+           "(VLV_FELDUNION (VLV_STRUKTURLISTE (VLV_TYPDEKL u (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) "
+           "(VLV_TYPDEKL w (VLV_FELDBES (VLV_FELDZWCC_FIX A 1)))) "
+           "(VLV_STRUKTURLISTE (VLV_TYPDEKL v (VLV_FELDBES (VLV_FELDZWCC_FIX A 2))))))) <EOF>";
+    QTest::newRow("def with two definitions: one def node each; open and 6/9 formats")
+        << int(VELT_KIND_SOURCE) << QByteArray("def S = (a(A,)), U = (b(6,1), c(9));")
+        << "(def S (VLV_STRUKTURLISTE (VLV_TYPDEKL a (VLV_FELDBES (VLV_FELDZWCC_ALLOC A))))) "
+           "(def U (VLV_STRUKTURLISTE (VLV_TYPDEKL b (VLV_FELDBES (VLV_FELDZWCC_FIX 6 1))) "
+           "(VLV_TYPDEKL c (VLV_FELDBES (VLV_FELDZWCC_FIX 9))))) <EOF>";
+    QTest::newRow("var: open index, structure, record designator, function pointer with dimensions")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("var b[] = 1KD, c = (d(A,1)), 7XY[2], function(fp[4](x(A,1))), e[N] = f;")
+        << "(var (VLV_VARBES b 1KD VLV_INDEX_ALLOC) "
+           "(VLV_VARBES c (VLV_STRUKTURLISTE (VLV_TYPDEKL d (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))))) "
+           "(VLV_VARBES 7XY 7XY (VLV_INDEX_FIX 2)) "
+           "(VLV_VARBES fp (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_VALUE x (VLV_FELDBES (VLV_FELDZWCC_FIX A 1)))) "
+           "(VLV_INDEX_FIX 4)) (VLV_VARBES e f (VLV_INDEX_FIX N))) <EOF>";
+    QTest::newRow("const: a trailing comma is accepted")
+        << int(VELT_KIND_SOURCE) << QByteArray("const K = 1, L = -2.5, M = \"x\",;")
+        << "(VLS_CONST K 1) (VLS_CONST L (VLV_MINUS_DEC_LITERAL 2.5)) (VLS_CONST M \"x\") <EOF>";
+    QTest::newRow("union, varparam, ddname, atexit")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("ddname 1A = x, y = 2B;\nunion u(A,1) -> a.b.c, 3Z -> d;\nvarparam 1A = 2B, 3C = 4D;\n"
+                      "atexit ende();")
+        << "(ddname (= 1A x) (= y 2B)) "
+           "(union (-> (VLV_VARBES u (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) "
+           "(VLV_FELD (VLV_FELDTEIL a) (VLV_FELDTEIL b) (VLV_FELDTEIL c))) (-> (VLV_VARBES 3Z 3Z) (VLV_FELD (VLV_FELDTEIL d)))) "
+           "(varparam (VLV_VARBES 1A 2B) (VLV_VARBES 3C 4D)) (atexit ende) <EOF>";
+    QTest::newRow("parameters by value and by reference in every form")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("f(a(A,1), *b[2](A,1), c = 1X, *d[] = 2Y, 3Z, *function(g()), 4Q[]) { return 1; }")
+        << "(VLV_RUMPF_DEFINITION f (VLV_RUMPF_PARAMETER_LISTE "
+           "(VLV_RUMPF_PARAMETER_VALUE a (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) "
+           "(VLV_RUMPF_PARAMETER_REFERENCE b (VLV_FELDBES (VLV_FELDZWCC_FIX A 1)) (VLV_INDEX_FIX 2)) "
+           "(VLV_RUMPF_PARAMETER_VALUE c 1X) (VLV_RUMPF_PARAMETER_REFERENCE d 2Y VLV_INDEX_ALLOC) "
+           "(VLV_RUMPF_PARAMETER_VALUE 3Z 3Z) (VLV_RUMPF_PARAMETER_REFERENCE g VLV_RUMPF_PARAMETER_LISTE) "
+           "(VLV_RUMPF_PARAMETER_VALUE 4Q 4Q VLV_INDEX_ALLOC)) (VLV_BLOCK VLS_VAR VLS_UNION (return 1)) }) <EOF>";
+    QTest::newRow("assignments with and without rounding; additive and unary levels")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = noround(a / 3); y = a - b - c; z = -a + -1 + -2.5 + +b * !c % ~d; return; }")
+        << body.arg(QStringLiteral("(noround %1 (/ %2 3)) (= %3 (- (- %2 %4) %5)) "
+                                   "(= %6 (+ (+ (+ (VLV_UNARY_MINUS %2) (VLV_MINUS_INT_LITERAL 1)) (VLV_MINUS_DEC_LITERAL 2.5)) "
+                                   "(% (* %4 (! %5)) (~ %7))))")
+                        .arg(f.arg('x'), f.arg('a'), f.arg('y'), f.arg('b'), f.arg('c'), f.arg('z'), f.arg('d')));
+    QTest::newRow("bit levels bind looser than shifts, parentheses leave no node")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = a | b ^ c & d << 1 >> 2; y = (a + b) * c; return; }")
+        << body.arg(QStringLiteral("(= %1 (^ (| %2 %3) (& %4 (>> (<< %5 1) 2)))) (= %6 (* (+ %2 %3) %4))")
+                        .arg(f.arg('x'), f.arg('a'), f.arg('b'), f.arg('c'), f.arg('d'), f.arg('y')));
+    QTest::newRow("concatenations nest to the right")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = a /+ b /- c /& \"d\"; y = 'a' /+ D'20240101' /+ Y'41'; z = g(1) /+ h; return; }")
+        << body.arg(QStringLiteral("(= %1 (/+ %2 (/- %3 (/& %4 \"d\")))) (= %5 (/+ 'a' (/+ D'20240101' Y'41'))) "
+                                   "(= %6 (/+ (VLV_AUFRUF %7 1) %8))")
+                        .arg(f.arg('x'), f.arg('a'), f.arg('b'), f.arg('c'), f.arg('y'), f.arg('z'), f.arg('g'), f.arg('h')));
+    QTest::newRow("built-in functions, ceil with one and two arguments, body calls")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("f() { x = sin(1) + atan2(1, 2) + ceil(a) + ceil(a, 2) + g() + h(1, \"x\", a.b[1,2,3]); return; }")
+        << body.arg(QStringLiteral("(= %1 (+ (+ (+ (+ (+ (sin 1) (atan2 1 2)) (VLV_CEIL1 %2)) (VLV_CEIL2 %2 2)) "
+                                   "(VLV_AUFRUF %3)) (VLV_AUFRUF %4 1 \"x\" (VLV_FELD (VLV_FELDTEIL a) (VLV_FELDTEIL b 1 2 3)))))")
+                        .arg(f.arg('x'), f.arg('a'), f.arg('g'), f.arg('h')));
+    QTest::newRow("number literals of every family")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = h'1F' + G'12,5' + 1.5 + '12' + \"-3\"; return; }")
+        << body.arg(QStringLiteral("(= %1 (+ (+ (+ (+ h'1F' G'12,5') 1.5) '12') \"-3\"))").arg(f.arg('x')));
+    QTest::newRow("conditions: negation, text comparison, list test, || and && from the left")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("f() { if (a == 1 && !b <> \"x\" || c in (1, 2, 3)) { break; } if (!(a < b)) { continue; } "
+                      "else { cancel; } return; }")
+        << body.arg(QStringLiteral("(if (|| (&& (== %1 1) (<> (! %2) \"x\")) (in %3 1 2 3)) (VLV_BLOCK break) VLV_BLOCK) "
+                                   "(if (! (< %1 %2)) (VLV_BLOCK continue) (VLV_BLOCK cancel))")
+                        .arg(f.arg('a'), f.arg('b'), f.arg('c')));
+    QTest::newRow("while with a call and mode statements")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { while (a >= 1) { g(a); deg; trans; } return; }")
+        << body.arg(QStringLiteral("(while (>= %1 1) (VLV_BLOCK (VLV_AUFRUF %2 %1) deg trans))").arg(f.arg('a'), f.arg('g')));
+    QTest::newRow("for: without step, counting up, counting down")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("f() { for (i, 1, 10) { } for (i, 1, n, 2) { } for (i, 10, 1, -1) { return 1; } return; }")
+        << body.arg(QStringLiteral("(VLV_FOR_OHNE_INC i 1 10 VLV_BLOCK) (VLV_FOR_MIT_INC i 1 %1 2 VLV_BLOCK) "
+                                   "(VLV_FOR_MIT_DEC i 10 1 1 (VLV_BLOCK (return 1)))")
+                        .arg(f.arg('n')));
+    QTest::newRow("switch with cases and default")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("f() { switch (a) { case 1, K: { x = 1; } case \"b\": { } default: { rad; notrans; } } return; }")
+        << body.arg(QStringLiteral("(switch %1 (case 1 K (VLV_BLOCK (= %2 1))) (case \"b\" VLV_BLOCK) "
+                                   "(default (VLV_BLOCK rad notrans)))")
+                        .arg(f.arg('a'), f.arg('x')));
+    QTest::newRow("import inside a body, return with a value")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { import \"lib.vli\"; return x; }")
+        << "(VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (import \"lib.vli\") "
+           "(return (VLV_FELD (VLV_FELDTEIL x)))) }) <EOF>";
+    QTest::newRow("classes: init bodies last, optional code and name, class groups")
+        << int(VELT_KIND_SOURCE)
+        << QByteArray("class K [5] (\"Kunde\") { init() { return; } f() { return; } }\n"
+                      "classgroup (g, 1, N) { class M (x.y) { } class L { } }")
+        << "(class K 5 \"Kunde\" (VLV_BLOCK (VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
+           "return) }) (VLV_RUMPF_DEFINITION init VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) }))) "
+           "(classgroup (( g 1 N) ({ (class M VLV_NULL (VLV_FELD (VLV_FELDTEIL x) (VLV_FELDTEIL y)) VLV_BLOCK) "
+           "(class L VLV_NULL VLV_NULL VLV_BLOCK))) <EOF>";
+    QTest::newRow("include file: statement, call, body definition, class")
+        << int(VELT_KIND_INCLUDE) << QByteArray("a = 1; f(1); g(x) { return; } if (a == 1) { } class C { }")
+        << "(= (VLV_FELD (VLV_FELDTEIL a)) 1) (VLV_AUFRUF (VLV_FELD (VLV_FELDTEIL f)) 1) "
+           "(VLV_RUMPF_DEFINITION g (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_VALUE x x)) (VLV_BLOCK VLS_VAR VLS_UNION "
+           "return) }) (if (== (VLV_FELD (VLV_FELDTEIL a)) 1) VLV_BLOCK VLV_BLOCK) (class C VLV_NULL VLV_NULL VLV_BLOCK)";
+}
+
+void TstVeltParser::trees()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, tree);
+    const ParseRun run = parse(source, kind);
+    QCOMPARE(m_fixture->reported, QStringList());
+    QCOMPARE(run.tree, tree);
+    QCOMPARE(run.errors, 0u);
+}
+
+void TstVeltParser::errors_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("101 query without main") << int(VELT_KIND_QUERY) << QByteArray("header() { }\nf() { return; }") << 68
+                                            << "E test.vlt:d 2:1 Syntax-Fehler: Der Rumpf main ist nicht definiert.";
+    QTest::newRow("query without header") << int(VELT_KIND_QUERY) << QByteArray("\nmain() { return; }") << 69
+                                          << "E test.vlt:d 2:1 Syntax-Fehler: Abfragen müssen mit dem Rumpf header beginnen.";
+    QTest::newRow("102 reserved word as a field part")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { a.while = 1; return; }") << 72
+        << "E test.vlt:s 1:15 Syntax-Fehler, reserviertes Wort benutzt oder Semikolon vergessen: =";
+    QTest::newRow("102 ceil followed by = names the token after it")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { return ceil = 5; }") << 72
+        << "E test.vlt:s 1:21 Syntax-Fehler, reserviertes Wort benutzt oder Semikolon vergessen: 5";
+    QTest::newRow("102 ceil with three arguments names ceil")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { y = ceil(1,2,3); return; }") << 72
+        << "E test.vlt:s 1:11 Syntax-Fehler, reserviertes Wort benutzt oder Semikolon vergessen: ceil";
+    QTest::newRow("102 keyword as a structure item")
+        << int(VELT_KIND_SOURCE) << QByteArray("def T = (while(A,1));") << 72
+        << "E test.vlt:s 1:10 Syntax-Fehler, reserviertes Wort benutzt oder Semikolon vergessen: while";
+    QTest::newRow("106 a literal as a statement") << int(VELT_KIND_SOURCE) << QByteArray("f() { 1; return; }") << 123
+                                                 << "E test.vlt:s 1:7 Ein Ausdruck ist hier ungültig, der Compiler "
+                                                    "erwartet eine Zuweisung oder einen Aufruf.";
+    QTest::newRow("106 a second var statement")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { var a(A,1); var b(A,1); return; }") << 123
+        << "E test.vlt:s 1:19 Ein Ausdruck ist hier ungültig, der Compiler erwartet eine Zuweisung oder einen Aufruf.";
+    QTest::newRow("106 an assignment without =") << int(VELT_KIND_SOURCE) << QByteArray("f() { a.b ) x; return; }") << 123
+                                                << "E test.vlt:s 1:11 Ein Ausdruck ist hier ungültig, der Compiler "
+                                                   "erwartet eine Zuweisung oder einen Aufruf.";
+    QTest::newRow("107 include of the file itself") << int(VELT_KIND_SOURCE) << QByteArray("include \"test.vlt\";") << 159
+                                                   << "E test.vlt:s 1:9 Rekursives Include:";
+    QTest::newRow("an empty body reports only its missing return")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() {}") << 79
+        << "E test.vlt:s 1:6 Syntax-Fehler: Alle Methoden außer header müssen mit return enden.";
+    QTest::newRow("missing semicolon before a line comment")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { }\nmain() { x = 1 // alt\n y = 2; return; }") << 78
+        << "E test.vlt:d 2:16 Syntax-Fehler: Es fehlt ein Semikolon vor dem Zeilenkommentar oder falsche "
+           "Konkatenation: statt // jetzt /+ benutzen.";
+    QTest::newRow("missing semicolon without a comment")
+        << int(VELT_KIND_INCLUDE) << QByteArray("a = 1;\nb = 2 c = 3;") << 75
+        << "E test.vlt:i 2:7 Syntax-Fehler: Es fehlt ein Semikolon.";
+    QTest::newRow("surplus closing brace") << int(VELT_KIND_SOURCE) << QByteArray("f() { return; }\n} x") << 89
+                                          << "E test.vlt:s 2:1 Überflüssige geschweifte Klammer zu.";
+    QTest::newRow("ddname twice") << int(VELT_KIND_SOURCE) << QByteArray("ddname a=b;\nddname c=d;") << 169
+                                  << "E test.vlt:s 2:1 ddname darf nur einmal am Anfang stehen.";
+    QTest::newRow("include is no statement inside a body")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { include \"x.vli\"; return; }") << 123
+        << "E test.vlt:s 1:7 Ein Ausdruck ist hier ungültig, der Compiler erwartet eine Zuweisung oder einen Aufruf.";
+    QTest::newRow("mismatched set of a name") << int(VELT_KIND_SOURCE) << QByteArray("atexit 1();") << 20
+                                             << "E test.vlt:s 1:8 Unerwartetes Symbol, erwartet: "
+                                                "VL_BUCHSTABEN_ZAHLEN_FOLGE, VL_EINZELBUCHSTABE";
+    QTest::newRow("type digit other than 6 or 9") << int(VELT_KIND_SOURCE) << QByteArray("def T = (a(7,10));") << 23
+                                                 << "E test.vlt:s 1:12 Verletzte Vorbedingung bei Symbol 7, vp_costri_typ, "
+                                                    "typZiffer6oder9(LT(1))";
+    QTest::newRow("switch without a case") << int(VELT_KIND_SOURCE)
+                                           << QByteArray("f() { switch (a) { default: { } } return; }") << 22
+                                           << "E test.vlt:s 1:20 Symbol-Sequenz unvollständig";
+    QTest::newRow("pow with one argument") << int(VELT_KIND_SOURCE) << QByteArray("f() { x = pow(1); return; }") << 8
+                                           << "E test.vlt:s 1:11 Syntax-Fehler: pow";
+}
+
+void TstVeltParser::errors()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, source);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    const ParseRun run = parse(source, kind);
+    QVERIFY(!m_fixture->reported.isEmpty());
+    QCOMPARE(m_fixture->reported.first(), message);
+    const QString text = message.section(QLatin1Char(' '), 3);
+    QVERIFY2(text.startsWith(QString::fromUtf8(messageText(&m_fixture->messages, number)).left(20)),
+             qPrintable(text));
+    QVERIFY(run.errors >= 1);
+}
+
+void TstVeltParser::parsingGoesOnAfterEachError()
+{
+    const ParseRun run = parse("x() { return; }\ny() { return }\nz() { q = 1 r = 2; return; }\nw() { v = 1; return; }",
+                               VELT_KIND_SOURCE);
+    QCOMPARE(m_fixture->reported, QStringList({ "E test.vlt:s 2:14 Syntax-Fehler: Es fehlt ein Semikolon.",
+                                                "E test.vlt:s 3:13 Syntax-Fehler: Es fehlt ein Semikolon." }));
+    QVERIFY(run.tree.endsWith(
+        "(VLV_RUMPF_DEFINITION w VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= (VLV_FELD (VLV_FELDTEIL v)) 1) "
+        "return) }) <EOF>"));
+    QCOMPARE(run.errors, 2u);
+}
+
+void TstVeltParser::tokenNamesAndNodeTypes()
+{
+    SourceFileRecord *record = add("test.vlt", "x() { return; }", VELT_KIND_SOURCE);
+    QCOMPARE(sourceFileSetupParser(record), 0);
+    pANTLR3_UINT8 *names = record->parser->pParser->rec->state->tokenNames;
+    const auto name = [names](int type) { return QByteArray(reinterpret_cast<const char *>(names[type])); };
+    QCOMPARE(name(0), QByteArray("<invalid>"));
+    QCOMPARE(name(VLS_ACOS), QByteArray("VLS_ACOS"));
+    QCOMPARE(name(VL_ZUWEISUNG), QByteArray("VL_ZUWEISUNG"));
+    QCOMPARE(VLV_AUFRUF, 134);
+    QCOMPARE(VLV_FELDZWCC_ALLOC, 139);
+    QCOMPARE(VLV_FELDBES, 141);
+    QCOMPARE(VLV_VARBES, 160);
+    QCOMPARE(name(VLV_AUFRUF), QByteArray("VLV_AUFRUF"));
+    QCOMPARE(name(VLV_VARBES), QByteArray("VLV_VARBES"));
+    const QByteArray grammar(
+        reinterpret_cast<const char *>(record->parser->getGrammarFileName()));
+    QVERIFY(grammar.endsWith("libveltgqtkrs/antlr/VeltParser.g"));
+}
+
+void TstVeltParser::includeTokensAreCopiesTakenOutsidePredicates()
+{
+    // The for loop's step is tried twice as a predicate before the plain form parses its block.
+    const ParseRun run = parse("include \"a.vli\";\nf() { for (i, 1, 2) { import \"b.vli\"; } return; }\n"
+                               "import \"c.vli\";",
+                               VELT_KIND_SOURCE);
+    QCOMPARE(m_fixture->reported, QStringList());
+    QCOMPARE(run.includes, QStringList({ "\"a.vli\" 1:8", "\"b.vli\" 2:29", "\"c.vli\" 3:7" }));
+}
+
+void TstVeltParser::recursiveInclude_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QStringList>("includes");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("the file itself") << QByteArray("lib.vli") << QStringList() << 1;
+    QTest::newRow("a longer name that begins with it") << QByteArray("lib") << QStringList({ "\"lib.vli\" 1:8" }) << 0;
+    QTest::newRow("no name: no comparison") << QByteArray("") << QStringList({ "\"lib.vli\" 1:8" }) << 0;
+}
+
+void TstVeltParser::recursiveInclude()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QStringList, includes);
+    QFETCH(int, reports);
+    const ParseRun run = parse("include \"lib.vli\";", VELT_KIND_SOURCE, name.constData());
+    QCOMPARE(run.includes, includes);
+    QCOMPARE(m_fixture->reported.size(), reports);
+}
+
+void TstVeltParser::includedSourceSharesTheMainFlag()
+{
+    SourceFileRecord *query = add("q.vlt", "header() { }\nmain() { return; }", VELT_KIND_QUERY);
+    QCOMPARE(sourceFileSetupParser(query), 0);
+    SourceFileRecord *include = add("i.vli", "a = 1;", VELT_KIND_INCLUDE, query);
+    QCOMPARE(sourceFileSetupParser(include), 0);
+    QCOMPARE(include->parser->mainDefined, query->parser->mainDefined);
+    QCOMPARE(*include->parser->mainDefined, ANTLR3_UINT8(0));
+    veltRunParserStage(query);
+    QCOMPARE(*include->parser->mainDefined, ANTLR3_UINT8(1));
+    veltRunParserStage(include);
+    QCOMPARE(m_fixture->reported, QStringList());
+}
+
+void TstVeltParser::compileRunsTheParser()
+{
+    SourceFileRecord *record = add("main.vlt", "f() { x = 1 ; return; }", VELT_KIND_SOURCE);
+    QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), 0);
+    QVERIFY(record->parser);
+    QVERIFY(record->treeNodes);
+    pANTLR3_BASE_TREE root = record->treeNodes->root;
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(root->toStringTree(root)->chars)),
+             QByteArray("(VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
+                        "(= (VLV_FELD (VLV_FELDTEIL x)) 1) return) }) <EOF>"));
+
+    SourceFileRecord *broken = add("broken.vlt", "f() { x = ; return; }", VELT_KIND_SOURCE);
+    QCOMPARE(broken->compile(broken, nullptr, nullptr, nullptr), -1);
+    QCOMPARE(m_fixture->reported.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstVeltParser)
+#include "tst_veltparser.moc"
