@@ -159,6 +159,10 @@ private slots:
     void resumeDownload();
     void timeCheck();
     void uploadWithoutResumeRefusesAnOffset();
+    void currentButMissing_data();
+    void currentButMissing();
+    void announcedSizeBoundsTheDownload_data();
+    void announcedSizeBoundsTheDownload();
     void cancelDownload_data();
     void cancelDownload();
     void chunksAfterCancelWaitForFreshAnswer();
@@ -350,6 +354,70 @@ void TstDataTransferWorker::uploadWithoutResumeRefusesAnOffset()
                                          + QStringLiteral(" file to small or resume not enabled"));
     QVERIFY(!f.peer.uploadComplete());
     QCOMPARE(readFile(f.peer.filePath("ablage/quelle.dat")), remote);
+}
+
+void TstDataTransferWorker::currentButMissing_data()
+{
+    QTest::addColumn<int>("currentAnswers");
+    QTest::addColumn<bool>("checkTime");
+    QTest::newRow("asked again, then sent") << 1 << true;
+    QTest::newRow("asked again, then sent, no time check") << 1 << false;
+    QTest::newRow("current twice fails") << 2 << true;
+}
+
+// The server calls a file current that the client does not have: never an empty stand-in.
+void TstDataTransferWorker::currentButMissing()
+{
+    QFETCH(int, currentAnswers);
+    QFETCH(bool, checkTime);
+    Fixture f;
+    const QByteArray bytes = content(Chunk + 5);
+    QVERIFY(writeFile(f.server.path() + QStringLiteral("/fehlt.txt"), bytes));
+    f.peer.config().currentAnswers = currentAnswers;
+    TransferTask task = f.task(krsGlobals::Download, "fehlt.txt", "ordner/fehlt.txt");
+    task.checkTime = checkTime;
+    task.resume = true;
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.peer.requests().count(), 2);
+    // Asked again from the start, with no time to compare.
+    QCOMPARE(int(f.peer.requests().last().at(9)) & 1, 1);
+    QCOMPARE(get<quint32>(f.peer.requests().last(), 320), quint32(0));
+    if (currentAnswers == 1) {
+        QCOMPARE(f.succeeded.count(), 1);
+        QCOMPARE(readFile(f.local("ordner/fehlt.txt")), bytes);
+    } else {
+        QCOMPARE(f.failed.count(), 1);
+        QVERIFY(!QFile::exists(f.local("ordner/fehlt.txt")));
+        QVERIFY2(f.failedTask().message.contains(QStringLiteral("fehlt")), qPrintable(f.failedTask().message));
+    }
+}
+
+void TstDataTransferWorker::announcedSizeBoundsTheDownload_data()
+{
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("more data than announced") << Chunk + 10 << 40 * Chunk;
+    QTest::newRow("empty announced, data sent") << 0 << 5;
+    QTest::newRow("less data than announced") << 3 * Chunk << 2 * Chunk;
+}
+
+// The s/10 total is the file's size: a server cannot fill the disk beyond it, and a file that
+// ends early is no success. The old file stays.
+void TstDataTransferWorker::announcedSizeBoundsTheDownload()
+{
+    QFETCH(int, announced);
+    QFETCH(int, sent);
+    Fixture f;
+    QVERIFY(writeFile(f.server.path() + QStringLiteral("/voll.bin"), content(sent)));
+    QVERIFY(writeFile(f.local("voll.bin"), "alter Inhalt"));
+    f.peer.config().announcedTotal = announced;
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "voll.bin"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(readFile(f.local("voll.bin")), QByteArray("alter Inhalt"));
+    QVERIFY(QFileInfo(f.local("voll.bin.part")).size() <= announced);
+    QVERIFY2(f.failedTask().message.contains(QString::number(announced)), qPrintable(f.failedTask().message));
 }
 
 void TstDataTransferWorker::cancelDownload_data()

@@ -111,6 +111,8 @@ QList<QByteArray> FileTransferPeer::startTransfer(const QByteArray &request)
     m_number = get<qint32>(request, 12);
     const qint32 number = m_config.answerNumber >= 0 ? m_config.answerNumber : m_number;
     const QString path = filePath(textField(request, 48, 256));
+    if (m_requests.count() <= m_config.currentAnswers)
+        return {answer(2, number, 0, 0, 0, 0)};
     if (m_config.status != 0)
         return {answer(m_config.status, number, 0, 0, 0, 0, m_config.errorText)};
 
@@ -122,7 +124,8 @@ QList<QByteArray> FileTransferPeer::startTransfer(const QByteArray &request)
         if (m_download->isOpen())
             m_download->seek(offset);
         m_downloadDone = false;
-        return {answer(0, number, offset, quint32(m_download->size()), 0, 0)};
+        const qint64 total = m_config.announcedTotal >= 0 ? m_config.announcedTotal : m_download->size();
+        return {answer(0, number, offset, quint32(total), 0, 0)};
     }
 
     QDir().mkpath(QFileInfo(path).absolutePath());

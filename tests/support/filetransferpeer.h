@@ -32,6 +32,11 @@ public:
         bool readError = false;
         // Answers carry this transfer number instead of the request's; -1 off.
         qint32 answerNumber = -1;
+        // A download announces this total in its s/10 instead of the file's size; -1 off.
+        qint64 announcedTotal = -1;
+        // The first this many requests are answered "the local file is current" (status 2),
+        // whether or not the client has the file.
+        int currentAnswers = 0;
     };
 
     // Server paths are names below root.

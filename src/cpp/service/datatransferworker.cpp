@@ -252,7 +252,22 @@ void DataTransferWorker::processAnswer(ZWQobject *answer)
     }
     if (status == StatusCurrent) {
         QFile local(m_current.localPath);
-        if (local.open(QIODevice::ReadWrite))
+        if (m_current.direction == krsGlobals::Download && !QFileInfo(local).isFile()) {
+            // "Current" for a file that is not here: an empty stand-in would pass for the
+            // server's file. Ask once more for the whole file, without a time to compare.
+            const QString missing = workerText() + QStringLiteral(" Der Server meldet die Datei ")
+                + m_current.localPath + QStringLiteral(" als aktuell, lokal fehlt sie aber.");
+            if (m_restarted) {
+                failTask(missing);
+                return;
+            }
+            emit sendMessage(missing + QStringLiteral(" Sie wird neu angefordert."), krsGlobals::Warning);
+            m_restarted = true;
+            m_current.resume = false;
+            sendRequest();
+            return;
+        }
+        if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         emit sendMessage(workerText() + QStringLiteral(" Die Datei ") + m_current.localPath
                              + QStringLiteral(" ist aktuell."),
@@ -307,6 +322,7 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
         return;
     }
     m_receiving = true;
+    m_downloadTotal = total;
     emit transferStarted(krsGlobals::Download, total, 0);
     emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
                      krsGlobals::Debug);
@@ -331,6 +347,14 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
                  + QStringLiteral(" bytes the record holds. Transfer failed."));
         return;
     }
+    // The server announced the file's size: what goes beyond it is refused rather than let fill
+    // the disk.
+    if (m_file.isOpen() && m_file.pos() + length > qint64(m_downloadTotal)) {
+        failTask(workerText() + QStringLiteral(" Der Server sendet mehr als die angekündigten ")
+                 + QString::number(m_downloadTotal) + QStringLiteral(" Bytes der Datei ") + m_current.serverPath
+                 + QStringLiteral(". Transfer failed."));
+        return;
+    }
     if (!m_file.isOpen() || m_file.write(chunk->getPackage() + ChunkHeader, length) != length) {
         failTask(QStringLiteral("Can't write to ") + m_file.fileName()
                      + QStringLiteral(". Transfer failed."),
@@ -338,8 +362,15 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
         return;
     }
     emit updateValue(uint(m_file.size()), true);
-    if (flags & ChunkLast)
-        finishDownload();
+    if (!(flags & ChunkLast))
+        return;
+    if (m_file.pos() != qint64(m_downloadTotal)) {
+        failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
+                 + QString::number(m_file.pos()) + QStringLiteral(" der angekündigten ")
+                 + QString::number(m_downloadTotal) + QStringLiteral(" Bytes. Transfer failed."));
+        return;
+    }
+    finishDownload();
 }
 
 void DataTransferWorker::finishDownload()

@@ -86,6 +86,8 @@ private:
     GlobalContext *m_context;
     qint64 m_bytesSent = 0;
     qint64 m_bytesTotal = 0;
+    // The size the server announced for the current download; data beyond it is refused.
+    quint32 m_downloadTotal = 0;
     TransferTask m_current;
     // Data records are taken only between a fresh s/10 of the current task and its end: chunks
     // of a cancelled or finished transfer with the same number never land in another one.
