@@ -7,12 +7,15 @@
 
 #include "engine/networkapp.h"
 #include "service/datatransferworker.h"
+#include "service/globalcontext.h"
+#include "service/pickedpaths.h"
 #include "service/network/communicator.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -59,18 +62,27 @@ int chunksFor(int size)
 }
 
 // A logged-in instance with the server's file side and two folders: the server's and the
-// client's.
+// client's base folder, below which the client's file folder lies.
 struct TransferRig
 {
-    TransferRig() : files(login.server, serverDir.path()) {}
+    TransferRig()
+        : login([this](QSettings &settings) {
+              settings.setValue(QStringLiteral("PATHS/BasePath"), baseDir.path());
+          }),
+          files(login.server, serverDir.path())
+    {
+    }
 
     bool start() { return login.start(); }
-    QString local(const QString &name) const { return clientDir.path() + QLatin1Char('/') + name; }
+    QString local(const QString &name) const
+    {
+        return baseDir.path() + QStringLiteral("/cache/files/") + name;
+    }
     QString remote(const QString &name) const { return serverDir.path() + QLatin1Char('/') + name; }
     FileTransferPeer &peer() { return files.peer(); }
 
     QTemporaryDir serverDir;
-    QTemporaryDir clientDir;
+    QTemporaryDir baseDir;
     TestServerLogin login;
     TestServerFiles files;
 };
@@ -95,6 +107,8 @@ private slots:
     void cancelFromTheDialog_data();
     void cancelFromTheDialog();
     void recordsOfOtherTransfersAreDropped();
+    void localPathRules_data();
+    void localPathRules();
     void selfCheckingRecords_data();
     void selfCheckingRecords();
 };
@@ -341,6 +355,122 @@ void TstNetworkAppTransfer::recordsOfOtherTransfersAreDropped()
     QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
     QVERIFY(!QFile::exists(local));
     QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Busy);
+}
+
+void TstNetworkAppTransfer::localPathRules_data()
+{
+    // Placeholders: "@files" the file folder, "@home" the home folder
+    // and "%h" its name, "@out" a folder outside all of them.
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("localPath");  // as the server names it
+    QTest::addColumn<QStringList>("links");  // "link=target"
+    QTest::addColumn<QStringList>("picked"); // chosen in the file picker
+    QTest::addColumn<QString>("refusal");    // part of the message; empty when allowed
+
+    const int down = krsGlobals::Download;
+    const int up = krsGlobals::Upload;
+    QTest::newRow("download into the file folder") << down << "@files/sub/a.txt" << QStringList() << QStringList()
+                                                   << QString();
+    QTest::newRow("download out by dot dots") << down << "@files/../../outside/.profile" << QStringList()
+                                              << QStringList() << "außerhalb des Dateiordners";
+    QTest::newRow("download through a link out") << down << "@files/link/a.txt" << QStringList{"@files/link=@out"}
+                                                 << QStringList() << "außerhalb des Dateiordners";
+    QTest::newRow("download elsewhere") << down << "@out/a.txt" << QStringList() << QStringList()
+                                        << "außerhalb des Dateiordners";
+    QTest::newRow("download relative") << down << "a.txt" << QStringList() << QStringList()
+                                       << "außerhalb des Dateiordners";
+    QTest::newRow("download into a picked folder") << down << "@out/a.txt" << QStringList() << QStringList{"@out"}
+                                                   << QString();
+    QTest::newRow("download onto a picked file") << down << "@out/a.txt" << QStringList() << QStringList{"@out/a.txt"}
+                                                 << QString();
+    QTest::newRow("download beside a picked file") << down << "@out/b.txt" << QStringList()
+                                                   << QStringList{"@out/a.txt"} << "außerhalb des Dateiordners";
+    QTest::newRow("download into the picked configuration folder")
+        << down << "@home/krs/config/krs.conf" << QStringList() << QStringList{"@home/krs/config"}
+        << "Konfigurationsordner";
+    QTest::newRow("upload from the file folder") << up << "@files/a.txt" << QStringList() << QStringList()
+                                                 << QString();
+    QTest::newRow("upload of the stored-password secret")
+        << up << "@home/krs/config/storedpassword.key" << QStringList() << QStringList{"@home"}
+        << "Konfigurationsordner";
+    QTest::newRow("upload of the settings by dot dots")
+        << up << "@files/../../../%h/krs/config/krs.conf" << QStringList() << QStringList() << "Konfigurationsordner";
+    QTest::newRow("upload of the secret through a link")
+        << up << "@files/key" << QStringList{"@files/key=@home/krs/config/storedpassword.key"} << QStringList{"@home"}
+        << "Konfigurationsordner";
+    QTest::newRow("upload from the home folder") << up << "@home/a.txt" << QStringList() << QStringList()
+                                                 << "außerhalb des Dateiordners";
+}
+
+// A server-ordered transfer reads and writes only below the file folder or what the person
+// picked, never the configuration folder; a refusal answers e/1 and is logged and shown.
+void TstNetworkAppTransfer::localPathRules()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, localPath);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, picked);
+    QFETCH(QString, refusal);
+    TransferRig rig;
+    QTemporaryDir outside;
+    const QString home = QDir::homePath();
+    const auto expand = [&](QString text) {
+        text.replace(QStringLiteral("@files"), rig.local(QString()).chopped(1));
+        text.replace(QStringLiteral("@home"), home);
+        text.replace(QStringLiteral("%h"), QFileInfo(home).fileName());
+        text.replace(QStringLiteral("@out"), outside.path());
+        return text;
+    };
+    QVERIFY(rig.start());
+    const QByteArray secret = "geheimer Schluessel";
+    QVERIFY(writeFile(home + QStringLiteral("/krs/config/storedpassword.key"), secret));
+    QVERIFY(writeFile(home + QStringLiteral("/krs/config/krs.conf"), secret));
+    QVERIFY(QDir().mkpath(rig.local(QString())));
+    for (const QString &link : links) {
+        const QStringList parts = expand(link).split(QLatin1Char('='));
+        QVERIFY(QFile::link(parts[1], parts[0]));
+    }
+    for (const QString &path : picked)
+        rig.login.context()->pickedPaths().remember(expand(path));
+    const QString local = expand(localPath);
+    const QString target = QFileInfo(local).isRelative() ? QDir::current().absoluteFilePath(local) : local;
+    const QByteArray data = content(Chunk + 9);
+    const bool targetExisted = QFileInfo::exists(target);
+
+    if (direction == krsGlobals::Download) {
+        QVERIFY(writeFile(rig.remote(QStringLiteral("a.txt")), data));
+        rig.files.orderDownload(*rig.login.session, "a.txt", local.toLocal8Bit());
+    } else {
+        if (!QFileInfo::exists(local))
+            QVERIFY(writeFile(local, data));
+        rig.files.orderUpload(*rig.login.session, "a.txt", local.toLocal8Bit());
+    }
+    if (refusal.isEmpty()) {
+        if (direction == krsGlobals::Download)
+            QTRY_COMPARE(readFile(local), data);
+        else
+            QTRY_COMPARE(readFile(rig.remote(QStringLiteral("a.txt"))), data);
+        QCOMPARE(rig.login.issues.size(), 0);
+        QVERIFY(rig.peer().errors().isEmpty());
+    } else {
+        QTRY_COMPARE(rig.peer().errors().size(), 1);
+        const QByteArray error = rig.peer().errors().first();
+        QCOMPARE(field<qint32>(error, 8), 1);
+        QCOMPARE(quint8(error.at(12)), quint8(12));
+        QVERIFY2(QString::fromLatin1(textField(error, 16, 512)).contains(QStringLiteral("gesperrt")),
+                 textField(error, 16, 512).constData());
+        QCOMPARE(rig.login.issues.size(), 1);
+        QVERIFY2(rig.login.issues.first().getText().contains(refusal), qPrintable(rig.login.issues.first().getText()));
+        QVERIFY(rig.peer().requests().isEmpty());
+        QCOMPARE(rig.peer().chunksReceived(), 0);
+        QVERIFY(!QFile::exists(rig.remote(QStringLiteral("a.txt"))) || direction == krsGlobals::Download);
+        if (direction == krsGlobals::Download)
+            QCOMPARE(QFileInfo::exists(target), targetExisted);
+    }
+    QCOMPARE(readFile(home + QStringLiteral("/krs/config/storedpassword.key")), secret);
+    QCOMPARE(readFile(home + QStringLiteral("/krs/config/krs.conf")), secret);
+    // Every path the server chose is in the log.
+    QTRY_VERIFY2(rig.login.fixture.log().contains(local), qPrintable(rig.login.fixture.log()));
 }
 
 void TstNetworkAppTransfer::selfCheckingRecords_data()

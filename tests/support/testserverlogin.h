@@ -9,6 +9,7 @@
 #include "utilitys/interactionmodel.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -46,5 +47,6 @@ public:
 
 private:
     std::unique_ptr<ZWQobject> m_program;
-    QThread *m_thread = nullptr;
+    // The instance takes the thread over; one it leaves running deletes itself when it ends.
+    QPointer<QThread> m_thread;
 };

@@ -108,6 +108,7 @@ private slots:
     void removedAndDisabledListeners();
     void emitDispatcherEmitsInCallersThread();
     void recordsFromFourThreads();
+    void floodIsBoundedWithOneIssue();
 };
 
 void TstDispatcher::initTestCase()
@@ -355,6 +356,32 @@ void TstDispatcher::recordsFromFourThreads()
         QVERIFY(id > last[size_t(id / PerThread)]);
         last[size_t(id / PerThread)] = id;
     }
+    app.owned.clear();
+}
+
+// A server that sends faster than the listeners take: the queue stops at its bound, the rest
+// is released, one issue says so when it starts and one with the count when it has passed.
+void TstDispatcher::floodIsBoundedWithOneIssue()
+{
+    Dispatcher dispatcher(5);
+    TestListener app(QStringLiteral("app"), ThreadSafeDataInterface::TakenEndOffer, nullptr);
+    dispatcher.addListener(&app, Dispatcher::Priority1);
+    QSignalSpy errors(&dispatcher, &Dispatcher::error);
+    const int extra = 25;
+    for (int i = 0; i < Dispatcher::MaxQueued + extra; ++i)
+        QVERIFY(dispatchLocked(dispatcher, new TestRecord('f', 3, i)));
+    QCOMPARE(liveRecords.load(), Dispatcher::MaxQueued);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.first().first().value<InteractionModel>().getText().contains(QString::number(Dispatcher::MaxQueued)));
+
+    dispatcher.initDispatcher();
+    QTRY_COMPARE(int(app.received.size()), Dispatcher::MaxQueued);
+    QTRY_COMPARE(errors.count(), 2);
+    QVERIFY(errors.last().first().value<InteractionModel>().getText().startsWith(QStringLiteral("Dispatcher 5: 25 ")));
+    // After the flood the queue takes records again.
+    QVERIFY(dispatchLocked(dispatcher, new TestRecord('f', 3, -1)));
+    QTRY_COMPARE(app.received.back(), -1);
+    QCOMPARE(errors.count(), 2);
     app.owned.clear();
 }
 

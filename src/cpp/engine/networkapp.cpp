@@ -11,8 +11,11 @@
 #include "service/globalcontext.h"
 #include "service/iconreceiveworker.h"
 #include "service/logger.h"
+#include "service/pickedpaths.h"
+#include "service/transferpathguard.h"
 #include "service/network/communicator.h"
 #include "service/network/networkpackagegroupe.h"
+#include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
 #include "utilitys/krsglobals.h"
 #include "view/smartwindowstack.h"
@@ -41,6 +44,13 @@ constexpr quint8 FileModeDownload = 2;
 constexpr quint8 FileModeUploadCheckTime = 3;
 constexpr quint8 FileFlagNoResume = 1;
 constexpr quint8 FileFlagNotPlain = 2;
+// e/1 bceerror, the answer to a file command that is refused.
+constexpr int ErrorRecordSize = 528;
+constexpr int ErrorRecordCode = 8;
+constexpr int ErrorRecordKind = 12;
+constexpr int ErrorRecordText = 16;
+constexpr int ErrorRecordTextWidth = 512;
+constexpr quint8 ErrorRecordKindFile = 12;
 // Where s/10 and d/2 carry their transfer number.
 constexpr int AnswerTransferNumber = 20;
 constexpr int ChunkTransferNumber = 8;
@@ -91,7 +101,16 @@ NetworkApp::~NetworkApp()
     m_appCloseTimeout.stop();
     const bool threadStarted = m_connectionThread->isRunning() || m_connectionThread->isFinished();
     m_connectionThread->quit();
-    m_connectionThread->wait();
+    // The connection may sit in a socket wait of up to 30 s (a server that stopped reading):
+    // the window must not freeze that long. A thread that does not end in time is left to end
+    // on its own and then releases itself, its connection and its dispatcher; the dispatcher
+    // let go of this instance with aboutToRemove above.
+    if (!m_connectionThread->wait(connectionEndWaitMs)) {
+        log(prefix() + QStringLiteral("]: Verbindungsthread beendet sich nicht; er wird sich selbst ueberlassen."),
+            krsGlobals::Warning);
+        m_connectionThread->setParent(nullptr);
+        connect(m_connectionThread, &QThread::finished, m_connectionThread, &QObject::deleteLater);
+    }
     // A thread that never ran never ends either: its dispatcher is released here.
     if (!threadStarted)
         delete m_dispatcher;
@@ -163,6 +182,7 @@ void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeo
             Qt::QueuedConnection);
     connect(this, &NetworkApp::disconnectFromRemoteApp, connection, &Communicator::closeConnection, Qt::QueuedConnection);
     connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
+    connect(connection, &Communicator::errorOccurred, this, &NetworkApp::receivedSocketErrors, Qt::QueuedConnection);
     // What the icon receiver sends (the icon check) goes out on every application connection.
     if (m_context && m_context->getDataTransferService())
         m_context->getDataTransferService()->connectCommunicator(connection);
@@ -170,6 +190,29 @@ void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeo
         if (state() != krsGlobals::Closing && state() != krsGlobals::Closed)
             processApplicationClose(true);
     }, Qt::QueuedConnection);
+}
+
+void NetworkApp::receivedSocketErrors(QAbstractSocket::SocketError error, const QString &errorMessage)
+{
+    Q_UNUSED(error)
+    m_appStartTimeout.stop();
+    // Not started or already ending: nothing is lost.
+    if (state() <= krsGlobals::Closed)
+        return;
+    log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. ( ") + errorMessage + QStringLiteral(" )"));
+    if (state() == krsGlobals::NotConnected) {
+        log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. Programme hatte keine Verbindung. Ignoriere diesen "
+                                      "Fehler. ( ")
+            + errorMessage + QStringLiteral(" )"));
+        return;
+    }
+    // Without a view there is nobody to ask whether to reconnect: the program reports the lost
+    // connection and ends.
+    const QString title = m_context ? m_context->tr(153) : QString();
+    const QString text = m_meta->name + QLatin1Char(' ') + (m_context ? m_context->trl(153) : QString())
+        + QLatin1Char('\n') + errorMessage;
+    emit showIssue(InteractionModel(title, text, krsGlobals::Error));
+    processApplicationClose(false);
 }
 
 void NetworkApp::setCommunicator(Communicator *connection, int appStartTimeout)
@@ -227,8 +270,23 @@ void NetworkApp::processIncomingData(ZWQobject *package)
     if (!package)
         return;
     QMutexLocker locker(&m_incomingMutex);
+    if (m_incoming.size() >= maxIncomingRecords || m_incomingBytes + package->recordSize() > maxIncomingBytes) {
+        delete package;
+        const bool first = m_incomingDropped++ == 0;
+        locker.unlock();
+        // Called in the connection thread: the issue is raised in the instance's own thread.
+        if (first)
+            QMetaObject::invokeMethod(this, [this] {
+                emit showIssue(InteractionModel(m_meta->name,
+                                                QStringLiteral("Der Server sendet schneller, als das Programm "
+                                                               "verarbeiten kann; weitere Kommandos werden verworfen."),
+                                                krsGlobals::Error));
+            }, Qt::QueuedConnection);
+        return;
+    }
     const bool wasEmpty = m_incoming.isEmpty();
     m_incoming.append(package);
+    m_incomingBytes += package->recordSize();
     locker.unlock();
     if (wasEmpty)
         emit packagesEnqueued();
@@ -238,9 +296,18 @@ void NetworkApp::processPackages()
 {
     for (;;) {
         QMutexLocker locker(&m_incomingMutex);
-        if (m_incoming.isEmpty())
+        if (m_incoming.isEmpty()) {
+            const int dropped = m_incomingDropped;
+            m_incomingDropped = 0;
+            locker.unlock();
+            if (dropped > 0)
+                log(prefix() + QStringLiteral("]: ") + QString::number(dropped)
+                        + QStringLiteral(" Kommandos des Servers wurden verworfen."),
+                    krsGlobals::Error);
             return;
+        }
         std::unique_ptr<ZWQobject> package(m_incoming.takeFirst());
+        m_incomingBytes -= package->recordSize();
         locker.unlock();
         processPackage(package.get());
     }
@@ -312,8 +379,55 @@ void NetworkApp::processFileCommand(const ZWQobject &command)
     log(prefix() + QStringLiteral("]: Dateiuebertragung angefordert: ")
         + (task.direction == krsGlobals::Download ? QStringLiteral("Download ") : QStringLiteral("Upload "))
         + task.serverPath + QStringLiteral(" <-> ") + task.localPath);
+    QString resolved;
+    QString reason;
+    if (!transferPathGuard().allows(task.localPath, &resolved, &reason)) {
+        refuseFileCommand(reason);
+        return;
+    }
+    if (resolved != task.localPath)
+        log(prefix() + QStringLiteral("]: Lokaler Pfad aufgeloest: ") + task.localPath + QStringLiteral(" -> ")
+            + resolved);
+    // The checked path, not the server's text, so a link changed later cannot redirect it.
+    task.localPath = resolved;
     createFileTransferWorker();
     m_fileWorker->addTransferTask(task, true);
+}
+
+TransferPathGuard NetworkApp::transferPathGuard() const
+{
+    if (!m_context)
+        return TransferPathGuard(QString(), nullptr);
+    // The file folder counts only where it may be emptied too: a setting that names the base,
+    // the home or the configuration folder opens no more than the picker's choices.
+    QString folder;
+    const CacheFolder files = m_context->getSettings()
+        ? CacheFolder::fromSettings(*m_context->getSettings(), QStringLiteral("FilePath"))
+        : CacheFolder(QString(), QString());
+    QString detail;
+    if (m_context->path(folder, GlobalContext::FileFolder, detail) > 0)
+        log(prefix() + QStringLiteral("]: ") + detail, krsGlobals::Warning);
+    QString reason;
+    if (!files.mayClear(&reason)) {
+        log(prefix() + QStringLiteral("]: ") + reason, krsGlobals::Warning);
+        folder.clear();
+    } else {
+        folder = files.resolvedPath();
+    }
+    return TransferPathGuard(folder, &m_context->pickedPaths());
+}
+
+void NetworkApp::refuseFileCommand(const QString &reason)
+{
+    log(prefix() + QStringLiteral("]: ") + reason, krsGlobals::Error);
+    bcallTyp record;
+    record.setHeader(ErrorRecordSize, 'e', 1);
+    const qint32 code = 1;
+    std::memcpy(record.bytes + ErrorRecordCode, &code, sizeof code);
+    record.bytes[ErrorRecordKind] = char(ErrorRecordKindFile);
+    krsGlobals::writeBlankPaddedField(reason, record.bytes + ErrorRecordText, ErrorRecordTextWidth);
+    emit sendPackage(record, -1);
+    emit showIssue(InteractionModel(m_meta->name, reason, krsGlobals::Error));
 }
 
 void NetworkApp::createFileTransferWorker()

@@ -6,6 +6,7 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/threadsafedatainterface.h"
 
+#include <QAbstractSocket>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -22,6 +23,7 @@ class GlobalContext;
 class NetworkAppMeta;
 class QThread;
 class SmartWindowStack;
+class TransferPathGuard;
 class ZWQbcbprog;
 class ZWQobject;
 
@@ -35,6 +37,12 @@ class NetworkApp : public QObject, public ThreadSafeDataInterface
 public:
     static constexpr int defaultAppStartTimeoutMs = 10000;
     static constexpr int appCloseTimeoutMs = 3500;
+    // How long the end of the instance waits for its connection thread.
+    static constexpr int connectionEndWaitMs = 5000;
+    // Records waiting for the GUI thread at most; beyond either bound they are dropped with
+    // one issue per flood.
+    static constexpr int maxIncomingRecords = 100000;
+    static constexpr qint64 maxIncomingBytes = 256 * 1024 * 1024;
 
     /// A program whose connection does not exist yet: it asks for one later.
     NetworkApp(int appId, GlobalContext *context, QObject *parent);
@@ -95,6 +103,8 @@ public slots:
     void taskFailed(TransferTask task);
     /// The user stopped a file transfer in its progress dialog.
     void processNotifyCancelTransfer(bool keepData);
+    /// An error of the connection: the program reports the lost connection.
+    void receivedSocketErrors(QAbstractSocket::SocketError error, const QString &errorMessage);
 
 private:
     void initialise();
@@ -103,6 +113,10 @@ private:
     bool checkPackage(ZWQobject *package);
     void processFileCommand(const ZWQobject &command);
     void createFileTransferWorker();
+    // Where the server may have files read or written: the file folder and the picker's choices.
+    TransferPathGuard transferPathGuard() const;
+    // Answers a file command whose local path is refused with e/1, and tells the person.
+    void refuseFileCommand(const QString &reason);
     bool isForFileTransferWorker(const ZWQobject &package) const;
     void log(const QString &text, krsGlobals::MessageType type = krsGlobals::Debug) const;
     QString prefix() const;
@@ -117,6 +131,10 @@ private:
     QTimer m_appCloseTimeout;
     QMutex m_incomingMutex;
     QList<ZWQobject *> m_incoming;
+    // Guarded by m_incomingMutex: the record bytes waiting, and records dropped since the list
+    // was last empty.
+    qint64 m_incomingBytes = 0;
+    int m_incomingDropped = 0;
     Communicator *m_communicator = nullptr;
     DataTransferWorker *m_fileWorker = nullptr; // child of the instance
     std::unique_ptr<DataTransferDialog> m_fileDialog;

@@ -8,6 +8,7 @@
 #include "service/errornotifier.h"
 #include "service/iconreceiveworker.h"
 #include "service/logger.h"
+#include "service/pickedpaths.h"
 #include "service/translateservice.h"
 
 #include "zwzeit.h"
@@ -86,6 +87,7 @@ GlobalContext::GlobalContext(const StartArguments *arguments, QSettings *setting
     : QObject(nullptr),
       m_style(new DynamicZWStyle),  // deleted by the destructor (see m_style)
       m_fontModel(this),
+      m_pickedPaths(std::make_shared<PickedPaths>()),
       m_mmPerPixelX(ZWRenderer::FallbackMmPerPixel),
       m_mmPerPixelY(ZWRenderer::FallbackMmPerPixel)
 {
@@ -157,6 +159,7 @@ GlobalContext::GlobalContext(const GlobalContext &other)
       m_iconModel(other.m_iconModel),
       m_startArguments(other.m_startArguments),
       m_logger(other.m_logger),
+      m_pickedPaths(other.m_pickedPaths),
       m_mmPerPixelX(other.m_mmPerPixelX.load()),
       m_mmPerPixelY(other.m_mmPerPixelY.load()),
       m_fiveMillimetrePixels(other.m_fiveMillimetrePixels.load()),

@@ -39,6 +39,7 @@ class IconContainer;
 class IconReceiveWorker;
 class Logger;
 class NetworkApp;
+class PickedPaths;
 class QColor;
 class QFont;
 class QImage;
@@ -116,6 +117,8 @@ public:
     QString passOnArguments() const;
     // Null in contexts made without start arguments (tests, tools).
     const StartArguments *startArguments() const { return m_startArguments; }
+    // What the person chose in the client's file picker in this run; shared with the copies.
+    PickedPaths &pickedPaths() const { return *m_pickedPaths; }
     // Short and long texts of a text table (group 0: client texts).
     QString tr(int id, int group = 0) const;
     QString trl(int id, int group = 0) const;
@@ -366,6 +369,7 @@ private:
     ZWQbcsmodico m_iconModel;
     const StartArguments *m_startArguments = nullptr;
     Logger *m_logger = nullptr;
+    std::shared_ptr<PickedPaths> m_pickedPaths;
     QMap<uint, NetworkApp *> m_networkApps;
 
     // Taken from the installed hardware-info record; written in the GUI thread, read by

@@ -39,6 +39,17 @@ bool Dispatcher::dispatch(ZWQobject *package)
                                     krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
         return false;
     }
+    // A server that sends faster than the listeners take must not fill the memory: beyond the
+    // bound records are dropped, reported once per flood.
+    if (m_queue.size() >= MaxQueued) {
+        delete package;
+        if (m_dropped++ == 0)
+            emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number)
+                                            + QStringLiteral(": Der Server sendet mehr als ") + QString::number(MaxQueued)
+                                            + QStringLiteral(" wartende Kommandos; weitere werden verworfen."),
+                                        krsGlobals::Error, QStringLiteral(__FILE__), __LINE__));
+        return true;
+    }
     m_queue.append(package);
     emit startProcessing();
     return true;
@@ -105,11 +116,23 @@ void Dispatcher::processPackages()
 {
     for (;;) {
         ZWQobject *package = nullptr;
+        int dropped = 0;
         {
             QMutexLocker queueLock(&queueMutex());
-            if (m_queue.isEmpty())
-                return;
-            package = m_queue.takeFirst();
+            if (m_queue.isEmpty()) {
+                dropped = m_dropped;
+                m_dropped = 0;
+            } else {
+                package = m_queue.takeFirst();
+            }
+        }
+        if (!package) {
+            if (dropped > 0)
+                emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number) + QStringLiteral(": ")
+                                                + QString::number(dropped)
+                                                + QStringLiteral(" Kommandos des Servers wurden verworfen."),
+                                            krsGlobals::Error, QStringLiteral(__FILE__), __LINE__));
+            return;
         }
 
         bool unclaimed = true;

@@ -21,6 +21,9 @@ public:
     enum ObserverPriority { Priority0 = 0, Priority1 = 1, Priority2 = 2, Priority3 = 3 };
     Q_ENUM(ObserverPriority)
 
+    // Records waiting at most; more are dropped with one issue.
+    static constexpr int MaxQueued = 100000;
+
     explicit Dispatcher(int number, QObject *parent = nullptr);
     // Releases records still waiting in the queue: they can no longer reach a listener.
     ~Dispatcher() override;
@@ -55,6 +58,8 @@ private:
     QList<ZWQobject *> m_queue;
     // Each listener's aboutToRemove connection, dropped when this dispatcher ends.
     QHash<ThreadSafeDataInterface *, QMetaObject::Connection> m_removalConnections;
+    // Records dropped since the queue was last empty; guarded by queueMutex().
+    int m_dropped = 0;
     bool m_initialised = false;
     QMutex m_listenerListMutex;
 };

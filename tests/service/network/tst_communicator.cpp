@@ -267,8 +267,9 @@ void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
     QVERIFY2(text.startsWith(QStringLiteral("Receive timeout ( 1 Sec ) reached. Can't receive Data. ")), qPrintable(text));
     QVERIFY2(text.contains(message), qPrintable(text));
     QVERIFY(anyIssueContains(rig.issues, text));
-    // Only reported: the connection stays, and the rest of the group is still taken.
-    QCOMPARE(rig.connection->state(), Communicator::Connected);
+    // The stream is at an unknown place: the connection ends rather than wait for ever.
+    QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+    QTRY_VERIFY(!session->isConnected());
 }
 
 void TstCommunicator::sendsWithTheConnectionsOptions_data()

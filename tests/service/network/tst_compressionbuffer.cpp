@@ -18,6 +18,7 @@ private slots:
     void paddingAfterStreamIgnored();
     void uncompressErrors_data();
     void uncompressErrors();
+    void largeGroupGivesTheBufferBack();
 };
 
 namespace {
@@ -141,6 +142,29 @@ void TstCompressionBuffer::uncompressErrors()
     QCOMPARE(buffer.uncompress(data, sentLength, plainLength), error);
     QCOMPARE(buffer.lastError(), error);
     QCOMPARE(data, before);
+}
+
+// An 8 MiB group needs a work buffer of its size once; afterwards the connection goes back to
+// a small one, in both directions and after a failed call too.
+void TstCompressionBuffer::largeGroupGivesTheBufferBack()
+{
+    CompressionBuffer buffer;
+    const QByteArray plain = textLike(8 * 1024 * 1024, 7);
+    QByteArray data = plain;
+    QCOMPARE(buffer.compress(data, data.size()), 0);
+    QVERIFY(buffer.workCapacity() <= CompressionBuffer::KeptCapacity);
+    const QByteArray packed = data;
+    QCOMPARE(buffer.uncompress(data, data.size(), plain.size()), 0);
+    QCOMPARE(data, plain);
+    QVERIFY(buffer.workCapacity() <= CompressionBuffer::KeptCapacity);
+    // A header that claims a large plain length for a broken stream.
+    QByteArray broken = packed.left(100);
+    QVERIFY(buffer.uncompress(broken, broken.size(), plain.size()) != 0);
+    QVERIFY(buffer.workCapacity() <= CompressionBuffer::KeptCapacity);
+    // Small groups keep their buffer.
+    QByteArray small = textLike(1000, 3);
+    QCOMPARE(buffer.compress(small, small.size()), 0);
+    QVERIFY(buffer.workCapacity() >= 1000);
 }
 
 KRS_TEST_CORE_MAIN(TstCompressionBuffer)

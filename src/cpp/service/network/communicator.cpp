@@ -321,10 +321,25 @@ bool Communicator::canSend() const
     return state() >= Connected && m_socket && m_socket->state() != QAbstractSocket::UnconnectedState;
 }
 
+bool Communicator::keepsWhileDisconnected(qint64 bytes)
+{
+    if (qint64(m_waitingGroup.totalLength()) + bytes <= MaxWaitingBytes)
+        return true;
+    // A program that goes on sending while the connection is away must not fill the memory.
+    if (m_waitingDropped++ == 0)
+        emit showIssue(InteractionModel(QStringLiteral("Communicator ") + QString::number(m_applicationNumber)
+                                            + QStringLiteral(" : Die Verbindung ist getrennt und es warten schon ")
+                                            + QString::number(m_waitingGroup.totalLength())
+                                            + QStringLiteral(" Bytes; weitere Kommandos werden verworfen."),
+                                        krsGlobals::Error, QStringLiteral(__FILE__), __LINE__));
+    return false;
+}
+
 void Communicator::sendPackage(bcallTyp package, int options)
 {
     if (!canSend()) {
-        m_waitingGroup.addPackage(package.bytes);
+        if (keepsWhileDisconnected(NetworkPackageGroupe::commandLength(package)))
+            m_waitingGroup.addPackage(package.bytes);
         return;
     }
     if (m_socket->bytesToWrite() > 0)
@@ -340,7 +355,8 @@ void Communicator::sendPackage(bcallTyp package, int options)
 void Communicator::sendPackages(NetworkPackageGroupe packagesContainer)
 {
     if (!canSend()) {
-        m_waitingGroup.append(packagesContainer);
+        if (keepsWhileDisconnected(packagesContainer.totalLength()))
+            m_waitingGroup.append(packagesContainer);
         return;
     }
     if (m_socket->bytesToWrite() > 0)
@@ -527,6 +543,12 @@ void Communicator::processSocketConnected()
         m_localAddress = m_socket->localAddress().toString();
     }
     setState(Connected);
+    if (m_waitingDropped > 0)
+        emit showIssue(InteractionModel(QStringLiteral("Communicator ") + QString::number(m_applicationNumber)
+                                            + QStringLiteral(" : ") + QString::number(m_waitingDropped)
+                                            + QStringLiteral(" Kommandos wurden während der Trennung verworfen."),
+                                        krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
+    m_waitingDropped = 0;
     if (m_waitingGroup.count() > 0) {
         const NetworkPackageGroupe waiting(m_waitingGroup);
         m_waitingGroup.clear();
@@ -560,6 +582,13 @@ void Communicator::processTimeout(QVariant id)
     }
     emit errorOccurred(QAbstractSocket::SocketTimeoutError, text);
     emit showIssue(InteractionModel(text, krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
+    // A group that stays incomplete leaves the stream at an unknown place: nothing that follows
+    // can be read, so the connection ends instead of waiting for ever.
+    if (id.toInt() == 1 && m_attachCount.load() > 0 && m_socket
+        && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_socket->abort();
+        emit connectionClosed();
+    }
 }
 
 void Communicator::receivedSocketError(QAbstractSocket::SocketError errorNum)

@@ -50,6 +50,8 @@ public:
     static constexpr int DefaultTimeout = 10000;
     static constexpr int CloseWaitTimeout = 30000;
     static constexpr int GroupWriteWaitTimeout = 5000;
+    // Bytes of commands kept while not connected; more are dropped with one issue.
+    static constexpr qint64 MaxWaitingBytes = 16 * 1024 * 1024;
 
     Communicator(int applicationNumber, DispatcherInterface *dispatcher, GlobalContext *context);
     ~Communicator() override;
@@ -131,6 +133,8 @@ private:
     // only be written in part): report it and drop the connection.
     void breakConnection(QAbstractSocket::SocketError error, const QString &text);
     bool canSend() const;
+    // Whether the waiting group takes bytes more while not connected.
+    bool keepsWhileDisconnected(qint64 bytes);
 
     QTcpSocket *m_socket = nullptr;
     std::unique_ptr<CrypterInterface> m_cipher;
@@ -153,5 +157,6 @@ private:
     QString m_localAddress;
     const int m_applicationNumber;
     NetworkPackageGroupe m_waitingGroup;
+    int m_waitingDropped = 0;
     std::atomic<GlobalContext *> m_context;
 };

@@ -87,6 +87,14 @@ bool CompressionBuffer::reserveWork(qint64 size)
     return true;
 }
 
+void CompressionBuffer::releaseLargeWork()
+{
+    if (m_work.capacity() <= KeptCapacity)
+        return;
+    m_work = QByteArray();
+    m_work.reserve(InitialCapacity);
+}
+
 int CompressionBuffer::compress(QByteArray &data, int length)
 {
     if (length < 0 || length > data.size()) {
@@ -100,11 +108,12 @@ int CompressionBuffer::compress(QByteArray &data, int length)
     m_outputLength = uLongf(qint64(length) + Slack);
     m_lastError = m_streams->compress(reinterpret_cast<Bytef *>(m_work.data()), &m_outputLength,
                                       reinterpret_cast<const Bytef *>(data.constData()), uLong(length), m_level);
-    if (m_lastError != Z_OK)
-        return m_lastError;
-    data.resize(int(m_outputLength));
-    std::memcpy(data.data(), m_work.constData(), m_outputLength);
-    return Z_OK;
+    if (m_lastError == Z_OK) {
+        data.resize(int(m_outputLength));
+        std::memcpy(data.data(), m_work.constData(), m_outputLength);
+    }
+    releaseLargeWork();
+    return m_lastError;
 }
 
 int CompressionBuffer::uncompress(QByteArray &data, int sentLength, int plainLength)
@@ -120,9 +129,10 @@ int CompressionBuffer::uncompress(QByteArray &data, int sentLength, int plainLen
     m_outputLength = uLongf(qint64(plainLength) + Slack);
     m_lastError = m_streams->uncompress(reinterpret_cast<Bytef *>(m_work.data()), &m_outputLength,
                                         reinterpret_cast<const Bytef *>(data.constData()), uLong(sentLength));
-    if (m_lastError != Z_OK)
-        return m_lastError;
-    data.resize(int(m_outputLength));
-    std::memcpy(data.data(), m_work.constData(), m_outputLength);
-    return Z_OK;
+    if (m_lastError == Z_OK) {
+        data.resize(int(m_outputLength));
+        std::memcpy(data.data(), m_work.constData(), m_outputLength);
+    }
+    releaseLargeWork();
+    return m_lastError;
 }

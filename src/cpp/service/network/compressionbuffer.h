@@ -4,8 +4,9 @@
 
 #include <memory>
 
-// zlib compression of package groups at level 6 through one reused work buffer that only
-// grows. One per connection, used in the connection's thread. Each call gives exactly what
+// zlib compression of package groups at level 6 through one reused work buffer, which is
+// given back after a large group so a connection does not keep tens of megabytes for good.
+// One per connection, used in the connection's thread. Each call gives exactly what
 // zlib's compress2 and uncompress give; the zlib streams are kept and reset between calls, as
 // setting them up anew (a quarter megabyte for deflate) costs more than a small group itself.
 class CompressionBuffer
@@ -24,11 +25,17 @@ public:
     // stays as it was).
     int uncompress(QByteArray &data, int sentLength, int plainLength);
     int lastError() const { return m_lastError; }
+    // Bytes the work buffer holds now.
+    qint64 workCapacity() const { return m_work.capacity(); }
+
+    // A work buffer above this size is given back after the call.
+    static constexpr int KeptCapacity = 1024 * 1024;
 
 private:
     struct Streams;
 
     bool reserveWork(qint64 size);
+    void releaseLargeWork();
 
     unsigned long m_outputLength = 0;
     int m_level = 6;

@@ -8,6 +8,7 @@
 #include "utilitys/krsglobals.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace {
@@ -127,6 +128,9 @@ void PackageGroupProcessor::splitCommands(const QByteArray &payload, int end)
 {
     const char *bytes = payload.constData();
     qint64 offset = 0;
+    int badCommands = 0;
+    QString firstBad;
+    const auto report = qScopeGuard([&] { reportBadCommands(badCommands, firstBad); });
     while (end - offset > 0) {
         const qint64 remaining = end - offset;
         if (remaining < qint64(sizeof(bchcmd))) {
@@ -153,20 +157,33 @@ void PackageGroupProcessor::splitCommands(const QByteArray &payload, int end)
         int error = 0;
         ZWQobject *record = m_factory.createPackage(bytes + offset, &error);
         if (error != 0) {
-            QString text;
-            if (error == RecordFactory::UnknownCommand)
-                text = QStringLiteral("Das Kommando wurde noch nicht implementiert. ");
-            else if (error == RecordFactory::UnknownGroup)
-                text = QStringLiteral("Das Packet hat eine unbekannte Packetgruppe. ");
-            else
-                text = QStringLiteral("Das packet konnte aus unbekannten Gründen nicht erstellt werden. ");
-            emit showIssue(InteractionModel(QStringLiteral("Fehler beim Packet erstellen"),
-                                            text + recordCoordinates(header), krsGlobals::Error));
+            // One report per group: a group of a million bad commands must not become a
+            // million messages.
+            if (badCommands++ == 0) {
+                if (error == RecordFactory::UnknownCommand)
+                    firstBad = QStringLiteral("Das Kommando wurde noch nicht implementiert. ");
+                else if (error == RecordFactory::UnknownGroup)
+                    firstBad = QStringLiteral("Das Packet hat eine unbekannte Packetgruppe. ");
+                else
+                    firstBad = QStringLiteral("Das packet konnte aus unbekannten Gründen nicht erstellt werden. ");
+                firstBad += recordCoordinates(header);
+            }
         } else {
             dispatchRecord(record, header);
         }
         offset += header.lenc;
     }
+}
+
+void PackageGroupProcessor::reportBadCommands(int count, const QString &first)
+{
+    if (count == 0)
+        return;
+    QString text = first;
+    if (count > 1)
+        text += QStringLiteral(" Die Paketgruppe enthielt insgesamt ") + QString::number(count)
+            + QStringLiteral(" fehlerhafte Kommandos.");
+    emit showIssue(InteractionModel(QStringLiteral("Fehler beim Packet erstellen"), text, krsGlobals::Error));
 }
 
 void PackageGroupProcessor::dispatchRecord(ZWQobject *record, const bchcmd &header)

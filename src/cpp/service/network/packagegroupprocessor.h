@@ -56,6 +56,8 @@ signals:
 private:
     void splitCommands(const QByteArray &payload, int end);
     void dispatchRecord(ZWQobject *record, const bchcmd &header);
+    // The commands of one group that could not be made into records, as one issue.
+    void reportBadCommands(int count, const QString &first);
 
     CompressionBuffer m_compression;
     CrypterInterface *m_cipher = nullptr;

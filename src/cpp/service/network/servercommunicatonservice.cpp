@@ -38,10 +38,7 @@ ServerCommunicatonService::~ServerCommunicatonService()
     m_loginTimer.stop();
     // The update service hands the first connection back while both still exist.
     delete m_updateService.data();
-    if (m_firstThread) {
-        m_firstThread->quit();
-        m_firstThread->wait();
-    }
+    stopFirstThread();
     // Connections made for later applications that nobody took have no other owner.
     const QSet<int> pending = m_pendingConnections;
     m_pendingConnections.clear();
@@ -545,6 +542,9 @@ void ServerCommunicatonService::stopFirstThread()
     // The connection thread is stuck in a socket wait of its own; it ends when that wait does
     // and then releases the connection. The GUI goes on without it.
     emitLog(QStringLiteral("Verbindung 1 beendet sich nicht; sie wird abgebrochen."), krsGlobals::Warning, __LINE__);
+    // What the connection still reads reaches no dispatcher of a service that may be gone.
+    if (m_firstConnection)
+        m_firstConnection->setDispatcher(nullptr);
     thread->setParent(nullptr);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_firstThread = nullptr;
