@@ -19,6 +19,8 @@
 namespace {
 
 constexpr qint64 MiB = 1048576;
+const QFileDevice::Permissions OthersAndGroup = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 const char kStamp[] = R"(\d\d\.\d\d \d\d:\d\d:\d\d,\d{3}000000)";
 const char kHeaderEnd[] = "################################################ ";
 
@@ -97,6 +99,7 @@ class TstLogger : public QObject
 private slots:
     void choosesLogFile_data();
     void choosesLogFile();
+    void startsTheNextFileAtTheSizeBound();
     void logFolderFromSettings_data();
     void logFolderFromSettings();
     void unusableFolderLogsToDebugOutput();
@@ -130,7 +133,7 @@ void TstLogger::choosesLogFile_data()
     QTest::addColumn<int>("deleted");   // index of the deleted file, -1 for none
     QTest::addColumn<int>("filesAfter");
 
-    QTest::newRow("empty folder: new file") << SizeList{} << AgeList{} << 0 << -1 << -1 << 1;
+    QTest::newRow("no own file: new file") << SizeList{} << AgeList{} << 0 << -1 << -1 << 1;
     QTest::newRow("two files, newer below the limit: continued")
         << SizeList{100, 100} << AgeList{3600, 60} << 0 << 1 << -1 << 2;
     QTest::newRow("two files, newer at the limit: third file, nothing deleted")
@@ -163,8 +166,11 @@ void TstLogger::choosesLogFile()
         names << QStringLiteral("krs_2020010%1_1200.log").arg(i + 1);
         createLogFile(setup.logFolder() + QLatin1Char('/') + names.last(), sizes.at(i), ages.at(i));
     }
-    // Not a log file: never continued or deleted, though it is the newest.
+    // Not the client's own files: never continued or deleted, though the first is the newest
+    // and the logs of other programs are the newest and the oldest.
     createLogFile(setup.logFolder() + QStringLiteral("/notes.txt"), 10, 0);
+    createLogFile(setup.logFolder() + QStringLiteral("/other.log"), 10, 1);
+    createLogFile(setup.logFolder() + QStringLiteral("/build.log"), 4 * MiB, 86400);
 
     Logger *logger = setup.makeLogger();
     const QFileInfo chosen(logger->logFilePath());
@@ -180,9 +186,50 @@ void TstLogger::choosesLogFile()
     QVERIFY(chosen.exists()); // the header block is written at once
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(QFile::exists(setup.logFolder() + QLatin1Char('/') + names.at(i)), i != deleted);
-    const QStringList logs = QDir(setup.logFolder()).entryList({QStringLiteral("*.log")}, QDir::Files);
+    const QStringList logs = QDir(setup.logFolder()).entryList({QStringLiteral("krs_*.log")}, QDir::Files);
     QCOMPARE(logs.size(), filesAfter);
-    QVERIFY(QFile::exists(setup.logFolder() + QStringLiteral("/notes.txt")));
+    for (const char *foreign : {"/notes.txt", "/other.log", "/build.log"})
+        QVERIFY2(QFile::exists(setup.logFolder() + QLatin1String(foreign)), foreign);
+    // Lines from servers: for the owner's eyes only, also in a file continued from before.
+    QCOMPARE(chosen.permissions() & OthersAndGroup, QFileDevice::Permissions());
+}
+
+// A long run moves on to a new file at the size bound; the fourth file makes the oldest own
+// file go, never another program's log.
+void TstLogger::startsTheNextFileAtTheSizeBound()
+{
+    LogSetup setup;
+    QDir().mkpath(setup.logFolder());
+    createLogFile(setup.logFolder() + QStringLiteral("/krs_20200101_1200.log"), 100, 7200);
+    createLogFile(setup.logFolder() + QStringLiteral("/krs_20200102_1200.log"), 100, 3600);
+    createLogFile(setup.logFolder() + QStringLiteral("/build.log"), 100, 86400);
+    Logger *logger = setup.makeLogger();
+    const QString first = logger->logFilePath();
+    QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("krs_20200102_1200.log"));
+
+    const QString line(1000, QLatin1Char('x'));
+    const int lines = int(2 * logger->maxLogBytes() / line.size()) + 200;
+    QStringList files{first};
+    for (int i = 0; i < lines; ++i) {
+        logger->log(line + QString::number(i), krsGlobals::Information);
+        if (logger->logFilePath() != files.last())
+            files.append(logger->logFilePath());
+    }
+    logger->log(QStringLiteral("last line"), krsGlobals::Information);
+
+    // Two moves: the file of 2 January, then a file of this run, reached the bound.
+    QCOMPARE(files.size(), 3);
+    QVERIFY(!QFile::exists(setup.logFolder() + QStringLiteral("/krs_20200101_1200.log")));
+    QVERIFY(QFile::exists(setup.logFolder() + QStringLiteral("/build.log")));
+    QCOMPARE(QDir(setup.logFolder()).entryList({QStringLiteral("krs_*.log")}, QDir::Files).size(), 3);
+    for (const QString &file : files) {
+        QVERIFY(QFile::exists(file));
+        QVERIFY2(QFileInfo(file).size() < logger->maxLogBytes() + 2 * line.size(), qPrintable(file));
+        QCOMPARE(QFileInfo(file).permissions() & OthersAndGroup, QFileDevice::Permissions());
+    }
+    const QStringList tail = fileLines(files.last());
+    QVERIFY(tail.first().contains(files.at(1)));
+    QVERIFY(tail.last().endsWith(QStringLiteral(": last line")));
 }
 
 void TstLogger::logFolderFromSettings_data()

@@ -1,5 +1,6 @@
 #include "service/logger.h"
 
+#include "service/logfolder.h"
 #include "utilitys/interactionmodel.h"
 
 #include "zwzeit.h"
@@ -33,11 +34,18 @@ Logger::Logger(QSettings *settings, LoggingWorker::StandardErrorMode mode)
         m_worker = new LoggingWorker(this);
     else
         m_worker = new LoggingWorker(m_logFilePath, mode, this);
+    // A long run goes on in a new file instead of growing one without bound.
+    m_worker->setSizeLimit(maxLogBytes());
     const int setting = m_settings ? m_settings->value(QStringLiteral("SYSTEM/LogThreshold")).toInt() : 0;
     m_threshold.store(krsGlobals::logThresholdFor(setting));
 }
 
 Logger::~Logger() = default;
+
+QString Logger::logFilePath() const
+{
+    return m_worker && m_worker->hasFile() ? m_worker->filePath() : m_logFilePath;
+}
 
 QString Logger::chooseLogFile()
 {
@@ -55,30 +63,7 @@ QString Logger::chooseLogFile()
     if (!dir.mkpath(dir.absolutePath()))
         return QString();
 
-    const QFileInfoList entries =
-        dir.entryInfoList(QStringList(QStringLiteral("*.log")), QDir::Files, QDir::Unsorted);
-    char now[ZWZEIT_TEXT_SIZE];
-    zwzeitNowFormatted(ZWZEIT_YYYYMMDDHHMM, now);
-    const QString newName = QStringLiteral("krs_") + QString::fromLatin1(now, 8) + QLatin1Char('_')
-        + QString::fromLatin1(now + 8, 4) + QStringLiteral(".log");
-    QString name = newName;
-    if (!entries.isEmpty()) {
-        int newest = 0;
-        int oldest = 0;
-        for (int i = 1; i < entries.size(); ++i) {
-            const QDateTime modified = entries.at(i).lastModified();
-            if (modified > entries.at(newest).lastModified())
-                newest = i;
-            if (modified < entries.at(oldest).lastModified())
-                oldest = i;
-        }
-        if (entries.at(newest).size() < maxLogBytes()) {
-            name = entries.at(newest).fileName();
-        } else if (entries.size() >= 3) {
-            QFile::remove(entries.at(oldest).absoluteFilePath());
-        }
-    }
-    return folder + QLatin1Char('/') + name;
+    return LogFolder(folder).chooseFile(maxLogBytes());
 }
 
 qint64 Logger::maxLogBytes()

@@ -39,8 +39,9 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     int threshold() const { return m_threshold.load(std::memory_order_relaxed); }
-    // Empty when the log folder could not be created.
-    QString logFilePath() const { return m_logFilePath; }
+    // The file written now (a long run moves on to new files); empty when the log folder could
+    // not be created.
+    QString logFilePath() const;
     // The size from which a new log file is started (SYSTEM/LogReset).
     qint64 maxLogBytes();
 

@@ -1,10 +1,13 @@
 #include "service/loggingworker.h"
 
 #include "service/buildinfo.h"
+#include "service/logfolder.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
 #include <QReadWriteLock>
 #include <QStringList>
 
@@ -14,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +65,34 @@ int writeLocked(std::FILE *file, const QByteArray &bytes, bool *flushFailed)
     }
     funlockfile(file);
     return error;
+}
+
+// Log lines hold server texts: the file is the owner's alone, also one continued from an
+// earlier run. Answers a descriptor for appending, or -1 with errno set.
+int openOwnerOnly(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE *openOwnerOnlyStream(const QByteArray &name)
+{
+    const int fd = openOwnerOnly(name);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *file = ::fdopen(fd, "a");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 // Every toolkit message goes to standard error, which is the log file once redirected.
@@ -121,7 +154,8 @@ bool LoggingWorker::openLogFile(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     int openError = 0;
     if (m_debuggerPresent || m_mode == KeepStandardError) {
-        m_file = std::fopen(name.constData(), "a");
+        errno = 0;
+        m_file = openOwnerOnlyStream(name);
         openError = errno;
         // Unbuffered like standard error: every line is one write of its own.
         if (m_file)
@@ -131,16 +165,17 @@ bool LoggingWorker::openLogFile(const QString &path)
         std::fflush(stderr);
         // Open first and then point standard error at the file: a failed open leaves standard
         // error as it was, so the failure can still be read there.
-        std::FILE *file = std::fopen(name.constData(), "a");
+        errno = 0;
+        const int fd = openOwnerOnly(name);
         openError = errno;
-        if (file) {
-            if (::dup2(fileno(file), STDERR_FILENO) >= 0) {
+        if (fd >= 0) {
+            if (::dup2(fd, STDERR_FILENO) >= 0) {
                 m_file = stderr;
                 m_redirected = true;
             } else {
                 openError = errno;
             }
-            std::fclose(file);
+            ::close(fd);
         }
         if (m_redirected) {
             std::fputs("stderr Redirected\n", stderr);
@@ -150,9 +185,13 @@ bool LoggingWorker::openLogFile(const QString &path)
             qDebug("Qt Logging redirected");
         }
     }
-    if (!m_file)
+    if (!m_file) {
         qCritical() << "Could not open file" << path << ". errno =" << openError;
-    return m_file != nullptr;
+        return false;
+    }
+    QMutexLocker locker(&m_mutex);
+    m_path = path;
+    return true;
 }
 
 void LoggingWorker::writeHeader()
@@ -186,7 +225,14 @@ void LoggingWorker::write(const QString &text)
     const QString masked = maskSecrets(text);
     if (m_file) {
         bool flushFailed = false;
-        const int error = writeLocked(m_file, encodeLine(masked), &flushFailed);
+        int error = 0;
+        {
+            QMutexLocker locker(&m_mutex);
+            error = writeLocked(m_file, encodeLine(masked), &flushFailed);
+            struct stat status;
+            if (m_sizeLimit > 0 && ::fstat(fileno(m_file), &status) == 0 && status.st_size >= m_sizeLimit)
+                startNextFile();
+        }
         if (error != 0) {
             const QString what = flushFailed
                 ? QStringLiteral("Fehler beim FLush der Log-Datei, errno=")
@@ -196,6 +242,44 @@ void LoggingWorker::write(const QString &text)
     }
     if (!m_file || m_debuggerPresent)
         qDebug().noquote() << masked;
+}
+
+void LoggingWorker::setSizeLimit(qint64 bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_sizeLimit = bytes;
+}
+
+QString LoggingWorker::filePath() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_path;
+}
+
+void LoggingWorker::startNextFile()
+{
+    const QString previous = m_path;
+    const QString next = LogFolder(QFileInfo(previous).absolutePath()).nextFile(previous);
+    const int fd = openOwnerOnly(QFile::encodeName(next));
+    if (fd < 0) {
+        // Go on in the full file rather than lose lines; try again only at the next start.
+        m_sizeLimit = 0;
+        return;
+    }
+    // The stream stays the same (it may be standard error); only the file under it changes,
+    // between two whole lines.
+    flockfile(m_file);
+    std::fflush(m_file);
+    const bool moved = ::dup2(fd, fileno(m_file)) >= 0;
+    funlockfile(m_file);
+    ::close(fd);
+    if (!moved) {
+        m_sizeLimit = 0;
+        return;
+    }
+    m_path = next;
+    bool flushFailed = false;
+    writeLocked(m_file, encodeLine(QStringLiteral("Fortsetzung von ") + previous), &flushFailed);
 }
 
 void LoggingWorker::addSecret(const QString &secret)

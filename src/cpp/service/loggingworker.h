@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -22,12 +23,17 @@ public:
     explicit LoggingWorker(QObject *parent = nullptr);
     ~LoggingWorker() override;
 
-    // Opens path for appending, or points standard error at it; false when no file is open.
+    // Opens path for appending, owner-only, or points standard error at it; false when no file
+    // is open.
     bool openLogFile(const QString &path);
-    // Writes text and a line end as one unit, then flushes; safe from any thread.
+    // Writes text and a line end as one unit, then flushes; safe from any thread. A file that
+    // has reached the size limit is followed by a new one in the same folder.
     void write(const QString &text);
+    // 0: no limit.
+    void setSizeLimit(qint64 bytes);
 
     bool hasFile() const { return m_file != nullptr; }
+    QString filePath() const;
     bool isDebuggerPresent() const { return m_debuggerPresent; }
     bool isStandardErrorRedirected() const { return m_redirected; }
 
@@ -42,9 +48,15 @@ public:
 
 private:
     void writeHeader();
+    // Called with m_mutex held.
+    void startNextFile();
 
     bool m_debuggerPresent = false;
     bool m_redirected = false;
     StandardErrorMode m_mode = KeepStandardError;
     std::FILE *m_file = nullptr;
+    // Guards the path and the size limit, and keeps a change of file between two lines.
+    mutable QMutex m_mutex;
+    QString m_path;
+    qint64 m_sizeLimit = 0;
 };
