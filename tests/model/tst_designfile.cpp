@@ -3,6 +3,7 @@
 #include "model/designfile.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -47,6 +48,7 @@ private slots:
     void read_data();
     void read();
     void writeRoundTrip();
+    void writeReplacesTheFileWhole();
     void writeRefusesOversizedCount();
 
 private:
@@ -256,8 +258,7 @@ void TstDesignFile::read()
     const DesignFile::Content content = DesignFile::read(writeFile(bytes));
     QCOMPARE(int(content.status), status);
     QCOMPARE(content.bytesRead, bytesRead);
-    QCOMPARE(content.usable(), status == DesignFile::Ok || status == DesignFile::Truncated
-                                   || status == DesignFile::NegativeCount);
+    QCOMPARE(content.usable(), status == DesignFile::Ok || status == DesignFile::NegativeCount);
     if (content.usable()) {
         // Always room for a whole record, zero beyond the bytes read.
         QVERIFY(content.record.size() > DesignFile::recordSize(content.type));
@@ -284,6 +285,23 @@ void TstDesignFile::writeRoundTrip()
     QCOMPARE(DesignFile::fileName(1), QString());
     QCOMPARE(DesignFile::builtInPath(1), QString());
     QCOMPARE(DesignFile::builtInTypes(), (QVector<int>{2, 3, 4, 7, 8, 6, 10}));
+}
+
+// The file is replaced whole: one being read while it is saved stays as it was.
+void TstDesignFile::writeReplacesTheFileWhole()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("color.krsmod"));
+    const QByteArray first(1628, '\x11');
+    const QByteArray second(1628, '\x22');
+    QVERIFY(DesignFile::write(path, 4, first.constData(), 1628));
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QVERIFY(DesignFile::write(path, 4, second.constData(), 100));
+    QCOMPARE(reader.readAll(), fileBytes(4, 1628, first));
+    QCOMPARE(DesignFile::read(path).record.left(100), second.left(100));
+    QCOMPARE(DesignFile::read(path).count, 100);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("color.krsmod")});
 }
 
 void TstDesignFile::writeRefusesOversizedCount()

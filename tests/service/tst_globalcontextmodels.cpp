@@ -293,8 +293,8 @@ void TstGlobalContextModels::damagedFiles_data()
     QTest::newRow("valid") << "mine.krsmod" << designFile(4, 1628, red) << true << false << QString();
     QTest::newRow("a.b.krsmod is not read") << "a.b.krsmod" << designFile(4, 1628, red) << false << true << QString();
     QTest::newRow("other suffix") << "mine.krsmod.bak" << designFile(4, 1628, red) << false << true << QString();
-    QTest::newRow("truncated: the rest is zero")
-        << "cut.krsmod" << designFile(4, 1628, red.left(700)) << true << false << QStringLiteral("700 of 1628");
+    QTest::newRow("truncated: refused, built-in read")
+        << "cut.krsmod" << designFile(4, 1628, red.left(700)) << true << true << QStringLiteral("700 of 1628");
     QTest::newRow("negative count: absent, built-in read")
         << "neg.krsmod" << designFile(4, -1, red) << true << true << QStringLiteral("negative byte count");
     QTest::newRow("count above the record size: refused")
@@ -330,9 +330,6 @@ void TstGlobalContextModels::damagedFiles()
     QVERIFY(fixture.context()->hasModel(GlobalContext::Colors));
     ColorModel *colours = fixture.context()->getStyle()->colorModel();
     QCOMPARE(colours->color(0, -1), builtInColours ? QColor::fromRgbF(0.655f, 0.878f, 0.973f) : QColor(Qt::red));
-    if (name == QLatin1String("cut.krsmod")) {
-        QCOMPARE(colours->color(50, -1), QColor(Qt::black)); // beyond the 700 bytes
-    }
 }
 
 void TstGlobalContextModels::installsFontsForTheStyle()

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -113,6 +114,9 @@ DesignFile::Content DesignFile::read(QIODevice *device)
     }
     content.bytesRead = std::max(0, stream.readRawData(content.record.data(), content.count));
     content.status = content.bytesRead < content.count ? Truncated : Ok;
+    // A file cut short is refused whole: a half record would keep the built-in one away.
+    if (content.status == Truncated)
+        content.record.clear();
     return content;
 }
 
@@ -120,15 +124,17 @@ bool DesignFile::write(const QString &path, int type, const char *record, int co
 {
     if (count < 0 || count > recordSize(type))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     QDataStream stream(&file);
     stream.setVersion(StreamVersion);
     stream << qint32(type) << qint32(count);
-    if (stream.writeRawData(record, count) != count)
+    if (stream.writeRawData(record, count) != count || stream.status() != QDataStream::Ok) {
+        file.cancelWriting();
         return false;
-    return file.flush() && stream.status() == QDataStream::Ok;
+    }
+    return file.commit();
 }
 
 QString DesignFile::statusText(const Content &content)
@@ -150,7 +156,7 @@ QString DesignFile::statusText(const Content &content)
     case NegativeCount:
         return QStringLiteral("negative byte count %1, the record is empty").arg(content.count);
     case Truncated:
-        return QStringLiteral("%1 of %2 record bytes present, the rest is zero")
+        return QStringLiteral("%1 of %2 record bytes present, the file is cut short")
             .arg(content.bytesRead)
             .arg(content.count);
     }

@@ -33,7 +33,7 @@ public:
         UnknownType,    // a type without a model; nothing was read past the header
         CountTooLarge,  // the count exceeds the record size of the type; nothing was read
         NegativeCount,  // no data read: the record is all zero
-        Truncated,      // fewer bytes than the count: the rest of the record is zero
+        Truncated,      // fewer bytes than the count: refused, so the built-in file fills in
     };
 
     struct Content
@@ -45,8 +45,8 @@ public:
         // The record, zero-filled to at least the record size of the type plus one byte, so a
         // bytes constructor may read a whole record whatever the record's own length says.
         QByteArray record;
-        // Whether the record may be installed (also for a negative count or a short file).
-        bool usable() const { return status == Ok || status == NegativeCount || status == Truncated; }
+        // Whether the record may be installed; a negative count installs an empty, absent model.
+        bool usable() const { return status == Ok || status == NegativeCount; }
     };
 
     // Record size of a model type, 0 for a type without a model.
@@ -62,7 +62,8 @@ public:
     // The same from an open device, read from its current position.
     static Content read(QIODevice *device);
     // Writes type, count and the first count bytes of the record; false when the file cannot be
-    // written. count must not exceed the record size of the type.
+    // written. count must not exceed the record size of the type. The file is replaced whole or
+    // not at all: a failed write leaves the previous file as it was.
     static bool write(const QString &path, int type, const char *record, int count);
 
     // A text for log lines: what went wrong with the file.
