@@ -32,6 +32,7 @@ private slots:
     void splashClosesItself();
     void closingSplashKeepsTheMessageWindow();
     void closeFlagWithoutSplashOnlyWarns();
+    void queuesAreBounded();
 };
 
 namespace {
@@ -130,6 +131,25 @@ void TstIssueManager::firstIssueAtOnceOthersInOrder()
     QCOMPARE(allClosed.count(), 1);
     QVERIFY(!f.manager->currentDialog());
     QTRY_COMPARE(f.stack.count(), 0);
+}
+
+// A flood of issues and server messages while one is on screen: each queue stops at its bound
+// and one issue says so.
+void TstIssueManager::queuesAreBounded()
+{
+    Fixture f;
+    f.manager->addIssue(issue(0));
+    const int extra = 40;
+    for (int i = 1; i <= IssueManager::MaxWaiting + extra; ++i) {
+        f.manager->addIssue(issue(i));
+        f.manager->addServerMessage(message(1, 0, 0, QStringLiteral("normal")));
+        f.manager->addServerMessage(message(1, 1, 0, QStringLiteral("wichtig")));
+    }
+    // The issue about the flood waits behind the issues that fitted.
+    QCOMPARE(f.manager->waitingIssues(), IssueManager::MaxWaiting + 1);
+    QCOMPARE(f.manager->waitingMessages(), IssueManager::MaxWaiting);
+    QCOMPARE(f.manager->waitingPriorityMessages(), IssueManager::MaxWaiting);
+    QCOMPARE(f.log().count(QStringLiteral("weitere werden verworfen")), 1);
 }
 
 void TstIssueManager::priorityMessagesFirst()

@@ -99,11 +99,28 @@ bool IssueManager::isIssueVisible() const
     return m_currentDialog && m_currentDialog->isVisible();
 }
 
+bool IssueManager::hasRoom(size_t waiting)
+{
+    if (waiting < size_t(MaxWaiting))
+        return true;
+    // One message tells the person; the rest of the flood only counts.
+    if (m_dropped++ == 0) {
+        log(appText() + QStringLiteral("Mehr als %1 Meldungen warten; weitere werden verworfen.").arg(MaxWaiting),
+            krsGlobals::Error);
+        m_issues.push_back(InteractionModel(m_context ? m_context->tr(177) : QString(),
+                                            QStringLiteral("Es warten mehr als %1 Meldungen; weitere werden verworfen.")
+                                                .arg(MaxWaiting),
+                                            krsGlobals::Error));
+    }
+    return false;
+}
+
 void IssueManager::addIssue(const InteractionModel &model)
 {
     if (m_ignoreTimer.isActive())
         return;
-    m_issues.push_back(model);
+    if (hasRoom(m_issues.size()))
+        m_issues.push_back(model);
     showNextIssue();
 }
 
@@ -121,12 +138,15 @@ void IssueManager::addServerMessage(std::unique_ptr<ZWQobject> record)
         }
         priority = record->value<quint8>(MessageFlags) & HighPriority;
     }
-    if (priority)
-        m_priorityMessages.push_back(std::move(record));
-    else if (!m_ignoreTimer.isActive())
-        m_messages.push_back(std::move(record));
-    else
+    if (priority) {
+        if (hasRoom(m_priorityMessages.size()))
+            m_priorityMessages.push_back(std::move(record));
+    } else if (!m_ignoreTimer.isActive()) {
+        if (hasRoom(m_messages.size()))
+            m_messages.push_back(std::move(record));
+    } else {
         return; // dropped: the record goes with the unique pointer
+    }
     showNextIssue();
 }
 
@@ -140,6 +160,10 @@ InteractiveDialog *IssueManager::createMessageWindow()
 
 void IssueManager::showNextIssue()
 {
+    if (allEmpty() && m_dropped > 0) {
+        log(appText() + QString::number(m_dropped) + QStringLiteral(" Meldungen wurden verworfen."), krsGlobals::Error);
+        m_dropped = 0;
+    }
     if (m_currentDialog || m_asking || allEmpty())
         return;
     const int waiting = int(m_issues.size() + m_messages.size());

@@ -26,6 +26,8 @@ class IssueManager : public QObject
 
 public:
     static constexpr int FloodLimit = 5;
+    // Issues, messages and priority messages waiting at most, each; more are dropped.
+    static constexpr int MaxWaiting = 1000;
     static constexpr int IgnoreIntervalMs = 5000;
     enum FloodAnswer { ShowFiveMore = 178, IgnoreMessages = 179, StopProgram = 180 };
 
@@ -65,6 +67,9 @@ private slots:
 private:
     InteractiveDialog *createMessageWindow();
     bool allEmpty() const;
+    // Whether a queue holding waiting entries takes one more; the first refusal of a flood
+    // queues an issue that says so.
+    bool hasRoom(size_t waiting);
     void dropWaiting();
     void log(const QString &text, int type) const;
     QString appText() const;
@@ -75,6 +80,8 @@ private:
     GlobalContext *m_context = nullptr;
     QTimer m_ignoreTimer;
     int m_displayBudget = 0;
+    // Entries dropped since the queues were last empty.
+    int m_dropped = 0;
     bool m_asking = false;
     std::deque<InteractionModel> m_issues;
     std::deque<std::unique_ptr<ZWQobject>> m_messages;
