@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 const QByteArray session = QByteArray::fromHex("00c0ffee42");
@@ -72,6 +74,7 @@ private slots:
     void chain_data();
     void chain();
     void returnWaitsForParent();
+    void parentThatNeverEndsIsWaitedForABoundedTime();
     void updateDoesNotWaitForParent();
     void neverWaitsForItself();
     void unknownStepTouchesNothing_data();
@@ -243,6 +246,26 @@ void TstSelfUpdate::returnWaitsForParent()
     QCOMPARE(services.processTests, (QList<quint32>{55, 55, 55, 55}));
     QCOMPARE(services.sleeps, (QList<int>{100, 100, 100, 100}));
     QCOMPARE(seen, QVector<QString>(4, "krs=v2,krs_old=v1").toList());
+    QCOMPARE(filesIn(folder, QString()), QString("krs_new=v2,krs_old=v1"));
+    QCOMPARE(services.starts.size(), 1);
+}
+
+// "-recoverold -ppid=1": a process that never ends is waited for a bounded time, then the step
+// goes on.
+void TstSelfUpdate::parentThatNeverEndsIsWaitedForABoundedTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = canonicalFolder(dir);
+    createFiles(folder, "krs=v2,krs_old=v1", QString());
+
+    RecordingProcessServices services;
+    services.livingProcesses.insert(1, std::numeric_limits<int>::max());
+    const StartArguments arguments({folder + "/krs_old", "-recoverold", "-ppid=1"});
+    QVERIFY(SelfUpdate(arguments, services).runStep());
+    const int polls = ProcessServices::maxExitWaitMs / ProcessServices::pollIntervalMs;
+    QCOMPARE(services.processTests.size(), polls);
+    QCOMPARE(services.sleeps, QVector<int>(polls, ProcessServices::pollIntervalMs).toList());
     QCOMPARE(filesIn(folder, QString()), QString("krs_new=v2,krs_old=v1"));
     QCOMPARE(services.starts.size(), 1);
 }

@@ -100,8 +100,11 @@ void SelfUpdate::waitForParent()
         return;
     bool ok = false;
     const quint32 parent = m_arguments.value(QStringLiteral("ppid")).toString().trimmed().toUInt(&ok);
-    if (ok)
-        m_services.waitForProcessExit(parent);
+    // A parent that never ends (a wrong number, a hung process) must not keep the step waiting
+    // for ever: after the bound the step goes on and says so.
+    if (ok && !m_services.waitForProcessExit(parent))
+        std::fprintf(stderr, "krs: the process %u has not ended after %d s; the self-update step goes on\n",
+                     parent, ProcessServices::maxExitWaitMs / 1000);
 }
 
 void SelfUpdate::runUpdate(Step step)

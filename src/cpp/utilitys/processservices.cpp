@@ -2,12 +2,15 @@
 
 ProcessServices::~ProcessServices() = default;
 
-void ProcessServices::waitForProcessExit(quint32 processId)
+bool ProcessServices::waitForProcessExit(quint32 processId, int limitMs)
 {
     const bool waitable = processId != 0 && processId != currentProcessId();
     bool running = true;
-    while (running) {
+    for (int waited = 0; running; waited += pollIntervalMs) {
+        if (waited >= limitMs)
+            return false;
         running = waitable && processExists(processId);
         sleep(pollIntervalMs);
     }
+    return true;
 }

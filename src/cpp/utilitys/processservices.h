@@ -12,6 +12,8 @@ class ProcessServices
 {
 public:
     static constexpr int pollIntervalMs = 100;
+    /// A process that has not ended after this long is waited for no longer.
+    static constexpr int maxExitWaitMs = 60000;
 
     virtual ~ProcessServices();
 
@@ -26,7 +28,8 @@ public:
 
     /// Returns once no process with this number exists any more, testing every 100 ms; sleeps at
     /// least once, also after the last test. Never waits for this process itself or for number 0.
-    void waitForProcessExit(quint32 processId);
+    /// False when the process still exists after limitMs.
+    bool waitForProcessExit(quint32 processId, int limitMs = maxExitWaitMs);
 
 protected:
     ProcessServices() = default;
