@@ -278,9 +278,9 @@ void TstNetworkAppTransfer::fileNameWithUmlautsLandsAsUtf8()
     const QString local = rig.local(QStringLiteral("Gr\u00f6\u00dfe \u20ac.txt"));
     rig.files.orderDownload(*rig.login.session, "bericht.txt", wire(local));
     QTRY_COMPARE(readFile(local), QByteArray("Inhalt"));
-    const QByteArray utf8Name = rig.clientDir.path().toUtf8() + "/Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac.txt";
+    const QByteArray utf8Name = rig.local(QString()).chopped(1).toUtf8() + "/Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac.txt";
     QCOMPARE(::access(utf8Name.constData(), F_OK), 0);
-    const QByteArray latin9Name = rig.clientDir.path().toUtf8() + "/Gr\xf6\xdf" "e \xa4.txt";
+    const QByteArray latin9Name = rig.local(QString()).chopped(1).toUtf8() + "/Gr\xf6\xdf" "e \xa4.txt";
     QCOMPARE(::access(latin9Name.constData(), F_OK), -1);
 }
 
