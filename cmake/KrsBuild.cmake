@@ -1,11 +1,11 @@
 # Shared build rules: warnings, ccache, sanitizers, and the per-folder library helper.
+# How the build is kept fast is explained in the README ("Keeping the build fast").
 
 find_program(KRS_CCACHE ccache)
 if(KRS_CCACHE)
-    # Precompiled headers defeat ccache unless it is told to be sloppy about them. Paths are
-    # hashed relative to the checkout, so every clone and build folder shares one cache.
+    # Paths are hashed relative to the checkout, so every clone and build folder shares one cache.
     set(_krs_launcher ${CMAKE_COMMAND} -E env
-        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
         CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true ${KRS_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_krs_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_krs_launcher})
@@ -13,24 +13,39 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
-if(KRS_FUZZ)
-    # Everything is instrumented for coverage; only the fuzz executables link the fuzzer main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
-elseif(KRS_SANITIZE)
+if(KRS_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KRS_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+endif()
+if(KRS_SANITIZE OR KRS_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    # Sanitizer reports need file and line, not variables: full debug information made this
+    # build's objects five times larger and its links the slowest step.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_compile_options(-gline-tables-only)
+    else()
+        add_compile_options(-g1)
+    endif()
 elseif(KRS_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+if(KRS_FUZZ)
+    # Coverage for libFuzzer in every object; only the fuzz executables link the fuzzer main,
+    # the tests of the same build run with the hooks' empty defaults.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 set(KRS_SRC_ROOT ${PROJECT_SOURCE_DIR}/src/cpp)
 set(KRS_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::PrintSupport Qt5::Multimedia)
+if(KRS_SHARED)
+    set(KRS_LIBRARY_TYPE SHARED)
+else()
+    set(KRS_LIBRARY_TYPE STATIC)
+endif()
 
-# All C++ libraries of the program, linked as one group: the folders call each other
-# (the context knows the models, the models know the context), which static libraries
-# only resolve when the linker rescans them.
+# Everything a program of the project links to get the client's code: the library krs_code,
+# made of every folder's objects (see krs_finish_libraries).
 add_library(krs_libs INTERFACE)
 
 # AUTOMOC reruns only when a file it has seen changes, so a class pair added to a globbed folder
@@ -48,8 +63,9 @@ function(krs_rerun_automoc_on_new_files name srcs)
     endif()
 endfunction()
 
-# krs_folder_library(<name>): a static library of every source in the current folder
-# (not its sub-folders). Sources are picked up by glob so a new class pair needs no edit here.
+# krs_folder_library(<name>): the objects of every source in the current folder (not its
+# sub-folders). Sources are picked up by glob so a new class pair
+# needs no edit here.
 function(krs_folder_library name)
     file(GLOB _srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -59,22 +75,25 @@ function(krs_folder_library name)
     if(NOT _cpp)
         return()  # a folder without sources yet
     endif()
-    add_library(${name} STATIC ${_srcs})
+    add_library(${name} OBJECT ${_srcs})
     krs_rerun_automoc_on_new_files(${name} "${_srcs}")
     target_include_directories(${name} PUBLIC ${KRS_SRC_ROOT})
     target_link_libraries(${name} PUBLIC ${KRS_QT_LIBS} zw ZLIB::ZLIB)
-    target_precompile_headers(${name} REUSE_FROM krs_pch)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     set_property(GLOBAL APPEND PROPERTY KRS_FOLDER_LIBRARIES ${name})
 endfunction()
 
-# Called once after every folder library exists.
+# Called once after every folder library exists: one library of all folders' objects, so the
+# folders may call each other freely, shared in test builds so that each test program links
+# in a moment.
 function(krs_finish_libraries)
     get_property(_libs GLOBAL PROPERTY KRS_FOLDER_LIBRARIES)
-    if(_libs)
-        list(JOIN _libs "," _joined)
-        target_link_libraries(krs_libs INTERFACE "$<LINK_GROUP:RESCAN,${_joined}>")
-    endif()
-    target_link_libraries(krs_libs INTERFACE zw ZLIB::ZLIB ${KRS_QT_LIBS})
+    add_library(krs_code ${KRS_LIBRARY_TYPE})
+    set_target_properties(krs_code PROPERTIES LINKER_LANGUAGE CXX)
+    # Linked directly, object libraries give their objects; their own link dependencies
+    # (Qt, zlib, zw, whatever a folder adds) pass on to the programs.
+    target_link_libraries(krs_code PRIVATE ${_libs})
+    target_link_libraries(krs_libs INTERFACE krs_code zw ZLIB::ZLIB ${KRS_QT_LIBS})
     target_include_directories(krs_libs INTERFACE ${KRS_SRC_ROOT})
 endfunction()
 

@@ -10,10 +10,14 @@ KRS_PACKAGES=(
     libgcrypt20-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev
+    time iproute2
 )
 
 # The normal build: scripts/test tests it and scripts/run starts the client from it.
-KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug)
+KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SHARED=ON)
+# The clang build with AddressSanitizer + UndefinedBehaviorSanitizer that also holds the fuzzers.
+KRS_SANITIZER_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SANITIZE=ON -DKRS_FUZZ=ON -DKRS_SHARED=ON -DKRS_BENCH=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1)
 
 krs_install_packages() {
     local missing=()
@@ -47,4 +51,42 @@ krs_configure() {
     local dir=$1
     shift
     cmake -S "$KRS_ROOT" -B "$KRS_ROOT/$dir" -G Ninja "$@" >/dev/null
+}
+
+# krs_drop_build_of_other_compiler <build dir> <compiler name>: CMake cannot switch the compiler
+# of an existing build folder, so one made with another compiler is removed.
+krs_drop_build_of_other_compiler() {
+    local cache="$KRS_ROOT/$1/CMakeCache.txt"
+    [ -f "$cache" ] || return 0
+    local compiler
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+    if [ "$(basename "$compiler")" != "$2" ]; then
+        echo "Removing $1/: it was configured with another compiler than $2."
+        rm -rf "${KRS_ROOT:?}/$1"
+    fi
+}
+
+# Whether this user may make a network namespace and bring its loopback interface up.
+krs_loopback_namespace_works() {
+    unshare -n -- ip link set lo up 2>/dev/null
+}
+
+# The command prefix that runs a command in a fresh network namespace with only "lo", up.
+KRS_LOOPBACK_ONLY=(unshare -n -- sh -c 'ip link set lo up && exec "$@"' krs-loopback)
+
+# krs_measured <usage file> <command...>: runs the command and writes its CPU time (user and
+# system, its children included) and the peak resident memory of its largest process.
+krs_measured() {
+    local usage=$1
+    shift
+    /usr/bin/time -f '%U %S %M' -o "$usage" "$@"
+}
+
+# krs_usage_text <usage file>: "CPU 12 min (user 9, system 3), peak memory 1.1 GB" from krs_measured.
+krs_usage_text() {
+    local user sys kb
+    read -r user sys kb < <(tail -1 "$1")
+    awk -v u="$user" -v s="$sys" -v k="$kb" 'BEGIN {
+        printf "CPU %.1f min (user %.1f, system %.1f), peak memory %.2f GB in one process",
+            (u + s) / 60, u / 60, s / 60, k / 1048576 }'
 }
