@@ -79,6 +79,11 @@ void TstCacheFolder::clear_data()
                                            << "@/krs" << "base folder itself";
     QTest::newRow("base is the home folder") << "@" << "" << QStringList() << "@" << "base folder itself";
     QTest::newRow("sub names the home folder") << "@/.." << "%h" << QStringList() << "@" << "home folder";
+    // Below the root or a folder holding home lie /tmp and /etc: no such base clears anything.
+    QTest::newRow("base is the root") << "/" << "@/krs/cache/files" << QStringList() << "@/krs/cache/files"
+                                      << "holds the home folder or is the root";
+    QTest::newRow("base holds the home folder") << "@/.." << "%h/krs/cache/files" << QStringList()
+                                                << "@/krs/cache/files" << "holds the home folder";
     QTest::newRow("configuration folder") << "@/krs/" << "config" << QStringList() << "@/krs/config"
                                           << "configuration folder";
     QTest::newRow("no base") << "" << "cache/files" << QStringList() << "@/krs/cache/files" << "no base folder";

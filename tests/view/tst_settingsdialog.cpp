@@ -409,7 +409,7 @@ void TstSettingsDialog::hostileCacheSettings_data()
     QTest::newRow("dot dot") << "BASE" << ".." << "../";
     QTest::newRow("dot dot to a sibling") << "BASE" << "../outside" << "cache/../../outside";
     QTest::newRow("link out of the base") << "BASE" << "link" << "link/";
-    QTest::newRow("base is the root") << "/" << "tmp" << "";
+    QTest::newRow("base is the root") << "/" << "ROOT" << "ROOT/";
     QTest::newRow("cache names the base") << "BASE" << "/" << "//";
 }
 
@@ -431,7 +431,11 @@ void TstSettingsDialog::hostileCacheSettings()
     writeFile(outside + QStringLiteral("/outside.txt"));
     writeFile(home + QStringLiteral("/home.txt"));
     QVERIFY(QFile::link(outside, base + QStringLiteral("/link")));
+    writeFile(root.filePath(QStringLiteral("root.txt")));
     basePath.replace(QStringLiteral("BASE"), base).replace(QStringLiteral("HOME"), home);
+    // The test's own folder stands for /tmp below the root: were it cleared, only its files go.
+    iconPath.replace(QStringLiteral("ROOT"), root.path());
+    filePath.replace(QStringLiteral("ROOT"), root.path());
 
     ContextFixture fixture([&](QSettings &settings) {
         settings.setValue(QStringLiteral("PATHS/BasePath"), basePath);
@@ -451,6 +455,7 @@ void TstSettingsDialog::hostileCacheSettings()
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/base.txt")));
     QVERIFY(QFileInfo::exists(outside + QStringLiteral("/outside.txt")));
     QVERIFY(QFileInfo::exists(home + QStringLiteral("/home.txt")));
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("root.txt"))));
     QVERIFY(QFileInfo(base + QStringLiteral("/link")).isSymLink());
     QCOMPARE(fileNames(home), homeBefore);
 }

@@ -61,9 +61,14 @@ bool CacheFolder::mayClear(QString *reason) const
         return refuse(QStringLiteral("its path cannot be resolved."));
     if (folder == base)
         return refuse(QStringLiteral("it is the base folder itself."));
+    // A base folder at or above home (the root, "/home") holds other programs' folders such as
+    // /tmp or /etc: nothing below it is the client's own.
+    const QString home = LocalPath::resolved(QDir::homePath());
+    if (QDir(base).isRoot() || (base != home && LocalPath::isSameOrBelow(home, base)))
+        return refuse(QStringLiteral("its base folder holds the home folder or is the root."));
     if (!LocalPath::isSameOrBelow(folder, base))
         return refuse(QStringLiteral("it does not lie below the base folder."));
-    if (folder == LocalPath::resolved(QDir::homePath()))
+    if (folder == home)
         return refuse(QStringLiteral("it is the home folder."));
     if (folder == LocalPath::resolved(LocalPath::configFolder()))
         return refuse(QStringLiteral("it is the configuration folder."));

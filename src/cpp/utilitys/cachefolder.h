@@ -23,7 +23,8 @@ public:
     QString resolvedPath() const;
 
     // Only a strict sub-folder of the base folder may be emptied, never the home or the
-    // configuration folder; reason (for the log) says why not.
+    // configuration folder, nor anything when the base folder is the root or holds the home
+    // folder; reason (for the log) says why not.
     bool mayClear(QString *reason = nullptr) const;
     // Deletes the writable files directly in the folder, keeping sub-folders. Answers the
     // number of files deleted, or -1 when the folder may not be cleared (reason says why).
