@@ -362,11 +362,11 @@ void TstGlobalContextModels::installsFontsForTheStyle()
 
 void TstGlobalContextModels::programModels()
 {
+    int released = 0;  // outlives the fixture, whose context releases the models last
     DesignContext fixture;
     GlobalContext *context = fixture.context();
     context->loadModels();
     context->setAppName(7, QStringLiteral("Orders"));
-    int released = 0;
     context->processProfab(7, new CountedProgramModel(programRecord("first"), 7, &released));
     QVERIFY(linesContaining(fixture.logLines(), QStringLiteral("Profab erhalten: id=7 Orders. bcsprofab.name = first"))
                 .size() == 1);
@@ -393,10 +393,10 @@ void TstGlobalContextModels::programModels()
 // source drops stays alive while the copy still lists it.
 void TstGlobalContextModels::copySharesProgramModels()
 {
+    int released = 0;  // outlives the fixture, whose context releases the models last
     DesignContext fixture;
     GlobalContext *context = fixture.context();
     context->loadModels();
-    int released = 0;
     context->processProfab(7, new CountedProgramModel(programRecord("first"), 7, &released));
     {
         GlobalContext copy(*context);

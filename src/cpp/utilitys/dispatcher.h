@@ -18,7 +18,8 @@ class Dispatcher : public QObject, public DispatcherInterface
     Q_OBJECT
 
 public:
-    enum ObserverPriority { Priority0 = 0, Priority1 = 1, Priority2 = 2, Priority3 = 3 };
+    // Fixed to int: an unknown number from a caller counts as priority 1, never as undefined.
+    enum ObserverPriority : int { Priority0 = 0, Priority1 = 1, Priority2 = 2, Priority3 = 3 };
     Q_ENUM(ObserverPriority)
 
     // Records waiting at most; more are dropped with one issue.
