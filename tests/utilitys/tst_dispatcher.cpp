@@ -107,6 +107,7 @@ private slots:
     void nullRecordRefused();
     void removedAndDisabledListeners();
     void emitDispatcherEmitsInCallersThread();
+    void emitDispatcherRecordOutlivesNoReceiver();
     void recordsFromFourThreads();
     void floodIsBoundedWithOneIssue();
 };
@@ -287,6 +288,26 @@ void TstDispatcher::removedAndDisabledListeners()
     QCOMPARE(disabled.asked.load(), 0);
     QCOMPARE(removed.asked.load(), 0);
     QCOMPARE(errors.count(), 0);
+}
+
+// A record queued to a receiver that goes away before the call runs is released, not leaked.
+void TstDispatcher::emitDispatcherRecordOutlivesNoReceiver()
+{
+    const int before = liveRecords.load();
+    EmitDispatcher dispatcher;
+    auto receiver = std::make_unique<QObject>();
+    int received = 0;
+    connect(&dispatcher, &EmitDispatcher::recordReceived, receiver.get(),
+            [&received](std::shared_ptr<ZWQobject>) { ++received; }, Qt::QueuedConnection);
+    std::unique_ptr<QThread> caller(
+        QThread::create([&] { dispatchLocked(dispatcher, new TestRecord('b', 2, 1)); }));
+    caller->start();
+    QVERIFY(caller->wait());
+    QCOMPARE(liveRecords.load(), before + 1);
+    receiver.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(received, 0);
+    QCOMPARE(liveRecords.load(), before);
 }
 
 void TstDispatcher::emitDispatcherEmitsInCallersThread()

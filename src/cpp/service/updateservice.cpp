@@ -98,7 +98,7 @@ UpdateService::UpdateService(Communicator *connection, GlobalContext *context,
     connect(this, &UpdateService::notifyUpdateFailed, this, &UpdateService::updateReceiveFailed,
             Qt::QueuedConnection);
     connect(this, &UpdateService::showIssue, this, &UpdateService::processShowMessageBox);
-    connect(m_dispatcher, &EmitDispatcher::packageReceived, this, &UpdateService::receivePackage,
+    connect(m_dispatcher, &EmitDispatcher::recordReceived, this, &UpdateService::receivePackage,
             Qt::QueuedConnection);
     if (m_connection) {
         connect(m_connection, &Communicator::errorOccurred, this, &UpdateService::processConnectionError,
@@ -162,7 +162,7 @@ void UpdateService::releaseConnection()
     if (m_released)
         return;
     m_released = true;
-    disconnect(m_dispatcher, &EmitDispatcher::packageReceived, this, &UpdateService::receivePackage);
+    disconnect(m_dispatcher, &EmitDispatcher::recordReceived, this, &UpdateService::receivePackage);
     if (m_connection && m_connection->dispatcher() == m_dispatcher)
         m_connection->setDispatcher(m_previousDispatcher);
     if (m_connection && m_dataTransferService)
@@ -419,9 +419,8 @@ int UpdateService::runIssueDialog(const InteractionModel &issue, bool runWhenNot
     return answer;
 }
 
-void UpdateService::receivePackage(ZWQobject *package)
+void UpdateService::receivePackage(std::shared_ptr<ZWQobject> record)
 {
-    std::shared_ptr<ZWQobject> record(package);
     if (!record)
         return;
     // The worker gets the transfer records in its own thread; the record goes when it is done.

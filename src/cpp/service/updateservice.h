@@ -9,6 +9,8 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
+
+#include <memory>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -85,7 +87,7 @@ public:
 
 public slots:
     bool processIncomingData(ZWQobject *packagePtr, QString &errMessage) override;
-    void receivePackage(ZWQobject *package);
+    void receivePackage(std::shared_ptr<ZWQobject> record);
     void processFileReceiveSuccess();
     void updateReceiveSuccess();
     void updateReceiveFailed(int workerError, bool force = false);

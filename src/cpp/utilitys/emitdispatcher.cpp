@@ -1,9 +1,13 @@
 #include "utilitys/emitdispatcher.h"
 
+#include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
+
+#include <QMetaMethod>
 
 EmitDispatcher::EmitDispatcher(QObject *parent) : QObject(parent)
 {
+    qRegisterMetaType<std::shared_ptr<ZWQobject>>();
 }
 
 bool EmitDispatcher::dispatch(ZWQobject *package)
@@ -13,6 +17,9 @@ bool EmitDispatcher::dispatch(ZWQobject *package)
                                     krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
         return false;
     }
-    emit packageReceived(package);
+    if (isSignalConnected(QMetaMethod::fromSignal(&EmitDispatcher::recordReceived)))
+        emit recordReceived(std::shared_ptr<ZWQobject>(package));
+    else
+        emit packageReceived(package);
     return true;
 }

@@ -5,8 +5,13 @@
 
 #include <QObject>
 
-// Re-emits every record as packageReceived in the caller's thread; no queue, no listeners.
-// The receivers (connected queued) own what they receive.
+#include <memory>
+
+// Re-emits every record in the caller's thread; no queue, no listeners. When recordReceived is
+// connected the record travels in a shared pointer, so a queued call dropped because its receiver
+// went away still releases it; otherwise packageReceived hands it on and the receiver owns it.
+Q_DECLARE_METATYPE(std::shared_ptr<ZWQobject>)
+
 class EmitDispatcher : public QObject, public DispatcherInterface
 {
     Q_OBJECT
@@ -18,5 +23,6 @@ public:
 
 signals:
     void packageReceived(ZWQobject *package);
+    void recordReceived(std::shared_ptr<ZWQobject> record);
     void error(InteractionModel issue) override;
 };
