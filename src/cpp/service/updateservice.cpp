@@ -11,6 +11,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/network/communicator.h"
+#include "service/network/loginrecords.h"
 #include "utilitys/emitdispatcher.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/linuxprocessservices.h"
@@ -325,6 +326,10 @@ bool UpdateService::processIncomingData(ZWQobject *packagePtr, QString &errMessa
 
 bool UpdateService::offer(const ZWQobject &login)
 {
+    // The session of this login, from its own record: the connection's copy is set in the
+    // connection's thread and may not be there yet.
+    if (login.recordSize() >= LoginRecords::SessionOffset + LoginRecords::SessionSize)
+        m_session = QByteArray(login.getPackage() + LoginRecords::SessionOffset, LoginRecords::SessionSize);
     if (!isInstallDirWritable(m_executable)) {
         // Installed packages live in folders only the administrator writes: saying so once per
         // offered build is enough.
