@@ -161,6 +161,7 @@ private slots:
     void listenerQueue();
     void decompressionBombRefused();
     void endingThreadStopsDecoding();
+    void recordsBeforeThreadStartKept();
     void guiAndTransferThreads();
     void endingReceiverAndDispatcherMeet();
 };
@@ -501,6 +502,24 @@ void TstIconReceiveWorker::endingThreadStopsDecoding()
     QVERIFY(!setup.receiver->isIconInProgress());
 }
 
+void TstIconReceiveWorker::recordsBeforeThreadStartKept()
+{
+    // The connection may hand over icons while the transfer thread is still starting; the
+    // worker's start-up (which empties the cache) must come first, never wipe them afterwards.
+    ReceiverSetup setup;
+    setup.receiver.reset();
+    auto *receiver = new IconReceiveWorker(setup.container.get()); // the service's thread deletes it
+    for (auto &record : iconRecords("frueh", 16, pngOf(16, Qt::blue))) {
+        QMutexLocker lock(&receiver->listenerMutex());
+        receiver->processIncomingData(record.release());
+    }
+    DataTransferService service(receiver);
+    QTRY_VERIFY_WITH_TIMEOUT(setup.container->hasIcon(QStringLiteral("frueh")), 30000);
+    // Whatever the worker's thread still had queued has run once this call returns.
+    QVERIFY(QMetaObject::invokeMethod(receiver, [] {}, Qt::BlockingQueuedConnection));
+    QVERIFY(setup.container->hasIcon(QStringLiteral("frueh")));
+}
+
 void TstIconReceiveWorker::guiAndTransferThreads()
 {
     // The receiver in its own thread fills the cache, reads and writes the disk cache, while the
@@ -605,8 +624,8 @@ void TstIconReceiveWorker::endingReceiverAndDispatcherMeet()
     QMetaObject::invokeMethod(receiver, "deleteLater");
     QVERIFY(removing.tryAcquire(1, 30000));
     QMetaObject::invokeMethod(dispatcher, "deleteLater");
-    // Time for a dispatcher that does not wait to be gone already.
-    QTest::qWaitFor([&] { return noted(QStringLiteral("dispatcher gone")); }, 1000);
+    // Time for a dispatcher that does not wait to be gone already: it must still be there.
+    QVERIFY(!QTest::qWaitFor([&] { return noted(QStringLiteral("dispatcher gone")); }, 1000));
     proceed.release();
     QTRY_VERIFY_WITH_TIMEOUT(noted(QStringLiteral("dispatcher gone")), 30000);
     QCOMPARE(journal, QStringList({QStringLiteral("removal begins"), QStringLiteral("removal ends"),

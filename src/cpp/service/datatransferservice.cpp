@@ -14,8 +14,10 @@ DataTransferService::DataTransferService(DataTransferWorkerBase *worker, QObject
     m_thread->setObjectName(QStringLiteral("DataTransfer"));
     if (m_worker) {
         m_worker->moveToThread(m_thread.get());
+        // In the new thread before its event loop runs: records and tasks posted to the worker
+        // while the thread was starting are handled after init, which would otherwise clear them.
         connect(m_thread.get(), &QThread::started, m_worker, &DataTransferWorkerBase::init,
-                Qt::QueuedConnection);
+                Qt::DirectConnection);
         connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
         connect(this, &DataTransferService::stopTransfer, m_worker,
                 [worker = m_worker] { worker->cancelTransfer(); }, Qt::QueuedConnection);
