@@ -286,6 +286,12 @@ public:
     IconContainer *getIconContainer();
     // The global colour table, for widgets that fill their palettes from it.
     const ColorModel &getColorModel() const { return m_colorModel; }
+    // The design models the form elements read (GUI thread).
+    ColorModel &colorModel() { return m_colorModel; }
+    const ButtonModel &buttonModel() const { return m_buttonModel; }
+    const DesignModel &designModel() const { return m_designModel; }
+    const KrsCon &krsCon() const { return m_krsCon; }
+    const KeyModel &keyModel() const { return m_keyModel; }
     IconReceiveWorker *getIconReceiver() const { return m_iconReceiver; }
     DataTransferService *getDataTransferService() const { return m_dataTransferService; }
 

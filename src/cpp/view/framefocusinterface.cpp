@@ -1,0 +1,3 @@
+#include "view/framefocusinterface.h"
+
+FrameFocusInterface::~FrameFocusInterface() = default;
