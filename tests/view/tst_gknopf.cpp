@@ -1,0 +1,488 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "renderrecords.h"
+
+#include "model/zwfontmetrics.h"
+#include "records/bchcmd.h"
+#include "view/gknopf.h"
+#include "view/grect.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+template <typename T>
+void put(QByteArray &bytes, int offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+struct ButtonSpec
+{
+    quint8 flags = GKnopf::Caption | GKnopf::Frame;
+    quint8 layout = 0;
+    QString caption = QStringLiteral("Speichern");
+    quint8 state = 0;
+    QPoint at = QPoint(8, 8);
+    // Own colours per state; 0 takes the design's.
+    QVector<qint8> colors = {0, 0, 0, 0};
+    quint8 pattern = 1; // a flat fill, so pixels can be compared with the colour
+    quint8 symbol = 0;
+    quint8 shortcut = 0;
+    quint8 source = 9;
+};
+
+QByteArray buttonRecord(const ButtonSpec &spec)
+{
+    QByteArray bytes(784, '\0');
+    bchcmd header;
+    header.lenc = 784;
+    header.cmgr = 'g';
+    header.cmd = 2;
+    header.toBytes(bytes.data());
+    bytes[10] = char(spec.state);
+    bytes[13] = char(spec.layout);
+    bytes[14] = char(spec.flags);
+    bytes[16] = char(spec.pattern);
+    bytes[17] = char(spec.symbol);
+    bytes[18] = 3;
+    bytes[20] = char(spec.shortcut);
+    for (int s = 0; s < 4; ++s)
+        bytes[21 + s] = char(spec.colors.value(s));
+    bytes[27] = char(spec.source);
+    bytes[40 + 7] = 1;
+    put<qint32>(bytes, 40 + 8, 12);
+    put<qint32>(bytes, 40 + 12, 500);
+    put<qint32>(bytes, 40 + 16, 2);
+    put<double>(bytes, 40 + 24, spec.at.x() * RenderRecords::Mm);
+    put<double>(bytes, 40 + 32, spec.at.y() * RenderRecords::Mm);
+    const QByteArray caption = spec.caption.toUtf8();
+    std::memcpy(bytes.data() + 240, caption.constData(), size_t(std::min(caption.size(), 32)));
+    std::memcpy(bytes.data() + 272, "Sichert den Satz", 16);
+    return bytes;
+}
+
+// A picture the icon image can show: blue with a yellow centre.
+QImage iconPicture()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 200));
+    QPainter painter(&image);
+    painter.fillRect(10, 10, 12, 12, QColor(250, 220, 20));
+    return image;
+}
+
+} // namespace
+
+class TstGKnopf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstStateColourFillsTheOthers();
+    void shortCaptionsGetRoom();
+    void symbolImageGrowsToTheCaptionLine();
+    void disabledButtonIgnoresHitsAndHover();
+    void focusFrameUntilFocusLeaves();
+    void imageAndCaptionLayouts_data();
+    void imageAndCaptionLayouts();
+    void statesPaintTheirColours();
+    void invisibleButtonPaintsNothing();
+    void menuMarkerSitsBottomRight();
+    void clickAndToolTip();
+    void attachedToParent();
+    void newerRecordIsTakenOver();
+    void contactSheet();
+
+private:
+    // Applies and places the button as its layout would.
+    void place(GKnopf &button);
+    QImage paint(GKnopf &button, QSize size = QSize(200, 80));
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+};
+
+void TstGKnopf::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, RenderRecords::Mm, RenderRecords::Mm);
+    m_context->loadModels();
+}
+
+void TstGKnopf::place(GKnopf &button)
+{
+    button.applyRecord();
+    button.applyPosition();
+    double x = button.gpos()->x;
+    double y = button.gpos()->y;
+    button.updatePosition(&x, &y);
+}
+
+QImage TstGKnopf::paint(GKnopf &button, QSize size)
+{
+    QImage image = RenderRecords::transparentImage(size.width(), size.height());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    button.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    return image;
+}
+
+void TstGKnopf::firstStateColourFillsTheOthers()
+{
+    ButtonSpec spec;
+    spec.colors = {0, 0, 7, 0};
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    button.applyRecord();
+    for (int s = 0; s < 4; ++s)
+        QCOMPARE(int(button.value<qint8>(21 + s)), 7);
+    spec.colors = {0, 0, 0, 0};
+    GKnopf plain(buttonRecord(spec).constData(), m_context, 0);
+    plain.applyRecord();
+    for (int s = 0; s < 4; ++s)
+        QCOMPARE(int(plain.value<qint8>(21 + s)), 0);
+}
+
+void TstGKnopf::shortCaptionsGetRoom()
+{
+    ButtonSpec spec;
+    spec.flags = GKnopf::Caption;
+    spec.caption = QStringLiteral("OK");
+    GKnopf two(buttonRecord(spec).constData(), m_context, 0);
+    place(two);
+    spec.caption = QStringLiteral("OKK");
+    GKnopf three(buttonRecord(spec).constData(), m_context, 0);
+    place(three);
+    const int sp = two.spacing();
+    QVERIFY(sp > 0);
+    const ZWFontMetrics metrics(two.captionFont());
+    QCOMPARE(two.pixelRect().width(), metrics.horizontalAdvance("OK") + 4 * sp);
+    QCOMPARE(three.pixelRect().width(), metrics.horizontalAdvance("OKK") + 2 * sp);
+    QCOMPARE(two.pixelRect().height(), two.captionRect().height() + 2 * sp);
+}
+
+void TstGKnopf::symbolImageGrowsToTheCaptionLine()
+{
+    ButtonSpec spec;
+    spec.flags = GKnopf::SymbolImage | GKnopf::Frame;
+    spec.symbol = 3;
+    QByteArray bytes = buttonRecord(spec);
+    put<double>(bytes, 104, 1.0); // 4 pixels, far below a caption line
+    GKnopf button(bytes.constData(), m_context, 0);
+    place(button);
+    const int expected = button.captionRect().height() - button.spacing();
+    QVERIFY(expected > 4);
+    QCOMPARE(button.imageRect().size(), QSize(expected, expected));
+    QCOMPARE(button.pixelRect().size(), QSize(expected + 2 * button.spacing(), expected + 2 * button.spacing()));
+    QVERIFY(!button.image().isNull());
+}
+
+void TstGKnopf::disabledButtonIgnoresHitsAndHover()
+{
+    ButtonSpec spec;
+    spec.state = 1;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    const QPoint inside = button.pixelRect().center();
+    GElement *hit = nullptr;
+    QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), 1);
+    QCOMPARE(hit, static_cast<GElement *>(&button));
+    QVERIFY(!button.setDisabled(true));
+    QCOMPARE(int(button.state()), 3);
+    QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), 0);
+    QVERIFY(!button.isHoverable());
+    QVERIFY(button.hoverAt(inside.x(), inside.y()));
+    QVERIFY(!button.isHovered());
+    button.setDisabled(true);
+    button.setDisabled(false);
+    QCOMPARE(int(button.state()), 1);
+    QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), 1);
+}
+
+void TstGKnopf::focusFrameUntilFocusLeaves()
+{
+    ButtonSpec spec;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    const quint8 designStyle = button.frameRecord().value<quint8>(8);
+    QVERIFY(designStyle != 10);
+    button.setFocus(1);
+    paint(button);
+    QCOMPARE(int(button.frameRecord().value<quint8>(8)), 10);
+    const QColor focus = m_context->colorModel().color(-121, -1);
+    QCOMPARE(button.frameRecord().value<float>(16), float(focus.redF()));
+    button.clearFocus();
+    QCOMPARE(button.frameRecord().value<quint8>(8), designStyle);
+}
+
+void TstGKnopf::imageAndCaptionLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("image left of the caption") << 0;
+    QTest::newRow("image above the caption") << 1;
+    QTest::newRow("caption left of the image") << 2;
+    QTest::newRow("caption above the image") << 3;
+}
+
+void TstGKnopf::imageAndCaptionLayouts()
+{
+    QFETCH(int, layout);
+    ButtonSpec spec;
+    spec.flags = GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame;
+    spec.layout = quint8(layout);
+    QByteArray bytes = buttonRecord(spec);
+    put<double>(bytes, 104, 6.0); // 24 pixels
+    GKnopf button(bytes.constData(), m_context, 0);
+    button.setImage(iconPicture());
+    place(button);
+    const QRect image = button.imageRect();
+    const QRect text = button.captionRect();
+    const QRect all = button.pixelRect();
+    const int sp = button.spacing();
+    QCOMPARE(image.size(), QSize(24, 24));
+    QVERIFY(all.contains(image));
+    QVERIFY(all.contains(text));
+    QVERIFY(!image.intersects(text));
+    switch (layout) {
+    case 0:
+        QCOMPARE(image.left(), all.left() + sp);
+        QCOMPARE(text.left(), image.right() + 1 + sp);
+        break;
+    case 1:
+        QCOMPARE(image.top(), all.top() + sp);
+        QCOMPARE(text.top(), image.bottom() + 1 + sp);
+        break;
+    case 2:
+        QCOMPARE(text.left(), all.left() + sp);
+        QCOMPARE(image.left(), text.right() + 1 + sp);
+        break;
+    default:
+        QCOMPARE(text.top(), all.top() + sp);
+        QCOMPARE(image.top(), text.bottom() + 1 + sp);
+        break;
+    }
+    // The picture is painted into the image rectangle, the caption beside it.
+    const QImage painted = paint(button);
+    QVERIFY(RenderRecords::near(painted.pixelColor(image.center()), QColor(250, 220, 20), 8));
+    QVERIFY(RenderRecords::near(painted.pixelColor(image.topLeft() + QPoint(2, 2)), QColor(30, 60, 200), 8));
+    bool captionInk = false;
+    for (int x = text.left(); x <= text.right() && !captionInk; ++x)
+        captionInk = RenderRecords::near(painted.pixelColor(x, text.center().y()), button.textColor(), 40);
+    QVERIFY(captionInk);
+}
+
+void TstGKnopf::statesPaintTheirColours()
+{
+    ButtonSpec spec;
+    spec.colors = {-20, -30, -40, -50};
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    const QPoint probe(button.pixelRect().center().x(), button.pixelRect().top() + 2);
+    const auto colourOf = [this](int index) { return m_context->colorModel().color(index, 0); };
+    QVERIFY(colourOf(-20) != colourOf(-30));
+    QVERIFY(RenderRecords::near(paint(button).pixelColor(probe), colourOf(-20), 2));
+    // Hovering a normal button shows the look of state 1.
+    QVERIFY(button.isHoverable());
+    QVERIFY(button.hoverAt(probe.x(), probe.y()));
+    QVERIFY(RenderRecords::near(paint(button).pixelColor(probe), colourOf(-30), 2));
+    QVERIFY(!button.hoverAt(0, 0));
+    QVERIFY(RenderRecords::near(paint(button).pixelColor(probe), colourOf(-20), 2));
+    for (int state : {2, 3}) {
+        button.setState(quint8(state));
+        button.applyStateStyle();
+        QVERIFY2(RenderRecords::near(paint(button).pixelColor(probe), colourOf(-20 - 10 * state), 2),
+                 qPrintable(QString::number(state)));
+    }
+    // Without own colours the design's button colours of the state.
+    ButtonSpec plain;
+    plain.state = 2;
+    GKnopf designed(buttonRecord(plain).constData(), m_context, 0);
+    place(designed);
+    QVERIFY(RenderRecords::near(paint(designed).pixelColor(probe), colourOf(-62), 2));
+    QCOMPARE(designed.textColor(), m_context->colorModel().color(-72, -1));
+}
+
+void TstGKnopf::invisibleButtonPaintsNothing()
+{
+    ButtonSpec spec;
+    spec.state = 4;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    QVERIFY(button.isElementHidden());
+    QVERIFY(!button.isElementActive());
+    QVERIFY(RenderRecords::paintedArea(paint(button)).isEmpty());
+    GElement *hit = nullptr;
+    QCOMPARE(button.hitTest(button.pixelRect().center().x(), button.pixelRect().center().y(), &hit), 0);
+    qint32 evsub = 0;
+    QVERIFY(!button.eventSource(&evsub, nullptr, nullptr, nullptr));
+}
+
+void TstGKnopf::menuMarkerSitsBottomRight()
+{
+    ButtonSpec spec;
+    spec.flags = GKnopf::Caption | GKnopf::Frame | GKnopf::MenuMarker;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    QVERIFY(button.isMenuIndicatorShown());
+    const ZWQbcgsym *marker = button.markerRecord();
+    QVERIFY(marker);
+    QCOMPARE(int(marker->value<quint8>(8)), 1);
+    QCOMPARE(marker->value<float>(20), 180.0f);
+    ButtonSpec without = spec;
+    without.flags = GKnopf::Caption | GKnopf::Frame;
+    GKnopf plain(buttonRecord(without).constData(), m_context, 0);
+    place(plain);
+    // The marker widens the button by its own width.
+    QCOMPARE(button.pixelRect().width() - plain.pixelRect().width(),
+             m_context->mmToPixelX(marker->value<double>(88)));
+    const QRect all = button.pixelRect();
+    const QRect markerRect(m_context->mmToPixelX(marker->value<double>(72)),
+                           m_context->mmToPixelY(marker->value<double>(80)),
+                           m_context->mmToPixelX(marker->value<double>(88)),
+                           m_context->mmToPixelY(marker->value<double>(96)));
+    QVERIFY(all.contains(markerRect));
+    QVERIFY(markerRect.right() >= all.right() - 3);
+    QVERIFY(markerRect.bottom() >= all.bottom() - 3);
+    // Something of the marker's outline colour is painted there.
+    const QImage image = paint(button);
+    const QColor outline = m_context->colorModel().color(-69, -1);
+    bool found = false;
+    for (int y = markerRect.top(); y <= markerRect.bottom() && !found; ++y)
+        for (int x = markerRect.left(); x <= markerRect.right() && !found; ++x)
+            found = RenderRecords::near(image.pixelColor(x, y), outline, 30);
+    QVERIFY(found);
+}
+
+void TstGKnopf::clickAndToolTip()
+{
+    ButtonSpec spec;
+    spec.source = 33;
+    spec.shortcut = 38;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    qint32 evsub = 0;
+    quint8 evtyp = 0;
+    quint8 evfkt = 0;
+    qint32 parlayevnr = 0;
+    QVERIFY(button.eventSource(&evsub, &evtyp, &evfkt, &parlayevnr));
+    QCOMPARE(evsub, 12);
+    QCOMPARE(int(evtyp), 33);
+    QCOMPARE(int(evfkt), 11);
+    QCOMPARE(parlayevnr, 2);
+    QVERIFY(button.hasShortcut());
+    QCOMPARE(button.shortcutKey(), 38);
+    QVERIFY(button.hasToolTip());
+    const QString label = m_context->keyModel().keyLabel(38);
+    QVERIFY(!label.isEmpty());
+    QCOMPARE(button.toolTipText(), QString("Sichert den Satz <%1>").arg(label));
+    QCOMPARE(button.describe(), QString("gknopf(evsub =12, parevnr = 500), 'Sichert den Satz'."));
+    // Buttons take the focus only when the configuration lets them, or with source type 3.
+    QVERIFY(!button.canTakeFocus());
+    button.setValue<quint8>(27, 3);
+    QVERIFY(button.canTakeFocus());
+}
+
+void TstGKnopf::attachedToParent()
+{
+    ButtonSpec spec;
+    spec.flags = GKnopf::SymbolImage | GKnopf::Frame;
+    spec.symbol = 2;
+    QByteArray bytes = buttonRecord(spec);
+    bytes[19] = 1;
+    GKnopf button(bytes.constData(), m_context, 0);
+    place(button);
+    GRect parent(m_context, 0);
+    parent.gpos()->height = 9.0;
+    parent.gpos()->width = 30.0;
+    QVERIFY(parent.addChild(&button));
+    QVERIFY(button.isChild());
+    QCOMPARE(button.pixelRect().size(), QSize(36, 36));
+}
+
+void TstGKnopf::newerRecordIsTakenOver()
+{
+    ButtonSpec spec;
+    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    place(button);
+    spec.caption = QStringLiteral("Neu");
+    spec.state = 2;
+    QByteArray bytes = buttonRecord(spec);
+    bytes[8] = 3;
+    GKnopf newer(bytes.constData(), m_context, 0);
+    QVERIFY(newer.isChangeRecord());
+    QString log;
+    QVERIFY(button.updateFromElement(&newer, &log));
+    QCOMPARE(button.caption(), QString("Neu"));
+    QCOMPARE(int(button.state()), 2);
+    const ZWFontMetrics metrics(button.captionFont());
+    QCOMPARE(button.captionRect().width(), metrics.horizontalAdvance("Neu"));
+}
+
+void TstGKnopf::contactSheet()
+{
+    // Rows: caption only, image and caption in the four layouts, symbol, menu marker.
+    // Columns: states 0, hovered, 1, 2, 3 and focused.
+    struct Row
+    {
+        quint8 flags;
+        quint8 layout;
+        QString caption;
+    };
+    const QList<Row> rows = {
+        {GKnopf::Caption | GKnopf::Frame, 0, QStringLiteral("Speichern")},
+        {GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame, 0, QStringLiteral("Links")},
+        {GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame, 1, QStringLiteral("Oben")},
+        {GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame, 2, QStringLiteral("Rechts")},
+        {GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame, 3, QStringLiteral("Unten")},
+        {GKnopf::SymbolImage | GKnopf::Frame, 0, QString()},
+        {GKnopf::Caption | GKnopf::Frame | GKnopf::MenuMarker, 0, QStringLiteral("Menü")},
+        {GKnopf::IconImage | GKnopf::Frame, 0, QString()},
+    };
+    const int cellWidth = 130;
+    const int cellHeight = 90;
+    QImage sheet(cellWidth * 6, cellHeight * rows.size(), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    int painted = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 6; ++c) {
+            ButtonSpec spec;
+            spec.flags = rows[r].flags;
+            spec.layout = rows[r].layout;
+            spec.caption = rows[r].caption;
+            spec.pattern = 0; // the design's pattern per state
+            spec.symbol = quint8(r + 1);
+            spec.state = quint8(c == 1 ? 0 : c >= 2 && c <= 4 ? c - 1 : 0);
+            spec.at = QPoint(c * cellWidth + 10, r * cellHeight + 10);
+            QByteArray bytes = buttonRecord(spec);
+            put<double>(bytes, 104, 6.0);
+            GKnopf button(bytes.constData(), m_context, 0);
+            if (spec.flags & GKnopf::IconImage)
+                button.setImage(iconPicture());
+            place(button);
+            if (c == 1)
+                button.hoverAt(button.pixelRect().center().x(), button.pixelRect().center().y());
+            if (c == 5)
+                button.setFocus(1);
+            QVERIFY(QRect(c * cellWidth, r * cellHeight, cellWidth, cellHeight).contains(button.pixelRect()));
+            button.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+            ++painted;
+        }
+    }
+    painter.end();
+    QCOMPARE(painted, rows.size() * 6);
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("button_contact_sheet.png"));
+    QVERIFY(sheet.save(path));
+    qInfo("button contact sheet: %s", qPrintable(path));
+}
+
+KRS_TEST_MAIN(TstGKnopf)
+#include "tst_gknopf.moc"
