@@ -107,6 +107,7 @@ private slots:
     void sendsWithTheConnectionsOptions();
     void commandsWaitUntilConnectedAndGoOutAsOneGroup();
     void reconnectionSendsWaitingCommandsAsOneGroupInOrder();
+    void waitingCommandsAreBoundedWhileDisconnected();
     void groupIsNeverSentInPart_data();
     void groupIsNeverSentInPart();
     void detachedConnectionReadsOnAttach();
@@ -356,6 +357,47 @@ void TstCommunicator::reconnectionSendsWaitingCommandsAsOneGroupInOrder()
         order.append(markerOf(record));
     QCOMPARE(order, sequence(1, 4));
     QTRY_COMPARE(rig.connection->state(), Communicator::Connected);
+}
+
+void TstCommunicator::waitingCommandsAreBoundedWhileDisconnected()
+{
+    ConnectionRig rig;
+    rig.start();
+    TestServerSession *first = rig.waitForSession(0);
+    QVERIFY(first);
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    first->abort();
+    QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
+
+    // 1,100 commands of 16,000 bytes: those past the bound are dropped with one issue, and a
+    // small command that still fits is kept.
+    constexpr int Large = 16000;
+    constexpr quint32 Sent = 1100;
+    constexpr quint32 Kept = quint32(Communicator::MaxWaitingBytes / Large);
+    rig.run([](Communicator &c) {
+        for (quint32 i = 1; i <= Sent; ++i) {
+            QByteArray big = record('b', 5, Large);
+            setField<quint32>(big, 8, i);
+            c.sendPackage(command(big));
+        }
+        c.sendPackage(command(marker(5000)));
+    });
+    takeReports();
+    int dropIssues = 0;
+    for (const InteractionModel &issue : qAsConst(rig.issues))
+        dropIssues += issue.getText().contains(QStringLiteral("weitere Kommandos werden verworfen")) ? 1 : 0;
+    QCOMPARE(dropIssues, 1);
+
+    rig.post([](Communicator &c) { c.processReconnect(); });
+    TestServerSession *second = rig.waitForSession(1);
+    QVERIFY(second);
+    QVERIFY(second->waitForRecord('b', 5, int(Kept) + 1, 30000));
+    QList<quint32> order;
+    for (const QByteArray &received : second->receivedOf('b', 5))
+        order.append(markerOf(received));
+    QCOMPARE(order, sequence(1, int(Kept)) << 5000);
+    QTRY_VERIFY(anyIssueContains(rig.issues, QString::number(Sent - Kept)
+                                                 + QStringLiteral(" Kommandos wurden während der Trennung verworfen")));
 }
 
 void TstCommunicator::groupIsNeverSentInPart_data()

@@ -69,7 +69,8 @@ void ServerCommunicatonService::init()
     m_emitDispatcher = new EmitDispatcher(this);
     // The records of every connection the service makes pass here until their application
     // installs its own dispatcher; the login reads those of the first connection.
-    connect(m_emitDispatcher, &EmitDispatcher::packageReceived, this, &ServerCommunicatonService::dispatchPackage,
+    // Shared ownership: a record still queued when the service goes is released with the call.
+    connect(m_emitDispatcher, &EmitDispatcher::recordReceived, this, &ServerCommunicatonService::dispatchPackage,
             Qt::QueuedConnection);
 }
 
@@ -212,79 +213,73 @@ void ServerCommunicatonService::tryUserLogin()
     emit sendPackage(LoginRecords::initRequest(*m_keyExchange));
 }
 
-void ServerCommunicatonService::dispatchPackage(ZWQobject *package)
+void ServerCommunicatonService::dispatchPackage(std::shared_ptr<ZWQobject> package)
 {
     if (!package)
         return;
     if (!m_loginListening) {
         if (m_firstApplication > 0
-            && !isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::packageReceived)))
-            keepForFirstApplication(package);
+            && !isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::recordReceived)))
+            keepForFirstApplication(std::move(package));
         else
-            passOn(package);
+            passOn(std::move(package));
         return;
     }
     if (package->cmgr() == 'a') {
-        processLoginRecord(package);
+        processLoginRecord(*package);
         return;
     }
     if (package->cmgr() == 'f' && package->cmd() == 3) {
         showMessage(*package);
-        delete package;
         return;
     }
-    passOn(package);
+    passOn(std::move(package));
 }
 
-void ServerCommunicatonService::passOn(ZWQobject *package)
+void ServerCommunicatonService::passOn(std::shared_ptr<ZWQobject> package)
 {
-    if (isSignalConnected(QMetaMethod::fromSignal(&ServerCommunicatonService::packageReceived)))
-        emit packageReceived(package);
-    else
-        delete package;
+    emit recordReceived(std::move(package));
 }
 
-void ServerCommunicatonService::keepForFirstApplication(ZWQobject *package)
+void ServerCommunicatonService::keepForFirstApplication(std::shared_ptr<ZWQobject> package)
 {
-    std::unique_ptr<ZWQobject> record(package);
     // Until the manager has made the instance, keep them in order.
     if (m_handingOver) {
-        m_firstRecords.push_back(std::move(record));
+        m_firstRecords.push_back(std::move(package));
         return;
     }
-    deliverToFirstApplication(std::move(record));
+    deliverToFirstApplication(*package);
 }
 
 void ServerCommunicatonService::handOverFirstRecords()
 {
     m_handingOver = false;
     while (!m_firstRecords.empty()) {
-        std::unique_ptr<ZWQobject> record = std::move(m_firstRecords.front());
+        const std::shared_ptr<ZWQobject> record = std::move(m_firstRecords.front());
         m_firstRecords.pop_front();
-        deliverToFirstApplication(std::move(record));
+        deliverToFirstApplication(*record);
     }
 }
 
-void ServerCommunicatonService::deliverToFirstApplication(std::unique_ptr<ZWQobject> package)
+void ServerCommunicatonService::deliverToFirstApplication(ZWQobject &package)
 {
     NetworkApp *app = m_context ? m_context->networkApp(uint(m_firstApplication)) : nullptr;
     if (!app) {
-        emitLog(QStringLiteral("Satz ") + krsGlobals::commandName(uchar(package->cmgr()), package->cmd())
+        emitLog(QStringLiteral("Satz ") + krsGlobals::commandName(uchar(package.cmgr()), package.cmd())
                     + QStringLiteral(" der Login-Verbindung verworfen: kein Programm ") + QString::number(m_firstApplication),
                 krsGlobals::Warning, __LINE__);
         return;
     }
     // Handled at once: whatever the instance's own dispatcher queued came later.
-    app->processPackage(package.get());
+    app->processPackage(&package);
 }
 
-void ServerCommunicatonService::processLoginRecord(ZWQobject *package)
+void ServerCommunicatonService::processLoginRecord(const ZWQobject &package)
 {
-    const std::unique_ptr<ZWQobject> record(package);
-    if (record->cmd() == 3)
-        processInitAnswer(*record);
-    else if (record->cmd() == 4)
-        processLoginAnswer(*record);
+    if (package.cmd() == 3)
+        processInitAnswer(package);
+    else if (package.cmd() == 4)
+        processLoginAnswer(package);
 }
 
 void ServerCommunicatonService::processInitAnswer(const ZWQobject &package)

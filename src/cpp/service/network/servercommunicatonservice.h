@@ -3,6 +3,7 @@
 #include "records/bcalltyp.h"
 #include "service/network/networkpackagegroupe.h"
 #include "service/network/sessionkeyexchange.h"
+#include "utilitys/emitdispatcher.h"
 #include "utilitys/host.h"
 #include "utilitys/interactionmodel.h"
 
@@ -18,7 +19,6 @@
 #include <memory>
 
 class Communicator;
-class EmitDispatcher;
 class GlobalContext;
 class ProcessServices;
 class QThread;
@@ -67,7 +67,7 @@ private slots:
     void removeConnection(int netAppId);
     void processErrorOccured(QAbstractSocket::SocketError error, QString errorMessage);
     void processCommunicatorError(InteractionModel issue);
-    void dispatchPackage(ZWQobject *package);
+    void dispatchPackage(std::shared_ptr<ZWQobject> package);
     void processLoginTimeout();
     void tryUserLogin();
     void deInitFirstConnection();
@@ -78,7 +78,7 @@ signals:
     void closeAllNetworkApplications();
     void userLoggedOut();
     void stateChanged(ServerCommunicatonService::State state);
-    void packageReceived(ZWQobject *package);
+    void recordReceived(std::shared_ptr<ZWQobject> record);
     void sendPackage(bcallTyp package);
     void sendPackages(NetworkPackageGroupe paket);
     void showIssue(InteractionModel issue);
@@ -98,7 +98,7 @@ private:
     void endFirstConnection();
     // Quits the first thread and waits for it, bounded.
     void stopFirstThread();
-    void processLoginRecord(ZWQobject *package);
+    void processLoginRecord(const ZWQobject &package);
     void processInitAnswer(const ZWQobject &package);
     void processLoginAnswer(const ZWQobject &package);
     enum UpdateOutcome { NoUpdate, UpdateRunning, UpdateDeclined };
@@ -106,13 +106,13 @@ private:
     UpdateOutcome offerUpdate(const ZWQobject &package);
     void showMessage(const ZWQobject &package);
     void emitLog(const QString &text, int type, int line);
-    // Hands a record on with packageReceived, or releases it when nobody listens.
-    void passOn(ZWQobject *package);
+    // Hands a record on with recordReceived; nobody listening releases it.
+    void passOn(std::shared_ptr<ZWQobject> package);
     // Records the login connection receives after the login, until its program instance has
     // installed its own dispatcher: the server's first program may already be talking.
-    void keepForFirstApplication(ZWQobject *package);
+    void keepForFirstApplication(std::shared_ptr<ZWQobject> package);
     void handOverFirstRecords();
-    void deliverToFirstApplication(std::unique_ptr<ZWQobject> package);
+    void deliverToFirstApplication(ZWQobject &package);
     QString hostAddressText() const;
 
     std::unique_ptr<SessionKeyExchange> m_keyExchange;
@@ -135,7 +135,7 @@ private:
     // The application number of the login connection's program once logged in, else 0.
     int m_firstApplication = 0;
     bool m_handingOver = false;
-    std::deque<std::unique_ptr<ZWQobject>> m_firstRecords;
+    std::deque<std::shared_ptr<ZWQobject>> m_firstRecords;
     QPointer<UpdateService> m_updateService;
     ProcessServices *m_updateProcesses = nullptr;
     QString m_updateExecutable;
