@@ -1,6 +1,11 @@
-# Compares the token numbers of a generated grammar with the hand-kept vocabulary: every
-# name of the vocabulary must come out with its number, and no other name may appear.
+# Compares the token numbers of a generated grammar with the hand-kept vocabulary (and the
+# grammar's own additions in OWN, when given): every name of the vocabulary must come out with
+# its number, and no other name may appear.
 file(STRINGS ${VOCABULARY} _expected REGEX "^[A-Z_0-9]+=[0-9]+$")
+if(OWN)
+    file(STRINGS ${OWN} _own REGEX "^[A-Z_0-9]+=[0-9]+$")
+    list(APPEND _expected ${_own})
+endif()
 file(STRINGS ${GENERATED} _generated REGEX "^[A-Z_0-9]+=[0-9]+$")
 list(SORT _expected)
 list(SORT _generated)

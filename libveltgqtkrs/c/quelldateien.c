@@ -4,6 +4,7 @@
 #include "VeltLexer.h"
 #include "hashtableiterator.h"
 #include "pfad.h"
+#include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
 #include "veltlexertools.h"
 #include "veltstages.h"
@@ -303,6 +304,7 @@ int createSourceFileTable(SourceFileTable **result, MessageContext *messages, Co
     table->compilerMessages = compilerMessages;
     table->abortCode = abortCode;
     table->maxFileSize = VELT_MAX_SOURCE_SIZE;
+    table->resolveInclude = resolveIncludeByName;
     *abortCode = 0;
     *result = table;
     return 0;

@@ -46,6 +46,10 @@ typedef struct SourceFileRecord SourceFileRecord;
 
 /* The caller's text registry: registers text (when given) and stores its index in the slot. */
 typedef int (*TextRegistry)(void *registryData, int32_t *indexSlot, const char *text, const char *secondText);
+/* Finds the file of an include name: fills path (VELT_NAME_SIZE bytes) and answers 0, 2 to skip
+ * the include silently, 3 for an include that is known to fail, anything else when it cannot be
+ * read. handle is the compile's include resolver data. */
+typedef int (*VeltIncludeResolver)(char *path, const char *name, void *handle);
 
 struct SourceFileTable {
     int (*addText)(SourceFileTable *table, void *registryData, TextRegistry registry, SourceFileRecord **result,
@@ -69,6 +73,8 @@ struct SourceFileTable {
     /* Resolved folder that every file read must lie below; empty: no file is read. */
     char includeFolder[VELT_NAME_SIZE];
     uint32_t maxFileSize;
+    /* how the compiler finds the file of an include; by default the name itself */
+    VeltIncludeResolver resolveInclude;
 };
 
 struct SourceFileRecord {

@@ -63,6 +63,7 @@ enum {
     EX_MISMATCHED_SET = 4,
     EX_EARLY_EXIT = 5,
     EX_FAILED_PREDICATE = 6,
+    EX_MISMATCHED_TREE_NODE = 7,
     EX_UNWANTED_TOKEN = 9,
     EX_MISSING_TOKEN = 10
 };
@@ -304,6 +305,7 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
             formatSyntaxError(out, size, texts, exception, text, tokenNames);
         break;
     case EX_MISMATCHED_TOKEN:
+    case EX_MISMATCHED_TREE_NODE:
     case EX_NO_VIABLE_ALT:
         formatSyntaxError(out, size, texts, exception, text, tokenNames);
         break;
@@ -481,10 +483,13 @@ void compilerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tok
     pANTLR3_EXCEPTION exception = recognizer->state->exception;
     if (record == NULL || exception == NULL)
         return;
-    pANTLR3_BASE_TREE node = exception->node;
+    /* The runtime's own errors of a tree parser carry the offending node as their token. */
+    pANTLR3_BASE_TREE node = exception->node != NULL ? exception->node : exception->token;
     pANTLR3_COMMON_TOKEN token = node != NULL ? node->getToken(node) : NULL;
     callSink(record, token, node, exception);
-    /* After the first counted error only a failed include is still worth a message. */
-    if (record->compilerMessages->errorCount == 0 || exception->type == VC_COMPILE_EXCEPTION)
+    /* After the first counted error only a failed include is still worth a message; a system
+     * failure is never shown but always ends the reporting. */
+    if (record->compilerMessages->errorCount == 0 || exception->type == VC_COMPILE_EXCEPTION
+        || exception->type == VC_SYSTEM_EXCEPTION)
         formatRecognitionError(record, exception, token, node != NULL ? node->getText(node) : NULL, tokenNames);
 }

@@ -1,7 +1,9 @@
 #include "veltstages.h"
 
+#include "VeltCompiler.h"
 #include "VeltLexer.h"
 #include "VeltParser.h"
+#include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
 #include "veltparserhilfen.h"
 
@@ -46,17 +48,30 @@ pANTLR3_BASE_TREE_ADAPTOR veltTreeAdaptor(SourceFileRecord *record)
 int veltSetupCompilerStage(SourceFileRecord *record, ConstantTable *constants, struct TypeTable *types,
                            void *userValue)
 {
-    (void)record;
-    (void)constants;
-    (void)types;
-    (void)userValue;
+    pANTLR3_STRING_FACTORY inputStrings = record->lexer->pLexer->input->strFactory;
+    record->compiler = createCompiler(record->treeNodes, record->messages, record->table, record, constants, types,
+                                      userValue, inputStrings, record->parentCompiler);
+    if (record->compiler == NULL)
+        return record->messages->allocFailed(record->messages, "veltstages.c", __LINE__);
+    record->compiler->pTreeParser->rec->displayRecognitionError = compilerErrorDisplay;
     return 0;
 }
 
 pANTLR3_BASE_TREE veltRunCompilerStage(SourceFileRecord *record)
 {
-    (void)record;
-    return NULL;
+    pVeltCompiler compiler = record->compiler;
+    if (compiler == NULL)
+        return NULL;
+    switch (record->kind) {
+    case VELT_KIND_QUERY:
+        return compiler->vc_programm(compiler).tree;
+    case VELT_KIND_SOURCE:
+        return compiler->vc_klassenquelle(compiler).tree;
+    case VELT_KIND_INCLUDE:
+        return compiler->vc_includedatei(compiler).tree;
+    default:
+        return NULL;
+    }
 }
 
 ANTLR3_UINT32 veltCountedErrors(SourceFileRecord *record)
@@ -66,22 +81,32 @@ ANTLR3_UINT32 veltCountedErrors(SourceFileRecord *record)
         count += record->lexer->pLexer->rec->state->errorCount;
     if (record->parser != NULL)
         count += record->parser->pParser->rec->state->errorCount;
+    if (record->compiler != NULL)
+        count += record->compiler->pTreeParser->rec->state->errorCount;
     return count;
 }
 
 void veltRaiseSystemException(SourceFileRecord *record, pANTLR3_BASE_TREE node)
 {
-    (void)record;
-    (void)node;
+    if (record == NULL || record->compiler == NULL)
+        return;
+    pVeltCompiler compiler = record->compiler;
+    compiler->raise(compiler->pTreeParser->rec, VC_SYSTEM_EXCEPTION, "VC_SYSTEM_EXCEPTION", NULL, NULL, node);
 }
 
 int veltEarlierDefinition(void *custom, const char **name, SourceFileRecord **source, int *line)
 {
-    (void)custom;
+    Rumpf *rumpf = custom;
     *name = "";
     *source = NULL;
     *line = 0;
-    return 0;
+    if (rumpf == NULL)
+        return 0;
+    if (rumpf->name != NULL && rumpf->name->chars != NULL)
+        *name = (const char *)rumpf->name->chars;
+    *source = rumpf->sourceFile;
+    *line = (int)rumpf->getLine(rumpf);
+    return 1;
 }
 
 SourceFileRecord *veltParserRecord(pANTLR3_BASE_RECOGNIZER recognizer)
@@ -93,12 +118,19 @@ SourceFileRecord *veltParserRecord(pANTLR3_BASE_RECOGNIZER recognizer)
 
 SourceFileRecord *veltCompilerRecord(pANTLR3_BASE_RECOGNIZER recognizer)
 {
-    (void)recognizer;
-    return NULL;
+    pANTLR3_TREE_PARSER parser = recognizer->super;
+    pVeltCompiler ctx = parser != NULL ? parser->super : NULL;
+    return ctx != NULL ? ctx->sourceFile : NULL;
 }
 
 void veltReleaseStages(SourceFileRecord *record)
 {
+    /* The result tree's nodes belong to the node stream and the parser: it goes first. */
+    record->resultTree = NULL;
+    if (record->compiler != NULL) {
+        record->compiler->free(record->compiler);
+        record->compiler = NULL;
+    }
     if (record->treeNodes != NULL) {
         record->treeNodes->free(record->treeNodes);
         record->treeNodes = NULL;

@@ -1,5 +1,6 @@
 /* The parser and tree-compiler stages as the source files call them: the parser builds the
- * syntax tree of the record's kind; without a tree compiler the run ends after the parser. */
+ * syntax tree of the record's kind, the tree compiler walks it with the entry rule of that
+ * kind. */
 #pragma once
 
 #include "quelldateien.h"
@@ -16,7 +17,7 @@ pANTLR3_BASE_TREE veltRunParserStage(SourceFileRecord *record);
 /* The adaptor that makes the record's trees; none when it cannot be made. */
 pANTLR3_BASE_TREE_ADAPTOR veltTreeAdaptor(SourceFileRecord *record);
 /* Makes the record's compiler over its tree node stream and installs its error display.
- * 0 or 44; without a compiler stage the record stays without compiler. */
+ * 0 or 44. */
 int veltSetupCompilerStage(SourceFileRecord *record, ConstantTable *constants, struct TypeTable *types,
                            void *userValue);
 /* Runs the compiler start rule of the record's kind; the result tree or none. */

@@ -215,7 +215,7 @@ void TstVeltSourceFiles::compileLexesAndParses()
     QVERIFY(record->parser);
     QVERIFY(record->lexer);
     QVERIFY(record->treeNodes);
-    QVERIFY(!record->compiler);
+    QVERIFY(record->compiler);
     QCOMPARE(record->lexer->userData, static_cast<void *>(record));
     QCOMPARE(record->lexer->openBraces->count, 1u);
     QCOMPARE(record->lexer->todoMarks->count, 1u);

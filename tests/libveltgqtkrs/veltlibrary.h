@@ -5,10 +5,13 @@
 #pragma push_macro("emit")
 #undef emit
 #include "VeltLexer.h"
+#include "VeltCompiler.h"
 #include "VeltParser.h"
 #include "hashtableiterator.h"
+#include "klasse.h"
 #include "meldungen.h"
 #include "quelldateien.h"
+#include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltgkonstantenverwaltung.h"

@@ -61,7 +61,8 @@ private:
             { 124, "Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife." },
             { 128, "Syntax-Fehler, erwartetes / tatsächliches Symbol:" },
             { 134, "Fehler beim Übersetzen eines Syntax-Teilbaumes:" }, { 135, "Fehler beim Übersetzen einer Datei:" },
-            { 159, "Rekursives Include:" }, { 169, "ddname darf nur einmal am Anfang stehen." },
+            { 159, "Rekursives Include:" },
+            { 162, "Namen, die mit ZW beginnen, sind für das System reserviert:" }, { 169, "ddname darf nur einmal am Anfang stehen." },
             { 171, "Die Datei ist zu lang, Ist/Max/Pfad:" }, { 174, "Fehler beim Schreiben der Include-Liste" } };
         for (int i = 0; i < VELT_TEXT_COUNT; ++i)
             texts[i] = "";

@@ -35,6 +35,15 @@ public:
         return tree;
     }
 
+    // A list root: its children stand side by side, as at the top of a parsed file.
+    pANTLR3_BASE_TREE list(std::initializer_list<pANTLR3_BASE_TREE> children)
+    {
+        auto *tree = static_cast<pANTLR3_BASE_TREE>(m_adaptor->nilNode(m_adaptor));
+        for (pANTLR3_BASE_TREE child : children)
+            tree->addChild(tree, child);
+        return tree;
+    }
+
 private:
     pANTLR3_STRING_FACTORY m_strings;
     pANTLR3_BASE_TREE_ADAPTOR m_adaptor;

@@ -1,0 +1,478 @@
+#include "krstest.h"
+
+#include "veltlibrary.h"
+#include "veltmessagefixture.h"
+#include "velttreebuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+
+// A record designator named FEHLT is one the server does not know: the look-up refuses it
+// without a message of its own, as the type table's callers may.
+static int lookupRecordDesignator(TypeTable *table, void **result, const char *name, pANTLR3_BASE_TREE, int32_t *length)
+{
+    *length = 0;
+    if (std::strcmp(name, "FEHLT") == 0)
+        return 77;
+    void *entry = table->recordDesignators->get(table->recordDesignators, const_cast<char *>(name));
+    if (!entry) {
+        entry = std::calloc(1, 36);
+        std::strncpy(static_cast<char *>(entry), name, 23);
+        table->recordDesignators->put(table->recordDesignators, entry, entry, std::free);
+    }
+    *result = entry;
+    return 0;
+}
+
+static int oneElement(void *, int32_t *dimensions, int32_t *kind, int32_t *second, int32_t elementLength, int32_t step,
+                      pANTLR3_BASE_TREE, pANTLR3_BASE_TREE, int32_t)
+{
+    *kind = 0;
+    if (second)
+        *second = 0;
+    dimensions[0] = dimensions[1] = dimensions[2] = 1;
+    dimensions[3] = 0;
+    for (int i = 0; i < 3; ++i) {
+        dimensions[4 + 2 * i] = elementLength;
+        dimensions[5 + 2 * i] = step;
+    }
+    return 0;
+}
+
+static QString text(pANTLR3_BASE_TREE node)
+{
+    return QString::fromUtf8(veltNodeText(node));
+}
+
+// The instruction tree as text: labels are numbered in output order ("VCV_LABEL_BACK#2") and a
+// jump names the label its user pointer holds ("VCV_JUMP_FORW>2", ">?" for a label that is not
+// in the output).
+class InstructionText
+{
+public:
+    explicit InstructionText(pANTLR3_BASE_TREE tree)
+    {
+        number(tree);
+        m_text = write(tree);
+    }
+    QString text() const { return m_text; }
+
+private:
+    static bool isLabel(pANTLR3_BASE_TREE node)
+    {
+        const ANTLR3_UINT32 type = node->getType(node);
+        return type == VCV_LABEL_BACK || type == VCV_LABEL_FORW;
+    }
+    static bool isJump(pANTLR3_BASE_TREE node)
+    {
+        const ANTLR3_UINT32 type = node->getType(node);
+        return type == VCV_JUMP_BACK || type == VCV_JUMP_FORW || type == VCV_JUMP_IFNOT_FORW;
+    }
+    void number(pANTLR3_BASE_TREE node)
+    {
+        if (node == nullptr)
+            return;
+        if (!node->isNilNode(node) && isLabel(node))
+            m_labels.insert(node, m_labels.size() + 1);
+        for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
+            number(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
+    }
+    QString write(pANTLR3_BASE_TREE node) const
+    {
+        if (node == nullptr)
+            return QString();
+        QStringList parts;
+        for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
+            parts << write(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
+        if (node->isNilNode(node))
+            return parts.join(' ');
+        QString self = ::text(node);
+        if (isLabel(node))
+            self += QStringLiteral("#%1").arg(m_labels.value(node));
+        if (isJump(node)) {
+            auto *label = static_cast<pANTLR3_BASE_TREE>(node->u);
+            self += m_labels.contains(label) ? QStringLiteral(">%1").arg(m_labels.value(label)) : QStringLiteral(">?");
+        }
+        return parts.isEmpty() ? self : QStringLiteral("(%1 %2)").arg(self, parts.join(' '));
+    }
+
+    QHash<pANTLR3_BASE_TREE, int> m_labels;
+    QString m_text;
+};
+
+class TstVeltCompiler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void detection_data();
+    void detection();
+    void instructions_data();
+    void instructions();
+    void tablesAfterCompilingWithAnInclude();
+    void includeCompiledOnceAndImportLinked();
+    void syntaxTreeIsLeftAsTheParserBuiltIt();
+    void loopStacksAreBalancedAfterErrors();
+
+private:
+    SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
+    {
+        SourceFileRecord *record = nullptr;
+        m_table->defaultKind = kind;
+        const int result = m_table->addText(m_table, nullptr, nullptr, &record, strdup(source.constData()),
+                                            static_cast<uint32_t>(source.size()), name, name, nullptr);
+        return result == 0 ? record : nullptr;
+    }
+    int compile(SourceFileRecord *record)
+    {
+        m_current = record;
+        return record->compile(record, &m_constants, m_types, nullptr);
+    }
+    void writeFile(const QString &name, const QByteArray &content)
+    {
+        QFile file(m_folder->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    pVeltCompiler compiler(SourceFileRecord *record) { return record->compiler; }
+
+    std::unique_ptr<VeltMessageFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    int32_t m_abortCode = -1;
+    SourceFileTable *m_table = nullptr;
+    ConstantTable m_constants {};
+    TypeTable *m_types = nullptr;
+    SourceFileRecord *m_current = nullptr;
+};
+
+void TstVeltCompiler::init()
+{
+    m_fixture = std::make_unique<VeltMessageFixture>();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QCOMPARE(createSourceFileTable(&m_table, &m_fixture->messages, m_fixture->compilerMessages, &m_abortCode,
+                                   VELT_KIND_SOURCE),
+             0);
+    QCOMPARE(sourceFileTableSetIncludeFolder(m_table, m_folder->path().toLocal8Bit().constData()), 0);
+    QCOMPARE(initConstantTable(&m_constants, nullptr, nullptr, &m_fixture->messages), 0);
+    QCOMPARE(createTypeTable(&m_types, &m_current, &m_constants.valueAccess, &m_fixture->messages,
+                             m_fixture->compilerMessages, lookupRecordDesignator, oneElement, nullptr, nullptr),
+             0);
+}
+
+void TstVeltCompiler::cleanup()
+{
+    m_constants.release(&m_constants);
+    m_table->release(m_table);
+    m_types->release(m_types);
+    m_folder.reset();
+    m_fixture.reset();
+}
+
+void TstVeltCompiler::detection_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("206 break outside a loop or switch")
+        << QByteArray("f() { x = 1; break; return; }")
+        << QStringList { "E main.vlt:s 1:14 Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife." }
+        << -1;
+    QTest::newRow("202 continue outside a loop, also inside a switch")
+        << QByteArray("f() {\n switch (a) { case 1: { continue; } }\n return; }")
+        << QStringList { "E main.vlt:s 2:25 Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife." }
+        << -1;
+    QTest::newRow("203 a body name twice names the file and line of the first")
+        << QByteArray("f() { return; }\n\ng(a) { return; }\n  f(b) { x = 1; return; }")
+        << QStringList { "E main.vlt:s 4:3 Ein Rumpf mit diesem Namen ist bereits definiert: f: main.vlt Zeile 1" }
+        << -1;
+    QTest::newRow("105 a body name of 23 characters")
+        << QByteArray("abcdefghijklmnopqrstuv() { return; }\nabcdefghijklmnopqrstuvw() { return; }")
+        << QStringList { "E main.vlt:s 2:1 Der Bezeichner ist zu lang, max: 22, abcdefghijklmnopqrstuvw" } << -1;
+    QTest::newRow("200 an include that cannot be read")
+        << QByteArray("include \"fehlt.vli\";")
+        << QStringList { "E main.vlt:s 1:9 Fehler beim Öffnen der Abfrage/des Include \"fehlt.vli\"" } << -1;
+    QTest::newRow("205 an include with errors is reported although an error was shown")
+        << QByteArray("include \"kaputt.vli\";")
+        << QStringList { "E kaputt.vli:i 1:13 Syntax-Fehler: Es fehlt ein Semikolon.",
+                         "E main.vlt:s 1:9 Fehler beim Übersetzen einer Datei: \"kaputt.vli\"" }
+        << -1;
+    QTest::newRow("201 a type the type table refuses")
+        << QByteArray("def T = (a = FEHLT);")
+        << QStringList { "E main.vlt:s 1:5 Fehler beim Übersetzen eines Syntax-Teilbaumes: retc=77, T" } << -1;
+    QTest::newRow("162 an include name starting with ZW is a warning")
+        << QByteArray("include \"ZWbib.vli\";")
+        << QStringList { "W main.vlt:s 1:1 Namen, die mit ZW beginnen, sind für das System reserviert:ZWbib.vli" }
+        << 0;
+    QTest::newRow("only the first error is shown")
+        << QByteArray("f() { break; continue; return; }")
+        << QStringList { "E main.vlt:s 1:7 Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife." }
+        << -1;
+}
+
+void TstVeltCompiler::detection()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, messages);
+    QFETCH(int, result);
+    writeFile("kaputt.vli", "f() { x = 1 }");
+    writeFile("ZWbib.vli", "g() { return; }");
+    SourceFileRecord *record = add("main.vlt", source, VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), result);
+    QCOMPARE(m_fixture->reported, messages);
+}
+
+void TstVeltCompiler::instructions_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("instructions");
+
+    const QString end = QStringLiteral("(VCV_LINE })");
+    QTest::newRow("body: declarations copied, closing brace as line marker")
+        << int(VELT_KIND_SOURCE) << QByteArray("f(*a(A,10), b) { var x(A,2); x = a; return x; }")
+        << "(VLV_RUMPF_DEFINITION f (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_REFERENCE a (VLV_FELDBES "
+           "(VLV_FELDZWCC_FIX A 10))) (VLV_RUMPF_PARAMETER_VALUE b b)) (VLV_BLOCK (var (VLV_VARBES x (VLV_FELDBES "
+           "(VLV_FELDZWCC_FIX A 2)))) VLS_UNION (= x a) (return x) "
+           + end + "))";
+    QTest::newRow("if without else: both labels follow each other")
+        << int(VELT_KIND_INCLUDE) << QByteArray("if (a == 1) { b = 2; }")
+        << "(VLV_BLOCK (== a 1) VCV_JUMP_IFNOT_FORW>1 (= b 2) VCV_JUMP_FORW>2 VCV_LABEL_BACK#1 VCV_LABEL_BACK#2)";
+    QTest::newRow("if with else")
+        << int(VELT_KIND_INCLUDE) << QByteArray("if (!(a < 1) && b.c[2] <> \"x\") { f(); } else { g(1, \"y\"); }")
+        << "(VLV_BLOCK (&& (! (< a 1)) (<> (VLV_FELD (VLV_FELDTEIL b) (VLV_FELDTEIL c 2)) \"x\")) VCV_JUMP_IFNOT_FORW>1 "
+           "(VLV_AUFRUF f) VCV_POP1 VCV_JUMP_FORW>2 VCV_LABEL_BACK#1 (VLV_AUFRUF g 1 \"y\") VCV_POP1 VCV_LABEL_BACK#2)";
+    QTest::newRow("while with break and continue inside an if")
+        << int(VELT_KIND_INCLUDE) << QByteArray("while (a in (1, 2)) { if (b > 0) { break; } continue; }")
+        << "(VLV_BLOCK VCV_LABEL_FORW#1 (in a 1 2) VCV_JUMP_IFNOT_FORW>4 (> b 0) VCV_JUMP_IFNOT_FORW>2 "
+           "(VCV_LINE break) VCV_JUMP_FORW>4 VCV_JUMP_FORW>3 VCV_LABEL_BACK#2 VCV_LABEL_BACK#3 (VCV_LINE continue) "
+           "VCV_JUMP_BACK>1 VCV_JUMP_BACK>1 VCV_LABEL_BACK#4)";
+    QTest::newRow("empty while")
+        << int(VELT_KIND_INCLUDE) << QByteArray("while (a != 1) { }")
+        << "(VLV_BLOCK VCV_LABEL_FORW#1 (!= a 1) VCV_JUMP_IFNOT_FORW>2 VCV_JUMP_BACK>1 VCV_LABEL_BACK#2)";
+    QTest::newRow("for without step, continue goes forward to the step")
+        << int(VELT_KIND_INCLUDE) << QByteArray("for (i, 1, n) { continue; }")
+        << "(VLV_BLOCK (VL_ZUWEISUNG i 1) VCV_LABEL_FORW#1 (VL_KLEINER_GLEICH i n) VCV_JUMP_IFNOT_FORW>3 "
+           "(VCV_LINE continue) VCV_JUMP_FORW>2 VCV_LABEL_BACK#2 (VCV_INKREMENT i) VCV_JUMP_BACK>1 VCV_LABEL_BACK#3)";
+    QTest::newRow("for counting up and down")
+        << int(VELT_KIND_INCLUDE) << QByteArray("for (i, 1, 9, 2) { } for (j, 9, 1, -3) { break; }")
+        << "(VLV_BLOCK (VL_ZUWEISUNG i 1) VCV_LABEL_FORW#1 (VL_KLEINER_GLEICH i 9) VCV_JUMP_IFNOT_FORW>3 "
+           "VCV_LABEL_BACK#2 (VL_ZUWEISUNG i (VL_PLUS i 2)) VCV_JUMP_BACK>1 VCV_LABEL_BACK#3 "
+           "(VL_ZUWEISUNG j 9) VCV_LABEL_FORW#4 (VL_GROESSER_GLEICH j 1) VCV_JUMP_IFNOT_FORW>6 (VCV_LINE break) "
+           "VCV_JUMP_FORW>6 VCV_LABEL_BACK#5 (VL_ZUWEISUNG j (VL_MINUS j 3)) VCV_JUMP_BACK>4 VCV_LABEL_BACK#6)";
+    QTest::newRow("switch: constants by value and name, break to the switch's exit, no default")
+        << int(VELT_KIND_INCLUDE)
+        << QByteArray("while (a > 0) { switch (x) { case 1, K, \"3\": { break; } case 4: { continue; } } }")
+        << "(VLV_BLOCK VCV_LABEL_FORW#1 (> a 0) VCV_JUMP_IFNOT_FORW>5 (VCV_LINE switch) x (VCV_LINE case) "
+           "(VL_GLEICH VCV_DUP1 1) (VL_GLEICH VCV_DUP2 (VCV_CONST_VALUE K)) VCV_SWITCH_ODER (VL_GLEICH VCV_DUP2 \"3\") "
+           "VCV_SWITCH_ODER VCV_JUMP_IFNOT_FORW>2 VCV_POP1 (VCV_LINE break) VCV_JUMP_FORW>4 VCV_JUMP_FORW>4 "
+           "VCV_LABEL_BACK#2 (VCV_LINE case) (VL_GLEICH VCV_DUP1 4) VCV_JUMP_IFNOT_FORW>3 VCV_POP1 (VCV_LINE continue) "
+           "VCV_JUMP_BACK>1 VCV_JUMP_FORW>4 VCV_LABEL_BACK#3 VCV_POP1 VCV_LABEL_BACK#4 VCV_JUMP_BACK>1 VCV_LABEL_BACK#5)";
+    QTest::newRow("switch with default")
+        << int(VELT_KIND_INCLUDE) << QByteArray("switch (x + 1) { case -2: { y = 1; } default: { y = 2; } }")
+        << "(VLV_BLOCK (VCV_LINE switch) (+ x 1) (VCV_LINE case) (VL_GLEICH VCV_DUP1 (VLV_MINUS_INT_LITERAL 2)) "
+           "VCV_JUMP_IFNOT_FORW>1 VCV_POP1 (= y 1) VCV_JUMP_FORW>2 VCV_LABEL_BACK#1 (VCV_LINE default) VCV_POP1 "
+           "(= y 2) VCV_LABEL_BACK#2)";
+    QTest::newRow("expressions stay operator trees; a function as statement is discarded")
+        << int(VELT_KIND_INCLUDE)
+        << QByteArray("a = -(b + 1) * ~c; d = noround(sin(e) / ceil(f, 2)); x = \"a\" /+ y /- z; pow(1, 2); rad;")
+        << "(VLV_BLOCK (= a (* (VLV_UNARY_MINUS (+ b 1)) (~ c))) (noround d (/ (sin e) (VLV_CEIL2 f 2))) "
+           "(= x (/+ \"a\" (/- y z))) (pow 1 2) VCV_POP1 rad)";
+}
+
+void TstVeltCompiler::instructions()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, instructions);
+    SourceFileRecord *record = add(kind == VELT_KIND_INCLUDE ? "main.vli" : "main.vlt", source, kind);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    QCOMPARE(InstructionText(record->resultTree).text(), instructions);
+    QVERIFY(m_fixture->reported.isEmpty());
+}
+
+static Rumpf *rumpfNamed(Klasse *klasse, const char *name)
+{
+    return static_cast<Rumpf *>(klasse->rumpfe->get(klasse->rumpfe, const_cast<char *>(name)));
+}
+
+void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
+{
+    writeFile("teil.vli", "const M = 1;\ndef U = (c(X,4));\nh(r) { return; }\n");
+    SourceFileRecord *record = add("main.vlt",
+                                   "include \"teil.vli\";\n"
+                                   "const N = 5, S = \"s\";\n"
+                                   "def T = (a(X,10), b(9,3));\n"
+                                   "var g(X,1);\n"
+                                   "f(*p(X,1), q) { var s = (x(X,2), y(X,3)), n(9,2); return; }\n"
+                                   "class K [7] (\"Kunde\") { m() { return; } f() { return; } }\n",
+                                   VELT_KIND_SOURCE);
+    QVERIFY(record);
+    const int result = compile(record);
+    QCOMPARE(m_fixture->reported, QStringList());
+    QCOMPARE(result, 0);
+    SourceFileRecord *include = static_cast<SourceFileRecord *>(m_table->records->get(m_table->records,
+                                                                                      const_cast<char *>("teil.vli")));
+    QVERIFY(include);
+    QCOMPARE(QByteArray(include->includeName), QByteArray("teil.vli"));
+    QVERIFY(include->compiler);
+    QCOMPARE(m_current, record);  // the type table's current file is restored after the include
+
+    // The include statement's output node leads to the included file.
+    pANTLR3_BASE_TREE first = static_cast<pANTLR3_BASE_TREE>(record->resultTree->getChild(record->resultTree, 0));
+    QCOMPARE(first->getType(first), ANTLR3_UINT32(VLS_INCLUDE));
+    QCOMPARE(first->u, static_cast<void *>(include));
+
+    pVeltCompiler ctx = compiler(record);
+    QCOMPARE(ctx->ownsTables, 1u);
+    QCOMPARE(include->compiler->ownsTables, 0u);
+    QCOMPARE(include->compiler->klassen, ctx->klassen);
+    QCOMPARE(ctx->klassen->size(ctx->klassen), 2u);
+    Klasse *global = ctx->defaultKlasse;
+    QCOMPARE(static_cast<Klasse *>(ctx->klassen->getI(ctx->klassen, 0)), global);
+    QCOMPARE(*ctx->currentKlasseCell, global);
+    QVERIFY(!global->classNode);
+    QCOMPARE(global->rumpfe->size(global->rumpfe), 3u);  // the default body, f, and h of the include
+    QCOMPARE(global->currentRumpf, global->defaultRumpf);
+    QCOMPARE(global->defaultRumpf->variables->count, 1u);  // g
+
+    Rumpf *f = rumpfNamed(global, "f");
+    QVERIFY(f);
+    QCOMPARE(f->sourceFile, record);
+    QCOMPARE(f->getLine(f), 5u);
+    QCOMPARE(f->parameters->count, 2u);
+    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(f->parameters->get(f->parameters, 0))), QStringLiteral("VLV_RUMPF_PARAMETER_REFERENCE"));
+    QCOMPARE(f->variables->count, 2u);
+    auto *structure = static_cast<VeltType *>(f->structures->get(f->structures, const_cast<char *>("s")));
+    QVERIFY(structure);
+    QCOMPARE(structure->length, 5);
+    QCOMPARE(structure->line, 5);
+    QCOMPARE(structure->name[0], '\0');
+    QCOMPARE(f->breakTargets->size(f->breakTargets), 0u);
+
+    Rumpf *h = rumpfNamed(global, "h");
+    QVERIFY(h);
+    QCOMPARE(h->sourceFile, include);
+    QCOMPARE(h->getLine(h), 3u);
+    QCOMPARE(h->parameters->count, 1u);
+
+    Klasse *kunde = nullptr;
+    HashTableIterator *classes = createHashTableIterator(ctx->klassen);
+    while (classes->hasNext(classes)) {
+        classes->next(classes);
+        if (classes->value(classes) != global)
+            kunde = static_cast<Klasse *>(classes->value(classes));
+    }
+    classes->release(classes);
+    QVERIFY(kunde);
+    QVERIFY(kunde->classNode);
+    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 0))), QStringLiteral("K"));
+    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 1))), QStringLiteral("7"));
+    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 2))),
+             QStringLiteral("\"Kunde\""));
+    QCOMPARE(kunde->rumpfe->size(kunde->rumpfe), 3u);
+    QVERIFY(rumpfNamed(kunde, "m"));
+    QVERIFY(rumpfNamed(kunde, "f") != f);
+    QVERIFY(!rumpfNamed(global, "m"));
+
+    QStringList constants;
+    for (ANTLR3_UINT32 i = 0; i < m_constants.entries->count; ++i) {
+        auto *entry = static_cast<ConstantEntry *>(m_constants.entries->get(m_constants.entries, i));
+        constants << QStringLiteral("%1 %2").arg(text(static_cast<pANTLR3_BASE_TREE>(entry->definition->getChild(entry->definition, 0))),
+                                                 QString::fromUtf8(entry->source->name));
+    }
+    QCOMPARE(constants, (QStringList { "M teil.vli", "N main.vlt", "S main.vlt" }));
+    auto *t = static_cast<VeltType *>(m_types->typesByName->get(m_types->typesByName, const_cast<char *>("T")));
+    auto *u = static_cast<VeltType *>(m_types->typesByName->get(m_types->typesByName, const_cast<char *>("U")));
+    QVERIFY(t && u);
+    QCOMPARE(t->source, record);
+    QCOMPARE(t->length, 13);
+    QCOMPARE(u->source, include);
+}
+
+void TstVeltCompiler::includeCompiledOnceAndImportLinked()
+{
+    writeFile("a.vli", "g() { return; }");
+    SourceFileRecord *record = add("main.vlt", "include \"a.vli\";\ninclude \"a.vli\";\nf() { import \"a.vli\"; return; }",
+                                   VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    QVERIFY(m_fixture->reported.isEmpty());  // g is defined once: the file is compiled once
+    QCOMPARE(m_table->records->size(m_table->records), 2u);
+    auto *included = static_cast<SourceFileRecord *>(m_table->records->get(m_table->records, const_cast<char *>("a.vli")));
+    QVERIFY(included && included->compiler);
+    pANTLR3_BASE_TREE tree = record->resultTree;
+    auto child = [](pANTLR3_BASE_TREE node, ANTLR3_UINT32 i) { return static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)); };
+    QCOMPARE(child(tree, 0)->u, static_cast<void *>(included));
+    QCOMPARE(child(tree, 1)->u, nullptr);
+    pANTLR3_BASE_TREE body = child(child(tree, 2), 2);
+    pANTLR3_BASE_TREE import = child(body, 2);
+    QCOMPARE(import->getType(import), ANTLR3_UINT32(VLS_IMPORT));
+    QCOMPARE(import->u, static_cast<void *>(included));
+}
+
+// A tree that does not fit the grammar is reported and resynchronised; no node is made up for a
+// missing one (such a node would share, and rename, the token of a real one).
+void TstVeltCompiler::syntaxTreeIsLeftAsTheParserBuiltIt()
+{
+    SourceFileRecord *record = add("main.vlt", "", VELT_KIND_QUERY);
+    VeltTreeBuilder b;
+    pANTLR3_BASE_TREE returnNode = b.node(VLS_RETURN, "return", {}, 1, 10);
+    pANTLR3_BASE_TREE body = b.node(VLV_RUMPF_DEFINITION, "VLV_RUMPF_DEFINITION",
+                                    { b.node(VL_BUCHSTABEN_ZAHLEN_FOLGE, "f"), b.node(VLV_RUMPF_PARAMETER_LISTE, "VLV_RUMPF_PARAMETER_LISTE"),
+                                      b.node(VLV_BLOCK, "VLV_BLOCK", { b.node(VLS_VAR, "var"), b.node(VLS_UNION, "union"), returnNode }) });
+    pANTLR3_COMMON_TREE_NODE_STREAM nodes = antlr3CommonTreeNodeStreamNewTree(body, 0);
+    pVeltCompiler ctx = createCompiler(nodes, &m_fixture->messages, m_table, record, &m_constants, m_types, nullptr,
+                                       nodes->stringFactory, nullptr);
+    QVERIFY(ctx);
+    ctx->pTreeParser->rec->displayRecognitionError = compilerErrorDisplay;
+    ctx->vc_programm(ctx);
+    QCOMPARE(ctx->pTreeParser->rec->state->errorCount, 1u);
+    QCOMPARE(m_fixture->reported.size(), 1);
+    QCOMPARE(text(returnNode), QStringLiteral("return"));
+    QCOMPARE(ctx->defaultKlasse->currentRumpf, ctx->defaultKlasse->defaultRumpf);
+    QVERIFY(rumpfNamed(ctx->defaultKlasse, "f"));
+    ctx->free(ctx);
+    nodes->free(nodes);
+}
+
+// A loop or switch whose body does not fit the grammar still takes its labels off the stacks.
+void TstVeltCompiler::loopStacksAreBalancedAfterErrors()
+{
+    SourceFileRecord *record = add("main.vli", "", VELT_KIND_INCLUDE);
+    VeltTreeBuilder b;
+    auto brokenBlock = [&b] {
+        return b.node(VLV_BLOCK, "VLV_BLOCK", { b.node(VL_ZUWEISUNG, "=", { b.node(VLS_CASE, "case"), b.node(VL_POS_INT_LITERAL, "1") }) });
+    };
+    pANTLR3_BASE_TREE whileNode = b.node(VLS_WHILE, "while",
+                                { b.node(VL_GLEICH, "==", { b.node(VLV_FELD, "VLV_FELD", { b.node(VLV_FELDTEIL, "VLV_FELDTEIL", { b.node(VL_EINZELBUCHSTABE, "a") }) }),
+                                                           b.node(VL_POS_INT_LITERAL, "1") }),
+                                  brokenBlock() });
+    pANTLR3_BASE_TREE switchNode = b.node(VLS_SWITCH, "switch",
+                                { b.node(VL_POS_INT_LITERAL, "1"),
+                                  b.node(VLS_CASE, "case", { b.node(VL_POS_INT_LITERAL, "1"), brokenBlock() }) });
+    pANTLR3_BASE_TREE list = b.list({ whileNode, switchNode });
+    pANTLR3_COMMON_TREE_NODE_STREAM nodes = antlr3CommonTreeNodeStreamNewTree(list, 0);
+    pVeltCompiler ctx = createCompiler(nodes, &m_fixture->messages, m_table, record, &m_constants, m_types, nullptr,
+                                       nodes->stringFactory, nullptr);
+    QVERIFY(ctx);
+    ctx->vc_includedatei(ctx);
+    Rumpf *rumpf = ctx->defaultKlasse->defaultRumpf;
+    QCOMPARE(rumpf->breakTargets->size(rumpf->breakTargets), 0u);
+    QCOMPARE(rumpf->continueTargets->size(rumpf->continueTargets), 0u);
+    QVERIFY(ctx->pTreeParser->rec->state->errorCount > 0);
+    ctx->free(ctx);
+    nodes->free(nodes);
+}
+
+QTEST_GUILESS_MAIN(TstVeltCompiler)
+#include "tst_veltcompiler.moc"
