@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtEndian>
-#include <QtTest/QtTest>
+#include <QTest>
 
 #include <cstring>
 
