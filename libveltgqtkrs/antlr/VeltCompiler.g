@@ -417,9 +417,12 @@ vc_opt_default_block
 
 /* ---- expressions, operands and calls ---- */
 
+/* Only a number-like string literal can begin both a numeric and a string expression; the
+ * syntactic predicate is tried for it alone, the other numeric starts are numeric at once. */
 vc_ausdruck
 options { k = 1; }
     : vc_konkat_ausdruck
+    | {!isNumberLikeString(LA(1))}?=> vc_num_ausdruck
     | ( vc_num_ausdruck )=> vc_num_ausdruck
     | vc_string_ausdruck
     ;

@@ -311,10 +311,15 @@ int resolveIncludeByName(char *path, const char *name, void *handle)
     return VELT_INCLUDE_RESOLVED;
 }
 
-static int isStringLiteral(ANTLR3_UINT32 type)
+ANTLR3_BOOLEAN isNumberLikeString(ANTLR3_UINT32 type)
 {
     return type == VL_POS_INT_STRING_LITERAL || type == VL_NEG_INT_STRING_LITERAL || type == VL_POS_DEC_STRING_LITERAL
-           || type == VL_NEG_DEC_STRING_LITERAL || type == VL_STRING_LITERAL;
+           || type == VL_NEG_DEC_STRING_LITERAL;
+}
+
+static int isStringLiteral(ANTLR3_UINT32 type)
+{
+    return isNumberLikeString(type) || type == VL_STRING_LITERAL;
 }
 
 /* Compiles the record of an include that has not been compiled; 0 for one compiled before. */

@@ -52,6 +52,10 @@ void freeCompiler(struct VeltCompiler_Ctx_struct *ctx);
 /* The node stream's look-ahead that steps over list roots left in the parser's tree. */
 ANTLR3_UINT32 nilSkippingLA(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i);
 
+/* VL_POS_INT_STRING_LITERAL, VL_NEG_INT_STRING_LITERAL, VL_POS_DEC_STRING_LITERAL and
+ * VL_NEG_DEC_STRING_LITERAL: quoted numbers, strings and numbers alike. */
+ANTLR3_BOOLEAN isNumberLikeString(ANTLR3_UINT32 type);
+
 Klasse *currentKlasse(struct VeltCompiler_Ctx_struct *ctx);
 Rumpf *currentRumpf(struct VeltCompiler_Ctx_struct *ctx);
 

@@ -259,6 +259,12 @@ static void *recoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
     antlr3RecognitionExceptionNew(recognizer);
     if (recognizer->state->exception != NULL)
         recognizer->state->exception->expecting = expected;
+    /* The runtime would make up a missing end of input named by entry -1 of the token names,
+     * which the table does not hold: the error is reported and resynchronised instead. */
+    if (expected == ANTLR3_TOKEN_EOF) {
+        recognizer->state->error = ANTLR3_TRUE;
+        return NULL;
+    }
     return ctx->generatedRecover(recognizer, expected, follow);
 }
 

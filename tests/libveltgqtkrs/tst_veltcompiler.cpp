@@ -120,6 +120,7 @@ private slots:
     void includeCompiledOnceAndImportLinked();
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
+    void missingEndOfQueryIsReported();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
@@ -472,6 +473,16 @@ void TstVeltCompiler::loopStacksAreBalancedAfterErrors()
     QVERIFY(ctx->pTreeParser->rec->state->errorCount > 0);
     ctx->free(ctx);
     nodes->free(nodes);
+}
+
+// A token where the query must end is no token the parser can make up: the mismatch is reported.
+void TstVeltCompiler::missingEndOfQueryIsReported()
+{
+    SourceFileRecord *record = add("main.vlt", "r) {} } r", VELT_KIND_QUERY);
+    QVERIFY(record);
+    QCOMPARE(compile(record), -1);
+    QVERIFY(!m_fixture->reported.isEmpty());
+    QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:d 1:7 Überflüssige geschweifte Klammer zu."));
 }
 
 QTEST_GUILESS_MAIN(TstVeltCompiler)
