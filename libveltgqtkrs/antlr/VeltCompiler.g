@@ -142,12 +142,12 @@ vc_include
     ;
 
 vc_rumpf
-@init { beginRumpf(ctx, LT(1)); }
+@init { Rumpf *opened = beginRumpf(ctx, LT(1)); }
     : ^(VLV_RUMPF_DEFINITION ( VLS_HEADER | VLS_INIT | VLS_MAIN | VLS_PREPARE | vc_bezeichner )
         vc_rumpf_parameter_liste vc_rumpf_block)
     ;
     finally {
-        endRumpf(ctx);
+        endRumpf(ctx, opened);
     }
 
 vc_rumpf_parameter_liste

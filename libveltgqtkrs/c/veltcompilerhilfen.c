@@ -202,22 +202,21 @@ void endKlasse(pVeltCompiler ctx, pANTLR3_BASE_TREE classTree)
     *ctx->currentKlasseCell = ctx->defaultKlasse;
 }
 
-void beginRumpf(pVeltCompiler ctx, pANTLR3_BASE_TREE definition)
+Rumpf *beginRumpf(pVeltCompiler ctx, pANTLR3_BASE_TREE definition)
 {
-    if (backtracking(ctx))
-        return;
     Klasse *klasse = currentKlasse(ctx);
-    if (klasse != NULL)
-        klasse->addRumpf(klasse, definition, ctx->sourceFile);
+    if (backtracking(ctx) || klasse == NULL || klasse->currentRumpf != klasse->defaultRumpf)
+        return NULL;
+    klasse->addRumpf(klasse, definition, ctx->sourceFile);
+    return klasse->currentRumpf != klasse->defaultRumpf ? klasse->currentRumpf : NULL;
 }
 
-void endRumpf(pVeltCompiler ctx)
+void endRumpf(pVeltCompiler ctx, Rumpf *opened)
 {
-    if (backtracking(ctx))
-        return;
     Klasse *klasse = currentKlasse(ctx);
-    if (klasse != NULL)
-        klasse->currentRumpf = klasse->defaultRumpf;
+    if (backtracking(ctx) || klasse == NULL || opened == NULL || klasse->currentRumpf != opened)
+        return;
+    klasse->currentRumpf = klasse->defaultRumpf;
 }
 
 void addCurrentParameter(pVeltCompiler ctx, pANTLR3_BASE_TREE parameter)

@@ -62,8 +62,10 @@ Rumpf *currentRumpf(struct VeltCompiler_Ctx_struct *ctx);
 ANTLR3_BOOLEAN startKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE node);
 /* The end of a class rule on every path: the class keeps its compiled tree. */
 void endKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE classTree);
-void beginRumpf(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE definition);
-void endRumpf(struct VeltCompiler_Ctx_struct *ctx);
+/* The body that the definition opened, or none (another body is open, or it was refused). */
+Rumpf *beginRumpf(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE definition);
+/* Closes the body that beginRumpf opened; a body file imported inside it leaves it open. */
+void endRumpf(struct VeltCompiler_Ctx_struct *ctx, Rumpf *opened);
 void addCurrentParameter(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE parameter);
 
 void defineType(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE node);

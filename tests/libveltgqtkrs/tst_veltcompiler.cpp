@@ -118,6 +118,7 @@ private slots:
     void instructions();
     void tablesAfterCompilingWithAnInclude();
     void includeCompiledOnceAndImportLinked();
+    void importInsideABodyLeavesTheBodyOpen();
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
     void missingEndOfQueryIsReported();
@@ -419,6 +420,22 @@ void TstVeltCompiler::includeCompiledOnceAndImportLinked()
     pANTLR3_BASE_TREE import = child(body, 2);
     QCOMPARE(import->getType(import), ANTLR3_UINT32(VLS_IMPORT));
     QCOMPARE(import->u, static_cast<void *>(included));
+}
+
+// A body file imported inside a body: its bodies are not recorded (a body is open), and it leaves
+// the importing body open, so a break after the import still finds its loop.
+void TstVeltCompiler::importInsideABodyLeavesTheBodyOpen()
+{
+    writeFile("b.vli", "g() { return; }");
+    SourceFileRecord *record = add("main.vlt", "f() { while (a > 0) { import \"b.vli\"; break; } return; }",
+                                   VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    QVERIFY(m_fixture->reported.isEmpty());
+    Klasse *global = compiler(record)->defaultKlasse;
+    QVERIFY(rumpfNamed(global, "f"));
+    QVERIFY(!rumpfNamed(global, "g"));
+    QCOMPARE(global->currentRumpf, global->defaultRumpf);
 }
 
 // A tree that does not fit the grammar is reported and resynchronised; no node is made up for a
