@@ -119,6 +119,7 @@ private slots:
     void tablesAfterCompilingWithAnInclude();
     void includeCompiledOnceAndImportLinked();
     void importInsideABodyLeavesTheBodyOpen();
+    void classesInNestedGroups();
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
     void missingEndOfQueryIsReported();
@@ -244,6 +245,13 @@ void TstVeltCompiler::instructions_data()
         << "(VLV_RUMPF_DEFINITION f (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_REFERENCE a (VLV_FELDBES "
            "(VLV_FELDZWCC_FIX A 10))) (VLV_RUMPF_PARAMETER_VALUE b b)) (VLV_BLOCK (var (VLV_VARBES x (VLV_FELDBES "
            "(VLV_FELDZWCC_FIX A 2)))) VLS_UNION (= x a) (return x) "
+           + end + "))";
+    QTest::newRow("query: header, main, a single-part field without its wrappers")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { a.b = 1; }\nmain() { c = d[1] + e; return; }")
+        << "(VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= (VLV_FELD "
+           "(VLV_FELDTEIL a) (VLV_FELDTEIL b)) 1) VLS_RETURN "
+           + end + ")) (VLV_RUMPF_DEFINITION main VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= c (+ "
+             "(VLV_FELD (VLV_FELDTEIL d 1)) e)) return "
            + end + "))";
     QTest::newRow("if without else: both labels follow each other")
         << int(VELT_KIND_INCLUDE) << QByteArray("if (a == 1) { b = 2; }")
@@ -436,6 +444,32 @@ void TstVeltCompiler::importInsideABodyLeavesTheBodyOpen()
     QVERIFY(rumpfNamed(global, "f"));
     QVERIFY(!rumpfNamed(global, "g"));
     QCOMPARE(global->currentRumpf, global->defaultRumpf);
+}
+
+void TstVeltCompiler::classesInNestedGroups()
+{
+    SourceFileRecord *record = add("main.vlt",
+                                   "classgroup (G, 1, 2) { class A { a() { return; } }\n"
+                                   "  classgroup (H, 3, N) { class B [4] (x.y) { a() { return; } } } }\n"
+                                   "a() { return; }",
+                                   VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    QVERIFY(m_fixture->reported.isEmpty());
+    pVeltCompiler ctx = compiler(record);
+    QCOMPARE(ctx->klassen->size(ctx->klassen), 3u);
+    QStringList classes;
+    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
+    while (iterator->hasNext(iterator)) {
+        iterator->next(iterator);
+        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+        if (klasse->classNode != nullptr)
+            classes << text(static_cast<pANTLR3_BASE_TREE>(klasse->classNode->getChild(klasse->classNode, 0)));
+        QVERIFY(rumpfNamed(klasse, "a"));  // one body a per class, and one outside: no 203
+    }
+    iterator->release(iterator);
+    classes.sort();
+    QCOMPARE(classes, (QStringList { "A", "B" }));
 }
 
 // A tree that does not fit the grammar is reported and resynchronised; no node is made up for a
