@@ -322,8 +322,8 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
                                    "include \"teil.vli\";\n"
                                    "const N = 5, S = \"s\";\n"
                                    "def T = (a(X,10), b(9,3));\n"
-                                   "var g(X,1);\n"
-                                   "f(*p(X,1), q) { var s = (x(X,2), y(X,3)), n(9,2); return; }\n"
+                                   "var g(X,1); varparam v = 1XY;\n"
+                                   "f(*p(X,1), q) { var s = (x(X,2), y(X,3)), n(9,2), t[] = (z(X,1)); return; }\n"
                                    "class K [7] (\"Kunde\") { m() { return; } f() { return; } }\n",
                                    VELT_KIND_SOURCE);
     QVERIFY(record);
@@ -353,7 +353,7 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     QVERIFY(!global->classNode);
     QCOMPARE(global->rumpfe->size(global->rumpfe), 3u);  // the default body, f, and h of the include
     QCOMPARE(global->currentRumpf, global->defaultRumpf);
-    QCOMPARE(global->defaultRumpf->variables->count, 1u);  // g
+    QCOMPARE(global->defaultRumpf->variables->count, 2u);  // g and the varparam v
 
     Rumpf *f = rumpfNamed(global, "f");
     QVERIFY(f);
@@ -361,7 +361,8 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     QCOMPARE(f->getLine(f), 5u);
     QCOMPARE(f->parameters->count, 2u);
     QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(f->parameters->get(f->parameters, 0))), QStringLiteral("VLV_RUMPF_PARAMETER_REFERENCE"));
-    QCOMPARE(f->variables->count, 2u);
+    QCOMPARE(f->variables->count, 3u);
+    QVERIFY(f->structures->get(f->structures, const_cast<char *>("t")));  // a dynamic table of a structure
     auto *structure = static_cast<VeltType *>(f->structures->get(f->structures, const_cast<char *>("s")));
     QVERIFY(structure);
     QCOMPARE(structure->length, 5);
