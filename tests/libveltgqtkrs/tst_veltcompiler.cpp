@@ -123,6 +123,7 @@ private slots:
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
     void missingEndOfQueryIsReported();
+    void systemErrorEndsTheReporting();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
@@ -535,6 +536,25 @@ void TstVeltCompiler::missingEndOfQueryIsReported()
     QCOMPARE(compile(record), -1);
     QVERIFY(!m_fixture->reported.isEmpty());
     QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:d 1:7 Überflüssige geschweifte Klammer zu."));
+}
+
+// A system error is not shown; after it nothing is, not even a failed include.
+void TstVeltCompiler::systemErrorEndsTheReporting()
+{
+    SourceFileRecord *record = add("main.vlt", "f() { return; }", VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    pANTLR3_BASE_RECOGNIZER recognizer = compiler(record)->pTreeParser->rec;
+    pANTLR3_BASE_TREE body = static_cast<pANTLR3_BASE_TREE>(record->resultTree);
+    veltRaiseSystemException(record, body);
+    QCOMPARE(recognizer->state->exception->type, ANTLR3_UINT32(VC_SYSTEM_EXCEPTION));
+    recognizer->reportError(recognizer);
+    QCOMPARE(m_abortCode, 1);
+    recognizer->state->errorRecovery = ANTLR3_FALSE;
+    raiseCompileException(recognizer, body);
+    recognizer->reportError(recognizer);
+    QVERIFY(m_fixture->reported.isEmpty());
+    QCOMPARE(recognizer->state->errorCount, 2u);
 }
 
 QTEST_GUILESS_MAIN(TstVeltCompiler)
