@@ -323,7 +323,7 @@ void LoginController::buildLoginForm()
             button.setValue<quint8>(20, 38);
         if (m_context) {
             button.setCaption(m_context->tr(definition.text));
-            button.setToolTip(m_context->trl(definition.text));
+            button.setRecordToolTip(m_context->trl(definition.text));
         }
         if (icons)
             button.setImage(icons->icon(QString::fromLatin1(definition.icon)).pixmap(64, 64).toImage());

@@ -28,6 +28,9 @@
 
 namespace {
 
+// Set and read in the GUI thread only.
+GlobalContext *s_programContext = nullptr;
+
 // Offsets of the hardware-info record (r/3).
 constexpr int HwDpiX = 24;
 constexpr int HwDpiY = 32;
@@ -91,6 +94,8 @@ GlobalContext::GlobalContext(const StartArguments *arguments, QSettings *setting
       m_mmPerPixelX(ZWRenderer::FallbackMmPerPixel),
       m_mmPerPixelY(ZWRenderer::FallbackMmPerPixel)
 {
+    if (!s_programContext)
+        s_programContext = this;
     m_startArguments = arguments;
     // Every model counts as absent until a record of its type is installed.
     m_krsCon.setValue<double>(16, 1.0);
@@ -172,8 +177,15 @@ GlobalContext::GlobalContext(const GlobalContext &other)
     setObjectName(QStringLiteral("GlobalContextCopy"));
 }
 
+GlobalContext *GlobalContext::programContext()
+{
+    return s_programContext;
+}
+
 GlobalContext::~GlobalContext()
 {
+    if (s_programContext == this)
+        s_programContext = nullptr;
     m_renderer.reset();
     if (!m_isCopy) {
         // The receiver's thread ends before the cache it fills and the logger it writes to go.

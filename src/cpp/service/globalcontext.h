@@ -105,6 +105,10 @@ public:
     GlobalContext &operator=(const GlobalContext &) = delete;
     ~GlobalContext() override;
 
+    // The context of the running program: the first one made (not a copy) while none lives.
+    // For widgets that are built before anyone can hand them a context.
+    static GlobalContext *programContext();
+
     QSettings *getSettings() const { return m_settings; }
     Logger *getLogger() const { return m_logger; }
     DynamicZWStyle *getStyle() const;

@@ -210,7 +210,7 @@ bool FrameWidget::takeButton(const ZWQobject &record, QString &errMessage)
     button.state = state;
     if (const auto *element = dynamic_cast<const GKnopf *>(&record)) {
         button.caption = element->caption();
-        button.toolTip = element->toolTip();
+        button.toolTip = element->recordToolTip();
         button.image = element->image();
         button.fontIndex = element->fontIndex();
     }

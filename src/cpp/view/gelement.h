@@ -174,6 +174,12 @@ public:
     void applyAssignedSize();
 
 protected:
+    // Binds the element to another context and application.
+    void rebind(GlobalContext *context, int appId)
+    {
+        m_context = context;
+        m_appId = appId;
+    }
     void setPixelRect(const QRect &rect) { m_pixelRect = rect; }
     void setPaintRect(const QRect &rect) { m_paintRect = rect; }
     QRect &pixelRectRef() { return m_pixelRect; }

@@ -296,7 +296,7 @@ QString GKnopf::describe() const
     return QStringLiteral("gknopf(evsub =%1, parevnr = %2), '%3'.")
         .arg(gpos()->evsub)
         .arg(gpos()->parevnr)
-        .arg(toolTip());
+        .arg(recordToolTip());
 }
 
 void GKnopf::computeIconSize()
@@ -671,7 +671,7 @@ bool GKnopf::hoverAt(int x, int y)
 
 QString GKnopf::toolTipText() const
 {
-    QString text = toolTip();
+    QString text = recordToolTip();
     if (hasShortcut() && context())
         text += QStringLiteral(" <") + context()->keyModel().keyLabel(shortcutKey()) + QLatin1Char('>');
     return text;

@@ -68,8 +68,8 @@ public:
 
     QString caption() const { return text(CaptionText); }
     void setCaption(const QString &caption) { setText(CaptionText, 0, caption); }
-    QString toolTip() const { return text(ToolTipText); }
-    void setToolTip(const QString &toolTip) { setText(ToolTipText, 0, toolTip); }
+    QString recordToolTip() const { return text(ToolTipText); }
+    void setRecordToolTip(const QString &toolTip) { setText(ToolTipText, 0, toolTip); }
     QString iconName(int index) const { return text(IconNames, index); }
     void setIconName(int index, const QString &name) { setText(IconNames, index, name); }
     quint8 sourceType() const { return value<quint8>(SourceTypeByte); }
@@ -137,7 +137,7 @@ public:
     int hitTest(int x, int y, GElement **hit) override;
     bool isHoverable() const override { return state() == Normal; }
     bool hoverAt(int x, int y) override;
-    bool hasToolTip() const override { return !toolTip().isEmpty(); }
+    bool hasToolTip() const override { return !recordToolTip().isEmpty(); }
     QString toolTipText() const override;
     void attachToParent(double parentHeight) override;
     bool setDisabled(bool disabled) override;
@@ -147,6 +147,7 @@ public:
 protected:
     // Sets the hover look; the state style follows in state 0.
     void setHover(bool hover) { m_hover = hover; }
+    void setDisplayFlags(quint8 flags) { m_displayFlags = flags; }
 
 private:
     void initOwnRecords();

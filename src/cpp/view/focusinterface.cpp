@@ -1,0 +1,3 @@
+#include "view/focusinterface.h"
+
+FocusInterface::~FocusInterface() = default;
