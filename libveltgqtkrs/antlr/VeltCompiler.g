@@ -45,6 +45,8 @@ tokens {
     /* currentKlasseStorage, or the including compiler's cell */
     struct Klasse **currentKlasseCell;
     pANTLR3_HASH_TABLE klassen;
+    /* 0 for the compiler of the main file, one more for each include level */
+    ANTLR3_UINT32 includeDepth;
     VeltRaise raise;
     /* the release the generated factory installs; freeCompiler calls it last */
     void (*generatedFree)(struct VeltCompiler_Ctx_struct *ctx);

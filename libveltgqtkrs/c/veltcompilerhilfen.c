@@ -155,6 +155,7 @@ pVeltCompiler createCompiler(pANTLR3_COMMON_TREE_NODE_STREAM nodes, MessageConte
         ctx->currentKlasseCell = parent->currentKlasseCell;
         ctx->stringFactory = parent->stringFactory;
         ctx->ownsTables = 0;
+        ctx->includeDepth = parent->includeDepth + 1;
     } else if (setupCompilerTables(ctx, inputStrings) != 0) {
         return NULL;
     }
@@ -382,6 +383,10 @@ void compileInclude(pVeltCompiler ctx, pANTLR3_BASE_TREE node, IncludeKnownCheck
     }
     if (isKnown(table, path))
         return;
+    if (ctx->includeDepth >= VELT_MAX_INCLUDE_DEPTH) {
+        raiseFileException(recognizer, literal);
+        return;
+    }
 
     SourceFileRecord *record = NULL;
     if (table->findOrReadInclude(table, types != NULL ? types->registryData : NULL,

@@ -23,6 +23,8 @@ struct ConstantTable;
 enum {
     VELT_KLASSEN_BUCKETS = 5,
     VELT_INCLUDE_NAME_SIZE = 505,   /* an include name of up to 504 characters */
+    /* includes nest at most this deep: each level compiles on the stack of the one above */
+    VELT_MAX_INCLUDE_DEPTH = 64,
     VELT_MSG_INCLUDE_ZW = 162
 };
 

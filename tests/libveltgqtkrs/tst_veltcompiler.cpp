@@ -124,6 +124,7 @@ private slots:
     void loopStacksAreBalancedAfterErrors();
     void missingEndOfQueryIsReported();
     void systemErrorEndsTheReporting();
+    void includesNestToABoundedDepth();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
@@ -555,6 +556,26 @@ void TstVeltCompiler::systemErrorEndsTheReporting()
     recognizer->reportError(recognizer);
     QVERIFY(m_fixture->reported.isEmpty());
     QCOMPARE(recognizer->state->errorCount, 2u);
+}
+
+// Each include level compiles on the stack of the one above: a chain of includes deeper than the
+// bound fails at the bound instead of exhausting the stack.
+void TstVeltCompiler::includesNestToABoundedDepth()
+{
+    const int files = VELT_MAX_INCLUDE_DEPTH + 5;
+    for (int i = 0; i < files; ++i)
+        writeFile(QStringLiteral("i%1.vli").arg(i), QStringLiteral("include \"i%1.vli\";").arg(i + 1).toUtf8());
+    SourceFileRecord *record = add("main.vlt", "include \"i0.vli\";", VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), -1);
+    QVERIFY(!m_fixture->reported.isEmpty());
+    const QString deepest = QStringLiteral("i%1.vli").arg(VELT_MAX_INCLUDE_DEPTH - 1);
+    QCOMPARE(m_fixture->reported.first(),
+             QStringLiteral("E %1:i 1:9 Fehler beim Öffnen der Abfrage/des Include \"i%2.vli\"")
+                 .arg(deepest)
+                 .arg(VELT_MAX_INCLUDE_DEPTH));
+    QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:s 1:9 Fehler beim Übersetzen einer Datei: \"i0.vli\""));
+    QCOMPARE(m_fixture->reported.size(), VELT_MAX_INCLUDE_DEPTH + 1);
 }
 
 QTEST_GUILESS_MAIN(TstVeltCompiler)
