@@ -1,8 +1,10 @@
 // krs_testserver: the project's test server as a program, for trying the client by hand
 // against 127.0.0.1. It answers the key agreement and the login and prints what it receives;
-// with --update it offers a newer client and delivers it.
+// with --update it offers a newer client and delivers it, with --demo it plays a program script.
+#include "demoscript.h"
 #include "testrecords.h"
 #include "testserver.h"
+#include "testserverdemo.h"
 #include "testserverupdate.h"
 
 #include "service/updateservice.h"
@@ -42,7 +44,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption updateOption(QStringLiteral("update"),
                                           QStringLiteral("Offer this file as a newer client program at login."),
                                           QStringLiteral("file"));
-    parser.addOptions({portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption});
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Play the program of this script after the login."),
+                                        QStringLiteral("script"));
+    parser.addOptions(
+        {portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption, demoOption});
     parser.process(app);
 
     bool ok = false;
@@ -81,6 +87,16 @@ int main(int argc, char *argv[])
         update->offer(quint32(zwzeitNowMinutes(nullptr)), quint32(content.size()));
         update->writeFile(QStringLiteral("krs"), content);
         update->writeProperties(QT_VERSION_STR, UpdateService::clientBuildType().toLatin1(), "krs");
+    }
+    std::unique_ptr<TestServerDemo> demo;
+    if (parser.isSet(demoOption)) {
+        QString error;
+        const auto script = DemoScript::load(parser.value(demoOption), &error);
+        if (!script) {
+            QTextStream(stderr) << "cannot play the demonstration: " << error << '\n';
+            return 2;
+        }
+        demo = std::make_unique<TestServerDemo>(server, *script);
     }
     QObject::connect(&server, &TestServer::recordReceived, [](char group, int number, const QByteArray &record) {
         QTextStream(stdout) << "received " << group << '/' << number << " (" << record.size() << " bytes)"

@@ -1,0 +1,39 @@
+#include "testserverdemo.h"
+
+#include "testserver.h"
+#include "testserversession.h"
+
+#include <QSet>
+
+TestServerDemo::TestServerDemo(TestServer &server, const DemoScript &script, QObject *parent)
+    : QObject(parent), m_script(script)
+{
+    QSet<int> triggers;
+    for (const DemoScript::Rule &rule : m_script.rules()) {
+        const int key = (quint8(rule.group) << 8) | rule.number;
+        if (triggers.contains(key))
+            continue;
+        triggers.insert(key);
+        server.setHandler(rule.group, rule.number,
+                          [this](TestServerSession &session, const QByteArray &record) { answer(session, record); });
+    }
+}
+
+void TestServerDemo::answer(TestServerSession &session, const QByteArray &record)
+{
+    const QList<DemoScript::Rule> rules = m_script.rules();
+    for (int index = 0; index < rules.size(); ++index) {
+        if (!DemoScript::matches(rules.at(index), record))
+            continue;
+        const int count = ++m_counts[index];
+        Played entry;
+        entry.rule = index;
+        entry.received = record;
+        for (const DemoScript::Record &scripted : rules.at(index).records)
+            entry.sent.append(DemoScript::build(scripted, record, count));
+        session.sendRecords(entry.sent);
+        m_journal.append(entry);
+        emit played(index);
+        return;
+    }
+}

@@ -1,0 +1,43 @@
+// Plays a demonstration program on the project's test server: every record type a rule of the
+// script triggers on gets a handler that answers with the first matching rule's records, all in
+// one group. What was played is journaled for tests.
+#pragma once
+
+#include "demoscript.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+class TestServer;
+class TestServerSession;
+
+class TestServerDemo : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Played
+    {
+        int rule = -1;          // index into the script's rules
+        QByteArray received;    // the record that triggered it
+        QList<QByteArray> sent;
+    };
+
+    // Installs the handlers on the server, which must outlive the player.
+    TestServerDemo(TestServer &server, const DemoScript &script, QObject *parent = nullptr);
+
+    const DemoScript &script() const { return m_script; }
+    QList<Played> journal() const { return m_journal; }
+
+signals:
+    void played(int rule);
+
+private:
+    void answer(TestServerSession &session, const QByteArray &record);
+
+    DemoScript m_script;
+    QHash<int, int> m_counts;   // rule index -> times fired
+    QList<Played> m_journal;
+};

@@ -1,0 +1,29 @@
+// The keyboard of the test's own X server driven through the XTest extension: keys reach
+// whichever window has the focus, also one of another process such as the real client.
+// Loaded at run time; without libXtst or an X server open() says why and tests skip.
+#pragma once
+
+#include <QString>
+
+class XTestKeyboard
+{
+public:
+    XTestKeyboard();
+    ~XTestKeyboard();
+    XTestKeyboard(const XTestKeyboard &) = delete;
+    XTestKeyboard &operator=(const XTestKeyboard &) = delete;
+
+    // Opens the display named by DISPLAY; false (with the reason) when XTest cannot be used.
+    bool open(QString *reason);
+    // Types printable ASCII text, with Shift where the keyboard map needs it.
+    bool type(const QString &text);
+    // Presses and releases a key by its X name ("Tab", "Return", "Escape").
+    bool tap(const char *keyName);
+
+private:
+    bool tapKeysym(unsigned long keysym);
+
+    struct Api;
+    Api *m_api = nullptr;
+    void *m_display = nullptr;
+};

@@ -1,0 +1,368 @@
+// The demonstration program of the test server: its script language, the shipped script's
+// consistency, and the records the player sends for the client's records, read back from the
+// wire the client side would read.
+#include "demoscript.h"
+#include "krstest.h"
+#include "testrecords.h"
+#include "testserver.h"
+#include "testserverdemo.h"
+#include "testserversession.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTcpSocket>
+
+using namespace TestRecords;
+
+namespace {
+
+DemoScript shippedScript()
+{
+    QString error;
+    auto script = DemoScript::load(QStringLiteral(":/demo.script"), &error);
+    if (!script)
+        qFatal("%s", qPrintable(error));
+    return *script;
+}
+
+QByteArray typeName(const QByteArray &record)
+{
+    return QByteArray(1, groupOf(record)) + '/' + QByteArray::number(numberOf(record));
+}
+
+// Where the position block lies in the element records the script sends.
+const QHash<QByteArray, int> &positionBlocks()
+{
+    static const QHash<QByteArray, int> blocks = {{"g/2", 40}, {"g/9", 40}, {"g/10", 32}, {"g/11", 208}};
+    return blocks;
+}
+
+QByteArray buttonEvent(qint32 window, qint32 evsub)
+{
+    QByteArray event = record('e', 2, 368);
+    setField<qint32>(event, 8, window);
+    setField<qint32>(event, 12, evsub);
+    event[16] = 3;
+    event[18] = 11;
+    return event;
+}
+
+QByteArray fieldEvent(qint32 evsub, quint8 kind, const QByteArray &text)
+{
+    QByteArray event = record('e', 2, 368);
+    setField<qint32>(event, 8, 100);
+    setField<qint32>(event, 12, evsub);
+    event[16] = 12;
+    event[18] = char(kind);
+    setTextField(event, 112, 256, text);
+    // Field events end after their text, as the client sends them.
+    event.resize(112 + text.size() + 1);
+    setField<quint32>(event, 0, quint32(event.size()));
+    return event;
+}
+
+QByteArray closeRequest(qint32 window)
+{
+    QByteArray event = record('e', 2, 368);
+    setField<qint32>(event, 8, window);
+    event[17] = 3;
+    event[18] = 10;
+    event[36] = 1;
+    return event;
+}
+
+// One player with a client socket whose session the test hands records to directly.
+class Rig
+{
+public:
+    Rig() : demo(server, shippedScript())
+    {
+        if (!server.listen())
+            qFatal("the test server cannot listen on 127.0.0.1");
+        client.connectToHost(QHostAddress::LocalHost, server.port());
+        if (!client.waitForConnected(30000) || !QTest::qWaitFor([this] { return server.lastSession(); }, 30000))
+            qFatal("no session");
+    }
+
+    TestServerSession &session() { return *server.lastSession(); }
+    QList<QByteArray> play(const QByteArray &record)
+    {
+        const int before = demo.journal().size();
+        server.handleRecord(session(), record);
+        return demo.journal().size() > before ? demo.journal().last().sent : QList<QByteArray>();
+    }
+    // Records of the plain groups that reached the client, split by their lengths.
+    QList<QByteArray> readRecords(int count)
+    {
+        QList<QByteArray> records;
+        const bool complete = QTest::qWaitFor(
+            [&] {
+                client.waitForReadyRead(50);
+                m_stream += client.readAll();
+                while (m_stream.size() >= 12) {
+                    const quint32 length = field<quint32>(m_stream, 0);
+                    if (quint32(m_stream.size()) < 12 + length)
+                        break;
+                    QByteArray payload = m_stream.mid(12, int(length));
+                    m_stream.remove(0, 12 + int(length));
+                    while (payload.size() >= 8) {
+                        const quint32 lenc = lencOf(payload);
+                        if (lenc < 8 || lenc > quint32(payload.size()))
+                            return true;
+                        records.append(payload.left(int(lenc)));
+                        payload.remove(0, int(lenc));
+                    }
+                }
+                return records.size() >= count;
+            },
+            30000);
+        if (!complete)
+            qWarning() << "only" << records.size() << "of" << count << "records arrived";
+        return records;
+    }
+
+    TestServer server;
+    TestServerDemo demo;
+    QTcpSocket client;
+
+private:
+    QByteArray m_stream;
+};
+
+} // namespace
+
+class TstDemoProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void malformedScripts_data();
+    void malformedScripts();
+    void scriptLanguage();
+    void shippedScriptIsConsistent();
+    void programStartReachesTheClient();
+    void answers();
+    void unscriptedRecordsAreOnlyJournaled();
+};
+
+void TstDemoProgram::malformedScripts_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray("# nothing\n") << QStringLiteral("no rule");
+    QTest::newRow("send before on") << QByteArray("send s/1 528\n") << QStringLiteral("line 1: 'send' before");
+    QTest::newRow("field before send") << QByteArray("on c/1\n  u8 9 = 1\n") << QStringLiteral("line 2:");
+    QTest::newRow("rule sends nothing") << QByteArray("on c/1\non c/5\n  send s/1 528\n")
+                                        << QStringLiteral("line 1: the rule sends nothing");
+    QTest::newRow("bad type") << QByteArray("on c1\n") << QStringLiteral("line 1:");
+    QTest::newRow("number 0") << QByteArray("on c/0\n") << QStringLiteral("line 1:");
+    QTest::newRow("login group") << QByteArray("on a/2\n  send a/4 336\n") << QStringLiteral("group a");
+    QTest::newRow("record too large") << QByteArray("on c/1\n  send s/8 16385\n") << QStringLiteral("line 2:");
+    QTest::newRow("field beyond record") << QByteArray("on c/1\n  send s/1 528\n    i32 525 = 1\n")
+                                         << QStringLiteral("line 3: field at 525");
+    QTest::newRow("field in header") << QByteArray("on c/1\n  send s/1 528\n    u8 4 = 1\n")
+                                     << QStringLiteral("line 3: field at 4");
+    QTest::newRow("negative offset") << QByteArray("on c/1\n  send s/1 528\n    u8 -1 = 1\n")
+                                     << QStringLiteral("line 3:");
+    QTest::newRow("value too large") << QByteArray("on c/1\n  send s/1 528\n    u8 9 = 256\n")
+                                     << QStringLiteral("line 3: 256 does not fit");
+    QTest::newRow("fraction in integer") << QByteArray("on c/1\n  send s/1 528\n    i32 12 = 1.5\n")
+                                         << QStringLiteral("line 3:");
+    QTest::newRow("text beyond record") << QByteArray("on c/1\n  send s/1 528\n    text 16 513 = \"x\"\n")
+                                        << QStringLiteral("line 3: field at 16 (width 513)");
+    QTest::newRow("open quote") << QByteArray("on c/1\n  send s/1 528\n    text 16 512 = \"x\n")
+                                << QStringLiteral("line 3: text without its closing quote");
+    QTest::newRow("received without width") << QByteArray("on c/1\n  send s/1 528\n    text 16 512 = received 8\n")
+                                            << QStringLiteral("line 3:");
+    QTest::newRow("bad condition") << QByteArray("on e/2 i32@12\n  send s/1 528\n") << QStringLiteral("line 1: condition");
+    QTest::newRow("unknown statement") << QByteArray("on c/1\n  send s/1 528\n    word 9 = 1\n")
+                                       << QStringLiteral("line 3: unknown statement 'word'");
+}
+
+void TstDemoProgram::malformedScripts()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    QString message;
+    QVERIFY(!DemoScript::parse(script, &message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+void TstDemoProgram::scriptLanguage()
+{
+    QString error;
+    const auto script = DemoScript::parse("on e/2 i32@12=7 u8@18=0x0b   # a comment\n"
+                                          "  send g/10 2392 utf8\n"
+                                          "    i8 9 = -2\n"
+                                          "    u32 192 = 'W'\n"
+                                          "    f64 56 = 12.5\n"
+                                          "    text 344 2048 = \"pressed {count} times: \\\"#\\\"\"\n"
+                                          "    text 88 10 = received 112 256\n",
+                                          &error);
+    QVERIFY2(script, qPrintable(error));
+    QCOMPARE(script->rules().size(), 1);
+    const DemoScript::Rule rule = script->rules().first();
+
+    QByteArray event = buttonEvent(100, 7);
+    setTextField(event, 112, 256, "far longer than ten");
+    QVERIFY(DemoScript::matches(rule, event));
+    QVERIFY(!DemoScript::matches(rule, buttonEvent(100, 8)));
+    QVERIFY(!DemoScript::matches(rule, event.left(14)));   // too short for the condition at 18
+
+    const QByteArray built = DemoScript::build(rule.records.first(), event, 3);
+    QCOMPARE(built.size(), 2392);
+    QCOMPARE(lencOf(built), 2392u);
+    QCOMPARE(typeName(built), QByteArray("g/10"));
+    QCOMPARE(quint8(built.at(6)), quint8(1));
+    QCOMPARE(field<qint8>(built, 9), qint8(-2));
+    QCOMPARE(field<quint32>(built, 192), quint32('W'));
+    QCOMPARE(field<double>(built, 56), 12.5);
+    QCOMPARE(textField(built, 344, 2048), QByteArray("pressed 3 times: \"#\""));
+    QCOMPARE(textField(built, 88, 10), QByteArray("far longer"));
+    // A trigger cut before its text yields an empty copy, not bytes from beyond it.
+    QCOMPARE(textField(DemoScript::build(rule.records.first(), event.left(100), 1), 88, 10), QByteArray());
+}
+
+void TstDemoProgram::shippedScriptIsConsistent()
+{
+    // Every element names its window and a layout that an earlier record of the same window
+    // created, and evsubs are unique per window: a slip in the script shows here, not as an
+    // issue in the client.
+    const DemoScript script = shippedScript();
+    QHash<qint32, QSet<qint32>> layouts;
+    QHash<qint32, QSet<qint32>> evsubs;
+    QSet<qint32> windows;
+    for (const DemoScript::Rule &rule : script.rules()) {
+        for (const DemoScript::Record &scripted : rule.records) {
+            const QByteArray built = DemoScript::build(scripted, QByteArray(), 1);
+            const QByteArray type = typeName(built);
+            if (type == "w/1" && built.at(53) == 1) {
+                windows.insert(field<qint32>(built, 48));
+                continue;
+            }
+            if (!positionBlocks().contains(type))
+                continue;
+            const int block = positionBlocks().value(type);
+            const qint32 window = field<qint32>(built, block + 12);
+            const qint32 parent = field<qint32>(built, block + 16);
+            QVERIFY2(windows.contains(window), qPrintable(QStringLiteral("line %1: window %2").arg(scripted.line).arg(window)));
+            const bool change = (type == "g/10" && built.at(14) == 1);
+            if (type == "g/9") {
+                const qint32 number = field<qint32>(built, 32);
+                QVERIFY2(parent == 0 || layouts[window].contains(parent),
+                         qPrintable(QStringLiteral("line %1: parent layout %2").arg(scripted.line).arg(parent)));
+                QVERIFY2(!layouts[window].contains(number), qPrintable(QStringLiteral("line %1").arg(scripted.line)));
+                layouts[window].insert(number);
+            } else {
+                QVERIFY2(layouts[window].contains(parent),
+                         qPrintable(QStringLiteral("line %1: layout %2").arg(scripted.line).arg(parent)));
+                const qint32 evsub = field<qint32>(built, block + 8);
+                QVERIFY2(change == evsubs[window].contains(evsub),
+                         qPrintable(QStringLiteral("line %1: evsub %2").arg(scripted.line).arg(evsub)));
+                evsubs[window].insert(evsub);
+            }
+        }
+    }
+    QCOMPARE(windows, (QSet<qint32>{1, 100, 200}));
+}
+
+void TstDemoProgram::programStartReachesTheClient()
+{
+    Rig rig;
+    QByteArray start = record('c', 1, 612);
+    start[8] = 1;
+    setTextField(start, 68, 32, "DEMO");
+    const QList<QByteArray> sent = rig.play(start);
+
+    QList<QByteArray> types;
+    for (const QByteArray &record : sent)
+        types.append(typeName(record));
+    QCOMPARE(types.mid(0, 7), (QList<QByteArray>{"s/1", "b/1", "w/1", "w/1", "w/2", "g/1", "g/9"}));
+    QCOMPARE(types.last(), QByteArray("f/10"));
+    QCOMPARE(types.count("g/2"), 3);
+    QVERIFY(types.count("g/11") >= 5);
+    QCOMPARE(sent.at(0).at(9), char(1));
+    QCOMPARE(sent.at(0).at(11), char(0));
+    QCOMPARE(textField(sent.at(1), 64, 32), QByteArray("DEMO"));
+    QCOMPARE(field<qint32>(sent.at(2), 48), 1);
+    QCOMPARE(field<qint32>(sent.at(3), 48), 100);
+
+    // All of it in one group, as the client reads it.
+    const QList<QByteArray> received = rig.readRecords(sent.size());
+    QCOMPARE(received, sent);
+    QCOMPARE(rig.session().groupsReceived(), 0);
+}
+
+void TstDemoProgram::answers()
+{
+    Rig rig;
+    QList<QByteArray> sent = rig.play(buttonEvent(100, 20));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(typeName(sent.first()), QByteArray("g/10"));
+    QCOMPARE(sent.first().at(14), char(1));
+    QCOMPARE(field<qint32>(sent.first(), 40), 1);
+    QCOMPARE(QString::fromUtf8(textField(sent.first(), 344, 2048)), QStringLiteral("Der Knopf wurde 1-mal gedrückt."));
+    sent = rig.play(buttonEvent(100, 20));
+    QVERIFY(textField(sent.first(), 344, 2048).contains("2-mal"));
+
+    // The name field's value comes back in the echo field, in UTF-8 as the field sent it.
+    sent = rig.play(fieldEvent(10, 2, QStringLiteral("Jürgen").toUtf8()));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(typeName(sent.first()), QByteArray("g/12"));
+    QCOMPARE(quint8(sent.first().at(6)), quint8(1));
+    QCOMPARE(field<qint32>(sent.first(), 16), 2);
+    QCOMPARE(field<qint32>(sent.first(), 20), 11);
+    QCOMPARE(QString::fromUtf8(textField(sent.first(), 280, 2048)), QStringLiteral("Jürgen"));
+    sent = rig.play(fieldEvent(12, 3, "li"));
+    QCOMPARE(textField(sent.first(), 280, 2048), QByteArray("li"));
+
+    // The dialog opens as a window of its own and closes by its Ok or its close button.
+    sent = rig.play(buttonEvent(100, 21));
+    QCOMPARE(typeName(sent.first()), QByteArray("w/1"));
+    QCOMPARE(field<qint32>(sent.first(), 48), 200);
+    QCOMPARE(quint8(sent.first().at(56)), quint8(0x20));
+    for (const QByteArray &event : {buttonEvent(200, 30), closeRequest(200)}) {
+        sent = rig.play(event);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(typeName(sent.first()), QByteArray("w/1"));
+        QCOMPARE(field<qint32>(sent.first(), 48), 200);
+        QCOMPARE(sent.first().at(53), char(2));
+    }
+
+    // The message asks for an answer; its Ok changes the greeting.
+    sent = rig.play(buttonEvent(100, 22));
+    QCOMPARE(typeName(sent.first()), QByteArray("f/3"));
+    QCOMPARE(sent.first().at(10), char(1));
+    QByteArray answer = record('r', 4, 36);
+    answer[9] = 1;
+    sent = rig.play(answer);
+    QCOMPARE(QString::fromUtf8(textField(sent.first(), 344, 2048)), QStringLiteral("Die Nachricht wurde bestätigt."));
+
+    // The main window's close button and the client's own end both end the program.
+    QByteArray end = record('e', 2, 368);
+    end[18] = 3;
+    for (const QByteArray &event : {closeRequest(100), end}) {
+        sent = rig.play(event);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(typeName(sent.first()), QByteArray("b/3"));
+    }
+    // Every answer reached the client, in the order played.
+    QList<QByteArray> played;
+    for (const TestServerDemo::Played &entry : rig.demo.journal())
+        played += entry.sent;
+    QCOMPARE(rig.readRecords(played.size()), played);
+}
+
+void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
+{
+    Rig rig;
+    QSignalSpy received(&rig.server, &TestServer::recordReceived);
+    QVERIFY(rig.play(buttonEvent(100, 99)).isEmpty());      // no such button
+    QVERIFY(rig.play(record('r', 2, 268)).isEmpty());       // the program reply needs no answer
+    QVERIFY(rig.play(record('e', 2, 8)).isEmpty());         // too short for any condition
+    QCOMPARE(received.count(), 3);
+    QVERIFY(rig.demo.journal().isEmpty());
+}
+
+KRS_TEST_CORE_MAIN(TstDemoProgram)
+#include "tst_demoprogram.moc"

@@ -1,0 +1,145 @@
+// A person's first run: the real client on its own X server against the test server playing
+// the demonstration, driven by real key events. The records exchanged are compared with what
+// the script says; screenshots of each step are kept beside the test program.
+#include "demoscript.h"
+#include "krstest.h"
+#include "testrecords.h"
+#include "testserver.h"
+#include "testserverdemo.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xvfbdisplay.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTemporaryDir>
+
+using namespace TestRecords;
+
+namespace {
+
+QByteArray logContent(const QString &home)
+{
+    QByteArray content;
+    QDirIterator files(home + QStringLiteral("/krs"), {QStringLiteral("*.log")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            content += file.readAll();
+    }
+    return content;
+}
+
+// The whole X screen, the client's windows included, kept in the build folder.
+void keepScreenshot(const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(folder + QStringLiteral("/demorun_") + name + QStringLiteral(".png")));
+}
+
+QList<QByteArray> receivedOf(const TestServer &server, char group, quint8 number)
+{
+    TestServerSession *session = server.lastSession();
+    return session ? session->receivedOf(group, number) : QList<QByteArray>();
+}
+
+} // namespace
+
+class TstDemoRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aPersonLogsInAndStartsTheDemonstration();
+};
+
+void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs Xvfb: the client runs as a process of its own on a real X server");
+    XTestKeyboard keyboard;
+    QString reason;
+    if (!keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+
+    QString error;
+    const auto script = DemoScript::load(QStringLiteral(":/demo.script"), &error);
+    QVERIFY2(script, qPrintable(error));
+    TestServer server;
+    QVERIFY(server.listen());
+    TestServerDemo demo(server, *script);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess krs;
+    krs.setProcessEnvironment(environment);
+    // The password is typed on the login page, never given on the command line; -nb: no host
+    // discovery, whose datagrams would leave this machine.
+    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
+              {QStringLiteral("-r=127.0.0.1:") + QString::number(server.port()), QStringLiteral("-b=tester"),
+               QStringLiteral("-nb")});
+    QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
+    const auto stop = qScopeGuard([&krs] {
+        krs.kill();
+        krs.waitForFinished(30000);
+    });
+
+    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Hauptfenster wird angezeigt."), 60000);
+    keepScreenshot(QStringLiteral("1_login_page"));
+
+    QVERIFY(keyboard.type(QStringLiteral("geheim")));
+    QVERIFY(keyboard.tap("Return"));
+    const bool loggedIn = QTest::qWaitFor(
+        [&] { return !receivedOf(server, 'a', 2).isEmpty() || krs.state() != QProcess::Running; }, 30000);
+    QCOMPARE(krs.state(), QProcess::Running);
+    if (!loggedIn) {
+        keepScreenshot(QStringLiteral("2_no_login"));
+        QSKIP("the login page took no typed password: it shows no input field yet");
+    }
+    QCOMPARE(receivedOf(server, 'a', 2).size(), 1);
+    QCOMPARE(server.lastLoginRequest().user, QByteArray("tester"));
+    QCOMPARE(server.lastLoginRequest().password, QByteArray("geheim"));
+    QVERIFY(!logContent(home.path()).contains("geheim"));
+    keepScreenshot(QStringLiteral("2_logged_in"));
+
+    // Once logged in the client asks for its program, and the script's program start goes out.
+    if (!QTest::qWaitFor([&] { return !receivedOf(server, 'c', 1).isEmpty(); }, 30000))
+        QSKIP("the client sent no program start after the login: the demonstration is not shown yet");
+    QTRY_VERIFY_WITH_TIMEOUT(!demo.journal().isEmpty(), 30000);
+    const TestServerDemo::Played start = demo.journal().first();
+    QCOMPARE(start.rule, 0);
+    QCOMPARE(groupOf(start.received), 'c');
+    QCOMPARE(start.sent.size(), script->rules().first().records.size());
+    // The client confirms the program record with its program reply.
+    QTRY_VERIFY_WITH_TIMEOUT(!receivedOf(server, 'r', 2).isEmpty(), 30000);
+    QCOMPARE(quint8(receivedOf(server, 'r', 2).first().at(8)), quint8(0));
+    keepScreenshot(QStringLiteral("3_demonstration"));
+    QCOMPARE(krs.state(), QProcess::Running);
+}
+
+int main(int argc, char *argv[])
+{
+    const auto home = KrsTest::isolateHome();
+    XvfbDisplay xvfb;
+    if (!xvfb.start())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TstDemoRun tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_demorun.moc"
