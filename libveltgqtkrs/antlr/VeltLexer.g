@@ -17,7 +17,7 @@ options {
 @lexer::context {
     /* the creator's back pointer; the lexer never reads it */
     void *userData;
-    /* set only in a lexer made to classify one string literal */
+    /* set: string literals keep VL_STRING_LITERAL, as the prediction chose (for tests) */
     ANTLR3_UINT8 isLiteralProbe;
     /* between "def" or "var" and the next ";" */
     ANTLR3_UINT8 inDeclaration;
@@ -156,8 +156,8 @@ VL_NEG_INT_STRING_LITERAL
     | '"' VL_NEG_INT_STRING_LITERAL_FRAGMENT '"'
     ;
 
-/* The prediction may choose this rule for a quoted number followed by more text; a probe
- * lexer over the literal alone decides its final number. */
+/* The prediction may choose this rule for a quoted number followed by more text; the
+ * literal's text alone decides its final number. */
 VL_STRING_LITERAL
     : ( '\'' (~'\'')* '\''
       | '"' (~'"')* '"'

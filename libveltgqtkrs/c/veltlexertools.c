@@ -75,38 +75,53 @@ void veltDeclarationStart(pVeltLexer ctx, pANTLR3_VECTOR list)
     veltNoteTokenStart(ctx, list);
 }
 
-static void ignoreError(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tokenNames)
+static int isDigit(ANTLR3_UINT8 c)
 {
-    (void)recognizer;
-    (void)tokenNames;
+    return c >= '0' && c <= '9';
+}
+
+/* Skips a run of digits; whether there was one. */
+static int skipDigits(const ANTLR3_UINT8 **at, const ANTLR3_UINT8 *end)
+{
+    const ANTLR3_UINT8 *p = *at;
+    while (p < end && isDigit(*p))
+        ++p;
+    int found = p != *at;
+    *at = p;
+    return found;
+}
+
+ANTLR3_UINT32 veltClassifyStringLiteral(const ANTLR3_UINT8 *text, size_t length)
+{
+    if (length < 2)
+        return VL_STRING_LITERAL;
+    const ANTLR3_UINT8 *p = text + 1;
+    const ANTLR3_UINT8 *end = text + length - 1;
+    int negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    if (!skipDigits(&p, end))
+        return VL_STRING_LITERAL;
+    /* thousands groups of exactly three digits */
+    while (end - p >= 4 && p[0] == '.' && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]))
+        p += 4;
+    if (p == end)
+        return negative ? VL_NEG_INT_STRING_LITERAL : VL_POS_INT_STRING_LITERAL;
+    if (*p != ',')
+        return VL_STRING_LITERAL;
+    ++p;
+    if (!skipDigits(&p, end) || p != end)
+        return VL_STRING_LITERAL;
+    return negative ? VL_NEG_DEC_STRING_LITERAL : VL_POS_DEC_STRING_LITERAL;
 }
 
 ANTLR3_UINT32 veltProbeStringLiteral(pVeltLexer ctx)
 {
     if (ctx->isLiteralProbe)
         return VL_STRING_LITERAL;
-    pANTLR3_INPUT_STREAM input = ctx->pLexer->input;
     const ANTLR3_UINT8 *start = (const ANTLR3_UINT8 *)stateOf(ctx)->tokenStartCharIndex;
-    const ANTLR3_UINT8 *end = (const ANTLR3_UINT8 *)input->nextChar;
-    pANTLR3_INPUT_STREAM literal = antlr3StringStreamNew((pANTLR3_UINT8)start, input->encoding,
-                                                         (ANTLR3_UINT32)(end - start),
-                                                         (pANTLR3_UINT8)"LEXER_INPUT_STREAM");
-    if (literal == NULL)
-        return (ANTLR3_UINT32)-1;
-    pVeltLexer probe = VeltLexerNewSSD(literal, NULL);
-    if (probe == NULL) {
-        literal->close(literal);
-        return (ANTLR3_UINT32)-1;
-    }
-    probe->isLiteralProbe = 1;
-    /* A probe that does not match is answered by its token number, not by a message. */
-    probe->pLexer->rec->displayRecognitionError = ignoreError;
-    pANTLR3_TOKEN_SOURCE source = probe->pLexer->rec->state->tokSource;
-    pANTLR3_COMMON_TOKEN token = source->nextToken(source);
-    ANTLR3_UINT32 type = token != NULL ? token->getType(token) : (ANTLR3_UINT32)-1;
-    probe->free(probe);
-    literal->close(literal);
-    return type;
+    const ANTLR3_UINT8 *end = (const ANTLR3_UINT8 *)ctx->pLexer->input->nextChar;
+    return veltClassifyStringLiteral(start, (size_t)(end - start));
 }
 
 static ANTLR3_BOOLEAN nextTwoAre(pVeltLexer ctx, ANTLR3_UCHAR first, ANTLR3_UCHAR second)

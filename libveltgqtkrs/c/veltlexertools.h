@@ -1,9 +1,11 @@
 /* Support of the generated Velt lexer: the keyword guard, declaration tracking, the side
- * lists, the string-literal probe and the two comment exceptions; and the library's way to
- * make and release a lexer with its side lists. */
+ * lists, the classification of string literals and the two comment exceptions; and the
+ * library's way to make and release a lexer with its side lists. */
 #pragma once
 
 #include <antlr3.h>
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -39,8 +41,12 @@ void veltNoteLineComment(struct VeltLexer_Ctx_struct *ctx, ANTLR3_INT32 columnBa
 /* "def" or "var": a declaration starts with no parenthesis open. */
 void veltDeclarationStart(struct VeltLexer_Ctx_struct *ctx, pANTLR3_VECTOR list);
 
-/* The final token number of a matched string literal; -1 when the probe cannot run. */
+/* The final token number of a matched string literal (see veltClassifyStringLiteral). */
 ANTLR3_UINT32 veltProbeStringLiteral(struct VeltLexer_Ctx_struct *ctx);
+/* The token number that a quoted text, quotes included, has on its own: a quoted number in
+ * the German layout, else VL_STRING_LITERAL. The same answer as lexing the text alone, without
+ * a second lexer. */
+ANTLR3_UINT32 veltClassifyStringLiteral(const ANTLR3_UINT8 *text, size_t length);
 
 /* Whether the next two characters open or close a comment. */
 ANTLR3_BOOLEAN veltAtCommentStart(struct VeltLexer_Ctx_struct *ctx);

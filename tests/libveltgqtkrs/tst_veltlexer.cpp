@@ -2,6 +2,8 @@
 
 #include "veltlibrary.h"
 
+#include <QSet>
+
 // What one lexer run produced: tokens as "type/channel/line:column", errors as
 // "exception@line:column" and the side lists as "line/column" entries.
 struct LexerRun
@@ -81,6 +83,7 @@ private slots:
     void keywordGuardRaisesFailedPredicateWhenForced();
     void utf8InputReadsTheSameLetters();
     void literalProbeKeepsItsOwnErrorsSilent();
+    void stringLiteralsAreClassifiedAsTheLexerReadsThemAlone();
 };
 
 // Columns are the runtime's: 0-based, except that the first line starts at -1.
@@ -281,6 +284,70 @@ void TstVeltLexer::literalProbeKeepsItsOwnErrorsSilent()
     const LexerRun run = lex("'12.' '1.2345'");
     QCOMPARE(run.tokens.join(' '), QStringLiteral("127/0/1:0 127/0/1:6"));
     QVERIFY(run.errors.isEmpty());
+}
+
+// The token number a lexer gives the quoted text when its string-literal rule keeps what the
+// prediction chose.
+static ANTLR3_UINT32 predictedAlone(const QByteArray &literal)
+{
+    pANTLR3_INPUT_STREAM input = antlr3StringStreamNew(
+        reinterpret_cast<pANTLR3_UINT8>(const_cast<char *>(literal.constData())), ANTLR3_ENC_8BIT,
+        static_cast<ANTLR3_UINT32>(literal.size()), reinterpret_cast<pANTLR3_UINT8>(const_cast<char *>("literal")));
+    pVeltLexer lexer = VeltLexerNewSSD(input, nullptr);
+    lexer->isLiteralProbe = 1;
+    QStringList errors;
+    s_errors = &errors;
+    lexer->pLexer->rec->displayRecognitionError = recordError;
+    pANTLR3_TOKEN_SOURCE tokens = TOKENSOURCE(lexer);
+    pANTLR3_COMMON_TOKEN token = tokens->nextToken(tokens);
+    const ANTLR3_UINT32 type = token->getType(token);
+    s_errors = nullptr;
+    lexer->free(lexer);
+    input->close(input);
+    return type;
+}
+
+void TstVeltLexer::stringLiteralsAreClassifiedAsTheLexerReadsThemAlone()
+{
+    // Every text of up to five characters over the characters of quoted numbers, then longer
+    // ones with groups and decimals; the longer ones in both kinds of quotes.
+    QList<QByteArray> literals;
+    QList<QByteArray> contents = { QByteArray() };
+    const QByteArray alphabet("1.,-+x");
+    for (int length = 1, from = 0; length <= 5; ++length) {
+        const int to = contents.size();
+        for (int i = from; i < to; ++i) {
+            for (char c : alphabet)
+                contents << contents.at(i) + c;
+        }
+        from = to;
+    }
+    for (const QByteArray &content : qAsConst(contents))
+        literals << '"' + content + '"';
+    for (const QByteArray content : { "12.345.678,9", "-1.234.567", "+1.234,56", "1.234.56", "1.234,5x", "0,,5",
+                                      "1.2345", "--1", "1 000", "äöü", "-0,0" }) {
+        literals << '"' + content + '"' << '\'' + content + '\'';
+    }
+    literals << "'1\"2'" << "\"1'2\"";
+    QSet<ANTLR3_UINT32> kinds;
+    for (const QByteArray &literal : qAsConst(literals)) {
+        const ANTLR3_UINT32 expected = predictedAlone(literal);
+        const ANTLR3_UINT32 classified = veltClassifyStringLiteral(
+            reinterpret_cast<const ANTLR3_UINT8 *>(literal.constData()), size_t(literal.size()));
+        if (classified != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2, the lexer alone %3")
+                                 .arg(QString::fromLatin1(literal)).arg(classified).arg(expected)));
+        kinds.insert(expected);
+    }
+    // the texts reach every kind, not only plain strings
+    QCOMPARE(kinds.size(), 5);
+    QCOMPARE(lex("\"-1.234,5\" '+7' \"-3\" '12,05' \"1.2\"").tokens.join(QLatin1Char(' ')),
+             QStringLiteral("%1/0/1:0 %2/0/1:11 %3/0/1:16 %4/0/1:21 %5/0/1:29")
+                 .arg(VL_NEG_DEC_STRING_LITERAL)
+                 .arg(VL_POS_INT_STRING_LITERAL)
+                 .arg(VL_NEG_INT_STRING_LITERAL)
+                 .arg(VL_POS_DEC_STRING_LITERAL)
+                 .arg(VL_STRING_LITERAL));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltLexer)
