@@ -3,6 +3,7 @@
 #include "VeltParser.h"
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
+#include "veltparsermemo.h"
 
 #include <string.h>
 
@@ -274,7 +275,9 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
     if (ctx == NULL)
         return NULL;
     ctx->includes = antlr3VectorNew(INCLUDE_LIST_HINT);
-    if (ctx->includes == NULL) {
+    if (ctx->includes == NULL || veltInstallParserMemo(ctx->pParser->rec) != 0) {
+        if (ctx->includes != NULL)
+            ctx->includes->free(ctx->includes);
         ctx->free(ctx);
         return NULL;
     }
@@ -295,6 +298,7 @@ void freeParserWithIncludes(pVeltParser ctx)
 {
     if (ctx->includes != NULL)
         ctx->includes->free(ctx->includes);
+    veltReleaseParserMemo(ctx->pParser->rec);
     if (ctx->tokenStream != NULL)
         ctx->tokenStream->free(ctx->tokenStream);
     ctx->generatedFree(ctx);

@@ -219,6 +219,18 @@ void TstVeltParser::trees_data()
         << "(= (VLV_FELD (VLV_FELDTEIL a)) 1) (VLV_AUFRUF (VLV_FELD (VLV_FELDTEIL f)) 1) "
            "(VLV_RUMPF_DEFINITION g (VLV_RUMPF_PARAMETER_LISTE (VLV_RUMPF_PARAMETER_VALUE x x)) (VLV_BLOCK VLS_VAR VLS_UNION "
            "return) }) (if (== (VLV_FELD (VLV_FELDTEIL a)) 1) VLV_BLOCK VLV_BLOCK) (class C VLV_NULL VLV_NULL VLV_BLOCK)";
+
+    // Every call level is tried by several predicates, each holding the levels below: only
+    // the memo of what was parsed keeps this from taking exponential time.
+    QByteArray calls("a");
+    QString callTree = f.arg('a');
+    for (int level = 0; level < 16; ++level) {
+        calls = "g(" + calls + ")";
+        callTree = QStringLiteral("(VLV_AUFRUF %1 %2)").arg(f.arg('g'), callTree);
+    }
+    QTest::newRow("calls nested sixteen deep in an assignment and a condition")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = " + calls + "; if (" + calls + " > 1) { } return; }")
+        << body.arg(QStringLiteral("(= %1 %2) (if (> %2 1) VLV_BLOCK VLV_BLOCK)").arg(f.arg('x'), callTree));
 }
 
 void TstVeltParser::trees()

@@ -1,0 +1,126 @@
+#include "veltparsermemo.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+enum { MEMO_FIRST_CAPACITY = 4096 };
+
+/* A rule index fits the low byte of a key; 0 marks a free slot. */
+typedef struct ParserMemo {
+    uint64_t *keys;
+    ANTLR3_MARKER *stops;
+    size_t capacity; /* a power of two */
+    size_t used;
+} ParserMemo;
+
+static uint64_t keyOf(ANTLR3_MARKER ruleIndex, ANTLR3_MARKER start)
+{
+    return (((uint64_t)start << 8) | ((uint64_t)ruleIndex & 0xFF)) + 1;
+}
+
+static size_t slotOf(const ParserMemo *memo, uint64_t key)
+{
+    return (size_t)((key * UINT64_C(0x9E3779B97F4A7C15)) >> 32) & (memo->capacity - 1);
+}
+
+/* The slot that holds key, or the free slot where it belongs. */
+static size_t find(const ParserMemo *memo, uint64_t key)
+{
+    size_t slot = slotOf(memo, key);
+    while (memo->keys[slot] != 0 && memo->keys[slot] != key)
+        slot = (slot + 1) & (memo->capacity - 1);
+    return slot;
+}
+
+static int allocate(ParserMemo *memo, size_t capacity)
+{
+    memo->keys = calloc(capacity, sizeof *memo->keys);
+    memo->stops = malloc(capacity * sizeof *memo->stops);
+    memo->capacity = capacity;
+    if (memo->keys != NULL && memo->stops != NULL)
+        return 0;
+    free(memo->keys);
+    free(memo->stops);
+    memo->keys = NULL;
+    memo->stops = NULL;
+    return -1;
+}
+
+static int grow(ParserMemo *memo)
+{
+    ParserMemo larger = { NULL, NULL, 0, memo->used };
+    if (allocate(&larger, memo->capacity * 2) != 0)
+        return -1;
+    for (size_t i = 0; i < memo->capacity; ++i) {
+        if (memo->keys[i] == 0)
+            continue;
+        size_t slot = find(&larger, memo->keys[i]);
+        larger.keys[slot] = memo->keys[i];
+        larger.stops[slot] = memo->stops[i];
+    }
+    free(memo->keys);
+    free(memo->stops);
+    *memo = larger;
+    return 0;
+}
+
+static pANTLR3_INT_STREAM inputOf(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    return ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
+}
+
+static ANTLR3_BOOLEAN alreadyParsedRule(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex)
+{
+    const ParserMemo *memo = recognizer->state->userp;
+    pANTLR3_INT_STREAM input = inputOf(recognizer);
+    size_t slot = find(memo, keyOf(ruleIndex, input->index(input)));
+    if (memo->keys[slot] == 0)
+        return ANTLR3_FALSE;
+    if (memo->stops[slot] == (ANTLR3_MARKER)MEMO_RULE_FAILED)
+        recognizer->state->failed = ANTLR3_TRUE;
+    else
+        input->seek(input, memo->stops[slot] + 1);
+    return ANTLR3_TRUE;
+}
+
+/* The first outcome of a rule at a start stays, as in the runtime's memo. A memo that cannot
+ * grow only forgets: the rule is parsed again next time. */
+static void memoize(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex, ANTLR3_MARKER ruleParseStart)
+{
+    ParserMemo *memo = recognizer->state->userp;
+    pANTLR3_INT_STREAM input = inputOf(recognizer);
+    if ((memo->used + 1) * 2 > memo->capacity && grow(memo) != 0)
+        return;
+    uint64_t key = keyOf(ruleIndex, ruleParseStart);
+    size_t slot = find(memo, key);
+    if (memo->keys[slot] != 0)
+        return;
+    memo->keys[slot] = key;
+    memo->stops[slot] =
+        recognizer->state->failed == ANTLR3_TRUE ? (ANTLR3_MARKER)MEMO_RULE_FAILED : input->index(input) - 1;
+    ++memo->used;
+}
+
+int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    ParserMemo *memo = calloc(1, sizeof *memo);
+    if (memo == NULL || allocate(memo, MEMO_FIRST_CAPACITY) != 0) {
+        free(memo);
+        return -1;
+    }
+    recognizer->state->userp = memo;
+    recognizer->alreadyParsedRule = alreadyParsedRule;
+    recognizer->memoize = memoize;
+    return 0;
+}
+
+void veltReleaseParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
+{
+    ParserMemo *memo = recognizer->state->userp;
+    if (memo == NULL)
+        return;
+    free(memo->keys);
+    free(memo->stops);
+    free(memo);
+    recognizer->state->userp = NULL;
+}

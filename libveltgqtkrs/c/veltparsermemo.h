@@ -1,0 +1,19 @@
+/* The parser's memo while it backtracks: for a rule and the token it started at, the last
+ * token it matched or that it failed there. It answers the same as the runtime's memo, which
+ * keeps one bit trie per rule, from one open-addressed hash table: lookups of the tries took
+ * a large share of every parse, and their nodes most of its memory besides the tree. */
+#pragma once
+
+#include <antlr3.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Installs the memo on a parser's recognizer (in its userp); -1 when memory runs out. */
+int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer);
+void veltReleaseParserMemo(pANTLR3_BASE_RECOGNIZER recognizer);
+
+#ifdef __cplusplus
+}
+#endif
