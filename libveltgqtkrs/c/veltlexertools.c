@@ -1,6 +1,7 @@
 #include "veltlexertools.h"
 
 #include "VeltLexer.h"
+#include "veltparserpools.h"
 
 #include <stdlib.h>
 
@@ -214,6 +215,10 @@ pVeltLexer createLexerWithVectors(pANTLR3_INPUT_STREAM input)
     pVeltLexer lexer = VeltLexerNew(input);
     if (lexer == NULL)
         return NULL;
+    if (veltUsePooledTokens(&lexer->pLexer->rec->state->tokFactory) != 0) {
+        lexer->free(lexer);
+        return NULL;
+    }
     /* The runtime starts the first line at column -1 and every later one at 0. */
     input->charPositionInLine = 0;
     lexer->isLiteralProbe = 0;

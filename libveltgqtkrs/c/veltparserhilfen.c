@@ -4,6 +4,7 @@
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
 #include "veltparsermemo.h"
+#include "veltparserpools.h"
 
 #include <string.h>
 
@@ -275,7 +276,8 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
     if (ctx == NULL)
         return NULL;
     ctx->includes = antlr3VectorNew(INCLUDE_LIST_HINT);
-    if (ctx->includes == NULL || veltInstallParserMemo(ctx->pParser->rec) != 0) {
+    if (ctx->includes == NULL || veltUsePooledTrees(ctx->adaptor) != 0
+        || veltUsePooledTokens(&ctx->adaptor->tokenFactory) != 0 || veltInstallParserMemo(ctx->pParser->rec) != 0) {
         if (ctx->includes != NULL)
             ctx->includes->free(ctx->includes);
         ctx->free(ctx);
