@@ -5,6 +5,8 @@
 
 #include "engine/zwrenderer.h"
 #include "records/bchcmd.h"
+#include "records/zwqobject.h"
+#include "service/network/recordfactory.h"
 #include "view/gknopf.h"
 #include "view/grahm.h"
 #include "view/grect.h"
@@ -195,15 +197,29 @@ void TstGElement::elementsAreMadeWithoutObjectsInAWorkerThread()
     const quintptr previous = qtHookData[AddQObjectHook];
     qtHookData[AddQObjectHook] = reinterpret_cast<quintptr>(&countObject);
     std::vector<std::unique_ptr<GElement>> made;
+    // Every element kind the record factory makes, as a connection thread makes it.
+    const QList<QPair<int, int>> kinds = {{2, 784},  {4, 96},    {6, 112},   {8, 104},  {10, 2392}, {11, 832},
+                                          {13, 8520}, {14, 304},  {15, 344},  {17, 1760}, {19, 136},  {21, 104},
+                                          {22, 16112}, {23, 104}, {26, 14456}, {27, 72}};
+    int factoryElements = 0;
     std::thread worker([&] {
         made.push_back(std::make_unique<GKnopf>(knopf.constData(), m_context, 1));
         made.push_back(std::make_unique<GRect>(rect.constData(), m_context, 1));
         made.push_back(std::make_unique<GRahm>(frame.constData(), m_context, 1));
         made.push_back(std::make_unique<GSym>(symbol.constData(), m_context, 1));
+        RecordFactory factory(m_context, 1);
+        for (const auto &kind : kinds) {
+            const QByteArray bytes = command(kind.first, kind.second);
+            int error = -1;
+            std::unique_ptr<ZWQobject> object(factory.createPackage(bytes.constData(), &error));
+            if (object && error == 0)
+                ++factoryElements;
+        }
     });
     worker.join();
     qtHookData[AddQObjectHook] = previous;
     QCOMPARE(g_objectsOutsideGuiThread.load(), 0);
+    QCOMPARE(factoryElements, kinds.size());
 
     // Handed to the GUI thread, they are applied and painted there.
     for (const auto &element : made) {
