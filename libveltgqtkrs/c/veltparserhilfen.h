@@ -6,6 +6,8 @@
 
 #include <antlr3.h>
 
+#include "veltparsermemo.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -11,6 +11,8 @@ typedef struct ParserMemo {
     ANTLR3_MARKER *stops;
     size_t capacity; /* a power of two */
     size_t used;
+    /* no start before this one is asked for again */
+    ANTLR3_MARKER floor;
 } ParserMemo;
 
 static uint64_t keyOf(ANTLR3_MARKER ruleIndex, ANTLR3_MARKER start)
@@ -46,21 +48,31 @@ static int allocate(ParserMemo *memo, size_t capacity)
     return -1;
 }
 
-static int grow(ParserMemo *memo)
+static int isLive(const ParserMemo *memo, uint64_t key)
 {
-    ParserMemo larger = { NULL, NULL, 0, memo->used };
-    if (allocate(&larger, memo->capacity * 2) != 0)
+    return key != 0 && (ANTLR3_MARKER)((key - 1) >> 8) >= memo->floor;
+}
+
+/* Makes room: the outcomes that can still be asked for go into a new table, twice as large
+ * when they fill a quarter of the old one. */
+static int makeRoom(ParserMemo *memo)
+{
+    size_t live = 0;
+    for (size_t i = 0; i < memo->capacity; ++i)
+        live += isLive(memo, memo->keys[i]);
+    ParserMemo next = { NULL, NULL, 0, live, memo->floor };
+    if (allocate(&next, live * 4 > memo->capacity ? memo->capacity * 2 : memo->capacity) != 0)
         return -1;
     for (size_t i = 0; i < memo->capacity; ++i) {
-        if (memo->keys[i] == 0)
+        if (!isLive(memo, memo->keys[i]))
             continue;
-        size_t slot = find(&larger, memo->keys[i]);
-        larger.keys[slot] = memo->keys[i];
-        larger.stops[slot] = memo->stops[i];
+        size_t slot = find(&next, memo->keys[i]);
+        next.keys[slot] = memo->keys[i];
+        next.stops[slot] = memo->stops[i];
     }
     free(memo->keys);
     free(memo->stops);
-    *memo = larger;
+    *memo = next;
     return 0;
 }
 
@@ -89,7 +101,7 @@ static void memoize(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex,
 {
     ParserMemo *memo = recognizer->state->userp;
     pANTLR3_INT_STREAM input = inputOf(recognizer);
-    if ((memo->used + 1) * 2 > memo->capacity && grow(memo) != 0)
+    if ((memo->used + 1) * 2 > memo->capacity && makeRoom(memo) != 0)
         return;
     uint64_t key = keyOf(ruleIndex, ruleParseStart);
     size_t slot = find(memo, key);
@@ -112,6 +124,13 @@ int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
     recognizer->alreadyParsedRule = alreadyParsedRule;
     recognizer->memoize = memoize;
     return 0;
+}
+
+void veltMemoPredicateStarts(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER start)
+{
+    ParserMemo *memo = recognizer->state->userp;
+    if (memo != NULL && recognizer->state->backtracking == 1)
+        memo->floor = start;
 }
 
 void veltReleaseParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
