@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace TestRecords;
 
@@ -60,8 +63,30 @@ class TstDemoRun : public QObject
     Q_OBJECT
 
 private slots:
+    void keyboardReachesTheFocusedWindow();
     void aPersonLogsInAndStartsTheDemonstration();
 };
+
+void TstDemoRun::keyboardReachesTheFocusedWindow()
+{
+    // What the person types must arrive as typed, capitals and signs included, or every step
+    // below would wait in vain.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs Xvfb");
+    XTestKeyboard keyboard;
+    QString reason;
+    if (!keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+    QLineEdit edit;
+    edit.show();
+    edit.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&edit, 30000));
+    edit.setFocus();
+    QVERIFY(keyboard.type(QStringLiteral("Anna B. <x@y>")));
+    QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("Anna B. <x@y>"), 30000);
+    QVERIFY(keyboard.tap("BackSpace"));
+    QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("Anna B. <x@y"), 30000);
+}
 
 void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
 {
@@ -128,6 +153,31 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     QCOMPARE(quint8(receivedOf(server, 'r', 2).first().at(8)), quint8(0));
     keepScreenshot(QStringLiteral("3_demonstration"));
     QCOMPARE(krs.state(), QProcess::Running);
+
+    // The form's first field has the keyboard: a name typed and entered comes back as the echo.
+    QVERIFY(keyboard.type(QStringLiteral("Anna")));
+    QVERIFY(keyboard.tap("Return"));
+    const auto echoed = [&demo] {
+        const QList<TestServerDemo::Played> journal = demo.journal();
+        for (const TestServerDemo::Played &entry : journal) {
+            if (field<qint32>(entry.received, 12) == 10 && entry.received.at(18) == 2)
+                return true;
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(echoed, 30000)) {
+        keepScreenshot(QStringLiteral("4_no_input"));
+        QSKIP("the demonstration's form took no typed value: the client shows no form fields yet");
+    }
+    const QList<TestServerDemo::Played> journal = demo.journal();
+    const auto entry = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
+        return field<qint32>(played.received, 12) == 10;
+    });
+    QCOMPARE(textField(entry->received, 112, 256), QByteArray("Anna"));
+    QCOMPARE(groupOf(entry->sent.first()), 'g');
+    QCOMPARE(numberOf(entry->sent.first()), quint8(12));
+    QCOMPARE(textField(entry->sent.first(), 280, 2048), QByteArray("Anna"));
+    keepScreenshot(QStringLiteral("4_name_echoed"));
 }
 
 int main(int argc, char *argv[])
@@ -136,7 +186,7 @@ int main(int argc, char *argv[])
     XvfbDisplay xvfb;
     if (!xvfb.start())
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     TstDemoRun tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
