@@ -1,12 +1,17 @@
 // The demonstration program of the test server: its script language, the shipped script's
 // consistency, and the records the player sends for the client's records, read back from the
 // wire the client side would read.
+#include "contextfixture.h"
 #include "demoscript.h"
 #include "krstest.h"
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
 #include "testserversession.h"
+
+#include "records/selfcheckingpackageinterface.h"
+#include "records/zwqobject.h"
+#include "service/network/recordfactory.h"
 
 #include <QHash>
 #include <QSet>
@@ -140,6 +145,7 @@ private slots:
     void malformedScripts();
     void scriptLanguage();
     void shippedScriptIsConsistent();
+    void clientMakesItsObjectsOfEveryScriptedRecord();
     void programStartReachesTheClient();
     void answers();
     void unscriptedRecordsAreOnlyJournaled();
@@ -266,6 +272,31 @@ void TstDemoProgram::shippedScriptIsConsistent()
     QCOMPARE(windows, (QSet<qint32>{1, 100, 200}));
 }
 
+void TstDemoProgram::clientMakesItsObjectsOfEveryScriptedRecord()
+{
+    // The client's own record factory and self-checks take every record the script can send
+    // without an issue: the demonstration shows nothing the client reports as faulty.
+    ContextFixture fixture;
+    RecordFactory factory(fixture.context(), 1);
+    for (const DemoScript::Rule &rule : shippedScript().rules()) {
+        for (const DemoScript::Record &scripted : rule.records) {
+            const QByteArray built = DemoScript::build(scripted, QByteArray(), 1);
+            const QString where = QStringLiteral("line %1").arg(scripted.line);
+            int error = -1;
+            const std::unique_ptr<ZWQobject> object(factory.createPackage(built.constData(), &error));
+            QVERIFY2(object, qPrintable(where));
+            QCOMPARE(error, 0);
+            if (auto *checking = dynamic_cast<SelfCheckingPackageInterface *>(object.get())) {
+                const QList<InteractionModel> issues = checking->checkPackage(fixture.context());
+                for (const InteractionModel &issue : issues)
+                    qWarning().noquote() << where << issue.title() << issue.getText();
+                QVERIFY2(issues.isEmpty(), qPrintable(where));
+                QVERIFY2(checking->isPackageValid(), qPrintable(where));
+            }
+        }
+    }
+}
+
 void TstDemoProgram::programStartReachesTheClient()
 {
     Rig rig;
@@ -364,5 +395,5 @@ void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
     QVERIFY(rig.demo.journal().isEmpty());
 }
 
-KRS_TEST_CORE_MAIN(TstDemoProgram)
+KRS_TEST_MAIN(TstDemoProgram)
 #include "tst_demoprogram.moc"
