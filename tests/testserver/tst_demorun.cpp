@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -48,6 +49,19 @@ void keepScreenshot(const QString &name)
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(folder + QStringLiteral("/demorun_") + name + QStringLiteral(".png")));
+}
+
+// Whether anything but the bare black root window is on the screen: a window is mapped.
+bool screenShowsAWindow()
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().scaled(64, 40);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (qGray(screen.pixel(x, y)) > 16)
+                return true;
+        }
+    }
+    return false;
 }
 
 QList<QByteArray> receivedOf(const TestServer &server, char group, quint8 number)
@@ -123,6 +137,8 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     });
 
     QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Hauptfenster wird angezeigt."), 60000);
+    // A person types once the window is there; keys sent before it is mapped would be lost.
+    QTRY_VERIFY_WITH_TIMEOUT(screenShowsAWindow(), 30000);
     keepScreenshot(QStringLiteral("1_login_page"));
 
     QVERIFY(keyboard.type(QStringLiteral("geheim")));
