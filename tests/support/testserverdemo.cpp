@@ -33,7 +33,6 @@ void TestServerDemo::answer(TestServerSession &session, const QByteArray &record
             entry.sent.append(DemoScript::build(scripted, record, count));
         session.sendRecords(entry.sent);
         m_journal.append(entry);
-        emit played(index);
         return;
     }
 }

@@ -31,9 +31,6 @@ public:
     const DemoScript &script() const { return m_script; }
     QList<Played> journal() const { return m_journal; }
 
-signals:
-    void played(int rule);
-
 private:
     void answer(TestServerSession &session, const QByteArray &record);
 
