@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <cmath>
+#include <limits>
+
 using namespace TestRecords;
 
 namespace {
@@ -280,8 +283,14 @@ std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *err
                 const auto value = parseNumber(tokens.at(3).text);
                 if (!value || tokens.at(3).quoted)
                     return fail(QStringLiteral("'%1' is no number").arg(QString::fromUtf8(tokens.at(3).text)));
+                // Checked before any cast: a value beyond the target type has no defined conversion.
                 const bool integral = field.type != FieldType::F32 && field.type != FieldType::F64;
-                if (integral && (*value != double(qint64(*value)) || !inRange(qint64(*value), field.type)))
+                const bool fits = integral
+                    ? std::isfinite(*value) && std::abs(*value) < 9.0e15 && *value == std::trunc(*value)
+                        && inRange(qint64(*value), field.type)
+                    : field.type == FieldType::F64 || std::isnan(*value)
+                        || std::abs(*value) <= double(std::numeric_limits<float>::max());
+                if (!fits)
                     return fail(QStringLiteral("%1 does not fit into %2").arg(*value).arg(QString::fromUtf8(keyword)));
                 field.number = *value;
             } else {

@@ -172,6 +172,10 @@ void TstDemoProgram::malformedScripts_data()
                                      << QStringLiteral("line 3:");
     QTest::newRow("value too large") << QByteArray("on c/1\n  send s/1 528\n    u8 9 = 256\n")
                                      << QStringLiteral("line 3: 256 does not fit");
+    QTest::newRow("beyond any integer") << QByteArray("on c/1\n  send s/1 528\n    i32 12 = 1e300\n")
+                                        << QStringLiteral("line 3: 1e+300 does not fit into i32");
+    QTest::newRow("beyond float") << QByteArray("on c/1\n  send s/1 528\n    f32 12 = 1e39\n")
+                                  << QStringLiteral("line 3: 1e+39 does not fit into f32");
     QTest::newRow("fraction in integer") << QByteArray("on c/1\n  send s/1 528\n    i32 12 = 1.5\n")
                                          << QStringLiteral("line 3:");
     QTest::newRow("text beyond record") << QByteArray("on c/1\n  send s/1 528\n    text 16 513 = \"x\"\n")
