@@ -307,24 +307,30 @@ void TstDemoProgram::programStartReachesTheClient()
     QByteArray start = record('c', 1, 612);
     start[8] = 1;
     setTextField(start, 68, 32, "DEMO");
-    const QList<QByteArray> sent = rig.play(start);
+    QList<QByteArray> sent = rig.play(start);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(typeName(sent.at(0)), QByteArray("s/1"));
+    QCOMPARE(sent.at(0).at(9), char(1));
+    QCOMPARE(sent.at(0).at(11), char(0));
+    QCOMPARE(typeName(sent.at(1)), QByteArray("b/1"));
+    QCOMPARE(textField(sent.at(1), 64, 32), QByteArray("DEMO"));
+    QCOMPARE(rig.readRecords(2), sent);
 
+    // The client's reply to the program record opens the windows.
+    QByteArray reply = record('r', 2, 268);
+    reply[9] = 1;
+    sent = rig.play(reply);
     QList<QByteArray> types;
     for (const QByteArray &record : sent)
         types.append(typeName(record));
-    QCOMPARE(types.mid(0, 7), (QList<QByteArray>{"s/1", "b/1", "w/1", "w/1", "w/2", "g/1", "g/9"}));
+    QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     QCOMPARE(types.last(), QByteArray("f/10"));
     QCOMPARE(types.count("g/2"), 3);
     QVERIFY(types.count("g/11") >= 5);
-    QCOMPARE(sent.at(0).at(9), char(1));
-    QCOMPARE(sent.at(0).at(11), char(0));
-    QCOMPARE(textField(sent.at(1), 64, 32), QByteArray("DEMO"));
-    QCOMPARE(field<qint32>(sent.at(2), 48), 1);
-    QCOMPARE(field<qint32>(sent.at(3), 48), 100);
-
+    QCOMPARE(field<qint32>(sent.at(0), 48), 1);
+    QCOMPARE(field<qint32>(sent.at(1), 48), 100);
     // All of it in one group, as the client reads it.
-    const QList<QByteArray> received = rig.readRecords(sent.size());
-    QCOMPARE(received, sent);
+    QCOMPARE(rig.readRecords(sent.size()), sent);
     QCOMPARE(rig.session().groupsReceived(), 0);
 }
 
@@ -393,7 +399,7 @@ void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
     Rig rig;
     QSignalSpy received(&rig.server, &TestServer::recordReceived);
     QVERIFY(rig.play(buttonEvent(100, 99)).isEmpty());      // no such button
-    QVERIFY(rig.play(record('r', 2, 268)).isEmpty());       // the program reply needs no answer
+    QVERIFY(rig.play(record('r', 3, 112)).isEmpty());       // the hardware data need no answer
     QVERIFY(rig.play(record('e', 2, 8)).isEmpty());         // too short for any condition
     QCOMPARE(received.count(), 3);
     QVERIFY(rig.demo.journal().isEmpty());

@@ -164,9 +164,13 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     QCOMPARE(start.rule, 0);
     QCOMPARE(groupOf(start.received), 'c');
     QCOMPARE(start.sent.size(), script->rules().first().records.size());
-    // The client confirms the program record with its program reply.
-    QTRY_VERIFY_WITH_TIMEOUT(!receivedOf(server, 'r', 2).isEmpty(), 30000);
-    QCOMPARE(quint8(receivedOf(server, 'r', 2).first().at(8)), quint8(0));
+    // The client confirms the program record with its program reply, which opens the windows.
+    QTRY_VERIFY_WITH_TIMEOUT(demo.journal().size() >= 2, 30000);
+    const TestServerDemo::Played windows = demo.journal().at(1);
+    QCOMPARE(windows.rule, 1);
+    QCOMPARE(groupOf(windows.received), 'r');
+    QCOMPARE(numberOf(windows.received), quint8(2));
+    QCOMPARE(windows.sent.size(), script->rules().at(1).records.size());
     keepScreenshot(QStringLiteral("3_demonstration"));
     QCOMPARE(krs.state(), QProcess::Running);
 
