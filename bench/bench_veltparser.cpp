@@ -1,6 +1,6 @@
 // Lexing and parsing a generated Velt source of 10,000 lines, beside gcc -fsyntax-only on a C
 // source of the same size and shape. Besides the times per run it prints the peak resident
-// memory of each, measured in a child process of its own.
+// memory of each, measured in a child process of its own before the timed runs.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -8,6 +8,7 @@
 #include "meldungen.h"
 #include "quelldateien.h"
 #include "veltg_compiler_meldungen.h"
+#include "veltstages.h"
 #pragma pop_macro("emit")
 
 #include <cstdio>
@@ -74,7 +75,8 @@ int countMessage(CompilerMessages *, const char *, const char *, char, int, int,
     return 0;
 }
 
-// Lexes and parses the text; the number of syntax errors, or -1 when the run could not start.
+// Lexes and parses the text (the tree compiler is not run): 0 without syntax errors, else 1;
+// -1 when the run could not start.
 int parseVelt(const std::string &source)
 {
     static char out[VELT_OUT_SIZE];
@@ -92,7 +94,10 @@ int parseVelt(const std::string &source)
         if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
                            nullptr)
             == 0)
-            outcome = record->compile(record, nullptr, nullptr, nullptr) == 0 ? 0 : 1;
+            outcome = sourceFileSetupParser(record) == 0 && veltRunParserStage(record) != nullptr
+                    && veltCountedErrors(record) == 0
+                ? 0
+                : 1;
         else
             std::free(text);
         table->release(table);
@@ -181,14 +186,16 @@ long gccPeakKiB(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    const std::string source = veltSource();
+    const std::string path = writeCSource();
+    // A child's peak includes the pages it shares with this program when it starts (gcc's too:
+    // the kernel keeps the high-water mark across exec), so both are measured first, while the
+    // program holds nothing but the two sources and no freed memory of the timed runs.
+    const long ours = veltPeakKiB(source);
+    const long gcc = gccPeakKiB(path);
     const int result = KrsBench::runWithRatios(argc, argv,
                                                { { "BM_VeltParse", "BM_GccSyntaxOnly",
                                                    "10,000 lines: Velt parse vs gcc -fsyntax-only" } });
-    const std::string source = veltSource();
-    const std::string path = writeCSource();
-    // The parsing child starts as a copy of this program, so its peak includes the program.
-    const long ours = veltPeakKiB(source);
-    const long gcc = gccPeakKiB(path);
     std::printf("\npeak memory: Velt lexer + parser %ld KiB, gcc -fsyntax-only %ld KiB, ratio %.2f\n", ours, gcc,
                 gcc > 0 ? double(ours) / double(gcc) : 0.0);
     std::printf("%d lines each\n", Bodies * 8);

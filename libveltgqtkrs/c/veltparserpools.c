@@ -1,4 +1,4 @@
-#define _DEFAULT_SOURCE /* MAP_ANONYMOUS, madvise */
+#define _DEFAULT_SOURCE /* madvise */
 #include "veltparserpools.h"
 
 #include <antlr3commontreeadaptor.h>
@@ -6,25 +6,24 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 
 enum {
     POOL_FIRST_OBJECTS = 32,
-    /* From this size on a block is mapped on its own, aligned to and advised for huge pages. */
-    POOL_MAPPED_BYTES = 2 * 1024 * 1024,
+    POOL_HUGE_PAGE = 2 * 1024 * 1024,
     POOL_LARGEST_BYTES = 8 * 1024 * 1024
 };
 
 typedef struct PoolBlock {
     struct PoolBlock *next;
-    void *mapping;      /* NULL: the block came from calloc */
-    size_t mappedBytes;
     size_t capacity;
     size_t count;
     max_align_t objects[];
 } PoolBlock;
 
-/* Zeroed objects of one size, released all at once. */
+/* Objects of one size, zeroed when taken, released all at once. The blocks come from malloc,
+ * so a parse after a parse finds them again without touching fresh memory. */
 typedef struct Pool {
     size_t objectSize;
     size_t nextCapacity;
@@ -38,20 +37,19 @@ static void poolInit(Pool *pool, size_t objectSize)
     pool->blocks = NULL;
 }
 
-static PoolBlock *mapBlock(size_t bytes)
+/* The whole huge pages inside a large block are worth backing by huge pages: the first touch
+ * of fresh memory costs per page. */
+static void adviseHugePages(void *block, size_t bytes)
 {
-    size_t mappedBytes = bytes + POOL_MAPPED_BYTES;
-    void *mapping = mmap(NULL, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        return NULL;
-    uintptr_t aligned = ((uintptr_t)mapping + POOL_MAPPED_BYTES - 1) & ~(uintptr_t)(POOL_MAPPED_BYTES - 1);
 #ifdef MADV_HUGEPAGE
-    madvise((void *)aligned, bytes, MADV_HUGEPAGE);
+    uintptr_t from = ((uintptr_t)block + POOL_HUGE_PAGE - 1) & ~(uintptr_t)(POOL_HUGE_PAGE - 1);
+    uintptr_t to = ((uintptr_t)block + bytes) & ~(uintptr_t)(POOL_HUGE_PAGE - 1);
+    if (to > from)
+        madvise((void *)from, to - from, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
 #endif
-    PoolBlock *block = (PoolBlock *)aligned;
-    block->mapping = mapping;
-    block->mappedBytes = mappedBytes;
-    return block;
 }
 
 static void *poolTake(Pool *pool)
@@ -60,9 +58,11 @@ static void *poolTake(Pool *pool)
     if (block == NULL || block->count == block->capacity) {
         size_t capacity = pool->nextCapacity;
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize;
-        block = bytes >= POOL_MAPPED_BYTES ? mapBlock(bytes) : calloc(1, bytes);
+        block = malloc(bytes);
         if (block == NULL)
             return NULL;
+        if (bytes >= 2 * POOL_HUGE_PAGE)
+            adviseHugePages(block, bytes);
         block->capacity = capacity;
         block->count = 0;
         block->next = pool->blocks;
@@ -70,7 +70,9 @@ static void *poolTake(Pool *pool)
         if ((capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
             pool->nextCapacity = capacity * 2;
     }
-    return (char *)block->objects + block->count++ * pool->objectSize;
+    void *object = (char *)block->objects + block->count++ * pool->objectSize;
+    memset(object, 0, pool->objectSize);
+    return object;
 }
 
 typedef void (*ObjectVisitor)(void *object);
@@ -82,10 +84,7 @@ static void poolRelease(Pool *pool, ObjectVisitor visit)
         PoolBlock *next = block->next;
         for (size_t i = 0; visit != NULL && i < block->count; ++i)
             visit((char *)block->objects + i * pool->objectSize);
-        if (block->mapping != NULL)
-            munmap(block->mapping, block->mappedBytes);
-        else
-            free(block);
+        free(block);
         block = next;
     }
     pool->blocks = NULL;

@@ -1,7 +1,7 @@
 /* Factories for the tokens, tree nodes and child lists of one parse that take their objects
- * from large blocks, the large ones backed by huge pages where the system offers them. A
+ * from blocks growing to megabytes, backed by huge pages where the system offers them. A
  * parse of a large source makes hundreds of thousands of these objects; with the runtime's
- * pools of a thousand, most of its time went into the first touch of fresh memory. Every
+ * pools of a thousand, much of its time went into the first touch of fresh memory. Every
  * object starts exactly as the runtime's factories start it. */
 #pragma once
 
