@@ -10,6 +10,7 @@
 #include "service/network/communicator.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
@@ -85,11 +86,15 @@ void TstNetworkAppConnection::stalledGroupEndsTheConnection()
 void TstNetworkAppConnection::incomingListIsBounded()
 {
     TestServerLogin login;
-    QVERIFY(login.start());
+    QVERIFY(login.startProgram());
     const QByteArray event = TestRecords::record('e', 2, 368);
     const int extra = 10;
-    for (int i = 0; i < NetworkApp::maxIncomingRecords + extra; ++i)
-        login.app->processIncomingData(RecordCatalogue::createRecord(event.constData()).release());
+    {
+        // As the dispatcher hands records over: with the listener's mutex held.
+        QMutexLocker locker(&login.app->listenerMutex());
+        for (int i = 0; i < NetworkApp::maxIncomingRecords + extra; ++i)
+            login.app->processIncomingData(RecordCatalogue::createRecord(event.constData()).release());
+    }
     QTRY_COMPARE(issuesContaining(login.issues, QStringLiteral("weitere Kommandos werden verworfen")), 1);
     QTRY_VERIFY(login.fixture.log().contains(QStringLiteral("]: %1 Kommandos des Servers wurden verworfen.").arg(extra)));
     QCOMPARE(login.issues.size(), 1);

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "recordingview.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
@@ -73,7 +74,7 @@ struct TransferRig
     {
     }
 
-    bool start() { return login.start(); }
+    bool start() { return login.startProgram(); }
     QString local(const QString &name) const
     {
         return baseDir.path() + QStringLiteral("/cache/files/") + name;
@@ -106,7 +107,7 @@ private slots:
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
     void cancelFromTheDialog();
-    void recordsOfOtherTransfersAreDropped();
+    void recordsOfOtherTransfersGoToTheView();
     void localPathRules_data();
     void localPathRules();
     void selfCheckingRecords_data();
@@ -339,8 +340,9 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
 }
 
-// Data and answers with another transfer number belong to no transfer of the instance.
-void TstNetworkAppTransfer::recordsOfOtherTransfersAreDropped()
+// Data and answers with another transfer number belong to no transfer of the instance: they go
+// to the program's view, and the running transfer goes on untouched.
+void TstNetworkAppTransfer::recordsOfOtherTransfersGoToTheView()
 {
     TransferRig rig;
     QVERIFY(rig.start());
@@ -351,7 +353,9 @@ void TstNetworkAppTransfer::recordsOfOtherTransfersAreDropped()
     QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
     rig.login.session->sendRecord(FileTransferPeer::chunk(4, "fremd", true));
     rig.login.session->sendRecord(FileTransferPeer::answer(0, 4, 0, 5, 0, 0));
-    QTRY_VERIFY2(rig.login.fixture.log().contains(QStringLiteral("gehoert zu keiner laufenden Dateiuebertragung")), qPrintable(rig.login.fixture.log()));
+    auto *view = qobject_cast<RecordingView *>(rig.login.app->targetWindow(-1));
+    QVERIFY(view);
+    QTRY_VERIFY(view->kinds.contains(qMakePair('d', 2)) && view->kinds.contains(qMakePair('s', 10)));
     QCOMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(Chunk));
     QVERIFY(!QFile::exists(local));
     QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Busy);

@@ -113,6 +113,7 @@ void TestServer::answerInit(TestServerSession &session, const QByteArray &reques
     // The reply itself travels as the stream stood before the agreement.
     session.sendRecord(reply, 0);
     session.setKey(responder.key());
+    m_agreedKey = responder.key();
     session.setSendFlags(((m_login.flags & 1) ? 1u : 0u) | ((m_login.flags & 2) ? 2u : 0u));
 }
 

@@ -73,6 +73,8 @@ public:
     void stopListening();
 
     LoginConfig &login() { return m_login; }
+    // The key of the last key agreement: further connections of that login use it too.
+    QByteArray agreedKey() const { return m_agreedKey; }
     LoginRequest lastLoginRequest() const { return m_lastLogin; }
 
     // Replaces the handler of a record type; an empty handler removes it (the record is then
@@ -108,6 +110,7 @@ private:
     QTcpServer *m_server;
     LoginConfig m_login;
     LoginRequest m_lastLogin;
+    QByteArray m_agreedKey;
     QHash<int, Handler> m_handlers;
     int m_closeAfter = -1;
     TestServerSession::Delivery m_delivery = TestServerSession::WholeWrites;

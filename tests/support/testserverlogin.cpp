@@ -1,6 +1,9 @@
 #include "testserverlogin.h"
 
+#include "recordingview.h"
+
 #include "engine/networkapp.h"
+#include "service/networkappsmanager.h"
 #include "records/zwqobject.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
@@ -21,6 +24,7 @@ TestServerLogin::TestServerLogin(const ContextFixture::Preparation &prepare) : f
     if (!server.listen())
         qFatal("the test server cannot listen on 127.0.0.1");
     server.login().password = Password;
+    RecordingView::install();
 }
 
 TestServerLogin::~TestServerLogin()
@@ -44,7 +48,6 @@ bool TestServerLogin::start()
                          m_thread = thread;
                          connection = first;
                      });
-    User user;
     user.setName(QStringLiteral("tester"));
     user.setPassword(QString::fromLatin1(Password));
     Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
@@ -52,11 +55,26 @@ bool TestServerLogin::start()
     service->login(host, user);
     if (!QTest::qWaitFor([this] { return m_program != nullptr; }, 10000) || !connection)
         return false;
-    app = std::make_unique<NetworkApp>(1, context(), m_thread, connection, nullptr);
+    if (m_manager) {
+        const int number = m_manager->createNewNetApplication(m_program.release(), m_thread, connection);
+        app.reset(m_manager->getNetApplication(number));
+        if (!app)
+            return false;
+        app->setParent(nullptr);
+    } else {
+        app = std::make_unique<NetworkApp>(1, context(), m_thread, connection, nullptr);
+        // As the manager names the first program after the login's program record.
+        app->setName(QString::fromLatin1(QByteArray(m_program->getPackage() + 64, 32).constData()).trimmed());
+    }
     QObject::connect(app.get(), &NetworkApp::showIssue,
                      [this](const InteractionModel &issue) { issues.append(issue); });
     session = server.lastSession();
     return session != nullptr;
+}
+
+bool TestServerLogin::startProgram()
+{
+    return start() && QTest::qWaitFor([this] { return app->state() == krsGlobals::Visible; }, 30000);
 }
 
 QList<int> TestServerLogin::issueNumbers() const

@@ -1,10 +1,12 @@
 // krs_testserver: the project's test server as a program, for trying the client by hand
-// against 127.0.0.1. It answers the key agreement and the login and prints what it receives;
-// with --update it offers a newer client and delivers it, with --demo it plays a program script.
+// against 127.0.0.1. It answers the key agreement and the login, starts the requested program
+// with its first window and prints what it receives; with --update it offers a newer client and
+// delivers it instead, with --demo it plays a program script.
 #include "demoscript.h"
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
+#include "testserverprograms.h"
 #include "testserverupdate.h"
 
 #include "service/updateservice.h"
@@ -76,6 +78,9 @@ int main(int argc, char *argv[])
         });
     }
     std::unique_ptr<TestServerUpdate> update;
+    std::unique_ptr<TestServerPrograms> programs;
+    if (!parser.isSet(updateOption) && !parser.isSet(demoOption))
+        programs = std::make_unique<TestServerPrograms>(server);
     if (parser.isSet(updateOption)) {
         QFile program(parser.value(updateOption));
         if (!program.open(QIODevice::ReadOnly)) {

@@ -2,32 +2,139 @@
 
 #include "controller/appcontroller.h"
 #include "controller/screeninventory.h"
+#include "model/iconcontainer.h"
 #include "model/networkappmeta.h"
+#include "model/specialappmodel.h"
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
+#include "service/customsplashscreen.h"
 #include "service/datatransferdialog.h"
 #include "service/datatransferservice.h"
 #include "service/datatransferworker.h"
-#include "service/globalcontext.h"
 #include "service/iconreceiveworker.h"
+#include "service/issuemanager.h"
 #include "service/logger.h"
 #include "service/pickedpaths.h"
+#include "service/sounds.h"
 #include "service/transferpathguard.h"
 #include "service/network/communicator.h"
-#include "service/network/networkpackagegroupe.h"
 #include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
 #include "utilitys/krsglobals.h"
+#include "view/foregroundwindow.h"
+#include "view/framewidget.h"
+#include "view/interactivedialog.h"
+#include "view/networkappviewbase.h"
+#include "view/overlaywidget.h"
 #include "view/smartwindowstack.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
+#include <QRunnable>
 #include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
+NetworkApp::ViewFactory &viewFactory()
+{
+    static NetworkApp::ViewFactory factory;
+    return factory;
+}
+
+// Kinds of the e/2 events the instance sends itself.
+constexpr int EndEventKindEmergency = 2;
 constexpr int EndEventKindClosing = 3;
+constexpr int EndEventKindActivity = 4;
+constexpr int EndEventKindSounds = 14;
+constexpr int EventSize = 368;
+constexpr int EventEvnr = 8;
+constexpr int EventEvsub = 12;
+constexpr int EventSource = 16;
+constexpr int EventKind = 18;
+constexpr int EventText = 112;
+constexpr int EventTextWidth = 256;
+
+// c/1 bccprog, the program start.
+constexpr int ProgramStartSize = 612;
+constexpr int ProgramStartNumber = 8;
+constexpr int ProgramStartEcho = 9;
+constexpr int ProgramStartMode = 10;
+constexpr int ProgramStartReconnect = 12;
+constexpr int ProgramStartSession = 20;
+constexpr int SessionLength = 48;
+constexpr int ProgramStartName = 68;
+constexpr int ProgramNameWidth = 32;
+constexpr int ProgramStartParameters = 100;
+constexpr int ProgramParametersWidth = 512;
+constexpr int StartModeNew = 0;
+constexpr int StartModeProgramReconnect = 1;
+constexpr int StartModeSessionReconnect = 2;
+constexpr int StartModeFromProgram = 3;
+// The program start travels compressed and never ciphered: the server reads it so.
+constexpr int ProgramStartOptions = 2;
+
+// b/1 bcbprog, the program record.
+constexpr int ProgramServerValue = 56;
+constexpr int ProgramEcho = 61;
+constexpr int ProgramStartsAnother = 62;
+constexpr int ProgramReconnectByte = 63;
+constexpr int ProgramName = 64;
+constexpr int ProgramTitle = 96;
+constexpr int ProgramTitleWidth = 128;
+constexpr int ProgramToolTip = 224;
+constexpr int ProgramToolTipWidth = 512;
+
+// r/2 bcrbprog, the answer to a program record.
+constexpr int ProgramReplySize = 268;
+
+// s/1 bcsreply, the start reply.
+constexpr int ReplyKind = 9;
+constexpr int ReplyRefused = 11;
+
+// b/3 bcbende, the end record.
+constexpr int EndFlags = 8;
+// b/4 bcbfsize: bit 0 of byte 10 asks for no answer.
+constexpr int FontSizeFlags = 10;
+
+// w/1 bcwwin, the window record.
+constexpr int WindowX = 16;
+constexpr int WindowY = 24;
+constexpr int WindowWidth = 32;
+constexpr int WindowHeight = 40;
+constexpr int WindowEvnr = 48;
+constexpr int WindowFunction = 53;
+constexpr int WindowFontFlags = 54;
+constexpr int WindowFlags = 56;
+constexpr int WindowChildFlags = 63;
+constexpr int WindowMinWidth = 88;
+constexpr int WindowMinHeight = 96;
+constexpr int WindowTitle = 120;
+constexpr int WindowTitleWidth = 128;
+constexpr quint8 WindowFlagClose = 0x01;
+constexpr quint8 WindowFlagUpdate = 0x08;
+constexpr quint8 WindowFlagProgramTab = 0x10;
+constexpr quint8 WindowFlagOverMain = 0x20;
+constexpr quint8 WindowFontFollowsFactor = 0x40;
+
+// f/10 bcfcmd: command 8192 selects the current view.
+constexpr int CommandCode = 8;
+constexpr int CommandView = 12;
+constexpr qint32 CommandSelectView = 8192;
+
+// f/18 bcfsound.
+constexpr int SoundNumber = 8;
+
+// c/7 bccicocheck.
+constexpr int IconCheckSize = 32;
+constexpr int IconCheckModel = 8;
+constexpr int IconCheckModelWidth = 16;
+constexpr int IconCheckTime = 24;
 
 // c/5 bccfile, the file command of the server, laid out like the client's request.
 constexpr int FileCommandSize = 584;
@@ -44,7 +151,8 @@ constexpr quint8 FileModeDownload = 2;
 constexpr quint8 FileModeUploadCheckTime = 3;
 constexpr quint8 FileFlagNoResume = 1;
 constexpr quint8 FileFlagNotPlain = 2;
-// e/1 bceerror, the answer to a file command that is refused.
+constexpr quint8 FileFlagDirectory = 4;
+// e/1 bceerror, the answer to a file command that is refused or failed.
 constexpr int ErrorRecordSize = 528;
 constexpr int ErrorRecordCode = 8;
 constexpr int ErrorRecordKind = 12;
@@ -55,19 +163,72 @@ constexpr quint8 ErrorRecordKindFile = 12;
 constexpr int AnswerTransferNumber = 20;
 constexpr int ChunkTransferNumber = 8;
 
-// The instance holds no main window of its own yet, so the transfers the server orders carry
-// window number 0, which is also the number their records come back with.
+// Transfers the server orders carry window number 0, which their records come back with.
 constexpr int MainWindowNumber = 0;
 
-bcallTyp endEvent(int kind)
+// Client texts.
+constexpr int TextAllClose = 67;
+constexpr int TextAllIssuesConfirmed = 69;
+constexpr int TextProgramClose = 116;
+constexpr int TextInternalPrograms = 117;
+constexpr int TextExternalOpen = 68;
+constexpr int TextConnectionLost = 153;
+constexpr int TextEndProgram = 180;
+constexpr int TextTargetMissing = 181;
+constexpr int TextNoMainWindowAfterStart = 185;
+constexpr int TextAnswerEnd = 186;
+constexpr int TextAnswerWait = 187;
+constexpr int TextStartTimeout = 188;
+constexpr int TextTransferCancelled = 196;
+constexpr int TextProcessingError = 210;
+constexpr int TextNoMainWindow = 213;
+constexpr int TextNotImplemented = 217;
+constexpr int TextFileTransfer = 236;
+
+constexpr int AnswerReconnect = 1;
+constexpr int AnswerSessionReconnect = 2;
+constexpr int AnswerCloseProgram = 3;
+constexpr int AnswerCloseAll = 4;
+
+bcallTyp eventRecord(int kind)
 {
-    bcallTyp event;
-    event.setHeader(368, 'e', 2);
-    event.bytes[18] = char(kind);
-    return event;
+    bcallTyp record;
+    record.setHeader(EventSize, 'e', 2);
+    record.bytes[EventKind] = char(kind);
+    return record;
+}
+
+template <typename T>
+void put(bcallTyp &record, int offset, T value)
+{
+    std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+quint8 byteAt(const ZWQobject &record, int offset)
+{
+    return record.value<quint8>(offset);
+}
+
+QString textAt(const ZWQobject &record, int offset, int width)
+{
+    if (offset + width > record.recordSize())
+        return QString();
+    return krsGlobals::readTextField(record.getPackage() + offset, width).trimmed();
+}
+
+QString textAtUtf8(const ZWQobject &record, int offset, int width)
+{
+    if (offset + width > record.recordSize())
+        return QString();
+    return krsGlobals::readTextFieldUtf8(record.getPackage() + offset, width).trimmed();
 }
 
 } // namespace
+
+void NetworkApp::setViewFactory(ViewFactory factory)
+{
+    viewFactory() = std::move(factory);
+}
 
 NetworkApp::NetworkApp(int appId, GlobalContext *context, QObject *parent)
     : QObject(parent)
@@ -92,13 +253,17 @@ NetworkApp::NetworkApp(int appId, GlobalContext *context, QThread *thread, Commu
     m_communicator = connection;
     connectCommunicator(connection, defaultAppStartTimeoutMs);
     QMetaObject::invokeMethod(connection, "attach", Qt::QueuedConnection);
+    processStartAppConnection();
+    if (m_context)
+        m_context->registerNetworkApp(uint(m_appId), this);
 }
 
 NetworkApp::~NetworkApp()
 {
-    emit aboutToRemove(this);
+    announceRemoval();
     m_appStartTimeout.stop();
     m_appCloseTimeout.stop();
+    m_multiPurposeTimeout.stop();
     const bool threadStarted = m_connectionThread->isRunning() || m_connectionThread->isFinished();
     m_connectionThread->quit();
     // The connection may sit in a socket wait of up to 30 s (a server that stopped reading):
@@ -115,12 +280,19 @@ NetworkApp::~NetworkApp()
     if (!threadStarted)
         delete m_dispatcher;
     m_communicator = nullptr;
-    m_fileDialog.reset();
+    if (m_issueManager)
+        m_issueManager->closeAllIssues();
+    for (NetworkAppViewBase *view : qAsConst(m_views))
+        releaseView(view);
+    m_views.clear();
     m_windowStack->closeAllWindows();
-    QMutexLocker locker(&m_incomingMutex);
-    qDeleteAll(m_incoming);
-    m_incoming.clear();
-    locker.unlock();
+    if (m_context)
+        m_context->removeProgramModel(m_appId);
+    m_fileDialog.reset();
+    m_splash.reset();
+    dropIncoming();
+    if (m_ownsContext)
+        delete m_context;
     setDisabled(true);
 }
 
@@ -132,21 +304,39 @@ void NetworkApp::initialise()
     m_windowStack = new SmartWindowStack(this); // owned by the instance
     m_windowStack->setObjectName(QStringLiteral("DialogWindowStack AppId:") + number);
     m_connectionThread->setObjectName(QStringLiteral("Communcator Thread ") + number);
+    m_splash = std::make_unique<CustomSplashScreen>();
+    connect(m_splash.get(), &CustomSplashScreen::notifySplashClosed, this, &NetworkApp::hideApplicationStartSplash);
 
     connect(this, &NetworkApp::packagesEnqueued, this, &NetworkApp::processPackages, Qt::QueuedConnection);
-    connect(this, &NetworkApp::stopCloseTimer, &m_appCloseTimeout, &QTimer::stop);
+    connect(this, &NetworkApp::applicationClosed, this, &NetworkApp::unbindApplication);
+    m_changeMouseTimer.setObjectName(QStringLiteral("NetworkApp::changeMouseTimer"));
+    m_changeMouseTimer.setInterval(waitCursorDelayMs);
+    connect(&m_changeMouseTimer, &QTimer::timeout, this, &NetworkApp::processSetWaitCursor);
+    // Emitted in the connection thread; the stop happens in the timer's.
+    connect(this, &NetworkApp::stopCloseTimer, this, [this] {
+        m_appCloseTimeout.stop();
+        m_closeTimerRunning = false;
+    }, Qt::QueuedConnection);
+    m_multiPurposeTimeout.setObjectName(QStringLiteral("NetworkApp::MultiPurposeTimeout"));
+    m_multiPurposeTimeout.setSingleShot(true);
+    m_multiPurposeTimeout.setInterval(splashDelayMs);
     m_appCloseTimeout.setObjectName(QStringLiteral("NetworkApp::appCloseTimeout"));
     m_appCloseTimeout.setSingleShot(true);
     m_appCloseTimeout.setInterval(appCloseTimeoutMs);
     connect(&m_appCloseTimeout, &QTimer::timeout, this, &NetworkApp::processCloseTimeout, Qt::UniqueConnection);
     m_appStartTimeout.setObjectName(QStringLiteral("NetworkApp::appStartTimeout"));
     m_appStartTimeout.setSingleShot(true);
+    m_appStartTimeout.setInterval(defaultAppStartTimeoutMs);
+    connect(&m_appStartTimeout, &QTimer::timeout, this, &NetworkApp::processAppStartTimeout, Qt::UniqueConnection);
+
+    m_issueManager = new IssueManager(uint(m_appId), m_windowStack, m_context, this); // child of the instance
+    connect(m_issueManager, &IssueManager::emergencyClose, this, &NetworkApp::processEmergencyClose);
+    connect(m_issueManager, &IssueManager::sendEvent, this, [this](const bcallTyp &record) { emit sendPackage(record, -1); });
+    connect(m_issueManager, &IssueManager::notifyAllIssuesClosed, this, &NetworkApp::processAllIssuesClosed,
+            Qt::UniqueConnection);
 
     m_dispatcher = new Dispatcher(m_appId); // owned by the thread's finished() below
     m_dispatcher->addListener(this, Dispatcher::Priority1);
-    // Icon records are taken by the client's one icon receiver before the instance sees them.
-    if (m_context && m_context->getIconReceiver())
-        m_dispatcher->addListener(m_context->getIconReceiver(), Dispatcher::Priority3);
     m_dispatcher->moveToThread(m_connectionThread);
     if (m_connectionThread->isRunning())
         QMetaObject::invokeMethod(m_dispatcher, "initDispatcher", Qt::QueuedConnection);
@@ -154,6 +344,14 @@ void NetworkApp::initialise()
         connect(m_connectionThread, &QThread::started, m_dispatcher, &Dispatcher::initDispatcher, Qt::QueuedConnection);
     connect(m_connectionThread, &QThread::finished, m_dispatcher, &QObject::deleteLater);
     connect(m_dispatcher, &Dispatcher::error, this, &NetworkApp::showIssue);
+
+    if (m_context)
+        connect(m_context, &GlobalContext::notifyModelReceived, this, &NetworkApp::processModelUpdate);
+}
+
+QString NetworkApp::name() const
+{
+    return m_meta->name;
 }
 
 krsGlobals::NetworkAppState NetworkApp::state() const
@@ -166,54 +364,68 @@ QString NetworkApp::prefix() const
     return m_meta->name + QStringLiteral(" [") + QString::number(m_appId);
 }
 
+QString NetworkApp::text(int number) const
+{
+    return m_context ? m_context->tr(number) : QString();
+}
+
+QString NetworkApp::longText(int number) const
+{
+    return m_context ? m_context->trl(number) : QString();
+}
+
 void NetworkApp::log(const QString &text, krsGlobals::MessageType type) const
 {
     if (m_context && m_context->getLogger())
         m_context->getLogger()->log(text, type);
 }
 
-void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeout)
+void NetworkApp::setGlobalContext(GlobalContext *context)
 {
-    connection->setDispatcher(m_dispatcher);
-    m_appStartTimeout.setInterval(appStartTimeout);
-    log(prefix() + QStringLiteral("]: Signals & Slots mit dem Communicator werden Verbunden."));
-    connect(connection, &Communicator::packageReceived, this, &NetworkApp::processIncomingData, Qt::QueuedConnection);
-    connect(this, &NetworkApp::sendPackage, connection, qOverload<bcallTyp, int>(&Communicator::sendPackage),
-            Qt::QueuedConnection);
-    connect(this, &NetworkApp::disconnectFromRemoteApp, connection, &Communicator::closeConnection, Qt::QueuedConnection);
-    connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
-    connect(connection, &Communicator::errorOccurred, this, &NetworkApp::receivedSocketErrors, Qt::QueuedConnection);
-    // What the icon receiver sends (the icon check) goes out on every application connection.
-    if (m_context && m_context->getDataTransferService())
-        m_context->getDataTransferService()->connectCommunicator(connection);
-    connect(connection, &Communicator::connectionClosed, this, [this] {
-        if (state() != krsGlobals::Closing && state() != krsGlobals::Closed)
-            processApplicationClose(true);
-    }, Qt::QueuedConnection);
+    if (!context || context == m_context)
+        return;
+    if (m_ownsContext)
+        delete m_context;
+    m_context = context;
+    m_ownsContext = true;
+    context->setObjectName(QStringLiteral("Context for ") + objectName());
+    emit communicatorSetNewContext(context);
 }
 
-void NetworkApp::receivedSocketErrors(QAbstractSocket::SocketError error, const QString &errorMessage)
+void NetworkApp::setName(const QString &name)
 {
-    Q_UNUSED(error)
-    m_appStartTimeout.stop();
-    // Not started or already ending: nothing is lost.
-    if (state() <= krsGlobals::Closed)
-        return;
-    log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. ( ") + errorMessage + QStringLiteral(" )"));
-    if (state() == krsGlobals::NotConnected) {
-        log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. Programme hatte keine Verbindung. Ignoriere diesen "
-                                      "Fehler. ( ")
-            + errorMessage + QStringLiteral(" )"));
-        return;
-    }
-    // Without a view there is nobody to ask whether to reconnect: the program reports the lost
-    // connection and ends.
-    const QString title = m_context ? m_context->tr(153) : QString();
-    const QString text = m_meta->name + QLatin1Char(' ') + (m_context ? m_context->trl(153) : QString())
-        + QLatin1Char('\n') + errorMessage;
-    emit showIssue(InteractionModel(title, text, krsGlobals::Error));
-    processApplicationClose(false);
+    m_meta->name = name;
+    emit m_meta->notifyDataChanged();
 }
+
+void NetworkApp::setProgramRecord(const ZWQobject &record)
+{
+    processStateChanged(krsGlobals::Connecting);
+    m_meta->serverValue = record.value<qint32>(ProgramServerValue);
+    m_meta->echoByte = byteAt(record, ProgramEcho);
+    m_meta->reconnectByte = byteAt(record, ProgramReconnectByte);
+    m_meta->name = textAtUtf8(record, ProgramName, ProgramNameWidth);
+    m_meta->title = textAtUtf8(record, ProgramTitle, ProgramTitleWidth);
+    m_meta->toolTipText = textAtUtf8(record, ProgramToolTip, ProgramToolTipWidth);
+    emit m_meta->notifyDataChanged();
+}
+
+void NetworkApp::processStateChanged(krsGlobals::NetworkAppState state)
+{
+    m_meta->processChangeState(state);
+    emit stateChanged(m_appId, state);
+}
+
+void NetworkApp::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                                    const QString &name)
+{
+    Q_UNUSED(change)
+    Q_UNUSED(name)
+    if (int(type) == 9)
+        processStateChanged(krsGlobals::Working);
+}
+
+// ---- connection ------------------------------------------------------------------------------
 
 void NetworkApp::setCommunicator(Communicator *connection, int appStartTimeout)
 {
@@ -233,32 +445,250 @@ void NetworkApp::setCommunicator(Communicator *connection, int appStartTimeout)
     connect(m_connectionThread, &QThread::finished, connection, &QObject::deleteLater);
     connectCommunicator(connection, appStartTimeout);
     m_connectionThread->start(QThread::InheritPriority);
-    m_appStartTimeout.start();
     log(prefix() + QStringLiteral("]: hat Communicator erhalten. Verbinde zum Host..."));
 }
 
-void NetworkApp::setAppTitle(const QString &title)
+void NetworkApp::connectCommunicator(Communicator *connection, int appStartTimeout)
 {
-    m_meta->name = title;
-    emit m_meta->notifyDataChanged();
+    connection->setDispatcher(m_dispatcher);
+    // What the icon receiver sends (the icon check) goes out on every program connection, and
+    // icon records are taken by the client's one icon receiver before the instance sees them.
+    if (m_context && m_context->getDataTransferService())
+        m_context->getDataTransferService()->connectCommunicator(connection);
+    // The dispatcher's lists take listeners from any thread.
+    if (m_context && m_context->getIconReceiver())
+        m_dispatcher->addListener(m_context->getIconReceiver(), Dispatcher::Priority3);
+    m_appStartTimeout.setSingleShot(true);
+    m_appStartTimeout.setInterval(appStartTimeout);
+    log(prefix() + QStringLiteral("]: Signals & Slots mit dem Communicator werden Verbunden."));
+    // Records arrive through the dispatcher only: the connection's packageReceived stays
+    // unconnected, so no record can reach the instance twice.
+    m_startConnection = connect(connection, &Communicator::socketConnectionSuccess, this,
+                                &NetworkApp::processStartAppConnection, Qt::QueuedConnection);
+    connect(this, &NetworkApp::sendPackage, connection, qOverload<bcallTyp, int>(&Communicator::sendPackage),
+            Qt::QueuedConnection);
+    connect(this, &NetworkApp::sendPackages, connection, &Communicator::sendPackages, Qt::QueuedConnection);
+    connect(this, &NetworkApp::reconnectToHost, connection, &Communicator::processReconnect, Qt::QueuedConnection);
+    connect(this, &NetworkApp::disconnectFromRemoteApp, connection, &Communicator::closeConnection, Qt::QueuedConnection);
+    connect(this, &NetworkApp::communicatorSetNewContext, connection, &Communicator::communicatorSetNewContext,
+            Qt::QueuedConnection);
+    m_errorConnection = connect(connection, &Communicator::errorOccurred, this, &NetworkApp::receivedSocketErrors,
+                                Qt::QueuedConnection);
+    connect(connection, &Communicator::showIssue, this, &NetworkApp::showIssue, Qt::QueuedConnection);
+    connect(connection, &Communicator::connectionClosed, this, &NetworkApp::processConnectionLost, Qt::QueuedConnection);
 }
 
-void NetworkApp::takeProgramStart(const ZWQbcbprog &record)
+void NetworkApp::processStartAppConnection()
 {
-    m_meta->serverValue = record.value<qint32>(56);
-    m_meta->echoByte = record.value<quint8>(61);
-    m_meta->reconnectByte = record.value<quint8>(63);
-    m_meta->name = record.text(1).trimmed();
-    m_meta->title = record.text(2).trimmed();
-    m_meta->toolTipText = record.text(3).trimmed();
-    processStateChanged(krsGlobals::Connecting);
+    if (m_communicator) {
+        const Host host = m_communicator->host();
+        log(prefix() + QStringLiteral("]: Verbindung zum Host:") + host.name() + QLatin1Char(' ')
+                + host.getAddress().toString() + QStringLiteral(" Port:") + QString::number(host.getPort())
+                + QStringLiteral(" erfolgreich."),
+            krsGlobals::Information);
+    }
+    disconnect(m_startConnection);
+
+    bcallTyp record;
+    record.setHeader(ProgramStartSize, 'c', 1);
+    record.bytes[ProgramStartNumber] = char(m_appId & 0xff);
+    QByteArray session;
+    if (AppController *controller = AppController::getInstance())
+        session = controller->getSession();
+    if (session.isEmpty() && m_communicator)
+        session = m_communicator->session();
+    std::memcpy(record.bytes + ProgramStartSession, session.constData(), size_t(qMin(SessionLength, session.size())));
+    const auto fromMeta = [this, &record](int mode) {
+        record.bytes[ProgramStartMode] = char(mode);
+        record.bytes[ProgramStartEcho] = char(m_meta->echoByte);
+        record.bytes[ProgramStartReconnect] = char(m_meta->reconnectByte);
+        krsGlobals::writeTextField(m_meta->name, record.bytes + ProgramStartName, ProgramNameWidth);
+    };
+    const QString logPrefix = m_context ? m_context->logPrefix(m_appId) : prefix() + QStringLiteral("]: ");
+    switch (state()) {
+    case krsGlobals::NotInitialized: {
+        const Host host = m_communicator ? m_communicator->host() : Host();
+        record.bytes[ProgramStartMode] = char(StartModeNew);
+        krsGlobals::writeTextField(host.program(), record.bytes + ProgramStartName, ProgramNameWidth);
+        krsGlobals::writeTextField(host.programParameters(), record.bytes + ProgramStartParameters,
+                                   ProgramParametersWidth);
+        processStateChanged(krsGlobals::Connecting);
+        break;
+    }
+    case krsGlobals::Connecting:
+        fromMeta(StartModeFromProgram);
+        break;
+    case krsGlobals::ProgramReconnect:
+        fromMeta(StartModeProgramReconnect);
+        log(logPrefix + QStringLiteral(" leite ein Programm-Reconnent mit CProg ein."));
+        break;
+    case krsGlobals::SessionReconnect:
+        fromMeta(StartModeSessionReconnect);
+        log(logPrefix + QStringLiteral(" leite ein Session-Reconnent mit CProg ein."));
+        break;
+    default:
+        break;
+    }
+    emit sendPackage(record, ProgramStartOptions);
+    m_appStartTimeout.start();
 }
 
-void NetworkApp::processStateChanged(krsGlobals::NetworkAppState state)
+void NetworkApp::processAppStartTimeout()
 {
-    m_meta->processChangeState(state);
-    emit stateChanged(m_appId, state);
+    const int seconds = m_appStartTimeout.interval() / 1000;
+    emit showIssue(InteractionModel(name() + QStringLiteral(": Error"),
+                                    name() + QStringLiteral(" - ") + m_meta->title + longText(TextStartTimeout)
+                                        + QStringLiteral(" (") + QString::number(seconds) + QStringLiteral("s)"),
+                                    krsGlobals::Error));
+    processApplicationClose(false);
 }
+
+void NetworkApp::processAppStartWWinTimeout()
+{
+    const int seconds = m_appStartTimeout.interval() / 1000;
+    InteractionModel::AnswerList answers;
+    answers.append(InteractionModel::Answer(text(TextAnswerEnd), TextAnswerEnd));
+    answers.append(InteractionModel::Answer(text(TextAnswerWait), TextAnswerWait));
+    InteractionModel question(name() + QStringLiteral(": Error "),
+                              name() + QStringLiteral(" - ") + m_meta->title + QLatin1Char(' ')
+                                  + QString::number(seconds) + QLatin1Char(' ') + longText(TextNoMainWindowAfterStart),
+                              answers, krsGlobals::Error, 0, 0);
+    const int answer = askQuestion(question);
+    if (answer == TextAnswerEnd) {
+        processApplicationClose(false);
+    } else if (answer == TextAnswerWait) {
+        m_appStartTimeout.stop();
+    }
+}
+
+int NetworkApp::askQuestion(const InteractionModel &question)
+{
+    NetworkAppViewBase *view = currentView();
+    QWidget *owner = view ? view->window() : nullptr;
+    auto *content = new FrameWidget(0, m_appId, m_context, 1); // owned by the dialog below
+    QPointer<InteractiveDialog> dialog = new InteractiveDialog(content, owner, owner); // released below
+    QString error;
+    if (!dialog->processInteractionModel(question, error)) {
+        log(prefix() + QStringLiteral("]: ") + error, krsGlobals::Error);
+        delete dialog;
+        return 0;
+    }
+    m_windowStack->pushWindow(dialog);
+    const int answer = dialog->execDialog();
+    if (dialog) {
+        m_windowStack->removeWindow(dialog, false);
+        dialog->deleteLater();
+    }
+    return answer;
+}
+
+void NetworkApp::receivedSocketErrors(QAbstractSocket::SocketError error, const QString &errorMessage)
+{
+    Q_UNUSED(error)
+    m_appStartTimeout.stop();
+    // Not started or already ending: nothing is lost.
+    if (state() <= krsGlobals::Closed)
+        return;
+    log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. ( ") + errorMessage + QStringLiteral(" )"));
+    if (state() == krsGlobals::NotConnected) {
+        log(prefix() + QStringLiteral("]: Verbindungsfehler erhalten. Programme hatte keine Verbindung. Ignoriere diesen "
+                                      "Fehler. ( ")
+            + errorMessage + QStringLiteral(" )"));
+        return;
+    }
+    const QString title = text(TextConnectionLost);
+    const QString message = name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n') + errorMessage;
+    if (!m_context || !m_context->allModelsReady() || !currentView()) {
+        // Nobody to ask: the program reports the lost connection and ends.
+        emit showIssue(InteractionModel(title, message, krsGlobals::Error));
+        processApplicationClose(false);
+        return;
+    }
+    for (NetworkAppViewBase *view : qAsConst(m_views)) {
+        if (view->isPrinting()) {
+            log(prefix() + QStringLiteral("]: networkapp: Print ist noch aktiv."));
+            processStateChanged(krsGlobals::Closing);
+            return;
+        }
+    }
+    processStateChanged(krsGlobals::NotConnected);
+    log(prefix() + QStringLiteral("]: Zeigen dem Benutzer moegliche Optionen: Reconnect(1), Close(3), AllClose(4)"));
+    InteractionModel::AnswerList answers;
+    answers.append(InteractionModel::Answer(text(TextEndProgram), AnswerCloseProgram));
+    answers.append(InteractionModel::Answer(text(TextAllClose), AnswerCloseAll));
+    const InteractionModel question(title, message + QStringLiteral("\nWie soll weiter verfahren werden?"), answers,
+                                    krsGlobals::Error, 0, 0);
+    switch (askQuestion(question)) {
+    case AnswerReconnect:
+        log(prefix() + QStringLiteral("]: Benutzer hat sich fuer Reconnect(1) entschieden."));
+        processStateChanged(krsGlobals::ProgramReconnect);
+        reconnect();
+        break;
+    case AnswerSessionReconnect:
+        log(prefix() + QStringLiteral("]: Benutzer hat sich fuer Session Reconnect(2) entschieden."));
+        processStateChanged(krsGlobals::SessionReconnect);
+        reconnect();
+        break;
+    case AnswerCloseProgram:
+        log(prefix() + QStringLiteral("]: Benutzer hat sich fuer Programmende(3) entschieden."));
+        processApplicationClose(true);
+        break;
+    case AnswerCloseAll:
+        log(prefix() + QStringLiteral("]: Benutzer hat sich fue alle Programme beenden(4) entschieden."));
+        emit closeAllApplications();
+        break;
+    default:
+        log(prefix() + QStringLiteral("]: Kann Benutzer anwort für ein Reconnect fehlschalag nicht zuordnen. Benutze "
+                                      "Programm beenden"),
+            krsGlobals::Warning);
+        processClosingApplication(false);
+        break;
+    }
+}
+
+void NetworkApp::reconnect()
+{
+    if (m_communicator)
+        m_startConnection = connect(m_communicator, &Communicator::socketConnectionSuccess, this,
+                                    &NetworkApp::processStartAppConnection,
+                                    static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    for (NetworkAppViewBase *view : qAsConst(m_views))
+        view->setEnabled(false);
+    emit reconnectToHost();
+}
+
+void NetworkApp::processConnectionLost()
+{
+    switch (state()) {
+    case krsGlobals::WaitingForEnd:
+        log(prefix() + QStringLiteral("]: wartet auf Programmende und die Verbindung zum Server wurde getrennt."));
+        processApplicationClose(false);
+        break;
+    case krsGlobals::Closed:
+        log(prefix() + QStringLiteral("]: wird geschlossen und die Verbindung zum Server wurde geschlossen."));
+        break;
+    default:
+        log(prefix() + QStringLiteral("]: verbindung zum Host wurde geschlossen ohne das ein Programmende eingeleitet "
+                                      "wurde."));
+        break;
+    }
+}
+
+void NetworkApp::sendActivityPing()
+{
+    if (!m_forcePing && state() < krsGlobals::Active)
+        return;
+    log(prefix() + QStringLiteral("]: sende Aktivitaetsbenachrichtigung an die RemoteApp"));
+    emit sendPackage(eventRecord(EndEventKindActivity), -1);
+    m_forcePing = false;
+}
+
+void NetworkApp::forceSendActivityPing()
+{
+    m_forcePing = true;
+}
+
+// ---- hand-over from the connection thread ---------------------------------------------------
 
 ThreadSafeDataInterface::ProcessReturnCode NetworkApp::canProcessData(ZWQobject *)
 {
@@ -269,13 +699,12 @@ void NetworkApp::processIncomingData(ZWQobject *package)
 {
     if (!package)
         return;
-    QMutexLocker locker(&m_incomingMutex);
+    if (m_closeTimerRunning.load())
+        emit stopCloseTimer();
     if (m_incoming.size() >= maxIncomingRecords || m_incomingBytes + package->recordSize() > maxIncomingBytes) {
         delete package;
-        const bool first = m_incomingDropped++ == 0;
-        locker.unlock();
-        // Called in the connection thread: the issue is raised in the instance's own thread.
-        if (first)
+        // Raised in the instance's own thread.
+        if (m_incomingDropped++ == 0)
             QMetaObject::invokeMethod(this, [this] {
                 emit showIssue(InteractionModel(m_meta->name,
                                                 QStringLiteral("Der Server sendet schneller, als das Programm "
@@ -284,60 +713,106 @@ void NetworkApp::processIncomingData(ZWQobject *package)
             }, Qt::QueuedConnection);
         return;
     }
-    const bool wasEmpty = m_incoming.isEmpty();
     m_incoming.append(package);
     m_incomingBytes += package->recordSize();
-    locker.unlock();
-    if (wasEmpty)
+    // One queued call per batch: only the record that finds the list empty wakes the GUI thread.
+    if (m_incoming.size() == 1)
         emit packagesEnqueued();
+}
+
+void NetworkApp::dropIncoming()
+{
+    QMutexLocker locker(&listenerMutex());
+    qDeleteAll(m_incoming);
+    m_incoming.clear();
+    m_incomingBytes = 0;
 }
 
 void NetworkApp::processPackages()
 {
+    if (m_processing)
+        return;
+    m_processing = true;
+    // A record after the end event means the program still runs; a close that waits for the
+    // person to confirm messages (Closing) goes on.
+    if (state() == krsGlobals::WaitingForEnd)
+        processStateChanged(krsGlobals::Visible);
+    if (!m_waitCursorShown)
+        m_changeMouseTimer.start();
+
+    QPointer<NetworkApp> self(this);
+    QList<ZWQobject *> batch;
+    int handled = 0;
+    int dropped = 0;
     for (;;) {
-        QMutexLocker locker(&m_incomingMutex);
-        if (m_incoming.isEmpty()) {
-            const int dropped = m_incomingDropped;
-            m_incomingDropped = 0;
-            locker.unlock();
-            if (dropped > 0)
-                log(prefix() + QStringLiteral("]: ") + QString::number(dropped)
-                        + QStringLiteral(" Kommandos des Servers wurden verworfen."),
-                    krsGlobals::Error);
-            return;
+        if (!listenerMutex().tryLock()) {
+            // The connection thread is appending: come back through the event loop.
+            emit packagesEnqueued();
+            break;
         }
-        std::unique_ptr<ZWQobject> package(m_incoming.takeFirst());
-        m_incomingBytes -= package->recordSize();
-        locker.unlock();
-        processPackage(package.get());
+        batch.swap(m_incoming);
+        m_incomingBytes = 0;
+        if (batch.isEmpty()) {
+            dropped = m_incomingDropped;
+            m_incomingDropped = 0;
+        }
+        listenerMutex().unlock();
+        if (batch.isEmpty())
+            break;
+        for (int i = 0; i < batch.size(); ++i) {
+            std::unique_ptr<ZWQobject> record(batch.at(i));
+            batch[i] = nullptr;
+            if (++handled >= recordsBetweenEvents) {
+                handled = 0;
+                QCoreApplication::processEvents();
+                if (!self) {
+                    qDeleteAll(batch);
+                    return;
+                }
+            }
+            if (state() == krsGlobals::Closed)
+                continue; // the program has ended: the record goes with its pointer
+            processPackage(std::move(record));
+            if (!self) {
+                qDeleteAll(batch);
+                return;
+            }
+        }
+        batch.clear();
     }
+    if (dropped > 0)
+        log(prefix() + QStringLiteral("]: ") + QString::number(dropped)
+                + QStringLiteral(" Kommandos des Servers wurden verworfen."),
+            krsGlobals::Error);
+    m_changeMouseTimer.stop();
+    if (m_waitCursorShown) {
+        unsetViewsCursor();
+        m_waitCursorShown = false;
+    }
+    m_processing = false;
 }
 
-void NetworkApp::processPackage(ZWQobject *package)
+void NetworkApp::processSetWaitCursor()
 {
-    if (!package)
+    if (m_waitCursorShown)
         return;
-    // Any record during the close wait means the program still runs.
-    if (m_appCloseTimeout.isActive()) {
-        emit stopCloseTimer();
-        processStateChanged(krsGlobals::Visible);
-    }
-    if (!checkPackage(package))
-        return;
-    const char group = package->cmgr();
-    const quint8 number = package->cmd();
-    if (group == 'b' && number == 2) {
-        sendHardwareInfo();
-    } else if (group == 'c' && number == 5) {
-        processFileCommand(*package);
-    } else if ((group == 's' && number == 10) || (group == 'd' && number == 2)) {
-        if (isForFileTransferWorker(*package))
-            m_fileWorker->processPackage(package);
-        else
-            log(prefix() + QStringLiteral("]: ") + krsGlobals::commandName(uchar(group), number)
-                + QStringLiteral(" gehoert zu keiner laufenden Dateiuebertragung und wird verworfen."));
-    }
+    m_waitCursorShown = true;
+    setViewsCursor(Qt::WaitCursor);
 }
+
+void NetworkApp::setViewsCursor(Qt::CursorShape shape)
+{
+    for (NetworkAppViewBase *view : qAsConst(m_views))
+        view->setWindowCursor(shape);
+}
+
+void NetworkApp::unsetViewsCursor()
+{
+    for (NetworkAppViewBase *view : qAsConst(m_views))
+        view->unsetWindowCursor();
+}
+
+// ---- routing --------------------------------------------------------------------------------
 
 bool NetworkApp::checkPackage(ZWQobject *package)
 {
@@ -353,6 +828,473 @@ bool NetworkApp::checkPackage(ZWQobject *package)
             + QStringLiteral(" ist ungueltig und wird verworfen."),
         krsGlobals::Warning);
     return false;
+}
+
+void NetworkApp::processPackage(std::unique_ptr<ZWQobject> package)
+{
+    if (!package || !checkPackage(package.get()))
+        return;
+    const char group = package->cmgr();
+    const quint8 number = package->cmd();
+    switch (group) {
+    case 'b':
+        switch (number) {
+        case 1:
+            processProgramRecord(*package);
+            return;
+        case 2:
+            sendHardwareInfo();
+            return;
+        case 3:
+            processEndRecord(*package);
+            return;
+        case 4:
+            if (!(byteAt(*package, FontSizeFlags) & 0x01) && m_context)
+                emit sendPackage(m_context->answerFontSizeRequest(*package, m_appId), -1);
+            return;
+        default:
+            break;
+        }
+        break;
+    case 'c':
+        if (number == 5)
+            processFileCommand(*package);
+        else
+            processingError(*package, QString());
+        return;
+    case 'd':
+        if (number == 1 && currentView())
+            return;
+        if (number == 1 || number == 2) {
+            if (package->value<qint32>(ChunkTransferNumber) != 0)
+                break;
+            if (DataTransferWorker *worker = workerFor(*package))
+                worker->processPackage(package.get());
+            else
+                processingError(*package, QString());
+            return;
+        }
+        processingError(*package, QString());
+        return;
+    case 'f':
+        switch (number) {
+        case 1:
+        case 3:
+        case 7:
+            processShowIssue(package.release());
+            return;
+        case 10:
+            if (package->value<qint32>(CommandCode) == CommandSelectView)
+                m_currentViewId = package->value<qint32>(CommandView);
+            break;
+        case 18:
+            processSoundRecord(std::move(package));
+            return;
+        default:
+            break;
+        }
+        break;
+    case 'i':
+        if (number == 1) {
+            if (m_context)
+                m_context->setModel(GlobalContext::ClientConfiguration, package.get(), false);
+            processClientConfiguration();
+        } else {
+            processingError(*package, text(TextNotImplemented));
+        }
+        return;
+    case 's': {
+        const auto install = [this, &package](GlobalContext::ContextModelType type) {
+            if (m_context)
+                m_context->setModel(type, package.get(), false);
+        };
+        switch (number) {
+        case 1:
+            processStartReply(*package);
+            return;
+        case 2:
+            install(GlobalContext::ElementDesign);
+            return;
+        case 3:
+            install(GlobalContext::Colors);
+            return;
+        case 4:
+            install(GlobalContext::Fonts);
+            return;
+        case 5:
+            install(GlobalContext::Buttons);
+            return;
+        case 12:
+            install(GlobalContext::KeyDefinitions);
+            return;
+        case 13:
+            install(GlobalContext::IconSet);
+            return;
+        case 6:
+            return;
+        case 9:
+            if (m_context) {
+                if (dynamic_cast<SpecialAppModel *>(package.get()))
+                    m_context->processProfab(m_appId, static_cast<SpecialAppModel *>(package.release()));
+                else
+                    m_context->processProfab(m_appId, new SpecialAppModel(package->getPackage(), m_appId, m_context));
+            }
+            return;
+        case 10:
+            if (package->value<qint32>(AnswerTransferNumber) != 0)
+                break;
+            if (DataTransferWorker *worker = workerFor(*package)) {
+                worker->processPackage(package.get());
+            } else {
+                const auto *record = dynamic_cast<const ZWQrecordBase *>(package.get());
+                processingError(*package, QStringLiteral("BCSFILE") + (record ? record->text(0) : QString())
+                                              + QStringLiteral("<->") + (record ? record->text(1) : QString()));
+            }
+            return;
+        default:
+            break;
+        }
+        break;
+    }
+    case 'w':
+        if (number == 1) {
+            processWindowRecord(std::move(package));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    renderInView(std::move(package));
+}
+
+NetworkAppViewBase *NetworkApp::currentView() const
+{
+    return m_currentViewId < 0 ? nullptr : m_views.value(uint(m_currentViewId), nullptr);
+}
+
+NetworkAppViewBase *NetworkApp::mainView() const
+{
+    return m_mainViewId < 0 ? nullptr : m_views.value(uint(m_mainViewId), nullptr);
+}
+
+bool NetworkApp::hasView(int widgetId) const
+{
+    if (widgetId == -1)
+        widgetId = m_currentViewId;
+    return widgetId >= 0 && m_views.contains(uint(widgetId));
+}
+
+NetworkAppViewBase *NetworkApp::targetWindow(int widgetId)
+{
+    if (widgetId == -1)
+        widgetId = m_currentViewId;
+    if (NetworkAppViewBase *view = widgetId < 0 ? nullptr : m_views.value(uint(widgetId), nullptr))
+        return view;
+    const InteractionModel issue(text(TextTargetMissing),
+                                 longText(TextTargetMissing) + QStringLiteral(" : EvNr ") + QString::number(widgetId),
+                                 krsGlobals::Error);
+    if (NetworkAppViewBase *view = mainView())
+        view->showMessageDialog(issue);
+    else
+        emit showIssue(issue);
+    return nullptr;
+}
+
+QString NetworkApp::mainWindowMessage() const
+{
+    return text(TextNoMainWindow) + QLatin1Char(' ') + name() + QLatin1Char(' ') + longText(TextNoMainWindow);
+}
+
+void NetworkApp::renderInView(std::unique_ptr<ZWQobject> package)
+{
+    NetworkAppViewBase *view = currentView();
+    if (!view) {
+        processingError(*package, mainWindowMessage());
+        return;
+    }
+    const char group = package->cmgr();
+    const quint8 number = package->cmd();
+    QString message;
+    if (!view->renderModel(std::move(package), message))
+        processingError(group, number, message);
+}
+
+void NetworkApp::processingError(const ZWQobject &package, const QString &message)
+{
+    processingError(package.cmgr(), package.cmd(), message);
+}
+
+void NetworkApp::processingError(char group, quint8 number, const QString &message)
+{
+    processShowIssue(InteractionModel(name() + QLatin1Char(' ') + text(TextProcessingError),
+                                      QStringLiteral("(210)") + longText(TextProcessingError) + QLatin1Char(' ')
+                                          + krsGlobals::commandName(uchar(group), number)
+                                          + QStringLiteral(": ") + message,
+                                      krsGlobals::Warning));
+}
+
+void NetworkApp::processShowIssue(const InteractionModel &issue)
+{
+    if (m_multiPurposeTimeout.isActive() || (m_splash && m_splash->isVisible()))
+        hideApplicationStartSplash();
+    if (currentView() && !issue.isGlobal())
+        m_issueManager->addIssue(issue);
+    else
+        emit showIssue(issue);
+}
+
+void NetworkApp::processShowIssue(ZWQobject *record)
+{
+    std::unique_ptr<ZWQobject> owned(record);
+    if (!owned)
+        return;
+    if (currentView()) {
+        m_issueManager->addServerMessage(std::move(owned));
+        return;
+    }
+    InteractionModel issue(name(), QString(), krsGlobals::Information);
+    issue.setPackage(QSharedPointer<ZWQobject>(owned.release()));
+    emit showIssue(issue);
+}
+
+void NetworkApp::processClientConfiguration()
+{
+    if (m_context && m_context->hasModel(GlobalContext::ClientConfiguration)) {
+        if (state() == krsGlobals::NotInitialized)
+            processStateChanged(krsGlobals::Initialized);
+        return;
+    }
+    log(prefix() + QStringLiteral("]: kann Kontext nicht initialesieren weil kein Model empfangen wurde."),
+        krsGlobals::Error);
+}
+
+void NetworkApp::processProgramRecord(const ZWQobject &record)
+{
+    if (byteAt(record, ProgramStartsAnother) == 2) {
+        log(prefix() + QStringLiteral("]: neues Programm soll gestartet werden..."));
+        // The manager reads the record during the call and keeps nothing of it.
+        emit sendAppStartToManager(const_cast<ZWQobject *>(&record));
+        sendProgramReply(false);
+    } else {
+        m_meta->serverValue = record.value<qint32>(ProgramServerValue);
+        m_meta->echoByte = byteAt(record, ProgramEcho);
+        m_meta->reconnectByte = byteAt(record, ProgramReconnectByte);
+        m_meta->name = textAt(record, ProgramName, ProgramNameWidth);
+        m_meta->title = textAt(record, ProgramTitle, ProgramTitleWidth);
+        m_meta->toolTipText = textAt(record, ProgramToolTip, ProgramToolTipWidth);
+        if (m_context)
+            m_context->setAppName(m_appId, m_meta->name);
+        log(prefix() + QStringLiteral("]: wird jetzt gestartet!"));
+        sendProgramReply(true);
+        processStateChanged(krsGlobals::Connected);
+    }
+    if (m_context && !m_soundInitTimer && !loadSounds(m_context)) {
+        m_soundInitTimer = new QTimer(this); // child of the instance
+        m_soundInitTimer->setSingleShot(true);
+        m_soundInitTimer->setInterval(soundRequestDelayMs);
+        connect(m_soundInitTimer, &QTimer::timeout, this, &NetworkApp::processSoundInit);
+        m_soundInitTimer->start();
+    }
+}
+
+void NetworkApp::sendProgramReply(bool withEcho)
+{
+    bcallTyp reply;
+    reply.setHeader(ProgramReplySize, 'r', 2);
+    reply.bytes[9] = char(m_appId & 0xff);
+    if (withEcho)
+        reply.bytes[10] = char(m_meta->echoByte);
+    emit sendPackage(reply, -1);
+}
+
+void NetworkApp::processSoundInit()
+{
+    if (m_soundRequested || !m_context || loadSounds(m_context))
+        return;
+    m_soundRequested = true;
+    QString folder;
+    QString detail;
+    m_context->path(folder, GlobalContext::FileFolder, detail);
+    bcallTyp request = eventRecord(EndEventKindSounds);
+    krsGlobals::writeTextField(folder, request.bytes + EventText, EventTextWidth);
+    emit sendPackage(request, -1);
+}
+
+void NetworkApp::processStartReply(const ZWQobject &reply)
+{
+    if (byteAt(reply, ReplyKind) != 1)
+        return;
+    const auto *texts = dynamic_cast<const ZWQrecordBase *>(&reply);
+    if (byteAt(reply, ReplyRefused) != 0) {
+        emit showIssue(InteractionModel(QStringLiteral("Fehler beim Programmstart von ") + name(),
+                                        prefix() + QStringLiteral("]: ") + (texts ? texts->text(0) : QString()),
+                                        krsGlobals::Error));
+        processClosingApplication(false);
+        return;
+    }
+    m_appStartTimeout.stop();
+    disconnect(&m_appStartTimeout, &QTimer::timeout, this, &NetworkApp::processAppStartTimeout);
+    m_appStartTimeout.setInterval(defaultAppStartTimeoutMs);
+    connect(&m_appStartTimeout, &QTimer::timeout, this, &NetworkApp::processAppStartWWinTimeout, Qt::UniqueConnection);
+    m_appStartTimeout.start();
+    const krsGlobals::NetworkAppState before = state();
+    if (before == krsGlobals::ProgramReconnect || before == krsGlobals::SessionReconnect) {
+        if (NetworkAppViewBase *view = currentView())
+            view->setEnabled(true);
+        processStateChanged(krsGlobals::Visible);
+    }
+    QString detail;
+    if (before == krsGlobals::ProgramReconnect)
+        detail = QStringLiteral("ProgrammReconnect erfolgreich. Programmstart Timeout gestopt. ") + name()
+            + QStringLiteral(" wurde auf dem Server wiedergefunden.");
+    else if (before == krsGlobals::SessionReconnect)
+        detail = QStringLiteral("SessionReconnect erfolgreich. Programmstart Timeout gestopt. ") + name()
+            + QStringLiteral(" wurde auf dem Server neu gestartet. Warte auf ein WWIN.");
+    else
+        detail = QStringLiteral("ProgrammStart erfolgreich. Programmstart Timeout gestopt. ") + name()
+            + QStringLiteral(" wurde auf dem Server gestartet. Warte auf WWIN.");
+    log(prefix() + QStringLiteral("]: ") + detail);
+}
+
+void NetworkApp::processEndRecord(const ZWQobject &record)
+{
+    log(prefix() + QStringLiteral("]: Anweisung zum Programmende vom Server erhalten (BENDE)..."));
+    const quint8 flags = byteAt(record, EndFlags);
+    if (flags & 0x01) {
+        const auto *texts = dynamic_cast<const ZWQrecordBase *>(&record);
+        QString message = texts ? texts->text(1) : QString();
+        if (message.isEmpty() && texts)
+            message = texts->text(0);
+        log(prefix() + QStringLiteral("]: ") + message, krsGlobals::Error);
+        const bool session = flags & 0x02;
+        processShowIssue(InteractionModel(name() + (session ? QStringLiteral(": Sitzung") : QStringLiteral(": Fehler")),
+                                          message, session ? krsGlobals::Warning : krsGlobals::Error));
+    }
+    processApplicationClose(false);
+}
+
+void NetworkApp::sendHardwareInfo()
+{
+    if (!m_context)
+        return;
+    if (m_context->getHardwareInfo().lenc() == 0) {
+        ZWQbcrbhwinfo info;
+        if (const AppController *controller = AppController::getInstance())
+            controller->fillHardwareInfo(info.getPackage());
+        else
+            AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr), m_context->getLogger());
+        m_context->setModel(GlobalContext::HardwareInfo, &info, false);
+    }
+    const ZWQbcrbhwinfo &installed = m_context->getHardwareInfo();
+    bcallTyp record;
+    std::memcpy(record.bytes, installed.getPackage(), size_t(installed.recordSize()));
+    emit sendPackage(record, -1);
+}
+
+// ---- sounds ---------------------------------------------------------------------------------
+
+void NetworkApp::processSoundRecord(std::unique_ptr<ZWQobject> record)
+{
+    const auto *texts = dynamic_cast<const ZWQrecordBase *>(record.get());
+    const QString serverPath = texts ? texts->text(0) : QString();
+    // Only a plain WAV file name of the server's path reaches the file folder.
+    const QString fileName = serverPath.mid(serverPath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('\\')) || fileName.contains(QStringLiteral(".."))
+        || !fileName.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive) || !IconContainer::isSafeFileName(fileName)) {
+        log(prefix() + QStringLiteral("]: bcfsound: Der Klang '") + serverPath
+                + QStringLiteral("' ist keine WAV-Datei und wird nicht geladen."),
+            krsGlobals::Warning);
+        return;
+    }
+    const QString soundName = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    QString error;
+    if (playSound(soundName, error))
+        requestSound(*record, fileName);
+}
+
+void NetworkApp::requestSound(const ZWQobject &record, const QString &fileName)
+{
+    if (!m_context)
+        return;
+    QString folder;
+    QString detail;
+    if (m_context->path(folder, GlobalContext::FileFolder, detail) != GlobalContext::PathOk) {
+        log(prefix() + QStringLiteral("]: ") + detail, krsGlobals::Error);
+        return;
+    }
+    const auto *texts = dynamic_cast<const ZWQrecordBase *>(&record);
+    const QString serverPath = texts ? texts->text(0) : QString();
+    const QString localFile = folder + QLatin1Char('/') + fileName;
+    TransferTask task(krsGlobals::Download, localFile, serverPath, MainWindowNumber, 1, 2, 3,
+                      record.value<qint32>(SoundNumber));
+    task.plainRequest = true;
+    log(QStringLiteral("bcfsound: Start Transfer:") + localFile + QStringLiteral("<-") + serverPath,
+        krsGlobals::Information);
+    if (!m_soundWorker) {
+        m_soundWorker = createTransferWorker();
+        connect(m_soundWorker, &DataTransferWorker::taskSuccessed, this, &NetworkApp::soundRequestSuccessed);
+        connect(m_soundWorker, &DataTransferWorker::taskFailed, this, &NetworkApp::soundRequestFailed);
+        m_soundWorker->init();
+    }
+    m_soundWorker->addTransferTask(task, true);
+}
+
+void NetworkApp::soundRequestSuccessed(TransferTask task)
+{
+    addSound(task.localPath);
+    const QString fileName = QFileInfo(task.localPath).fileName();
+    playSound(fileName.left(fileName.indexOf(QLatin1Char('.'))));
+}
+
+void NetworkApp::soundRequestFailed(TransferTask task)
+{
+    taskFailed(task);
+}
+
+// ---- transfers ------------------------------------------------------------------------------
+
+DataTransferWorker *NetworkApp::createTransferWorker()
+{
+    auto *worker = new DataTransferWorker(MainWindowNumber, false, this, m_context); // child of the instance
+    if (m_communicator) {
+        connect(worker, &DataTransferWorkerBase::sendPackage, m_communicator,
+                qOverload<bcallTyp, int>(&Communicator::sendPackage), Qt::QueuedConnection);
+        connect(worker, &DataTransferWorkerBase::sendPackageGroup, m_communicator, &Communicator::sendPackages,
+                Qt::QueuedConnection);
+        connect(m_communicator, &Communicator::notyfiyProgress, worker, &DataTransferWorker::processNotifyProgress,
+                Qt::QueuedConnection);
+    }
+    connect(worker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage), this,
+            [this](const QString &text, krsGlobals::MessageType type) { log(text, type); });
+    return worker;
+}
+
+DataTransferWorker *NetworkApp::workerFor(const ZWQobject &package) const
+{
+    Q_UNUSED(package)
+    if (m_fileWorker && m_fileWorker->currentTask().transferNumber == MainWindowNumber)
+        return m_fileWorker;
+    return m_soundWorker;
+}
+
+void NetworkApp::sendTransferError(const QString &text)
+{
+    bcallTyp record;
+    record.setHeader(ErrorRecordSize, 'e', 1);
+    put<qint32>(record, ErrorRecordCode, 1);
+    record.bytes[ErrorRecordKind] = char(ErrorRecordKindFile);
+    krsGlobals::writeBlankPaddedField(text, record.bytes + ErrorRecordText, ErrorRecordTextWidth);
+    emit sendPackage(record, -1);
+}
+
+void NetworkApp::sendCompletionEvent(int evsub, int source, int kind)
+{
+    bcallTyp record = eventRecord(kind);
+    put<qint32>(record, EventEvnr, qMax(m_mainViewId, 0));
+    put<qint32>(record, EventEvsub, evsub);
+    record.bytes[EventSource] = char(source);
+    emit sendPackage(record, -1);
 }
 
 void NetworkApp::processFileCommand(const ZWQobject &command)
@@ -390,6 +1332,13 @@ void NetworkApp::processFileCommand(const ZWQobject &command)
             + resolved);
     // The checked path, not the server's text, so a link changed later cannot redirect it.
     task.localPath = resolved;
+    if (task.direction == krsGlobals::Download && (flags & FileFlagDirectory)) {
+        if (QDir().mkpath(resolved))
+            sendCompletionEvent(task.option20, task.option10, task.option11);
+        else
+            sendTransferError(text(TextFileTransfer) + task.localPath);
+        return;
+    }
     createFileTransferWorker();
     m_fileWorker->addTransferTask(task, true);
 }
@@ -434,42 +1383,25 @@ void NetworkApp::createFileTransferWorker()
 {
     if (m_fileWorker)
         return;
-    m_fileWorker = new DataTransferWorker(MainWindowNumber, false, this, m_context); // child of the instance
-    if (m_communicator) {
-        connect(m_fileWorker, &DataTransferWorkerBase::sendPackage, m_communicator,
-                qOverload<bcallTyp, int>(&Communicator::sendPackage), Qt::QueuedConnection);
-        connect(m_fileWorker, &DataTransferWorkerBase::sendPackageGroup, m_communicator,
-                &Communicator::sendPackages, Qt::QueuedConnection);
-        connect(m_communicator, &Communicator::notyfiyProgress, m_fileWorker,
-                &DataTransferWorker::processNotifyProgress, Qt::QueuedConnection);
-    }
+    m_fileWorker = createTransferWorker();
     connect(m_fileWorker, &DataTransferWorker::taskSuccessed, this, &NetworkApp::taskSuccessed);
     connect(m_fileWorker, &DataTransferWorker::taskFailed, this, &NetworkApp::taskFailed);
-    connect(m_fileWorker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage), this,
-            [this](const QString &text, krsGlobals::MessageType type) { log(text, type); });
 
     m_fileDialog = std::make_unique<DataTransferDialog>(m_context);
     DataTransferDialog *dialog = m_fileDialog.get();
     connect(m_fileWorker, &DataTransferWorkerBase::transferStarted, dialog,
-            qOverload<krsGlobals::TransferDirection, uint, uint>(&DataTransferDialog::processStartTransfer));
+            qOverload<krsGlobals::TransferDirection, uint, uint>(&DataTransferDialog::processStartTransfer),
+            Qt::UniqueConnection);
     connect(m_fileWorker, &DataTransferWorkerBase::updateValue, dialog,
-            qOverload<uint, bool>(&DataTransferDialog::processValueChanged));
+            qOverload<uint, bool>(&DataTransferDialog::processValueChanged), Qt::UniqueConnection);
     connect(m_fileWorker, &DataTransferWorkerBase::transferCanceled, dialog,
-            qOverload<>(&DataTransferDialog::processTransferCanceled));
+            qOverload<>(&DataTransferDialog::processTransferCanceled), Qt::UniqueConnection);
     connect(m_fileWorker, &DataTransferWorkerBase::transferFailed, dialog,
-            qOverload<int>(&DataTransferDialog::processTransferFailed));
+            qOverload<int>(&DataTransferDialog::processTransferFailed), Qt::UniqueConnection);
     connect(m_fileWorker, &DataTransferWorkerBase::transferSuccessed, dialog,
-            qOverload<>(&DataTransferDialog::processTransferSuccess));
+            qOverload<>(&DataTransferDialog::processTransferSuccess), Qt::UniqueConnection);
     connect(dialog, &DataTransferDialog::notifyCancelTransfer, this, &NetworkApp::processNotifyCancelTransfer);
     m_fileWorker->init();
-}
-
-bool NetworkApp::isForFileTransferWorker(const ZWQobject &package) const
-{
-    if (!m_fileWorker || m_fileWorker->currentTask().transferNumber != 0)
-        return false;
-    const int offset = package.cmgr() == 's' ? AnswerTransferNumber : ChunkTransferNumber;
-    return package.value<qint32>(offset) == 0;
 }
 
 void NetworkApp::taskSuccessed(TransferTask task)
@@ -477,6 +1409,8 @@ void NetworkApp::taskSuccessed(TransferTask task)
     log(prefix() + QStringLiteral("]: Dateiuebertragung erfolgreich: ") + task.serverPath
             + QStringLiteral(" <-> ") + task.localPath,
         krsGlobals::Information);
+    if (task.direction == krsGlobals::Download)
+        sendCompletionEvent(task.option20, task.option10, task.option11);
 }
 
 void NetworkApp::taskFailed(TransferTask task)
@@ -493,27 +1427,356 @@ void NetworkApp::processNotifyCancelTransfer(bool keepData)
     if (!m_fileWorker)
         return;
     m_fileWorker->cancelTransfer(keepData);
+    sendTransferError(longText(TextTransferCancelled));
     // The user stopped this transfer, not the ones the server ordered after it.
     QMetaObject::invokeMethod(m_fileWorker, &DataTransferWorker::resumeAfterStop, Qt::QueuedConnection);
 }
 
-void NetworkApp::sendHardwareInfo()
+// ---- windows and views ------------------------------------------------------------------------
+
+void NetworkApp::processWindowRecord(std::unique_ptr<ZWQobject> record)
 {
-    if (!m_context)
+    m_appStartTimeout.stop();
+    const quint8 function = byteAt(*record, WindowFunction);
+    const quint8 flags = byteAt(*record, WindowFlags);
+    const qint32 evnr = record->value<qint32>(WindowEvnr);
+    const bool childrenHandledHere = byteAt(*record, WindowChildFlags) & 0x01;
+    if (function == 2 && (flags & WindowFlagClose)) {
+        processClosingView(uint(evnr));
         return;
-    if (m_context->getHardwareInfo().lenc() == 0) {
-        ZWQbcrbhwinfo info;
-        if (const AppController *controller = AppController::getInstance())
-            controller->fillHardwareInfo(info.getPackage());
-        else
-            AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr), m_context->getLogger());
-        m_context->setModel(GlobalContext::HardwareInfo, &info, false);
     }
-    const ZWQbcrbhwinfo &installed = m_context->getHardwareInfo();
-    bcallTyp record;
-    std::memcpy(record.bytes, installed.getPackage(), size_t(installed.recordSize()));
-    emit sendPackage(record, -1);
+    if (flags & (WindowFlagClose | WindowFlagUpdate)) {
+        if (childrenHandledHere)
+            m_meta->closeChildApps = false;
+        if (function == 1 || function == 6) {
+            createView(record.get());
+        } else if (function == 5 || function == 8) {
+            if (NetworkAppViewBase *view = evnr < 0 ? nullptr : m_views.value(uint(evnr), nullptr))
+                view->setupHeader(record.get());
+            else
+                processingError(*record, mainWindowMessage() + QStringLiteral(": bcwwin.wwin.evnr = ")
+                                             + QString::number(evnr) + QStringLiteral(", bcwwin.wwin.fkt = ")
+                                             + QString::number(function) + QLatin1Char('.'));
+        } else {
+            processingError(*record, QString());
+        }
+        return;
+    }
+    const bool existed = currentView() != nullptr;
+    if (!existed)
+        createDefaultView();
+    NetworkAppViewBase *view = currentView();
+    if (!view) {
+        processingError(*record, mainWindowMessage());
+        return;
+    }
+    const bool programTab = (flags & WindowFlagProgramTab) && (function == 1 || function == 6);
+    const char group = record->cmgr();
+    const quint8 number = record->cmd();
+    QString message;
+    const bool rendered = view->renderModel(std::move(record), message);
+    if (existed) {
+        if (programTab)
+            processEmbeddedApps(3);
+        if (childrenHandledHere)
+            m_meta->closeChildApps = false;
+    }
+    if (!rendered)
+        processingError(group, number, message.isEmpty() && !existed ? mainWindowMessage() : message);
 }
+
+void NetworkApp::createView(ZWQobject *windowRecord)
+{
+    if (!windowRecord)
+        return;
+    const ViewFactory &factory = viewFactory();
+    const bool overMain = byteAt(*windowRecord, WindowFlags) & WindowFlagOverMain;
+    NetworkAppViewBase *main = mainView();
+    NetworkAppViewBase *view = factory ? factory(this, windowRecord, overMain && main ? main->window() : nullptr)
+                                       : nullptr;
+    if (!view) {
+        processingError(*windowRecord, mainWindowMessage());
+        return;
+    }
+    const uint id = view->widgetId();
+    if (NetworkAppViewBase *old = m_views.take(id))
+        releaseView(old);
+    if (!overMain) {
+        m_mainViewId = int(id);
+        m_currentViewId = int(id);
+    }
+    view->setObjectName(QStringLiteral("Hauptfenster ") + textAt(*windowRecord, WindowTitle, WindowTitleWidth));
+    hideApplicationStartSplash();
+    m_views.insert(id, view);
+    if (!m_windowStack->hasOverlay())
+        m_windowStack->setOverlay(new OverlayWidget(m_context, view)); // child of the view
+    m_windowStack->pushWindow(view);
+    log(QStringLiteral("NetworkApp: Add View to Stack"));
+    if (m_context)
+        m_context->setApplyFontFactor(m_appId, byteAt(*windowRecord, WindowFontFlags) & WindowFontFollowsFactor);
+
+    connect(view, &NetworkAppViewBase::notifyReadyForShow, this, &NetworkApp::showView, Qt::UniqueConnection);
+    connect(view, &NetworkAppViewBase::sendData, this, &NetworkApp::sendPackages, Qt::UniqueConnection);
+    connect(view, &NetworkAppViewBase::removeWindow, this, &NetworkApp::processClosingView, Qt::UniqueConnection);
+    connect(view, &NetworkAppViewBase::showIssue, this, qOverload<const InteractionModel &>(&NetworkApp::processShowIssue),
+            Qt::UniqueConnection);
+    connect(view, qOverload<bool>(&NetworkAppViewBase::isEmbedded), m_meta.data(), &NetworkAppMeta::isEmbedded,
+            Qt::UniqueConnection);
+    connect(m_meta.data(), &NetworkAppMeta::minimizeView, view, &QWidget::showMinimized, Qt::UniqueConnection);
+    connect(m_meta.data(), &NetworkAppMeta::showView, this, &NetworkApp::processShowView, Qt::UniqueConnection);
+
+    view->setupHeader(windowRecord);
+
+    const auto length = [windowRecord](int offset) {
+        const double value = windowRecord->value<double>(offset);
+        return std::isfinite(value) ? value : 0.0;
+    };
+    if (m_context) {
+        const int fiveMm = m_context->mmToPixelX(5.0);
+        view->setMinimumSize(qMax(m_context->mmToPixelX(length(WindowMinWidth)), fiveMm),
+                             qMax(m_context->mmToPixelY(length(WindowMinHeight)), fiveMm));
+        view->placeView(m_context->mmToPixelPoint(length(WindowX), length(WindowY)),
+                        m_context->mmToPixelSize(length(WindowWidth), length(WindowHeight)));
+    }
+    showView(id);
+    sendIconCheck();
+}
+
+void NetworkApp::sendIconCheck()
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons || icons->oldestIconTime() == 0)
+        return;
+    const quint32 oldest = icons->oldestIconTime();
+    bcallTyp check;
+    check.setHeader(IconCheckSize, 'c', 7);
+    const QByteArray model = icons->iconModelNameField();
+    std::memcpy(check.bytes + IconCheckModel, model.constData(), size_t(qMin(IconCheckModelWidth, model.size())));
+    put<quint32>(check, IconCheckTime, oldest);
+    emit sendPackage(check, -1);
+    log(QStringLiteral("IconCheck:") + icons->iconModelName() + QLatin1Char(' ') + krsGlobals::minutesToDateText(oldest));
+    icons->setOldestIconTime(0);
+}
+
+void NetworkApp::createDefaultView()
+{
+    const ViewFactory &factory = viewFactory();
+    NetworkAppViewBase *view = factory ? factory(this, nullptr, nullptr) : nullptr;
+    if (!view)
+        return;
+    const uint id = view->widgetId();
+    if (NetworkAppViewBase *old = m_views.take(id))
+        releaseView(old);
+    m_mainViewId = int(id);
+    m_currentViewId = int(id);
+    view->setObjectName(QStringLiteral("Hauptfenster "));
+    hideApplicationStartSplash();
+    m_views.insert(id, view);
+    log(QStringLiteral("NetworkApp: Create Default View without Show"));
+    connect(view, &NetworkAppViewBase::sendData, this, &NetworkApp::sendPackages, Qt::UniqueConnection);
+    connect(view, &NetworkAppViewBase::removeWindow, this, &NetworkApp::processClosingView, Qt::UniqueConnection);
+    connect(view, &NetworkAppViewBase::showIssue, this, qOverload<const InteractionModel &>(&NetworkApp::processShowIssue),
+            Qt::UniqueConnection);
+}
+
+void NetworkApp::releaseView(NetworkAppViewBase *view)
+{
+    if (!view)
+        return;
+    m_windowStack->removeWindow(view, false);
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+void NetworkApp::processClosingView(uint viewId)
+{
+    NetworkAppViewBase *view = m_views.value(viewId, nullptr);
+    if (!view) {
+        log(prefix() + QStringLiteral("]: View mit der Id ") + QString::number(viewId)
+            + QStringLiteral(" nicht vorhanden! Und dann nicht geschlossen werden."));
+        return;
+    }
+    log(prefix() + QStringLiteral("]: View mit der Id ") + QString::number(viewId) + QStringLiteral(" wird geschlossen."));
+    if (int(viewId) == m_mainViewId || m_views.size() == 1) {
+        processClosingApplication(false);
+        return;
+    }
+    m_views.remove(viewId);
+    if (int(viewId) == m_currentViewId)
+        m_currentViewId = m_mainViewId;
+    releaseView(view);
+}
+
+void NetworkApp::showView(uint widgetId)
+{
+    NetworkAppViewBase *view = m_views.value(widgetId, nullptr);
+    if (!view)
+        return;
+    view->setMouseTracking(true);
+    if (view->isEmbedded()) {
+        // No program of this client offers program tabs yet: the view runs free and says why.
+        const NetworkApp *parentApp = m_context ? m_context->networkApp(uint(view->windowEvnr())) : nullptr;
+        processShowIssue(InteractionModel(
+            name() + QStringLiteral(": ") + text(TextInternalPrograms),
+            longText(TextInternalPrograms) + QStringLiteral(" (1) = ") + name() + QStringLiteral(" (Id ")
+                + QString::number(m_appId) + QStringLiteral(") ") + QStringLiteral(", (2) = ")
+                + (parentApp ? parentApp->name() : QString()) + QStringLiteral(" (Id ")
+                + QString::number(view->windowEvnr()) + QStringLiteral(") "),
+            krsGlobals::Warning));
+        view->setEmbedded(false);
+        activateFreeView(view);
+        return;
+    }
+    if (m_context && m_context->getHardwareInfo().lenc() != 0) {
+        const ZWQbcrbhwinfo &info = m_context->getHardwareInfo();
+        const double width = info.value<double>(40);
+        const double height = info.value<double>(48);
+        if (std::isfinite(width) && std::isfinite(height) && width > 4 && height > 4 && width < 1e6 && height < 1e6)
+            view->setMaximumSize(int(width) - 4, int(height) - 4);
+    }
+    activateFreeView(view);
+}
+
+void NetworkApp::activateFreeView(NetworkAppViewBase *view)
+{
+    QApplication::setActiveWindow(view);
+    view->setFocus(Qt::OtherFocusReason);
+    view->showNormal();
+    view->raise();
+    processStateChanged(krsGlobals::Visible);
+    ForegroundWindow::bringToForeground(view);
+}
+
+void NetworkApp::processShowView(bool atLeftEdge)
+{
+    NetworkAppViewBase *view = mainView();
+    if (!view || view->isEmbedded())
+        return;
+    if (atLeftEdge)
+        view->move(0, 0);
+    view->showNormal();
+    view->raise();
+}
+
+void NetworkApp::moveViewExternal()
+{
+    NetworkAppViewBase *view = mainView() ? mainView() : currentView();
+    if (!view)
+        return;
+    log(prefix() + QStringLiteral("]: Programm wird extern Angezeigt"));
+    view->setEmbedded(false);
+    view->hide();
+    view->setParent(nullptr);
+    view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    view->processEnabledUpdates();
+    view->show();
+    view->raise();
+    view->repaint();
+}
+
+void NetworkApp::processEmbeddedApps(int preSetAction)
+{
+    if (m_childAppIds.isEmpty())
+        return;
+    int mode = m_meta->closeChildApps ? 1 : preSetAction;
+    const auto child = [this](int number) -> NetworkApp * {
+        return m_context ? m_context->networkApp(uint(number)) : nullptr;
+    };
+    if (mode == 0) {
+        InteractionModel::AnswerList answers;
+        answers.append(InteractionModel::Answer(text(TextAllClose), TextAllClose));
+        answers.append(InteractionModel::Answer(text(TextExternalOpen), TextExternalOpen));
+        InteractionModel question(text(TextProgramClose), longText(TextProgramClose), answers, krsGlobals::Question, 0, 0);
+        mode = askQuestion(question) == TextAllClose ? 1 : 2;
+    }
+    if (mode == 3) {
+        m_multiPurposeTimeout.stop();
+        disconnect(m_childAppsConnection);
+        const QList<int> numbers = m_childAppIds;
+        for (int number : numbers) {
+            NetworkApp *app = child(number);
+            if (!app) {
+                m_childAppIds.removeAll(number);
+                continue;
+            }
+            connect(this, &NetworkApp::unbindApplication, app, &NetworkApp::removeChildAppId, Qt::UniqueConnection);
+            app->processStateChanged(krsGlobals::Visible);
+        }
+        return;
+    }
+    const QList<int> numbers = m_childAppIds;
+    m_childAppIds.clear();
+    for (int number : numbers) {
+        NetworkApp *app = child(number);
+        if (!app)
+            continue;
+        if (mode == 1) {
+            disconnect(app, nullptr, this, nullptr);
+            disconnect(this, nullptr, app, nullptr);
+            app->processClosingApplication(false);
+        } else if (mode == 2) {
+            app->moveViewExternal();
+        }
+    }
+}
+
+void NetworkApp::processAppTabClosed()
+{
+    if (state() < krsGlobals::Hidden || m_childAppIds.isEmpty())
+        return;
+    disconnect(m_childAppsConnection);
+    m_childAppsConnection = connect(&m_multiPurposeTimeout, &QTimer::timeout, this, [this] { processEmbeddedApps(); });
+    m_multiPurposeTimeout.start(childAppsDelayMs);
+}
+
+void NetworkApp::removeChildAppId(int childId)
+{
+    m_childAppIds.removeOne(childId);
+}
+
+void NetworkApp::processRunInThreadPool(QRunnable *runnable)
+{
+    if (!runnable)
+        return;
+    if (!QThreadPool::globalInstance()->tryStart(runnable) && runnable->autoDelete())
+        delete runnable;
+}
+
+// ---- splash ---------------------------------------------------------------------------------
+
+void NetworkApp::initApplicationStartSplash(const QString &text)
+{
+    processStateChanged(krsGlobals::WaitingForStart);
+    log(prefix() + QStringLiteral("]: ") + text);
+    m_splashText = text;
+    m_splash->setPixmap(QPixmap(QStringLiteral(":icons/krs")));
+    m_splash->setAttribute(Qt::WA_TranslucentBackground);
+    if (!text.isEmpty())
+        m_splash->showMessage(text, Qt::AlignRight, Qt::red);
+    m_multiPurposeTimeout.setInterval(splashDelayMs);
+    connect(&m_multiPurposeTimeout, &QTimer::timeout, this, &NetworkApp::showApplicationStartSplash, Qt::UniqueConnection);
+    m_multiPurposeTimeout.start();
+}
+
+void NetworkApp::showApplicationStartSplash()
+{
+    log(QStringLiteral("Programmwarte Splash mit dem Text '") + m_splashText
+        + QStringLiteral("' wird bis zum Empfang vom WWin angezeigt."));
+    m_splash->show();
+}
+
+void NetworkApp::hideApplicationStartSplash()
+{
+    m_multiPurposeTimeout.stop();
+    disconnect(&m_multiPurposeTimeout, &QTimer::timeout, this, &NetworkApp::showApplicationStartSplash);
+    if (m_splash->isVisible()) {
+        m_splash->close();
+        log(QStringLiteral("Programmwarte Splash mit dem Text '") + m_splashText + QStringLiteral("' wird ausgeblendet."));
+    }
+}
+
+// ---- closing ----------------------------------------------------------------------------------
 
 void NetworkApp::processClosingApplication(bool forceClose)
 {
@@ -525,32 +1788,74 @@ void NetworkApp::processClosingApplication(bool forceClose)
         processApplicationClose(forceClose);
         return;
     }
-    emit sendPackage(endEvent(EndEventKindClosing), -1);
+    emit sendPackage(eventRecord(EndEventKindClosing), -1);
     m_appCloseTimeout.start(appCloseTimeoutMs);
+    m_closeTimerRunning = true;
     log(prefix() + QStringLiteral("]: Verbindung war noch vorhanden sende ein Ende-Event und starte CloseTimer mit ")
         + QString::number(m_appCloseTimeout.interval() / 1000) + QStringLiteral(" Sekunden."));
 }
 
 void NetworkApp::processCloseTimeout()
 {
+    m_closeTimerRunning = false;
     processApplicationClose(true);
+}
+
+void NetworkApp::processEmergencyClose()
+{
+    log(prefix() + QStringLiteral("]: schließe Programm mit Notaus"));
+    emit sendPackage(eventRecord(EndEventKindEmergency), -1);
+    processStateChanged(krsGlobals::WaitingForEnd);
+    m_issueManager->closeAllIssues();
+    processApplicationClose(false);
 }
 
 void NetworkApp::processApplicationClose(bool forceClosing)
 {
-    Q_UNUSED(forceClosing)
     m_appCloseTimeout.stop();
+    m_closeTimerRunning = false;
     m_appStartTimeout.stop();
     if (state() == krsGlobals::Closed)
         return;
     processStateChanged(krsGlobals::Closing);
+    disconnect(m_errorConnection);
+    hideApplicationStartSplash();
+    if (m_issueManager->isIssueVisible()) {
+        if (!forceClosing) {
+            m_closeWaitsForIssues = true;
+            connect(m_issueManager, &IssueManager::notifyAllIssuesClosed, this, &NetworkApp::processAllIssuesClosed,
+                    Qt::UniqueConnection);
+            log(prefix() + QStringLiteral("]: Programm kann noch nicht geschlossen werden. Es werden noch Meldungen "
+                                          "angezeigt!."),
+                krsGlobals::Information);
+            return;
+        }
+        m_issueManager->closeAllIssues();
+    }
+    m_closeWaitsForIssues = false;
     log(prefix() + QStringLiteral("]: Programm wird nun geschlossen!."), krsGlobals::Information);
+    processEmbeddedApps(0);
+    if (state() == krsGlobals::Closed)
+        return;
     processStateChanged(krsGlobals::Closed);
     emit disconnectFromRemoteApp();
+    for (NetworkAppViewBase *view : qAsConst(m_views))
+        releaseView(view);
+    m_views.clear();
+    m_mainViewId = -1;
+    m_currentViewId = -1;
     m_windowStack->closeAllWindows();
     if (m_context) {
         m_context->removeAppName(m_appId);
         m_context->unregisterNetworkApp(uint(m_appId));
     }
     emit applicationClosed(m_appId);
+}
+
+void NetworkApp::processAllIssuesClosed()
+{
+    if (state() != krsGlobals::Closing || !m_closeWaitsForIssues)
+        return;
+    log((m_context ? m_context->logPrefix(m_appId) : prefix()) + longText(TextAllIssuesConfirmed));
+    processApplicationClose(false);
 }

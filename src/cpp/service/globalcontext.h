@@ -163,6 +163,8 @@ public:
     // model of the same program.
     void processProfab(int appId, SpecialAppModel *model);
     void removeProgramModel(int appId);
+    // Whether the fonts of a program follow the user's font factor.
+    void setApplyFontFactor(int appId, bool apply);
 
     // Folders below the base folder, created when missing; missing settings keys are written
     // with their defaults. Answers a PathResult; on failure detail names the problem.

@@ -205,6 +205,12 @@ void GlobalContext::removeProgramModel(int appId)
     m_programModels.remove(uint(appId));
 }
 
+void GlobalContext::setApplyFontFactor(int appId, bool apply)
+{
+    QWriteLocker locker(&m_modelLock);
+    m_fontModel.setApplyFactor(appId, apply);
+}
+
 // The font factor of the client configuration on this screen, handed to the font model and the
 // style, with the sizes the style takes from design font 7.
 void GlobalContext::updateFontFactor()

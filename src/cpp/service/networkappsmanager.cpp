@@ -118,7 +118,7 @@ int NetworkAppsManager::createNewNetApplication(ZWQobject *package, QThread *thr
     }
 
     const QString name = krsGlobals::readTextField(package->getPackage() + 64, 32).trimmed();
-    app->setAppTitle(name);
+    app->setName(name);
     if (m_context)
         m_context->setAppName(number, name);
 
@@ -131,10 +131,7 @@ int NetworkAppsManager::createNewNetApplication(ZWQobject *package, QThread *thr
     connect(app, &NetworkApp::activityTimeoutOccured, this, &NetworkAppsManager::processActivityTimeoutOccured, Qt::QueuedConnection);
 
     if (quint8(package->getPackage()[62]) & 0x02) {
-        if (const auto *start = dynamic_cast<const ZWQbcbprog *>(package))
-            app->takeProgramStart(*start);
-        else
-            app->takeProgramStart(ZWQbcbprog(package->getPackage()));
+        app->setProgramRecord(*package);
     }
 
     if (NetworkApp *old = m_applications.value(number)) {

@@ -6,6 +6,7 @@
 #include "service/network/communicator.h"
 #include "service/globalcontext.h"
 #include "service/network/loginrecords.h"
+#include "service/network/recordfactory.h"
 #include "service/updateservice.h"
 #include "utilitys/emitdispatcher.h"
 #include "utilitys/krsglobals.h"
@@ -16,6 +17,8 @@
 #include <QMetaMethod>
 #include <QSettings>
 #include <QThread>
+
+#include <cstring>
 
 namespace {
 
@@ -271,7 +274,16 @@ void ServerCommunicatonService::deliverToFirstApplication(ZWQobject &package)
         return;
     }
     // Handled at once: whatever the instance's own dispatcher queued came later.
-    app->processPackage(&package);
+    // The instance owns what it routes while the kept record stays the service's: it gets a copy
+    // made the way its own connection makes records.
+    QByteArray command(package.getPackage(), package.packageLength());
+    const quint32 length = quint32(command.size());
+    std::memcpy(command.data(), &length, sizeof length);
+    RecordFactory factory(m_context, m_firstApplication);
+    int error = 0;
+    std::unique_ptr<ZWQobject> copy(factory.createPackage(command.constData(), &error));
+    if (copy)
+        app->processPackage(std::move(copy));
 }
 
 void ServerCommunicatonService::processLoginRecord(const ZWQobject &package)

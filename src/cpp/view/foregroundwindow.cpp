@@ -1,0 +1,16 @@
+#include "view/foregroundwindow.h"
+
+#include <QWidget>
+
+namespace ForegroundWindow {
+
+bool bringToForeground(QWidget *window)
+{
+    if (!window || !window->isWindow() || !window->isVisible())
+        return false;
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+} // namespace ForegroundWindow

@@ -1,0 +1,544 @@
+#include "krstest.h"
+
+#include "recordingview.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserverprograms.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "model/networkappmeta.h"
+#include "records/recordcatalogue.h"
+#include "records/zwqobject.h"
+#include "service/issuemanager.h"
+#include "service/networkappsmanager.h"
+#include "service/sounds.h"
+#include "service/network/communicator.h"
+#include "service/network/servercommunicatonservice.h"
+#include "view/interactivedialog.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace TestRecords;
+
+namespace {
+
+std::unique_ptr<ZWQobject> object(const QByteArray &bytes)
+{
+    return RecordCatalogue::createRecord(bytes.constData());
+}
+
+// Answers the next modal question of the program with the given value, as a click would.
+void answerNextQuestion(int value, int *asked, QString *text = nullptr)
+{
+    QTimer::singleShot(0, [value, asked, text] {
+        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerNextQuestion(value, asked, text);
+            return;
+        }
+        ++*asked;
+        if (text) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                *text += label->text() + QLatin1Char('\n');
+        }
+        bcallTyp event;
+        event.setHeader(368, 'e', 2);
+        const quint32 chosen = quint32(value);
+        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
+        dialog->processEvent(event);
+    });
+}
+
+bool hasIssue(const QList<InteractionModel> &issues, const QString &part)
+{
+    for (const InteractionModel &issue : issues) {
+        if (issue.title().contains(part) || issue.getText().contains(part))
+            return true;
+    }
+    return false;
+}
+
+QStringList events(const TestServerPrograms &programs)
+{
+    QStringList found;
+    for (const QString &step : programs.conversation()) {
+        if (step.startsWith(QStringLiteral("e/2")))
+            found.append(step);
+    }
+    return found;
+}
+
+// An instance without a connection, for what it does with records in the GUI thread.
+struct BareApp
+{
+    BareApp()
+    {
+        RecordingView::install();
+        QObject::connect(&app, &NetworkApp::showIssue, [this](const InteractionModel &issue) { issues.append(issue); });
+        QObject::connect(&app, &NetworkApp::sendPackage,
+                         [this](const bcallTyp &record, int options) { sent.append({record, options}); });
+    }
+    RecordingView *view() { return app.hasView(-1) ? qobject_cast<RecordingView *>(app.targetWindow(-1)) : nullptr; }
+
+    ContextFixture fixture;
+    NetworkApp app{1, fixture.context(), nullptr};
+    QList<InteractionModel> issues;
+    QList<QPair<bcallTyp, int>> sent;
+};
+
+} // namespace
+
+// The program instance against the test server: the start of a program, its first window, its
+// close in every way, the lost connection, programs started by programs, and the road of
+// records from the connection thread to the view.
+class TstNetworkApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void programStartsAndShowsItsFirstWindow();
+    void refusedStartIsReportedAndCloses();
+    void startWithoutAnswerTimesOut();
+    void firstWindowMissingAsksToWait();
+    void closeEndsWithTheServersEndRecord();
+    void closeEndsAfterTheCloseWait();
+    void recordDuringTheCloseWaitKeepsTheProgram();
+    void closeWaitingForMessagesIsNotCancelledByRecords();
+    void lostConnectionAsks_data();
+    void lostConnectionAsks();
+    void programStartedByAProgramGetsItsOwnConnection();
+    void routing_data();
+    void routing();
+    void programRecordStartingAnotherProgram();
+    void soundNames_data();
+    void soundNames();
+    void batchHandOverKeepsTheGuiResponsive();
+    void cleanupTestCase();
+};
+
+void TstNetworkApp::initTestCase()
+{
+    RecordingView::install();
+}
+
+void TstNetworkApp::cleanupTestCase()
+{
+    RecordingView::uninstall();
+}
+
+// c/1 goes out compressed and never ciphered with the program of the login; s/1 and b/1 start
+// it, r/2 echoes the program record's byte, and w/1 opens the first window.
+void TstNetworkApp::programStartsAndShowsItsFirstWindow()
+{
+    TestServerLogin login;
+    QVERIFY(login.startProgram());
+    const QList<TestServerSession::ReceivedRecord> received = login.session->received();
+    auto start = std::find_if(received.begin(), received.end(),
+                              [](const TestServerSession::ReceivedRecord &r) { return r.group == 'c' && r.number == 1; });
+    QVERIFY(start != received.end());
+    QCOMPARE(start->bytes.size(), 612);
+    QCOMPARE(start->groupFlags, 1u);
+    QCOMPARE(quint8(start->bytes.at(8)), quint8(1));
+    QCOMPARE(quint8(start->bytes.at(10)), quint8(0));
+    QCOMPARE(textField(start->bytes, 68, 32), QByteArray("DATEI"));
+    QCOMPARE(start->bytes.mid(20, 48), login.server.login().session);
+
+    QVERIFY(login.session->waitForRecord('r', 2));
+    const QByteArray reply = login.session->receivedOf('r', 2).first();
+    QCOMPARE(reply.size(), 268);
+    QCOMPARE(quint8(reply.at(10)), login.programs.config().echoByte);
+    QVERIFY2(login.programs.faults().isEmpty(), qPrintable(login.programs.faults().join('\n')));
+
+    QCOMPARE(login.app->state(), krsGlobals::Visible);
+    QCOMPARE(login.app->meta()->title, QStringLiteral("Dateiverwaltung"));
+    QCOMPARE(login.app->meta()->echoByte, login.programs.config().echoByte);
+    QCOMPARE(login.context()->getAppName(1), QStringLiteral("DATEI"));
+    auto *view = qobject_cast<RecordingView *>(login.app->targetWindow(-1));
+    QVERIFY(view);
+    QCOMPARE(login.app->mainViewId(), 1);
+    QCOMPARE(view->headerTitle, QStringLiteral("Dateiverwaltung"));
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(!login.app->appStartTimer()->isActive());
+    QVERIFY(login.issues.isEmpty());
+}
+
+void TstNetworkApp::refusedStartIsReportedAndCloses()
+{
+    TestServerLogin login;
+    login.programs.config().refusal = 3;
+    QVERIFY(login.start());
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(hasIssue(login.issues, QStringLiteral("Fehler beim Programmstart von")));
+    QVERIFY(hasIssue(login.issues, QStringLiteral("Programm nicht gefunden")));
+    QCOMPARE(login.app->state(), krsGlobals::Closed);
+}
+
+void TstNetworkApp::startWithoutAnswerTimesOut()
+{
+    TestServerLogin login;
+    login.programs.config().answerStart = false;
+    QVERIFY(login.start());
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 60000);
+    QCOMPARE(login.issues.size(), 1);
+    QCOMPARE(login.issues.first().title(), QStringLiteral("DATEI: Error"));
+    QVERIFY2(login.issues.first().getText().endsWith(QStringLiteral(" (10s)")), qPrintable(login.issues.first().getText()));
+    QVERIFY(login.issues.first().getText().contains(login.context()->trl(188).trimmed().left(20)));
+}
+
+// Without a first window the program asks; "Warten" leaves it running without any time-out.
+void TstNetworkApp::firstWindowMissingAsksToWait()
+{
+    TestServerLogin login;
+    login.programs.config().sendFirstWindow = false;
+    QVERIFY(login.start());
+    QTRY_COMPARE(login.app->state(), krsGlobals::Connected);
+    int asked = 0;
+    QString shown;
+    answerNextQuestion(187, &asked, &shown);
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 60000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(shown.contains(login.context()->trl(185).trimmed()), qPrintable(shown));
+    QVERIFY(!login.app->appStartTimer()->isActive());
+    QCOMPARE(login.app->state(), krsGlobals::Connected);
+    // The window still comes and is shown.
+    login.session->sendRecord(TestServerPrograms::windowRecord(1, "spaet"));
+    QTRY_COMPARE(login.app->state(), krsGlobals::Visible);
+}
+
+void TstNetworkApp::closeEndsWithTheServersEndRecord()
+{
+    TestServerLogin login;
+    QVERIFY(login.startProgram());
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    login.app->processClosingApplication(false);
+    QCOMPARE(login.app->state(), krsGlobals::WaitingForEnd);
+    QVERIFY(login.app->appCloseTimer()->isActive());
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(events(login.programs), QStringList{QStringLiteral("e/2 3")});
+    QCOMPARE(login.app->state(), krsGlobals::Closed);
+    QTRY_COMPARE(RecordingView::viewsAlive().load(), 0);
+    QTRY_VERIFY(!login.session->isConnected());
+    // A second close does not end the program twice.
+    login.app->processApplicationClose(true);
+    QCOMPARE(closed.count(), 1);
+}
+
+void TstNetworkApp::closeEndsAfterTheCloseWait()
+{
+    TestServerLogin login;
+    login.programs.config().answerEnd = false;
+    QVERIFY(login.startProgram());
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    login.app->processClosingApplication(false);
+    QVERIFY(login.fixture.log().contains(QStringLiteral("starte CloseTimer mit 3 Sekunden.")));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QCOMPARE(login.app->state(), krsGlobals::Closed);
+}
+
+void TstNetworkApp::recordDuringTheCloseWaitKeepsTheProgram()
+{
+    TestServerLogin login;
+    login.programs.config().answerEnd = false;
+    QVERIFY(login.startProgram());
+    auto *view = qobject_cast<RecordingView *>(login.app->targetWindow(-1));
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    login.app->processClosingApplication(false);
+    QTRY_VERIFY(events(login.programs).contains(QStringLiteral("e/2 3")));
+    login.session->sendRecord(marker(7));
+    QTRY_VERIFY(view->kinds.contains(qMakePair('b', 5)));
+    QTRY_VERIFY(!login.app->appCloseTimer()->isActive());
+    QCOMPARE(login.app->state(), krsGlobals::Visible);
+    // A second close waits again.
+    login.app->processClosingApplication(false);
+    QVERIFY(login.app->appCloseTimer()->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QCOMPARE(closed.count(), 1);
+}
+
+// A close waiting for the person to confirm a message stays a close when records arrive.
+void TstNetworkApp::closeWaitingForMessagesIsNotCancelledByRecords()
+{
+    TestServerLogin login;
+    QVERIFY(login.startProgram());
+    auto *view = qobject_cast<RecordingView *>(login.app->targetWindow(-1));
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    login.app->processShowIssue(InteractionModel(QStringLiteral("Hinweis"), QStringLiteral("Bitte bestaetigen"),
+                                                 krsGlobals::Information));
+    QTRY_VERIFY(login.app->issueManager()->isIssueVisible());
+    login.app->processApplicationClose(false);
+    QCOMPARE(login.app->state(), krsGlobals::Closing);
+    login.session->sendRecord(marker(8));
+    QTRY_VERIFY(view->kinds.contains(qMakePair('b', 5)));
+    QCOMPARE(login.app->state(), krsGlobals::Closing);
+    QCOMPARE(closed.count(), 0);
+    login.app->issueManager()->closeAllIssues();
+    login.app->issueManager()->issueClosed();
+    QTRY_COMPARE(closed.count(), 1);
+}
+
+void TstNetworkApp::lostConnectionAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("end the program") << 3;
+    QTest::newRow("end every program") << 4;
+}
+
+void TstNetworkApp::lostConnectionAsks()
+{
+    QFETCH(int, answer);
+    TestServerLogin login;
+    ContextFixture::installHardwareInfo(login.context(), 0.25, 0.25);
+    login.context()->loadModels();
+    QVERIFY(login.context()->allModelsReady());
+    QVERIFY(login.startProgram());
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    QSignalSpy closeAll(login.app.get(), &NetworkApp::closeAllApplications);
+    int asked = 0;
+    QString shown;
+    answerNextQuestion(answer, &asked, &shown);
+    login.session->abort();
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 30000);
+    QVERIFY2(shown.contains(QStringLiteral("Wie soll weiter verfahren werden?")), qPrintable(shown));
+    if (answer == 3) {
+        QTRY_COMPARE(closed.count(), 1);
+    } else {
+        QTRY_COMPARE(closeAll.count(), 1);
+        QCOMPARE(login.app->state(), krsGlobals::NotConnected);
+    }
+}
+
+// A running program asks for another one: the manager makes it an instance of its own whose
+// connection copies the login's and starts the program in mode 3 under its name.
+void TstNetworkApp::programStartedByAProgramGetsItsOwnConnection()
+{
+    TestServerLogin login;
+    NetworkAppsManager manager(login.context());
+    login.createThrough(&manager);
+    const QByteArray session = login.server.login().session;
+    manager.setSessionCheck([session](const char *bytes, int size) {
+        return size == session.size() && std::memcmp(bytes, session.constData(), size_t(size)) == 0;
+    });
+    QVERIFY(login.startProgram());
+    QObject::connect(&manager, &NetworkAppsManager::needConnection, login.service.get(),
+                     &ServerCommunicatonService::generateConnection);
+    QObject::connect(login.service.get(), &ServerCommunicatonService::connectionGenerated, &manager,
+                     qOverload<Communicator *, int>(&NetworkAppsManager::incommingCommunicator));
+    QCOMPARE(manager.getNetApplication(1), login.app.get());
+
+    login.programs.startProgram(*login.session, "LAGER");
+    QList<InteractionModel> serviceIssues;
+    QObject::connect(login.service.get(), &ServerCommunicatonService::showIssue,
+                     [&serviceIssues](const InteractionModel &issue) { serviceIssues.append(issue); });
+    QTRY_VERIFY(manager.getNetApplication(2));
+    NetworkApp *child = manager.getNetApplication(2);
+    QTRY_VERIFY2_WITH_TIMEOUT(child->hasCommunicator(), qPrintable(serviceIssues.value(0).getText()), 10000);
+    const auto kinds = [&login] {
+        QString all;
+        for (TestServerSession *session : login.server.sessions()) {
+            all += QStringLiteral(" session:");
+            for (const auto &record : session->received())
+                all += QStringLiteral(" %1/%2").arg(record.group).arg(record.number);
+        }
+        return all;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(child->state() == krsGlobals::Visible, qPrintable(kinds()), 30000);
+    QCOMPARE(login.server.sessions().size(), 2);
+    TestServerSession *second = login.server.sessions().at(1);
+    const QByteArray start = second->receivedOf('c', 1).value(0);
+    QCOMPARE(quint8(start.at(10)), quint8(3));
+    QCOMPARE(quint8(start.at(8)), quint8(2));
+    QCOMPARE(textField(start, 68, 32), QByteArray("LAGER"));
+    QCOMPARE(quint8(start.at(9)), login.programs.config().echoByte);
+    // The first program answered the request without echo, on its own connection.
+    QTRY_COMPARE(login.session->receivedOf('r', 2).size(), 2);
+    QCOMPARE(quint8(login.session->receivedOf('r', 2).at(1).at(10)), quint8(0));
+    QVERIFY2(login.programs.faults().isEmpty(), qPrintable(login.programs.faults().join('\n')));
+    QCOMPARE(child->name(), QStringLiteral("LAGER"));
+    QCOMPARE(login.app->state(), krsGlobals::Visible);
+
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+    child->processClosingApplication(false);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(second->receivedOf('e', 2).size() == 1);
+    QCOMPARE(login.app->state(), krsGlobals::Visible);
+}
+
+void TstNetworkApp::routing_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("withView");
+    QTest::addColumn<int>("rendered");
+    QTest::addColumn<QString>("issue");
+
+    QTest::newRow("g without a view names the missing main window")
+        << record('g', 4, 64) << false << 0 << "#213";
+    QTest::newRow("g with a view goes to it") << record('g', 4, 64) << true << 1 << "";
+    QTest::newRow("c other than 5 is a processing error") << record('c', 1, 612) << true << 0 << "#210";
+    QTest::newRow("d/1 is dropped while a view exists") << record('d', 1, 64) << true << 0 << "";
+    QTest::newRow("s/6 is ignored") << record('s', 6, 16) << true << 0 << "";
+    QByteArray chunk = record('d', 2, 64);
+    setField<qint32>(chunk, 8, 0);
+    QTest::newRow("d/2 of a transfer without worker") << chunk << true << 0 << "#210";
+    setField<qint32>(chunk, 8, 3);
+    QTest::newRow("d/2 of another transfer goes to the view") << chunk << true << 1 << "";
+    QByteArray close = TestServerPrograms::windowRecord(5, "fremd", 2, 1);
+    QTest::newRow("closing a window without view only logs") << close << true << 0 << "";
+    QByteArray unknownFunction = TestServerPrograms::windowRecord(5, "fremd", 3, 1);
+    QTest::newRow("w/1 function 3 is a processing error") << unknownFunction << true << 0 << "#210";
+    QByteArray end = record('b', 3, 332);
+    end[8] = 3;
+    setTextField(end, 73, 256, "Sitzung abgelaufen");
+    QTest::newRow("b/3 with a session message") << end << true << 0 << "Sitzung abgelaufen";
+}
+
+void TstNetworkApp::routing()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, withView);
+    QFETCH(int, rendered);
+    QFETCH(QString, issue);
+    BareApp bare;
+    if (issue.startsWith(QLatin1Char('#')))
+        issue = bare.fixture.context()->tr(issue.mid(1).toInt());
+    if (withView)
+        bare.app.createDefaultView();
+    RecordingView *view = bare.view();
+    QCOMPARE(view != nullptr, withView);
+    if (view)
+        view->setParent(nullptr);
+    bare.app.processPackage(object(record));
+    if (view)
+        QCOMPARE(view->kinds.size(), rendered);
+    QList<InteractionModel> shown = bare.issues;
+    if (view && bare.app.issueManager()->isIssueVisible()) {
+        InteractiveDialog *dialog = bare.app.issueManager()->currentDialog();
+        shown.append(InteractionModel(dialog->issueTitle(), QString(), 0));
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            shown.append(InteractionModel(QString(), label->text(), 0));
+    }
+    if (issue.isEmpty())
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).title() + shown.value(0).getText()));
+    else
+        QVERIFY2(hasIssue(shown, issue), qPrintable(shown.value(0).title() + shown.value(0).getText()));
+    bare.app.issueManager()->closeAllIssues();
+}
+
+// A program record with byte 62 = 2 asks for another program: the manager is told, the answer
+// carries no echo, and this program's data stay as they were.
+void TstNetworkApp::programRecordStartingAnotherProgram()
+{
+    BareApp bare;
+    TestServer server;
+    TestServerPrograms programs(server);
+    QList<QByteArray> handed;
+    QObject::connect(&bare.app, &NetworkApp::sendAppStartToManager,
+                     [&handed](ZWQobject *record) { handed.append(QByteArray(record->getPackage(), 736)); });
+    bare.app.processPackage(object(programs.programRecord("LAGER", true)));
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(textField(handed.first(), 64, 32), QByteArray("LAGER"));
+    QCOMPARE(bare.sent.size(), 1);
+    const bcallTyp &reply = bare.sent.first().first;
+    QCOMPARE(reply.bytes[4], 'r');
+    QCOMPARE(quint8(reply.bytes[9]), quint8(1));
+    QCOMPARE(quint8(reply.bytes[10]), quint8(0));
+    QVERIFY(bare.app.name().isEmpty());
+    QCOMPARE(bare.app.state(), krsGlobals::NotInitialized);
+
+    bare.app.processPackage(object(programs.programRecord("DATEI", false)));
+    QCOMPARE(bare.app.name(), QStringLiteral("DATEI"));
+    QCOMPARE(bare.app.state(), krsGlobals::Connected);
+    QCOMPARE(quint8(bare.sent.last().first.bytes[10]), programs.config().echoByte);
+}
+
+void TstNetworkApp::soundNames_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("requested");
+    QTest::newRow("a wav below a folder") << QByteArray("klaenge/ding.wav") << true;
+    QTest::newRow("a parent step") << QByteArray("klaenge/..wav") << false;
+    QTest::newRow("not a wav") << QByteArray("bin/ding.exe") << false;
+    QTest::newRow("a backslash path") << QByteArray("x/..\\..\\ding.wav") << false;
+    QTest::newRow("nothing after the folder") << QByteArray("klaenge/") << false;
+}
+
+// f/18 names a sound by a server path: only a plain ".wav" base name is fetched into the file
+// folder.
+void TstNetworkApp::soundNames()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, requested);
+    setSoundPlayerFactory(SoundPlayerFactory());
+    unloadSounds();
+    BareApp bare;
+    QByteArray sound = record('f', 18, 272);
+    setTextField(sound, 16, 256, path);
+    bare.app.processPackage(object(sound));
+    const QString log = bare.fixture.log();
+    QCOMPARE(log.contains(QStringLiteral("bcfsound: Start Transfer:")), requested);
+    QCOMPARE(log.contains(QStringLiteral("keine WAV-Datei")), !requested);
+    if (requested)
+        QVERIFY(log.contains(QStringLiteral("/ding.wav<-klaenge/ding.wav")));
+}
+
+// 100,000 records handed over from another thread reach the view while a 10 ms timer of the GUI
+// thread keeps ticking; the GUI thread is woken once per batch, not once per record.
+void TstNetworkApp::batchHandOverKeepsTheGuiResponsive()
+{
+    constexpr int Records = 100000;
+    BareApp bare;
+    bare.app.createDefaultView();
+    RecordingView *view = bare.view();
+    view->keepKinds = false;
+    const int before = RecordingView::recordsRendered().load();
+    // Emitted in the producer's thread: counted there.
+    std::atomic<int> wakeUps{0};
+    QObject::connect(&bare.app, &NetworkApp::packagesEnqueued, [&wakeUps] { ++wakeUps; });
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 largestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largestGap = qMax(largestGap, now - last);
+        last = now;
+        ++ticks;
+    });
+    clock.start();
+    ticker.start();
+
+    const QByteArray bytes = marker(1);
+    std::thread producer([&bare, &bytes] {
+        for (int i = 0; i < Records; ++i) {
+            std::unique_ptr<ZWQobject> record = RecordCatalogue::createRecord(bytes.constData());
+            QMutexLocker locker(&bare.app.listenerMutex());
+            bare.app.processIncomingData(record.release());
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(RecordingView::recordsRendered().load() - before, Records, 120000);
+    producer.join();
+    ticker.stop();
+    qInfo("%d records, %d wake-ups of the GUI thread, %d timer ticks, largest gap %lld ms", Records,
+          wakeUps.load(), ticks, largestGap);
+    QVERIFY2(wakeUps.load() < Records / 10, qPrintable(QString::number(wakeUps.load())));
+    QVERIFY(ticks > 0);
+    QVERIFY(bare.issues.isEmpty());
+}
+
+KRS_TEST_MAIN(TstNetworkApp)
+#include "tst_networkapp.moc"

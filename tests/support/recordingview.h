@@ -1,0 +1,42 @@
+// A program view for tests: it keeps the header of its window record, counts the records the
+// instance hands it and answers them as a test says. RecordingView::install makes every
+// instance create its views as RecordingViews.
+#pragma once
+
+#include "view/networkappviewbase.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+
+class NetworkApp;
+
+class RecordingView : public NetworkAppViewBase
+{
+    Q_OBJECT
+
+public:
+    RecordingView(NetworkApp *app, uint widgetId, QWidget *parent);
+    ~RecordingView() override;
+
+    bool renderModel(std::unique_ptr<ZWQobject> record, QString &message) override;
+    void setupHeader(ZWQobject *windowRecord) override;
+
+    // The views of every instance become RecordingViews: a window record's view takes the
+    // record's window number, the default view the number 0.
+    static void install();
+    static void uninstall();
+    // Records every RecordingView was handed, and views alive.
+    static std::atomic<int> &recordsRendered();
+    static std::atomic<int> &viewsAlive();
+
+    // Keep the group and number of what arrives (off for floods).
+    bool keepKinds = true;
+    // Answer renderModel with false and this message.
+    QString refusal;
+    QList<QPair<char, int>> kinds;
+    QString headerTitle;
+    int headerCount = 0;
+};
