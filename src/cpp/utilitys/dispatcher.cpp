@@ -51,7 +51,10 @@ bool Dispatcher::dispatch(ZWQobject *package)
         return true;
     }
     m_queue.append(package);
-    emit startProcessing();
+    // A queue that held records already has its run coming, which takes this one too: one
+    // event per burst instead of one per record.
+    if (m_queue.size() == 1)
+        emit startProcessing();
     return true;
 }
 
