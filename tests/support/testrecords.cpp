@@ -54,6 +54,33 @@ void setTextField(QByteArray &record, int offset, int width, const QByteArray &t
         record[offset + n] = '\0';
 }
 
+QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 controlFlags,
+                  const QByteArray &title, const QList<HeaderButton> &buttons, qint8 kind)
+{
+    constexpr int Part = 48;
+    QByteArray bytes = record('w', 1, 3128);
+    setField<quint32>(bytes, Part + 0, evnr);
+    setField<quint8>(bytes, Part + 4, sourceType);
+    setField<quint8>(bytes, Part + 6, controlFlags);
+    setField<quint8>(bytes, Part + 7, frameFlags);
+    setField<qint8>(bytes, Part + 12, kind);
+    setField<quint8>(bytes, Part + 13, quint8(buttons.size()));
+    setField<double>(bytes, Part + 40, 80.0);
+    setField<double>(bytes, Part + 48, 40.0);
+    setTextField(bytes, Part + 72, 128, title);
+    for (int n = 0; n < buttons.size() && n < 12; ++n) {
+        const int entry = Part + 680 + 200 * n;
+        const HeaderButton &button = buttons.at(n);
+        setField<quint16>(bytes, entry, button.flags);
+        setField<float>(bytes, entry + 4, button.value);
+        setTextField(bytes, entry + 8, 32, button.name);
+        setTextField(bytes, entry + 40, 32, button.image);
+        setTextField(bytes, entry + 72, 127, button.text);
+        setField<quint8>(bytes, entry + 199, button.key);
+    }
+    return bytes;
+}
+
 QByteArray message(quint8 kind, quint8 buttons, const QByteArray &title, const QByteArray &text)
 {
     QByteArray bytes = record('f', 3, 1104);

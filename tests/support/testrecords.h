@@ -44,6 +44,21 @@ QByteArray message(quint8 kind, quint8 buttons, const QByteArray &title, const Q
 QByteArray marker(quint32 value);
 quint32 markerOf(const QByteArray &record);
 
+// A header button of a window record: flags (bit 0 left of the title, bit 1 name, bit 2 value
+// and symbol, bit 3 image), the symbol number in the high byte of the flags.
+struct HeaderButton
+{
+    quint16 flags = 0;
+    float value = 0.0f;
+    QByteArray name;
+    QByteArray image;
+    QByteArray text;
+    quint8 key = 0;
+};
+// w/1 (3,128 bytes) with its window part at 48.
+QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 controlFlags,
+                  const QByteArray &title, const QList<HeaderButton> &buttons, qint8 kind = 1);
+
 // Package groups as raw stream bytes.
 QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags);
 QByteArray plainGroup(const QByteArray &commands);

@@ -1,7 +1,7 @@
 #include "krstest.h"
 
 #include "records/zwqrecords.h"
-#include "view/contentwindowinterface.h"
+#include "view/contentwindowbase.h"
 #include "view/interactivedialog.h"
 
 #include <QLineEdit>
@@ -14,11 +14,16 @@
 namespace {
 
 // A content window that records what the dialog hands it and emits events like a form.
-class FakeContent : public QWidget, public ContentWindowInterface
+class FakeContent : public QWidget, public ContentWindowBase
 {
     Q_OBJECT
 
 public:
+    FakeContent() : ContentWindowBase(10, 0, nullptr, 0) {}
+    QString tabName() const override { return QStringLiteral("tab_fake"); }
+    bool isFixedSize(Qt::Orientation) const override { return false; }
+    QSize sizeHint() const override { return QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
     uint widgetId() const override { return m_windowId; }
     int appId() const override { return 0; }
     QObject *object() override { return this; }

@@ -17,6 +17,7 @@ public:
 
     // Focus mode at the end of a group (flag bits 0-1): 0 leave to the parent group, 1 move on
     // to the next group, 2 stay in the group, 3 wrap to the group's first element.
+    int focusMode() const { return focusFlags() & 0x03; }
     bool focusToNextGroup() const { return focusMode() == 1; }
     bool focusKeepInGroup() const { return focusFlags() & 0x02; }
     bool focusWrapAround() const { return focusMode() == 3; }
@@ -32,5 +33,4 @@ public:
 
 private:
     quint8 focusFlags() const { return value<quint8>(10); }
-    int focusMode() const { return focusFlags() & 0x03; }
 };

@@ -2,6 +2,7 @@
 
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "view/customheaderbarinterface.h"
 #include "view/gbild.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
@@ -59,7 +60,7 @@ bool isGroup(const ZWQobject &record, char group, quint8 number)
 
 FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int flag,
                          QWidget *parent)
-    : QScrollArea(parent), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag)
+    : QScrollArea(parent), ContentWindowBase(windowId, appId, context, flag), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag)
 {
     setObjectName(QStringLiteral("FrameWidget %1").arg(windowId));
     m_windowRecord.setValue<quint32>(WindowNumber, windowId);
@@ -76,8 +77,10 @@ FrameWidget::~FrameWidget() = default;
 
 void FrameWidget::setWindowRecord(const char *wwin)
 {
-    if (wwin)
-        std::memcpy(m_windowRecord.getPackage() + WindowBlock, wwin, WindowBlockSize);
+    if (!wwin)
+        return;
+    std::memcpy(m_windowRecord.getPackage() + WindowBlock, wwin, WindowBlockSize);
+    ContentWindowBase::setWindowRecord(wwin);
 }
 
 void FrameWidget::setWindowId(uint windowId)
@@ -95,6 +98,10 @@ bool FrameWidget::processIncomingData(ZWQobject *package, QString &errMessage)
     const ZWQobject &record = *package;
     if (isGroup(record, 'w', 1)) {
         m_windowRecord = ZWQbcwwin(record.getPackage());
+        const char *part = m_windowRecord.getPackage() + WindowBlock;
+        ContentWindowBase::setWindowRecord(part);
+        if (CustomHeaderBarInterface *bar = header())
+            bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
         return true;
     }
     if (record.cmgr() != 'g')

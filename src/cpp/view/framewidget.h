@@ -3,7 +3,7 @@
 #include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowinterface.h"
+#include "view/contentwindowbase.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,7 +21,7 @@ class ZWQobject;
 /// state records addressed to its window, keeps the form they describe, and sends the form's
 /// event records (e/2) for field input and button presses. The form keeps copies of what it is
 /// given; the sender keeps ownership of every record object it hands in.
-class FrameWidget : public QScrollArea, public ContentWindowInterface
+class FrameWidget : public QScrollArea, public ContentWindowBase
 {
     Q_OBJECT
 
@@ -59,8 +59,13 @@ public:
     const char *windowRecord() const override { return m_windowRecord.getPackage(); }
     void setWindowId(uint windowId) override;
     void setContentAlignment(Qt::Alignment alignment) override { setAlignment(alignment); }
-    uchar eventSourceType() const override { return FieldSource; }
     void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
+    QString tabName() const override { return QStringLiteral("tab_wwin"); }
+    bool isFixedSize(Qt::Orientation orientation) const override
+    {
+        Q_UNUSED(orientation)
+        return false;
+    }
 
     /// Takes a record addressed to this window (a w/1 window record becomes the current one);
     /// false, with the reason in errMessage, when it is refused. The caller keeps the record.

@@ -47,7 +47,7 @@ constexpr int EventTextWidth = 256;
 
 TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord,
                      GlobalContext *context, QWidget *parent, int flag)
-    : QTableView(parent), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag),
+    : QTableView(parent), ContentWindowBase(windowId, appId, context, flag), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag),
       m_listRecord(listRecord ? std::make_unique<ZWQbcflist>(*listRecord)
                               : std::make_unique<ZWQbcflist>())
 {

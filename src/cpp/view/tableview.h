@@ -2,7 +2,7 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowinterface.h"
+#include "view/contentwindowbase.h"
 
 #include <QTableView>
 
@@ -16,7 +16,7 @@ class ZWQobject;
 /// The content widget of a list window: it takes the window's list record (f/8) and its rows
 /// (f/9 between a start and an end record), shows them as a table and sends the list's events:
 /// a row chosen with Return or Enter, a click on a column header and a press of a list button.
-class TableView : public QTableView, public ContentWindowInterface
+class TableView : public QTableView, public ContentWindowBase
 {
     Q_OBJECT
 
@@ -44,6 +44,12 @@ public:
     void setContentAlignment(Qt::Alignment alignment) override { Q_UNUSED(alignment) }
     uchar eventSourceType() const override { return ListSource; }
     void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
+    QString tabName() const override { return QStringLiteral("tab_flist"); }
+    bool isFixedSize(Qt::Orientation orientation) const override
+    {
+        Q_UNUSED(orientation)
+        return false;
+    }
 
     /// Takes a list record (columns, or a new sort order) or a row record; false, with the
     /// reason, when the record is refused. The caller keeps the record object.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class ZWQobject;
@@ -15,3 +16,5 @@ public:
     /// could not be processed.
     virtual bool processIncomingData(ZWQobject *package, QString &errMessage) = 0;
 };
+
+Q_DECLARE_INTERFACE(WidgetDataInterface, "krs.WidgetDataInterface")

@@ -1,0 +1,3 @@
+#include "view/customheaderbarinterface.h"
+
+CustomHeaderBarInterface::~CustomHeaderBarInterface() = default;

@@ -1,0 +1,3 @@
+#include "view/defaultwindowinterface.h"
+
+DefaultWindowInterface::~DefaultWindowInterface() = default;

@@ -1,0 +1,3 @@
+#include "view/embeddablewindowinterface.h"
+
+EmbeddableWindowInterface::~EmbeddableWindowInterface() = default;

@@ -1,0 +1,3 @@
+#include "view/layoutinterface.h"
+
+LayoutInterface::~LayoutInterface() = default;

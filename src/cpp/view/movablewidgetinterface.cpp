@@ -1,0 +1,3 @@
+#include "view/movablewidgetinterface.h"
+
+MovableWidgetInterface::~MovableWidgetInterface() = default;

@@ -1,0 +1,3 @@
+#include "view/searchcontrolinterface.h"
+
+SearchControlInterface::~SearchControlInterface() = default;

@@ -1,0 +1,3 @@
+#include "view/windowbaseinterface.h"
+
+WindowBaseInterface::~WindowBaseInterface() = default;

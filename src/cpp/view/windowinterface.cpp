@@ -1,0 +1,3 @@
+#include "view/windowinterface.h"
+
+WindowInterface::~WindowInterface() = default;

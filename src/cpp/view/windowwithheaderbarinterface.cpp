@@ -1,0 +1,3 @@
+#include "view/windowwithheaderbarinterface.h"
+
+WindowWithHeaderBarInterface::~WindowWithHeaderBarInterface() = default;

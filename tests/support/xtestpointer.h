@@ -1,0 +1,27 @@
+// The pointer of the test's own X server moved and clicked through the XTest extension, so a
+// widget test can drive what only real input reaches (a drag in progress runs its own loop and
+// reads the X server's events, not posted ones). Loaded at run time: tests without an X server,
+// or on a machine without libXtst, report it and skip.
+#pragma once
+
+#include <QPoint>
+
+class XTestPointer
+{
+public:
+    XTestPointer();
+    ~XTestPointer();
+    XTestPointer(const XTestPointer &) = delete;
+    XTestPointer &operator=(const XTestPointer &) = delete;
+
+    // Opens the display named by DISPLAY; false (with the reason) when XTest cannot be used.
+    bool open(QString *reason);
+    void moveTo(const QPoint &global);
+    void press(int button = 1);
+    void release(int button = 1);
+
+private:
+    struct Api;
+    Api *m_api = nullptr;
+    void *m_display = nullptr;
+};

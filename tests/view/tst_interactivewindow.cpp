@@ -1,0 +1,494 @@
+#include "krstest.h"
+
+#include "connectionrig.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+#include "testserversession.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "records/zwqrecords.h"
+#include "view/framewidget.h"
+#include "view/gknopf.h"
+#include "view/interactivewindow.h"
+#include "view/interactivewindowheader.h"
+#include "view/layoutinterface.h"
+#include "view/overlaywidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr quint32 WindowNumber = 42;
+constexpr quint8 SourceType = 9;
+
+template <typename T>
+T at(const QByteArray &bytes, int offset)
+{
+    return TestRecords::field<T>(bytes, offset);
+}
+
+// A window as the server describes it: one button left of the title, two right of it.
+QByteArray serverWindow()
+{
+    TestRecords::HeaderButton left;
+    left.flags = 0x09; // left of the title, with a caption
+    left.image = "Neu";
+    left.text = "Neuen Satz anlegen";
+    TestRecords::HeaderButton help;
+    help.flags = 0x08;
+    help.image = "Hilfe";
+    help.text = "Hilfe anzeigen";
+    TestRecords::HeaderButton symbol;
+    symbol.flags = quint16(0x04 | (11 << 8)); // symbol 11 turned by 45 degrees
+    symbol.value = 45.0f;
+    return TestRecords::window(WindowNumber, SourceType, 0x03, 0x04, "Kundenstamm",
+                               {left, help, symbol});
+}
+
+// A window around a form, built from the record the way the view builds it.
+struct WindowRig
+{
+    explicit WindowRig(GlobalContext *context, const QByteArray &record = serverWindow())
+        : package(record.constData())
+    {
+        content = new FrameWidget(WindowNumber, 1, context, 1); // owned by the window
+        window = std::make_unique<InteractiveWindow>(content, &package, nullptr, nullptr);
+        window->resize(600, 300);
+    }
+    ZWQbcwwin package;
+    FrameWidget *content = nullptr;
+    std::unique_ptr<InteractiveWindow> window;
+};
+
+// A splitter stand-in that holds windows side by side and reports what the windows tell it.
+class RecordingLayout : public QWidget, public LayoutInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(LayoutInterface)
+
+public:
+    int widgetType() const override { return krsGlobals::LayoutWidget; }
+    uint widgetId() const override { return 1; }
+    int appId() const override { return 1; }
+    QObject *object() override { return this; }
+    QWidget *widget() override { return this; }
+    void setBlocked(bool) override {}
+    int windowKind() const override { return 0; }
+    double frameWidth() const override { return 0.0; }
+    bool hasFrame() const override { return false; }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+    QSize sizeHint() const override { return QWidget::sizeHint(); }
+    void introduceWidget(WidgetInterface *child, double, int) override { children.append(child); }
+    bool takeAwayWidget(WidgetInterface *, int) override { return false; }
+    void takeAwayWidget(uint, krsGlobals::WidgetType) override {}
+    void processRefreshOutsideAreas() override {}
+    void processDragEnterOutsideArea(krsGlobals::DropArea area) override { outsideEntered.append(area); }
+    void processDragLeaveOutsideArea(krsGlobals::DropArea) override {}
+    int layoutType() const override { return krsGlobals::HorizontalLayout; }
+    WidgetInterface *widgetAt(int index) const override { return children.value(index); }
+    double sizeFactor(int index) const override { return index == 0 ? 0.4 : 0.6; }
+    void setSizeFactor(int, double) override {}
+    void removeSizeFactor(int) override {}
+    int widgetCount() const override { return children.size(); }
+    QList<WidgetInterface *> childWidgets() const override { return children; }
+    void layoutReferences(QList<ZWQwlayout *> &) override {}
+    void setSplitterHandlesActive(bool) override {}
+    QList<double> sizeFactors() const override { return {0.4, 0.6}; }
+    void updatePalette() override {}
+    void processResizeChildWidgets(bool, bool) override {}
+    int indexOfChild(uint id, krsGlobals::WidgetType) const override
+    {
+        for (int i = 0; i < children.size(); ++i) {
+            if (children.at(i)->widgetId() == id)
+                return i;
+        }
+        return -1;
+    }
+    WidgetInterface *removeUnnecessaryLayouts(bool *, int) override { return nullptr; }
+
+    QList<WidgetInterface *> children;
+    QList<int> outsideEntered;
+
+signals:
+    void notifyWidgetDragged();
+    void notifyWidgetDropped(QWidget *source, QWidget *target, krsGlobals::DropArea area, bool outside);
+};
+
+QString artefactFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+class TstInteractiveWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void headerFromWindowRecord();
+    void headerButtonsAndCloseReachTheServer();
+    void windowSizeRequest();
+    void buttonCountBeyondTheBlock();
+    void dropAreaHitTest_data();
+    void dropAreaHitTest();
+    void centreBand_data();
+    void centreBand();
+    void edgeZones_data();
+    void edgeZones();
+    void overlayWhileDragging();
+    void dragOntoAnotherWindow();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+};
+
+void TstInteractiveWindow::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(m_fixture->context(), 0.25, 0.25);
+}
+
+void TstInteractiveWindow::headerFromWindowRecord()
+{
+    WindowRig rig(m_fixture->context());
+    rig.window->show();
+    InteractiveWindowHeader *header = rig.window->header();
+    QVERIFY(header->isVisible());
+    QCOMPARE(header->titelText(), QStringLiteral("Kundenstamm"));
+    QCOMPARE(rig.window->titelText(), QStringLiteral("Kundenstamm"));
+    QCOMPARE(header->headerFlags(), 1);
+    QCOMPARE(header->rowIndexes(), QList<int>({1, 12, 13, 14}));
+    QCOMPARE(header->evsubAt(1), 0);
+    QCOMPARE(header->evsubAt(13), 1);
+    QCOMPARE(header->evsubAt(14), 2);
+    // Entries become g/2 records: caption, tooltip, symbol and the window's source type.
+    const GKnopf *help = header->buttonAt(13);
+    QByteArray bytes(help->getPackage(), help->recordSize());
+    QCOMPARE(at<quint32>(bytes, 0), 784u);
+    QCOMPARE(at<char>(bytes, 4), 'g');
+    QCOMPARE(at<quint8>(bytes, 5), quint8(2));
+    QCOMPARE(at<quint8>(bytes, 14), quint8(8 | 2));
+    QCOMPARE(at<quint8>(bytes, 27), SourceType);
+    QCOMPARE(TestRecords::textField(bytes, 240, 32), QByteArray("Hilfe"));
+    QCOMPARE(TestRecords::textField(bytes, 272, 512), QByteArray("Hilfe anzeigen"));
+    const GKnopf *symbol = header->buttonAt(14);
+    bytes = QByteArray(symbol->getPackage(), symbol->recordSize());
+    QCOMPARE(at<quint8>(bytes, 14), quint8(8 | 16));
+    QCOMPARE(at<quint8>(bytes, 17), quint8(11));
+    QCOMPARE(at<quint8>(bytes, 18), quint8(3));
+    QCOMPARE(at<float>(bytes, 36), 45.0f);
+    QCOMPARE(at<qint32>(bytes, 48), 2);
+    // The left button starts at the left edge, the right ones end at the right edge.
+    QVERIFY(header->elementRect(1).left() < header->elementRect(12).left());
+    QVERIFY(header->elementRect(14).left() > header->elementRect(13).left());
+    QVERIFY(header->elementRect(14).right() <= header->width());
+    QVERIFY(rig.window->isHeaderShown());
+    QCOMPARE(rig.window->windowRecordNumber(), 1);
+    QVERIFY(rig.window->isClosable());
+    const QImage shot = rig.window->grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/interactivewindow_header.png")));
+}
+
+void TstInteractiveWindow::headerButtonsAndCloseReachTheServer()
+{
+    ConnectionRig connection;
+    connection.start();
+    TestServerSession *session = connection.waitForSession();
+    QVERIFY(session);
+    QVERIFY(connection.waitForState(Communicator::Connected));
+    session->sendRecord(serverWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(connection.dispatcher.count(), 1, 30000);
+    WindowRig rig(m_fixture->context(), connection.dispatcher.records().first());
+    QObject::connect(rig.window.get(), &InteractiveWindow::sendEvent, rig.window.get(),
+                     [&connection](bcallTyp event) {
+                         connection.post([event](Communicator &c) { c.sendPackage(event); });
+                     });
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    InteractiveWindowHeader *header = rig.window->header();
+    const QPoint click = header->elementRect(13).center();
+    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, click);
+    QTRY_COMPARE_WITH_TIMEOUT(session->receivedOf('e', 2).size(), 1, 30000);
+    const QByteArray event = session->receivedOf('e', 2).first();
+    QCOMPARE(event.size(), 368);
+    QByteArray expected = TestRecords::record('e', 2, 368);
+    TestRecords::setField<quint32>(expected, 8, WindowNumber);
+    TestRecords::setField<qint32>(expected, 12, 1);
+    TestRecords::setField<quint8>(expected, 16, SourceType);
+    TestRecords::setField<quint8>(expected, 17, 3);
+    TestRecords::setField<quint8>(expected, 18, 10);
+    TestRecords::setField<quint32>(expected, 32, WindowNumber);
+    TestRecords::setField<quint8>(expected, 36, 1);
+    TestRecords::setField<qint32>(expected, 64, 1);
+    const QPoint global = header->mapToGlobal(click);
+    TestRecords::setField<double>(expected, 80, global.x());
+    TestRecords::setField<double>(expected, 88, global.y());
+    QCOMPARE(event.toHex(), expected.toHex());
+
+    rig.window->requestClose();
+    QTRY_COMPARE_WITH_TIMEOUT(session->receivedOf('e', 2).size(), 2, 30000);
+    QByteArray close = TestRecords::record('e', 2, 368);
+    TestRecords::setField<quint32>(close, 8, WindowNumber);
+    TestRecords::setField<quint8>(close, 16, SourceType);
+    TestRecords::setField<quint8>(close, 17, 3);
+    TestRecords::setField<quint8>(close, 18, 10);
+    TestRecords::setField<quint8>(close, 36, 1);
+    QCOMPARE(session->receivedOf('e', 2).at(1).toHex(), close.toHex());
+}
+
+void TstInteractiveWindow::windowSizeRequest()
+{
+    WindowRig rig(m_fixture->context());
+    rig.content->setStoredSizeHint(QSize(400, 200));
+    QSignalSpy sent(rig.window.get(), &InteractiveWindow::sendEvent);
+    QByteArray request = TestRecords::record('b', 5, 16);
+    TestRecords::setField<quint32>(request, 8, WindowNumber);
+    ZWQbcbwsize forWindow(request.constData());
+    bool ok = false;
+    QString error;
+    rig.content->processWindowSize(forWindow, &ok, &error);
+    QVERIFY(ok);
+    QCOMPARE(sent.count(), 1);
+    const bcallTyp reply = sent.first().first().value<bcallTyp>();
+    const QByteArray bytes(reply.bytes, 96);
+    QCOMPARE(at<quint32>(bytes, 0), 96u);
+    QCOMPARE(at<char>(bytes, 4), 'r');
+    QCOMPARE(at<quint8>(bytes, 5), quint8(6));
+    QCOMPARE(at<quint32>(bytes, 8), WindowNumber);
+    QCOMPARE(at<double>(bytes, 16), 100.0);
+    QCOMPARE(at<double>(bytes, 24), 50.0);
+    QCOMPARE(at<double>(bytes, 40),
+             m_fixture->context()->pixelToMmY(rig.window->header()->sizeHint().height()));
+    QVERIFY(at<double>(bytes, 40) > 0.0);
+
+    TestRecords::setField<quint8>(request, 12, 3);
+    ZWQbcbwsize forLayout(request.constData());
+    rig.content->processWindowSize(forLayout, &ok, &error);
+    QVERIFY(!ok);
+    QCOMPARE(sent.count(), 1);
+    QVERIFY2(error.endsWith(QStringLiteral(" bwsize.laynr = 3, wwin.evnr = 42")), qPrintable(error));
+}
+
+void TstInteractiveWindow::buttonCountBeyondTheBlock()
+{
+    QList<TestRecords::HeaderButton> buttons;
+    for (int i = 0; i < 12; ++i) {
+        TestRecords::HeaderButton button;
+        button.flags = 0x08;
+        button.image = QByteArray::number(i);
+        buttons.append(button);
+    }
+    QByteArray record = serverWindow();
+    record = TestRecords::window(WindowNumber, SourceType, 0x03, 0, "Voll", buttons);
+    TestRecords::setField<quint8>(record, 48 + 13, 200); // more entries than the block holds
+    // The record object already clamps; the header must clamp a raw block as well.
+    WindowRig rig(m_fixture->context(), record);
+    InteractiveWindowHeader header(WindowNumber, m_fixture->context(), false, nullptr);
+    QByteArray part = record.mid(48, 3080);
+    part[13] = char(200);
+    header.setWindowRecord(part.constData(), part.constData() + 680);
+    QCOMPARE(header.rowIndexes().size(), 13);
+    QCOMPARE(rig.window->header()->rowIndexes().size(), 13);
+}
+
+void TstInteractiveWindow::dropAreaHitTest_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("area");
+    QTest::newRow("top") << QPoint(100, 10) << 1;
+    QTest::newRow("right") << QPoint(190, 50) << 4;
+    QTest::newRow("bottom") << QPoint(100, 95) << 2;
+    QTest::newRow("left") << QPoint(10, 50) << 8;
+    QTest::newRow("main diagonal is left, never top") << QPoint(40, 20) << 8;
+    QTest::newRow("main diagonal is bottom, never right") << QPoint(160, 80) << 2;
+    QTest::newRow("centre box") << QPoint(100, 50) << 16;
+    QTest::newRow("outside") << QPoint(250, 50) << 0;
+}
+
+void TstInteractiveWindow::dropAreaHitTest()
+{
+    QFETCH(QPoint, point);
+    QFETCH(int, area);
+    WindowRig rig(m_fixture->context());
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    rig.window->paintDropAreas(&painter);
+    QCOMPARE(rig.window->hitTest(point), area);
+}
+
+void TstInteractiveWindow::centreBand_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("band");
+    QTest::newRow("small") << 100 << 25;
+    QTest::newRow("371") << 371 << 25;
+    QTest::newRow("372") << 372 << 26;
+    QTest::newRow("728") << 728 << 50;
+    QTest::newRow("729") << 729 << 25;
+    QTest::newRow("tall") << 2000 << 25;
+}
+
+void TstInteractiveWindow::centreBand()
+{
+    QFETCH(int, height);
+    QFETCH(int, band);
+    QCOMPARE(AbstractWindowBase::centreBandHeight(height), band);
+}
+
+void TstInteractiveWindow::edgeZones_data()
+{
+    QTest::addColumn<int>("areas");
+    QTest::addColumn<QRect>("inner");
+    QTest::addColumn<QPoint>("zonePixel");
+    QTest::newRow("none") << 0 << QRect(0, 0, 200, 100) << QPoint(-1, -1);
+    QTest::newRow("top") << 1 << QRect(0, 15, 200, 85) << QPoint(100, 5);
+    QTest::newRow("left and bottom") << 10 << QRect(15, 0, 185, 85) << QPoint(5, 50);
+    QTest::newRow("all") << 15 << QRect(15, 15, 170, 70) << QPoint(195, 50);
+}
+
+void TstInteractiveWindow::edgeZones()
+{
+    QFETCH(int, areas);
+    QFETCH(QRect, inner);
+    QFETCH(QPoint, zonePixel);
+    WindowRig rig(m_fixture->context());
+    rig.window->setDropArea(areas);
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        rig.window->paintDropAreas(&painter);
+    }
+    QCOMPARE(rig.window->innerRect(), inner);
+    // The zones' dense pattern darkens some pixels around the probe.
+    if (zonePixel.x() >= 0) {
+        int dark = 0;
+        for (int dx = 0; dx < 4; ++dx)
+            dark += qGray(image.pixel(zonePixel + QPoint(dx, 0))) < 200 ? 1 : 0;
+        QVERIFY(dark > 0);
+    }
+}
+
+void TstInteractiveWindow::overlayWhileDragging()
+{
+    QWidget area;
+    area.resize(700, 400);
+    WindowRig target(m_fixture->context());
+    target.window->setParentWidget(&area);
+    target.window->setGeometry(20, 20, 600, 300);
+    target.window->setLayoutIds(1, krsGlobals::HorizontalLayout);
+    target.window->makeVisible();
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    target.window->setDropArea(15);
+    target.window->setBlocked(true);
+    QVERIFY(target.window->isDragging());
+    QVERIFY(target.window->overlay()->isVisible());
+    // The lifting overlay first: its ellipse arms a drag.
+    QTRY_VERIFY(target.window->liftRect().isValid());
+
+    target.window->setDropPreviewVisible(true);
+    std::unique_ptr<QMimeData> data(AbstractWindowBase::dragData(1, krsGlobals::WindowWidget, 7));
+    QDragEnterEvent enter(QPoint(300, 60), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(target.window->dragPosition(), QPoint(300, 60));
+    const QImage shot = target.window->grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/interactivewindow_dropoverlay.png")));
+    QCOMPARE(target.window->hoveredArea(), 1);
+
+    // Another program's window is refused.
+    std::unique_ptr<QMimeData> foreign(AbstractWindowBase::dragData(2, krsGlobals::WindowWidget, 7));
+    QDragEnterEvent refused(QPoint(300, 60), Qt::MoveAction, foreign.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.window.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void TstInteractiveWindow::dragOntoAnotherWindow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    QString reason;
+    if (!pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    qRegisterMetaType<krsGlobals::DropArea>("krsGlobals::DropArea");
+
+    RecordingLayout layout;
+    layout.setGeometry(0, 0, 1000, 400);
+    QByteArray otherRecord = serverWindow();
+    TestRecords::setField<quint32>(otherRecord, 48, WindowNumber + 1);
+    WindowRig source(m_fixture->context());
+    WindowRig target(m_fixture->context(), otherRecord);
+    for (WindowRig *rig : {&source, &target}) {
+        rig->window->setParentWidget(&layout);
+        rig->window->setLayoutIds(1, krsGlobals::HorizontalLayout);
+        rig->window->makeVisible();
+        layout.introduceWidget(rig->window.get(), 0.5, -1);
+    }
+    source.window->setGeometry(10, 10, 450, 300);
+    target.window->setGeometry(500, 10, 450, 300);
+    layout.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&layout));
+    target.window->setDropArea(15);
+    source.window->setBlocked(true);
+    target.window->setBlocked(true);
+    QTRY_VERIFY(source.window->liftRect().isValid());
+    QSignalSpy dragged(&layout, &RecordingLayout::notifyWidgetDragged);
+    QSignalSpy dropped(&layout, &RecordingLayout::notifyWidgetDropped);
+    connect(&layout, &RecordingLayout::notifyWidgetDragged, target.window.get(),
+            [&target] { target.window->setDropPreviewVisible(true); });
+
+    const QPoint start = source.window->mapToGlobal(source.window->liftRect().center());
+    const QPoint end = target.window->mapToGlobal(QPoint(225, 60));
+    QImage during;
+    int step = 0;
+    QTimer steps;
+    steps.setInterval(60);
+    connect(&steps, &QTimer::timeout, this, [&] {
+        ++step;
+        if (step <= 10) {
+            pointer.moveTo(start + (end - start) * step / 10);
+        } else if (step == 12) {
+            pointer.moveTo(end + QPoint(1, 1));
+        } else if (step == 14) {
+            during = target.window->grab().toImage();
+        } else if (step == 15) {
+            pointer.release();
+            steps.stop();
+        }
+    });
+    pointer.moveTo(start);
+    QTest::qWait(50);
+    pointer.press();
+    steps.start();
+    QTRY_COMPARE_WITH_TIMEOUT(dropped.count(), 1, 30000);
+    QCOMPARE(dragged.count(), 1);
+    QVERIFY(!during.isNull());
+    QVERIFY(during.save(artefactFolder() + QStringLiteral("/interactivewindow_drag.png")));
+    const QList<QVariant> drop = dropped.first();
+    QCOMPARE(drop.at(0).value<QWidget *>(), source.window.get());
+    QCOMPARE(drop.at(1).value<QWidget *>(), target.window.get());
+    QCOMPARE(drop.at(2).value<krsGlobals::DropArea>(), krsGlobals::TopDropArea);
+    QCOMPARE(drop.at(3).toBool(), false);
+    // The dragged window's share was taken from its layout when the drag began.
+    QCOMPARE(source.window->sizeFactor(Qt::Horizontal), 0.4);
+}
+
+KRS_TEST_MAIN_XVFB(TstInteractiveWindow)
+#include "tst_interactivewindow.moc"
