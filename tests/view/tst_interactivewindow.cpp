@@ -143,6 +143,7 @@ private slots:
     void headerFromWindowRecord();
     void headerButtonsAndCloseReachTheServer();
     void windowSizeRequest();
+    void headerOwnRecordsReachTheWindow();
     void buttonCountBeyondTheBlock();
     void dropAreaHitTest_data();
     void dropAreaHitTest();
@@ -282,6 +283,18 @@ void TstInteractiveWindow::windowSizeRequest()
     QVERIFY(!ok);
     QCOMPARE(sent.count(), 1);
     QVERIFY2(error.endsWith(QStringLiteral(" bwsize.laynr = 3, wwin.evnr = 42")), qPrintable(error));
+}
+
+void TstInteractiveWindow::headerOwnRecordsReachTheWindow()
+{
+    WindowRig rig(m_fixture->context());
+    QSignalSpy sent(rig.window.get(), &InteractiveWindow::sendEvent);
+    bcallTyp help;
+    help.setHeader(368, 'e', 2);
+    help.bytes[18] = 15;
+    emit rig.window->header()->sendEvent(help);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(QByteArray(sent.first().first().value<bcallTyp>().bytes, 368), QByteArray(help.bytes, 368));
 }
 
 void TstInteractiveWindow::buttonCountBeyondTheBlock()
