@@ -1,19 +1,29 @@
-// Records per second from the test server over loopback through the connection (its thread,
-// group framing, record factory) and the dispatcher to a listener, beside a bare QTcpSocket
-// pair moving the same stream bytes in the same arrangement (reader in a thread of its own).
+// Records per second from the test server over loopback along the whole road of the client: the
+// connection in its thread (group framing, deciphering, inflating, record factory), the
+// dispatcher, the program instance's batch hand-over to the GUI thread and its routing to a view
+// that does nothing; and, for comparison, the connection and dispatcher alone. The baseline is a
+// minimal loop in one thread doing the necessary work on the same bytes: read the socket,
+// decipher, inflate, split into records and hand each to a consumer that does nothing.
 #include "benchratio.h"
 
 #include "connectionrig.h"
+#include "contextfixture.h"
+#include "recordingview.h"
 #include "testrecords.h"
 
+#include "engine/networkapp.h"
 #include "records/zwqobject.h"
+#include "service/twofishservice.h"
 #include "utilitys/dispatcher.h"
 #include "utilitys/threadsafedatainterface.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <atomic>
 #include <functional>
@@ -95,7 +105,45 @@ void connection(benchmark::State &state, quint32 flags)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void bareSockets(benchmark::State &state, quint32 flags)
+// The program's road: a connection attached to a program instance, whose records reach a view.
+void instance(benchmark::State &state, quint32 flags)
+{
+    const QByteArray bytes = stream(flags);
+    TestServer server;
+    if (!server.listen()) {
+        state.SkipWithError("cannot listen on 127.0.0.1");
+        return;
+    }
+    ContextFixture fixture;
+    RecordingView::install();
+    NetworkApp app(1, fixture.context(), nullptr);
+    app.createDefaultView();
+    if (auto *view = qobject_cast<RecordingView *>(app.targetWindow(-1)))
+        view->keepKinds = false;
+    auto *connection = new Communicator(1, nullptr, fixture.context()); // moves to the instance's thread
+    connection->setHost(Host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1")));
+    // No program answers the start here: the start wait must not end the instance mid-run.
+    app.setCommunicator(connection, 3600000);
+    if (!waitUntil([&] { return server.lastSession() && connection->state() == Communicator::Connected; })) {
+        state.SkipWithError("no connection to the test server");
+        return;
+    }
+    TestServerSession *session = server.lastSession();
+    for (auto _ : state) {
+        const int start = RecordingView::recordsRendered().load();
+        session->sendRaw(bytes);
+        if (!waitUntil([&] { return RecordingView::recordsRendered().load() - start >= Records; })) {
+            state.SkipWithError("records missing");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    RecordingView::uninstall();
+}
+
+// The necessary work in one thread: read, decipher, inflate, split, hand each record on.
+void minimalLoop(benchmark::State &state, quint32 flags)
 {
     const QByteArray bytes = stream(flags);
     QTcpServer server;
@@ -103,64 +151,99 @@ void bareSockets(benchmark::State &state, quint32 flags)
         state.SkipWithError("cannot listen on 127.0.0.1");
         return;
     }
-    std::atomic<qint64> received{0};
-    QThread thread;
-    auto *reader = new QTcpSocket();  // released by its thread's end
-    reader->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &QTcpSocket::readyRead, reader, [reader, &received] {
-        received.fetch_add(reader->readAll().size());
-    });
-    const quint16 port = server.serverPort();
-    QObject::connect(&thread, &QThread::started, reader, [reader, port] {
-        reader->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        reader->connectToHost(QHostAddress::LocalHost, port);
-    });
-    thread.start();
-    if (!server.waitForNewConnection(10000)) {
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    if (!server.waitForNewConnection(10000) || !reader.waitForConnected(10000)) {
         state.SkipWithError("no connection");
-        thread.quit();
-        thread.wait();
         return;
     }
     QTcpSocket *writer = server.nextPendingConnection();
-    writer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QByteArray key;
+    TwofishService cipher(key);
+    QByteArray inflated;
+    int consumed = 0;
+    const auto consume = [&consumed](const char *record, quint32 length) {
+        benchmark::DoNotOptimize(record);
+        benchmark::DoNotOptimize(length);
+        ++consumed;
+    };
     for (auto _ : state) {
-        received.store(0);
+        consumed = 0;
         writer->write(bytes);
         writer->flush();
-        if (!waitUntil([&] { return received.load() >= bytes.size(); })) {
-            state.SkipWithError("bytes missing");
-            break;
+        QByteArray inbox;
+        while (consumed < Records) {
+            if (!reader.waitForReadyRead(10000)) {
+                state.SkipWithError("bytes missing");
+                return;
+            }
+            inbox += reader.readAll();
+            int offset = 0;
+            while (inbox.size() - offset >= 12) {
+                const char *header = inbox.constData() + offset;
+                const quint32 sent = qFromLittleEndian<quint32>(header);
+                const quint32 plain = qFromLittleEndian<quint32>(header + 4);
+                const quint32 groupFlags = qFromLittleEndian<quint32>(header + 8);
+                if (quint32(inbox.size() - offset - 12) < sent)
+                    break;
+                QByteArray payload = inbox.mid(offset + 12, int(sent));
+                offset += 12 + int(sent);
+                if (groupFlags & 2)
+                    cipher.decrypt(payload);
+                const char *records = payload.constData();
+                if (groupFlags & 1) {
+                    inflated.resize(int(plain));
+                    uLongf length = plain;
+                    uncompress(reinterpret_cast<Bytef *>(inflated.data()), &length,
+                               reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()));
+                    records = inflated.constData();
+                }
+                for (quint32 at = 0; at + 8 <= plain;) {
+                    const quint32 length = qFromLittleEndian<quint32>(records + at);
+                    if (length < 8 || at + length > plain)
+                        break;
+                    consume(records + at, length);
+                    at += length;
+                }
+            }
+            inbox.remove(0, offset);
         }
     }
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    thread.quit();
-    thread.wait();
 }
 
 void BM_ConnectionPlain(benchmark::State &state) { connection(state, 0); }
-void BM_BareSocketsPlain(benchmark::State &state) { bareSockets(state, 0); }
+void BM_InstancePlain(benchmark::State &state) { instance(state, 0); }
+void BM_MinimalLoopPlain(benchmark::State &state) { minimalLoop(state, 0); }
 void BM_ConnectionCompressedCiphered(benchmark::State &state) { connection(state, 3); }
-void BM_BareSocketsCompressedCiphered(benchmark::State &state) { bareSockets(state, 3); }
+void BM_InstanceCompressedCiphered(benchmark::State &state) { instance(state, 3); }
+void BM_MinimalLoopCompressedCiphered(benchmark::State &state) { minimalLoop(state, 3); }
 
 } // namespace
 
+BENCHMARK(BM_InstancePlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ConnectionPlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_BareSocketsPlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_MinimalLoopPlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_InstanceCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ConnectionCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_BareSocketsCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_MinimalLoopCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return KrsBench::runWithRatios(
         argc, argv,
-        {{"BM_ConnectionPlain/iterations:10/real_time", "BM_BareSocketsPlain/iterations:10/real_time",
-          "20,000 records, plain groups"},
+        {{"BM_InstancePlain/iterations:10/real_time", "BM_MinimalLoopPlain/iterations:10/real_time",
+          "20,000 records to the view, plain"},
+         {"BM_ConnectionPlain/iterations:10/real_time", "BM_MinimalLoopPlain/iterations:10/real_time",
+          "20,000 records to a listener, plain"},
+         {"BM_InstanceCompressedCiphered/iterations:10/real_time",
+          "BM_MinimalLoopCompressedCiphered/iterations:10/real_time", "20,000 records to the view, zlib + Twofish"},
          {"BM_ConnectionCompressedCiphered/iterations:10/real_time",
-          "BM_BareSocketsCompressedCiphered/iterations:10/real_time", "20,000 records, zlib + Twofish"}});
+          "BM_MinimalLoopCompressedCiphered/iterations:10/real_time", "20,000 records to a listener, zlib + Twofish"}});
 }
 
 #include "bench_connection.moc"
