@@ -6,7 +6,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/mman.h>
 
 enum {
@@ -22,8 +21,8 @@ typedef struct PoolBlock {
     max_align_t objects[];
 } PoolBlock;
 
-/* Objects of one size, zeroed when taken, released all at once. The blocks come from malloc,
- * so a parse after a parse finds them again without touching fresh memory. */
+/* Zeroed objects of one size, released all at once. The blocks come from calloc, so a parse
+ * after a parse may find them again without touching fresh memory. */
 typedef struct Pool {
     size_t objectSize;
     size_t nextCapacity;
@@ -58,7 +57,7 @@ static void *poolTake(Pool *pool)
     if (block == NULL || block->count == block->capacity) {
         size_t capacity = pool->nextCapacity;
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize;
-        block = malloc(bytes);
+        block = calloc(1, bytes);
         if (block == NULL)
             return NULL;
         if (bytes >= 2 * POOL_HUGE_PAGE)
@@ -70,9 +69,7 @@ static void *poolTake(Pool *pool)
         if ((capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
             pool->nextCapacity = capacity * 2;
     }
-    void *object = (char *)block->objects + block->count++ * pool->objectSize;
-    memset(object, 0, pool->objectSize);
-    return object;
+    return (char *)block->objects + block->count++ * pool->objectSize;
 }
 
 typedef void (*ObjectVisitor)(void *object);
