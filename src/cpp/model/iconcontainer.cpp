@@ -379,19 +379,26 @@ bool IconContainer::markIconUpdated(const QString &name, QSize size, const QStri
     return deleted;
 }
 
-void IconContainer::clear()
+void IconContainer::clearIcons()
 {
+    QHash<QString, QSharedPointer<IconCacheEntry>> loaded;
+    quint32 oldest = 0;
+    const bool complete = readIconsFromDisk(&loaded, &oldest);
+    // One step under the lock: a lookup meanwhile sees the old icons or the new ones, never an
+    // empty cache (which would ask the server for icons that are on the disk).
     QWriteLocker lock(&m_lock);
     m_cache.clear();
     m_saveQueue.clear();
-}
-
-void IconContainer::clearIcons()
-{
-    clear();
-    loadIconsFromDisk();
-    QWriteLocker lock(&m_lock);
-    m_saveQueue.clear();
+    // No icon file read means no check pending (0), never the search's start value.
+    m_oldestIconTime = complete ? oldest : 0;
+    if (complete) {
+        for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+            CacheItem item;
+            item.state = Present;
+            item.entry = it.value();
+            m_cache.insert(it.key(), item);
+        }
+    }
     if (!m_cache.contains(MissingIconName)) {
         CacheItem item;
         item.state = Present;
@@ -402,25 +409,22 @@ void IconContainer::clearIcons()
     }
 }
 
-void IconContainer::loadIconsFromDisk()
+bool IconContainer::readIconsFromDisk(QHash<QString, QSharedPointer<IconCacheEntry>> *loaded,
+                                      quint32 *oldest) const
 {
     QString dirPath;
     {
-        QWriteLocker lock(&m_lock);
-        // No icon file read means no check pending (0), never the search's start value.
-        m_oldestIconTime = 0;
+        QReadLocker lock(&m_lock);
         if (!m_modelName.isEmpty())
             dirPath = iconDirUnlocked();
     }
     if (dirPath.isEmpty() || !isSavingEnabled())
-        return;
+        return true;
     const QDir dir(dirPath);
     if (!dir.exists())
-        return;
+        return true;
 
     // Read without the lock, so that lookups in the GUI thread go on meanwhile.
-    QHash<QString, QSharedPointer<IconCacheEntry>> loaded;
-    quint32 oldest = 0;
     const QFileInfoList sizeFolders
         = dir.entryInfoList(QDir::Dirs | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &sizeFolder : sizeFolders) {
@@ -432,7 +436,7 @@ void IconContainer::loadIconsFromDisk()
                                         .entryInfoList(QDir::Files | QDir::Readable, QDir::Type);
         for (const QFileInfo &file : files) {
             if (isThreadEnding())
-                return;
+                return false;
             QString error;
             const QImage image = IconImageReader::fromFile(file.absoluteFilePath(), &error);
             if (image.isNull()) {
@@ -445,9 +449,9 @@ void IconContainer::loadIconsFromDisk()
             }
             const qint64 minutes
                 = zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr);
-            if (minutes >= 0 && (oldest == 0 || minutes < qint64(oldest)))
-                oldest = quint32(minutes);
-            QSharedPointer<IconCacheEntry> &entry = loaded[file.baseName()];
+            if (minutes >= 0 && (*oldest == 0 || minutes < qint64(*oldest)))
+                *oldest = quint32(minutes);
+            QSharedPointer<IconCacheEntry> &entry = (*loaded)[file.baseName()];
             if (entry)
                 entry->addImage(image);
             else
@@ -455,17 +459,7 @@ void IconContainer::loadIconsFromDisk()
             entry->setSize(pixels);
         }
     }
-
-    QWriteLocker lock(&m_lock);
-    m_oldestIconTime = oldest;
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
-        CacheItem &item = m_cache[it.key()];
-        // An icon that arrived while the files were read is newer than its file.
-        if (item.state == Present && item.entry)
-            continue;
-        item.state = Present;
-        item.entry = it.value();
-    }
+    return true;
 }
 
 void IconContainer::renewAllIcons()

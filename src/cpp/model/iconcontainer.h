@@ -106,8 +106,9 @@ private:
         QSharedPointer<IconCacheEntry> entry;
     };
 
-    void clear();
-    void loadIconsFromDisk();
+    // Reads the disk cache without the lock; false when the thread is ending meanwhile.
+    bool readIconsFromDisk(QHash<QString, QSharedPointer<IconCacheEntry>> *loaded,
+                           quint32 *oldest) const;
     // The entry of a name in state Present, or null.
     QSharedPointer<IconCacheEntry> presentEntry(const QString &name) const;
     bool writeIconFile(const QImage &image, const QString &path) const;
