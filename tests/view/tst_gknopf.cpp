@@ -22,7 +22,7 @@ void put(QByteArray &bytes, int offset, T value)
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-struct ButtonSpec
+struct ButtonFields
 {
     quint8 flags = GKnopf::Caption | GKnopf::Frame;
     quint8 layout = 0;
@@ -37,7 +37,7 @@ struct ButtonSpec
     quint8 source = 9;
 };
 
-QByteArray buttonRecord(const ButtonSpec &spec)
+QByteArray buttonRecord(const ButtonFields &fields)
 {
     QByteArray bytes(784, '\0');
     bchcmd header;
@@ -45,23 +45,23 @@ QByteArray buttonRecord(const ButtonSpec &spec)
     header.cmgr = 'g';
     header.cmd = 2;
     header.toBytes(bytes.data());
-    bytes[10] = char(spec.state);
-    bytes[13] = char(spec.layout);
-    bytes[14] = char(spec.flags);
-    bytes[16] = char(spec.pattern);
-    bytes[17] = char(spec.symbol);
+    bytes[10] = char(fields.state);
+    bytes[13] = char(fields.layout);
+    bytes[14] = char(fields.flags);
+    bytes[16] = char(fields.pattern);
+    bytes[17] = char(fields.symbol);
     bytes[18] = 3;
-    bytes[20] = char(spec.shortcut);
+    bytes[20] = char(fields.shortcut);
     for (int s = 0; s < 4; ++s)
-        bytes[21 + s] = char(spec.colors.value(s));
-    bytes[27] = char(spec.source);
+        bytes[21 + s] = char(fields.colors.value(s));
+    bytes[27] = char(fields.source);
     bytes[40 + 7] = 1;
     put<qint32>(bytes, 40 + 8, 12);
     put<qint32>(bytes, 40 + 12, 500);
     put<qint32>(bytes, 40 + 16, 2);
-    put<double>(bytes, 40 + 24, spec.at.x() * RenderRecords::Mm);
-    put<double>(bytes, 40 + 32, spec.at.y() * RenderRecords::Mm);
-    const QByteArray caption = spec.caption.toUtf8();
+    put<double>(bytes, 40 + 24, fields.at.x() * RenderRecords::Mm);
+    put<double>(bytes, 40 + 32, fields.at.y() * RenderRecords::Mm);
+    const QByteArray caption = fields.caption.toUtf8();
     std::memcpy(bytes.data() + 240, caption.constData(), size_t(std::min(caption.size(), 32)));
     std::memcpy(bytes.data() + 272, "Sichert den Satz", 16);
     return bytes;
@@ -137,14 +137,14 @@ QImage TstGKnopf::paint(GKnopf &button, QSize size)
 
 void TstGKnopf::firstStateColourFillsTheOthers()
 {
-    ButtonSpec spec;
-    spec.colors = {0, 0, 7, 0};
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.colors = {0, 0, 7, 0};
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     button.applyRecord();
     for (int s = 0; s < 4; ++s)
         QCOMPARE(int(button.value<qint8>(21 + s)), 7);
-    spec.colors = {0, 0, 0, 0};
-    GKnopf plain(buttonRecord(spec).constData(), m_context, 0);
+    fields.colors = {0, 0, 0, 0};
+    GKnopf plain(buttonRecord(fields).constData(), m_context, 0);
     plain.applyRecord();
     for (int s = 0; s < 4; ++s)
         QCOMPARE(int(plain.value<qint8>(21 + s)), 0);
@@ -152,13 +152,13 @@ void TstGKnopf::firstStateColourFillsTheOthers()
 
 void TstGKnopf::shortCaptionsGetRoom()
 {
-    ButtonSpec spec;
-    spec.flags = GKnopf::Caption;
-    spec.caption = QStringLiteral("OK");
-    GKnopf two(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.flags = GKnopf::Caption;
+    fields.caption = QStringLiteral("OK");
+    GKnopf two(buttonRecord(fields).constData(), m_context, 0);
     place(two);
-    spec.caption = QStringLiteral("OKK");
-    GKnopf three(buttonRecord(spec).constData(), m_context, 0);
+    fields.caption = QStringLiteral("OKK");
+    GKnopf three(buttonRecord(fields).constData(), m_context, 0);
     place(three);
     const int sp = two.spacing();
     QVERIFY(sp > 0);
@@ -170,10 +170,10 @@ void TstGKnopf::shortCaptionsGetRoom()
 
 void TstGKnopf::symbolImageGrowsToTheCaptionLine()
 {
-    ButtonSpec spec;
-    spec.flags = GKnopf::SymbolImage | GKnopf::Frame;
-    spec.symbol = 3;
-    QByteArray bytes = buttonRecord(spec);
+    ButtonFields fields;
+    fields.flags = GKnopf::SymbolImage | GKnopf::Frame;
+    fields.symbol = 3;
+    QByteArray bytes = buttonRecord(fields);
     put<double>(bytes, 104, 1.0); // 4 pixels, far below a caption line
     GKnopf button(bytes.constData(), m_context, 0);
     place(button);
@@ -186,9 +186,9 @@ void TstGKnopf::symbolImageGrowsToTheCaptionLine()
 
 void TstGKnopf::disabledButtonIgnoresHitsAndHover()
 {
-    ButtonSpec spec;
-    spec.state = 1;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.state = 1;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     const QPoint inside = button.pixelRect().center();
     GElement *hit = nullptr;
@@ -208,8 +208,8 @@ void TstGKnopf::disabledButtonIgnoresHitsAndHover()
 
 void TstGKnopf::focusFrameUntilFocusLeaves()
 {
-    ButtonSpec spec;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     const quint8 designStyle = button.frameRecord().value<quint8>(8);
     QVERIFY(designStyle != 10);
@@ -234,10 +234,10 @@ void TstGKnopf::imageAndCaptionLayouts_data()
 void TstGKnopf::imageAndCaptionLayouts()
 {
     QFETCH(int, layout);
-    ButtonSpec spec;
-    spec.flags = GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame;
-    spec.layout = quint8(layout);
-    QByteArray bytes = buttonRecord(spec);
+    ButtonFields fields;
+    fields.flags = GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame;
+    fields.layout = quint8(layout);
+    QByteArray bytes = buttonRecord(fields);
     put<double>(bytes, 104, 6.0); // 24 pixels
     GKnopf button(bytes.constData(), m_context, 0);
     button.setImage(iconPicture());
@@ -280,9 +280,9 @@ void TstGKnopf::imageAndCaptionLayouts()
 
 void TstGKnopf::statesPaintTheirColours()
 {
-    ButtonSpec spec;
-    spec.colors = {-20, -30, -40, -50};
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.colors = {-20, -30, -40, -50};
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     const QPoint probe(button.pixelRect().center().x(), button.pixelRect().top() + 2);
     const auto colourOf = [this](int index) { return m_context->colorModel().color(index, 0); };
@@ -301,7 +301,7 @@ void TstGKnopf::statesPaintTheirColours()
                  qPrintable(QString::number(state)));
     }
     // Without own colours the design's button colours of the state.
-    ButtonSpec plain;
+    ButtonFields plain;
     plain.state = 2;
     GKnopf designed(buttonRecord(plain).constData(), m_context, 0);
     place(designed);
@@ -311,9 +311,9 @@ void TstGKnopf::statesPaintTheirColours()
 
 void TstGKnopf::invisibleButtonPaintsNothing()
 {
-    ButtonSpec spec;
-    spec.state = 4;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.state = 4;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     QVERIFY(button.isElementHidden());
     QVERIFY(!button.isElementActive());
@@ -326,16 +326,16 @@ void TstGKnopf::invisibleButtonPaintsNothing()
 
 void TstGKnopf::menuMarkerSitsBottomRight()
 {
-    ButtonSpec spec;
-    spec.flags = GKnopf::Caption | GKnopf::Frame | GKnopf::MenuMarker;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.flags = GKnopf::Caption | GKnopf::Frame | GKnopf::MenuMarker;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     QVERIFY(button.isMenuIndicatorShown());
     const ZWQbcgsym *marker = button.markerRecord();
     QVERIFY(marker);
     QCOMPARE(int(marker->value<quint8>(8)), 1);
     QCOMPARE(marker->value<float>(20), 180.0f);
-    ButtonSpec without = spec;
+    ButtonFields without = fields;
     without.flags = GKnopf::Caption | GKnopf::Frame;
     GKnopf plain(buttonRecord(without).constData(), m_context, 0);
     place(plain);
@@ -362,10 +362,10 @@ void TstGKnopf::menuMarkerSitsBottomRight()
 
 void TstGKnopf::clickAndToolTip()
 {
-    ButtonSpec spec;
-    spec.source = 33;
-    spec.shortcut = 38;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    fields.source = 33;
+    fields.shortcut = 38;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     qint32 evsub = 0;
     quint8 evtyp = 0;
@@ -391,10 +391,10 @@ void TstGKnopf::clickAndToolTip()
 
 void TstGKnopf::attachedToParent()
 {
-    ButtonSpec spec;
-    spec.flags = GKnopf::SymbolImage | GKnopf::Frame;
-    spec.symbol = 2;
-    QByteArray bytes = buttonRecord(spec);
+    ButtonFields fields;
+    fields.flags = GKnopf::SymbolImage | GKnopf::Frame;
+    fields.symbol = 2;
+    QByteArray bytes = buttonRecord(fields);
     bytes[19] = 1;
     GKnopf button(bytes.constData(), m_context, 0);
     place(button);
@@ -408,12 +408,12 @@ void TstGKnopf::attachedToParent()
 
 void TstGKnopf::newerRecordIsTakenOver()
 {
-    ButtonSpec spec;
-    GKnopf button(buttonRecord(spec).constData(), m_context, 0);
+    ButtonFields fields;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
-    spec.caption = QStringLiteral("Neu");
-    spec.state = 2;
-    QByteArray bytes = buttonRecord(spec);
+    fields.caption = QStringLiteral("Neu");
+    fields.state = 2;
+    QByteArray bytes = buttonRecord(fields);
     bytes[8] = 3;
     GKnopf newer(bytes.constData(), m_context, 0);
     QVERIFY(newer.isChangeRecord());
@@ -454,18 +454,18 @@ void TstGKnopf::contactSheet()
     int painted = 0;
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < 6; ++c) {
-            ButtonSpec spec;
-            spec.flags = rows[r].flags;
-            spec.layout = rows[r].layout;
-            spec.caption = rows[r].caption;
-            spec.pattern = 0; // the design's pattern per state
-            spec.symbol = quint8(r + 1);
-            spec.state = quint8(c == 1 ? 0 : c >= 2 && c <= 4 ? c - 1 : 0);
-            spec.at = QPoint(c * cellWidth + 10, r * cellHeight + 10);
-            QByteArray bytes = buttonRecord(spec);
+            ButtonFields fields;
+            fields.flags = rows[r].flags;
+            fields.layout = rows[r].layout;
+            fields.caption = rows[r].caption;
+            fields.pattern = 0; // the design's pattern per state
+            fields.symbol = quint8(r + 1);
+            fields.state = quint8(c == 1 ? 0 : c >= 2 && c <= 4 ? c - 1 : 0);
+            fields.at = QPoint(c * cellWidth + 10, r * cellHeight + 10);
+            QByteArray bytes = buttonRecord(fields);
             put<double>(bytes, 104, 6.0);
             GKnopf button(bytes.constData(), m_context, 0);
-            if (spec.flags & GKnopf::IconImage)
+            if (fields.flags & GKnopf::IconImage)
                 button.setImage(iconPicture());
             place(button);
             if (c == 1)
