@@ -315,6 +315,20 @@ bool GElement::findMarker(quint8 *hitType, QString *text, int *caseSensitivity) 
     return m_findActive;
 }
 
+void GElement::placeBlock(double *x, double *y)
+{
+    bc_gpos *block = gpos();
+    if (x)
+        block->x = *x;
+    if (y)
+        block->y = *y;
+    snapPosition(block);
+    if (x)
+        *x = block->x;
+    if (y)
+        *y = block->y;
+}
+
 void GElement::snapPosition(bc_gpos *block)
 {
     if (!block || !m_context)

@@ -168,6 +168,8 @@ public:
     // The pixel rectangle's top-left from x and y of the block, which are written back on the
     // pixel grid.
     void snapPosition(bc_gpos *block);
+    // Writes the position asked for into the block, snaps it and hands back where it ended.
+    void placeBlock(double *x, double *y);
     // The pixel rectangle's size from width and height of the block.
     void sizeFromGpos();
     // A non-zero side of the assigned size replaces the block's width or height.

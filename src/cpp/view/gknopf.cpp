@@ -465,16 +465,8 @@ bool GKnopf::updateGeometry()
 void GKnopf::updatePosition(double *x, double *y)
 {
     GlobalContext *g = context();
-    bc_gpos *block = gpos();
-    if (x)
-        block->x = *x;
-    if (y)
-        block->y = *y;
-    snapPosition(block);
-    if (x)
-        *x = block->x;
-    if (y)
-        *y = block->y;
+    placeBlock(x, y);
+    const bc_gpos *block = gpos();
     const double mx = block->x;
     const double my = block->y;
     setRect(m_pattern, PatternX, mx, my);

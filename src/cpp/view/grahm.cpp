@@ -56,16 +56,7 @@ bool GRahm::updateGeometry()
 
 void GRahm::updatePosition(double *x, double *y)
 {
-    bc_gpos *block = gpos();
-    if (x)
-        block->x = *x;
-    if (y)
-        block->y = *y;
-    snapPosition(block);
-    if (x)
-        *x = block->x;
-    if (y)
-        *y = block->y;
+    placeBlock(x, y);
 }
 
 bool GRahm::isChangeRecord() const

@@ -60,17 +60,8 @@ bool GRect::updateGeometry()
 
 void GRect::updatePosition(double *x, double *y)
 {
-    bc_gpos *block = gpos();
-    if (x)
-        block->x = *x;
-    if (y)
-        block->y = *y;
-    snapPosition(block);
+    placeBlock(x, y);
     paintRectRef().moveTopLeft(pixelRect().topLeft());
-    if (x)
-        *x = block->x;
-    if (y)
-        *y = block->y;
 }
 
 bool GRect::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const

@@ -56,16 +56,7 @@ bool GSym::updateGeometry()
 
 void GSym::updatePosition(double *x, double *y)
 {
-    bc_gpos *block = gpos();
-    if (x)
-        block->x = *x;
-    if (y)
-        block->y = *y;
-    snapPosition(block);
-    if (x)
-        *x = block->x;
-    if (y)
-        *y = block->y;
+    placeBlock(x, y);
 }
 
 bool GSym::isChangeRecord() const
