@@ -133,10 +133,10 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
     QVERIFY(rig.start());
     // The receiver's start fills the fresh cache from the disk.
     QTRY_VERIFY(rig.container()->hasIcon(QStringLiteral("chart")));
-    QVERIFY(rig.container()->oldestIconTime() != 0);
     QVERIFY(rig.icons.requests().isEmpty());
 
-    // With the next received icon the pending check goes out, once.
+    // The pending check goes out once: with the next received icon, or earlier when a view
+    // shown after the login found the cache already read.
     rig.request(QStringLiteral("drucker"));
     QTRY_COMPARE(rig.container()->iconState(QStringLiteral("drucker")), IconContainer::Present);
     QTRY_COMPARE(rig.icons.checks().size(), 1);
@@ -144,6 +144,7 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
     QCOMPARE(lencOf(check), quint32(32));
     QCOMPARE(textField(check, 8, 16), QByteArray("standard"));
     QVERIFY(field<quint32>(check, 24) != 0);
+    QCOMPARE(rig.container()->oldestIconTime(), 0u);
     // The server's answer, status 3, renews every icon at its size.
     const auto renewed = [&rig] {
         QList<QByteArray> names;
