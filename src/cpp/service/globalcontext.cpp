@@ -275,6 +275,11 @@ ZWFontMetrics *GlobalContext::fontMetrics(int index, int appId)
     return m_fontModel.fontMetrics(index, appId);
 }
 
+SpecialAppModel *GlobalContext::programFontModel(int appId) const
+{
+    return m_fontModel.programModel(appId);
+}
+
 int GlobalContext::charWidth(int index, int kind, int appId)
 {
     return m_fontModel.charWidth(index, kind, appId);

@@ -131,6 +131,8 @@ public:
     // with a design of its own (appId) gets its own fonts.
     QFont font(int index, int appId = -1);
     ZWFontMetrics *fontMetrics(int index, int appId = -1);
+    // The running program's own font model; null when the program has none.
+    SpecialAppModel *programFontModel(int appId) const;
     // kind 0 narrow, 1 average, 2 wide, 3 digit.
     int charWidth(int index, int kind, int appId = -1);
     // The key function code of a key press, 0 when no definition matches.

@@ -1,0 +1,3 @@
+#include "view/framefocusresponsibleinterface.h"
+
+FrameFocusResponsibleInterface::~FrameFocusResponsibleInterface() = default;

@@ -1,0 +1,1171 @@
+#include "view/glayout.h"
+
+#include "engine/zwrenderer.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/zwfontmetrics.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+#include "view/formcontext.h"
+#include "view/innerlinearlayout.h"
+#include "view/layoutrecord.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace LayoutRecord;
+
+namespace {
+
+constexpr int RectOpacity = 16;
+constexpr int RectColor = 20;
+constexpr int RectWidth = 80;
+constexpr int RectHeight = 88;
+constexpr int RectPattern = 8;
+constexpr int FrameOpacity = 12;
+constexpr int FrameStyle = 8;
+constexpr int FrameLineWidth = 48;
+constexpr int FrameWidth = 96;
+constexpr int FrameHeight = 104;
+constexpr int DesignFlag1 = 105;
+constexpr int DesignOptions = 106;
+constexpr int DesignPattern = 127;
+constexpr int DesignRand = 464;
+constexpr int DesignAbst = 496;
+constexpr quint8 EigenAbst = 0x01;
+constexpr quint8 EigenOptions = 0x02;
+constexpr quint8 EigenRand = 0x40;
+constexpr quint8 RahmenTop = 0x01;
+constexpr quint8 RahmenBottom = 0x02;
+constexpr quint8 RahmenRight = 0x20;
+constexpr quint8 RahmenLeft = 0x40;
+constexpr quint8 KopfCentred = 0x01;
+constexpr quint8 KopfAtFields = 0x02;
+constexpr quint8 ChangeRecord = 0x04;
+constexpr quint8 LayoutSourceType = 13;
+constexpr quint8 ClickKind = 11;
+constexpr quint8 FieldType = 11;
+
+bool isLinearKind(quint8 typ)
+{
+    return typ == 1 || typ == 3 || typ == 5 || typ == 6 || typ == 7 || typ == 11 || typ == 12;
+}
+
+bool isKnownKind(quint8 typ)
+{
+    return typ >= 1 && typ <= 14 && typ != 8;
+}
+
+bool isTabKind(quint8 typ)
+{
+    return typ == 9 || typ == 10;
+}
+
+} // namespace
+
+GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int appId,
+                 QWidget *parent)
+    : QWidget(parent), GElement(context, appId), m_record(std::move(record))
+{
+    m_rect.setValue<float>(RectOpacity, 1.0f);
+    m_frame.setValue<float>(FrameOpacity, 1.0f);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setObjectName(QStringLiteral("GlayoutContent ") + QString::number(layevnr()));
+    setContentsMargins(0, 0, 0, 0);
+    setObjectName(QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(kind())
+                  + QLatin1Char(' ') + QString::number(layevnr()) + QLatin1Char(',')
+                  + QString::number(gpos()->parevnr));
+
+    m_coupledWidth = byte(Scroll) & CoupledWidth;
+    m_coupledHeight = byte(Scroll) & CoupledHeight;
+    if (m_coupledWidth || m_coupledHeight) {
+        m_partnerLayevnr = gpos()->evsub;
+        m_partnerWindow = gpos()->parevsub != 0 ? gpos()->parevsub : gpos()->parevnr;
+    }
+}
+
+GLayout::~GLayout()
+{
+    if (m_innerWidget) {
+        disconnect(m_innerWidget, nullptr, this, nullptr);
+        // The inner layout forgets its elements before the widgets go.
+        m_inner->clearElements();
+    }
+    if (m_formContext && m_formContext->layouts.value(layevnr()) == this)
+        m_formContext->layouts.remove(layevnr());
+}
+
+quint8 GLayout::byte(int offset) const
+{
+    return m_record->value<quint8>(offset);
+}
+
+void GLayout::setByte(int offset, quint8 value)
+{
+    m_record->setValue<quint8>(offset, value);
+}
+
+qint32 GLayout::layevnr() const
+{
+    return m_record->value<qint32>(Layevnr);
+}
+
+quint8 GLayout::kind() const
+{
+    return byte(Typ);
+}
+
+bc_gpos *GLayout::gpos()
+{
+    return reinterpret_cast<bc_gpos *>(m_record->getPackage() + Gpos);
+}
+
+const bc_gpos *GLayout::gpos() const
+{
+    return reinterpret_cast<const bc_gpos *>(m_record->getPackage() + Gpos);
+}
+
+bool GLayout::isHorizontallyScrollable() const
+{
+    if (m_fixed || isTabKind(kind()))
+        return false;
+    const quint8 scroll = byte(Scroll);
+    return (scroll & (ScrollHorizontal | CoupledWidth))
+        || (!(scroll & ScrollVertical) && (byte(Art) & ArtScrollBoth));
+}
+
+bool GLayout::isVerticallyScrollable() const
+{
+    if (m_fixed || isTabKind(kind()))
+        return false;
+    const quint8 scroll = byte(Scroll);
+    return (scroll & (ScrollVertical | CoupledHeight))
+        || (!(scroll & ScrollHorizontal) && (byte(Art) & ArtScrollBoth));
+}
+
+bool GLayout::applyRecord()
+{
+    gpos()->evsub = layevnr();
+    if (byte(Art) & ArtHeader) {
+        int alignment = Qt::AlignVCenter;
+        if (byte(Kopf) & KopfAtFields)
+            alignment |= Qt::AlignLeft;
+        else if (byte(Kopf) & KopfCentred)
+            alignment |= Qt::AlignHCenter;
+        else if (byte(Flag1) & Flag1TitleRight)
+            alignment |= Qt::AlignRight;
+        else
+            alignment |= Qt::AlignLeft;
+        m_titleAlignment = alignment;
+    }
+    if (isHorizontallyScrollable())
+        m_horizontalPolicy =
+            (byte(Scroll) & CoupledWidth) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    else
+        m_horizontalPolicy = Qt::ScrollBarAlwaysOff;
+    if (isVerticallyScrollable())
+        m_verticalPolicy =
+            (byte(Scroll) & CoupledHeight) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    else
+        m_verticalPolicy = Qt::ScrollBarAlwaysOff;
+    return true;
+}
+
+int GLayout::checkSizeModes(QString *message)
+{
+    applyRecord();
+    int result = 0;
+    const quint8 typ = kind();
+    QString text;
+    if (typ == 2) {
+        text = QLatin1Char(' ') + krsGlobals::layoutTypeName(2) + QLatin1Char('.');
+        if (m_record->value<quint16>(Spalten) == 0 && byte(Grox) == 2) {
+            text += QStringLiteral(" bcglayout.spalten = 0/ bcglayout.grox = ")
+                + krsGlobals::layoutGrowModeName(2);
+            setByte(Grox, 1);
+            result = TextSizeModes;
+        }
+    } else if (typ == 4) {
+        text = QLatin1Char(' ') + krsGlobals::layoutTypeName(4) + QLatin1Char('.');
+        if (m_record->value<quint16>(Zeilen) == 0 && byte(Groy) == 2) {
+            text += QStringLiteral(" bcglayout.zeilen = 0/ bcglayout.groy = ")
+                + krsGlobals::layoutGrowModeName(2);
+            setByte(Groy, 1);
+            result = TextSizeModes;
+        }
+    } else if (isTabKind(typ)) {
+        text = QLatin1Char(' ') + krsGlobals::layoutTypeName(typ) + QLatin1Char('.');
+        if (byte(Grox) == 2) {
+            text += QStringLiteral(" bcglayout.grox = ") + krsGlobals::layoutGrowModeName(2);
+            setByte(Grox, 3);
+            result = TextSizeModes;
+        }
+        if (byte(Groy) != 1) {
+            text += QStringLiteral(" bcglayout.groy = ") + krsGlobals::layoutGrowModeName(byte(Groy));
+            setByte(Groy, 1);
+            result = TextSizeModes;
+        }
+    }
+    if (message && !text.isEmpty())
+        *message = text;
+    return result;
+}
+
+int GLayout::applyLayoutPosition()
+{
+    m_kindReplaced = false;
+    if (!m_inner) {
+        quint8 typ = kind();
+        if (!isKnownKind(typ)) {
+            setByte(Typ, 3);
+            typ = 3;
+            m_kindReplaced = true;
+        }
+        if (isLinearKind(typ)) {
+            auto *linear = new InnerLinearLayout(context(), appId(), m_record->getPackage(), this);
+            m_inner = linear;
+            m_innerWidget = linear;
+            connect(linear, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent,
+                    Qt::UniqueConnection);
+            connect(linear, &InnerLayoutBase::sendZwqObject, this, &GLayout::sendZwqObject);
+            connect(linear, &InnerLayoutBase::notifyGeometryUpdated, this,
+                    &GLayout::processNotifyGeometryUpdated);
+            connect(linear, &InnerLayoutBase::makeEnsureVisible, this,
+                    qOverload<QPoint>(&GLayout::processMakeEnsureVisible));
+            if (typ == 1 || typ == 3 || typ == 6 || typ == 7)
+                connect(linear, &InnerLinearLayout::sendLaybr, this, &GLayout::processSendLaybr);
+        }
+        if (m_innerWidget) {
+            m_scrollArea->setWidget(m_innerWidget);
+            m_scrollArea->setWidgetResizable(false);
+            m_scrollArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            m_inner->setCaptionOffset(m_captionOffset);
+            m_inner->setMargins(*m_record);
+        }
+    }
+    GElement::applyPosition();
+    return m_kindReplaced ? TextUnknownKind : 0;
+}
+
+void GLayout::applyPosition()
+{
+    applyLayoutPosition();
+}
+
+void GLayout::refreshDesign()
+{
+    GElement::refreshDesign();
+    updateTranslations();
+}
+
+void GLayout::updateFrameStyle()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    const DesignModel &design = ctx->designModel();
+    if (!(byte(Art) & ArtOwnFlag1))
+        setByte(Flag1, design.value<quint8>(DesignFlag1));
+    if (!(byte(Eigen) & EigenOptions)) {
+        for (int i = 0; i < 4; ++i)
+            setByte(Option1 + i, design.value<quint8>(DesignOptions + i));
+    }
+    for (int side = 0; side < 4; ++side) {
+        if (!(byte(Eigen) & EigenAbst))
+            m_record->setValue<double>(Abst + 8 * side, design.value<double>(DesignAbst + 8 * side));
+        if (!(byte(Eigen) & EigenRand))
+            m_record->setValue<double>(Rand + 8 * side, design.value<double>(DesignRand + 8 * side));
+    }
+    if (byte(Art) & ArtFrame) {
+        if (byte(Art) & ArtProgramDesign)
+            design.setProgramFrameDesign(appId(), m_frame);
+        else
+            design.setFrameDesign(byte(Elart), m_frame);
+    } else {
+        m_frame.setValue<quint8>(FrameStyle, 0);
+    }
+    if (m_frame.value<quint8>(FrameStyle) == 0)
+        m_frame.setValue<double>(FrameLineWidth, 0.0);
+
+    m_insetLeft = m_insetTop = m_insetRight = m_insetBottom = 0.0;
+    if ((byte(Art) & ArtFrame) && m_frame.value<quint8>(FrameStyle) > 0) {
+        const double px = ctx->mmToPixel(m_frame.value<double>(FrameLineWidth), true);
+        const quint8 rahmen = byte(Rahmen);
+        m_insetTop = (rahmen & RahmenTop) ? 0.0 : px;
+        m_insetBottom = (rahmen & RahmenBottom) ? 0.0 : px;
+        m_insetLeft = (rahmen & RahmenLeft) ? 0.0 : px;
+        m_insetRight = (rahmen & RahmenRight) ? 0.0 : px;
+    }
+    quint8 pattern = 0;
+    if (byte(Art) & ArtPattern)
+        pattern = byte(Muster) != 0 ? byte(Muster) : design.value<quint8>(DesignPattern);
+    m_rect.setValue<quint8>(RectPattern, pattern);
+
+    for (int base : {int(Abst), int(Rand)}) {
+        m_record->setValue<double>(base, ctx->snapToPixelX(m_record->value<double>(base)));
+        m_record->setValue<double>(base + 8, ctx->snapToPixelY(m_record->value<double>(base + 8)));
+        m_record->setValue<double>(base + 16, ctx->snapToPixelX(m_record->value<double>(base + 16)));
+        m_record->setValue<double>(base + 24, ctx->snapToPixelY(m_record->value<double>(base + 24)));
+    }
+    if (m_inner) {
+        m_inner->setBackgroundPattern(&m_rect);
+        m_inner->setMargins(*m_record);
+        m_inner->inheritOptions(*m_record);
+        m_inner->updateFrameStyle();
+    }
+}
+
+void GLayout::updateColors()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    ColorModel &colors = ctx->colorModel();
+    int indices[4] = {0, 0, 0, 0};
+    ColorModel::layoutColorIndices(byte(Elart), indices);
+    const qint8 background = m_record->value<qint8>(Hgfarbe);
+    if ((background >= 1 && background <= 99) || (byte(Art) & ArtProgramDesign)) {
+        float rgb[3];
+        colors.colorRgbF(background, rgb, appId());
+        for (int i = 0; i < 3; ++i)
+            m_rect.setValue<float>(RectColor + 4 * i, rgb[i]);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            m_rect.setValue<float>(RectColor + 4 * i, 1.0f);
+        m_rect.setValue<float>(RectOpacity, 0.0f);
+    }
+    if (!(byte(Art) & ArtProgramDesign) || !colors.setProgramFrameColors(m_frame, appId()))
+        colors.setFrameColors(byte(Elart), m_frame);
+    if (byte(Art) & ArtHeader) {
+        m_headerBackground = colors.color(indices[1], -1);
+        m_titleColor = colors.color(indices[3], -1);
+    }
+    QPalette palette = this->palette();
+    colors.setPalette(byte(Elart), palette);
+    setPalette(palette);
+    m_scrollArea->setPalette(palette);
+    if (m_inner) {
+        m_inner->setBackgroundPattern(&m_rect);
+        m_inner->updateColors();
+    }
+    GElement::updateColors();
+}
+
+void GLayout::updateFonts()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    ZWFontMetrics *metrics = ctx->fontMetrics(-2, -1);
+    const int lineHeight = metrics ? metrics->height() : 0;
+    m_spacing = metrics ? metrics->narrowWidth() : 0;
+    m_spacingMm = ctx->pixelToMmX(m_spacing);
+    m_captionOffset = (byte(Flag1) & Flag1CaptionOffset) ? ctx->pixelToMm(lineHeight / 2.0, true) : 0.0;
+    if (byte(Art) & ArtHeader) {
+        m_headerFont = ctx->font(-2, -1);
+        m_headerRect.setHeight(lineHeight);
+        m_titleRect.setHeight(lineHeight);
+        m_titleWidth = metrics ? metrics->horizontalAdvance(m_record->text(0)) : 0;
+        if (byte(Kopf) & KopfAtFields)
+            m_titleRect.setWidth(m_titleWidth);
+    } else {
+        m_headerRect.setHeight(0);
+        m_titleWidth = 0;
+    }
+    if (m_inner) {
+        m_inner->setCaptionOffset(m_captionOffset);
+        m_inner->updateFonts();
+    }
+}
+
+void GLayout::updateDesign()
+{
+    if (m_inner)
+        m_inner->updateDesign();
+}
+
+void GLayout::updateTranslations()
+{
+    if (m_inner)
+        m_inner->updateTranslations();
+}
+
+int GLayout::headerHeight() const
+{
+    return (byte(Art) & ArtHeader) ? m_headerRect.height() : 0;
+}
+
+QSize GLayout::logicalSizePixels() const
+{
+    return context() ? context()->mmToPixelSizeF(m_logicalSize) : QSize();
+}
+
+bool GLayout::updateGeometry()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return false;
+    const int insetsW = int(m_insetLeft + m_insetRight);
+    const int insetsH = int(m_insetTop + m_insetBottom);
+    const QSize hint = m_innerWidget ? m_inner->sizeHint() : QSize(0, 0);
+    const QSize minimum = m_innerWidget ? m_inner->minimumSizeHint() : QSize(0, 0);
+    const QSize available = m_available.isValid() ? m_available : QSize(0, 0);
+
+    m_logicalSize.setWidth(ctx->pixelToMmX(std::max(hint.width(), 0) + insetsW));
+    const int minW = minimum.width();
+    const int availW = available.width() + insetsW;
+    const double availWmm = ctx->pixelToMmX(availW);
+    double w = m_logicalSize.width();
+    if (byte(Grox) == 1 || gpos()->xanchor == 1) {
+        w = availWmm;
+        if (m_innerWidget && availW >= 0)
+            m_innerWidget->setMaximumWidth(availW);
+    } else if (byte(Grox) == 3) {
+        w = std::max(m_logicalSize.width(), availWmm);
+    }
+    if (w > availWmm && !m_fixed && isHorizontallyScrollable() && (minW <= 0 || availW > minW))
+        w = availWmm;
+
+    if (byte(Art) & ArtHeader) {
+        const double need = ctx->pixelToMmX(m_titleWidth) + 2 * m_spacingMm;
+        bool titleSet = false;
+        if (need > w) {
+            if (byte(Grox) == 1 && available.width() > 0) {
+                m_titleRect.setWidth(ctx->mmToPixelX(w));
+                titleSet = true;
+            } else {
+                w = need;
+            }
+            m_logicalSize.setWidth(need);
+        }
+        if (!titleSet)
+            m_titleRect.setWidth((byte(Kopf) & KopfAtFields) ? m_titleWidth : ctx->mmToPixelX(w));
+    }
+
+    const bool empty = !m_inner || m_inner->elementCount(false) == 0;
+    int h0 = (m_collapsed || empty) ? 0 : std::max(hint.height(), 0);
+    if (byte(Art) & ArtHeader) {
+        h0 += headerHeight();
+        if (!m_collapsed && !empty)
+            h0 += m_spacing;
+    }
+    m_logicalSize.setHeight(ctx->pixelToMmY(h0 + insetsH));
+    const int minH = minimum.height();
+    const double availHmm = ctx->pixelToMmY(available.height() + insetsH);
+    double h = m_logicalSize.height();
+    if (byte(Groy) == 1 && available.height() >= 1 && !m_collapsed) {
+        h = availHmm;
+        if (m_innerWidget)
+            m_innerWidget->setMaximumHeight(available.height() + insetsH);
+    } else if (byte(Groy) == 3 && !m_collapsed) {
+        h = std::max(m_logicalSize.height(), availHmm);
+    }
+    if (h > availHmm && availHmm > 0 && !m_fixed && isVerticallyScrollable()
+        && (available.height() > minH || minH <= 0))
+        h = availHmm;
+
+    gpos()->width = w;
+    gpos()->height = h;
+    m_frame.setValue<double>(FrameWidth, w);
+    m_frame.setValue<double>(FrameHeight, h);
+    m_rect.setValue<double>(RectWidth, w);
+    m_rect.setValue<double>(RectHeight, h);
+    if (m_inner)
+        m_inner->setBackgroundPattern(&m_rect);
+    sizeFromGpos();
+    return true;
+}
+
+quint16 GLayout::leadFlags(quint16 callerFlags) const
+{
+    quint16 flags = callerFlags;
+    if (m_insetLeft > 0)
+        flags = quint16((flags & 0xFF00) | 1);
+    if (m_insetTop > 0)
+        flags = quint16((flags & 0x00FF) | 0x0100);
+    return flags;
+}
+
+void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
+{
+    if (!m_inner)
+        return;
+    GlobalContext *ctx = context();
+    QSize size(available.width() - int(m_insetLeft + m_insetRight),
+               available.height() - int(m_insetTop + m_insetBottom));
+    const bool changed = size != m_available;
+    m_available = size;
+    size.setHeight(size.height() - headerHeight());
+    const int extent = ctx ? ctx->scrollBarExtent(true) : 0;
+    if (m_reserveHeight)
+        size.setHeight(size.height() - extent);
+    if (m_reserveWidth)
+        size.setWidth(size.width() - extent);
+    if (ctx && ctx->getLogger())
+        ctx->getLogger()->log(QStringLiteral("glayoutReorderElements ") + objectName()
+                                  + QStringLiteral(" parent:")
+                                  + (parentWidget() ? parentWidget()->objectName()
+                                                    : QStringLiteral("NULL"))
+                                  + QStringLiteral(" w:") + QString::number(size.width())
+                                  + QStringLiteral(" h:") + QString::number(size.height()),
+                              krsGlobals::Debug, QString(), -1, krsGlobals::NoCode);
+    m_inner->updateLayoutOptions();
+    const quint16 flags = leadFlags(callerFlags);
+    const bool placed = m_inner->placeElements(size, flags, force);
+    if (!placed && !changed) {
+        if (isVisible() && m_inner->isRecalculationPending())
+            m_innerWidget->update();
+        return;
+    }
+    updateGeometry();
+    if (byte(Grox) == 3 || byte(Groy) == 3) {
+        QSize again = size;
+        if (byte(Grox) == 3 && pixelRect().width() > again.width())
+            again.setWidth(pixelRect().width());
+        if (byte(Groy) == 3 && pixelRect().height() > again.height())
+            again.setHeight(pixelRect().height());
+        if (again.height() <= 0)
+            again.setHeight(m_available.height() - headerHeight() - (m_reserveHeight ? extent : 0));
+        if (again != size)
+            m_inner->placeElements(again, flags, force);
+    }
+    relayout();
+    m_inner->resizeSubLayouts();
+    if (isVisible())
+        m_innerWidget->update();
+}
+
+void GLayout::setAvailableWidth(double mm, quint16 flags)
+{
+    if (!context())
+        return;
+    const int width = context()->mmToPixelX(mm);
+    if (width - int(m_insetLeft + m_insetRight) != m_available.width())
+        reorderElements(QSize(width, m_available.height() + int(m_insetTop + m_insetBottom)),
+                        flags, false);
+}
+
+void GLayout::setAvailableHeight(double mm, quint16 flags)
+{
+    if (!context())
+        return;
+    const int height = context()->mmToPixelY(mm);
+    if (height - int(m_insetTop + m_insetBottom) != m_available.height())
+        reorderElements(QSize(m_available.width() + int(m_insetLeft + m_insetRight), height),
+                        flags, false);
+}
+
+void GLayout::relayout()
+{
+    GlobalContext *ctx = context();
+    int W = pixelRect().width();
+    int H = pixelRect().height();
+    int x0 = 0;
+    int y0 = 0;
+    int w = W;
+    int h = H;
+    if (byte(Art) & ArtFrame) {
+        x0 = int(m_insetLeft);
+        y0 = int(m_insetTop);
+        w = int(W - (m_insetRight + m_insetLeft));
+        h = int(H - (m_insetBottom + m_insetTop));
+    }
+    if (byte(Art) & ArtHeader) {
+        m_headerRect.moveTo(x0, y0);
+        m_headerRect.setWidth(w);
+        if (byte(Kopf) & KopfCentred) {
+            m_titleRect.setLeft(x0);
+            m_titleRect.setWidth(w);
+        } else if (!(byte(Kopf) & KopfAtFields)) {
+            m_titleRect.setLeft(x0 + m_spacing);
+            m_titleRect.setRight(x0 + w - 1);
+        }
+        m_titleRect.moveTop(y0);
+        y0 += headerHeight();
+        h -= headerHeight();
+    }
+    if (m_collapsed || !m_innerWidget) {
+        resize(W, H);
+        m_scrollArea->setVisible(!m_collapsed && m_innerWidget);
+        return;
+    }
+    m_scrollArea->setVisible(true);
+    m_scrollArea->move(x0, y0);
+    QSize view(w, h);
+    const bool hadReserveWidth = m_reserveWidth;
+    const bool hadReserveHeight = m_reserveHeight;
+    m_reserveWidth = m_reserveHeight = false;
+    m_relayoutRunning = true;
+
+    const bool horizontal = isHorizontallyScrollable();
+    const bool vertical = isVerticallyScrollable();
+    if (m_fixed || (!horizontal && !vertical)) {
+        m_innerWidget->resize(view);
+    } else {
+        saveScrollPositions();
+        QSize content = m_inner->sizeHint().expandedTo(view);
+        const int e = ctx ? ctx->scrollBarExtent(true) : 0;
+        bool overW = false;
+        bool overH = false;
+        if (horizontal)
+            overW = content.width() > view.width() || content.width() > m_available.width();
+        else
+            content.setWidth(view.width());
+        if (vertical)
+            overH = content.height() > h;
+        else
+            content.setHeight(view.height());
+        if (overW && !overH) {
+            if (h > m_inner->sizeHint().height() + e) {
+                content.setHeight(content.height() - e);
+            } else if (!m_collapsed && (vertical || isAutoSize(false))) {
+                if ((kind() == 4 && m_record->value<quint16>(Zeilen) == 0) || byte(Groy) == 1) {
+                    m_reserveHeight = true;
+                } else {
+                    H += e;
+                    view.setHeight(view.height() + e);
+                    pixelRectRef().setHeight(pixelRect().height() + e);
+                    gpos()->height += ctx ? ctx->pixelToMmY(e) : 0.0;
+                    if (m_horizontalPolicy != Qt::ScrollBarAlwaysOff && ctx)
+                        m_logicalSize.setHeight(m_logicalSize.height() + ctx->pixelToMmY(e));
+                    m_frame.setValue<double>(FrameHeight, gpos()->height);
+                    m_rect.setValue<double>(RectHeight, gpos()->height);
+                }
+            } else {
+                m_reserveHeight = kind() == 4 || byte(Groy) == 1;
+            }
+        } else if (overH && !overW) {
+            if (w > m_inner->sizeHint().width() + e) {
+                content.setWidth(content.width() - e);
+            } else if (horizontal || isAutoSize(true)) {
+                if ((kind() == 2 && m_record->value<quint16>(Spalten) == 0) || byte(Grox) == 1) {
+                    m_reserveWidth = true;
+                } else {
+                    W += e;
+                    view.setWidth(view.width() + e);
+                    pixelRectRef().setWidth(pixelRect().width() + e);
+                    gpos()->width += ctx ? ctx->pixelToMmX(e) : 0.0;
+                    if (m_verticalPolicy != Qt::ScrollBarAlwaysOff && ctx)
+                        m_logicalSize.setWidth(m_logicalSize.width() + ctx->pixelToMmX(e));
+                    m_frame.setValue<double>(FrameWidth, gpos()->width);
+                    m_rect.setValue<double>(RectWidth, gpos()->width);
+                }
+            } else {
+                m_reserveWidth = kind() == 2 || byte(Grox) == 1;
+            }
+        }
+        m_innerWidget->setFixedSize(content);
+        emit contentChangedSize(m_scrollArea->verticalScrollBar()->isVisible(),
+                                m_scrollArea->horizontalScrollBar()->isVisible());
+    }
+    resize(W, H);
+    m_scrollArea->resize(view);
+    m_inner->setElementOption(m_reserveWidth, m_reserveHeight);
+    m_inner->calculateSize();
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
+    if (m_hasSavedVertical)
+        m_scrollArea->verticalScrollBar()->setValue(m_savedVertical);
+    if (m_hasSavedHorizontal)
+        m_scrollArea->horizontalScrollBar()->setValue(m_savedHorizontal);
+    m_hasSavedVertical = m_hasSavedHorizontal = false;
+    m_relayoutRunning = false;
+    if ((m_reserveWidth && !hadReserveWidth) || (m_reserveHeight && !hadReserveHeight)) {
+        m_inner->markSizesDirty();
+        if (m_hasWidgets)
+            requestGeometryUpdate();
+    }
+}
+
+void GLayout::saveScrollPositions()
+{
+    if (m_inner)
+        m_inner->saveScrollPositions();
+    if (!m_hasSavedVertical) {
+        m_savedVertical = m_scrollArea->verticalScrollBar()->value();
+        m_hasSavedVertical = true;
+    }
+    if (!m_hasSavedHorizontal) {
+        m_savedHorizontal = m_scrollArea->horizontalScrollBar()->value();
+        m_hasSavedHorizontal = true;
+    }
+}
+
+bool GLayout::addElement(GElement *element)
+{
+    if (!m_inner || !element)
+        return false;
+    if (m_inner->elementCount(false) == 0)
+        connect(m_innerWidget, SIGNAL(sendEvent(bcallTyp)), this, SIGNAL(sendEvent(bcallTyp)),
+                Qt::UniqueConnection);
+    m_inner->addElement(element);
+    if (element->recordType() == LayoutElementType) {
+        auto *sub = dynamic_cast<GLayout *>(element);
+        if (sub) {
+            sub->setParentLayout(this);
+            connect(sub, &GLayout::notifyGeometryUpdated, this,
+                    &GLayout::processNotifyGeometryUpdated, Qt::UniqueConnection);
+            connect(sub, qOverload<QPoint, int>(&GLayout::makeEnsureVisible), this,
+                    qOverload<QPoint, int>(&GLayout::processMakeEnsureVisible),
+                    Qt::UniqueConnection);
+            if (sub->hasWidgets())
+                markHasWidgets();
+        }
+        return true;
+    }
+    if (element->recordType() == FieldType)
+        markHasWidgets();
+    return !isTabKind(kind());
+}
+
+void GLayout::markHasWidgets()
+{
+    for (GLayout *layout = this; layout; layout = layout->m_parentLayout)
+        layout->m_hasWidgets = true;
+}
+
+void GLayout::setFormContext(FormContext *context)
+{
+    m_formContext = context;
+    if (context)
+        m_windowEvnr = context->windowNumber;
+    if (m_inner)
+        m_inner->setFormContext(context);
+}
+
+bool GLayout::findLastVisibleElement(double top, double bottom, quint8 *recordType,
+                                     qint32 *evsub, qint32 *parlayevnr)
+{
+    if (top + gpos()->y + gpos()->height <= bottom)
+        return false;
+    return m_inner
+        && m_inner->findLastVisibleElement(top + gpos()->y, bottom, recordType, evsub, parlayevnr);
+}
+
+void GLayout::setCollapsed(bool collapsed)
+{
+    if (m_collapsed == collapsed)
+        return;
+    m_collapsed = collapsed;
+    if (m_inner)
+        m_inner->markSizesDirty();
+    updateGeometry();
+    relayout();
+    emit closed(layevnr(), collapsed);
+    requestGeometryUpdate();
+}
+
+void GLayout::setSubLayoutsCollapsed(bool closed, bool childrenOnly)
+{
+    if (!childrenOnly)
+        setCollapsed(closed);
+    if (m_inner)
+        m_inner->processSubLayouts(closed);
+}
+
+FrameFocusResponsibleInterface *GLayout::innerFocusResponsible() const
+{
+    return m_inner;
+}
+
+void GLayout::clearElements()
+{
+    m_hasWidgets = false;
+    if (!m_inner)
+        return;
+    m_scrollArea->setWidgetResizable(false);
+    m_inner->clearElements();
+}
+
+void GLayout::installFocusFilter(QObject *filter)
+{
+    installEventFilter(filter);
+}
+
+void GLayout::setFocusToWidget()
+{
+    QWidget::setFocus(Qt::OtherFocusReason);
+}
+
+void GLayout::setCurrentElement(FrameFocusInterface *element)
+{
+    if (m_inner)
+        m_inner->setCurrentElement(element);
+}
+
+void GLayout::updateElementRect(const QRect &rect)
+{
+    update(rect);
+}
+
+bool GLayout::processKeyFunction(int function, FrameFocusInterface *element)
+{
+    return m_inner && m_inner->processKeyFunction(function, element);
+}
+
+bool GLayout::processKeyFunction(int function, bool *sendClick)
+{
+    return GElement::processKeyFunction(function, sendClick);
+}
+
+bool GLayout::isCursorModeActive() const
+{
+    return m_inner && m_inner->isCursorModeActive();
+}
+
+QSize GLayout::sizeHint() const
+{
+    return pixelRect().size();
+}
+
+QSize GLayout::minimumSizeHint() const
+{
+    return m_innerWidget ? m_innerWidget->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void GLayout::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+}
+
+void GLayout::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    ZWRenderer *renderer = context() ? context()->getRenderer() : nullptr;
+    if ((byte(Art) & ArtFrame) && renderer)
+        renderer->drawBorder(m_frame, &painter, 15, nullptr);
+    if (byte(Art) & ArtHeader) {
+        painter.fillRect(m_headerRect, m_headerBackground);
+        painter.setFont(m_headerFont);
+        painter.setPen(m_titleColor);
+        QString title = m_record->text(0);
+        if (m_titleRect.width() < m_titleWidth)
+            title = QFontMetrics(m_headerFont).elidedText(title, Qt::ElideRight, m_titleRect.width());
+        painter.drawText(m_titleRect, m_titleAlignment, title);
+    }
+}
+
+void GLayout::processMakeEnsureVisible(QPoint pos, int number)
+{
+    Q_UNUSED(number)
+    if (m_scrollArea && m_innerWidget)
+        m_scrollArea->ensureVisible(pos.x(), pos.y());
+    emit makeEnsureVisible(m_scrollArea->mapTo(this, pos) + this->pos(), layevnr());
+}
+
+void GLayout::processMakeEnsureVisible(QPoint pos)
+{
+    processMakeEnsureVisible(pos, 0);
+}
+
+void GLayout::processNotifyGeometryUpdated()
+{
+    if (m_inner)
+        m_inner->markSizesDirty();
+    if (m_hasWidgets)
+        requestGeometryUpdate();
+}
+
+void GLayout::requestGeometryUpdate()
+{
+    if (m_geometryUpdatePending)
+        return;
+    m_geometryUpdatePending = true;
+    QMetaObject::invokeMethod(this, "emitPendingGeometryUpdate", Qt::QueuedConnection);
+}
+
+void GLayout::emitPendingGeometryUpdate()
+{
+    m_geometryUpdatePending = false;
+    emit notifyGeometryUpdated();
+}
+
+void GLayout::processSendLaybr(const bcrlaybrTyp &rlaybr)
+{
+    bcrlaybrTyp reply = rlaybr;
+    const double height = gpos()->height;
+    const double width = gpos()->width;
+    std::memcpy(reply.bytes + 32, &height, sizeof height);
+    std::memcpy(reply.bytes + 40, &width, sizeof width);
+    bcallTyp event;
+    std::memcpy(event.bytes, reply.bytes, bcrlaybrTyp::Size);
+    emit sendEvent(event);
+}
+
+bool GLayout::removeElement(quint8 type, qint32 evsub, QString *log)
+{
+    if (m_inner)
+        return m_inner->removeElement(type, evsub, log);
+    if (log)
+        *log = (context() ? context()->trl(TextNoInnerLayout) : QString())
+            + QStringLiteral(" cmd = ") + QChar(type) + QStringLiteral(", evsub = ")
+            + QString::number(evsub) + QStringLiteral(", glayout.layevnr = ")
+            + QString::number(layevnr()) + QStringLiteral(", wwin.evnr = ")
+            + QString::number(gpos()->parevnr);
+    return false;
+}
+
+bool GLayout::removeEvsub(qint32 evsub)
+{
+    return m_inner && m_inner->removeEvsub(evsub);
+}
+
+void GLayout::processDeleteCommand(const ZWQobject &command)
+{
+    if (m_inner)
+        m_inner->processDeleteCommand(command);
+}
+
+GElement *GLayout::findElement(quint8 type, qint32 evsub) const
+{
+    return m_inner ? m_inner->findElement(type, evsub) : nullptr;
+}
+
+bool GLayout::processCursor(const ZWQobject &cursor, QString *log)
+{
+    return m_inner && m_inner->processCursor(cursor, log);
+}
+
+void GLayout::processLaybr(const ZWQobject &laybr)
+{
+    if (m_inner)
+        m_inner->processLaybr(laybr);
+}
+
+void GLayout::processIconUpdate(const QString &name)
+{
+    if (m_inner)
+        m_inner->processIconUpdate(name);
+}
+
+void GLayout::processLinearOption()
+{
+    if (m_inner)
+        m_inner->processLinearOption();
+}
+
+bool GLayout::findText(quint8 typeFilter, int mode, const QString &text)
+{
+    return m_inner && m_inner->findText(typeFilter, mode, text, 0);
+}
+
+bool GLayout::findAgain(int direction)
+{
+    return m_inner && m_inner->findAgain(direction);
+}
+
+int GLayout::rowCount() const
+{
+    return m_inner ? m_inner->rowCount() : 0;
+}
+
+int GLayout::maxCaptionWidth(bool withSubLayouts) const
+{
+    return m_inner ? m_inner->maxCaptionWidth(withSubLayouts) : 0;
+}
+
+void GLayout::setCaptionOffset(double mm)
+{
+    if (m_inner)
+        m_inner->setCaptionOffset(mm);
+}
+
+void GLayout::inheritOptions(const ZWQobject &layoutRecord)
+{
+    if (m_inner)
+        m_inner->inheritOptions(layoutRecord);
+}
+
+void GLayout::setLayoutOptionA(bool cursorMode)
+{
+    if (m_inner)
+        m_inner->setLayoutOptionA(cursorMode);
+}
+
+bool GLayout::needsRecalculation(bool deep) const
+{
+    return m_inner && m_inner->needsRecalculation(deep);
+}
+
+bool GLayout::childNeedsRelayout() const
+{
+    return m_inner && m_inner->childNeedsRelayout();
+}
+
+QString GLayout::describe() const
+{
+    return m_record->packageDescription();
+}
+
+void GLayout::updatePosition(double *x, double *y)
+{
+    placeBlock(x, y);
+    move(pixelRect().topLeft());
+}
+
+void GLayout::setLayoutCell(int line, int index)
+{
+    if (m_inner)
+        m_inner->setLayoutCell(line, index);
+}
+
+void GLayout::setLogicalWidth(double mm)
+{
+    setAvailableWidth(mm, leadFlags(0));
+}
+
+void GLayout::setLogicalHeight(double mm)
+{
+    setAvailableHeight(mm, leadFlags(0));
+}
+
+bool GLayout::setLogicalSize(double width, double height)
+{
+    if (!context())
+        return false;
+    reorderElements(context()->mmToPixelSizeF(QSizeF(width, height)), leadFlags(0), false);
+    return true;
+}
+
+void GLayout::setParlayevnr(qint32 parlayevnr)
+{
+    gpos()->parlayevnr = parlayevnr;
+}
+
+void GLayout::logicalSize(double *width, double *height, int mode) const
+{
+    if (!context()) {
+        GElement::logicalSize(width, height, mode);
+        return;
+    }
+    QSizeF size = m_logicalSize;
+    if (size.width() <= 0 && size.height() <= 0)
+        size = context()->pixelToMmSize(sizeHint());
+    if (width)
+        *width = size.width();
+    if (height)
+        *height = size.height();
+}
+
+bool GLayout::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const
+{
+    if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
+        return false;
+    if (evsub)
+        *evsub = gpos()->evsub;
+    if (evtyp)
+        *evtyp = LayoutSourceType;
+    if (evfkt)
+        *evfkt = ClickKind;
+    if (parlayevnr)
+        *parlayevnr = gpos()->parlayevnr;
+    return true;
+}
+
+bool GLayout::isChangeRecord() const
+{
+    return byte(Fkt) & ChangeRecord;
+}
+
+bool GLayout::updateFromElement(GElement *newer, QString *log)
+{
+    Q_UNUSED(log)
+    auto *other = dynamic_cast<GLayout *>(newer);
+    if (!other)
+        return false;
+    std::memcpy(m_record->getPackage(), other->m_record->getPackage(), Size);
+    m_record->setText(0, 0, other->m_record->text(0));
+    if (m_inner)
+        m_inner->setLayoutRecord(*m_record);
+    applyRecord();
+    refreshDesign();
+    return true;
+}
+
+void GLayout::applyLayoutOptions(quint32 options, int width)
+{
+    if (m_inner)
+        m_inner->applyLayoutOptions(options, width);
+}
+
+void GLayout::setParentWidget(QWidget *parent)
+{
+    QWidget::setParent(parent);
+}
+
+bool GLayout::setDisabled(bool disabled)
+{
+    return m_inner && m_inner->setDisabled(disabled);
+}
+
+bool GLayout::isAutoSize(bool horizontal) const
+{
+    const quint8 mode = horizontal ? byte(Grox) : byte(Groy);
+    return mode == 1 || mode == 3;
+}
+
+bool GLayout::isStretchable(bool horizontal) const
+{
+    if (!horizontal && m_collapsed)
+        return false;
+    if (m_fixed || isTabKind(kind()))
+        return isAutoSize(horizontal);
+    const quint8 scroll = byte(Scroll);
+    const quint8 own = horizontal ? (ScrollHorizontal | CoupledWidth) : (ScrollVertical | CoupledHeight);
+    const quint8 other = horizontal ? ScrollVertical : ScrollHorizontal;
+    bool stretchable;
+    if (scroll & own)
+        stretchable = true;
+    else if (scroll & other)
+        stretchable = isAutoSize(horizontal);
+    else if (byte(Art) & ArtScrollBoth)
+        stretchable = true;
+    else
+        stretchable = isAutoSize(horizontal);
+    if (stretchable && ((!horizontal && kind() == 4 && m_record->value<quint16>(Zeilen) != 0)
+                        || (horizontal && kind() == 2 && m_record->value<quint16>(Spalten) != 0)))
+        stretchable = isHorizontallyScrollable();
+    return stretchable;
+}
+
+int GLayout::captionWidth() const
+{
+    return m_inner ? m_inner->captionColumnPixels() : 0;
+}
+
+int GLayout::inputWidth() const
+{
+    return m_inner ? m_inner->inputColumnPixels() : 0;
+}
+
+void GLayout::setCaptionWidth(int width)
+{
+    if (!m_inner)
+        return;
+    m_inner->setCaptionWidth(width);
+    m_inner->placeElements(m_available, leadFlags(0), false);
+}
+
+void GLayout::setBlocked(bool blocked)
+{
+    GElement::setBlocked(blocked);
+    if (m_inner)
+        m_inner->setMouseSuspended(blocked);
+}
+
+void GLayout::setFocusSuspended(bool suspended)
+{
+    GElement::setFocusSuspended(suspended);
+    if (m_inner)
+        m_inner->setFocusSuspended(suspended);
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "records/bcrlaybrtyp.h"
+#include "records/zwqglayout.h"
+#include "view/framefocusresponsibleinterface.h"
+#include "view/gelement.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+
+class GlobalContext;
+class InnerLayoutInterface;
+class QScrollArea;
+class QTimer;
+class ZWQobject;
+struct FormContext;
+
+// The form element of a layout record (g/9): a widget holding one inner layout of the record's
+// kind in a scroll area, with the size modes, frame, background, header line and the relay of
+// the inner layout's events. It owns its record and its inner layout; the elements belong to
+// whoever handed them in. GUI thread.
+class GLayout : public QWidget, public GElement, public FrameFocusResponsibleInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TextUnknownKind = 252;
+    static constexpr int TextSizeModes = 264;
+    static constexpr int TextNoInnerLayout = 262;
+
+    GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int appId,
+            QWidget *parent = nullptr);
+    ~GLayout() override;
+
+    ZWQglayout &record() { return *m_record; }
+    const ZWQglayout &record() const { return *m_record; }
+    // The rectangle (g/4) and frame (g/6) records the layout paints its background and frame from.
+    const ZWQbcgrect &backgroundRecord() const { return m_rect; }
+    const ZWQbcgrahm &frameRecord() const { return m_frame; }
+    InnerLayoutInterface *innerLayout() const { return m_inner; }
+    qint32 layevnr() const;
+    quint8 kind() const;
+
+    // applyRecord, then the correction of size modes that do not fit the kind: 264 with the
+    // message when one was corrected, else 0.
+    int checkSizeModes(QString *message);
+    // Creates the inner layout and applies design and geometry: 252 when the kind was unknown
+    // and a vertical linear layout was made instead, else 0.
+    int applyLayoutPosition();
+    bool addElement(GElement *element);
+    // The main entry for a new available size (pixels, frame included).
+    void reorderElements(QSize available, quint16 leadFlags, bool force);
+    void setAvailableWidth(double mm, quint16 leadFlags);
+    void setAvailableHeight(double mm, quint16 leadFlags);
+    void setFormContext(FormContext *context);
+    FormContext *formContext() const { return m_formContext; }
+    void setFixed(bool fixed) { m_fixed = fixed; }
+    bool isFixed() const { return m_fixed; }
+    void setParentLayout(GLayout *parent) { m_parentLayout = parent; }
+    GLayout *parentLayout() const { return m_parentLayout; }
+    int headerHeight() const;
+    bool findLastVisibleElement(double top, double bottom, quint8 *recordType, qint32 *evsub,
+                                qint32 *parlayevnr);
+    void saveScrollPositions();
+    bool isCollapsed() const { return m_collapsed; }
+    void setCollapsed(bool closed);
+    void setSubLayoutsCollapsed(bool closed, bool childrenOnly);
+    void markHasWidgets();
+    bool hasWidgets() const { return m_hasWidgets; }
+    QSizeF logicalSizeMm() const { return m_logicalSize; }
+    QSize logicalSizePixels() const;
+    FrameFocusResponsibleInterface *innerFocusResponsible() const;
+    QSize availableSize() const { return m_available; }
+    bool isHorizontallyScrollable() const;
+    bool isVerticallyScrollable() const;
+    QScrollArea *scrollArea() const { return m_scrollArea; }
+    // Places header, scroll area and content in the element's pixel rectangle.
+    void relayout();
+
+    // Forwarded to the inner layout.
+    bool removeElement(quint8 recordType, qint32 evsub, QString *log);
+    bool removeEvsub(qint32 evsub);
+    void processDeleteCommand(const ZWQobject &command);
+    GElement *findElement(quint8 recordType, qint32 evsub) const;
+    bool processCursor(const ZWQobject &cursor, QString *log);
+    void processLaybr(const ZWQobject &laybr);
+    void processIconUpdate(const QString &name);
+    void processLinearOption();
+    bool findText(quint8 typeFilter, int mode, const QString &text);
+    bool findAgain(int direction);
+    int rowCount() const;
+    int maxCaptionWidth(bool withSubLayouts) const;
+    void setCaptionOffset(double mm);
+    void inheritOptions(const ZWQobject &layoutRecord);
+    void setLayoutOptionA(bool cursorMode);
+    bool needsRecalculation(bool deep) const;
+    bool childNeedsRelayout() const;
+
+    // GElement
+    bool applyRecord() override;
+    QString describe() const override;
+    bool updateGeometry() override;
+    void updatePosition(double *x, double *y) override;
+    void setLayoutCell(int line, int index) override;
+    void setLogicalWidth(double mm) override;
+    void setLogicalHeight(double mm) override;
+    bool setLogicalSize(double width, double height) override;
+    void setParlayevnr(qint32 parlayevnr) override;
+    void logicalSize(double *width, double *height, int mode) const override;
+    bc_gpos *gpos() override;
+    const bc_gpos *gpos() const override;
+    quint8 recordType() const override { return 9; }
+    bool eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const override;
+    bool isChangeRecord() const override;
+    void applyPosition() override;
+    void refreshDesign() override;
+    void updateColors() override;
+    void updateFrameStyle() override;
+    void updateFonts() override;
+    void updateDesign() override;
+    void updateTranslations() override;
+    bool updateFromElement(GElement *newer, QString *log) override;
+    void applyLayoutOptions(quint32 options, int width) override;
+    void setParentWidget(QWidget *parent) override;
+    bool setDisabled(bool disabled) override;
+    bool isAutoSize(bool horizontal) const override;
+    bool isStretchable(bool horizontal) const override;
+    int captionWidth() const override;
+    int inputWidth() const override;
+    void setCaptionWidth(int width) override;
+    void setBlocked(bool blocked) override;
+    void setFocusSuspended(bool suspended) override;
+    bool processKeyFunction(int function, bool *sendClick) override;
+
+    // FrameFocusResponsibleInterface
+    void clearElements() override;
+    void installFocusFilter(QObject *filter) override;
+    void setFocusToWidget() override;
+    void setCurrentElement(FrameFocusInterface *element) override;
+    void updateElementRect(const QRect &rect) override;
+    bool processKeyFunction(int function, FrameFocusInterface *element) override;
+    bool isCursorModeActive() const override;
+    bool isFirstFocusElement(FrameFocusInterface *element) const override { Q_UNUSED(element) return false; }
+    bool isLastFocusElement(FrameFocusInterface *element) const override { Q_UNUSED(element) return false; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void sendZwqObject(ZWQobject *package);
+    void sendEvent(const bcallTyp &event);
+    void notifyGeometryUpdated();
+    void makeEnsureVisible(QPoint pos, int layevnr);
+    void closed(int layevnr, bool closed);
+    void contentChangedSize(bool verticalScrollbarIsVisible, bool horizontalScrollbarIsVisible);
+
+public slots:
+    void processMakeEnsureVisible(QPoint pos, int layevnr);
+    void processMakeEnsureVisible(QPoint pos);
+    // A sub-layout or the inner layout changed its geometry; reported upwards once per turn of
+    // the event loop however often it is asked.
+    void processNotifyGeometryUpdated();
+    void processSendLaybr(const bcrlaybrTyp &rlaybr);
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void emitPendingGeometryUpdate();
+
+private:
+    quint8 byte(int offset) const;
+    void setByte(int offset, quint8 value);
+    quint16 leadFlags(quint16 callerFlags) const;
+    void requestGeometryUpdate();
+
+    std::unique_ptr<ZWQglayout> m_record;
+    ZWQbcgrect m_rect;
+    ZWQbcgrahm m_frame;
+    qint32 m_partnerLayevnr = 0;
+    qint32 m_partnerWindow = 0;
+    bool m_coupledWidth = false;
+    bool m_coupledHeight = false;
+    GLayout *m_parentLayout = nullptr;
+    qint32 m_windowEvnr = 0;
+    bool m_fixed = false;
+    double m_insetLeft = 0.0;
+    double m_insetTop = 0.0;
+    double m_insetRight = 0.0;
+    double m_insetBottom = 0.0;
+    QFont m_headerFont;
+    int m_spacing = 0;
+    double m_spacingMm = 0.0;
+    QScrollArea *m_scrollArea = nullptr;
+    QSize m_available;
+    bool m_hasWidgets = false;
+    QSizeF m_logicalSize {0.0, 0.0};
+    bool m_reserveHeight = false;
+    bool m_reserveWidth = false;
+    int m_verticalPolicy = Qt::ScrollBarAsNeeded;
+    int m_horizontalPolicy = Qt::ScrollBarAsNeeded;
+    double m_captionOffset = 0.0;
+    QRect m_headerRect;
+    QColor m_headerBackground;
+    QRect m_titleRect;
+    int m_titleWidth = 0;
+    QColor m_titleColor;
+    int m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_collapsed = false;
+    bool m_relayoutRunning = false;
+    bool m_geometryUpdatePending = false;
+    bool m_hasSavedVertical = false;
+    bool m_hasSavedHorizontal = false;
+    int m_savedVertical = 0;
+    int m_savedHorizontal = 0;
+    bool m_kindReplaced = false;
+    FormContext *m_formContext = nullptr;
+    InnerLayoutInterface *m_inner = nullptr;
+    QWidget *m_innerWidget = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "view/innerlayoutinterface.h"
+
+InnerLayoutInterface::~InnerLayoutInterface() = default;

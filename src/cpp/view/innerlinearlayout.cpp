@@ -1,0 +1,529 @@
+#include "view/innerlinearlayout.h"
+
+#include "model/specialappmodel.h"
+#include "records/bceeventtyp.h"
+#include "records/bcgpos.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "view/formcontext.h"
+#include "view/gelement.h"
+#include "view/glayout.h"
+#include "view/layoutrecord.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace LayoutRecord;
+
+namespace {
+
+constexpr quint8 FieldType = 11;
+constexpr quint8 PositionAligned = 4;
+constexpr int TextMissingReference = 276;
+constexpr quint8 FitCountKind = 16;
+constexpr quint8 DragEventText = 3;
+
+// Offsets of the table font record g/16 (kept) and of the reply r/6.
+constexpr int LaybrEvnr = 8;
+constexpr int LaybrLayevnr = 12;
+constexpr int LaybrColumns = 16;
+constexpr int LaybrFontIndex = 17;
+constexpr int LaybrFontSize = 24;
+constexpr int LaybrLineHeight = 32;
+constexpr int LaybrWidths = 48;
+
+bool isSubLayout(const GElement *element)
+{
+    return element->recordType() == LayoutElementType;
+}
+
+GLayout *asLayout(GElement *element)
+{
+    return isSubLayout(element) ? dynamic_cast<GLayout *>(element) : nullptr;
+}
+
+double layoutRand(GElement *element, int side)
+{
+    GLayout *layout = asLayout(element);
+    return layout ? layout->record().value<double>(Rand + 8 * side) : 0.0;
+}
+
+quint8 mouseButton(const QMouseEvent *event)
+{
+    switch (event->button()) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+} // namespace
+
+InnerLinearLayout::InnerLinearLayout(GlobalContext *context, int appId, const char *record,
+                                     QWidget *parent)
+    : InnerLayoutBase(context, appId, record, parent)
+{
+    bchcmd header;
+    header.lenc = LaybrSize;
+    header.cmgr = 'g';
+    header.cmd = 16;
+    header.toBytes(m_laybr);
+    setLaybrValue<qint32>(LaybrEvnr, layoutGpos()->parevnr);
+    setLaybrValue<qint32>(LaybrLayevnr, layoutRecord().value<qint32>(Layevnr));
+
+    const QString number = QString::number(layoutRecord().value<qint32>(Layevnr));
+    switch (recordByte(Typ)) {
+    case 1:
+        setObjectName(QStringLiteral("HOR layout ") + number);
+        break;
+    case 3:
+        setObjectName(QStringLiteral("VER layout ") + number);
+        break;
+    case 6:
+        setObjectName(QStringLiteral("LIH layout ") + number);
+        break;
+    case 7:
+        setObjectName(QStringLiteral("LIV layout ") + number);
+        break;
+    default:
+        break;
+    }
+}
+
+InnerLinearLayout::~InnerLinearLayout() = default;
+
+template <typename T>
+T InnerLinearLayout::laybrValue(int offset) const
+{
+    T result{};
+    std::memcpy(&result, m_laybr + offset, sizeof(T));
+    return result;
+}
+
+template <typename T>
+void InnerLinearLayout::setLaybrValue(int offset, T value)
+{
+    std::memcpy(m_laybr + offset, &value, sizeof(T));
+}
+
+bool InnerLinearLayout::isHorizontal() const
+{
+    // LIV lines its elements up side by side, like HOR.
+    const quint8 typ = recordByte(Typ);
+    return typ == 1 || typ == 7;
+}
+
+bool InnerLinearLayout::addElement(GElement *element)
+{
+    InnerLayoutBase::addElement(element);
+    const quint8 typ = recordByte(Typ);
+    if ((typ == 1 && element->isAutoSize(false)) || (typ == 3 && element->isAutoSize(true)))
+        m_hasAutoSizeElement = true;
+    return true;
+}
+
+bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool deep)
+{
+    if (!sizeChanged(available, deep))
+        return false;
+    clearSizesDirty();
+    const bool horizontal = isHorizontal();
+    const quint8 sizeMode = horizontal ? recordByte(Grox) : recordByte(Groy);
+    const quint16 leadByte = horizontal ? 0x0001 : 0x0100;
+    const quint16 leadMask = horizontal ? 0xFF00 : 0x00FF;
+
+    quint16 childFlags = leadFlags;
+    if (!elements().isEmpty() && !isSubLayout(elements().first()))
+        childFlags = quint16((childFlags & leadMask) | leadByte);
+
+    int stretchable = 0;
+    int stretchTotal = 0;
+    for (qint32 number : subLayoutNumbers()) {
+        GLayout *layout = subLayout(number);
+        if (!layout)
+            continue;
+        layout->reorderElements(available, childFlags, deep);
+        childFlags = quint16((childFlags & leadMask) | leadByte);
+        if (sizeMode != 1)
+            continue;
+        const QSize logical = layout->logicalSizePixels();
+        const int s = horizontal ? logical.width() : logical.height();
+        if (horizontal)
+            available.setWidth(available.width() - s);
+        else
+            available.setHeight(available.height() - s);
+        if (layout->isStretchable(horizontal)) {
+            ++stretchable;
+            stretchTotal += s;
+        }
+    }
+
+    double fixedMm = placeLinear(leadFlags);
+
+    GlobalContext *ctx = context();
+    if (ctx && sizeMode == 1 && stretchable >= 1 && elements().size() > 1) {
+        const int fixed = ctx->mmToPixel(fixedMm, horizontal);
+        QSize last = lastAvailableSize();
+        int mainExtent = horizontal ? last.width() : last.height();
+        const int gap = ctx->fiveMillimetrePixels();
+        const int minShare = ctx->scrollBarExtent(false) + 2 * gap;
+        const int minRest = ctx->mmToPixel(8.0, horizontal);
+        int rest = mainExtent > fixed ? mainExtent - fixed : gap;
+        if (stretchTotal == 0)
+            mainExtent /= stretchable;
+        auto placeShare = [&](GLayout *layout, int share) {
+            QSize size = last;
+            if (horizontal)
+                size.setWidth(share);
+            else
+                size.setHeight(share);
+            layout->reorderElements(size, leadFlags, deep);
+        };
+        auto extentOf = [&](GLayout *layout) {
+            const QSize logical = layout->logicalSizePixels();
+            return horizontal ? logical.width() : logical.height();
+        };
+        QList<GLayout *> working;
+        bool secondPass = false;
+        int remaining = stretchable;
+        for (qint32 number : subLayoutNumbers()) {
+            GLayout *layout = subLayout(number);
+            if (!layout || !layout->isStretchable(horizontal))
+                continue;
+            working.append(layout);
+            const int c = extentOf(layout);
+            int share = mainExtent;
+            if (stretchTotal != 0) {
+                share = int(std::floor(double(c) * rest / stretchTotal));
+                if (stretchable > 1 && (c - share < minRest || share < minShare)) {
+                    if (remaining > 1) {
+                        --remaining;
+                    } else {
+                        working.removeOne(layout);
+                        secondPass = true;
+                    }
+                    continue;
+                }
+            }
+            rest -= share;
+            placeShare(layout, share);
+            --remaining;
+        }
+        if (secondPass) {
+            while (!working.isEmpty()) {
+                GLayout *layout = working.takeLast();
+                const int share = int(std::floor(double(extentOf(layout)) * rest / stretchTotal));
+                if (working.isEmpty() || share >= minShare) {
+                    rest -= share;
+                    placeShare(layout, share);
+                }
+                if (rest < 1)
+                    break;
+            }
+        }
+        fixedMm = placeLinear(leadFlags);
+    }
+    Q_UNUSED(fixedMm)
+    finishPlacement();
+    return true;
+}
+
+double InnerLinearLayout::placeLinear(quint16 leadFlags)
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return 0.0;
+    const bool leadLeft = leadFlags & 0x00FF;
+    const bool leadTop = leadFlags & 0xFF00;
+    const bool horizontal = isHorizontal();
+    double x = 0.0;
+    double y = 0.0;
+    double cross = 0.0;
+    double fixed = 0.0;
+    double lastAfterBottom = 0.0;
+    const double offset = layoutIndex() == 0 ? captionOffset() : 0.0;
+    bool first = true;
+    const QList<GElement *> list = elements();
+    for (GElement *element : list) {
+        if (element->isChild() || element->isElementHidden())
+            continue;
+        double w = 0.0;
+        double h = 0.0;
+        element->logicalSize(&w, &h, 1);
+        const bool sub = isSubLayout(element);
+        const double beforeLeft = sub ? layoutRand(element, 0) : abst(0);
+        const double beforeTop = sub ? layoutRand(element, 1) : abst(1);
+        const double afterRight = sub ? 0.0 : abst(2);
+        const double afterBottom = sub ? 0.0 : abst(3);
+        GLayout *layout = asLayout(element);
+        if (horizontal) {
+            if (!sub) {
+                x = first ? captionOffset() + (leadLeft ? abst(0) : 0.0) : x + abst(0);
+            } else if (!first || leadLeft) {
+                x += beforeLeft;
+            }
+            if (leadTop)
+                y = beforeTop;
+            if (layout && layout->isStretchable(true))
+                w = std::min(w, ctx->pixelToMmX(layout->sizeHint().width()));
+        } else {
+            x = (sub ? 0.0 : offset) + (leadLeft ? beforeLeft : 0.0);
+            if (!first || leadTop)
+                y += beforeTop;
+            if (layout && layout->isStretchable(false))
+                h = std::min(h, ctx->pixelToMmY(layout->sizeHint().height()));
+        }
+        const bc_gpos *block = element->gpos();
+        if (block->pos == PositionAligned) {
+            double aligned = 0.0;
+            if (elementPosition(block->cmd, block->parevsub, &aligned))
+                x = aligned;
+            else
+                reportIssue(TextMissingReference, referenceDetails(element));
+        }
+        element->updatePosition(&x, &y);
+        if (horizontal) {
+            x += w;
+            cross = std::max(cross, y + h + afterBottom);
+            if (!element->isStretchable(true))
+                fixed += abst(0) + w;
+        } else {
+            y += h;
+            cross = std::max(cross, x + w + afterRight);
+            if (!element->isStretchable(false))
+                fixed += abst(3) + h;
+        }
+        lastAfterBottom = afterBottom;
+        first = false;
+    }
+    if (horizontal)
+        setContentSize(QSize(ctx->mmToPixelX(x), ctx->mmToPixelY(cross)));
+    else
+        setContentSize(QSize(ctx->mmToPixelX(cross), ctx->mmToPixelY(y + lastAfterBottom)));
+    return fixed;
+}
+
+void InnerLinearLayout::calculateSize()
+{
+    GlobalContext *ctx = context();
+    const QList<GElement *> list = elements();
+    if (!ctx || list.isEmpty())
+        return;
+    double wa = ctx->pixelToMmX(width());
+    double ha = ctx->pixelToMmY(height());
+    if (reserveWidth())
+        wa -= ctx->scrollBarExtentMm();
+    if (reserveHeight())
+        ha -= ctx->scrollBarExtentMm();
+    const quint8 typ = recordByte(Typ);
+    const quint8 rahmen = recordByte(Rahmen);
+    const bool firstIsSub = isSubLayout(list.first());
+    if (typ == 1) {
+        if (!(rahmen & RahmenLastRight)) {
+            const double d = wa - ctx->pixelToMmX(sizeHint().width());
+            if (layoutGpos()->xanchor == 1 && d > 0) {
+                const double firstX = list.first()->gpos()->x;
+                for (GElement *element : list) {
+                    double x = element->gpos()->x + d / 2 - firstX;
+                    double y = element->gpos()->y;
+                    element->updatePosition(&x, &y);
+                }
+            }
+        } else {
+            GElement *last = list.last();
+            const double right = isSubLayout(last) ? layoutRand(last, 2) : abst(2);
+            const double before = last->gpos()->x;
+            double x = wa - last->gpos()->width - right;
+            double y = last->gpos()->y;
+            last->updatePosition(&x, &y);
+            if (list.size() >= 2) {
+                GElement *previous = list.at(list.size() - 2);
+                const double left = isSubLayout(last) ? layoutRand(last, 0) : abst(0);
+                previous->setLogicalWidth(x - left - previous->gpos()->x);
+                previous->updateGeometry();
+            }
+            if (x != before)
+                update();
+        }
+        if (m_hasAutoSizeElement) {
+            for (GElement *element : list) {
+                if (!element->isAutoSize(false))
+                    continue;
+                if (GLayout *layout = asLayout(element))
+                    layout->setAvailableHeight(ha - layoutRand(element, 1) - layoutRand(element, 3),
+                                               firstIsSub ? 0 : 1);
+                else {
+                    element->setLogicalHeight(ha - abst(1) - abst(3));
+                    element->updateGeometry();
+                }
+            }
+        }
+    } else if (typ == 3) {
+        if (rahmen & RahmenLastBottom) {
+            GElement *last = list.last();
+            const double bottom = isSubLayout(last) ? layoutRand(last, 3) : abst(3);
+            const double before = last->gpos()->y;
+            double x = last->gpos()->x;
+            double y = ha - last->gpos()->height - bottom;
+            last->updatePosition(&x, &y);
+            if (list.size() >= 2) {
+                GElement *previous = list.at(list.size() - 2);
+                const double top = isSubLayout(last) ? layoutRand(last, 1) : abst(1);
+                previous->setLogicalHeight(y - top - previous->gpos()->y);
+                previous->updateGeometry();
+            }
+            if (y != before)
+                update();
+        }
+        if (m_hasAutoSizeElement) {
+            for (GElement *element : list) {
+                if (!element->isAutoSize(true))
+                    continue;
+                if (GLayout *layout = asLayout(element))
+                    layout->setAvailableWidth(wa - layoutRand(element, 0) - layoutRand(element, 2),
+                                              firstIsSub ? 0 : 1);
+                else {
+                    element->setLogicalWidth(wa - abst(0) - abst(2) - captionOffset());
+                    element->updateGeometry();
+                }
+            }
+        }
+    }
+}
+
+int InnerLinearLayout::rowCount() const
+{
+    if (elements().isEmpty())
+        return 0;
+    return recordByte(Typ) == 1 ? 1 : elements().size();
+}
+
+int InnerLinearLayout::columnCount() const
+{
+    if (elements().isEmpty())
+        return 0;
+    return recordByte(Typ) == 3 ? 1 : elements().size();
+}
+
+void InnerLinearLayout::setCaptionWidth(int pixels)
+{
+    const QList<GElement *> list = elements();
+    if (list.isEmpty())
+        return;
+    if (recordByte(Typ) == 1) {
+        GElement *first = list.first();
+        if (first->recordType() == FieldType || isSubLayout(first))
+            first->setCaptionWidth(pixels);
+    } else {
+        for (GElement *element : list) {
+            if (!element->isChild())
+                element->setCaptionWidth(pixels);
+        }
+    }
+    setDirty();
+}
+
+void InnerLinearLayout::processLaybr(const ZWQobject &laybr)
+{
+    std::memcpy(m_laybr, laybr.getPackage(), std::min(LaybrSize, laybr.recordSize()));
+    const double lineHeight = laybrValue<double>(LaybrLineHeight);
+    if (lineHeight <= 0)
+        return;
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    const double fontSize = laybrValue<double>(LaybrFontSize);
+    if (ctx->getLogger())
+        ctx->getLogger()->log(QStringLiteral("Layout empfangen glaybr: bcglayout.layevnr = ")
+                                  + QString::number(layoutRecord().value<qint32>(Layevnr))
+                                  + QStringLiteral(" glaybr.layevnr =")
+                                  + QString::number(laybrValue<qint32>(LaybrLayevnr))
+                                  + QStringLiteral(" fa = ") + QString::number(fontSize, 'g', 6)
+                                  + QStringLiteral("mm fh = ") + QString::number(lineHeight, 'g', 6)
+                                  + QStringLiteral("mm."),
+                              krsGlobals::Information, QString(), -1, krsGlobals::NoCode);
+    SpecialAppModel *model = ctx->programFontModel(appId());
+    if (!model)
+        return;
+    m_sharedFont = model->font(laybrValue<qint8>(LaybrFontIndex));
+    m_sharedFont.setPixelSize(std::max(1, ctx->mmToPixelY(fontSize)));
+    m_sharedFontValid = true;
+}
+
+void InnerLinearLayout::processLinearOption()
+{
+    const QList<GElement *> list = elements();
+    GlobalContext *ctx = context();
+    if (list.isEmpty() || !ctx)
+        return;
+    bceeventTyp &event = templateEvent();
+    if (isHorizontal()) {
+        const int width = ctx->mmToPixelX(list.first()->gpos()->width);
+        // Without a width there is no count to report.
+        if (width == 0)
+            return;
+        event.fitAcross = double(lastAvailableSize().width()) / width;
+    } else {
+        const int height = ctx->mmToPixelY(list.first()->gpos()->height);
+        if (height == 0)
+            return;
+        event.fitDown = double(lastAvailableSize().height()) / height;
+    }
+    event.evfkt = FitCountKind;
+    emitTemplate();
+}
+
+void InnerLinearLayout::clearElements()
+{
+    m_columnWidths.clear();
+    m_columnDecimals.clear();
+    m_hasAutoSizeElement = false;
+    InnerLayoutBase::clearElements();
+}
+
+void InnerLinearLayout::dropOnElement(GElement *target, QMouseEvent *event)
+{
+    FormContext *form = formContext();
+    GElement *pressed = form ? form->pressedElement : nullptr;
+    if (target == pressed && (recordByte(Maus) & MouseDrag)) {
+        handleClick(event, false);
+    } else if (pressed) {
+        const int a = elementIndex(pressed);
+        const int b = elementIndex(target);
+        GElement *first = b < a ? target : pressed;
+        GElement *second = b < a ? pressed : target;
+        bceeventTyp &record = templateEvent();
+        record.evnr = form->windowNumber;
+        record.evtext = DragEventText;
+        record.mbutton = mouseButton(event);
+        if (first->eventSource(&record.evsub, &record.evtyp, &record.evfkt, &record.parlayevnr))
+            record.mstat = 1;
+        if (second->eventSource(&record.evsub2, &record.evtyp, &record.evfkt, &record.parlayevnr2))
+            record.mstat = 0;
+        emitTemplate();
+    }
+    if (form)
+        form->pressedElement = nullptr;
+}
+
+void InnerLinearLayout::distributeSurplus(QVector<int> &widths, int a)
+{
+    const int k = widths.size();
+    if (k == 0)
+        return;
+    const int share = std::max(a / k, 1);
+    int given = 0;
+    for (int i = 0; i < k - 1; ++i) {
+        if ((i + 1) * share > a)
+            break;
+        widths[i] += share;
+        given += share;
+    }
+    widths[k - 1] += std::max(a - given, 0);
+}

@@ -1,0 +1,276 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "formrecords.h"
+
+#include "utilitys/krsglobals.h"
+#include "view/formcontext.h"
+#include "view/glayout.h"
+#include "view/innerlinearlayout.h"
+#include "view/layoutrecord.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
+
+#include <memory>
+#include <vector>
+
+using FormRecords::LayoutFields;
+
+class TstGLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kindsMakeTheirInnerLayout_data();
+    void kindsMakeTheirInnerLayout();
+    void sizeModesAreCorrected_data();
+    void sizeModesAreCorrected();
+    void nestedFormIsPainted();
+    void geometryUpdatesAreCoalesced();
+    void removalWithoutInnerLayoutNamesTheLayout();
+    void lastVisibleElement();
+
+private:
+    std::unique_ptr<GLayout> makeLayout(const LayoutFields &fields, int *result = nullptr);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+};
+
+void TstGLayout::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, RenderRecords::Mm, RenderRecords::Mm);
+}
+
+std::unique_ptr<GLayout> TstGLayout::makeLayout(const LayoutFields &fields, int *result)
+{
+    auto layout = std::make_unique<GLayout>(FormRecords::layout(fields), m_context, 1);
+    layout->checkSizeModes(nullptr);
+    const int answer = layout->applyLayoutPosition();
+    if (result)
+        *result = answer;
+    return layout;
+}
+
+void TstGLayout::kindsMakeTheirInnerLayout_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("typAfter");
+    QTest::addColumn<QString>("innerName");
+
+    QTest::newRow("HOR") << 1 << 0 << 1 << QStringLiteral("HOR layout 5");
+    QTest::newRow("VER") << 3 << 0 << 3 << QStringLiteral("VER layout 5");
+    QTest::newRow("ABS") << 5 << 0 << 5 << QString();
+    QTest::newRow("LIH") << 6 << 0 << 6 << QStringLiteral("LIH layout 5");
+    QTest::newRow("LIV") << 7 << 0 << 7 << QStringLiteral("LIV layout 5");
+    QTest::newRow("TBN") << 11 << 0 << 11 << QString();
+    QTest::newRow("TBE") << 12 << 0 << 12 << QString();
+    QTest::newRow("0 becomes VER") << 0 << 252 << 3 << QStringLiteral("VER layout 5");
+    QTest::newRow("8 becomes VER") << 8 << 252 << 3 << QStringLiteral("VER layout 5");
+    QTest::newRow("200 becomes VER") << 200 << 252 << 3 << QStringLiteral("VER layout 5");
+}
+
+void TstGLayout::kindsMakeTheirInnerLayout()
+{
+    QFETCH(int, typ);
+    QFETCH(int, answer);
+    QFETCH(int, typAfter);
+    QFETCH(QString, innerName);
+
+    LayoutFields fields;
+    fields.typ = quint8(typ);
+    fields.layevnr = 5;
+    int result = -1;
+    auto layout = makeLayout(fields, &result);
+    QCOMPARE(result, answer);
+    QCOMPARE(int(layout->record().value<quint8>(9)), typAfter);
+    auto *inner = dynamic_cast<InnerLinearLayout *>(layout->innerLayout());
+    QVERIFY(inner);
+    QCOMPARE(inner->objectName(), innerName);
+    // Named after the kind as received.
+    QCOMPARE(layout->objectName(),
+             QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(typ)
+                 + QStringLiteral(" 5,500"));
+    QCOMPARE(layout->gpos()->evsub, 5);
+}
+
+void TstGLayout::sizeModesAreCorrected_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<int>("grox");
+    QTest::addColumn<int>("groy");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("groxAfter");
+    QTest::addColumn<int>("groyAfter");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("HOZ without columns, content width")
+        << 2 << 2 << 0 << 264 << 1 << 0
+        << QStringLiteral(" BCG_LAY_TYP_HOZ. bcglayout.spalten = 0/ bcglayout.grox = BCG_LAY_GRO_WRC");
+    QTest::newRow("TBH content width, manual height")
+        << 9 << 2 << 0 << 264 << 3 << 1
+        << QStringLiteral(" BCG_LAY_TYP_TBH. bcglayout.grox = BCG_LAY_GRO_WRC bcglayout.groy = BCG_LAY_GRO_MAN");
+    QTest::newRow("TBH fitting") << 9 << 0 << 1 << 0 << 0 << 1 << QStringLiteral(" BCG_LAY_TYP_TBH.");
+    QTest::newRow("VER untouched") << 3 << 2 << 2 << 0 << 2 << 2 << QString();
+}
+
+void TstGLayout::sizeModesAreCorrected()
+{
+    QFETCH(int, typ);
+    QFETCH(int, grox);
+    QFETCH(int, groy);
+    QFETCH(int, answer);
+    QFETCH(int, groxAfter);
+    QFETCH(int, groyAfter);
+    QFETCH(QString, message);
+
+    LayoutFields fields;
+    fields.typ = quint8(typ);
+    fields.grox = quint8(grox);
+    fields.groy = quint8(groy);
+    GLayout layout(FormRecords::layout(fields), m_context, 1);
+    QString text;
+    QCOMPARE(layout.checkSizeModes(&text), answer);
+    QCOMPARE(text, message);
+    QCOMPARE(int(layout.record().value<quint8>(12)), groxAfter);
+    QCOMPARE(int(layout.record().value<quint8>(13)), groyAfter);
+}
+
+void TstGLayout::nestedFormIsPainted()
+{
+    // A VER root holding a HOR row of two rectangles above a VER column of one, each sub-layout
+    // framed by its own 1 mm distances; painted into an image as a window would show it.
+    std::vector<std::unique_ptr<GRect>> rects;
+    rects.push_back(FormRecords::rect(m_context, 10, 20, 10, QColor(200, 0, 0)));
+    rects.push_back(FormRecords::rect(m_context, 11, 30, 10, QColor(0, 160, 0)));
+    rects.push_back(FormRecords::rect(m_context, 12, 40, 15, QColor(0, 0, 200)));
+
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    LayoutFields rootFields;
+    rootFields.typ = 3;
+    rootFields.layevnr = 1;
+    rootFields.grox = 1;
+    rootFields.groy = 1;
+    auto root = makeLayout(rootFields);
+    form.layouts.insert(1, root.get());
+    root->setFormContext(&form);
+
+    std::vector<std::unique_ptr<GLayout>> subs;
+    const quint8 kinds[2] = {1, 3};
+    for (int i = 0; i < 2; ++i) {
+        LayoutFields fields;
+        fields.typ = kinds[i];
+        fields.layevnr = 2 + i;
+        fields.parlayevnr = 1;
+        fields.abst[0] = 1;
+        fields.rand[0] = 2;
+        fields.rand[1] = 2;
+        subs.push_back(makeLayout(fields));
+        form.layouts.insert(2 + i, subs.back().get());
+        subs.back()->setFormContext(&form);
+        QVERIFY(root->addElement(subs.back().get()));
+    }
+    QVERIFY(subs.at(0)->addElement(rects.at(0).get()));
+    QVERIFY(subs.at(0)->addElement(rects.at(1).get()));
+    QVERIFY(subs.at(1)->addElement(rects.at(2).get()));
+    const auto forget = qScopeGuard([&root] { root->clearElements(); });
+
+    root->reorderElements(QSize(320, 240), 0, false);
+    QCOMPARE(root->pixelRect().size(), QSize(320, 240));
+    // The HOR row: 20 mm, then 1 mm and 30 mm; the sub-layout 2 mm from the root's edges.
+    QCOMPARE(subs.at(0)->gpos()->x, 0.0);
+    QCOMPARE(subs.at(0)->gpos()->y, 0.0);
+    QCOMPARE(rects.at(0)->gpos()->x, 0.0);
+    QCOMPARE(rects.at(1)->gpos()->x, 21.0);
+    QCOMPARE(subs.at(0)->pixelRect().size(), QSize(51 * 4, 10 * 4));
+    QCOMPARE(subs.at(1)->gpos()->y, 12.0);
+    QCOMPARE(subs.at(1)->pixelRect().size(), QSize(40 * 4, 15 * 4));
+
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    root->render(&image);
+    const QString artefact =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tst_glayout_nested_form.png");
+    QVERIFY(image.save(artefact));
+    // Each rectangle shows at its place in the window; the gaps stay empty.
+    const QColor background = image.pixelColor(300, 200);
+    QCOMPARE(image.pixelColor(10, 20), QColor(200, 0, 0));
+    QCOMPARE(image.pixelColor(84 + 60, 20), QColor(0, 160, 0));
+    QCOMPARE(image.pixelColor(82, 20), background);
+    QCOMPARE(image.pixelColor(80, 44), background);
+    QCOMPARE(image.pixelColor(80, 48 + 30), QColor(0, 0, 200));
+    QCOMPARE(image.pixelColor(170, 48 + 30), background);
+}
+
+void TstGLayout::geometryUpdatesAreCoalesced()
+{
+    LayoutFields fields;
+    fields.typ = 3;
+    fields.layevnr = 3;
+    auto layout = makeLayout(fields);
+    QSignalSpy updates(layout.get(), &GLayout::notifyGeometryUpdated);
+    // A layout without input fields has nothing to report.
+    layout->processNotifyGeometryUpdated();
+    QCoreApplication::processEvents();
+    QCOMPARE(updates.count(), 0);
+
+    layout->markHasWidgets();
+    for (int i = 0; i < 100; ++i)
+        layout->processNotifyGeometryUpdated();
+    QCOMPARE(updates.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(updates.count(), 1);
+    layout->processNotifyGeometryUpdated();
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 2, 30000);
+}
+
+void TstGLayout::removalWithoutInnerLayoutNamesTheLayout()
+{
+    // A tab kind has no inner layout here: forwarding answers nothing and names the layout.
+    LayoutFields fields;
+    fields.typ = 9;
+    fields.layevnr = 6;
+    fields.groy = 1;
+    auto layout = makeLayout(fields);
+    QVERIFY(!layout->innerLayout());
+    QString log;
+    QVERIFY(!layout->removeElement('B', 3, &log));
+    QVERIFY(log.endsWith(QStringLiteral(" cmd = B, evsub = 3, glayout.layevnr = 6, wwin.evnr = 500")));
+    auto rect = FormRecords::rect(m_context, 10, 5, 5);
+    QVERIFY(!layout->addElement(rect.get()));
+}
+
+void TstGLayout::lastVisibleElement()
+{
+    std::vector<std::unique_ptr<GRect>> rects;
+    for (int i = 0; i < 3; ++i)
+        rects.push_back(FormRecords::rect(m_context, 10 + i, 10, 10));
+    LayoutFields fields;
+    fields.typ = 3;
+    auto layout = makeLayout(fields);
+    for (auto &rect : rects)
+        layout->addElement(rect.get());
+    layout->reorderElements(QSize(100, 400), 0, false);
+    quint8 type = 0;
+    qint32 evsub = 0;
+    qint32 parlayevnr = -1;
+    // The whole layout is visible down to its bottom.
+    QVERIFY(!layout->findLastVisibleElement(0, 30, &type, &evsub, &parlayevnr));
+    QVERIFY(layout->findLastVisibleElement(0, 15, &type, &evsub, &parlayevnr));
+    QCOMPARE(int(type), 4);
+    QCOMPARE(evsub, 11);
+}
+
+KRS_TEST_MAIN(TstGLayout)
+
+#include "tst_glayout.moc"
