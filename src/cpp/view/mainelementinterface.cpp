@@ -1,0 +1,3 @@
+#include "view/mainelementinterface.h"
+
+MainElementInterface::~MainElementInterface() = default;

@@ -1,0 +1,86 @@
+#include "view/radiobutton.h"
+
+#include "view/checkbox.h"
+
+#include <QMouseEvent>
+
+RadioButton::RadioButton(QWidget *parent) : QRadioButton(parent) {}
+
+bool RadioButton::isCheckedText(const QString &text)
+{
+    return CheckBox::isCheckedText(text);
+}
+
+void RadioButton::setValueText(const QString &text)
+{
+    setCheckedState(isCheckedText(text));
+}
+
+void RadioButton::setCheckedState(bool checked)
+{
+    if (isChecked() != checked)
+        setChecked(checked);
+}
+
+void RadioButton::focusElement(Qt::FocusReason reason)
+{
+    setFocus(reason);
+    if (reason == Qt::MouseFocusReason)
+        toggle();
+}
+
+void RadioButton::setError(bool value, bool setFocus)
+{
+    if (value != m_error) {
+        m_error = value;
+        emit errorChanged(m_evsub, value, setFocus);
+    }
+}
+
+bool RadioButton::takeValueChange()
+{
+    if (isChecked() == m_storedChecked)
+        return false;
+    m_storedChecked = isChecked();
+    return true;
+}
+
+void RadioButton::focusInEvent(QFocusEvent *event)
+{
+    QRadioButton::focusInEvent(event);
+    m_storedChecked = isChecked();
+    emit gotFocus(m_evsub);
+}
+
+void RadioButton::focusOutEvent(QFocusEvent *event)
+{
+    QRadioButton::focusOutEvent(event);
+    emit lostFocus(m_evsub);
+}
+
+void RadioButton::mousePressEvent(QMouseEvent *event)
+{
+    if (m_ignoreMouse) {
+        event->ignore();
+        return;
+    }
+    QRadioButton::mousePressEvent(event);
+}
+
+void RadioButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_ignoreMouse) {
+        event->ignore();
+        return;
+    }
+    QRadioButton::mouseMoveEvent(event);
+}
+
+void RadioButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_ignoreMouse) {
+        event->ignore();
+        return;
+    }
+    QRadioButton::mouseReleaseEvent(event);
+}
