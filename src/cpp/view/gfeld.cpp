@@ -1,8 +1,1667 @@
 #include "view/gfeld.h"
 
-GFeld::GFeld(const char *command, GlobalContext *context, int appId)
-    : ZWQbcgfeld(command), m_context(context), m_appId(appId)
+#include "engine/zwrenderer.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/krscon.h"
+#include "model/zwfontmetrics.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+#include "view/checkbox.h"
+#include "view/gknopf.h"
+#include "view/lineedit.h"
+#include "view/radiobutton.h"
+#include "view/textarea.h"
+
+#include "smartedit.h"
+#include "zwcc.h"
+#include "zwcpy.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Pattern record (g/4), frame record (g/6), symbol record (g/8).
+constexpr int PatternStyle = 8;
+constexpr int PatternOpacity = 16;
+constexpr int PatternColor = 20;
+constexpr int FrameStyle = 8;
+constexpr int FrameOpacity = 12;
+constexpr int FrameLineWidth = 48;
+constexpr int SymbolNumber = 8;
+constexpr int SymbolFlags = 9;
+constexpr int SymbolOpacity = 16;
+constexpr int SymbolAngle = 20;
+constexpr int SymbolOutline = 24;
+constexpr int SymbolFill = 36;
+// The position blocks of the own records and their x, y, width, height.
+constexpr int PatternBlock = 40;
+constexpr int FrameBlock = 56;
+constexpr int SymbolBlock = 48;
+constexpr int BlockX = 24;
+
+// Field text record (g/12).
+constexpr int FeldtxFunctionByte = 8;
+constexpr int FeldtxShort = 0;
+constexpr int FeldtxContent = 1;
+
+constexpr int InputFieldKind = 5;
+constexpr quint8 FocusFrameStyle = 10;
+constexpr quint8 FieldSourceType = 12;
+constexpr quint8 FieldElementSourceType = 13;
+constexpr quint8 PickerKind = 1;
+constexpr quint8 ShownKind = 6;
+constexpr quint8 HiddenKind = 7;
+constexpr int FormulaBufferSize = 1000;
+constexpr int PickerTipText = 123;
+constexpr int SquareTipText = 121;
+constexpr int MandatoryText = 241;
+constexpr int LimitText = 242;
+constexpr int MailText = 356;
+constexpr int ConversionTexts = 2;
+
+// Key functions a field acts on.
+enum KeyFunction {
+    CursorRight = 7,
+    CursorLeft = 8,
+    ToStart = 9,
+    ToEnd = 10,
+    SelectToStart = 13,
+    SelectToEnd = 14,
+    SelectRight = 15,
+    SelectLeft = 16,
+    DeleteForward = 17,
+    DeleteBackward = 18,
+    ClearText = 19,
+    Activate = 21,
+    Copy = 23,
+    Paste = 24,
+    OpenPicker = 31,
+};
+
+void setRgb(ZWQobject &record, int offset, const float rgb[3])
 {
+    for (int i = 0; i < 3; ++i)
+        record.setValue<float>(offset + 4 * i, rgb[i]);
 }
 
-GFeld::GFeld(GlobalContext *context, int appId) : m_context(context), m_appId(appId) {}
+void setDesignColor(GlobalContext *context, ZWQobject &record, int offset, int index, int appId)
+{
+    float rgb[3];
+    context->colorModel().colorRgbF(index, rgb, appId);
+    setRgb(record, offset, rgb);
+}
+
+void setBlock(ZWQobject &record, int block, const QRect &rect, GlobalContext *context)
+{
+    record.setValue<double>(block + BlockX, context->pixelToMmX(rect.x()));
+    record.setValue<double>(block + BlockX + 8, context->pixelToMmY(rect.y()));
+    record.setValue<double>(block + BlockX + 16, context->pixelToMmX(rect.width()));
+    record.setValue<double>(block + BlockX + 24, context->pixelToMmY(rect.height()));
+}
+
+double elementFrameWidth(GlobalContext *context)
+{
+    ZWQbcgrahm frame;
+    context->designModel().setFrameDesign(InputFieldKind, frame);
+    return frame.value<double>(FrameLineWidth);
+}
+
+void makeOwnPattern(ZWQbcgrect &pattern)
+{
+    pattern = ZWQbcgrect();
+    pattern.setValue<float>(PatternOpacity, 1.0f);
+}
+
+void makeOwnFrame(ZWQbcgrahm &frame)
+{
+    frame = ZWQbcgrahm();
+    frame.setValue<float>(FrameOpacity, 1.0f);
+}
+
+QString shortNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+GFeld::GFeld(const char *command, GlobalContext *context, int appId)
+    : ZWQbcgfeld(command), GElement(context, appId)
+{
+    initOwnRecords();
+}
+
+GFeld::GFeld(GlobalContext *context, int appId) : GElement(context, appId)
+{
+    initOwnRecords();
+}
+
+GFeld::GFeld(const GFeld &other)
+    : ZWQbcgfeld(other),
+      GElement(other.context(), other.appId()),
+      m_caption(other.m_caption),
+      m_toolTipOverride(other.m_toolTipOverride)
+{
+    initOwnRecords();
+}
+
+GFeld::~GFeld()
+{
+    delete m_lineEdit.data();
+    delete m_textArea.data();
+    delete m_checkBox.data();
+    delete m_radioButton.data();
+    delete m_completer.data();
+}
+
+void GFeld::initOwnRecords()
+{
+    m_squareBackground.setValue<float>(PatternOpacity, 1.0f);
+    m_squareFrame.setValue<float>(FrameOpacity, 1.0f);
+    m_squareSymbol.setValue<quint8>(SymbolNumber, 7);
+    m_squareSymbol.setValue<quint8>(SymbolFlags, 3);
+    m_squareSymbol.setValue<float>(SymbolOpacity, 1.0f);
+    m_squareSymbol.setValue<float>(SymbolAngle, 45.0f);
+}
+
+bc_gpos *GFeld::gpos()
+{
+    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
+}
+
+const bc_gpos *GFeld::gpos() const
+{
+    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
+}
+
+QString GFeld::caption() const
+{
+    return m_caption.isEmpty() ? text(Description) : m_caption;
+}
+
+bool GFeld::isLineEditField() const
+{
+    return kind() != RadioKind && kind() != CheckKind && value<quint8>(LinesByte) < 2;
+}
+
+bool GFeld::isDateField() const
+{
+    const char letter = formatLetter();
+    return letter == 'A' || letter == 'e' || letter == 'D';
+}
+
+bool GFeld::isTextFormat() const
+{
+    const char display = value<char>(DisplayDescriptor + 8);
+    const char letter = formatLetter();
+    return display == 'X' || letter == 'W' || letter == 'Y';
+}
+
+ZwccField GFeld::valueField() const
+{
+    ZwccField field;
+    std::memcpy(&field, getPackage() + ValueDescriptor, sizeof field);
+    field.position = 1;
+    return field;
+}
+
+ZwccField GFeld::displayField() const
+{
+    ZwccField field;
+    std::memcpy(&field, getPackage() + DisplayDescriptor, sizeof field);
+    field.position = 1;
+    return field;
+}
+
+void GFeld::log(const QString &line) const
+{
+    GlobalContext *ctx = context();
+    if (ctx && ctx->getLogger())
+        ctx->getLogger()->log(ctx->logPrefix(appId()) + line, krsGlobals::Debug, QString(), -1,
+                              krsGlobals::NoCode);
+}
+
+QString GFeld::describe() const
+{
+    return QStringLiteral("gfeld(evsub =%1, parlayevnr = %2, parevnr = %3), '%4'.")
+        .arg(gpos()->evsub)
+        .arg(gpos()->parlayevnr)
+        .arg(gpos()->parevnr)
+        .arg(caption());
+}
+
+QString GFeld::captionText() const
+{
+    const quint8 flags2 = value<quint8>(Flags2Byte);
+    if (flags2 & 0x04)
+        return caption();
+    if (flags2 & 0x10)
+        return m_bracketCaption;
+    if (value<quint8>(Flags1Byte) & 0x02)
+        return QString();
+    return caption();
+}
+
+void GFeld::takeTexts()
+{
+    QString tip = text(Description);
+    const QString help = text(HelpText);
+    if (!help.isEmpty())
+        tip += QStringLiteral(", ") + help;
+    const QString record = text(RecordName);
+    const QString field = text(FieldName);
+    if (!record.isEmpty() || !field.isEmpty()) {
+        tip += QStringLiteral(" (") + record;
+        if (!record.isEmpty() && !field.isEmpty())
+            tip += QLatin1Char('.');
+        tip += field + QLatin1Char(')');
+    }
+    m_toolTip = tip;
+}
+
+bool GFeld::applyRecord()
+{
+    takeTexts();
+    const quint8 flags1 = value<quint8>(Flags1Byte);
+    const quint8 flags2 = value<quint8>(Flags2Byte);
+    if (flags2 & 0x10)
+        m_captionAlignment = Qt::AlignVCenter
+            | (((flags2 & 0x04) || (flags1 & 0x02)) ? Qt::AlignRight : Qt::AlignLeft);
+    else
+        m_captionAlignment = Qt::AlignVCenter | Qt::AlignLeft;
+
+    setValue<qint32>(ValueDescriptor, 1);
+    setValue<qint32>(DisplayDescriptor, 1);
+    const int maxLength = std::max(0, value<qint32>(ValueDescriptor + 4));
+    m_visibleWidth = value<quint8>(VisibleWidthByte);
+    m_widthFromMaxLength = m_visibleWidth == 0;
+    if (m_widthFromMaxLength)
+        m_visibleWidth = std::min(maxLength, 255);
+
+    if (flags2 & 0x10) {
+        const QString name = text(FieldName);
+        const int open = name.indexOf(QLatin1Char('['));
+        const int close = name.indexOf(QLatin1Char(']'));
+        m_bracketCaption = open >= 0 && close >= open + 2 ? name.mid(open + 1, close - open - 1)
+                                                          : QString();
+        if (!(flags2 & 0x04) && !(flags1 & 0x02))
+            m_bracketCaption = caption() + QLatin1Char(' ') + m_bracketCaption;
+    }
+
+    updatePickerButton();
+
+    const bool infoWanted = value<quint8>(InfoShownByte) != 0 && !(flags1 & 0x40);
+    if (infoWanted || !(flags2 & 0x01)) {
+        makeOwnPattern(m_infoBackground);
+        makeOwnFrame(m_infoFrame);
+        m_ownRecords = true;
+    } else {
+        m_ownRecords = false;
+    }
+    if (value<quint8>(InfoWidthByte) == 0)
+        setValue<quint8>(InfoWidthByte, 40);
+    m_infoAlwaysShown = infoWanted;
+
+    createWidgets();
+    applyWidgetSettings();
+    if (isHiddenField())
+        setHidden(true);
+    return true;
+}
+
+void GFeld::updatePickerButton()
+{
+    const bool readOnly = isReadOnlyField();
+    const bool wanted = kind() >= BlueKind || (value<quint8>(Flags1Byte) & 0x20)
+        || value<quint8>(InfoShownByte) != 0 || (isDateField() && !readOnly);
+    if (!wanted) {
+        m_pickerButton.reset();
+        return;
+    }
+    const quint8 state = readOnly ? GKnopf::Disabled : GKnopf::Normal;
+    if (m_pickerButton) {
+        m_pickerButton->setState(state);
+        m_pickerButton->applyStateStyle();
+        return;
+    }
+    m_pickerButton = std::make_unique<GKnopf>(context(), appId());
+    GKnopf &button = *m_pickerButton;
+    bc_gpos *block = button.gpos();
+    block->evsub = gpos()->evsub;
+    block->parevnr = gpos()->parevnr;
+    block->parlayevnr = gpos()->parlayevnr;
+    block->flags = 1;
+    // Written as UTF-8: the button record's texts are read as UTF-8.
+    button.setRecordToolTip(toolTip() + QStringLiteral(" < Strg + i>"));
+    button.setState(state);
+    button.setValue<quint8>(GKnopf::SourceTypeByte, FieldSourceType);
+    button.setValue<quint8>(GKnopf::DisplayFlagsByte, GKnopf::Frame | GKnopf::SymbolImage);
+    button.setValue<quint8>(GKnopf::SymbolNumberByte, 1);
+    button.setValue<quint8>(GKnopf::SymbolFlagsByte, 3);
+    button.setValue<float>(GKnopf::SymbolRotation, 180.0f);
+    button.applyRecord();
+    if (context())
+        button.applyPosition();
+}
+
+void GFeld::createWidgets()
+{
+    if (inputWidget())
+        return;
+    const qint32 evsub = gpos()->evsub;
+    if (kind() == CheckKind) {
+        m_checkBox = new CheckBox; // owned by the field until parented to the layout's widget
+        m_checkBox->setEvsub(evsub);
+        m_checkBox->setFocusPolicy(Qt::ClickFocus);
+    } else if (kind() == RadioKind) {
+        m_radioButton = new RadioButton; // as above
+        m_radioButton->setEvsub(evsub);
+        m_radioButton->setFocusPolicy(Qt::ClickFocus);
+        // Each field is its own radio button; the server decides which are on.
+        m_radioButton->setAutoExclusive(false);
+    } else if (value<quint8>(LinesByte) < 2) {
+        m_lineEdit = new LineEdit; // as above
+        m_lineEdit->setFrame(false);
+        m_lineEdit->setFocusPolicy(Qt::ClickFocus);
+        m_lineEdit->setEvsub(evsub);
+        m_lineEdit->setSendsShortcuts(value<quint8>(Flags4Byte) & ShortcutsAsFunctions);
+    } else {
+        m_textArea = new TextArea; // as above
+        m_textArea->setFrameShape(QFrame::StyledPanel);
+        m_textArea->setFocusPolicy(Qt::ClickFocus);
+        m_textArea->setEvsub(evsub);
+    }
+    if (QWidget *widget = inputWidget()) {
+        widget->hide();
+        if (context())
+            widget->setFont(context()->font(-1, -1));
+    }
+}
+
+void GFeld::applyWidgetSettings()
+{
+    const quint8 flags3 = value<quint8>(Flags3Byte);
+    const bool readOnly = flags3 & ReadOnlyNoEvents;
+    if (m_checkBox)
+        m_checkBox->setEnabled(!readOnly && !m_hideMode);
+    if (m_radioButton)
+        m_radioButton->setEnabled(!readOnly && !m_hideMode);
+    if (m_textArea)
+        m_textArea->setReadOnly(readOnly || m_hideMode);
+    if (m_lineEdit) {
+        m_lineEdit->setEchoMode((flags3 & Password) ? QLineEdit::Password : QLineEdit::Normal);
+        m_lineEdit->setReadOnly((flags3 & (ReadOnlyNoEvents | ReadOnly)) || m_hideMode);
+        m_lineEdit->setFieldFormat(1, value<qint32>(ValueDescriptor + 4),
+                                   value<qint32>(ValueDescriptor + 8));
+        const char letter = formatLetter();
+        const bool left = letter == 'W' || letter == 'X' || letter == 'Y';
+        m_lineEdit->setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        m_lineEdit->setAutoAdvance(!(flags3 & ReportWhenFull));
+        const int maxLength = value<qint32>(ValueDescriptor + 4);
+        if (maxLength > 0)
+            m_lineEdit->setMaxLength(maxLength);
+    }
+}
+
+LineEdit *GFeld::lineEdit() const
+{
+    return m_lineEdit;
+}
+
+TextArea *GFeld::textArea() const
+{
+    return m_textArea;
+}
+
+CheckBox *GFeld::checkBox() const
+{
+    return m_checkBox;
+}
+
+RadioButton *GFeld::radioButton() const
+{
+    return m_radioButton;
+}
+
+QCompleter *GFeld::completer() const
+{
+    return m_completer;
+}
+
+QWidget *GFeld::inputWidget() const
+{
+    if (m_lineEdit)
+        return m_lineEdit;
+    if (m_textArea)
+        return m_textArea;
+    if (m_checkBox)
+        return m_checkBox;
+    if (m_radioButton)
+        return m_radioButton;
+    return nullptr;
+}
+
+MainElementInterface *GFeld::inputInterface() const
+{
+    if (m_lineEdit)
+        return m_lineEdit.data();
+    if (m_textArea)
+        return m_textArea.data();
+    if (m_checkBox)
+        return m_checkBox.data();
+    if (m_radioButton)
+        return m_radioButton.data();
+    return nullptr;
+}
+
+QString GFeld::inputText() const
+{
+    const char letter = formatLetter();
+    const bool yesNo = letter == 'W' || letter == 'X';
+    if (m_lineEdit)
+        return m_lineEdit->text();
+    if (m_textArea)
+        return m_textArea->toPlainText();
+    bool checked = false;
+    if (m_checkBox)
+        checked = m_checkBox->isChecked();
+    else if (m_radioButton)
+        checked = m_radioButton->isChecked();
+    else
+        return QString();
+    if (yesNo)
+        return checked ? QStringLiteral("j") : QStringLiteral("n");
+    return checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void GFeld::setInputText(const QString &content)
+{
+    if (MainElementInterface *iface = inputInterface())
+        iface->setValueText(content);
+}
+
+bool GFeld::valueChanged()
+{
+    if (m_sendAgain) {
+        m_sendAgain = false;
+        return true;
+    }
+    MainElementInterface *iface = inputInterface();
+    return iface && iface->takeValueChange();
+}
+
+void GFeld::blockWidgetSignals(bool block)
+{
+    if (QWidget *widget = inputWidget())
+        widget->blockSignals(block);
+}
+
+namespace {
+
+void emitSendUpdate(QWidget *widget, int evsub)
+{
+    if (widget)
+        QMetaObject::invokeMethod(widget, "sendUpdate", Q_ARG(int, evsub));
+}
+
+} // namespace
+
+void GFeld::commitInput()
+{
+    emitSendUpdate(inputWidget(), gpos()->evsub);
+}
+
+// ---- checks ----
+
+int GFeld::evaluateFormula(QString &formula)
+{
+    const QByteArray bytes = krsGlobals::toServerBytes(formula);
+    QByteArray buffer(FormulaBufferSize, ' ');
+    cpy(buffer.data(), buffer.size(), bytes.constData(), bytes.size());
+    ZwccField field = valueField();
+    const int fieldLength = int(std::min<quint32>(field.length, FormulaBufferSize));
+    if (fieldLength <= 0)
+        return ZWCC_TARGET_LENGTH;
+    field.length = quint32(fieldLength);
+    int length = std::min(int(bytes.size()), FormulaBufferSize);
+    const int code = smarteditEvaluate(buffer.data(), &length, field);
+    if (code == 0)
+        formula = krsGlobals::fromServerBytes(buffer.constData(), fieldLength);
+    return code;
+}
+
+void GFeld::showError(const QString &message, bool focus)
+{
+    m_hasError = true;
+    m_errorText = message;
+    updateColors();
+    if (MainElementInterface *iface = inputInterface())
+        iface->setError(true, focus);
+}
+
+void GFeld::clearError()
+{
+    const bool had = m_hasError;
+    m_hasError = false;
+    m_errorText.clear();
+    if (had) {
+        updateColors();
+        if (MainElementInterface *iface = inputInterface())
+            iface->setError(false, false);
+    }
+}
+
+bool GFeld::checkInput(bool sending)
+{
+    GlobalContext *ctx = context();
+    if (m_hasError || !m_errorText.isEmpty())
+        clearError();
+    if (kind() == CheckKind || kind() == RadioKind || m_checkBox || m_radioButton)
+        return true;
+    QString input = inputText();
+    const QString old = input;
+    if ((value<quint8>(Flags4Byte) & Mandatory) && input.isEmpty()) {
+        showError(ctx ? ctx->trl(MandatoryText) : QString(), true);
+        return false;
+    }
+    const char letter = formatLetter();
+    const bool textType = zwccTypeProperties[quint8(letter)] & ZWCC_PROP_CHARACTERS;
+    if (textType) {
+        if (!(value<quint8>(Flags4Byte) & EMail))
+            return true;
+        // Top-level domains of two letters or more: new ones are long.
+        static const QRegularExpression mail(
+            QStringLiteral("^[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,}$"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (mail.match(input).hasMatch())
+            return true;
+        showError(ctx ? ctx->trl(MailText) : QString(), true);
+        return false;
+    }
+
+    auto fail = [&](int code) {
+        QString message = ctx ? ctx->trl(code, ConversionTexts) : QString();
+        // The formula evaluator's own codes have no entry in the conversion texts.
+        if (message.trimmed().isEmpty())
+            message = QStringLiteral("(%1)").arg(code);
+        showError(message, true);
+        return false;
+    };
+    if (input.startsWith(QLatin1Char('='))) {
+        const int code = evaluateFormula(input);
+        if (m_lineEdit)
+            m_lineEdit->endFormulaMode();
+        if (code != 0)
+            return fail(code);
+    }
+    if (value<char>(DisplayDescriptor + 8) == 'v')
+        setValue<char>(DisplayDescriptor + 8, 'U');
+
+    ZwccField from = valueField();
+    ZwccField to = displayField();
+    const int valueLength = int(std::min<quint32>(from.length, 4096));
+    const int displayLength = int(std::min<quint32>(to.length, 4096));
+    if (valueLength <= 0 || displayLength <= 0)
+        return fail(ZWCC_TARGET_LENGTH);
+    QByteArray valueBuffer(valueLength, ' ');
+    const QByteArray bytes = krsGlobals::toServerBytes(input);
+    cpy(valueBuffer.data(), valueLength, bytes.constData(), bytes.size());
+    QByteArray displayBuffer(displayLength, '\0');
+    int code = zwccConvertChecked(&from, &to, valueBuffer.constData(), size_t(valueLength),
+                                  displayBuffer.data(), size_t(displayLength));
+    if (code != 0)
+        return fail(code);
+    from = valueField();
+    to = displayField();
+    QByteArray canonical(valueLength, ' ');
+    if (zwccConvertChecked(&to, &from, displayBuffer.constData(), size_t(displayLength),
+                           canonical.data(), size_t(valueLength))
+        == 0) {
+        const QString canonicalText =
+            krsGlobals::fromServerBytes(canonical.constData(), valueLength).trimmed();
+        if (canonicalText != old) {
+            if (!isPassword())
+                log(describe() + QStringLiteral(" zwcc-formierter Inhalt:'") + canonicalText
+                    + QStringLiteral("', alter Inhalt:'") + old + QStringLiteral("'."));
+            setInputText(canonicalText);
+            if (sending)
+                if (MainElementInterface *iface = inputInterface())
+                    iface->storeValue();
+        }
+        input = canonicalText;
+    }
+
+    ZwccField source = valueField();
+    ZwccField real = zwccPredefined[ZWCC_FD_r8];
+    double number = 0.0;
+    const QByteArray canonicalBytes = krsGlobals::toServerBytes(input);
+    QByteArray numberSource(valueLength, ' ');
+    cpy(numberSource.data(), valueLength, canonicalBytes.constData(), canonicalBytes.size());
+    const bool isNumber = zwccConvertChecked(&source, &real, numberSource.constData(),
+                                             size_t(valueLength), &number, sizeof number)
+        == 0;
+    const quint8 flags3 = value<quint8>(Flags3Byte);
+    const bool slider = kind() == SliderKind;
+    const double minimum = value<double>(Minimum);
+    const double maximum = value<double>(Maximum);
+    if (isNumber
+        && (((slider || (flags3 & CheckMinimum)) && number < minimum)
+            || ((slider || (flags3 & CheckMaximum)) && number > maximum))) {
+        showError((ctx ? ctx->trl(LimitText) : QString()) + shortNumber(minimum)
+                      + QStringLiteral(" ,") + shortNumber(maximum),
+                  true);
+        return false;
+    }
+    return true;
+}
+
+// ---- field texts and completer ----
+
+bool GFeld::applyFeldtx(const ZWQobject &record, bool *focusIt)
+{
+    const auto *feldtx = dynamic_cast<const ZWQbcgfeldtx *>(&record);
+    if (!feldtx)
+        return false;
+    const quint8 function = feldtx->value<quint8>(FeldtxFunctionByte);
+    const QString shortText = feldtx->text(FeldtxShort);
+    const QString content = feldtx->text(FeldtxContent);
+    if ((function & KeepTexts) && m_feldtx) {
+        m_feldtx->setText(FeldtxShort, 0, shortText);
+        m_feldtx->setText(FeldtxContent, 0, content);
+    } else {
+        m_feldtx = std::make_unique<ZWQbcgfeldtx>(*feldtx);
+    }
+    m_feldtxShort = shortText;
+    m_feldtxContent = content;
+    m_feldtxShortLength = int(shortText.size());
+
+    MainElementInterface *iface = inputInterface();
+    const bool wasSendAgain = m_sendAgain;
+    m_sendAgain = false;
+    const bool changed = wasSendAgain || (iface && iface->takeValueChange());
+
+    QString value = content;
+    if (m_checkBox || m_radioButton) {
+        const char letter = formatLetter();
+        const bool yesNo = letter == 'W' || letter == 'X';
+        const QString on = yesNo ? QStringLiteral("j") : QStringLiteral("1");
+        const QString off = yesNo ? QStringLiteral("n") : QStringLiteral("0");
+        if (value != on && value != off) {
+            value = off;
+            m_sendAgain = true;
+            commitInput();
+        }
+    }
+    if (iface) {
+        iface->setValueText(value);
+        if (m_lineEdit) {
+            const bool blocked = m_lineEdit->blockSignals(true);
+            m_lineEdit->setCursorPosition(0);
+            m_lineEdit->blockSignals(blocked);
+        }
+    }
+    if (function & ServerChange) {
+        log(QStringLiteral("bcgfeldtx mit BCG_FTX_FKT_CHG empfangen. evnr = %1, evsub = %2 (%3).")
+                .arg(gpos()->parevnr)
+                .arg(gpos()->evsub)
+                .arg(describe()));
+        m_sendAgain = true;
+    } else {
+        m_sendAgain = false;
+        if (!changed && iface)
+            iface->storeValue();
+    }
+    if (focusIt && (function & SelectAll)) {
+        *focusIt = true;
+        if (m_textArea)
+            m_textArea->selectAll();
+        if (m_lineEdit) {
+            const QString trimmed = m_lineEdit->text().trimmed();
+            if (trimmed.size() != m_lineEdit->text().size())
+                m_lineEdit->setValueText(trimmed);
+            m_lineEdit->selectAll();
+        }
+    }
+    bool sizeChanged = false;
+    if (function & ServerFindsWrong) {
+        if (focusIt)
+            *focusIt = false;
+        const bool was = m_hasError;
+        m_sendAgain = true;
+        showError(shortText, function & SelectAll);
+        sizeChanged = !was && !m_infoAlwaysShown && m_ownRecords;
+    } else if (m_hasError) {
+        clearError();
+        sizeChanged = !m_infoAlwaysShown && m_ownRecords;
+    }
+    if (sizeChanged)
+        updateGeometry();
+    return sizeChanged;
+}
+
+void GFeld::showCompleter(const QStringList &proposals)
+{
+    if (!m_lineEdit)
+        return;
+    if (proposals.isEmpty()) {
+        m_lineEdit->setCompleter(nullptr);
+        return;
+    }
+    if (!m_completer) {
+        m_completer = new QCompleter(m_lineEdit->parentWidget()); // owned by the line edit's parent
+        m_completerModel = new QStandardItemModel(m_completer);
+        m_completer->setModel(m_completerModel);
+        m_completer->setMaxVisibleItems(16);
+        m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        m_completer->popup()->setPalette(m_lineEdit->palette());
+        m_completer->popup()->setAlternatingRowColors(true);
+        m_completer->popup()->setFont(m_lineEdit->font());
+        m_completer->popup()->installEventFilter(m_lineEdit);
+        QObject::connect(m_completer.data(), qOverload<const QString &>(&QCompleter::activated),
+                         m_lineEdit.data(), qOverload<const QString &>(&LineEdit::completed));
+    }
+    m_lineEdit->setCompleter(m_completer);
+    m_completerModel->clear();
+    for (const QString &proposal : proposals)
+        m_completerModel->appendRow(new QStandardItem(proposal)); // owned by the model
+    int width = m_lineEdit->width();
+    if (proposals.size() > m_completer->maxVisibleItems())
+        width += 12;
+    m_completer->popup()->setMinimumWidth(width);
+    m_completer->setCompletionPrefix(QString());
+    m_completer->complete();
+}
+
+void GFeld::attachToElement(qint32 parentEvsub, quint8 parentRecord)
+{
+    bc_gpos *block = gpos();
+    block->pos = 2;
+    block->cmd = parentRecord;
+    block->layind = 99;
+    block->parevsub = parentEvsub;
+}
+
+void GFeld::installEventFilters(QObject *filter)
+{
+    if (QWidget *widget = inputWidget())
+        widget->installEventFilter(filter);
+    if (m_textArea)
+        m_textArea->viewport()->installEventFilter(filter);
+}
+
+void GFeld::setMinimumInputWidth(int width)
+{
+    if (width == m_minimumInputWidth)
+        return;
+    m_minimumInputWidth = width;
+    updateGeometry();
+}
+
+void GFeld::setEnterSends(bool on)
+{
+    if (m_lineEdit) {
+        m_lineEdit->setEnterSends(on);
+        m_sendOnUpdate = !on;
+    } else {
+        m_sendOnUpdate = true;
+    }
+}
+
+void GFeld::setInputFocus(bool focus)
+{
+    setHasFocus(focus);
+    if (focus)
+        m_focusPart = InputPart;
+    updateColors();
+}
+
+// ---- focus ----
+
+bool GFeld::canTakeFocus() const
+{
+    if (!isFocusable() || isFocusSuspended() || isHiddenField())
+        return false;
+    const bool all = context() && context()->krsCon().allElementsFocusable();
+    return !isReadOnlyField() || all;
+}
+
+bool GFeld::setFocus(int reason)
+{
+    GElement::setFocus(reason);
+    int part = m_restorePart;
+    if (part == NoPart) {
+        if (reason == Qt::BacktabFocusReason)
+            part = showsInfoArea() ? InfoPart : (m_pickerButton ? PickerPart : InputPart);
+        else
+            part = InputPart;
+    }
+    if (part == InputPart) {
+        if (MainElementInterface *iface = inputInterface())
+            iface->focusElement(Qt::FocusReason(reason));
+    } else if (part == PickerPart && m_pickerButton) {
+        m_pickerButton->setFocus(reason);
+    }
+    MainElementInterface *iface = inputInterface();
+    if (!m_hasError && iface && (m_sendAgain || iface->takeValueChange())) {
+        m_sendAgain = true;
+        commitInput();
+    }
+    m_focusPart = part;
+    updateColors();
+    return true;
+}
+
+void GFeld::leavePart(int part)
+{
+    if (part == InputPart) {
+        MainElementInterface *iface = inputInterface();
+        if (iface && (m_sendAgain || iface->takeValueChange())) {
+            m_sendAgain = true;
+            commitInput();
+        }
+    } else if (part == PickerPart && m_pickerButton) {
+        m_pickerButton->clearFocus();
+    }
+}
+
+void GFeld::clearFocus()
+{
+    GElement::clearFocus();
+    clearSelection();
+    m_restorePart = m_focusPart;
+    leavePart(m_focusPart);
+    m_focusPart = NoPart;
+    updateColors();
+}
+
+bool GFeld::moveFocusPart(int flag)
+{
+    if (isElementHidden() || (flag & 0x04))
+        return false;
+    const bool info = showsInfoArea();
+    if (flag & 0x02) {
+        int next = NoPart;
+        if (m_focusPart == InputPart && m_pickerButton && !(flag & 0x10))
+            next = PickerPart;
+        else if ((m_focusPart == PickerPart || m_focusPart == InputPart) && info)
+            next = InfoPart;
+        if (next == NoPart)
+            return false;
+        leavePart(m_focusPart);
+        m_focusPart = next;
+        if (next == PickerPart)
+            m_pickerButton->setFocus(0);
+        updateColors();
+        return true;
+    }
+    if (flag & 0x01) {
+        int next = NoPart;
+        if (m_focusPart == InfoPart)
+            next = (m_pickerButton && !(flag & 0x10)) ? PickerPart : InputPart;
+        else if (m_focusPart == PickerPart)
+            next = InputPart;
+        if (next == NoPart)
+            return false;
+        leavePart(m_focusPart);
+        m_focusPart = next;
+        if (next == InputPart) {
+            if (MainElementInterface *iface = inputInterface())
+                iface->focusElement(Qt::BacktabFocusReason);
+        } else {
+            m_pickerButton->setFocus(0);
+        }
+        updateColors();
+        return true;
+    }
+    return false;
+}
+
+bool GFeld::setFocusPartAt(double x)
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return false;
+    const int px = ctx->mmToPixelX(x);
+    if (ctx->krsCon().allElementsFocusable()) {
+        if (m_pickerButton && px >= m_pickerRect.left() && px <= m_pickerRect.right()) {
+            m_focusPart = m_restorePart = PickerPart;
+            return true;
+        }
+        if (showsInfoArea() && px >= m_infoRect.left() && px <= m_infoRect.right()) {
+            m_focusPart = m_restorePart = InfoPart;
+            return true;
+        }
+    }
+    if (px >= m_inputRect.left() && px <= m_inputRect.right()) {
+        m_focusPart = m_restorePart = InputPart;
+        return true;
+    }
+    return false;
+}
+
+double GFeld::focusPartX() const
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return 0.0;
+    if (m_focusPart == PickerPart)
+        return ctx->pixelToMmX(m_pickerRect.x());
+    if (m_focusPart == InfoPart)
+        return ctx->pixelToMmX(m_infoRect.x());
+    return ctx->pixelToMmX(m_inputRect.x());
+}
+
+void GFeld::keyPress(QKeyEvent *event)
+{
+    if (m_lineEdit && event)
+        QApplication::sendEvent(m_lineEdit, event);
+}
+
+bool GFeld::processKeyFunction(int function, bool *sendClick)
+{
+    if (m_focusPart == PickerPart && m_pickerButton)
+        return m_pickerButton->processKeyFunction(function, sendClick);
+    if (sendClick)
+        *sendClick = false;
+
+    if (function == OpenPicker) {
+        if (!m_pickerButton)
+            return GElement::processKeyFunction(function, sendClick) && false;
+        if (!openPicker(m_pickerRect.x(), m_pickerRect.bottom()) && m_lineEdit)
+            m_lineEdit->sendRequestEvent(PickerKind);
+        return true;
+    }
+    if (function == Activate) {
+        if (m_checkBox) {
+            m_checkBox->toggle();
+            return true;
+        }
+        if (m_radioButton) {
+            m_radioButton->toggle();
+            return true;
+        }
+        return false;
+    }
+    if (m_lineEdit) {
+        LineEdit *edit = m_lineEdit;
+        const bool selected = edit->hasSelectedText();
+        switch (function) {
+        case CursorRight:
+        case SelectRight:
+            if (edit->cursorPosition() >= edit->text().size() && !selected)
+                return false;
+            edit->cursorForward(function == SelectRight);
+            return true;
+        case CursorLeft:
+        case SelectLeft:
+            if (edit->cursorPosition() == 0 && !selected)
+                return false;
+            edit->cursorBackward(function == SelectLeft);
+            return true;
+        case ToStart:
+        case SelectToStart:
+            edit->home(function == SelectToStart);
+            return true;
+        case ToEnd:
+        case SelectToEnd:
+            edit->end(function == SelectToEnd);
+            return true;
+        case DeleteForward:
+        case DeleteBackward: {
+            QString content = edit->text();
+            int cursor = edit->cursorPosition();
+            if (selected) {
+                cursor = edit->selectionStart();
+                content.remove(cursor, edit->selectedText().size());
+            } else if (function == DeleteForward && cursor < content.size()) {
+                content.remove(cursor, 1);
+            } else if (function == DeleteBackward && cursor > 0) {
+                content.remove(--cursor, 1);
+            } else {
+                return true;
+            }
+            edit->setValueText(content);
+            edit->setCursorPosition(cursor);
+            emit edit->textChanged(edit->evsub());
+            return true;
+        }
+        case ClearText:
+            edit->clear();
+            return true;
+        case Copy:
+            // A password is never put on the clipboard.
+            if (isPassword())
+                return true;
+            QApplication::clipboard()->setText(selected ? edit->selectedText() : edit->text());
+            return true;
+        case Paste: {
+            const QString clip = QApplication::clipboard()->text();
+            if (!clip.isEmpty())
+                edit->insert(clip);
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (m_textArea) {
+        TextArea *area = m_textArea;
+        QTextCursor cursor = area->textCursor();
+        const bool selected = cursor.hasSelection();
+        switch (function) {
+        case CursorRight:
+        case SelectRight:
+            if (cursor.atEnd() && !selected)
+                return false;
+            cursor.movePosition(QTextCursor::Right, function == SelectRight ? QTextCursor::KeepAnchor
+                                                                            : QTextCursor::MoveAnchor);
+            area->setTextCursor(cursor);
+            return true;
+        case CursorLeft:
+        case SelectLeft:
+            if (cursor.atStart() && !selected)
+                return false;
+            cursor.movePosition(QTextCursor::Left, function == SelectLeft ? QTextCursor::KeepAnchor
+                                                                          : QTextCursor::MoveAnchor);
+            area->setTextCursor(cursor);
+            return true;
+        case ToStart:
+        case SelectToStart:
+            cursor.movePosition(QTextCursor::StartOfLine, function == SelectToStart
+                                    ? QTextCursor::KeepAnchor
+                                    : QTextCursor::MoveAnchor);
+            area->setTextCursor(cursor);
+            return true;
+        case ToEnd:
+        case SelectToEnd:
+            cursor.movePosition(QTextCursor::EndOfLine, function == SelectToEnd
+                                    ? QTextCursor::KeepAnchor
+                                    : QTextCursor::MoveAnchor);
+            area->setTextCursor(cursor);
+            return true;
+        case DeleteForward:
+            if (selected)
+                cursor.removeSelectedText();
+            else
+                cursor.deleteChar();
+            area->setTextCursor(cursor);
+            emit area->textChanged(area->evsub());
+            return true;
+        case DeleteBackward:
+            if (selected)
+                cursor.removeSelectedText();
+            else
+                cursor.deletePreviousChar();
+            area->setTextCursor(cursor);
+            emit area->textChanged(area->evsub());
+            return true;
+        case ClearText:
+            area->clear();
+            return true;
+        case Copy:
+            QApplication::clipboard()->setText(selected ? cursor.selectedText() : area->toPlainText());
+            return true;
+        case Paste: {
+            const QString clip = QApplication::clipboard()->text();
+            if (!clip.isEmpty())
+                area->insertPlainText(clip);
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (function >= CursorRight && function <= Paste) {
+        return false;
+    }
+    return GElement::processKeyFunction(function, sendClick);
+}
+
+bool GFeld::openPicker(int x, int y)
+{
+    Q_UNUSED(x)
+    Q_UNUSED(y)
+    // The local pickers (calendar, colour and file dialogs) are not built yet: the server is
+    // asked instead.
+    return false;
+}
+
+// ---- design and geometry ----
+
+void GFeld::refreshDesign()
+{
+    updateTranslations();
+    GElement::refreshDesign();
+}
+
+void GFeld::updateTranslations()
+{
+    if (m_pickerButton && context())
+        m_pickerButton->setRecordToolTip(toolTip() + QStringLiteral(" <")
+                                         + context()->tr(PickerTipText) + QStringLiteral(" + i>"));
+}
+
+void GFeld::updateDesign()
+{
+    if (m_pickerButton)
+        m_pickerButton->updateDesign();
+}
+
+void GFeld::updateFrameStyle()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    ctx->designModel().setFrameDesign(InputFieldKind, m_squareFrame);
+    if (m_ownRecords)
+        ctx->designModel().setFrameDesign(InputFieldKind, m_infoFrame);
+}
+
+void GFeld::updateFonts()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    const ZWFontMetrics *metrics = ctx->fontMetrics(-1, -1);
+    if (!metrics)
+        return;
+    m_lineHeight = metrics->rowHeight();
+    m_averageWidth = std::max(1, metrics->averageWidth());
+    m_frameWidth = ctx->mmToPixelX(elementFrameWidth(ctx));
+    if (QWidget *widget = inputWidget())
+        widget->setFont(ctx->font(-1, -1));
+}
+
+void GFeld::applyPalette()
+{
+    QWidget *widget = inputWidget();
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Highlight, selectionBackground());
+    palette.setColor(QPalette::HighlightedText, selectionTextColor());
+    palette.setColor(QPalette::Base, m_baseColor);
+    palette.setColor(QPalette::Text, m_textColor);
+    palette.setColor(QPalette::WindowText, m_textColor);
+    if (m_textArea && context())
+        palette.setColor(QPalette::Button, context()->colorModel().color(-59, appId()));
+    widget->setPalette(palette);
+}
+
+void GFeld::updateColors()
+{
+    GElement::updateColors();
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    ColorModel &colors = ctx->colorModel();
+    const quint8 flags3 = value<quint8>(Flags3Byte);
+    int base = -55;
+    int text = -60;
+    if ((flags3 & (ReadOnlyNoEvents | ReadOnly)) || m_hideMode) {
+        text = -60;
+        base = -59;
+    } else if (m_hasError) {
+        base = -106;
+        text = -105;
+    } else if (hasElementFocus() && m_focusPart == InputPart) {
+        base = -53;
+        text = -54;
+    }
+    m_baseColor = colors.color(base, appId());
+    m_textColor = colors.color(text, appId());
+    if ((value<quint8>(Flags1Byte) & 0x10) && !m_hasError && !(flags3 & (ReadOnlyNoEvents | ReadOnly))) {
+        if (const qint8 own = value<qint8>(BackgroundColorByte))
+            m_baseColor = colors.color(own, appId());
+        if (const qint8 own = value<qint8>(TextColorByte))
+            m_textColor = colors.color(own, appId());
+    }
+    m_captionColor = colors.color(-60, appId());
+    m_infoTextColor = colors.color(-60, appId());
+    m_errorTextColor = colors.color(-105, appId());
+    applyPalette();
+
+    if (m_ownRecords) {
+        colors.setFrameColors(InputFieldKind, m_infoFrame);
+        setDesignColor(ctx, m_infoBackground, PatternColor, m_hasError ? -106 : -59, appId());
+    }
+    colors.setFrameColors(InputFieldKind, m_squareFrame);
+    setDesignColor(ctx, m_squareBackground, PatternColor, -55, appId());
+    setDesignColor(ctx, m_squareSymbol, SymbolOutline, -69, appId());
+    setDesignColor(ctx, m_squareSymbol, SymbolFill, -70, appId());
+    if (m_infoBackground.value<quint8>(PatternStyle) == 0)
+        m_infoBackground.setValue<quint8>(PatternStyle, 1);
+    if (m_squareBackground.value<quint8>(PatternStyle) == 0)
+        m_squareBackground.setValue<quint8>(PatternStyle, 1);
+}
+
+bool GFeld::hasOwnRecords() const
+{
+    return m_ownRecords;
+}
+
+bool GFeld::showsInfoArea() const
+{
+    return m_ownRecords && (m_infoAlwaysShown || m_hasError);
+}
+
+int GFeld::ownCaptionWidth() const
+{
+    GlobalContext *ctx = context();
+    const QString captionLine = captionText();
+    if (!ctx || captionLine.isEmpty() || (value<quint8>(Flags2Byte) & 0x04))
+        return 0;
+    const ZWFontMetrics *metrics = ctx->fontMetrics(-1, -1);
+    return metrics ? metrics->horizontalAdvance(captionLine) + metrics->narrowWidth() : 0;
+}
+
+void GFeld::setCaptionWidth(int width)
+{
+    m_captionWidth = width;
+    m_captionSetByLayout = true;
+    updateGeometry();
+}
+
+void GFeld::applyLayoutOptions(quint32 options, int width)
+{
+    GElement::applyLayoutOptions(options, width);
+    const quint8 flags2 = value<quint8>(Flags2Byte);
+    const int own = ownCaptionWidth();
+    if (width > 0 && (options & 0x02) && !(flags2 & 0x0a))
+        m_captionWidth = std::max(width, own);
+    else
+        m_captionWidth = own;
+    m_captionSetByLayout = true;
+    const int third = int((options >> 16) & 0xff);
+    if (third != 0)
+        m_captionWidth = std::min(m_captionWidth, int((options >> 8) & 0xff) * m_averageWidth);
+    if (options & 0x01)
+        m_captionAlignment = Qt::AlignVCenter | Qt::AlignRight;
+    const quint8 top = quint8(options >> 24);
+    if (value<quint8>(InfoWidthByte) == 0 && top != 0)
+        setValue<quint8>(InfoWidthByte, top);
+    m_maxInputWidth = third * m_averageWidth;
+    updateGeometry();
+}
+
+bool GFeld::updateGeometry()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return false;
+    if (m_lineHeight == 0)
+        updateFonts();
+    const ZWFontMetrics *metrics = ctx->fontMetrics(-1, -1);
+    if (!metrics)
+        return false;
+    const int narrow = metrics->narrowWidth();
+    const int frame = m_frameWidth;
+
+    int input;
+    if (m_checkBox || m_radioButton)
+        input = m_lineHeight;
+    else if (isTextFormat())
+        input = 2 * narrow
+            + m_visibleWidth * (m_visibleWidth > 5 ? metrics->averageWidth() : metrics->wideWidth());
+    else
+        input = m_visibleWidth * metrics->digitWidth() + 2 * (frame + narrow);
+    input += 2 * frame;
+    if (m_widthFromMaxLength && m_maxInputWidth > 0)
+        input = std::min(input, m_maxInputWidth);
+    m_inputWidth = std::max(input, m_minimumInputWidth);
+
+    if (m_textArea) {
+        const int lines = value<quint8>(LinesByte);
+        m_inputHeight = narrow + lines * (m_lineHeight - narrow) + 2 * frame;
+    } else {
+        m_inputHeight = m_lineHeight + 2 * frame;
+    }
+    if (!m_captionSetByLayout)
+        m_captionWidth = ownCaptionWidth();
+
+    bc_gpos *block = gpos();
+    const bool above = value<quint8>(Flags2Byte) & 0x04;
+    const int square = m_hideMode ? m_lineHeight : 0;
+    const int picker = m_pickerButton ? m_inputHeight : 0;
+    const int info = showsInfoArea() ? value<quint8>(InfoWidthByte) * m_averageWidth : 0;
+    int width;
+    int height = m_inputHeight;
+    if (above) {
+        const int captionLine = metrics->horizontalAdvance(caption()) + narrow;
+        width = square + std::max(captionLine, m_inputWidth + picker + info);
+        height += m_lineHeight;
+    } else {
+        width = square + m_captionWidth + m_inputWidth + picker + info;
+    }
+    const QSizeF assigned = assignedSize();
+    if (assigned.width() > 0.0)
+        width = std::max(width, ctx->mmToPixelX(assigned.width()));
+    block->width = ctx->pixelToMmX(width);
+    block->height = ctx->pixelToMmY(height);
+    sizeFromGpos();
+    paintRectRef().setSize(pixelRect().size());
+    placeWidgets();
+    return true;
+}
+
+void GFeld::updatePosition(double *x, double *y)
+{
+    placeBlock(x, y);
+    paintRectRef().moveTopLeft(pixelRect().topLeft());
+    placeWidgets();
+}
+
+void GFeld::placeWidgets()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    const QRect whole = pixelRect();
+    const bool above = value<quint8>(Flags2Byte) & 0x04;
+    int left = whole.left();
+    int top = whole.top();
+    m_squareRect = QRect();
+    if (m_hideMode) {
+        m_squareRect = QRect(left, top + (m_inputHeight - m_lineHeight) / 2, m_lineHeight, m_lineHeight);
+        left += m_lineHeight;
+    }
+    const int picker = m_pickerButton ? m_inputHeight : 0;
+    const int info = showsInfoArea() ? value<quint8>(InfoWidthByte) * m_averageWidth : 0;
+    if (above) {
+        m_captionRect = QRect(left, top, whole.right() - left + 1, m_lineHeight);
+        top += m_lineHeight;
+        const int rest = whole.right() - left + 1 - (m_inputWidth + picker + info);
+        left += std::max(0, rest / 2);
+    } else {
+        m_captionRect = QRect(left, top, m_captionWidth, m_inputHeight);
+        left += m_captionWidth;
+    }
+    m_inputRect = QRect(left, top, m_inputWidth, m_inputHeight);
+    left += m_inputWidth;
+    m_pickerRect = picker ? QRect(left, top, picker, m_inputHeight) : QRect();
+    left += picker;
+    m_infoRect = info ? QRect(left, top, info, m_inputHeight) : QRect();
+
+    if (QWidget *widget = inputWidget())
+        widget->setGeometry(m_inputRect);
+    if (m_pickerButton) {
+        m_pickerButton->setLogicalSize(ctx->pixelToMmX(m_pickerRect.width()),
+                                       ctx->pixelToMmY(m_pickerRect.height()));
+        double px = ctx->pixelToMmX(m_pickerRect.x());
+        double py = ctx->pixelToMmY(m_pickerRect.y());
+        m_pickerButton->updatePosition(&px, &py);
+    }
+    if (!m_infoRect.isNull()) {
+        setBlock(m_infoBackground, PatternBlock, m_infoRect, ctx);
+        setBlock(m_infoFrame, FrameBlock, m_infoRect, ctx);
+    }
+    if (!m_squareRect.isNull()) {
+        setBlock(m_squareBackground, PatternBlock, m_squareRect, ctx);
+        setBlock(m_squareFrame, FrameBlock, m_squareRect, ctx);
+        setBlock(m_squareSymbol, SymbolBlock, m_squareRect.adjusted(2, 2, -2, -2), ctx);
+    }
+}
+
+QSize GFeld::pixelSize() const
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return QSize();
+    int width = pixelRect().width();
+    if (width == 0)
+        width = m_captionRect.width();
+    return QSize(std::max(width, ctx->fiveMillimetrePixels()), ctx->mmToPixelY(gpos()->height));
+}
+
+QRect GFeld::paintRect() const
+{
+    return GElement::paintRect();
+}
+
+bool GFeld::setIndent(double mm)
+{
+    return GElement::setIndent(mm);
+}
+
+// ---- visibility and hide mode ----
+
+bool GFeld::setDisabled(bool disabled)
+{
+    GElement::setDisabled(disabled);
+    if (m_hideMode == disabled)
+        return false;
+    m_hideMode = disabled;
+    applyWidgetSettings();
+    if (QWidget *widget = inputWidget())
+        widget->setVisible(widget->parentWidget() && (!isHiddenField() || m_hideMode));
+    updateColors();
+    updateGeometry();
+    return true;
+}
+
+void GFeld::setHidden(bool hidden)
+{
+    setValue<quint8>(HiddenByte, hidden ? 1 : 0);
+    if (QWidget *widget = inputWidget())
+        widget->setVisible(widget->parentWidget() && (!hidden || m_hideMode));
+}
+
+bool GFeld::isElementHidden() const
+{
+    if (value<quint8>(HiddenByte) == 0 || m_hideMode)
+        return false;
+    for (GElement *child : childElements())
+        if (!child->isElementHidden())
+            return false;
+    return true;
+}
+
+void GFeld::setParentWidget(QWidget *parent)
+{
+    QWidget *widget = inputWidget();
+    if (!widget)
+        return;
+    widget->setParent(parent);
+    if (m_completer)
+        m_completer->setParent(parent);
+    widget->setGeometry(m_inputRect);
+    widget->setVisible(parent && (!isHiddenField() || m_hideMode));
+}
+
+void GFeld::setBlocked(bool blocked)
+{
+    GElement::setBlocked(blocked);
+    if (MainElementInterface *iface = inputInterface())
+        iface->setIgnoreMouse(blocked);
+}
+
+// ---- painting and mouse ----
+
+void GFeld::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,
+                  int caseSensitivity, const QString &searchText)
+{
+    if (!painter || (isHiddenField() && !m_hideMode))
+        return;
+    GlobalContext *ctx = context();
+    if (m_hideMode && renderer) {
+        renderer->drawMuster(m_squareBackground, painter);
+        renderer->drawBorder(m_squareFrame, painter, 15, nullptr);
+        if (!isHiddenField())
+            renderer->drawSymbol(m_squareSymbol, painter);
+    }
+    const QString captionLine = captionText();
+    if (!captionLine.isEmpty() && ctx) {
+        painter->save();
+        painter->setFont(ctx->font(-1, -1));
+        painter->setPen(m_captionColor);
+        const bool above = value<quint8>(Flags2Byte) & 0x04;
+        const Qt::Alignment align = above ? Qt::AlignCenter : m_captionAlignment;
+        const QString shown =
+            painter->fontMetrics().elidedText(captionLine, Qt::ElideRight, m_captionRect.width());
+        painter->drawText(m_captionRect, int(align), shown);
+        painter->restore();
+    }
+    if (m_pickerButton)
+        m_pickerButton->paint(painter, renderer, searchActive, hitType, caseSensitivity, searchText);
+    if (showsInfoArea() && ctx) {
+        if (renderer) {
+            renderer->drawMuster(m_infoBackground, painter);
+            const quint8 style = m_infoFrame.value<quint8>(FrameStyle);
+            if (m_focusPart == InfoPart)
+                m_infoFrame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+            renderer->drawBorder(m_infoFrame, painter, 15, nullptr);
+            m_infoFrame.setValue<quint8>(FrameStyle, style);
+        }
+        painter->save();
+        painter->setFont(ctx->font(-1, -1));
+        painter->setPen(m_hasError ? m_errorTextColor : m_infoTextColor);
+        const QString info = m_hasError ? m_errorText : m_feldtxShort;
+        const QRect area = m_infoRect.adjusted(m_frameWidth + 1, 0, -m_frameWidth - 1, 0);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(info, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+}
+
+int GFeld::hitTest(int x, int y, GElement **hit)
+{
+    m_clickedInput = false;
+    m_clickedSquare = false;
+    m_clickedPicker = false;
+    m_clickedChild = nullptr;
+    if (isHiddenField() && !m_hideMode)
+        return 0;
+    if (hit)
+        *hit = this;
+    const QPoint point(x, y);
+    if (m_pickerButton && m_pickerRect.contains(point)) {
+        m_clickedPicker = true;
+        return openPicker(x, y) ? 2 : 1;
+    }
+    const bool above = value<quint8>(Flags2Byte) & 0x04;
+    if (m_inputRect.contains(point) || (above && m_captionRect.contains(point))) {
+        m_clickedInput = true;
+        if (MainElementInterface *iface = inputInterface())
+            iface->focusElement(Qt::MouseFocusReason);
+        return 2;
+    }
+    const QList<GElement *> &children = childElements();
+    for (int i = children.size() - 1; i >= 0; --i) {
+        GElement *child = children.at(i);
+        if (child->isElementHidden())
+            continue;
+        const int result = child->hitTest(x, y, hit);
+        if (result) {
+            m_clickedChild = child;
+            return result;
+        }
+    }
+    if (m_hideMode && m_squareRect.contains(point)) {
+        m_clickedSquare = true;
+        setValue<quint8>(HiddenByte, isHiddenField() ? 0 : 1);
+        return 1;
+    }
+    return 0;
+}
+
+bool GFeld::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const
+{
+    if (m_clickedChild)
+        return m_clickedChild->eventSource(evsub, evtyp, evfkt, parlayevnr);
+    if (!m_clickedSquare && !m_clickedPicker)
+        return false;
+    if (evsub)
+        *evsub = gpos()->evsub;
+    if (parlayevnr)
+        *parlayevnr = gpos()->parlayevnr;
+    if (m_clickedSquare) {
+        if (evtyp)
+            *evtyp = FieldElementSourceType;
+        if (evfkt)
+            *evfkt = isHiddenField() ? HiddenKind : ShownKind;
+        return true;
+    }
+    if (evtyp)
+        *evtyp = FieldSourceType;
+    if (evfkt)
+        *evfkt = PickerKind;
+    return true;
+}
+
+bool GFeld::isHoverable() const
+{
+    return m_pickerButton && m_pickerButton->isHoverable();
+}
+
+bool GFeld::hoverAt(int x, int y)
+{
+    return m_pickerButton && m_pickerButton->hoverAt(x, y);
+}
+
+bool GFeld::toolTipAt(const QPoint &point, QString *tip) const
+{
+    for (GElement *child : childElements())
+        if (child->toolTipAt(point, tip))
+            return true;
+    if (m_hideMode && m_squareRect.contains(point)) {
+        if (tip && context())
+            *tip = context()->trl(SquareTipText);
+        return true;
+    }
+    if (m_pickerButton && m_pickerRect.contains(point)) {
+        if (tip)
+            *tip = m_pickerButton->toolTipText();
+        return true;
+    }
+    if (showsInfoArea() && m_infoRect.contains(point)) {
+        if (tip)
+            *tip = m_hasError ? m_errorText : m_feldtxShort;
+        return true;
+    }
+    if (tip)
+        *tip = toolTip();
+    return pixelRect().contains(point);
+}
+
+bool GFeld::updateFromElement(GElement *newer, QString *log)
+{
+    Q_UNUSED(log)
+    auto *other = dynamic_cast<GFeld *>(newer);
+    if (!other || other == this)
+        return false;
+    const bool attached = other->value<quint8>(Flags1Byte) & 0x04;
+    const quint8 ownCmd = gpos()->cmd;
+    const qint32 ownParent = gpos()->parevsub;
+    const bool wasHidden = isHiddenField();
+    std::memcpy(getPackage(), other->getPackage(), RecordSize);
+    for (int field : {Text27, Text45, Text48, RecordName, FieldName, Description, HelpText})
+        setText(field, 0, other->text(field));
+    if (!other->m_caption.isEmpty())
+        m_caption = other->m_caption;
+    if (!other->m_toolTipOverride.isEmpty())
+        m_toolTipOverride = other->m_toolTipOverride;
+    if (attached) {
+        gpos()->cmd = ownCmd;
+        gpos()->parevsub = ownParent;
+        gpos()->pos = 2;
+        gpos()->layind = 99;
+    }
+    blockWidgetSignals(true);
+    applyRecord();
+    if (isHiddenField() != wasHidden)
+        setHidden(isHiddenField());
+    refreshDesign();
+    blockWidgetSignals(false);
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "utilitys/interactionmodel.h"
+#include "view/focusinterface.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class GFeld;
+class QKeyEvent;
+
+// Turns what the input widgets of a form's fields report into event records (e/2, with e/8
+// chunks ahead of a long text): finds the field by its element number, checks the input and
+// emits the records to its owner. Runs the will-update protocol by which the server learns
+// that the user starts changing a value. Does not own the fields.
+class FeldManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Will-update states.
+    enum WillUpdateState { WillUpdateSent = 0, FirstFieldAnswered = 1, Idle = 2 };
+    // Event kinds of field events.
+    enum FieldEventKind : quint8 {
+        PickerRequest = 1,
+        ValueEntered = 2,
+        TextChanged = 3,
+        FunctionKey = 5,
+        WillUpdate = 6,
+    };
+
+    explicit FeldManager(QObject *parent = nullptr);
+
+    void addFeld(GFeld *field);
+    // Forgets a field (its layout removes it); the will-update wait is not affected.
+    void removeFeld(qint32 evsub);
+    // Forgets every field, as when the form is cleared; the will-update state becomes idle.
+    void clear();
+    GFeld *feld(qint32 evsub) const { return m_fields.value(evsub); }
+    int fieldCount() const { return m_fields.size(); }
+    int willUpdateState() const { return m_willUpdateState; }
+    // After each field text record (g/12) the form applied.
+    void trackFieldEcho(qint32 evsub);
+    void sendFeldEvent(GFeld *field, quint8 evfkt, qint32 argument);
+
+signals:
+    void sendEvent(const bcallTyp &record);
+    void sendEvent(const bcallTyp &record, bool logText, const QString &label);
+    void feldChangedError(GFeld *field, bool value, bool setFocus);
+    void focusNext(FocusInterface::SearchParameters parameters);
+    void sendCompleterEvent(int keyFunction);
+    void log(const InteractionModel &issue);
+
+public slots:
+    void elementWasDeleted(int evsub);
+    void elementGotFocus(int evsub);
+    void elementLostFocus(int evsub);
+    void elementSendUpdate(int evsub);
+    void elementWillUpdate(int evsub);
+    void elementForceSendUpdate(int evsub);
+    void elementTextChanged(int evsub);
+    void elementRequestEvent(int evsub, int evfkt);
+    void dateChosen(QDate date, int evsub);
+    void elementChangedError(int evsub, bool value, bool setFocus);
+    void elementSendFunktion(int evsub, int key);
+    void focusNextElement(int evsub);
+    void processCompleterEvent(int evsub, QKeyEvent *event);
+
+private:
+    QHash<qint32, GFeld *> m_fields;
+    qint32 m_firstEvsub = -1;
+    qint32 m_lastEvsub = -1;
+    int m_willUpdateState = Idle;
+};

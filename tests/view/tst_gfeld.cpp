@@ -1,0 +1,548 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "renderrecords.h"
+
+#include "records/bceeventtyp.h"
+#include "view/checkbox.h"
+#include "view/feldmanager.h"
+#include "view/gfeld.h"
+#include "view/lineedit.h"
+#include "view/textarea.h"
+#include "view/zwvalidator.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+
+Q_DECLARE_METATYPE(FocusInterface::SearchParameters)
+Q_DECLARE_METATYPE(GFeld *)
+
+namespace {
+
+constexpr qint32 Window = 500;
+constexpr qint32 Layout = 3;
+
+struct FieldSpec
+{
+    QByteArray value = "X20";   // type letter, length, optional ".decimals"
+    QByteArray display = "X20";
+    qint32 evsub = 7;
+    quint8 kind = 0;
+    quint8 flags3 = 0;
+    quint8 flags4 = 0;
+    quint8 lines = 0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    QString description = QStringLiteral("Feld");
+};
+
+void putDescriptor(QByteArray &bytes, int offset, const QByteArray &text)
+{
+    const int dot = text.indexOf('.');
+    const qint32 length = text.mid(1, dot < 0 ? -1 : dot - 1).toInt();
+    const qint32 decimals = dot < 0 ? 0 : text.mid(dot + 1).toInt();
+    const qint32 count = 1;
+    const qint32 format = quint8(text.at(0)) | (decimals << 8);
+    std::memcpy(bytes.data() + offset, &count, 4);
+    std::memcpy(bytes.data() + offset + 4, &length, 4);
+    std::memcpy(bytes.data() + offset + 8, &format, 4);
+}
+
+QByteArray fieldRecord(const FieldSpec &spec)
+{
+    QByteArray bytes(832, '\0');
+    const quint32 lenc = 832;
+    std::memcpy(bytes.data(), &lenc, 4);
+    bytes[4] = 'g';
+    bytes[5] = 11;
+    bytes[9] = char(spec.kind);
+    bytes[11] = 0x01; // no own records: the field keeps its size when in error
+    bytes[12] = char(spec.flags3);
+    bytes[13] = char(spec.flags4);
+    bytes[20] = char(spec.lines);
+    putDescriptor(bytes, 184, spec.display);
+    putDescriptor(bytes, 196, spec.value);
+    bytes[208 + 7] = 1;
+    std::memcpy(bytes.data() + 208 + 8, &spec.evsub, 4);
+    std::memcpy(bytes.data() + 208 + 12, &Window, 4);
+    std::memcpy(bytes.data() + 208 + 16, &Layout, 4);
+    const double x = 2.0;
+    const double y = 2.0 + spec.evsub * 8.0;
+    std::memcpy(bytes.data() + 208 + 24, &x, 8);
+    std::memcpy(bytes.data() + 208 + 32, &y, 8);
+    std::memcpy(bytes.data() + 264, &spec.minimum, 8);
+    std::memcpy(bytes.data() + 272, &spec.maximum, 8);
+    const QByteArray description = spec.description.toUtf8();
+    std::memcpy(bytes.data() + 364, description.constData(), size_t(description.size()));
+    return bytes;
+}
+
+// The value event as the server must see it: header, numbers, the text and its NUL.
+QByteArray expectedValueEvent(qint32 evsub, const QByteArray &text, quint8 evfkt = 2)
+{
+    bceeventTyp event;
+    event.evnr = Window;
+    event.evsub = evsub;
+    event.evtyp = 12;
+    event.evfkt = evfkt;
+    event.parlayevnr = Layout;
+    std::memcpy(event.text, text.constData(), size_t(text.size()));
+    event.hdr.lenc = quint32(112 + text.size() + 1);
+    QByteArray bytes(reinterpret_cast<const char *>(&event), sizeof event);
+    return bytes.left(int(event.hdr.lenc));
+}
+
+bcallTyp recordOf(const QSignalSpy &spy, int index)
+{
+    return spy.at(index).at(0).value<bcallTyp>();
+}
+
+quint8 kindOf(const bcallTyp &record)
+{
+    return quint8(record.bytes[18]);
+}
+
+} // namespace
+
+class TstGFeld : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void typedValuesAreSentCanonical_data();
+    void typedValuesAreSentCanonical();
+    void refusedInputShowsItsMessageAndSendsNothing_data();
+    void refusedInputShowsItsMessageAndSendsNothing();
+    void validatorRefusesCharactersOfTheWrongType_data();
+    void validatorRefusesCharactersOfTheWrongType();
+    void willUpdateIsSentOnceUntilTheServerAnswered();
+    void passwordIsNeitherCopiedNorLogged();
+    void fullFieldMovesOn();
+    void multiLineTextStaysPlain();
+    void checkBoxSendsYesNo();
+    void serverChangeAndServerErrorFromFieldText();
+
+private:
+    // A field placed in the window and registered with the manager.
+    GFeld *addField(const FieldSpec &spec);
+    void typeInto(GFeld *field, const QString &keys);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<FeldManager> m_manager;
+    std::vector<std::unique_ptr<GFeld>> m_fields;
+};
+
+void TstGFeld::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<FocusInterface::SearchParameters>();
+    qRegisterMetaType<GFeld *>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, RenderRecords::Mm, RenderRecords::Mm);
+    m_context->loadModels();
+}
+
+void TstGFeld::cleanup()
+{
+    m_manager.reset();
+    m_fields.clear();
+    m_window.reset();
+}
+
+GFeld *TstGFeld::addField(const FieldSpec &spec)
+{
+    if (!m_window) {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(600, 400);
+        m_window->show();
+        m_window->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_window.get());
+        m_manager = std::make_unique<FeldManager>();
+    }
+    auto field = std::make_unique<GFeld>(fieldRecord(spec).constData(), m_context, 0);
+    field->applyRecord();
+    field->applyPosition();
+    double x = field->gpos()->x;
+    double y = field->gpos()->y;
+    field->updatePosition(&x, &y);
+    field->setParentWidget(m_window.get());
+    m_manager->addFeld(field.get());
+    m_fields.push_back(std::move(field));
+    return m_fields.back().get();
+}
+
+void TstGFeld::typeInto(GFeld *field, const QString &keys)
+{
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->inputWidget()->hasFocus());
+    QTest::keyClicks(field->inputWidget(), keys);
+}
+
+void TstGFeld::typedValuesAreSentCanonical_data()
+{
+    QTest::addColumn<QByteArray>("valueType");
+    QTest::addColumn<QByteArray>("displayType");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("date ddmmyy") << QByteArray("D10") << QByteArray("V4") << "070519"
+                                 << QByteArray("07.05.2019");
+    QTest::newRow("date d.m.yy") << QByteArray("D10") << QByteArray("V4") << "7.5.19"
+                                 << QByteArray("07.05.2019");
+    QTest::newRow("date letter e, day first") << QByteArray("e10") << QByteArray("V4") << "1.2.2024"
+                                              << QByteArray("01.02.2024");
+    QTest::newRow("time hmm") << QByteArray("T5") << QByteArray("U4") << "930" << QByteArray("9:30");
+    QTest::newRow("time h:mm") << QByteArray("T5") << QByteArray("U4") << "8:05" << QByteArray("8:05");
+    QTest::newRow("number with decimal comma") << QByteArray("G10.2") << QByteArray("B8.2") << "3,5"
+                                               << QByteArray("3,50");
+    QTest::newRow("formula, minus groups to the right")
+        << QByteArray("G10.2") << QByteArray("B8.2") << "=10-3-2" << QByteArray("9,00");
+    QTest::newRow("formula product before sum")
+        << QByteArray("G10.2") << QByteArray("B8.2") << "=2+3*4" << QByteArray("14,00");
+    QTest::newRow("text as typed") << QByteArray("X20") << QByteArray("X20") << "Meier & Sohn"
+                                   << QByteArray("Meier & Sohn");
+}
+
+void TstGFeld::typedValuesAreSentCanonical()
+{
+    QFETCH(QByteArray, valueType);
+    QFETCH(QByteArray, displayType);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, sent);
+    FieldSpec spec;
+    spec.value = valueType;
+    spec.display = displayType;
+    GFeld *field = addField(spec);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    QSignalSpy chunks(m_manager.get(), qOverload<const bcallTyp &>(&FeldManager::sendEvent));
+    typeInto(field, keys);
+    // The first typed key tells the server that a change begins.
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(kindOf(recordOf(events, 0)), quint8(6));
+    field->clearFocus();
+    QCOMPARE(events.size(), 2);
+    const bcallTyp value = recordOf(events, 1);
+    const QByteArray expected = expectedValueEvent(spec.evsub, sent);
+    QCOMPARE(QByteArray(value.bytes + 112), sent);
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expected);
+    QCOMPARE(events.at(1).at(1).toBool(), true);
+    QCOMPARE(field->inputText(), QString::fromLatin1(sent));
+    QVERIFY(!field->hasInputError());
+    QCOMPARE(chunks.size(), 0);
+    // A value sent ends any wait for the server.
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::Idle));
+    // Leaving again without a change sends nothing.
+    field->setFocus(Qt::TabFocusReason);
+    field->clearFocus();
+    QCOMPARE(events.size(), 2);
+}
+
+void TstGFeld::refusedInputShowsItsMessageAndSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("valueType");
+    QTest::addColumn<int>("flags3");
+    QTest::addColumn<int>("flags4");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("month 13") << QByteArray("D10") << 0 << 0 << "1.13.19"
+                              << "trl:16:2";
+    QTest::newRow("formula divided by zero") << QByteArray("G10.2") << 0 << 0 << "=1/0"
+                                             << "(102)";
+    QTest::newRow("mandatory and empty") << QByteArray("X20") << 0 << int(GFeld::Mandatory) << ""
+                                         << "trl:241:0";
+    QTest::newRow("above the maximum") << QByteArray("G10.2") << int(GFeld::CheckMaximum) << 0
+                                       << "150" << "limits";
+    QTest::newRow("e-mail without a dot after @") << QByteArray("X40") << 0 << int(GFeld::EMail)
+                                                  << "max@beispiel" << "trl:356:0";
+    QTest::newRow("e-mail with a one-letter domain") << QByteArray("X40") << 0 << int(GFeld::EMail)
+                                                     << "max@beispiel.d" << "trl:356:0";
+    QTest::newRow("e-mail with a long domain is fine") << QByteArray("X40") << 0 << int(GFeld::EMail)
+                                                       << "Max.Meier@Beispiel.Museum" << "";
+}
+
+void TstGFeld::refusedInputShowsItsMessageAndSendsNothing()
+{
+    QFETCH(QByteArray, valueType);
+    QFETCH(int, flags3);
+    QFETCH(int, flags4);
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    FieldSpec spec;
+    spec.value = valueType;
+    spec.display = valueType.startsWith('D') ? QByteArray("V4")
+        : valueType.startsWith('G')          ? QByteArray("B8.2")
+                                             : valueType;
+    spec.flags3 = quint8(flags3);
+    spec.flags4 = quint8(flags4);
+    spec.minimum = 0.0;
+    spec.maximum = 100.0;
+    GFeld *field = addField(spec);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    QSignalSpy errors(m_manager.get(), &FeldManager::feldChangedError);
+    if (keys.isEmpty()) {
+        field->setFocus(Qt::TabFocusReason);
+        field->setSendAgain(true);
+    } else {
+        typeInto(field, keys);
+    }
+    field->clearFocus();
+    QString expected;
+    if (message.startsWith(QLatin1String("trl:"))) {
+        const QStringList parts = message.split(QLatin1Char(':'));
+        expected = m_context->trl(parts.at(1).toInt(), parts.at(2).toInt());
+    } else if (message.startsWith(QLatin1Char('('))) {
+        expected = message;
+    } else if (message == QLatin1String("limits")) {
+        expected = m_context->trl(242) + QStringLiteral("0 ,100");
+    }
+    int valueEvents = 0;
+    for (int i = 0; i < events.size(); ++i)
+        valueEvents += kindOf(recordOf(events, i)) == 2 ? 1 : 0;
+    if (expected.isEmpty()) {
+        QCOMPARE(valueEvents, 1);
+        QVERIFY(!field->hasInputError());
+        return;
+    }
+    QVERIFY(!expected.trimmed().isEmpty());
+    QCOMPARE(valueEvents, 0);
+    QVERIFY(field->hasInputError());
+    QCOMPARE(field->errorText(), expected);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<GFeld *>(), field);
+    QCOMPARE(errors.at(0).at(1).toBool(), true);
+    // The refused value counts as changed: the next chance sends it once it is right.
+    QVERIFY(field->sendAgain());
+}
+
+void TstGFeld::validatorRefusesCharactersOfTheWrongType_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("D digit") << QByteArray("D10") << "1" << true;
+    QTest::newRow("D blank") << QByteArray("D10") << " " << true;
+    QTest::newRow("D dot") << QByteArray("D10") << "." << true;
+    QTest::newRow("D slash") << QByteArray("D10") << "/" << false;
+    QTest::newRow("A slash") << QByteArray("A8") << "/" << true;
+    QTest::newRow("T colon") << QByteArray("T5") << ":" << true;
+    QTest::newRow("T letter") << QByteArray("T5") << "a" << false;
+    QTest::newRow("E comma with decimals") << QByteArray("E10.2") << "," << true;
+    QTest::newRow("E minus") << QByteArray("E10.2") << "-" << true;
+    QTest::newRow("9 comma without decimals") << QByteArray("94") << "," << false;
+    QTest::newRow("h hex letter") << QByteArray("h4") << "F" << true;
+    QTest::newRow("h other letter") << QByteArray("h4") << "g" << false;
+    QTest::newRow("X anything") << QByteArray("X4") << "%" << true;
+}
+
+void TstGFeld::validatorRefusesCharactersOfTheWrongType()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QString, character);
+    QFETCH(bool, accepted);
+    const int dot = type.indexOf('.');
+    const int decimals = dot < 0 ? 0 : type.mid(dot + 1).toInt();
+    ZWValidator validator(1, type.mid(1, dot < 0 ? -1 : dot - 1).toInt(),
+                          quint8(type.at(0)) | (decimals << 8));
+    QString input = QStringLiteral("1") + character;
+    int pos = 2;
+    QCOMPARE(validator.validate(input, pos) == QValidator::Acceptable, accepted);
+    // The key typed at the very start is never judged here.
+    input = character;
+    pos = 0;
+    QCOMPARE(validator.validate(input, pos), QValidator::Acceptable);
+
+    // Typed into a line edit: a refused character does not appear.
+    FieldSpec spec;
+    spec.value = type;
+    spec.display = type;
+    GFeld *field = addField(spec);
+    // Typed behind a value: the first key into an empty field starts the formula mode.
+    field->setInputText(QStringLiteral("1"));
+    typeInto(field, QString());
+    QTest::keyClick(field->inputWidget(), Qt::Key_End);
+    QTest::keyClicks(field->inputWidget(), character);
+    QVERIFY(!field->lineEdit()->isFormulaMode());
+    QCOMPARE(field->inputText() == QStringLiteral("1") + character, accepted);
+}
+
+void TstGFeld::willUpdateIsSentOnceUntilTheServerAnswered()
+{
+    FieldSpec first;
+    first.evsub = 1;
+    FieldSpec last;
+    last.evsub = 2;
+    GFeld *a = addField(first);
+    GFeld *b = addField(last);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    typeInto(a, QStringLiteral("ab"));
+    typeInto(b, QStringLiteral("cd"));
+    int willUpdates = 0;
+    for (int i = 0; i < events.size(); ++i)
+        willUpdates += kindOf(recordOf(events, i)) == 6 ? 1 : 0;
+    QCOMPARE(willUpdates, 1);
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::WillUpdateSent));
+    // Only the answer for the first and then for the last field ends the wait.
+    m_manager->trackFieldEcho(2);
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::WillUpdateSent));
+    m_manager->trackFieldEcho(1);
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::FirstFieldAnswered));
+    m_manager->trackFieldEcho(2);
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::Idle));
+    events.clear();
+    QTest::keyClicks(b->inputWidget(), QStringLiteral("e"));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(kindOf(recordOf(events, 0)), quint8(6));
+    // A cleared form never keeps waiting.
+    m_manager->clear();
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::Idle));
+    QCOMPARE(m_manager->fieldCount(), 0);
+}
+
+void TstGFeld::passwordIsNeitherCopiedNorLogged()
+{
+    FieldSpec spec;
+    spec.value = "G10.2";
+    spec.display = "B8.2";
+    spec.flags3 = GFeld::Password;
+    GFeld *field = addField(spec);
+    QCOMPARE(field->lineEdit()->echoMode(), QLineEdit::Password);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    QApplication::clipboard()->setText(QStringLiteral("vorher"));
+    typeInto(field, QStringLiteral("4711"));
+    bool sendClick = true;
+    QVERIFY(field->processKeyFunction(23, &sendClick));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("vorher"));
+    field->clearFocus();
+    QCOMPARE(events.size(), 2);
+    for (int i = 0; i < events.size(); ++i)
+        QCOMPARE(events.at(i).at(1).toBool(), false);
+    QCOMPARE(field->inputText(), QStringLiteral("4711,00"));
+    QVERIFY(!m_fixture->log().contains(QStringLiteral("4711")));
+
+    // An ordinary field logs its reformed value and copies it.
+    FieldSpec plain = spec;
+    plain.evsub = 8;
+    plain.flags3 = 0;
+    GFeld *other = addField(plain);
+    typeInto(other, QStringLiteral("815"));
+    QVERIFY(other->processKeyFunction(23, &sendClick));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("815"));
+    other->clearFocus();
+    QTRY_VERIFY(m_fixture->log().contains(QStringLiteral("zwcc-formierter Inhalt:'815,00'")));
+}
+
+void TstGFeld::fullFieldMovesOn()
+{
+    FieldSpec spec;
+    spec.value = "X5";
+    spec.display = "X5";
+    GFeld *field = addField(spec);
+    QSignalSpy next(m_manager.get(), &FeldManager::focusNext);
+    typeInto(field, QStringLiteral("abcd"));
+    QCOMPARE(next.size(), 0);
+    QTest::keyClick(field->inputWidget(), Qt::Key_E);
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(int(next.at(0).at(0).value<FocusInterface::SearchParameters>()), 18);
+}
+
+void TstGFeld::multiLineTextStaysPlain()
+{
+    FieldSpec spec;
+    spec.value = "W200";
+    spec.display = "W200";
+    spec.lines = 4;
+    GFeld *field = addField(spec);
+    QVERIFY(field->textArea());
+    ZWQbcgfeldtx text;
+    const QString markup = QStringLiteral("<b>fett</b>\n<i>zweite Zeile</i>");
+    text.setText(1, 0, markup);
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    QCOMPARE(field->inputText(), markup);
+    QCOMPARE(field->textArea()->document()->toPlainText(), markup);
+    // Up in the first paragraph is left to the focus manager; in the second it moves.
+    QTextCursor cursor = field->textArea()->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    field->textArea()->setTextCursor(cursor);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QVERIFY(!TextArea::filterKey(field->textArea(), &up));
+    cursor.movePosition(QTextCursor::End);
+    field->textArea()->setTextCursor(cursor);
+    QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(TextArea::filterKey(field->textArea(), &shiftUp));
+    QVERIFY(field->textArea()->textCursor().hasSelection());
+}
+
+void TstGFeld::checkBoxSendsYesNo()
+{
+    FieldSpec spec;
+    spec.kind = GFeld::CheckKind;
+    spec.value = "X1";
+    spec.display = "X1";
+    GFeld *field = addField(spec);
+    QVERIFY(field->checkBox());
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    field->setInputText(QStringLiteral("J"));
+    QCOMPARE(field->inputText(), QStringLiteral("n"));
+    field->setFocus(Qt::TabFocusReason);
+    bool sendClick = true;
+    QVERIFY(field->processKeyFunction(21, &sendClick));
+    QVERIFY(!sendClick);
+    field->clearFocus();
+    QCOMPARE(events.size(), 1);
+    const bcallTyp value = recordOf(events, 0);
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(spec.evsub, "j"));
+
+    // A server text that is neither value first reports the box as it stood, then unchecks it.
+    events.clear();
+    ZWQbcgfeldtx text;
+    text.setText(1, 0, QStringLiteral("vielleicht"));
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    QCOMPARE(events.size(), 1);
+    const bcallTyp before = recordOf(events, 0);
+    QCOMPARE(QByteArray(before.bytes, int(before.lenc())), expectedValueEvent(spec.evsub, "j"));
+    QCOMPARE(field->inputText(), QStringLiteral("n"));
+}
+
+void TstGFeld::serverChangeAndServerErrorFromFieldText()
+{
+    FieldSpec spec;
+    GFeld *field = addField(spec);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    ZWQbcgfeldtx text;
+    text.setText(1, 0, QStringLiteral("Vorschlag  "));
+    text.setValue<quint8>(8, GFeld::ServerChange);
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    QCOMPARE(field->inputText(), QStringLiteral("Vorschlag  "));
+    // The server's change is sent with the next value event even though nobody typed.
+    field->commitInput();
+    QCOMPARE(events.size(), 1);
+    const bcallTyp value = recordOf(events, 0);
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(spec.evsub, "Vorschlag  "));
+
+    ZWQbcgfeldtx wrong;
+    wrong.setText(0, 0, QStringLiteral("Kunde unbekannt"));
+    wrong.setText(1, 0, QStringLiteral("K-17"));
+    wrong.setValue<quint8>(8, GFeld::ServerFindsWrong);
+    field->applyFeldtx(wrong, &focusIt);
+    QVERIFY(field->hasInputError());
+    QCOMPARE(field->errorText(), QStringLiteral("Kunde unbekannt"));
+    QVERIFY(field->sendAgain());
+    ZWQbcgfeldtx right;
+    right.setText(1, 0, QStringLiteral("K-18"));
+    field->applyFeldtx(right, &focusIt);
+    QVERIFY(!field->hasInputError());
+}
+
+KRS_TEST_MAIN(TstGFeld)
+#include "tst_gfeld.moc"
