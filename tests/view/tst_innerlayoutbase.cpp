@@ -1,0 +1,428 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "formrecords.h"
+
+#include "records/bceeventtyp.h"
+#include "records/zwqrecords.h"
+#include "view/formcontext.h"
+#include "view/gtext.h"
+#include "view/innerlinearlayout.h"
+#include "view/layoutrecord.h"
+
+#include <QScopeGuard>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using FormRecords::LayoutFields;
+
+namespace {
+
+bceeventTyp eventOf(const QList<QVariant> &arguments)
+{
+    const bcallTyp buffer = arguments.at(0).value<bcallTyp>();
+    bceeventTyp event;
+    std::memcpy(&event, buffer.bytes, sizeof event);
+    return event;
+}
+
+ZWQbcgcmd command(quint64 fkt, qint32 argument)
+{
+    ZWQbcgcmd record;
+    record.setValue<quint64>(8, fkt);
+    record.setValue<qint32>(24, argument);
+    return record;
+}
+
+QList<qint32> evsubs(const InnerLayoutBase &layout)
+{
+    QList<qint32> numbers;
+    for (const GElement *element : layout.elements())
+        numbers.append(element->gpos()->evsub);
+    return numbers;
+}
+
+} // namespace
+
+class TstInnerLayoutBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void replacingElementComesLast();
+    void removalOfMissingElementNamesIt();
+    void deleteRange_data();
+    void deleteRange();
+    void removedElementLeavesEveryRole();
+    void missingParentIsReported();
+    void childrenInFocusOrder_data();
+    void childrenInFocusOrder();
+    void sizeChangedRules_data();
+    void sizeChangedRules();
+    void clicksByMouseMode_data();
+    void clicksByMouseMode();
+    void hitTestFromTheTop();
+    void firstFocusElementMustTakeFocus();
+    void searchWrapsOnce_data();
+    void searchWrapsOnce();
+
+private:
+    std::unique_ptr<InnerLinearLayout> makeLayout(const LayoutFields &fields);
+    std::unique_ptr<GText> text(qint32 evsub, const QString &content);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+};
+
+void TstInnerLayoutBase::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<InteractionModel>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, RenderRecords::Mm, RenderRecords::Mm);
+}
+
+std::unique_ptr<InnerLinearLayout> TstInnerLayoutBase::makeLayout(const LayoutFields &fields)
+{
+    const auto record = FormRecords::layout(fields);
+    return std::make_unique<InnerLinearLayout>(m_context, 1, record->getPackage(), nullptr);
+}
+
+std::unique_ptr<GText> TstInnerLayoutBase::text(qint32 evsub, const QString &content)
+{
+    auto element = std::make_unique<GText>(m_context, 1);
+    bc_gpos *block = element->gpos();
+    block->evsub = evsub;
+    block->parevnr = FormRecords::Window;
+    block->width = 30;
+    block->height = 5;
+    element->setTextContent(content);
+    element->applyRecord();
+    element->applyPosition();
+    return element;
+}
+
+void TstInnerLayoutBase::replacingElementComesLast()
+{
+    auto first = FormRecords::rect(m_context, 5, 10, 5);
+    auto other = FormRecords::rect(m_context, 6, 10, 5);
+    auto replacement = FormRecords::rect(m_context, 5, 12, 5);
+    replacement->gpos()->replace = 1;
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(first.get());
+    layout->addElement(other.get());
+    layout->addElement(replacement.get());
+    QCOMPARE(evsubs(*layout), (QList<qint32> {6, 5}));
+    QCOMPARE(layout->elements().last(), replacement.get());
+}
+
+void TstInnerLayoutBase::removalOfMissingElementNamesIt()
+{
+    LayoutFields fields;
+    fields.layevnr = 42;
+    auto layout = makeLayout(fields);
+    QString log;
+    QVERIFY(!layout->removeElement(11, 5, &log));
+    QVERIFY2(log.endsWith(QStringLiteral(" cmd = 11, evsub = 5, glayout.layevnr = 42, wwin.evnr = 500")),
+             qPrintable(log));
+    QVERIFY(log.size() > 60);
+}
+
+void TstInnerLayoutBase::deleteRange_data()
+{
+    QTest::addColumn<qint32>("from");
+    QTest::addColumn<qint32>("to");
+    QTest::addColumn<QList<qint32>>("left");
+
+    QTest::newRow("2 to 4") << 2 << 4 << QList<qint32> {10, 11};
+    QTest::newRow("end before start") << 2 << 1 << QList<qint32> {10, 11, 12, 13, 14};
+    QTest::newRow("end beyond the list") << 2 << 5 << QList<qint32> {10, 11, 12, 13, 14};
+    QTest::newRow("one element") << 0 << 0 << QList<qint32> {11, 12, 13, 14};
+}
+
+void TstInnerLayoutBase::deleteRange()
+{
+    QFETCH(qint32, from);
+    QFETCH(qint32, to);
+    QFETCH(QList<qint32>, left);
+
+    std::vector<std::unique_ptr<GRect>> rects;
+    auto layout = makeLayout(LayoutFields());
+    for (int i = 0; i < 5; ++i) {
+        rects.push_back(FormRecords::rect(m_context, 10 + i, 5, 5));
+        layout->addElement(rects.back().get());
+    }
+    layout->processDeleteCommand(command(krsGlobals::BCG_CMD_FKT_DZF, from));
+    QCOMPARE(layout->elementCount(false), 5);
+    layout->processDeleteCommand(command(krsGlobals::BCG_CMD_FKT_DZL, to));
+    QCOMPARE(evsubs(*layout), left);
+}
+
+void TstInnerLayoutBase::removedElementLeavesEveryRole()
+{
+    auto pressed = FormRecords::rect(m_context, 7, 10, 5, Qt::red, true);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    form.buttons.insert(7, 1);
+    auto layout = makeLayout(LayoutFields());
+    layout->setFormContext(&form);
+    layout->addElement(pressed.get());
+    layout->setCurrentElement(pressed.get());
+    form.pressedElement = pressed.get();
+    QCOMPARE(layout->focusElements().size(), 1);
+    QVERIFY(layout->removeEvsub(7));
+    QVERIFY(layout->elements().isEmpty());
+    QVERIFY(layout->focusElements().isEmpty());
+    QVERIFY(!layout->currentElement());
+    QVERIFY(!form.pressedElement);
+    QVERIFY(layout->sizesDirty());
+    QVERIFY(!layout->removeEvsub(7));
+}
+
+void TstInnerLayoutBase::missingParentIsReported()
+{
+    auto child = FormRecords::rect(m_context, 8, 5, 5);
+    bc_gpos *block = child->gpos();
+    block->pos = 2;
+    block->cmd = 4;
+    block->layind = 1;
+    block->parevsub = 99;
+    block->parlayevnr = 3;
+    auto layout = makeLayout(LayoutFields());
+    QSignalSpy issues(layout.get(), &InnerLayoutBase::showIssue);
+    QVERIFY(layout->addElement(child.get()));
+    QCOMPARE(issues.count(), 1);
+    const InteractionModel issue = issues.takeFirst().at(0).value<InteractionModel>();
+    QCOMPARE(issue.type(), int(krsGlobals::Warning));
+    const QString text = issue.getText();
+    for (const char *part : {" gelement.evsub = 8 ('", ", bc_gpos.pos = 2", ", bc_gpos.parevnr = 500",
+                             ", bc_gpos.parlayevnr = 3", ", bc_gpos.layind = 1",
+                             ", bc_gpos.parevsub = 99", ", bc_gpos.cmd = 4"})
+        QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));
+    QVERIFY(!child->isChild());
+    QCOMPARE(layout->elements().size(), 1);
+}
+
+void TstInnerLayoutBase::childrenInFocusOrder_data()
+{
+    QTest::addColumn<int>("layind");
+    QTest::addColumn<QList<qint32>>("order");
+
+    QTest::newRow("layind 0 precedes its parent") << 0 << QList<qint32> {1, 3, 2};
+    QTest::newRow("layind 1 precedes its parent") << 1 << QList<qint32> {1, 3, 2};
+    QTest::newRow("a joined child comes last") << 99 << QList<qint32> {1, 2, 3};
+}
+
+void TstInnerLayoutBase::childrenInFocusOrder()
+{
+    QFETCH(int, layind);
+    QFETCH(QList<qint32>, order);
+
+    auto first = FormRecords::rect(m_context, 1, 5, 5, Qt::red, true);
+    auto parent = FormRecords::rect(m_context, 2, 5, 5, Qt::red, true);
+    auto child = FormRecords::rect(m_context, 3, 5, 5, Qt::red, true);
+    bc_gpos *block = child->gpos();
+    block->pos = 2;
+    block->cmd = 4;
+    block->layind = quint8(layind);
+    block->parevsub = 2;
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(first.get());
+    layout->addElement(parent.get());
+    layout->addElement(child.get());
+    QVERIFY(child->isChild());
+    QList<qint32> focus;
+    for (const GElement *element : layout->focusElements())
+        focus.append(element->gpos()->evsub);
+    QCOMPARE(focus, order);
+}
+
+void TstInnerLayoutBase::sizeChangedRules_data()
+{
+    QTest::addColumn<int>("typ");
+    QTest::addColumn<int>("grox");
+    QTest::addColumn<int>("groy");
+    QTest::addColumn<QSize>("next");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("HOR, width only") << 1 << 0 << 0 << QSize(300, 200) << false;
+    QTest::newRow("HOR, height only") << 1 << 0 << 0 << QSize(200, 300) << false;
+    QTest::newRow("HOR, height only, fitting height") << 1 << 0 << 1 << QSize(200, 300) << true;
+    QTest::newRow("HOR, height only, larger height") << 1 << 0 << 3 << QSize(200, 300) << true;
+    QTest::newRow("HOR, width only, fitting width") << 1 << 1 << 0 << QSize(300, 200) << true;
+    QTest::newRow("same size") << 1 << 1 << 1 << QSize(200, 200) << false;
+}
+
+void TstInnerLayoutBase::sizeChangedRules()
+{
+    QFETCH(int, typ);
+    QFETCH(int, grox);
+    QFETCH(int, groy);
+    QFETCH(QSize, next);
+    QFETCH(bool, changed);
+
+    LayoutFields fields;
+    fields.typ = quint8(typ);
+    fields.grox = quint8(grox);
+    fields.groy = quint8(groy);
+    auto layout = makeLayout(fields);
+    QVERIFY(!layout->sizeChanged(QSize(200, 200), false));
+    auto element = FormRecords::rect(m_context, 1, 5, 5);
+    layout->addElement(element.get());
+    QVERIFY(layout->placeElements(QSize(200, 200), 0, false));
+    QCOMPARE(layout->sizeChanged(next, false), changed);
+}
+
+void TstInnerLayoutBase::clicksByMouseMode_data()
+{
+    QTest::addColumn<int>("maus");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("events");
+    QTest::addColumn<qint32>("evsub");
+    QTest::addColumn<int>("mstat");
+
+    QTest::newRow("empty layout, press mode") << 0x04 << QPoint(150, 150) << 1 << 77 << 1;
+    QTest::newRow("empty layout, no mode") << 0 << QPoint(150, 150) << 0 << 0 << 0;
+    QTest::newRow("element, no mode: on release") << 0 << QPoint(5, 5) << 1 << 20 << 0;
+    QTest::newRow("element, press mode") << 0x04 << QPoint(5, 5) << 1 << 20 << 1;
+    QTest::newRow("element, press and release") << 0x24 << QPoint(5, 5) << 2 << 20 << 1;
+}
+
+void TstInnerLayoutBase::clicksByMouseMode()
+{
+    QFETCH(int, maus);
+    QFETCH(QPoint, at);
+    QFETCH(int, events);
+    QFETCH(qint32, evsub);
+    QFETCH(int, mstat);
+
+    auto element = FormRecords::rect(m_context, 20, 10, 10, Qt::red, true);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    LayoutFields fields;
+    fields.layevnr = 77;
+    fields.parlayevnr = 3;
+    fields.maus = quint8(maus);
+    auto layout = makeLayout(fields);
+    layout->setFormContext(&form);
+    layout->addElement(element.get());
+    QVERIFY(layout->placeElements(QSize(200, 200), 0, false));
+    layout->resize(200, 200);
+    layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(layout.get()));
+
+    QSignalSpy sent(layout.get(), &InnerLayoutBase::sendEvent);
+    QTest::mouseClick(layout.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(sent.count(), events);
+    if (events == 0)
+        return;
+    const bceeventTyp event = eventOf(sent.first());
+    QCOMPARE(event.evnr, FormRecords::Window);
+    QCOMPARE(event.evsub, evsub);
+    QCOMPARE(int(event.evtext), 3);
+    QCOMPARE(int(event.mbutton), 1);
+    QCOMPARE(int(event.mstat), mstat);
+    QCOMPARE(int(event.evfkt), 11);
+    QCOMPARE(event.x1, at.x() * RenderRecords::Mm);
+    QCOMPARE(event.y1, at.y() * RenderRecords::Mm);
+    if (evsub == 77) {
+        QCOMPARE(int(event.evtyp), 13);
+        QCOMPARE(event.parlayevnr, 3);
+    } else {
+        QCOMPARE(layout->currentElement(), element.get());
+    }
+}
+
+void TstInnerLayoutBase::hitTestFromTheTop()
+{
+    auto below = FormRecords::rect(m_context, 1, 20, 20, Qt::red, true);
+    auto above = FormRecords::rect(m_context, 2, 10, 10, Qt::blue, true);
+    auto passive = FormRecords::rect(m_context, 3, 10, 10, Qt::green, false);
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(below.get());
+    layout->addElement(above.get());
+    layout->addElement(passive.get());
+    double x = 0;
+    double y = 0;
+    below->updatePosition(&x, &y);
+    above->updatePosition(&x, &y);
+    passive->updatePosition(&x, &y);
+    const QList<GElement *> all = layout->elements();
+    QCOMPARE(layout->elementAt(QPoint(5, 5), all, nullptr), passive.get());
+    QCOMPARE(layout->elementAt(QPoint(5, 5), all, elementIsActive), above.get());
+    QCOMPARE(layout->elementAt(QPoint(60, 60), all, nullptr), below.get());
+    QCOMPARE(layout->elementAt(QPoint(90, 90), all, nullptr), nullptr);
+}
+
+void TstInnerLayoutBase::firstFocusElementMustTakeFocus()
+{
+    auto passive = FormRecords::rect(m_context, 1, 5, 5, Qt::red, false);
+    auto active = FormRecords::rect(m_context, 2, 5, 5, Qt::red, true);
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(passive.get());
+    layout->addElement(active.get());
+    QVERIFY(!layout->isFirstFocusElement(passive.get()));
+    QVERIFY(layout->isFirstFocusElement(active.get()));
+    QVERIFY(layout->isLastFocusElement(active.get()));
+}
+
+void TstInnerLayoutBase::searchWrapsOnce_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("overlays");
+    QTest::addColumn<qint32>("hit");
+
+    QTest::newRow("ahead of the start") << 2 << QStringLiteral("delta") << true << 0 << 13;
+    QTest::newRow("before the start, wrapped") << 2 << QStringLiteral("alpha") << true << 1 << 10;
+    QTest::newRow("nowhere, wrapped once") << 2 << QStringLiteral("omega") << false << 1 << 0;
+    QTest::newRow("nowhere from the first") << 0 << QStringLiteral("omega") << false << 0 << 0;
+}
+
+void TstInnerLayoutBase::searchWrapsOnce()
+{
+    QFETCH(int, start);
+    QFETCH(QString, pattern);
+    QFETCH(bool, found);
+    QFETCH(int, overlays);
+    QFETCH(qint32, hit);
+
+    std::vector<std::unique_ptr<GText>> texts;
+    const QStringList contents = {QStringLiteral("alpha"), QStringLiteral("beta"),
+                                  QStringLiteral("gamma"), QStringLiteral("delta"),
+                                  QStringLiteral("epsilon")};
+    auto layout = makeLayout(LayoutFields());
+    for (int i = 0; i < contents.size(); ++i) {
+        texts.push_back(text(10 + i, contents.at(i)));
+        layout->addElement(texts.back().get());
+    }
+    layout->setCurrentElement(texts.at(size_t(start)).get());
+    QSignalSpy overlay(layout.get(), &InnerLayoutBase::notifyShowOverlayPicture);
+    QCOMPARE(layout->findText(0, 0, pattern, 1), found);
+    QCOMPARE(overlay.count(), overlays);
+    if (overlays)
+        QCOMPARE(overlay.first().at(0).toString(), QStringLiteral("refresh_col"));
+    QVERIFY(layout->isSearchActive());
+    if (!found)
+        return;
+    QCOMPARE(layout->searchHitElement()->gpos()->evsub, hit);
+    quint8 type = 1;
+    QString marked;
+    int caseSensitivity = 1;
+    QVERIFY(layout->searchHitElement()->findMarker(&type, &marked, &caseSensitivity));
+    QCOMPARE(marked, pattern);
+    // Ending the search takes the mark away.
+    GElement *element = layout->searchHitElement();
+    QVERIFY(layout->findAgain(0));
+    QVERIFY(!element->findMarker(nullptr, nullptr, nullptr));
+    QVERIFY(!layout->isSearchActive());
+}
+
+KRS_TEST_MAIN(TstInnerLayoutBase)
+
+#include "tst_innerlayoutbase.moc"
