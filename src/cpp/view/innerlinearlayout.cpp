@@ -8,6 +8,7 @@
 #include "view/formcontext.h"
 #include "view/gelement.h"
 #include "view/glayout.h"
+#include "view/gtlist.h"
 #include "view/layoutrecord.h"
 
 #include <QMouseEvent>
@@ -21,6 +22,9 @@ using namespace LayoutRecord;
 namespace {
 
 constexpr quint8 FieldType = 11;
+constexpr quint8 TextListType = 13;
+constexpr int CellAlignment = 2;
+constexpr int DecimalAlignment = 3;
 constexpr quint8 PositionAligned = 4;
 constexpr int TextMissingReference = 276;
 constexpr quint8 FitCountKind = 16;
@@ -123,6 +127,11 @@ bool InnerLinearLayout::addElement(GElement *element)
 {
     InnerLayoutBase::addElement(element);
     const quint8 typ = recordByte(Typ);
+    if (element->recordType() == TextListType) {
+        if (auto *list = dynamic_cast<Gtlist *>(element))
+            addTextList(list);
+        return true;
+    }
     if ((typ == 1 && element->isAutoSize(false)) || (typ == 3 && element->isAutoSize(true)))
         m_hasAutoSizeElement = true;
     return true;
@@ -163,6 +172,9 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
             stretchTotal += s;
         }
     }
+
+    if (recordByte(Typ) == 6 && !m_columnWidths.isEmpty())
+        alignTable();
 
     double fixedMm = placeLinear(leadFlags);
 
@@ -510,6 +522,223 @@ void InnerLinearLayout::dropOnElement(GElement *target, QMouseEvent *event)
     }
     if (form)
         form->pressedElement = nullptr;
+}
+
+void InnerLinearLayout::raiseColumns(Gtlist *list, int index, bool takeMetrics)
+{
+    const QVector<int> widths = list->columnWidths();
+    const int cells = list->cellCount();
+    bool joined = false;
+    for (int i = 0; i < cells && i < widths.size(); ++i) {
+        // The cells of a joined run do not set their columns.
+        const bool inRun = joined || (list->cellFlags(i) & Gtlist::JoinsNext);
+        joined = list->cellFlags(i) & Gtlist::JoinsNext;
+        const int width = inRun ? 0 : widths.at(i);
+        if (i >= m_columnWidths.size()) {
+            m_columnWidths.append(width);
+            m_columnOwners.append(index);
+        } else if (width > m_columnWidths.at(i)) {
+            m_columnWidths[i] = width;
+            if (i < m_columnOwners.size())
+                m_columnOwners[i] = index;
+            else
+                m_columnOwners.append(index);
+        }
+        if (!takeMetrics)
+            continue;
+        if (laybrValue<quint8>(LaybrColumns) == 0) {
+            setLaybrValue<quint8>(LaybrColumns, quint8(cells));
+            setLaybrValue<qint8>(LaybrFontIndex, list->value<qint8>(Gtlist::FontIndexByte));
+            setLaybrValue<double>(LaybrFontSize, list->fontPixelSizeMm());
+            setLaybrValue<double>(LaybrLineHeight, list->lineHeightMm());
+        }
+        if (list->cellAlignment(i) == DecimalAlignment) {
+            while (m_columnDecimals.size() < i)
+                m_columnDecimals.append(0);
+            const int decimals = list->decimalsOfCell(i);
+            if (m_columnDecimals.size() == i)
+                m_columnDecimals.append(decimals);
+            else
+                m_columnDecimals[i] = std::max(m_columnDecimals.at(i), decimals);
+        }
+    }
+}
+
+void InnerLinearLayout::addTextList(Gtlist *list)
+{
+    list->setLayoutValue(recordByte(Typ));
+    if (m_sharedFontValid) {
+        list->applyLayoutFont(m_sharedFont, laybrValue<double>(LaybrFontSize),
+                              laybrValue<double>(LaybrLineHeight));
+        list->updateGeometry();
+    }
+    raiseColumns(list, elementIndex(list), true);
+}
+
+int InnerLinearLayout::columnSum() const
+{
+    int sum = 0;
+    for (int width : m_columnWidths)
+        sum += width;
+    return sum;
+}
+
+void InnerLinearLayout::alignTable()
+{
+    GlobalContext *ctx = context();
+    const QList<GElement *> list = elements();
+    if (list.isEmpty() || !ctx)
+        return;
+    QList<Gtlist *> rows;
+    for (GElement *element : list) {
+        if (element->recordType() == TextListType)
+            if (auto *row = dynamic_cast<Gtlist *>(element))
+                rows.append(row);
+    }
+
+    Gtlist *smallest = nullptr;
+    for (Gtlist *row : qAsConst(rows)) {
+        if (row->fontHeightMm() != 0.0 && (!smallest || row->fontHeightMm() < smallest->fontHeightMm()))
+            smallest = row;
+    }
+    if (smallest) {
+        m_sharedFontValid = true;
+        m_sharedFont = smallest->font();
+        setLaybrValue<double>(LaybrFontSize, smallest->fontPixelSizeMm());
+        setLaybrValue<double>(LaybrLineHeight, smallest->lineHeightMm());
+        for (int i = 0; i < m_columnWidths.size(); ++i)
+            m_columnWidths[i] = i < 64 ? ctx->mmToPixelX(laybrValue<double>(LaybrWidths + 8 * i)) : 0;
+        for (Gtlist *row : qAsConst(rows)) {
+            row->applyLayoutFont(m_sharedFont, laybrValue<double>(LaybrFontSize),
+                                 laybrValue<double>(LaybrLineHeight));
+            raiseColumns(row, elementIndex(row), false);
+        }
+    }
+
+    bool fontChanged = false;
+    int available = lastAvailableSize().width();
+    if (available >= 1) {
+        const int columns = laybrValue<quint8>(LaybrColumns);
+        int total = 0;
+        for (int i = 0; i < columns && i < m_columnWidths.size(); ++i) {
+            const double stored = laybrValue<double>(LaybrWidths + 8 * i);
+            const int v = stored > 0 ? ctx->mmToPixelX(stored) : 0;
+            m_columnWidths[i] = std::max(m_columnWidths.at(i), v);
+            total += m_columnWidths.at(i);
+        }
+        if (total < available && columns <= m_columnWidths.size()) {
+            distributeSurplus(m_columnWidths, available - total);
+        } else if (total > available) {
+            fontChanged = reduceTableFont(available);
+        }
+    }
+
+    for (bool again = true; again;) {
+        again = false;
+        for (GElement *element : list) {
+            if (element->recordType() == TextListType) {
+                auto *row = dynamic_cast<Gtlist *>(element);
+                if (row && fontChanged && m_sharedFontValid)
+                    row->applyLayoutFont(m_sharedFont, laybrValue<double>(LaybrFontSize),
+                                         laybrValue<double>(LaybrLineHeight));
+                if (row && !m_columnDecimals.isEmpty())
+                    row->setColumnDecimals(m_columnDecimals);
+            }
+            if (!element->applyColumnWidths(m_columnWidths))
+                again = true;
+        }
+        fontChanged = false;
+        if (again) {
+            available = lastAvailableSize().width();
+            const int sum = columnSum();
+            if (sum < available)
+                distributeSurplus(m_columnWidths, available - sum);
+        }
+    }
+}
+
+bool InnerLinearLayout::reduceTableFont(int available)
+{
+    GlobalContext *ctx = context();
+    const QList<GElement *> list = elements();
+    const int columns = laybrValue<quint8>(LaybrColumns);
+    auto ownerOf = [&](int column) -> Gtlist * {
+        const int index = column < m_columnOwners.size() ? m_columnOwners.at(column) : -1;
+        GElement *owner = index >= 0 && index < list.size() ? list.at(index) : list.first();
+        return dynamic_cast<Gtlist *>(owner);
+    };
+    Gtlist *firstOwner = ownerOf(0);
+    if (!firstOwner)
+        return false;
+
+    QByteArray bytes(Gtlist::RecordSize, '\0');
+    bchcmd header;
+    header.lenc = Gtlist::RecordSize;
+    header.cmgr = 'g';
+    header.cmd = TextListType;
+    header.toBytes(bytes.data());
+    bytes[Gtlist::CellCountByte] = char(columns);
+    bytes[Gtlist::FontIndexByte] = char(laybrValue<qint8>(LaybrFontIndex));
+    bytes[Gtlist::LineFlagsByte] = char(firstOwner->value<quint8>(Gtlist::LineFlagsByte));
+    bytes[Gtlist::ReducibleByte] = char(firstOwner->value<quint8>(Gtlist::ReducibleByte));
+    for (int i = 0; i < columns && i < Gtlist::MaxCells; ++i) {
+        Gtlist *owner = ownerOf(i);
+        if (!owner)
+            continue;
+        const int offset = Gtlist::FirstCell + Gtlist::CellSize * i;
+        std::memcpy(bytes.data() + offset, owner->getPackage() + offset, Gtlist::CellSize);
+    }
+    Gtlist probe(bytes.constData(), ctx, appId());
+    probe.applyRecord();
+    probe.refreshDesign();
+    if (m_sharedFontValid)
+        probe.applyLayoutFont(m_sharedFont, laybrValue<double>(LaybrFontSize),
+                              laybrValue<double>(LaybrLineHeight));
+    if (!probe.fitFontToWidth(ctx, appId(), available))
+        return false;
+
+    const QVector<int> probeWidths = probe.columnWidths();
+    if (probe.fontPixelSizeMm() == laybrValue<double>(LaybrFontSize)) {
+        for (int i = 0; i < columns && i < m_columnWidths.size() && i < probeWidths.size(); ++i)
+            m_columnWidths[i] = std::max(m_columnWidths.at(i), probeWidths.at(i));
+    } else {
+        m_columnWidths = probeWidths;
+    }
+    setLaybrValue<double>(LaybrFontSize, probe.fontPixelSizeMm());
+    setLaybrValue<double>(LaybrLineHeight, probe.lineHeightMm());
+
+    bcrlaybrTyp reply;
+    header.lenc = LaybrSize;
+    header.cmgr = 'r';
+    header.cmd = 6;
+    header.toBytes(reply.bytes);
+    const qint32 window = formContext() ? formContext()->windowNumber : layoutGpos()->parevnr;
+    const quint8 number = quint8(laybrValue<qint32>(LaybrLayevnr));
+    const double fontSize = probe.fontPixelSizeMm();
+    const double lineHeight = probe.lineHeightMm();
+    std::memcpy(reply.bytes + 8, &window, sizeof window);
+    reply.bytes[12] = char(number);
+    reply.bytes[13] = char(columns);
+    reply.bytes[14] = char(list.size());
+    std::memcpy(reply.bytes + 16, &fontSize, sizeof fontSize);
+    std::memcpy(reply.bytes + 24, &lineHeight, sizeof lineHeight);
+    for (int i = 0; i < columns && i < m_columnWidths.size() && i < 64; ++i) {
+        const double width = ctx->pixelToMmX(m_columnWidths.at(i));
+        std::memcpy(reply.bytes + 48 + 8 * i, &width, sizeof width);
+    }
+    emit sendLaybr(reply);
+    if (ctx->getLogger())
+        ctx->getLogger()->log(QStringLiteral("Layout sende verkleinerte Font: rlaybr.layevnr =")
+                                  + QString::number(number) + QStringLiteral(" fa = ")
+                                  + QString::number(fontSize, 'g', 6) + QStringLiteral("mm fh = ")
+                                  + QString::number(lineHeight, 'g', 6) + QStringLiteral("mm."),
+                              krsGlobals::Information, QString(), -1, krsGlobals::NoCode);
+    m_sharedFontValid = true;
+    m_sharedFont = probe.font();
+    const int sum = columnSum();
+    if (sum < available)
+        distributeSurplus(m_columnWidths, available - sum);
+    return true;
 }
 
 void InnerLinearLayout::distributeSurplus(QVector<int> &widths, int a)

@@ -4,7 +4,10 @@
 #include "view/innerlayoutbase.h"
 
 #include <QFont>
+
 #include <QVector>
+
+class Gtlist;
 
 // The inner layout that lines its elements up one after another: side by side (HOR) or from
 // top to bottom (VER and the other linear kinds), with stretchable sub-layouts sharing the free
@@ -44,6 +47,13 @@ signals:
 
 private:
     bool isHorizontal() const;
+    void addTextList(Gtlist *list);
+    // Raises the column widths to the list's cells (not for joined runs).
+    void raiseColumns(Gtlist *list, int index, bool takeMetrics);
+    // Shared font, common columns and, for a table too wide, a reduced font told to the server.
+    void alignTable();
+    bool reduceTableFont(int available);
+    int columnSum() const;
     double placeLinear(quint16 leadFlags);
     template <typename T>
     T laybrValue(int offset) const;
