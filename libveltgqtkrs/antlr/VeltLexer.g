@@ -238,7 +238,7 @@ VL_BLOCKKOMMENTAR
 fragment VL_BLOCKKOMMENTAR_GESCHACHTELT
     : '/*'
       ( options { k = 2; } :
-          { veltAtCommentStart(ctx) }?=> VL_BLOCKKOMMENTAR_GESCHACHTELT
+          { veltAtNestedCommentStart(ctx) }?=> VL_BLOCKKOMMENTAR_GESCHACHTELT
       | ('TODO') => VLS_TODO
       | { !veltAtCommentEnd(ctx) }?=> .
       )*

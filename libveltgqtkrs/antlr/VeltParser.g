@@ -130,6 +130,11 @@ tokens {
     pANTLR3_COMMON_TOKEN_STREAM tokenStream;
     /* copies of the file-name tokens of include and import statements */
     pANTLR3_VECTOR includes;
+    /* set once the nesting used up the stack's budget; the parse ends there */
+    ANTLR3_UINT8 nestingExceeded;
+    /* the token stream's look-ahead, replaced from then on */
+    pANTLR3_COMMON_TOKEN (*streamLT)(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k);
+    ANTLR3_UINT32 (*streamLA)(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i);
     /* the runtime's entries that createParser wraps */
     void (*generatedFree)(struct VeltParser_Ctx_struct *ctx);
     void *(*generatedRecover)(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_UINT32 expected,
@@ -172,6 +177,7 @@ vp_ddname
     ;
 
 vp_class_or_group
+@init { VELT_NESTING_GUARD(rulevp_class_or_groupEx); }
     : vp_class
     | vp_classgroup
     ;
@@ -288,6 +294,7 @@ vp_strukturbeschreibung
     ;
 
 vp_strukturliste
+@init { VELT_NESTING_GUARD(rulevp_strukturlisteEx); }
     : vp_typdekl_oder_feldunion ( VL_KOMMA vp_typdekl_oder_feldunion )* VL_KOMMA?
       -> ^(VLV_STRUKTURLISTE vp_typdekl_oder_feldunion+)
     ;
@@ -342,6 +349,7 @@ vp_rumpf
     ;
 
 vp_rumpf_parameter_liste
+@init { VELT_NESTING_GUARD(rulevp_rumpf_parameter_listeEx); }
     : vp_rumpf_parameter ( VL_KOMMA vp_rumpf_parameter )* -> ^(VLV_RUMPF_PARAMETER_LISTE vp_rumpf_parameter+)
     | -> VLV_RUMPF_PARAMETER_LISTE
     ;
@@ -474,6 +482,7 @@ vp_while
     ;
 
 vp_bedingung
+@init { VELT_NESTING_GUARD(rulevp_bedingungEx); }
     : vp_bedingung_teil ( ( VL_LOG_ODER^ | VL_LOG_UND^ ) vp_bedingung_teil )*
     ;
 
@@ -525,6 +534,7 @@ vp_default_block
     ;
 
 vp_block
+@init { VELT_NESTING_GUARD(rulevp_blockEx); }
     : VL_GKLAUF vp_anweisung_or_import* vp_return? VL_GKLZU -> ^(VLV_BLOCK vp_anweisung_or_import* vp_return?)
     ;
 
@@ -559,6 +569,7 @@ vp_modus
 
 vp_ausdruck
 options { k = 1; }
+@init { VELT_NESTING_GUARD(rulevp_ausdruckEx); }
     : ( vp_konkatenation )=> vp_konkatenation
     | ( vp_num_ausdruck )=> vp_num_ausdruck
     | vp_text_literal
@@ -579,6 +590,7 @@ options { k = 1; }
 
 vp_konkat_rest
 options { k = 1; }
+@init { VELT_NESTING_GUARD(rulevp_konkat_restEx); }
     : ( vp_literal
       | ( vp_funktionsaufruf )=> vp_funktionsaufruf
       | ( vp_feld )=> vp_feld
@@ -589,6 +601,7 @@ options { k = 1; }
     ;
 
 vp_num_ausdruck
+@init { VELT_NESTING_GUARD(rulevp_num_ausdruckEx); }
     : vp_bit_und_ausdruck ( ( VL_BIT_ODER^ | VL_BIT_XOR^ ) vp_bit_und_ausdruck )*
     ;
 

@@ -51,6 +51,7 @@ enum {
     TEXT_SUBTREE_FAILED = 134,
     TEXT_FILE_FAILED = 135,
     TEXT_RECURSIVE_INCLUDE = 159,
+    TEXT_NESTING_TOO_DEEP = 176,
     TEXT_DDNAME = 169
 };
 
@@ -362,6 +363,9 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         break;
     case VP_RECURSIVE_INCLUDE_EXCEPTION:
         append(&message, messageText(texts, TEXT_RECURSIVE_INCLUDE));
+        break;
+    case VP_NESTING_EXCEPTION:
+        append(&message, messageText(texts, TEXT_NESTING_TOO_DEEP));
         break;
     case VC_FILE_EXCEPTION:
         veltFormat(out, size, "%s %s", messageText(texts, TEXT_OPEN_FAILED), offending);

@@ -2,6 +2,7 @@
 
 #include "VeltLexer.h"
 #include "veltparserpools.h"
+#include "veltstackguard.h"
 
 #include <stdlib.h>
 
@@ -134,6 +135,11 @@ static ANTLR3_BOOLEAN nextTwoAre(pVeltLexer ctx, ANTLR3_UCHAR first, ANTLR3_UCHA
 ANTLR3_BOOLEAN veltAtCommentStart(pVeltLexer ctx)
 {
     return nextTwoAre(ctx, '/', '*');
+}
+
+ANTLR3_BOOLEAN veltAtNestedCommentStart(pVeltLexer ctx)
+{
+    return nextTwoAre(ctx, '/', '*') && !veltStackExhausted();
 }
 
 ANTLR3_BOOLEAN veltAtCommentEnd(pVeltLexer ctx)

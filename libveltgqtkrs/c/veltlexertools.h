@@ -50,6 +50,9 @@ ANTLR3_UINT32 veltClassifyStringLiteral(const ANTLR3_UINT8 *text, size_t length)
 
 /* Whether the next two characters open or close a comment. */
 ANTLR3_BOOLEAN veltAtCommentStart(struct VeltLexer_Ctx_struct *ctx);
+/* An opener inside a comment; past half of the stack it is read as comment text, so its
+ * closers end the comment early and the parser reports what remains. */
+ANTLR3_BOOLEAN veltAtNestedCommentStart(struct VeltLexer_Ctx_struct *ctx);
 ANTLR3_BOOLEAN veltAtCommentEnd(struct VeltLexer_Ctx_struct *ctx);
 
 /* Inside a documentation comment: raises 50 at a "/" "*" or "/" "/" and answers 1. */

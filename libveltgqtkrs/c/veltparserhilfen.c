@@ -5,6 +5,7 @@
 #include "veltfehlerberichte.h"
 #include "veltparsermemo.h"
 #include "veltparserpools.h"
+#include "veltstackguard.h"
 
 #include <string.h>
 
@@ -80,6 +81,61 @@ static void reportAndRecover(pANTLR3_BASE_RECOGNIZER recognizer)
     recognizer->recover(recognizer);
 }
 
+/* Once the nesting was too deep, the parser sees the end of the input from where it stands,
+ * inside predicates and after their rewinds alike. */
+static pANTLR3_COMMON_TOKEN endOfInputLT(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k)
+{
+    if (k > 0)
+        return &tokens->tokenSource->eofToken;
+    pVeltParser ctx = ((pANTLR3_COMMON_TOKEN_STREAM)tokens->super)->super;
+    return ctx->streamLT(tokens, k);
+}
+
+static ANTLR3_UINT32 endOfInputLA(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i)
+{
+    if (i > 0)
+        return ANTLR3_TOKEN_EOF;
+    pANTLR3_TOKEN_STREAM tokens = stream->super;
+    pVeltParser ctx = ((pANTLR3_COMMON_TOKEN_STREAM)tokens->super)->super;
+    return ctx->streamLA(stream, i);
+}
+
+static void readOnlyEndOfInput(pVeltParser ctx)
+{
+    pANTLR3_TOKEN_STREAM tokens = ctx->pParser->tstream;
+    ctx->tokenStream->super = ctx;
+    ctx->streamLT = tokens->_LT;
+    ctx->streamLA = tokens->istream->_LA;
+    tokens->_LT = endOfInputLT;
+    tokens->istream->_LA = endOfInputLA;
+}
+
+int veltNestingTooDeep(pVeltParser ctx)
+{
+    if (!ctx->nestingExceeded && !veltStackExhausted())
+        return 0;
+    pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
+    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
+    if (!ctx->nestingExceeded) {
+        ctx->nestingExceeded = 1;
+        raiseParserException(recognizer, VP_NESTING_EXCEPTION, "VP_NESTING_EXCEPTION",
+                             "Zu tief verschachtelt.", NULL, lookAhead(ctx, 1));
+        /* An earlier error still in recovery must not swallow this one. */
+        state->errorRecovery = ANTLR3_FALSE;
+        recognizer->reportError(recognizer);
+        readOnlyEndOfInput(ctx);
+    } else if (!backtracking(ctx)) {
+        raiseParserException(recognizer, VP_NESTING_EXCEPTION, "VP_NESTING_EXCEPTION",
+                             "Zu tief verschachtelt.", NULL, lookAhead(ctx, 1));
+    }
+    /* Only the end of the input matches from now on, so recovery stays silent until then:
+     * everything after it would only report consequences. */
+    state->errorRecovery = ANTLR3_TRUE;
+    if (backtracking(ctx))
+        state->error = ANTLR3_FALSE;
+    return 1;
+}
+
 void markMainDefined(pVeltParser ctx)
 {
     if (!backtracking(ctx) && ctx->mainDefined != NULL)
@@ -88,7 +144,7 @@ void markMainDefined(pVeltParser ctx)
 
 void checkMainDefined(pVeltParser ctx)
 {
-    if (backtracking(ctx) || ctx->mainDefined == NULL || *ctx->mainDefined != 0)
+    if (backtracking(ctx) || ctx->mainDefined == NULL || *ctx->mainDefined != 0 || ctx->nestingExceeded)
         return;
     pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
     pANTLR3_EXCEPTION before = recognizer->state->exception;
@@ -287,6 +343,9 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
     ctx->sourceFile = source;
     ctx->tokenStream = tokens;
     ctx->ownMainDefined = 0;
+    ctx->nestingExceeded = 0;
+    ctx->streamLT = NULL;
+    ctx->streamLA = NULL;
     ctx->mainDefined = parent != NULL ? parent->mainDefined : (ANTLR3_UINT8 *)&ctx->ownMainDefined;
     ctx->generatedFree = ctx->free;
     ctx->free = freeParserWithIncludes;

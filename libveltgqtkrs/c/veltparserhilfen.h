@@ -56,6 +56,25 @@ void freeParserWithIncludes(struct VeltParser_Ctx_struct *ctx);
 /* Whether a number token is a type letter of a field format: "6" or "9". */
 ANTLR3_BOOLEAN typZiffer6oder9(pANTLR3_COMMON_TOKEN token);
 
+/* Whether a recursive rule may not go deeper: true from the first time half of the thread's
+ * stack is used. That time reports VP_NESTING_EXCEPTION, also inside a predicate; afterwards
+ * the parser reads only the end of the input, so nothing after it is reported. Outside
+ * predicates it leaves an exception for the rule's catch. */
+int veltNestingTooDeep(struct VeltParser_Ctx_struct *ctx);
+
+/* The start of every rule through which nesting recurses. Used inside the generated rules
+ * only; ruleEx is the rule's catch label. */
+#define VELT_NESTING_GUARD(ruleEx) \
+    do { \
+        if (veltNestingTooDeep(ctx)) { \
+            if (BACKTRACKING > 0) { \
+                FAILEDFLAG = ANTLR3_TRUE; \
+                return retval; \
+            } \
+            goto ruleEx; \
+        } \
+    } while (0)
+
 /* The catch of every rule: report, resynchronise, an error node for the rule's tree. Used
  * inside the generated rules only. */
 #define VELT_ERROR_NODE() \

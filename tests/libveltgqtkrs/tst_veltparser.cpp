@@ -3,6 +3,8 @@
 #include "veltlibrary.h"
 #include "veltmessagefixture.h"
 
+#include <QThread>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +29,9 @@ private slots:
     void errors_data();
     void errors();
     void parsingGoesOnAfterEachError();
+    void deepNestingEndsTheParseWithOneError_data();
+    void deepNestingEndsTheParseWithOneError();
+    void commentsNestedTooDeepEndEarly();
     void tokenNamesAndNodeTypes();
     void includeTokensAreCopiesTakenOutsidePredicates();
     void recursiveInclude_data();
@@ -333,6 +338,55 @@ void TstVeltParser::parsingGoesOnAfterEachError()
         "(VLV_RUMPF_DEFINITION w VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= (VLV_FELD (VLV_FELDTEIL v)) 1) "
         "return) }) <EOF>"));
     QCOMPARE(run.errors, 2u);
+}
+
+// However deep hostile input nests, the parse ends with one message where the nesting became
+// too deep, instead of running out of stack.
+void TstVeltParser::deepNestingEndsTheParseWithOneError_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    const auto repeated = [](const char *part, int count) { return QByteArray(part).repeated(count); };
+    const int n = 30000;
+    QTest::newRow("parentheses") << "f() { x = " + repeated("(", n) + "1" + repeated(")", n) + "; return; }";
+    QTest::newRow("calls") << "f() { x = " + repeated("g(", n) + "a" + repeated(")", n) + "; return; }";
+    QTest::newRow("function arguments") << "f() { x = " + repeated("sqrt(", n) + "1" + repeated(")", n) + "; return; }";
+    QTest::newRow("index") << "f() { x = " + repeated("a[", n) + "1" + repeated("]", n) + "; return; }";
+    QTest::newRow("concatenation chain") << "f() { x = a" + repeated(" /+ a", n) + "; return; }";
+    QTest::newRow("blocks") << "f() { " + repeated("if (a > 1) { ", n) + repeated("} ", n) + "return; }";
+    QTest::newRow("conditions") << "f() { if (" + repeated("(", n) + "a > 1" + repeated(")", n) + ") { } return; }";
+    QTest::newRow("class groups") << repeated("classgroup(g, 1, 2) { ", n) + repeated("} ", n);
+    QTest::newRow("unclosed, then more errors") << "f() { x = " + repeated("(", n) + "\ng() { y = ; }";
+}
+
+void TstVeltParser::deepNestingEndsTheParseWithOneError()
+{
+    QFETCH(QByteArray, source);
+    // A thread of known stack size, so the depth reached does not hang on the shell's limit.
+    ParseRun run;
+    std::unique_ptr<QThread> thread(QThread::create([&] { run = parse(source, VELT_KIND_SOURCE); }));
+    thread->setStackSize(2 * 1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(5 * 60 * 1000));
+    QVERIFY2(m_fixture->reported.size() == 1, qPrintable(m_fixture->reported.mid(0, 3).join(QLatin1Char('\n'))));
+    QVERIFY2(m_fixture->reported.first().endsWith(QString::fromUtf8(messageText(&m_fixture->messages, 176))),
+             qPrintable(m_fixture->reported.first()));
+    QCOMPARE(run.errors, 1u);
+}
+
+// Comments nest in the lexer: past its depth an opener is comment text, so the closers end the
+// comment early and the parser reports the first closer that remains.
+void TstVeltParser::commentsNestedTooDeepEndEarly()
+{
+    const int n = 600000;
+    const QByteArray source = QByteArray("/*").repeated(n) + QByteArray("*/").repeated(n) + "f() { return; }";
+    ParseRun run;
+    std::unique_ptr<QThread> thread(QThread::create([&] { run = parse(source, VELT_KIND_SOURCE); }));
+    thread->setStackSize(2 * 1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(5 * 60 * 1000));
+    QCOMPARE(m_fixture->reported.size(), 1);
+    QVERIFY2(m_fixture->reported.first().endsWith(QStringLiteral("Dateiende / *")), qPrintable(m_fixture->reported.first()));
+    QCOMPARE(run.errors, 1u);
 }
 
 void TstVeltParser::tokenNamesAndNodeTypes()

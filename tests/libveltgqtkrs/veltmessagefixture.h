@@ -63,7 +63,8 @@ private:
             { 134, "Fehler beim Übersetzen eines Syntax-Teilbaumes:" }, { 135, "Fehler beim Übersetzen einer Datei:" },
             { 159, "Rekursives Include:" },
             { 162, "Namen, die mit ZW beginnen, sind für das System reserviert:" }, { 169, "ddname darf nur einmal am Anfang stehen." },
-            { 171, "Die Datei ist zu lang, Ist/Max/Pfad:" }, { 174, "Fehler beim Schreiben der Include-Liste" } };
+            { 171, "Die Datei ist zu lang, Ist/Max/Pfad:" }, { 174, "Fehler beim Schreiben der Include-Liste" },
+            { 176, "Syntax-Fehler: Zu tief verschachtelt, der Rest der Datei wird nicht mehr gelesen." } };
         for (int i = 0; i < VELT_TEXT_COUNT; ++i)
             texts[i] = "";
         for (const auto &text : known)
