@@ -6,6 +6,7 @@
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "view/formcontext.h"
+#include "view/gfeld.h"
 #include "view/gtext.h"
 #include "view/innerlinearlayout.h"
 #include "view/layoutrecord.h"
@@ -58,6 +59,7 @@ private slots:
     void deleteRange();
     void removedElementLeavesEveryRole();
     void missingParentIsReported();
+    void joinedFieldFollowsTheFieldBefore();
     void childrenInFocusOrder_data();
     void childrenInFocusOrder();
     void sizeChangedRules_data();
@@ -205,6 +207,47 @@ void TstInnerLayoutBase::missingParentIsReported()
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(text));
     QVERIFY(!child->isChild());
     QCOMPARE(layout->elements().size(), 1);
+}
+
+void TstInnerLayoutBase::joinedFieldFollowsTheFieldBefore()
+{
+    auto makeField = [this](qint32 evsub, bool joins) {
+        auto field = std::make_unique<GFeld>(m_context, 1);
+        bc_gpos *block = field->gpos();
+        block->evsub = evsub;
+        block->parevnr = FormRecords::Window;
+        block->width = 30;
+        block->height = 5;
+        if (joins)
+            field->setValue<quint8>(GFeld::Flags1Byte, 0x04);
+        return field;
+    };
+    auto lonely = makeField(1, true);
+    auto field = makeField(2, false);
+    auto caption = text(3, QStringLiteral("bis"));
+    auto joined = makeField(4, true);
+
+    auto first = makeLayout(LayoutFields());
+    QSignalSpy issues(first.get(), &InnerLayoutBase::showIssue);
+    first->addElement(lonely.get());
+    QCOMPARE(issues.count(), 1);
+    const InteractionModel issue = issues.takeFirst().at(0).value<InteractionModel>();
+    QVERIFY(issue.getText().contains(QStringLiteral(" gelement.evsub = 1 (")));
+    QCOMPARE(int(lonely->gpos()->pos), 0);
+    QCOMPARE(first->fieldCount(), 1);
+
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(field.get());
+    layout->addElement(caption.get());
+    layout->addElement(joined.get());
+    const bc_gpos *block = joined->gpos();
+    QCOMPARE(int(block->pos), 2);
+    QCOMPARE(int(block->cmd), 11);
+    QCOMPARE(int(block->layind), 99);
+    QCOMPARE(block->parevsub, 2);
+    QVERIFY(joined->isChild());
+    QCOMPARE(layout->fieldCount(), 2);
+    QCOMPARE(layout->firstField(), field.get());
 }
 
 void TstInnerLayoutBase::childrenInFocusOrder_data()

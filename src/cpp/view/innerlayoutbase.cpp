@@ -9,11 +9,17 @@
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
 #include "view/gelement.h"
+#include "view/gfeld.h"
+#include "view/lineedit.h"
+#include "view/mainelementinterface.h"
+#include "view/textarea.h"
+#include "model/keymodel.h"
 #include "view/glayout.h"
 #include "view/layoutrecord.h"
 #include "view/zwqeevent.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,9 +36,10 @@ constexpr quint8 SvgType = 21;
 constexpr quint8 LayoutSourceType = 13;
 constexpr quint8 ClickKind = 11;
 constexpr quint8 SelectionKind = 12;
-constexpr int FieldJoinByte = 10;       // bit 0x04: the field joins the field before it
-constexpr quint8 FieldJoinBit = 0x04;
-constexpr quint8 JoinedFieldIndex = 99;
+constexpr quint8 FieldJoinBit = 0x04;   // the field joins the field before it
+constexpr quint8 InputWidthOwnBit = 0x40; // the field keeps its own input width
+constexpr int RequestKeyFunction = 27;
+constexpr int RequestKind = 4;
 constexpr int TextMissingReference = 276;
 constexpr int TextJoinWithoutField = 282;
 constexpr int TextElementNotFound = 263;
@@ -45,12 +52,6 @@ constexpr int DragLineColor = -91;
 constexpr int DragFillColor = -79;
 constexpr int ActivateFunction = 21;
 constexpr int FieldFunction = 31;
-
-quint8 recordByteOf(const GElement *element, int offset)
-{
-    const auto *record = dynamic_cast<const ZWQobject *>(element);
-    return record ? record->value<quint8>(offset) : 0;
-}
 
 bool isSubLayout(const GElement *element)
 {
@@ -184,7 +185,7 @@ void InnerLayoutBase::reportIssue(int textNumber, const QString &message)
     emit showIssue(InteractionModel(textNumber, krsGlobals::Warning, message));
 }
 
-void InnerLayoutBase::joinField(GElement *field)
+void InnerLayoutBase::joinField(GFeld *field)
 {
     if (m_elements.isEmpty()) {
         reportIssue(TextJoinWithoutField, positionDetails(field));
@@ -201,19 +202,28 @@ void InnerLayoutBase::joinField(GElement *field)
         if (!reference)
             reference = m_elements.first();
     }
-    bc_gpos *block = field->gpos();
-    block->pos = bc_gpos::ChildPosition;
-    block->cmd = reference->recordType();
-    block->layind = JoinedFieldIndex;
-    block->parevsub = reference->gpos()->evsub;
+    field->attachToElement(reference->gpos()->evsub, reference->recordType());
 }
 
-void InnerLayoutBase::measureField(GElement *field)
+bool InnerLayoutBase::measuresInput(const GFeld *field) const
+{
+    return (recordByte(LayoutRecord::Feldopt) & 0x01) && field->inputWidget()
+        && !(field->value<quint8>(GFeld::Flags2Byte) & InputWidthOwnBit);
+}
+
+void InnerLayoutBase::measureField(GFeld *field)
 {
     ++m_fieldCount;
     m_widestCaption = std::max(m_widestCaption, field->captionWidth());
-    if (recordByte(LayoutRecord::Feldopt) & 0x01)
-        m_widestInput = std::max(m_widestInput, field->inputWidth());
+    if (measuresInput(field))
+        m_widestInput = std::max(m_widestInput, field->inputWidget()->width());
+}
+
+void InnerLayoutBase::applyInputWidth(GElement *element)
+{
+    auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+    if (field && recordByte(LayoutRecord::Typ) != 1 && measuresInput(field))
+        field->setMinimumInputWidth(m_widestInput);
 }
 
 bool InnerLayoutBase::addElement(GElement *element)
@@ -226,9 +236,17 @@ bool InnerLayoutBase::addElement(GElement *element)
     if (type == LayoutRecord::LayoutElementType)
         m_subLayouts.append(block->evsub);
     if (type == FieldType) {
-        if (recordByteOf(element, FieldJoinByte) & FieldJoinBit)
-            joinField(element);
-        measureField(element);
+        if (auto *field = dynamic_cast<GFeld *>(element)) {
+            if (field->value<quint8>(GFeld::Flags1Byte) & FieldJoinBit)
+                joinField(field);
+            measureField(field);
+            field->installEventFilters(this);
+            if (QWidget *input = field->inputWidget()) {
+                if (measuresInput(field))
+                    connect(input, SIGNAL(cursorChanged(QPoint)), this,
+                            SIGNAL(makeEnsureVisible(QPoint)), Qt::UniqueConnection);
+            }
+        }
     }
 
     GElement *parentElement = nullptr;
@@ -614,8 +632,9 @@ void InnerLayoutBase::updateFrameStyle()
     for (GElement *element : qAsConst(m_elements)) {
         element->updateFrameStyle();
         element->updateGeometry();
-        if (element->recordType() == FieldType && (recordByte(LayoutRecord::Feldopt) & 0x01))
-            m_widestInput = std::max(m_widestInput, element->inputWidth());
+        auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+        if (field && measuresInput(field))
+            m_widestInput = std::max(m_widestInput, field->inputWidget()->width());
     }
     copyLayoutOptions();
     m_captionUpdateNeeded = true;
@@ -632,7 +651,8 @@ void InnerLayoutBase::updateFonts()
             continue;
         element->updateFonts();
         element->updateGeometry();
-        measureField(element);
+        if (auto *field = dynamic_cast<GFeld *>(element))
+            measureField(field);
     }
     m_captionUpdateNeeded = true;
     setDirty();
@@ -834,14 +854,16 @@ bool InnerLayoutBase::sizeChanged(QSize available, bool deep)
     return heightChanged && (groy == 1 || groy == 3 || typ == 4);
 }
 
-GElement *InnerLayoutBase::firstField() const
+GFeld *InnerLayoutBase::firstField() const
 {
     for (GElement *element : m_elements) {
-        if (element->recordType() == FieldType)
-            return element;
+        if (element->recordType() == FieldType) {
+            if (auto *field = dynamic_cast<GFeld *>(element))
+                return field;
+        }
         if (GLayout *layout = asLayout(element)) {
             auto *inner = dynamic_cast<InnerLayoutBase *>(layout->innerLayout());
-            if (GElement *field = inner ? inner->firstField() : nullptr)
+            if (GFeld *field = inner ? inner->firstField() : nullptr)
                 return field;
         }
     }
@@ -1171,6 +1193,37 @@ bool InnerLayoutBase::event(QEvent *event)
         event->ignore();
     }
     return true;
+}
+
+bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_context) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *lineEdit = qobject_cast<LineEdit *>(watched)) {
+            if (m_context->isKeyFunction(RequestKeyFunction, key)) {
+                lineEdit->sendRequestEvent(RequestKind);
+                return true;
+            }
+            if (lineEdit->sendsShortcuts() && m_context->keyModel().isShortcutKey(key)) {
+                lineEdit->sendFunktionEvent(m_context->keyCode(key));
+                return true;
+            }
+        } else if (auto *textArea = qobject_cast<TextArea *>(watched)) {
+            if (TextArea::filterKey(textArea, key))
+                return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease
+               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (QObject *object = watched; object && object != this; object = object->parent()) {
+            auto *input = dynamic_cast<MainElementInterface *>(object);
+            if (!input)
+                continue;
+            if (GElement *field = findElement(FieldType, input->evsub()))
+                setCurrentElement(field);
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool InnerLayoutBase::processKeyFunction(int function, FrameFocusInterface *element)

@@ -14,6 +14,7 @@
 #include <functional>
 
 class GlobalContext;
+class GFeld;
 class GLayout;
 class QMouseEvent;
 class QPainter;
@@ -108,7 +109,7 @@ public:
     // Whether a placement is needed for the available size.
     virtual bool sizeChanged(QSize available, bool deep);
     // The first input field in list order, sub-layouts searched at their place.
-    virtual GElement *firstField() const;
+    virtual GFeld *firstField() const;
     // The end of a drag in drag mode onto the target.
     virtual void dropOnElement(GElement *target, QMouseEvent *event) = 0;
     virtual void paintElements(QPainter *painter, const QRegion &region);
@@ -168,6 +169,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -177,6 +179,8 @@ protected:
     // A click on the layout or an element; true when the event counts as handled.
     bool handleClick(QMouseEvent *event, bool pressed);
     void finishDrag(QMouseEvent *event);
+    // Gives an input field the width of the widest input widget where the options ask for it.
+    void applyInputWidth(GElement *element);
 
     bc_gpos *layoutGpos();
     const bc_gpos *layoutGpos() const;
@@ -206,8 +210,9 @@ private:
     void copyLayoutOptions();
     // Takes the element out of every list, role and map; it is not released.
     void forgetElement(GElement *element, bool dropLayout);
-    void joinField(GElement *field);
-    void measureField(GElement *field);
+    void joinField(GFeld *field);
+    void measureField(GFeld *field);
+    bool measuresInput(const GFeld *field) const;
     QList<GElement *> clickCandidates() const;
     bool allElementsCandidates() const;
     static quint8 buttonNumber(const QMouseEvent *event);

@@ -265,6 +265,8 @@ double InnerLinearLayout::placeLinear(quint16 leadFlags)
     for (GElement *element : list) {
         if (element->isChild() || element->isElementHidden())
             continue;
+        if (!(horizontal && !first))
+            applyInputWidth(element);
         double w = 0.0;
         double h = 0.0;
         element->logicalSize(&w, &h, 1);
