@@ -8,10 +8,17 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
+#include "view/gknopf.h"
+#include "view/gscroll.h"
+#include "view/zwqeevent.h"
 #include "view/innerlinearlayout.h"
 #include "view/layoutrecord.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -52,6 +59,28 @@ constexpr quint8 ChangeRecord = 0x04;
 constexpr quint8 LayoutSourceType = 13;
 constexpr quint8 ClickKind = 11;
 constexpr quint8 FieldType = 11;
+constexpr quint8 KopfHideMode = 0x04;
+constexpr quint8 KopfSubLayouts = 0x08;
+constexpr quint8 KopfSearch = 0x10;
+constexpr quint8 KlappMask = 0x0F;
+constexpr quint8 KlappOpen = 1;
+constexpr quint8 KlappClosed = 2;
+constexpr int ButtonRecordSize = 784;
+constexpr int ButtonParlayevnr = 56;
+constexpr float OpenAngle = 180.0f;
+constexpr float ClosedAngle = 90.0f;
+constexpr int TextCollapse = 118;
+constexpr int TextSubLayouts = 119;
+constexpr int TextHideMode = 120;
+constexpr int TextSearch = 296;
+constexpr quint8 OpenedKind = 1;
+constexpr quint8 ClosedKind = 2;
+constexpr quint8 SearchKind = 9;
+constexpr quint8 TimeoutKind = 18;
+constexpr int ActivateFunction = 21;
+constexpr int CommandFunction = 8;
+constexpr int CommandCount = 24;
+constexpr int CouplingInterval = 5;
 
 bool isLinearKind(quint8 typ)
 {
@@ -84,6 +113,16 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
     setObjectName(QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(kind())
                   + QLatin1Char(' ') + QString::number(layevnr()) + QLatin1Char(',')
                   + QString::number(gpos()->parevnr));
+
+    m_couplingTimer = new QTimer(this);
+    m_couplingTimer->setInterval(CouplingInterval);
+    connect(m_couplingTimer, &QTimer::timeout, this, &GLayout::processConnectedContentChangedSize);
+    QScrollBar *vertical = m_scrollArea->verticalScrollBar();
+    QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
+    connect(vertical, &QScrollBar::valueChanged, this, &GLayout::verticalScrollbarValueChanged);
+    connect(vertical, &QScrollBar::rangeChanged, this, &GLayout::verticalScrollbarRangeChanged);
+    connect(horizontal, &QScrollBar::valueChanged, this, &GLayout::horizontalScrollbarValueChanged);
+    connect(horizontal, &QScrollBar::rangeChanged, this, &GLayout::horizontalScrollbarRangeChanged);
 
     m_coupledWidth = byte(Scroll) & CoupledWidth;
     m_coupledHeight = byte(Scroll) & CoupledHeight;
@@ -155,6 +194,8 @@ bool GLayout::isVerticallyScrollable() const
 bool GLayout::applyRecord()
 {
     gpos()->evsub = layevnr();
+    if (byte(Art) & ArtHeader)
+        makeHeaderButtons();
     if (byte(Art) & ArtHeader) {
         int alignment = Qt::AlignVCenter;
         if (byte(Kopf) & KopfAtFields)
@@ -223,6 +264,8 @@ int GLayout::checkSizeModes(QString *message)
 int GLayout::applyLayoutPosition()
 {
     m_kindReplaced = false;
+    for (GKnopf *button : headerButtons())
+        button->applyPosition();
     if (!m_inner) {
         quint8 typ = kind();
         if (!isKnownKind(typ)) {
@@ -357,6 +400,8 @@ void GLayout::updateColors()
         m_inner->setBackgroundPattern(&m_rect);
         m_inner->updateColors();
     }
+    for (GKnopf *button : headerButtons())
+        button->updateColors();
     GElement::updateColors();
 }
 
@@ -377,6 +422,9 @@ void GLayout::updateFonts()
         m_titleWidth = metrics ? metrics->horizontalAdvance(m_record->text(0)) : 0;
         if (byte(Kopf) & KopfAtFields)
             m_titleRect.setWidth(m_titleWidth);
+        const double side = ctx->pixelToMmY(lineHeight) - m_spacingMm / 2;
+        for (GKnopf *button : headerButtons())
+            button->setLogicalSize(side, side);
     } else {
         m_headerRect.setHeight(0);
         m_titleWidth = 0;
@@ -436,11 +484,12 @@ bool GLayout::updateGeometry()
         w = availWmm;
 
     if (byte(Art) & ArtHeader) {
-        const double need = ctx->pixelToMmX(m_titleWidth) + 2 * m_spacingMm;
+        const double b = buttonPartMm();
+        const double need = b + ctx->pixelToMmX(m_titleWidth) + 2 * m_spacingMm;
         bool titleSet = false;
         if (need > w) {
             if (byte(Grox) == 1 && available.width() > 0) {
-                m_titleRect.setWidth(ctx->mmToPixelX(w));
+                m_titleRect.setWidth(ctx->mmToPixelX(w - b));
                 titleSet = true;
             } else {
                 w = need;
@@ -590,6 +639,30 @@ void GLayout::relayout()
             m_titleRect.setRight(x0 + w - 1);
         }
         m_titleRect.moveTop(y0);
+        if (ctx) {
+            const double headerMm = ctx->pixelToMmY(headerHeight());
+            auto centre = [&](GKnopf *button) {
+                return (headerMm - button->gpos()->height) * 0.5 + ctx->pixelToMmY(y0);
+            };
+            if (m_collapseButton) {
+                double bx = ctx->pixelToMmX(m_spacing + x0);
+                double by = centre(m_collapseButton.get());
+                m_collapseButton->updatePosition(&bx, &by);
+                if (!(byte(Kopf) & (KopfCentred | KopfAtFields))) {
+                    m_titleRect.setLeft(ctx->mmToPixelX(bx + m_collapseButton->gpos()->width) + m_spacing);
+                    m_titleRect.setRight(x0 + w - 1);
+                }
+            }
+            double right = ctx->pixelToMmX(w - m_spacing + x0);
+            for (GKnopf *button : {m_hideModeButton.get(), m_subLayoutsButton.get(), m_searchButton.get()}) {
+                if (!button)
+                    continue;
+                double bx = right - button->gpos()->width;
+                double by = centre(button);
+                button->updatePosition(&bx, &by);
+                right = bx - m_spacingMm;
+            }
+        }
         y0 += headerHeight();
         h -= headerHeight();
     }
@@ -719,6 +792,13 @@ bool GLayout::addElement(GElement *element)
                     Qt::UniqueConnection);
             if (sub->hasWidgets())
                 markHasWidgets();
+            if (sub->collapseButton() && (sub->record().value<quint8>(Art) & ArtHeader)) {
+                ++m_collapsibleSubLayouts;
+                if ((sub->record().value<quint8>(Klapp) & KlappMask) == KlappClosed)
+                    m_closedSubLayouts.append(sub->layevnr());
+                connect(sub, &GLayout::closed, this, &GLayout::childLayoutClosed,
+                        Qt::UniqueConnection);
+            }
         }
         return true;
     }
@@ -753,23 +833,348 @@ bool GLayout::findLastVisibleElement(double top, double bottom, quint8 *recordTy
 
 void GLayout::setCollapsed(bool collapsed)
 {
-    if (m_collapsed == collapsed)
+    if (!m_collapseButton || !(byte(Art) & ArtHeader))
         return;
     m_collapsed = collapsed;
+    m_scrollArea->setVisible(!collapsed && m_innerWidget);
+    turnButton(m_collapseButton.get(), collapsed ? ClosedAngle : OpenAngle);
+    sendLayoutEvent(collapsed ? ClosedKind : OpenedKind);
     if (m_inner)
         m_inner->markSizesDirty();
     updateGeometry();
     relayout();
-    emit closed(layevnr(), collapsed);
-    requestGeometryUpdate();
+    markHasWidgets();
+    emit notifyGeometryUpdated();
 }
 
-void GLayout::setSubLayoutsCollapsed(bool closed, bool childrenOnly)
+void GLayout::setSubLayoutsCollapsed(bool collapsed, bool childrenOnly)
 {
+    if (m_subLayoutsButton && (byte(Art) & ArtHeader))
+        turnButton(m_subLayoutsButton.get(), collapsed ? ClosedAngle : OpenAngle);
     if (!childrenOnly)
-        setCollapsed(closed);
+        setCollapsed(collapsed);
     if (m_inner)
-        m_inner->processSubLayouts(closed);
+        m_inner->processSubLayouts(collapsed);
+}
+
+void GLayout::childLayoutClosed(int number, bool collapsed)
+{
+    if (!m_subLayoutsButton || !(byte(Art) & ArtHeader))
+        return;
+    if (collapsed && !m_closedSubLayouts.contains(number))
+        m_closedSubLayouts.append(number);
+    else if (!collapsed)
+        m_closedSubLayouts.removeAll(number);
+    if (m_closedSubLayouts.isEmpty())
+        turnButton(m_subLayoutsButton.get(), OpenAngle);
+    else if (m_closedSubLayouts.size() == m_collapsibleSubLayouts)
+        turnButton(m_subLayoutsButton.get(), ClosedAngle);
+}
+
+void GLayout::sendSearchEvent()
+{
+    sendLayoutEvent(SearchKind);
+}
+
+void GLayout::sendLayoutEvent(quint8 evfkt)
+{
+    auto *event = new ZWQeevent;
+    bceeventTyp &fields = event->fields();
+    fields.evnr = m_windowEvnr;
+    fields.evsub = layevnr();
+    fields.evtyp = LayoutSourceType;
+    fields.evfkt = evfkt;
+    emit sendZwqObject(event);
+}
+
+void GLayout::turnButton(GKnopf *button, float angle)
+{
+    button->setValue<float>(GKnopf::SymbolRotation, angle);
+    button->loadSymbolImage();
+    update(button->paintRect());
+}
+
+std::unique_ptr<GKnopf> GLayout::headerButton(std::unique_ptr<GKnopf> present, quint8 symbol,
+                                              float angle, int toolTipText)
+{
+    auto button = std::make_unique<GKnopf>(context(), appId());
+    button->setValue<quint8>(GKnopf::DisplayFlagsByte, GKnopf::SymbolImage);
+    button->setValue<quint8>(GKnopf::SymbolNumberByte, symbol);
+    button->setValue<quint8>(GKnopf::SymbolFlagsByte, 3);
+    button->setValue<float>(GKnopf::SymbolRotation, angle);
+    button->setValue<qint32>(ButtonParlayevnr, layevnr());
+    if (context())
+        button->setRecordToolTip(context()->trl(toolTipText));
+    if (present) {
+        present->updateFromElement(button.get(), nullptr);
+        return present;
+    }
+    button->applyRecord();
+    return button;
+}
+
+void GLayout::makeHeaderButtons()
+{
+    const quint8 klapp = byte(Klapp) & KlappMask;
+    if (klapp != 0) {
+        m_collapsed = klapp != KlappOpen;
+        m_collapseButton = headerButton(std::move(m_collapseButton), 1,
+                                        m_collapsed ? ClosedAngle : OpenAngle, TextCollapse);
+    }
+    if (byte(Kopf) & KopfSearch)
+        m_searchButton = headerButton(std::move(m_searchButton), 15, -45.0f, TextSearch);
+    if (byte(Kopf) & KopfSubLayouts)
+        m_subLayoutsButton = headerButton(std::move(m_subLayoutsButton), 4, OpenAngle, TextSubLayouts);
+    if (byte(Kopf) & KopfHideMode)
+        m_hideModeButton = headerButton(std::move(m_hideModeButton), 16, 0.0f, TextHideMode);
+}
+
+QList<GKnopf *> GLayout::headerButtons() const
+{
+    QList<GKnopf *> buttons;
+    for (GKnopf *button : {m_collapseButton.get(), m_searchButton.get(), m_subLayoutsButton.get(),
+                           m_hideModeButton.get()}) {
+        if (button)
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+double GLayout::buttonPartMm() const
+{
+    double b = 0.0;
+    if (byte(Kopf) & KopfAtFields && context())
+        b = context()->pixelToMmX(m_titleRect.left());
+    else if (m_collapseButton)
+        b = m_collapseButton->gpos()->x + m_collapseButton->gpos()->width + m_spacingMm;
+    for (GKnopf *button : {m_hideModeButton.get(), m_subLayoutsButton.get(), m_searchButton.get()}) {
+        if (button)
+            b += button->gpos()->width + m_spacingMm;
+    }
+    return b;
+}
+
+void GLayout::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (isBlocked() || isFocusSuspended() || !(byte(Art) & ArtHeader))
+        return;
+    const QPoint position = event->pos();
+    GKnopf *hit = nullptr;
+    for (GKnopf *button : headerButtons()) {
+        if (button->paintRect().contains(position)) {
+            hit = button;
+            break;
+        }
+    }
+    if (!hit) {
+        event->ignore();
+        return;
+    }
+    if (hit == m_collapseButton.get()) {
+        setCollapsed(!m_collapsed);
+        emit closed(layevnr(), m_collapsed);
+    } else if (hit == m_searchButton.get()) {
+        sendSearchEvent();
+    } else if (hit == m_subLayoutsButton.get()) {
+        setSubLayoutsCollapsed(hit->value<float>(GKnopf::SymbolRotation) == OpenAngle, true);
+    } else {
+        setDisabled(!m_hideMode);
+        reorderElements(QSize(m_available.width() + int(m_insetLeft + m_insetRight),
+                              m_available.height() + int(m_insetTop + m_insetBottom)),
+                        leadFlags(0), false);
+    }
+    m_currentElement = hit;
+    event->accept();
+}
+
+bool GLayout::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || isFocusSuspended() || !(byte(Art) & ArtHeader))
+        return QWidget::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    for (GKnopf *button : headerButtons()) {
+        QString text;
+        if (button->hasToolTip() && button->toolTipAt(help->pos(), &text)) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+void GLayout::coupleScrolling(GLayout *partner)
+{
+    if (!partner || partner == this)
+        return;
+    if (m_coupledWidth) {
+        connect(partner, &GLayout::horizontalScrollbarChanged, this,
+                &GLayout::processChangeHorizontalScrollbar, Qt::UniqueConnection);
+        connect(this, &GLayout::horizontalScrollbarChanged, partner,
+                &GLayout::processChangeHorizontalScrollbar, Qt::UniqueConnection);
+    }
+    if (m_coupledHeight) {
+        connect(partner, &GLayout::verticalScrollbarChanged, this,
+                &GLayout::processChangeVerticalScrollbar, Qt::UniqueConnection);
+        connect(this, &GLayout::verticalScrollbarChanged, partner,
+                &GLayout::processChangeVerticalScrollbar, Qt::UniqueConnection);
+    }
+    if (!m_coupledWidth && !m_coupledHeight)
+        return;
+    connect(partner, &GLayout::contentChangedSize, this,
+            &GLayout::collectConnectedContentChangedSize,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    if (m_inner && partner->innerLayout())
+        m_inner->connectSizeSignals(partner->innerLayout());
+    const QSize content = partner->innerLayout() ? partner->innerLayout()->sizeHint() : QSize();
+    const QSize view = partner->scrollArea()->viewport()->size();
+    emit partner->contentChangedSize(content.height() > view.height(), content.width() > view.width());
+}
+
+void GLayout::horizontalScrollbarValueChanged(int value)
+{
+    if (!m_relayoutRunning)
+        emit horizontalScrollbarChanged(value);
+}
+
+void GLayout::verticalScrollbarValueChanged(int value)
+{
+    if (!m_relayoutRunning)
+        emit verticalScrollbarChanged(value);
+}
+
+void GLayout::processChangeHorizontalScrollbar(int newValue)
+{
+    m_scrollArea->horizontalScrollBar()->setValue(newValue);
+}
+
+void GLayout::processChangeVerticalScrollbar(int newValue)
+{
+    m_scrollArea->verticalScrollBar()->setValue(newValue);
+}
+
+void GLayout::horizontalScrollbarRangeChanged(int min, int max)
+{
+    Q_UNUSED(min)
+    Q_UNUSED(max)
+    if (m_relayoutRunning || !m_hasSavedHorizontal)
+        return;
+    m_scrollArea->horizontalScrollBar()->setValue(m_savedHorizontal);
+    m_hasSavedHorizontal = false;
+}
+
+void GLayout::verticalScrollbarRangeChanged(int min, int max)
+{
+    Q_UNUSED(min)
+    Q_UNUSED(max)
+    if (m_relayoutRunning || !m_hasSavedVertical)
+        return;
+    m_scrollArea->verticalScrollBar()->setValue(m_savedVertical);
+    m_hasSavedVertical = false;
+}
+
+void GLayout::collectConnectedContentChangedSize(bool verticalScrollbarIsVisible,
+                                                 bool horizontalScrollbarIsVisible)
+{
+    if (m_coupledHeight)
+        m_partnerHorizontal = horizontalScrollbarIsVisible;
+    if (m_coupledWidth)
+        m_partnerVertical = verticalScrollbarIsVisible;
+    m_couplingTimer->start();
+}
+
+void GLayout::processConnectedContentChangedSize()
+{
+    // One application per report; the timer stops until the next one.
+    m_couplingTimer->stop();
+    bool changed = false;
+    if (m_coupledHeight && m_partnerHorizontal != m_appliedHorizontal) {
+        m_appliedHorizontal = m_partnerHorizontal;
+        changed = true;
+    }
+    if (m_coupledWidth && m_partnerVertical != m_appliedVertical) {
+        m_appliedVertical = m_partnerVertical;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (m_inner)
+        m_inner->markSizesDirty();
+    if (m_hasWidgets)
+        requestGeometryUpdate();
+}
+
+void GLayout::scrollByCommand(const ZWQobject &command)
+{
+    if (!m_inner || !context())
+        return;
+    const int step = context()->mmToPixelY(m_inner->firstElementValue());
+    const qint64 count = command.value<qint64>(CommandCount);
+    QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
+    QScrollBar *vertical = m_scrollArea->verticalScrollBar();
+    auto clamped = [](QScrollBar *bar, qint64 value) {
+        return int(qBound<qint64>(bar->minimum(), value, bar->maximum()));
+    };
+    switch (command.value<quint8>(CommandFunction)) {
+    case 1:
+        horizontal->setValue(clamped(horizontal, horizontal->value() + count * step));
+        break;
+    case 2:
+        vertical->setValue(clamped(vertical, vertical->value() + count * step));
+        break;
+    case 3:
+        horizontal->setValue(clamped(horizontal, count * step));
+        break;
+    case 4:
+        vertical->setValue(clamped(vertical, count * step));
+        break;
+    default:
+        break;
+    }
+}
+
+void GLayout::setLayoutTimer(int ms)
+{
+    if (!m_layoutTimer) {
+        m_layoutTimer = new QTimer(this);
+        connect(m_layoutTimer, &QTimer::timeout, this, &GLayout::sendLayoutTimeoutEvent);
+        m_timeoutEvent = std::make_unique<bcallTyp>();
+        bceeventTyp event;
+        event.evnr = m_windowEvnr;
+        event.evsub = layevnr();
+        event.evtyp = LayoutSourceType;
+        event.evfkt = TimeoutKind;
+        std::memcpy(m_timeoutEvent->bytes, &event, sizeof event);
+    }
+    if (ms <= 0) {
+        m_layoutTimer->stop();
+        return;
+    }
+    m_layoutTimer->start(ms);
+}
+
+bool GLayout::isLayoutTimerActive() const
+{
+    return m_layoutTimer && m_layoutTimer->isActive();
+}
+
+void GLayout::sendLayoutTimeoutEvent()
+{
+    if (!m_timeoutEvent)
+        return;
+    m_timeoutEvent->bytes[offsetof(bceeventTyp, evfkt)] = char(TimeoutKind);
+    emit sendEvent(*m_timeoutEvent);
+}
+
+bool GLayout::createScrollBar(const ZWQbcgscroll &record)
+{
+    if (!GScroll::makesScrollBar(record))
+        return false;
+    auto *bar = new GScroll(record, this);
+    connect(bar, &GScroll::sendEvent, this, &GLayout::sendEvent);
+    return true;
 }
 
 FrameFocusResponsibleInterface *GLayout::innerFocusResponsible() const
@@ -798,8 +1203,7 @@ void GLayout::setFocusToWidget()
 
 void GLayout::setCurrentElement(FrameFocusInterface *element)
 {
-    if (m_inner)
-        m_inner->setCurrentElement(element);
+    m_currentElement = element;
 }
 
 void GLayout::updateElementRect(const QRect &rect)
@@ -809,7 +1213,23 @@ void GLayout::updateElementRect(const QRect &rect)
 
 bool GLayout::processKeyFunction(int function, FrameFocusInterface *element)
 {
-    return m_inner && m_inner->processKeyFunction(function, element);
+    if (function != ActivateFunction || !element)
+        return false;
+    if (element == m_collapseButton.get()) {
+        setCollapsed(!m_collapsed);
+        return true;
+    }
+    if (element == m_searchButton.get()) {
+        sendSearchEvent();
+        return true;
+    }
+    if (element == m_subLayoutsButton.get())
+        return true;
+    if (element == m_hideModeButton.get()) {
+        setDisabled(!m_hideMode);
+        return true;
+    }
+    return false;
 }
 
 bool GLayout::processKeyFunction(int function, bool *sendClick)
@@ -835,6 +1255,10 @@ QSize GLayout::minimumSizeHint() const
 void GLayout::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    if (m_currentElement) {
+        m_currentElement->clearFocus();
+        update(m_currentElement->pixelRect());
+    }
 }
 
 void GLayout::paintEvent(QPaintEvent *event)
@@ -852,20 +1276,33 @@ void GLayout::paintEvent(QPaintEvent *event)
         if (m_titleRect.width() < m_titleWidth)
             title = QFontMetrics(m_headerFont).elidedText(title, Qt::ElideRight, m_titleRect.width());
         painter.drawText(m_titleRect, m_titleAlignment, title);
+        for (GKnopf *button : headerButtons())
+            button->paint(&painter, renderer, false, 0, 0, QString());
     }
 }
 
 void GLayout::processMakeEnsureVisible(QPoint pos, int number)
 {
     Q_UNUSED(number)
-    if (m_scrollArea && m_innerWidget)
-        m_scrollArea->ensureVisible(pos.x(), pos.y());
-    emit makeEnsureVisible(m_scrollArea->mapTo(this, pos) + this->pos(), layevnr());
+    if (m_collapsed) {
+        setCollapsed(false);
+        emit saveMakeEnsureVisible(pos, layevnr());
+        return;
+    }
+    pos.ry() += headerHeight();
+    m_scrollArea->ensureVisible(pos.x(), pos.y(), 50, 50);
+    emit makeEnsureVisible(mapToParent(pos), layevnr());
 }
 
 void GLayout::processMakeEnsureVisible(QPoint pos)
 {
     processMakeEnsureVisible(pos, 0);
+}
+
+void GLayout::processMakeEnsureVisibleTab(QPoint pos, uint myLayevnr)
+{
+    if (qint32(myLayevnr) == layevnr())
+        processMakeEnsureVisible(pos, 0);
 }
 
 void GLayout::processNotifyGeometryUpdated()
@@ -1105,7 +1542,17 @@ void GLayout::setParentWidget(QWidget *parent)
 
 bool GLayout::setDisabled(bool disabled)
 {
-    return m_inner && m_inner->setDisabled(disabled);
+    if (!m_inner)
+        return false;
+    if (disabled) {
+        m_collapsedBeforeDisabling = m_collapsed;
+        if (m_collapsed)
+            setCollapsed(false);
+    } else if (m_collapsedBeforeDisabling) {
+        setCollapsed(true);
+    }
+    m_hideMode = disabled;
+    return m_inner->setDisabled(disabled);
 }
 
 bool GLayout::isAutoSize(bool horizontal) const

@@ -15,8 +15,10 @@
 
 #include <memory>
 
+class GKnopf;
 class GlobalContext;
 class InnerLayoutInterface;
+class QMouseEvent;
 class QScrollArea;
 class QTimer;
 class ZWQobject;
@@ -70,8 +72,27 @@ public:
                                 qint32 *parlayevnr);
     void saveScrollPositions();
     bool isCollapsed() const { return m_collapsed; }
+    // Opens or closes the layout down to its header and tells the server.
     void setCollapsed(bool closed);
     void setSubLayoutsCollapsed(bool closed, bool childrenOnly);
+    void sendSearchEvent();
+    bool isHideMode() const { return m_hideMode; }
+    // Header buttons, null when the record asks for none.
+    GKnopf *collapseButton() const { return m_collapseButton.get(); }
+    GKnopf *searchButton() const { return m_searchButton.get(); }
+    GKnopf *subLayoutsButton() const { return m_subLayoutsButton.get(); }
+    GKnopf *hideModeButton() const { return m_hideModeButton.get(); }
+    QList<int> closedSubLayouts() const { return m_closedSubLayouts; }
+    void coupleScrolling(GLayout *partner);
+    qint32 partnerLayevnr() const { return m_partnerLayevnr; }
+    qint32 partnerWindow() const { return m_partnerWindow; }
+    // The scroll functions 1 to 4 of an element command (g/25).
+    void scrollByCommand(const ZWQobject &command);
+    // ms 0 stops the server's layout timer; any other value (re)starts it.
+    void setLayoutTimer(int ms);
+    bool isLayoutTimerActive() const;
+    // A scroll bar of a g/24 record; false when the record asks for none.
+    bool createScrollBar(const ZWQbcgscroll &record);
     void markHasWidgets();
     bool hasWidgets() const { return m_hasWidgets; }
     QSizeF logicalSizeMm() const { return m_logicalSize; }
@@ -158,7 +179,10 @@ signals:
     void sendEvent(const bcallTyp &event);
     void notifyGeometryUpdated();
     void makeEnsureVisible(QPoint pos, int layevnr);
+    void saveMakeEnsureVisible(QPoint pos, int layevnr);
     void closed(int layevnr, bool closed);
+    void horizontalScrollbarChanged(int newValue);
+    void verticalScrollbarChanged(int newValue);
     void contentChangedSize(bool verticalScrollbarIsVisible, bool horizontalScrollbarIsVisible);
 
 public slots:
@@ -168,9 +192,23 @@ public slots:
     // the event loop however often it is asked.
     void processNotifyGeometryUpdated();
     void processSendLaybr(const bcrlaybrTyp &rlaybr);
+    void processMakeEnsureVisibleTab(QPoint pos, uint myLayevnr);
+    void processChangeHorizontalScrollbar(int newValue);
+    void processChangeVerticalScrollbar(int newValue);
+    void horizontalScrollbarRangeChanged(int min, int max);
+    void verticalScrollbarRangeChanged(int min, int max);
+    void horizontalScrollbarValueChanged(int value);
+    void verticalScrollbarValueChanged(int value);
+    void collectConnectedContentChangedSize(bool verticalScrollbarIsVisible,
+                                            bool horizontalScrollbarIsVisible);
+    void processConnectedContentChangedSize();
+    void childLayoutClosed(int layevnr, bool closed);
+    void sendLayoutTimeoutEvent();
 
 protected:
+    bool event(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private slots:
@@ -181,6 +219,13 @@ private:
     void setByte(int offset, quint8 value);
     quint16 leadFlags(quint16 callerFlags) const;
     void requestGeometryUpdate();
+    void makeHeaderButtons();
+    std::unique_ptr<GKnopf> headerButton(std::unique_ptr<GKnopf> present, quint8 symbol,
+                                         float angle, int toolTipText);
+    QList<GKnopf *> headerButtons() const;
+    void turnButton(GKnopf *button, float angle);
+    void sendLayoutEvent(quint8 evfkt);
+    double buttonPartMm() const;
 
     std::unique_ptr<ZWQglayout> m_record;
     ZWQbcgrect m_rect;
@@ -222,6 +267,22 @@ private:
     int m_savedVertical = 0;
     int m_savedHorizontal = 0;
     bool m_kindReplaced = false;
+    std::unique_ptr<GKnopf> m_hideModeButton;
+    std::unique_ptr<GKnopf> m_searchButton;
+    std::unique_ptr<GKnopf> m_subLayoutsButton;
+    std::unique_ptr<GKnopf> m_collapseButton;
+    FrameFocusInterface *m_currentElement = nullptr;
+    bool m_collapsedBeforeDisabling = false;
+    bool m_hideMode = false;
+    QList<int> m_closedSubLayouts;
+    int m_collapsibleSubLayouts = 0;
+    bool m_partnerVertical = false;
+    bool m_partnerHorizontal = false;
+    bool m_appliedVertical = false;
+    bool m_appliedHorizontal = false;
+    QTimer *m_couplingTimer = nullptr;
+    QTimer *m_layoutTimer = nullptr;
+    std::unique_ptr<bcallTyp> m_timeoutEvent;
     FormContext *m_formContext = nullptr;
     InnerLayoutInterface *m_inner = nullptr;
     QWidget *m_innerWidget = nullptr;
