@@ -878,6 +878,9 @@ void GLayout::sendSearchEvent()
 
 void GLayout::sendLayoutEvent(quint8 evfkt)
 {
+    // The receiver owns the record; without one nobody would release it.
+    if (receivers(SIGNAL(sendZwqObject(ZWQobject*))) == 0)
+        return;
     auto *event = new ZWQeevent;
     bceeventTyp &fields = event->fields();
     fields.evnr = m_windowEvnr;

@@ -1031,7 +1031,8 @@ void InnerLayoutBase::finishDrag(QMouseEvent *event)
 {
     GElement *pressed = m_formContext ? m_formContext->pressedElement : nullptr;
     if (!pressed) {
-        if (recordByte(LayoutRecord::Maus) & LayoutRecord::MouseRelease) {
+        if ((recordByte(LayoutRecord::Maus) & LayoutRecord::MouseRelease)
+            && receivers(SIGNAL(sendZwqObject(ZWQobject*))) > 0) {
             auto *record = new ZWQeevent;
             record->setMouseRelease(layoutGpos()->parevnr, event);
             bceeventTyp &fields = record->fields();
