@@ -6,6 +6,9 @@
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
 #include "view/glayout.h"
+#include "view/gtlist.h"
+#include "records/bceeventtyp.h"
+#include "records/bchcmd.h"
 #include "view/innerlinearlayout.h"
 #include "view/layoutrecord.h"
 
@@ -13,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+
+#include <cstring>
 
 #include <memory>
 #include <vector>
@@ -30,6 +35,7 @@ private slots:
     void sizeModesAreCorrected_data();
     void sizeModesAreCorrected();
     void nestedFormIsPainted();
+    void formOfEveryLinearKind();
     void geometryUpdatesAreCoalesced();
     void removalWithoutInnerLayoutNamesTheLayout();
     void lastVisibleElement();
@@ -209,6 +215,120 @@ void TstGLayout::nestedFormIsPainted()
     QCOMPARE(image.pixelColor(80, 44), background);
     QCOMPARE(image.pixelColor(80, 48 + 30), QColor(0, 0, 200));
     QCOMPARE(image.pixelColor(170, 48 + 30), background);
+}
+
+void TstGLayout::formOfEveryLinearKind()
+{
+    // A VER root holding one sub-layout of each linear kind, built from their records as the
+    // server sends them: two active rectangles each, a table of two rows for LIH.
+    const QVector<quint8> kinds = {1, 3, 5, 6, 7, 11, 12};
+    const QVector<QColor> colors = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 200),
+                                    QColor(200, 120, 0), QColor(120, 0, 160), QColor(0, 140, 140),
+                                    QColor(90, 90, 0)};
+    std::vector<std::unique_ptr<GRect>> rects;
+    std::vector<std::unique_ptr<Gtlist>> rows;
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    LayoutFields rootFields;
+    rootFields.typ = 3;
+    rootFields.layevnr = 1;
+    rootFields.grox = 1;
+    rootFields.groy = 1;
+    rootFields.abst[1] = 1;
+    auto root = makeLayout(rootFields);
+    form.layouts.insert(1, root.get());
+    root->setFormContext(&form);
+    std::vector<std::unique_ptr<GLayout>> subs;
+    const auto forget = qScopeGuard([&root] { root->clearElements(); });
+    for (int i = 0; i < kinds.size(); ++i) {
+        LayoutFields fields;
+        fields.typ = kinds.at(i);
+        fields.layevnr = 10 + i;
+        fields.parlayevnr = 1;
+        fields.abst[0] = 1;
+        fields.abst[1] = 0.5;
+        subs.push_back(makeLayout(fields));
+        GLayout *sub = subs.back().get();
+        form.layouts.insert(10 + i, sub);
+        sub->setFormContext(&form);
+        QVERIFY(root->addElement(sub));
+        if (kinds.at(i) == 6) {
+            for (int r = 0; r < 2; ++r) {
+                QByteArray bytes(Gtlist::RecordSize, '\0');
+                bchcmd header;
+                header.lenc = Gtlist::RecordSize;
+                header.cmgr = 'g';
+                header.cmd = 13;
+                header.toBytes(bytes.data());
+                bytes[Gtlist::CellCountByte] = 2;
+                bytes[Gtlist::LineFlagsByte] = char(Gtlist::LinesBetween);
+                const QList<QByteArray> cells = {QByteArray("Nr"), r ? QByteArray("Meier") : QByteArray("Name")};
+                for (int c = 0; c < 2; ++c) {
+                    const int offset = Gtlist::FirstCell + Gtlist::CellSize * c;
+                    bytes[offset] = char(cells.at(c).size());
+                    std::memcpy(bytes.data() + offset + 5, cells.at(c).constData(), size_t(cells.at(c).size()));
+                }
+                auto row = std::make_unique<Gtlist>(bytes.constData(), m_context, 1);
+                row->gpos()->evsub = 100 + r;
+                row->gpos()->parevnr = FormRecords::Window;
+                row->applyRecord();
+                row->applyPosition();
+                QVERIFY(sub->addElement(row.get()));
+                rows.push_back(std::move(row));
+            }
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            rects.push_back(FormRecords::rect(m_context, 20 + 2 * i + k, 12, 4, colors.at(i), true));
+            QVERIFY(sub->addElement(rects.back().get()));
+        }
+    }
+    root->reorderElements(QSize(400, 400), 0, false);
+    root->resize(400, 400);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+
+    QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    root->render(&image);
+    QVERIFY(image.save(QCoreApplication::applicationDirPath()
+                       + QStringLiteral("/tst_glayout_linear_kinds.png")));
+
+    // Every rectangle shows where its layout placed it, the sub-layouts one below the other.
+    int previousBottom = -1;
+    size_t next = 0;
+    for (int i = 0; i < kinds.size(); ++i) {
+        GLayout *sub = subs.at(size_t(i)).get();
+        QVERIFY2(sub->geometry().top() >= previousBottom, qPrintable(QString::number(i)));
+        previousBottom = sub->geometry().bottom();
+        if (kinds.at(i) == 6)
+            continue;
+        QWidget *inner = sub->innerLayout()->layoutWidget();
+        for (int k = 0; k < 2; ++k, ++next) {
+            const QPoint centre = inner->mapTo(root.get(), rects.at(next)->pixelRect().center());
+            QCOMPARE(image.pixelColor(centre), colors.at(i));
+        }
+        const QRect first = rects.at(next - 2)->pixelRect();
+        const QRect second = rects.at(next - 1)->pixelRect();
+        if (kinds.at(i) == 1 || kinds.at(i) == 7)
+            QCOMPARE(second.left(), first.right() + 1 + 4); // 1 mm apart, side by side
+        else
+            QCOMPARE(second.top(), first.bottom() + 1 + 2); // 0.5 mm apart, one below the other
+    }
+    // The table rows share their columns.
+    QCOMPARE(rows.at(0)->pixelRect().width(), rows.at(1)->pixelRect().width());
+    QCOMPARE(rows.at(0)->textWidths(), rows.at(1)->textWidths());
+
+    // A click on the second rectangle of the HOR row is reported by its layout.
+    GLayout *row = subs.front().get();
+    QSignalSpy events(row, &GLayout::sendEvent);
+    QWidget *inner = row->innerLayout()->layoutWidget();
+    QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, rects.at(1)->pixelRect().center());
+    QCOMPARE(events.count(), 1);
+    bceeventTyp event;
+    std::memcpy(&event, events.first().at(0).value<bcallTyp>().bytes, sizeof event);
+    QCOMPARE(event.evsub, 21);
+    QCOMPARE(event.evnr, FormRecords::Window);
 }
 
 void TstGLayout::geometryUpdatesAreCoalesced()

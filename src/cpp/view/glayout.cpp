@@ -777,9 +777,9 @@ bool GLayout::addElement(GElement *element)
 {
     if (!m_inner || !element)
         return false;
-    if (m_inner->elementCount(false) == 0)
-        connect(m_innerWidget, SIGNAL(sendEvent(bcallTyp)), this, SIGNAL(sendEvent(bcallTyp)),
-                Qt::UniqueConnection);
+    auto *base = qobject_cast<InnerLayoutBase *>(m_innerWidget);
+    if (base && m_inner->elementCount(false) == 0)
+        connect(base, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent, Qt::UniqueConnection);
     m_inner->addElement(element);
     if (element->recordType() == LayoutElementType) {
         auto *sub = dynamic_cast<GLayout *>(element);
