@@ -61,6 +61,7 @@ QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 con
     QByteArray bytes = record('w', 1, 3128);
     setField<quint32>(bytes, Part + 0, evnr);
     setField<quint8>(bytes, Part + 4, sourceType);
+    setField<quint8>(bytes, Part + 5, 1); // open the window and show it
     setField<quint8>(bytes, Part + 6, controlFlags);
     setField<quint8>(bytes, Part + 7, frameFlags);
     setField<qint8>(bytes, Part + 12, kind);

@@ -55,7 +55,7 @@ struct HeaderButton
     QByteArray text;
     quint8 key = 0;
 };
-// w/1 (3,128 bytes) with its window part at 48.
+// w/1 (3,128 bytes) with its window part at 48; function 1 opens and shows the window.
 QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 controlFlags,
                   const QByteArray &title, const QList<HeaderButton> &buttons, qint8 kind = 1);
 

@@ -1,13 +1,21 @@
 #include "view/framewidget.h"
 
 #include "records/zwqrecords.h"
+#include "service/datatransferworker.h"
+#include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
+#include "view/formpicture.h"
 #include "view/gbild.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
 
+#include <QFileInfo>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <cstring>
 
@@ -17,50 +25,132 @@ namespace {
 constexpr int WindowBlock = 48;        // w/1: the window block bc_wwin
 constexpr int WindowBlockSize = 3080;
 constexpr int WindowNumber = 48;       // w/1: evnr of the window block
+constexpr int WindowFunction = 53;     // w/1
+constexpr int ViewportWidth = 32;      // w/1, f64 mm
+constexpr int ViewportHeight = 40;     // w/1, f64 mm
+constexpr int WindowOptions = 63;      // w/1
+constexpr int WindowPlacement = 62;    // w/1: placement flags of the window block
 constexpr int FunctionByte = 8;
 constexpr int LayoutNumber = 32;       // g/9
-constexpr int LayoutParent = 56;       // g/9 position block parlayevnr
+constexpr int LayoutPosition = 40;     // g/9 position block
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
 constexpr int FieldHidden = 23;        // g/11
-constexpr int FieldNumber = 216;       // g/11
-constexpr int FieldParent = 224;       // g/11
+constexpr int FieldPosition = 208;     // g/11 position block
 constexpr int TextLayout = 16;         // g/12
 constexpr int TextField = 20;          // g/12
 constexpr int TextKeyField = 0;        // g/12 decoded texts: key, content
 constexpr int TextContentField = 1;
-constexpr int ButtonNumber = 48;       // g/2
-constexpr int ButtonParent = 56;       // g/2
+constexpr int ButtonPosition = 40;     // g/2
 constexpr int StateValue = 8;          // g/3
 constexpr int StateKind = 9;           // g/3
 constexpr int StateButton = 20;        // g/3
-constexpr int ImageNumber = 40;        // g/15
-constexpr int ImageParent = 48;        // g/15
+constexpr int ImagePosition = 32;      // g/15
+constexpr int ImageNameField = 0;      // g/15 decoded texts: the server's file name
+constexpr int ReductionLayout = 12;    // g/16
+constexpr int ChartLayout = 12;        // g/18, g/20
+constexpr int ChartNumber = 16;
+constexpr int ChartValueFunction = 28; // g/18
+constexpr int ChartTextFunction = 20;  // g/20
+constexpr int ScrollParent = 56;       // g/24 position block parlayevnr
+constexpr int GraphPosition = 16;      // g/27
+constexpr int GraphPartId = 12;        // g/28
+constexpr int CommandLayout = 16;      // g/1, g/25
+constexpr int CommandArgument = 24;    // g/1, g/25
+constexpr int ListKind = 8;            // f/12
+constexpr int ListLayout = 16;
+constexpr int ListField = 20;
+constexpr int ListContent = 24;
+constexpr int SvgNumber = 12;          // s/8
+constexpr int SvgKind = 18;
+constexpr int SvgFunction = 19;
+constexpr int CursorLayout = 12;       // w/3
+constexpr int CursorNumber = 8;
+constexpr int CursorFunction = 16;
+constexpr int SelectFunction = 19;
 constexpr quint8 ChangeElement = 2;    // g/11 and g/2 function byte: replaces a shown element
 constexpr quint8 FormButtonKind = 2;   // g/3 kind of a button of the form
+constexpr quint8 ChangeLayout = 0x04;  // g/9 function bits
+constexpr quint8 MainLayoutBit = 0x02;
+
+// Position block fields (from the block's start).
+constexpr int BlockEvsub = 8;
+constexpr int BlockParevnr = 12;
+constexpr int BlockParlayevnr = 16;
+constexpr int BlockWidth = 40;
+constexpr int BlockHeight = 48;
 
 // Offsets of the event record e/2.
 constexpr int EventWindow = 8;
 constexpr int EventSub = 12;
 constexpr int EventSource = 16;
 constexpr int EventKind = 18;
+constexpr int EventParlayevnr = 28;
+constexpr int EventMouseState = 38;
 constexpr int EventText = 112;
 constexpr int EventTextWidth = 256;
+
+// The error record e/1 of an unreadable picture.
+constexpr int ErrorSize = 528;
+constexpr int ErrorText = 16;
+constexpr int ErrorTextWidth = 512;
+
+// The size reply r/6 to b/5.
+constexpr int ReplyLayoutWidth = 64;
+constexpr int ReplyLayoutHeight = 72;
+constexpr int ReplyReserved = 80;
+constexpr int ReplyEnd = 96;
+constexpr int RequestLayout = 12;
+
+constexpr int ReactiveRepaintInterval = 1000;
+constexpr int DelayedReorderInterval = 15;
+constexpr int EnsureVisibleMargin = 50;
+
+// Transfer task values of a picture download.
+constexpr int Download = 1;
+constexpr int ServerStatusEnd = 2;
 
 QByteArray recordBytes(const ZWQobject &record)
 {
     return QByteArray(record.getPackage(), record.recordSize());
 }
 
-bool isGroup(const ZWQobject &record, char group, quint8 number)
+template <typename T>
+T readAt(const char *bytes, int offset)
 {
-    return record.cmgr() == group && record.cmd() == number;
+    T value{};
+    std::memcpy(&value, bytes + offset, sizeof(T));
+    return value;
 }
 
 } // namespace
 
+QString FrameWidget::commandNames(quint64 function)
+{
+    static const QList<QPair<quint64, const char *>> names = {
+        {WindowSelect, "BCG_CMD_FKT_WSE"},  {WindowHide, "BCG_CMD_FKT_WHI"},
+        {WindowShow, "BCG_CMD_FKT_WSH"},    {WindowDelete, "BCG_CMD_FKT_WDL"},
+        {LayoutSelect, "BCG_CMD_FKT_LSE"},  {LayoutHide, "BCG_CMD_FKT_LHI"},
+        {LayoutShow, "BCG_CMD_FKT_LSH"},    {LayoutDeleteElements, "BCG_CMD_FKT_DLE"},
+        {LayoutDeleteElement, "BCG_CMD_FKT_DEE"}, {LayoutDelete, "BCG_CMD_FKT_DLA"},
+        {LayoutDeleteFrom, "BCG_CMD_FKT_DZF"}, {LayoutDeleteTo, "BCG_CMD_FKT_DZL"},
+        {Refresh, "BCG_CMD_FKT_REF"},
+    };
+    QStringList parts;
+    for (const auto &name : names) {
+        if (function & name.first)
+            parts.append(QLatin1String(name.second));
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
 FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int flag,
                          QWidget *parent)
-    : QScrollArea(parent), ContentWindowBase(windowId, appId, context, flag), m_windowId(windowId), m_appId(appId), m_context(context), m_flag(flag)
+    : QScrollArea(parent)
+    , ContentWindowBase(windowId, appId, context, flag)
+    , m_windowId(windowId)
+    , m_appId(appId)
+    , m_context(context)
+    , m_flag(flag)
 {
     setObjectName(QStringLiteral("FrameWidget %1").arg(windowId));
     m_windowRecord.setValue<quint32>(WindowNumber, windowId);
@@ -69,11 +159,47 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     m_contentFrame->setFocusPolicy(Qt::NoFocus);
     setWidget(m_contentFrame);
     setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
+    m_contentFrame->show();
+    if (m_context) {
+        connect(m_context, &GlobalContext::notifyModelReceived, this,
+                &FrameWidget::processModelUpdate, Qt::UniqueConnection);
+        connect(m_context, &GlobalContext::notifyIconReceived, this,
+                &FrameWidget::processIconUpdate, Qt::UniqueConnection);
+    }
+    updatePalette();
     setFocusPolicy(Qt::ClickFocus);
+    setFrameShape(QFrame::NoFrame);
+
+    m_pictureWorker = new DataTransferWorker(int(windowId), false, this); // child
+    connect(m_pictureWorker, &DataTransferWorkerBase::sendPackage, this, &FrameWidget::sendEvent);
+    connect(m_pictureWorker, &DataTransferWorker::taskSuccessed, this,
+            &FrameWidget::pictureRequestFinished);
+    connect(m_pictureWorker, &DataTransferWorker::taskFailed, this,
+            &FrameWidget::pictureRequestFailed);
+    connect(m_pictureWorker,
+            qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage), this,
+            &FrameWidget::handleWorkerMessage);
+
+    m_reactiveRepaintTimer = new QTimer(this);
+    m_reactiveRepaintTimer->setInterval(ReactiveRepaintInterval);
+    connect(m_reactiveRepaintTimer, &QTimer::timeout, this, &FrameWidget::reactiveRepaint);
+    m_delayedReorderTimer = new QTimer(this);
+    m_delayedReorderTimer->setInterval(DelayedReorderInterval);
+    m_delayedReorderTimer->setSingleShot(true);
+    connect(m_delayedReorderTimer, &QTimer::timeout, this, &FrameWidget::processDelayedReorder);
+
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &FrameWidget::verticalScrollbarChanged);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            &FrameWidget::horizontalScrollbarChanged);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
 }
 
-FrameWidget::~FrameWidget() = default;
+FrameWidget::~FrameWidget()
+{
+    clearForm();
+}
 
 void FrameWidget::setWindowRecord(const char *wwin)
 {
@@ -86,82 +212,606 @@ void FrameWidget::setWindowRecord(const char *wwin)
 void FrameWidget::setWindowId(uint windowId)
 {
     m_windowId = windowId;
+    ContentWindowBase::setWindowId(windowId);
     m_windowRecord.setValue<quint32>(WindowNumber, windowId);
 }
+
+bool FrameWidget::isFixedSize(Qt::Orientation orientation) const
+{
+    const quint8 flags = m_windowRecord.value<quint8>(WindowPlacement);
+    return flags & (orientation == Qt::Horizontal ? 0x10 : 0x08);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+QString FrameWidget::longText(int number) const
+{
+    return m_context ? m_context->trl(number) : QString::number(number);
+}
+
+QString FrameWidget::shortText(int number) const
+{
+    return m_context ? m_context->tr(number) : QString::number(number);
+}
+
+QString FrameWidget::noLayoutText(const QString &window, qint32 layevnr, const QString &subject,
+                                  qint32 evsub) const
+{
+    if (m_context)
+        return m_context->msgNoLayout(window, m_windowId, layevnr, subject, evsub);
+    return QStringLiteral("%1 (evnr = %2) parlayevnr = %3 subelement = %4")
+        .arg(window)
+        .arg(m_windowId)
+        .arg(layevnr)
+        .arg(subject);
+}
+
+QString FrameWidget::unknownElementText(const QString &window, qint32 number,
+                                        const QString &subject, qint32 evsub,
+                                        const QString &detail) const
+{
+    if (m_context)
+        return m_context->msgUnknownElement(window, uint(number), subject, evsub, detail);
+    return QStringLiteral("%1 (evnr = %2) %3 (evsub = %4) %5")
+        .arg(window)
+        .arg(number)
+        .arg(subject)
+        .arg(evsub)
+        .arg(detail);
+}
+
+void FrameWidget::warn(int number, const QString &text)
+{
+    emit showIssue(InteractionModel(shortText(number), longText(number) + text,
+                                    krsGlobals::Warning));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record dispatch
 
 bool FrameWidget::processIncomingData(ZWQobject *package, QString &errMessage)
 {
     if (!package) {
-        errMessage = QStringLiteral("wwin %1: no record").arg(m_windowId);
+        errMessage = m_context ? m_context->msgGroupNotProcessed(QStringLiteral("WWin"), m_windowId)
+                               : QStringLiteral("WWin (evnr = %1)").arg(m_windowId);
         return false;
     }
-    const ZWQobject &record = *package;
-    if (isGroup(record, 'w', 1)) {
-        m_windowRecord = ZWQbcwwin(record.getPackage());
-        const char *part = m_windowRecord.getPackage() + WindowBlock;
-        ContentWindowBase::setWindowRecord(part);
-        if (CustomHeaderBarInterface *bar = header())
-            bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
-        return true;
+    ZWQobject &record = *package;
+    const char group = record.cmgr();
+    const quint8 number = record.cmd();
+    if ((group == 's' && number == 10) || (group == 'd' && number == 2))
+        return processTransferRecord(record, errMessage);
+    if (group == 'w' && number == 1)
+        return processWindowFunction(record, errMessage);
+    if (group == 'f')
+        return number == 12 && processSuggestionList(record, errMessage);
+    if (group == 'g') {
+        if (number == 1 && !isDialog()) {
+            setUpdatesEnabled(false);
+            m_reactiveRepaintTimer->start();
+            setNeedsRepaint(true);
+        }
+        return processElementRecord(record, errMessage);
     }
-    if (record.cmgr() != 'g')
-        return false;
-    switch (record.cmd()) {
-    case 2:
-        return takeButton(record, errMessage);
-    case 3:
-        return takeButtonState(record, errMessage);
-    case 9:
-        return takeLayout(record, errMessage);
-    case 11:
-        return takeField(record, errMessage);
-    case 12:
-        return takeFieldText(record, errMessage);
-    case 15:
-        return takeImage(record, errMessage);
-    default:
-        // Other elements are laid out by the form subsystem; nothing here draws them.
-        return false;
+    if (group == 'b' && number == 5) {
+        bool taken = false;
+        processWindowSize(record, &taken, &errMessage);
+        return taken;
     }
+    if (group == 's' && number == 8)
+        return processSvgData(record, errMessage);
+    if (group == 'w' && number == 3)
+        return processCursor(record, errMessage);
+    errMessage = m_context ? m_context->msgGroupNotProcessed(QStringLiteral("WWin"), m_windowId)
+                           : QStringLiteral("WWin (evnr = %1)").arg(m_windowId);
+    return false;
 }
 
-bool FrameWidget::takeLayout(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processTransferRecord(ZWQobject &record, QString &errMessage)
 {
-    Q_UNUSED(errMessage)
-    const qint32 layevnr = record.value<qint32>(LayoutNumber);
-    Layout &layout = m_layouts[layevnr];
-    if (!m_layoutOrder.contains(layevnr))
-        m_layoutOrder.append(layevnr);
-    layout.record = recordBytes(record);
-    layout.parent = record.value<qint32>(LayoutParent);
-    m_lastLayout = layevnr;
+    if (!m_pictureWorker) {
+        errMessage = (record.cmgr() == 's' ? QStringLiteral("Kann BCSFILE nicht verarbeiten, ")
+                                           : QStringLiteral("Kann BCDFILE nicht verarbeiten, "))
+            + QStringLiteral(" es gab einen Fehler im Konstruktor vom WWin ")
+            + QString::number(m_windowId);
+        return false;
+    }
+    m_pictureWorker->processPackage(&record);
     return true;
 }
 
-bool FrameWidget::takeField(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(FieldNumber);
-    if (record.value<quint8>(FieldHeaderFlags) & 0x01) {
-        errMessage = QStringLiteral("wwin %1 has no header line: gfeld %2 not added")
-                         .arg(m_windowId)
-                         .arg(evsub);
-        return false;
-    }
-    const qint32 layevnr = record.value<qint32>(FieldParent);
-    auto layout = m_layouts.find(layevnr);
-    if (layout == m_layouts.end()) {
-        errMessage = noLayoutText(layevnr, "gfeld", evsub);
-        return false;
-    }
-    const bool wasHidden = layout->fields.contains(evsub)
-        && layout->fields.value(evsub).record.at(FieldHidden) == 1;
-    Field &field = layout->fields[evsub];
-    field.record = recordBytes(record);
-    if (isGroup(record, 'g', 11)) {
-        if (const auto *element = dynamic_cast<const GFeld *>(&record)) {
-            field.caption = element->caption();
-            field.toolTip = element->toolTip();
+    m_windowRecord = ZWQbcwwin(record.getPackage());
+    const quint8 function = m_windowRecord.value<quint8>(WindowFunction);
+    const char *part = m_windowRecord.getPackage() + WindowBlock;
+    const bool windowOption = !(m_windowRecord.value<quint8>(WindowOptions) & 0x02);
+    Q_UNUSED(windowOption) // read by the element focus manager of the form
+    const auto takeWindowPart = [this, part] {
+        connect(this, SIGNAL(sendFeldEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)),
+                Qt::UniqueConnection);
+        ContentWindowBase::setWindowRecord(part);
+        // The header's own events reach the server through the window that holds both; a
+        // second route through the form would send each of them twice.
+        if (CustomHeaderBarInterface *bar = header())
+            bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
+    };
+    const auto takeViewport = [this, function] {
+        const double width = m_windowRecord.value<double>(ViewportWidth);
+        const double height = m_windowRecord.value<double>(ViewportHeight);
+        m_fixedWidth = width > 0.0;
+        if (m_fixedWidth && m_context) {
+            const int pixels = m_context->mmToPixelX(width);
+            if (Logger *logger = m_context->getLogger())
+                logger->log(QStringLiteral("WWin(%1) neue Breite für den Viewport w = %2")
+                                .arg(m_windowId)
+                                .arg(pixels),
+                            krsGlobals::Debug);
+            m_contentFrame->setFixedWidth(pixels);
         }
+        m_fixedHeight = height > 0.0;
+        if (m_fixedHeight && m_context)
+            m_contentFrame->setFixedHeight(m_context->mmToPixelY(height));
+        if (function == 5) {
+            if (CustomHeaderBarInterface *bar = header())
+                bar->setTitelTexts(krsGlobals::readTextField(m_windowRecord.getPackage() + WindowBlock
+                                                                 + ContentWindowBase::WwinTitle,
+                                                             128),
+                                   QString());
+        }
+        resizeWhenDialog();
+        emit showWindow();
+        emit makeImportantWindow(m_windowId);
+    };
+    switch (function) {
+    case 1:
+        takeWindowPart();
+        takeViewport();
+        return true;
+    case 2:
+    case 7:
+        disconnect(this, SIGNAL(sendFeldEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
+        emit notifyToCloseWindow(m_windowId, function == 7);
+        return true;
+    case 3:
+        return true;
+    case 4:
+        emit hideWindow();
+        return true;
+    case 5:
+        takeViewport();
+        return true;
+    case 6:
+        takeWindowPart();
+        return true;
+    case 8:
+        clearForm();
+        if (CustomHeaderBarInterface *bar = header())
+            bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
+        return true;
+    default:
+        errMessage = m_context ? m_context->msgFunctionNotImplemented(
+                                     QStringLiteral("WWin"), m_windowId,
+                                     QStringLiteral("wwin.wwin.fkt = ") + QString::number(function))
+                               : QStringLiteral("wwin.wwin.fkt = ") + QString::number(function);
+        return false;
+    }
+}
+
+bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
+{
+    switch (record.cmd()) {
+    case 1:
+        return processLayoutCommand(record, errMessage);
+    case 2:
+        return processButton(record, errMessage);
+    case 3:
+        return processButtonState(record, errMessage);
+    case 9:
+        return processLayout(record, errMessage);
+    case 11:
+        return processField(record, errMessage);
+    case 12:
+        return processFieldText(record, errMessage);
+    case 15:
+        return processImage(record, errMessage);
+    case 16:
+        return processFontReduction(record);
+    case 18:
+    case 20:
+        return processChartRecord(record, errMessage);
+    case 24:
+        return processScrollBar(record, errMessage);
+    case 25:
+        return processElementCommand(record, errMessage);
+    case 27:
+        return processGraph(record, errMessage);
+    case 28:
+        return processGraphPart(record, errMessage);
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 19:
+        return placeElement(record, 40, errMessage);
+    case 13:
+        return placeElement(record, 8, errMessage);
+    case 14:
+        return placeElement(record, 24, errMessage);
+    case 17:
+        return placeElement(record, 112, errMessage);
+    case 21:
+        return placeElement(record, 24, errMessage);
+    case 22:
+    case 23:
+    case 26:
+        return placeElement(record, 16, errMessage);
+    default:
+        // g/5 arrives as a plain record, not as an element; g/7 and unknown numbers are not
+        // form records.
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layouts
+
+FrameWidget::Layout *FrameWidget::findLayout(qint32 *layevnr)
+{
+    if ((*layevnr == 0 || (m_mainLayout != 0 && *layevnr == m_mainLayout))
+        && m_layouts.contains(m_mainLayout) && m_mainLayout != 0) {
+        *layevnr = m_mainLayout;
+        return &m_layouts[m_mainLayout];
+    }
+    auto found = m_layouts.find(*layevnr);
+    return found == m_layouts.end() ? nullptr : &found.value();
+}
+
+const FrameWidget::Layout *FrameWidget::findLayout(qint32 layevnr) const
+{
+    if (layevnr == 0 && m_mainLayout != 0 && m_layouts.contains(m_mainLayout))
+        layevnr = m_mainLayout;
+    const auto found = m_layouts.constFind(layevnr);
+    return found == m_layouts.constEnd() ? nullptr : &found.value();
+}
+
+bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
+{
+    const qint32 layevnr = record.value<qint32>(LayoutNumber);
+    qint32 parent = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+    const quint8 function = record.value<quint8>(FunctionByte);
+    if (function & ChangeLayout) {
+        auto existing = m_layouts.find(layevnr);
+        if (existing == m_layouts.end())
+            return false;
+        existing->record = recordBytes(record);
+        layOutAgain();
+        return true;
+    }
+    if (m_layouts.contains(layevnr)) {
+        errMessage = longText(251) + QStringLiteral(" bcglayout.layevnr = %1, bcglayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                                         .arg(layevnr)
+                                         .arg(parent)
+                                         .arg(m_windowId);
+        return false;
+    }
+    Layout *parentLayout = findLayout(&parent);
+    if (!parentLayout) {
+        if (m_hasRootLayout) {
+            const int number = (parent == layevnr && parent != 0) ? 249
+                : (parent == 0 && layevnr == 0)                  ? 250
+                                                                 : 254;
+            emit showIssue(InteractionModel(
+                shortText(254),
+                longText(number)
+                    + QStringLiteral(" glayout.layevnr = %1, glayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                          .arg(layevnr)
+                          .arg(parent)
+                          .arg(m_windowId),
+                krsGlobals::Warning));
+            parent = m_rootLayout;
+        } else {
+            m_hasRootLayout = true;
+            m_rootLayout = layevnr;
+            parent = 0;
+        }
+    }
+    Layout layout;
+    layout.record = recordBytes(record);
+    layout.parent = parent;
+    m_layouts.insert(layevnr, layout);
+    m_layoutOrder.append(layevnr);
+    if (function & MainLayoutBit)
+        m_mainLayout = layevnr;
+    m_lastLayout = layevnr;
+    setNeedsRepaint(true);
+    return true;
+}
+
+void FrameWidget::clearLayoutElements(qint32 layevnr)
+{
+    auto layout = m_layouts.find(layevnr);
+    if (layout == m_layouts.end())
+        return;
+    layout->elements.clear();
+    for (auto button = m_buttons.begin(); button != m_buttons.end();) {
+        if (button->layevnr == layevnr) {
+            m_buttonLayouts.remove(button.key());
+            button = m_buttons.erase(button);
+        } else {
+            ++button;
+        }
+    }
+    // Sub-layouts go with the elements of their parent.
+    const QList<qint32> order = m_layoutOrder;
+    for (qint32 child : order) {
+        if (child != layevnr && m_layouts.value(child).parent == layevnr
+            && m_layouts.contains(child))
+            removeLayout(child);
+    }
+}
+
+void FrameWidget::removeLayout(qint32 layevnr)
+{
+    clearLayoutElements(layevnr);
+    m_layouts.remove(layevnr);
+    m_layoutOrder.removeAll(layevnr);
+    if (m_mainLayout == layevnr)
+        m_mainLayout = 0;
+    if (m_lastLayout == layevnr)
+        m_lastLayout = 0;
+}
+
+void FrameWidget::clearForm()
+{
+    m_mainLayout = 0;
+    m_layouts.clear();
+    m_layoutOrder.clear();
+    m_buttons.clear();
+    m_buttonLayouts.clear();
+    m_hasRootLayout = false;
+    m_rootLayout = 0;
+    m_lastLayout = 0;
+    m_hasCurrentGraph = false;
+    m_focus = Focus();
+}
+
+void FrameWidget::saveScrollPositions()
+{
+    if (!m_verticalScrollSaved) {
+        m_verticalScrollSaved = true;
+        m_verticalScrollValue = verticalScrollBar()->value();
+    }
+    if (!m_horizontalScrollSaved) {
+        m_horizontalScrollSaved = true;
+        m_horizontalScrollValue = horizontalScrollBar()->value();
+    }
+}
+
+bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMessage)
+{
+    const quint64 function = record.value<quint64>(FunctionByte);
+    qint32 layevnr = record.value<qint32>(CommandLayout);
+    const qint32 argument = record.value<qint32>(CommandArgument);
+    bool taken = false;
+    if (function & WindowBits) {
+        if (function & WindowHide)
+            emit hideWindow();
+        if (function & WindowShow) {
+            resizeWhenDialog();
+            adjustSize();
+            emit showWindow();
+        }
+        taken = true;
+    }
+    if (function & LayoutBits) {
+        Layout *layout = findLayout(&layevnr);
+        const QString missing = longText(270)
+            + QStringLiteral(" gcmd.layevnr = %1, gcmd.winevnr = %2, gcmd.fkt = %3")
+                  .arg(record.value<qint32>(CommandLayout))
+                  .arg(m_windowId)
+                  .arg(commandNames(function));
+        if (!layout)
+            errMessage = missing;
+        const auto logMissing = [this, &missing] {
+            if (m_context && m_context->getLogger())
+                m_context->getLogger()->log(
+                    InteractionModel(shortText(270), missing, krsGlobals::Warning));
+        };
+        if (function & LayoutSelect && record.value<qint32>(CommandLayout) != 0) {
+            if (!layout)
+                return false;
+            m_mainLayout = layevnr;
+            taken = true;
+        }
+        if (function & LayoutHide) {
+            if (!layout)
+                return false;
+            layout->hidden = true;
+            layOutAgain();
+            taken = true;
+        }
+        if (function & LayoutShow) {
+            if (!layout)
+                return false;
+            resizeWhenDialog();
+            if (layout->hidden) {
+                layout->hidden = false;
+                layOutAgain();
+            }
+            taken = true;
+        }
+        const quint64 deleting = LayoutDeleteElements | LayoutDeleteElement | LayoutDelete
+            | LayoutDeleteFrom | LayoutDeleteTo;
+        if ((function & deleting) && !layout) {
+            logMissing();
+            return true;
+        }
+        if (function & LayoutDeleteElements) {
+            saveScrollPositions();
+            clearLayoutElements(layevnr);
+            setNeedsRepaint(true);
+            taken = true;
+        }
+        if (function & LayoutDeleteElement) {
+            saveScrollPositions();
+            auto &elements = m_layouts[layevnr].elements;
+            for (int i = elements.size() - 1; i >= 0; --i) {
+                if (elements.at(i).evsub == argument)
+                    elements.removeAt(i);
+            }
+            for (auto button = m_buttons.begin(); button != m_buttons.end();) {
+                if (button->layevnr == layevnr && button.key() == argument) {
+                    m_buttonLayouts.remove(button.key());
+                    button = m_buttons.erase(button);
+                } else {
+                    ++button;
+                }
+            }
+            setNeedsRepaint(true);
+            taken = true;
+        }
+        if (function & LayoutDelete) {
+            if (m_hasRootLayout && layevnr == m_rootLayout) {
+                saveScrollPositions();
+                clearForm();
+            } else {
+                saveScrollPositions();
+                removeLayout(layevnr);
+            }
+            setNeedsRepaint(true);
+            taken = true;
+        }
+        if (function & (LayoutDeleteFrom | LayoutDeleteTo)) {
+            if (function & LayoutDeleteTo)
+                setNeedsRepaint(true);
+            taken = true;
+        } else if (!taken) {
+            errMessage = longText(278)
+                + QStringLiteral(" gcmd.layevnr = %1, gcmd.winevnr = %2, gcmd.fkt = %3")
+                      .arg(record.value<qint32>(CommandLayout))
+                      .arg(m_windowId)
+                      .arg(commandNames(function));
+        }
+    }
+    if (function & WindowDelete) {
+        saveScrollPositions();
+        clearForm();
+        setNeedsRepaint(true);
+        return true;
+    }
+    if (function & Refresh) {
+        processModelUpdate(GlobalContext::Fonts);
+        processModelUpdate(GlobalContext::Colors);
+        resizeWhenDialog();
+        adjustSize();
+        return true;
+    }
+    Q_UNUSED(taken)
+    return true;
+}
+
+bool FrameWidget::processElementCommand(const ZWQobject &record, QString &errMessage)
+{
+    static const char *const names[] = {"BCG_CME_FKT_HSO", "BCG_CME_FKT_VSO", "BCG_CME_FKT_HSA",
+                                        "BCG_CME_FKT_VSA", "BCG_CME_FKT_SUC", "BCG_CME_FKT_SUG",
+                                        "BCG_CME_FKT_TIM", "BCG_CME_FKT_MEA"};
+    const quint8 function = record.value<quint8>(FunctionByte);
+    qint32 layevnr = record.value<qint32>(CommandLayout);
+    if (function < 1 || function > 9) {
+        errMessage = m_context ? m_context->msgFunctionNotImplemented(
+                                     QStringLiteral("WWin"), m_windowId,
+                                     QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function))
+                               : QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function);
+        return false;
+    }
+    if (!findLayout(&layevnr)) {
+        const QString name = function <= 8 ? QLatin1String(names[function - 1])
+                                           : QString::number(function);
+        errMessage = longText(270)
+            + QStringLiteral(" gcmdelem.layevnr = %1, gcmdelem.winevnr = %2, gcmdelem.fkt = %3")
+                  .arg(record.value<qint32>(CommandLayout))
+                  .arg(m_windowId)
+                  .arg(name);
+        return false;
+    }
+    // Scrolling, search and the layout timer act on the layout element itself.
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Elements
+
+FrameWidget::Element *FrameWidget::findElement(qint32 layevnr, quint8 type, qint32 evsub)
+{
+    auto layout = m_layouts.find(layevnr);
+    if (layout == m_layouts.end())
+        return nullptr;
+    for (Element &element : layout->elements) {
+        if (element.type == type && element.evsub == evsub)
+            return &element;
+    }
+    return nullptr;
+}
+
+bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QString &errMessage)
+{
+    const char *block = record.getPackage() + positionBlock;
+    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
+    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    Layout *layout = findLayout(&layevnr);
+    if (!layout) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr,
+                                  krsGlobals::commandName(uchar(record.cmgr()), record.cmd()),
+                                  evsub);
+        return false;
+    }
+    Element *existing = findElement(layevnr, record.cmd(), evsub);
+    if (existing) {
+        existing->record = recordBytes(record);
+    } else {
+        Element element;
+        element.type = record.cmd();
+        element.evsub = evsub;
+        element.record = recordBytes(record);
+        layout->elements.append(element);
+    }
+    m_lastLayout = layevnr;
+    setNeedsRepaint(true);
+    return true;
+}
+
+bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
+{
+    const qint32 evsub = record.value<qint32>(FieldPosition + BlockEvsub);
+    if (record.value<quint8>(FieldHeaderFlags) & 0x01) {
+        if (CustomHeaderBarInterface *bar = header())
+            return bar->processHeaderElement(const_cast<ZWQobject *>(&record), errMessage);
+        errMessage = longText(283) + QStringLiteral(" wwin.wwin.evnr = %1 gfeld evsub = %2")
+                                         .arg(m_windowId)
+                                         .arg(evsub);
+        return false;
+    }
+    qint32 layevnr = record.value<qint32>(FieldPosition + BlockParlayevnr);
+    Layout *layout = findLayout(&layevnr);
+    if (!layout) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), evsub);
+        return false;
+    }
+    Element *field = findElement(layevnr, FieldElement, evsub);
+    const bool wasHidden = field && field->record.at(FieldHidden) == 1;
+    if (!field) {
+        Element element;
+        element.type = FieldElement;
+        element.evsub = evsub;
+        layout->elements.append(element);
+        field = &layout->elements.last();
+    }
+    field->record = recordBytes(record);
+    if (const auto *element = dynamic_cast<const GFeld *>(&record)) {
+        field->caption = element->caption();
+        field->toolTip = element->toolTip();
     }
     const bool hidden = record.value<quint8>(FieldHidden) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
@@ -170,22 +820,28 @@ bool FrameWidget::takeField(const ZWQobject &record, QString &errMessage)
     return true;
 }
 
-bool FrameWidget::takeFieldText(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
 {
     const auto *text = dynamic_cast<const ZWQbcgfeldtx *>(&record);
     if (!text)
         return false;
     qint32 layevnr = record.value<qint32>(TextLayout);
-    if (layevnr == 0)
+    if (layevnr == 0) {
+        if (CustomHeaderBarInterface *bar = header()) {
+            QString headerMessage;
+            if (bar->processHeaderElement(const_cast<ZWQobject *>(&record), headerMessage))
+                return true;
+        }
+        // The login page names the layout it addressed last.
         layevnr = m_lastLayout;
-    auto layout = m_layouts.find(layevnr);
-    if (layout == m_layouts.end()) {
-        errMessage = noLayoutText(layevnr, "gfeld", -1);
+    }
+    if (!m_layouts.contains(layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), -1);
         return false;
     }
     const qint32 evsub = record.value<qint32>(TextField);
-    auto field = layout->fields.find(evsub);
-    if (field == layout->fields.end())
+    Element *field = findElement(layevnr, FieldElement, evsub);
+    if (!field)
         return false;
     const quint8 function = record.value<quint8>(FunctionByte);
     // A record that only moves the focus carries no content.
@@ -195,52 +851,93 @@ bool FrameWidget::takeFieldText(const ZWQobject &record, QString &errMessage)
     }
     if (function & MarkChanged)
         field->changed = true;
-    if (function & FocusAndSelect)
+    if (function & FocusAndSelect) {
         m_focus = Focus{FieldElement, evsub, true};
+        if (!isVisible())
+            m_focusPending = true;
+    }
     m_lastLayout = layevnr;
     return true;
 }
 
-bool FrameWidget::takeButton(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(ButtonNumber);
-    const qint32 layevnr = record.value<qint32>(ButtonParent);
-    if (!m_layouts.contains(layevnr)) {
-        errMessage = noLayoutText(layevnr, "gknopf", evsub);
+    const qint32 evsub = record.value<qint32>(ButtonPosition + BlockEvsub);
+    qint32 layevnr = record.value<qint32>(ButtonPosition + BlockParlayevnr);
+    const auto *element = dynamic_cast<const GKnopf *>(&record);
+    if (layevnr == 0 && header()) {
+        if (header()->processHeaderElement(const_cast<ZWQobject *>(&record), errMessage))
+            return true;
+    }
+    const quint8 display = record.value<quint8>(GKnopf::DisplayFlagsByte);
+    if ((display & GKnopf::SymbolImage) && record.value<quint8>(GKnopf::SymbolFlagsByte) == 0)
+        warn(183, QStringLiteral(" bcgknopf.gpos.evsub = %1, bcgknopf.sym = %2, '%3'")
+                      .arg(evsub)
+                      .arg(record.value<quint8>(GKnopf::SymbolNumberByte))
+                      .arg(element ? element->caption() : QString()));
+    Layout *layout = findLayout(&layevnr);
+    if (!layout) {
+        errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub);
         return false;
     }
+    m_buttonLayouts.insert(evsub, layevnr);
     Button &button = m_buttons[evsub];
     const quint8 state = button.record.isEmpty() ? quint8(Usable) : button.state;
+    for (const QString &name : qAsConst(button.iconNames))
+        m_buttonIcons.remove(name, evsub);
     button = Button();
     button.record = recordBytes(record);
     button.layevnr = layevnr;
     button.state = state;
-    if (const auto *element = dynamic_cast<const GKnopf *>(&record)) {
+    if (element) {
         button.caption = element->caption();
         button.toolTip = element->recordToolTip();
         button.image = element->image();
         button.fontIndex = element->fontIndex();
+        if (element->usesIcon(QString())) {
+            for (int i = 0; i < 4; ++i) {
+                const QString name = element->iconName(i);
+                if (name.isEmpty())
+                    continue;
+                if (m_context)
+                    m_context->requestIcon(name, QSize(0, 0));
+                button.iconNames.append(name);
+                m_buttonIcons.insert(name, evsub);
+            }
+        }
     }
     m_lastLayout = layevnr;
     return true;
 }
 
-bool FrameWidget::takeButtonState(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessage)
 {
     const quint8 kind = record.value<quint8>(StateKind);
     const quint8 state = record.value<quint8>(StateValue);
     const qint32 evsub = record.value<qint32>(StateButton);
-    // Header buttons: this form has no header bar.
-    if (kind != FormButtonKind)
+    if (kind != FormButtonKind) {
+        CustomHeaderBarInterface *bar = header();
+        if (!bar)
+            return false;
+        if (bar->processButtonState(record.getPackage()))
+            return true;
+        errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
+                                        QStringLiteral("headerknopf"), evsub,
+                                        QStringLiteral(" gknopfsta.sta = %1").arg(state));
         return false;
+    }
+    const qint32 layevnr = m_buttonLayouts.value(evsub, -1);
     auto button = m_buttons.find(evsub);
-    if (button == m_buttons.end()) {
-        errMessage = QStringLiteral("wwin %1: unknown element gknopf %2 gknopfsta.typ = %3 "
-                                    "gknopfsta.sta = %4")
-                         .arg(m_windowId)
-                         .arg(evsub)
-                         .arg(kind)
-                         .arg(state);
+    if (layevnr == -1 || button == m_buttons.end()) {
+        errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
+                                        QStringLiteral("gknopf"), evsub,
+                                        QStringLiteral(" gknopfsta.typ = %1 gknopfsta.sta = %2")
+                                            .arg(kind)
+                                            .arg(state));
+        return false;
+    }
+    if (!m_layouts.contains(layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gknopfsta"), -1);
         return false;
     }
     if (state == TakeFocus) {
@@ -249,37 +946,355 @@ bool FrameWidget::takeButtonState(const ZWQobject &record, QString &errMessage)
     }
     const bool relayout = (button->state == Hidden || state == Hidden) && button->state != state;
     button->state = state;
-    if (relayout)
+    if (relayout) {
         layOutAgain();
-    else
+        setNeedsRepaint(true);
+    } else {
         update();
+    }
     return true;
 }
 
-bool FrameWidget::takeImage(const ZWQobject &record, QString &errMessage)
+bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(ImageNumber);
-    const qint32 layevnr = record.value<qint32>(ImageParent);
-    auto layout = m_layouts.find(layevnr);
-    if (layout == m_layouts.end()) {
-        errMessage = noLayoutText(layevnr, "gbild", evsub);
+    const qint32 evsub = record.value<qint32>(ImagePosition + BlockEvsub);
+    qint32 layevnr = record.value<qint32>(ImagePosition + BlockParlayevnr);
+    Layout *layout = findLayout(&layevnr);
+    if (!layout) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gbild"), evsub);
         return false;
     }
-    Image &image = layout->images[evsub];
-    image.record = recordBytes(record);
-    if (const auto *element = dynamic_cast<const GBild *>(&record))
-        image.image = element->image();
+    Element *image = findElement(layevnr, ImageElement, evsub);
+    if (!image) {
+        Element element;
+        element.type = ImageElement;
+        element.evsub = evsub;
+        layout->elements.append(element);
+        image = &layout->elements.last();
+    }
+    image->record = recordBytes(record);
+    if (const auto *element = dynamic_cast<const GBild *>(&record)) {
+        image->image = element->image();
+        image->serverName = element->text(ImageNameField);
+    }
     m_lastLayout = layevnr;
+    setNeedsRepaint(true);
+    processPictureRequest(layevnr, evsub);
     return true;
 }
 
-QString FrameWidget::noLayoutText(qint32 layevnr, const char *element, qint32 evsub) const
+bool FrameWidget::processFontReduction(const ZWQobject &record)
 {
-    return QStringLiteral("wwin %1: layout %2 not found for %3 %4")
-        .arg(m_windowId)
-        .arg(layevnr)
-        .arg(QLatin1String(element))
-        .arg(evsub);
+    qint32 layevnr = record.value<qint32>(ReductionLayout);
+    if (!findLayout(&layevnr))
+        m_pendingFontReductions.push_back(std::make_unique<ZWQbcglaybr>(record.getPackage()));
+    return true;
+}
+
+void FrameWidget::applyPendingFontReductions()
+{
+    for (const auto &reduction : m_pendingFontReductions) {
+        qint32 layevnr = reduction->value<qint32>(ReductionLayout);
+        if (!findLayout(&layevnr))
+            warn(255, QStringLiteral(" glaybr.layevnr = %1, glaybr.evnr = %2.")
+                          .arg(reduction->value<qint32>(ReductionLayout))
+                          .arg(m_windowId));
+    }
+    m_pendingFontReductions.clear();
+}
+
+bool FrameWidget::processChartRecord(const ZWQobject &record, QString &errMessage)
+{
+    const bool values = record.cmd() == 18;
+    qint32 layevnr = record.value<qint32>(ChartLayout);
+    const qint32 chart = record.value<qint32>(ChartNumber);
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr,
+                                  values ? QStringLiteral("gchartw") : QStringLiteral("gchartt"), -1);
+        return false;
+    }
+    if (findElement(layevnr, 17, chart))
+        return true;
+    const quint8 function = record.value<quint8>(values ? ChartValueFunction : ChartTextFunction);
+    errMessage = unknownElementText(QStringLiteral("glayout"), layevnr, QStringLiteral("gchart"),
+                                    chart,
+                                    (values ? QStringLiteral("gchartw.fkt = ")
+                                            : QStringLiteral("gchartt.fkt = "))
+                                        + QString::number(function));
+    return false;
+}
+
+bool FrameWidget::processScrollBar(const ZWQobject &record, QString &errMessage)
+{
+    qint32 layevnr = record.value<qint32>(ScrollParent);
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("bcgscroll"), -1);
+        return false;
+    }
+    return true;
+}
+
+bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
+{
+    const char *block = record.getPackage() + GraphPosition;
+    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
+    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const quint8 function = record.value<quint8>(FunctionByte);
+    if (function == 1 || function == 2) {
+        if (Element *graph = findLayout(&layevnr) ? findElement(layevnr, 27, evsub) : nullptr) {
+            if (function == 1)
+                graph->record = recordBytes(record);
+            m_hasCurrentGraph = true;
+            m_currentGraphLayout = layevnr;
+            m_currentGraph = evsub;
+            return true;
+        }
+        errMessage = longText(297)
+            + QStringLiteral("graf.gpos.evsub = %1graf.gpos.parlayevnr = %2graf.gpos.parevnr = %3")
+                  .arg(evsub)
+                  .arg(readAt<qint32>(block, BlockParlayevnr))
+                  .arg(readAt<qint32>(block, BlockParevnr));
+    }
+    QString placeMessage;
+    const bool taken = placeElement(record, GraphPosition, placeMessage);
+    if (taken) {
+        m_hasCurrentGraph = true;
+        m_currentGraphLayout = layevnr;
+        m_currentGraph = evsub;
+    } else {
+        errMessage = placeMessage;
+    }
+    return taken;
+}
+
+bool FrameWidget::processGraphPart(const ZWQobject &record, QString &errMessage)
+{
+    if (m_hasCurrentGraph && findElement(m_currentGraphLayout, 27, m_currentGraph))
+        return true;
+    errMessage = noLayoutText(QStringLiteral("wwin"), 0,
+                              QStringLiteral("grafel.fkt:%1 id:%2")
+                                  .arg(record.value<quint8>(FunctionByte), 0, 16)
+                                  .arg(record.value<qint32>(GraphPartId)),
+                              -1);
+    return false;
+}
+
+bool FrameWidget::processSuggestionList(const ZWQobject &record, QString &errMessage)
+{
+    qint32 layevnr = record.value<qint32>(ListLayout);
+    const qint32 evsub = record.value<qint32>(ListField);
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("fvlist"), -1);
+        return false;
+    }
+    if (findElement(layevnr, FieldElement, evsub))
+        return true;
+    errMessage = unknownElementText(
+        QStringLiteral("glayout"), layevnr, QStringLiteral("fvlist"), evsub,
+        QStringLiteral(" fvlist.typ = %1 fvlist.inh = '%2'")
+            .arg(record.value<quint8>(ListKind))
+            .arg(krsGlobals::readTextField(record.getPackage() + ListContent, 20)));
+    return false;
+}
+
+bool FrameWidget::processSvgData(const ZWQobject &record, QString &errMessage)
+{
+    const quint8 kind = record.value<quint8>(SvgKind);
+    if (kind != 8)
+        return false;
+    const qint32 evsub = record.value<qint32>(SvgNumber);
+    const QString detail = QStringLiteral(" sdata.typ = %1 sdata.fkt = %2")
+                               .arg(kind)
+                               .arg(record.value<quint8>(SvgFunction));
+    for (const qint32 layevnr : m_layoutOrder) {
+        if (findElement(layevnr, 21, evsub))
+            return true;
+    }
+    errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
+                                    QStringLiteral("gsvg"), evsub, detail);
+    return false;
+}
+
+bool FrameWidget::processCursor(const ZWQobject &record, QString &errMessage)
+{
+    qint32 layevnr = record.value<qint32>(CursorLayout);
+    if (layevnr == 0) {
+        errMessage = longText(289)
+            + QStringLiteral(" wwin.wwin.evnr = %1, wcur.curfkt = %2, wcur.selfkt = %3.")
+                  .arg(m_windowId)
+                  .arg(record.value<quint8>(CursorFunction))
+                  .arg(record.value<quint8>(SelectFunction));
+        return false;
+    }
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("bcwcur"), -1);
+        return false;
+    }
+    // Only the absolute grid layout carries a cursor.
+    errMessage = longText(288) + QStringLiteral(" wcur.evnr = %1, wcur.layevnr = %2.")
+                     .arg(record.value<qint32>(CursorNumber))
+                     .arg(layevnr);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizing and painting
+
+bcallTyp FrameWidget::processWindowSize(const ZWQobject &request, bool *ok, QString *errorText)
+{
+    const quint8 number = request.value<quint8>(RequestLayout);
+    bool taken = false;
+    QString message;
+    bcallTyp reply = ContentWindowBase::processWindowSize(request, &taken, &message);
+    if (number == 0) {
+        if (ok)
+            *ok = taken;
+        if (errorText)
+            *errorText = message;
+        return reply;
+    }
+    const auto layout = m_layouts.constFind(qint32(number));
+    if (layout == m_layouts.constEnd()) {
+        // Nothing is sent: the server waits for no answer about a layout it never sent.
+        if (ok)
+            *ok = false;
+        if (errorText)
+            *errorText = message;
+        return reply;
+    }
+    const char *block = layout->record.constData() + LayoutPosition;
+    const double width = readAt<double>(block, BlockWidth);
+    const double height = readAt<double>(block, BlockHeight);
+    std::memcpy(reply.bytes + ReplyLayoutWidth, &width, sizeof width);
+    std::memcpy(reply.bytes + ReplyLayoutHeight, &height, sizeof height);
+    std::memset(reply.bytes + ReplyReserved, 0, ReplyEnd - ReplyReserved);
+    if (ok)
+        *ok = true;
+    if (errorText)
+        errorText->clear();
+    emit sendEvent(reply);
+    return reply;
+}
+
+void FrameWidget::resizeWhenDialog()
+{
+    if (isDialog())
+        emit resizeWindow(true);
+}
+
+void FrameWidget::refreshAfterChange()
+{
+    if (!wasShownOnce())
+        return;
+    m_geometryUpdatePending = false;
+    update();
+    if (m_ensureVisibleLayout != 0) {
+        qint32 layevnr = m_ensureVisibleLayout;
+        if (findLayout(&layevnr)) {
+            const QPoint point = m_ensureVisiblePoint;
+            m_ensureVisibleLayout = 0;
+            processMakeEnsureVisible(point, layevnr);
+        }
+    }
+}
+
+void FrameWidget::collectUpdateGeometry()
+{
+    m_geometryUpdatePending = true;
+    refreshAfterChange();
+}
+
+void FrameWidget::reactiveRepaint()
+{
+    if (updatesEnabled())
+        return;
+    setUpdatesEnabled(true);
+}
+
+void FrameWidget::processDelayedReorder()
+{
+    const bool vertical = verticalScrollBar()->isVisible();
+    const bool horizontal = horizontalScrollBar()->isVisible();
+    setNeedsRepaint(false);
+    const int state = vertical && horizontal ? 3 : vertical ? 2 : horizontal ? 1 : 0;
+    const int previous = m_scrollBarState;
+    m_scrollBarState = state;
+    setVisibleScrollBars(state);
+    if (state != previous && !isDialog())
+        emit resizeWindow(true);
+}
+
+void FrameWidget::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (!isDialog()) {
+        const QSize size = event->size();
+        m_contentFrame->setFixedSize(m_fixedWidth ? m_contentFrame->width() : size.width(),
+                                     m_fixedHeight ? m_contentFrame->height() : size.height());
+    }
+    m_delayedReorderTimer->start();
+}
+
+void FrameWidget::verticalScrollbarChanged(int min, int max)
+{
+    Q_UNUSED(min)
+    Q_UNUSED(max)
+    verticalScrollBar()->setValue(m_verticalScrollValue);
+    m_verticalScrollSaved = false;
+}
+
+void FrameWidget::horizontalScrollbarChanged(int min, int max)
+{
+    Q_UNUSED(min)
+    Q_UNUSED(max)
+    horizontalScrollBar()->setValue(m_horizontalScrollValue);
+    m_horizontalScrollSaved = false;
+}
+
+void FrameWidget::saveMakeEnsureVisible(const QPoint &pos, int layevnr)
+{
+    if (m_ensureVisibleLayout != 0)
+        return;
+    m_ensureVisiblePoint = pos;
+    m_ensureVisibleLayout = layevnr;
+}
+
+void FrameWidget::processMakeEnsureVisible(const QPoint &pos, int layevnr)
+{
+    Q_UNUSED(layevnr)
+    ensureVisible(pos.x(), pos.y(), EnsureVisibleMargin, EnsureVisibleMargin);
+    emit makeImportantWindow(m_windowId);
+}
+
+bool FrameWidget::showContent()
+{
+    ContentWindowBase::showContent();
+    setVisible(true);
+    return true;
+}
+
+void FrameWidget::setVisible(bool visible)
+{
+    QScrollArea::setVisible(visible);
+    if (visible && m_focusPending) {
+        m_focusPending = false;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void FrameWidget::repaintContent(QList<QObject *> *objects)
+{
+    Q_UNUSED(objects)
+    if (!updatesEnabled()) {
+        m_reactiveRepaintTimer->stop();
+        setUpdatesEnabled(true);
+    }
+    applyPendingFontReductions();
+    if (!wasShownOnce())
+        return;
+    setNeedsRepaint(false);
+    ContentWindowBase::repaintContent(objects);
+    emit resizeWindow(false);
 }
 
 void FrameWidget::layOutAgain()
@@ -289,17 +1304,220 @@ void FrameWidget::layOutAgain()
     update();
 }
 
-bool FrameWidget::showContent()
+void FrameWidget::processModelUpdate(GlobalContext::ContextModelType type,
+                                     GlobalContext::ContextChangeType change,
+                                     const QString &dataName)
 {
-    m_shownOnce = true;
-    setVisible(true);
-    return true;
+    Q_UNUSED(change)
+    Q_UNUSED(dataName)
+    switch (type) {
+    case GlobalContext::ClientConfiguration:
+    case GlobalContext::Fonts:
+        updateFont();
+        refreshAfterChange();
+        break;
+    case GlobalContext::ElementDesign:
+        updateSizes();
+        refreshAfterChange();
+        break;
+    case GlobalContext::Colors:
+        updatePalette();
+        refreshAfterChange();
+        break;
+    default:
+        break;
+    }
+    emit modelChanged(type);
+    if (m_hasRootLayout)
+        update();
 }
 
-void FrameWidget::repaintContent(QList<QObject *> *objects)
+// ---------------------------------------------------------------------------------------------
+// Pictures and icons
+
+void FrameWidget::processPictureRequest(qint32 layevnr, qint32 evsub)
 {
-    Q_UNUSED(objects)
+    Element *image = findElement(layevnr, ImageElement, evsub);
+    if (!image || image->serverName.isEmpty() || !m_context)
+        return;
+    QString folder;
+    QString detail;
+    if (m_context->path(folder, GlobalContext::FileFolder, detail) != GlobalContext::PathOk) {
+        emit showIssue(InteractionModel(shortText(174),
+                                        longText(174) + QLatin1Char(' ') + image->serverName
+                                            + QStringLiteral(". ") + detail,
+                                        krsGlobals::Error));
+        // Without the folder there is no safe place to read from or download to.
+        return;
+    }
+    QString reason;
+    const QString local = FormPicture::localFile(folder, image->serverName, &reason);
+    if (local.isEmpty()) {
+        if (Logger *logger = m_context->getLogger())
+            logger->log(m_context->logPrefix(m_appId) + reason, krsGlobals::Warning);
+        image->image = QImage();
+        return;
+    }
+    image->image = FormPicture::read(local, &reason);
+    if (m_failedPictures.contains(image->serverName))
+        return;
+    if (!QFileInfo::exists(local) || m_context->isOlderThanStart(local)) {
+        ++m_picturesIssued;
+        m_pictureWorker->addTransferTask(TransferTask(Download, local, image->serverName,
+                                                      int(m_windowId), PictureSource, -1, evsub,
+                                                      layevnr),
+                                         true);
+    }
+}
+
+void FrameWidget::pictureRequestFinished(TransferTask task)
+{
+    ++m_picturesFinished;
+    if (task.serverStatus == ServerStatusEnd)
+        return;
+    Element *image = findElement(task.option16, ImageElement, task.option20);
+    if (!image)
+        return;
+    QString reason;
+    const QImage picture = FormPicture::read(task.localPath, &reason);
+    if (picture.isNull()) {
+        const QString text = longText(176) + QLatin1Char(' ') + task.localPath
+            + QStringLiteral(": ") + reason;
+        bcallTyp error;
+        error.setHeader(ErrorSize, 'e', 1);
+        const qint32 one = 1;
+        std::memcpy(error.bytes + 8, &one, sizeof one);
+        error.bytes[12] = 6;
+        krsGlobals::writeTextField(text, error.bytes + ErrorText, ErrorTextWidth);
+        emit sendEvent(error);
+        if (m_context && m_context->getLogger())
+            m_context->getLogger()->log(text, krsGlobals::Error);
+        return;
+    }
+    image->image = picture;
+    if (m_picturesFinished == m_picturesIssued) {
+        m_geometryUpdatePending = true;
+        refreshAfterChange();
+    }
+}
+
+void FrameWidget::pictureRequestFailed(TransferTask task)
+{
+    ++m_picturesFinished;
+    m_pictureWorker->resumeAfterStop();
+    Element *image = findElement(task.option16, ImageElement, task.option20);
+    if (!image)
+        return;
+    image->image = QImage();
+    if (!m_failedPictures.contains(image->serverName))
+        m_failedPictures.append(image->serverName);
+    if (m_picturesFinished == m_picturesIssued) {
+        m_geometryUpdatePending = true;
+        refreshAfterChange();
+    }
+}
+
+void FrameWidget::handleWorkerMessage(const QString &message, krsGlobals::MessageType type)
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(message, type);
+}
+
+void FrameWidget::processIconUpdate(const QString &iconName)
+{
+    const QList<qint32> buttons = m_buttonIcons.values(iconName);
+    for (const qint32 evsub : buttons) {
+        const qint32 layevnr = m_buttonLayouts.value(evsub, -1);
+        auto button = m_buttons.find(evsub);
+        if (evsub < 0 || layevnr < 0 || !m_layouts.contains(layevnr) || button == m_buttons.end())
+            continue;
+        GKnopf element(button->record.constData(), m_context, m_appId);
+        element.applyRecord();
+        element.loadIconImage();
+        button->image = element.image().isNull() ? element.imageIcon().pixmap(32).toImage()
+                                                 : element.image();
+    }
     update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void FrameWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (!isBlocked() && !isFocusSuspended())
+        QScrollArea::mousePressEvent(event);
+    event->ignore();
+}
+
+void FrameWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_cursorUnset && event->buttons() == Qt::NoButton) {
+        m_cursorUnset = true;
+        window()->unsetCursor();
+    }
+    if (!isBlocked() && !isFocusSuspended())
+        QScrollArea::mouseMoveEvent(event);
+    event->ignore();
+}
+
+void FrameWidget::enterEvent(QEvent *event)
+{
+    if (!m_cursorUnset) {
+        m_cursorUnset = true;
+        window()->unsetCursor();
+    }
+    QScrollArea::enterEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outgoing events
+
+void FrameWidget::logEvent(const char *record, bool logText, const QString &id) const
+{
+    if (!m_context || !m_context->getLogger())
+        return;
+    QString line = m_context->logPrefix(m_appId)
+        + QStringLiteral("gelement send eevent: evnr = %1, evsub = %2")
+              .arg(readAt<qint32>(record, EventWindow))
+              .arg(readAt<qint32>(record, EventSub));
+    switch (quint8(record[EventMouseState])) {
+    case 1:
+        line += QStringLiteral(" mstat = Press");
+        break;
+    case 5:
+        line += QStringLiteral(" mstat = Release More");
+        break;
+    case 0:
+        line += QStringLiteral(" mstat = Release");
+        break;
+    default:
+        break;
+    }
+    if (!id.isEmpty())
+        line += QStringLiteral(" (") + id + QStringLiteral(") ");
+    line += QStringLiteral(", parlayevnr = %1, evtyp = %2, evfkt = %3")
+                .arg(readAt<qint32>(record, EventParlayevnr))
+                .arg(quint8(record[EventSource]))
+                .arg(quint8(record[EventKind]));
+    const QString text = krsGlobals::readTextField(record + EventText, EventTextWidth);
+    if (logText && !text.isEmpty())
+        line += QStringLiteral(", text = '") + text + QLatin1Char('\'');
+    m_context->getLogger()->log(line, krsGlobals::Debug);
+}
+
+void FrameWidget::processFeldEvent(ZWQobject *event)
+{
+    if (event)
+        logEvent(event->getPackage(), true, QString());
+    emit sendZwqObject(event);
+}
+
+void FrameWidget::processFeldEvent(const bcallTyp &event, bool logText, const QString &idString)
+{
+    if (event.header().cmd == 2)
+        logEvent(event.bytes, logText, idString);
+    emit sendEvent(event);
 }
 
 void FrameWidget::sendFieldEvent(qint32 evsub, FieldEventKind kind, const QString &text)
@@ -326,13 +1544,19 @@ void FrameWidget::sendButtonEvent(qint32 evsub)
     emit sendEvent(buffer);
 }
 
-const FrameWidget::Field *FrameWidget::findField(qint32 evsub, qint32 layevnr) const
+// ---------------------------------------------------------------------------------------------
+// Questions
+
+const FrameWidget::Element *FrameWidget::findField(qint32 evsub, qint32 layevnr) const
 {
     const auto layout = m_layouts.constFind(layevnr == 0 ? m_lastLayout : layevnr);
     if (layout == m_layouts.constEnd())
         return nullptr;
-    const auto field = layout->fields.constFind(evsub);
-    return field == layout->fields.constEnd() ? nullptr : &field.value();
+    for (const Element &element : layout->elements) {
+        if (element.type == FieldElement && element.evsub == evsub)
+            return &element;
+    }
+    return nullptr;
 }
 
 bool FrameWidget::hasField(qint32 evsub, qint32 layevnr) const
@@ -342,25 +1566,25 @@ bool FrameWidget::hasField(qint32 evsub, qint32 layevnr) const
 
 QString FrameWidget::fieldText(qint32 evsub, qint32 layevnr) const
 {
-    const Field *field = findField(evsub, layevnr);
+    const Element *field = findField(evsub, layevnr);
     return field ? field->content : QString();
 }
 
 bool FrameWidget::isFieldHidden(qint32 evsub, qint32 layevnr) const
 {
-    const Field *field = findField(evsub, layevnr);
+    const Element *field = findField(evsub, layevnr);
     return field && field->record.size() > FieldHidden && field->record.at(FieldHidden) == 1;
 }
 
 bool FrameWidget::isFieldChanged(qint32 evsub, qint32 layevnr) const
 {
-    const Field *field = findField(evsub, layevnr);
+    const Element *field = findField(evsub, layevnr);
     return field && field->changed;
 }
 
 QString FrameWidget::fieldCaption(qint32 evsub, qint32 layevnr) const
 {
-    const Field *field = findField(evsub, layevnr);
+    const Element *field = findField(evsub, layevnr);
     return field ? field->caption : QString();
 }
 
@@ -385,4 +1609,34 @@ QImage FrameWidget::buttonImage(qint32 evsub) const
 {
     const auto button = m_buttons.constFind(evsub);
     return button == m_buttons.constEnd() ? QImage() : button->image;
+}
+
+bool FrameWidget::isLayoutHidden(qint32 layevnr) const
+{
+    const auto layout = m_layouts.constFind(layevnr);
+    return layout != m_layouts.constEnd() && layout->hidden;
+}
+
+bool FrameWidget::hasElement(qint32 layevnr, quint8 type, qint32 evsub) const
+{
+    const auto layout = m_layouts.constFind(layevnr);
+    if (layout == m_layouts.constEnd())
+        return false;
+    for (const Element &element : layout->elements) {
+        if (element.type == type && element.evsub == evsub)
+            return true;
+    }
+    return false;
+}
+
+QImage FrameWidget::picture(qint32 layevnr, qint32 evsub) const
+{
+    const auto layout = m_layouts.constFind(layevnr);
+    if (layout == m_layouts.constEnd())
+        return QImage();
+    for (const Element &element : layout->elements) {
+        if (element.type == ImageElement && element.evsub == evsub)
+            return element.image;
+    }
+    return QImage();
 }

@@ -2,6 +2,8 @@
 
 #include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
 #include "view/contentwindowbase.h"
 
@@ -10,17 +12,25 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
+#include <QPoint>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 
-class GlobalContext;
+#include <memory>
+#include <vector>
+
+class DataTransferWorker;
 class QFrame;
+class QTimer;
 class ZWQobject;
 
-/// The content widget of a form window: it takes the layout, element, field text and button
-/// state records addressed to its window, keeps the form they describe, and sends the form's
-/// event records (e/2) for field input and button presses. The form keeps copies of what it is
-/// given; the sender keeps ownership of every record object it hands in.
+/// The content widget of a form window: it takes every record addressed to its window in a
+/// fixed order of tests, answers taken or refused with the reason, keeps the form the layout
+/// and element records describe, fetches the pictures the form names from the server, and
+/// sends the form's event records. The form keeps copies of what it is given; the sender keeps
+/// ownership of every record object it hands in, taken or refused.
 class FrameWidget : public QScrollArea, public ContentWindowBase
 {
     Q_OBJECT
@@ -29,12 +39,34 @@ public:
     // Source kinds and field event kinds of the e/2 records the form sends.
     static constexpr quint8 ButtonSource = 9;
     static constexpr quint8 FieldSource = 12;
+    static constexpr quint8 PictureSource = 18;
     enum FieldEventKind : quint8 { SelectionButtonUsed = 1, InputCommitted = 2, InputChanged = 3 };
     // Button states of g/3.
     enum ButtonState : quint8 { Usable = 0, NotUsable = 3, Hidden = 4, TakeFocus = 10 };
     // Function byte of g/12.
     static constexpr quint8 FocusAndSelect = 2;
     static constexpr quint8 MarkChanged = 8;
+
+    // Function bits of the layout command g/1.
+    enum LayoutCommand : quint64 {
+        WindowSelect = 0x1,
+        WindowHide = 0x2,
+        WindowShow = 0x4,
+        WindowDelete = 0x8,
+        WindowBits = 0xF,
+        LayoutSelect = 0x10,
+        LayoutHide = 0x20,
+        LayoutShow = 0x40,
+        LayoutDeleteElements = 0x100,
+        LayoutDeleteElement = 0x200,
+        LayoutDelete = 0x400,
+        LayoutDeleteFrom = 0x800,
+        LayoutDeleteTo = 0x1000,
+        LayoutBits = 0x1FF0,
+        Refresh = 0x1000000,
+    };
+    // The log and message names of the g/1 bits, joined by " | ".
+    static QString commandNames(quint64 function);
 
     enum ElementType { NoElement = 0, ButtonElement = 2, FieldElement = 11, ImageElement = 15 };
     struct Focus
@@ -59,28 +91,30 @@ public:
     const char *windowRecord() const override { return m_windowRecord.getPackage(); }
     void setWindowId(uint windowId) override;
     void setContentAlignment(Qt::Alignment alignment) override { setAlignment(alignment); }
-    void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
     QString tabName() const override { return QStringLiteral("tab_wwin"); }
-    bool isFixedSize(Qt::Orientation orientation) const override
-    {
-        Q_UNUSED(orientation)
-        return false;
-    }
+    /// Bit 4 (horizontal) or bit 3 (vertical) of the placement flags of the window record.
+    bool isFixedSize(Qt::Orientation orientation) const override;
+    void setWindowStack(QObject *stack) { m_windowStack = stack; }
 
-    /// Takes a record addressed to this window (a w/1 window record becomes the current one);
-    /// false, with the reason in errMessage, when it is refused. The caller keeps the record.
+    /// Takes a record addressed to this window; false, with the reason in errMessage when
+    /// there is one, when it is refused. The caller keeps the record either way.
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     /// First showing: visible, keyboard focus to the form's current element.
     bool showContent() override;
-    /// Repaints the form.
+    /// Applies what waited for the form to exist, then repaints it.
     void repaintContent(QList<QObject *> *objects = nullptr) override;
+    /// b/5: the window itself is answered by the base; a layout of this form is answered with
+    /// its size and taken; for a layout the form does not have nothing is sent.
+    bcallTyp processWindowSize(const ZWQobject &request, bool *ok, QString *errorText) override;
+    void setVisible(bool visible) override;
 
     /// The user's input in a field of the form: sends its event (source 12).
     void sendFieldEvent(qint32 evsub, FieldEventKind kind, const QString &text);
     /// The user pressed a button of the form: sends its event (source 9).
     void sendButtonEvent(qint32 evsub);
 
-    // What the form holds. A layevnr of 0 means the layout addressed last.
+    // What the form holds. A field text or question with layevnr 0 means the layout addressed
+    // last.
     bool hasField(qint32 evsub, qint32 layevnr = 0) const;
     QString fieldText(qint32 evsub, qint32 layevnr = 0) const;
     bool isFieldHidden(qint32 evsub, qint32 layevnr = 0) const;
@@ -92,25 +126,85 @@ public:
     QString buttonCaption(qint32 evsub) const;
     QImage buttonImage(qint32 evsub) const;
     bool hasLayout(qint32 layevnr) const { return m_layouts.contains(layevnr); }
+    bool isLayoutHidden(qint32 layevnr) const;
+    /// Whether the layout holds an element of that record type and evsub.
+    bool hasElement(qint32 layevnr, quint8 type, qint32 evsub) const;
+    /// The picture shown by the image element, null while it has none.
+    QImage picture(qint32 layevnr, qint32 evsub) const;
     /// Layout numbers in the order their records arrived.
     QList<qint32> layoutOrder() const { return m_layoutOrder; }
+    /// The layout that receives what is addressed to layout 0; 0 while none is chosen.
+    qint32 mainLayoutNumber() const { return m_mainLayout; }
+    qint32 rootLayoutNumber() const { return m_rootLayout; }
     Focus focus() const { return m_focus; }
     /// Counts the times the form had to be laid out again (an element appeared or vanished).
     int layoutRuns() const { return m_layoutRuns; }
+    int pictureRequestsIssued() const { return m_picturesIssued; }
+    int pictureRequestsFinished() const { return m_picturesFinished; }
+    QStringList failedPictures() const { return m_failedPictures; }
+    /// The fixed viewport width or height a w/1 record gave, 0 when none.
+    bool hasFixedWidth() const { return m_fixedWidth; }
+    bool hasFixedHeight() const { return m_fixedHeight; }
+    int pendingFontReductions() const { return int(m_pendingFontReductions.size()); }
+    DataTransferWorker *pictureWorker() const { return m_pictureWorker; }
 
 signals:
-    void sendEvent(const bcallTyp &event);
     void showIssue(const InteractionModel &issue);
+    void sendFeldEvent(const bcallTyp &event);
+    void sendZwqObject(ZWQobject *package);
+    void sendEvent(const bcallTyp &event);
+    void notifyToCloseWindow(uint windowId, bool removeReferance);
+    void notifyWindowIconReceived();
+    void hideWindow();
+    void showWindow();
+    void sizeChanged();
+    void resizeWindow(bool calcNewPosition = true);
+    void makeImportantWindow(uint widgetId);
+    void notifyShowOverlayPicture(const QString &icoName, bool defaultIcon, uint delay = 0);
+    void notifyHideOverlayPicture();
+    void modelChanged(GlobalContext::ContextModelType type);
+
+public slots:
+    void processModelUpdate(GlobalContext::ContextModelType type,
+                            GlobalContext::ContextChangeType change = GlobalContext::ModelInstalled,
+                            const QString &dataName = QString());
+    void processIconUpdate(const QString &iconName);
+    void pictureRequestFinished(TransferTask task);
+    void pictureRequestFailed(TransferTask task);
+    void handleWorkerMessage(const QString &message, krsGlobals::MessageType type);
+    void sendMaximalPlacableElements() {}
+    void collectUpdateGeometry();
+    void reactiveRepaint();
+    void processDelayedReorder();
+    void verticalScrollbarChanged(int min, int max);
+    void horizontalScrollbarChanged(int min, int max);
+    void processMakeEnsureVisible(const QPoint &pos, int layevnr);
+    void saveMakeEnsureVisible(const QPoint &pos, int layevnr);
+    void processFeldEvent(ZWQobject *event);
+    void processFeldEvent(const bcallTyp &event, bool logText = true,
+                          const QString &idString = QString());
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
 
 private:
-    struct Field
+    struct Element
     {
+        quint8 type = 0;
+        qint32 evsub = 0;
         QByteArray record;
+        // Fields.
         QString caption;
         QString toolTip;
         QString content;
         QString key;
         bool changed = false;
+        // Pictures.
+        QString serverName;
+        QImage image;
     };
     struct Button
     {
@@ -119,30 +213,64 @@ private:
         QString caption;
         QString toolTip;
         QImage image;
+        QStringList iconNames;
         int fontIndex = 0;
         quint8 state = Usable;
-    };
-    struct Image
-    {
-        QByteArray record;
-        QImage image;
     };
     struct Layout
     {
         QByteArray record;
         qint32 parent = 0;
-        QMap<qint32, Field> fields;
-        QMap<qint32, Image> images;
+        bool hidden = false;
+        QList<Element> elements;
     };
 
-    bool takeLayout(const ZWQobject &record, QString &errMessage);
-    bool takeField(const ZWQobject &record, QString &errMessage);
-    bool takeFieldText(const ZWQobject &record, QString &errMessage);
-    bool takeButton(const ZWQobject &record, QString &errMessage);
-    bool takeButtonState(const ZWQobject &record, QString &errMessage);
-    bool takeImage(const ZWQobject &record, QString &errMessage);
-    const Field *findField(qint32 evsub, qint32 layevnr) const;
-    QString noLayoutText(qint32 layevnr, const char *element, qint32 evsub) const;
+    // The tests of processIncomingData, by record kind.
+    bool processTransferRecord(ZWQobject &record, QString &errMessage);
+    bool processWindowFunction(const ZWQobject &record, QString &errMessage);
+    bool processElementRecord(ZWQobject &record, QString &errMessage);
+    bool processLayoutCommand(const ZWQobject &record, QString &errMessage);
+    bool processElementCommand(const ZWQobject &record, QString &errMessage);
+    bool processLayout(const ZWQobject &record, QString &errMessage);
+    bool processField(const ZWQobject &record, QString &errMessage);
+    bool processFieldText(const ZWQobject &record, QString &errMessage);
+    bool processButton(const ZWQobject &record, QString &errMessage);
+    bool processButtonState(const ZWQobject &record, QString &errMessage);
+    bool processImage(const ZWQobject &record, QString &errMessage);
+    bool processFontReduction(const ZWQobject &record);
+    bool processChartRecord(const ZWQobject &record, QString &errMessage);
+    bool processScrollBar(const ZWQobject &record, QString &errMessage);
+    bool processGraph(const ZWQobject &record, QString &errMessage);
+    bool processGraphPart(const ZWQobject &record, QString &errMessage);
+    bool processSuggestionList(const ZWQobject &record, QString &errMessage);
+    bool processSvgData(const ZWQobject &record, QString &errMessage);
+    bool processCursor(const ZWQobject &record, QString &errMessage);
+    // Places a drawn element into the layout its position block names.
+    bool placeElement(const ZWQobject &record, int positionBlock, QString &errMessage);
+
+    // The layout a number means: the main layout for 0 (or its own number) once one is
+    // chosen, else the registered one; null when there is none. *layevnr becomes the main
+    // layout's number when that is taken.
+    Layout *findLayout(qint32 *layevnr);
+    const Layout *findLayout(qint32 layevnr) const;
+    Element *findElement(qint32 layevnr, quint8 type, qint32 evsub);
+    const Element *findField(qint32 evsub, qint32 layevnr) const;
+    void clearLayoutElements(qint32 layevnr);
+    void removeLayout(qint32 layevnr);
+    void clearForm();
+    void saveScrollPositions();
+    void resizeWhenDialog();
+    void refreshAfterChange();
+    void applyPendingFontReductions();
+    void processPictureRequest(qint32 layevnr, qint32 evsub);
+    void logEvent(const char *record, bool logText, const QString &id) const;
+    void warn(int number, const QString &text);
+    QString longText(int number) const;
+    QString shortText(int number) const;
+    QString noLayoutText(const QString &window, qint32 layevnr, const QString &subject,
+                         qint32 evsub) const;
+    QString unknownElementText(const QString &window, qint32 number, const QString &subject,
+                               qint32 evsub, const QString &detail) const;
     void layOutAgain();
 
     uint m_windowId = 0;
@@ -150,13 +278,39 @@ private:
     GlobalContext *m_context = nullptr;
     int m_flag = 0;
     ZWQbcwwin m_windowRecord;
-    bool m_focusSuspended = false;
     QFrame *m_contentFrame = nullptr;
+    bool m_fixedWidth = false;
+    bool m_fixedHeight = false;
+    qint32 m_rootLayout = 0;
+    bool m_hasRootLayout = false;
+    QMultiMap<QString, qint32> m_buttonIcons;
+    QMap<qint32, qint32> m_buttonLayouts;
     QHash<qint32, Layout> m_layouts;
     QList<qint32> m_layoutOrder;
+    qint32 m_mainLayout = 0;
+    std::vector<std::unique_ptr<ZWQbcglaybr>> m_pendingFontReductions;
     QMap<qint32, Button> m_buttons;
     qint32 m_lastLayout = 0;
     Focus m_focus;
+    bool m_focusPending = false;
+    bool m_geometryUpdatePending = false;
+    int m_picturesIssued = 0;
+    int m_picturesFinished = 0;
+    QStringList m_failedPictures;
+    bool m_verticalScrollSaved = false;
+    int m_verticalScrollValue = 0;
+    bool m_horizontalScrollSaved = false;
+    int m_horizontalScrollValue = 0;
+    QPoint m_ensureVisiblePoint;
+    qint32 m_ensureVisibleLayout = 0;
+    QObject *m_windowStack = nullptr;
+    bool m_hasCurrentGraph = false;
+    qint32 m_currentGraphLayout = 0;
+    qint32 m_currentGraph = 0;
+    QTimer *m_reactiveRepaintTimer = nullptr;
+    QTimer *m_delayedReorderTimer = nullptr;
+    DataTransferWorker *m_pictureWorker = nullptr;
+    bool m_cursorUnset = false;
+    int m_scrollBarState = 0;
     int m_layoutRuns = 0;
-    bool m_shownOnce = false;
 };

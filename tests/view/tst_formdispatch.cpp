@@ -1,0 +1,658 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "craftedimages.h"
+
+#include "records/zwqglayout.h"
+#include "records/zwqrecords.h"
+#include "utilitys/krsglobals.h"
+#include "view/framewidget.h"
+#include "view/gbild.h"
+#include "view/gknopf.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Builder = std::function<std::unique_ptr<ZWQobject>()>;
+
+std::unique_ptr<ZWQobject> layout(qint32 layevnr, qint32 parent, quint8 function = 0)
+{
+    auto record = std::make_unique<ZWQglayout>();
+    record->setValue<quint8>(8, function);
+    record->setValue<quint8>(9, 3);
+    record->setValue<qint32>(32, layevnr);
+    record->setValue<qint32>(56, parent);
+    record->setValue<double>(80, 42.5);
+    record->setValue<double>(88, 17.25);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> layoutCommand(quint64 function, qint32 layevnr, qint32 argument = 0)
+{
+    auto record = std::make_unique<ZWQbcgcmd>();
+    record->setValue<quint64>(8, function);
+    record->setValue<qint32>(16, layevnr);
+    record->setValue<qint32>(24, argument);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> elementCommand(quint8 function, qint32 layevnr)
+{
+    auto record = std::make_unique<ZWQbcgcmdelem>();
+    record->setValue<quint8>(8, function);
+    record->setValue<qint32>(16, layevnr);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> windowRecord(quint8 function)
+{
+    auto record = std::make_unique<ZWQbcwwin>();
+    record->setValue<quint32>(48, 7);
+    record->setValue<quint8>(53, function);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> sizeRequest(quint8 layout)
+{
+    auto record = std::make_unique<ZWQbcbwsize>();
+    record->setValue<quint32>(8, 7);
+    record->setValue<quint8>(12, layout);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> rectangle(qint32 evsub, qint32 parent)
+{
+    auto record = std::make_unique<ZWQbcgrect>();
+    record->setValue<qint32>(40 + 8, evsub);
+    record->setValue<qint32>(40 + 16, parent);
+    return record;
+}
+
+std::unique_ptr<GBild> image(qint32 evsub, qint32 parent, const QString &name)
+{
+    auto record = std::make_unique<GBild>(nullptr, 0);
+    record->setValue<qint32>(32 + 8, evsub);
+    record->setValue<qint32>(32 + 16, parent);
+    record->setText(0, 0, name);
+    return record;
+}
+
+template <typename T>
+T read(const bcallTyp &record, int offset)
+{
+    T value{};
+    std::memcpy(&value, record.bytes + offset, sizeof value);
+    return value;
+}
+
+QByteArray png(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Hands the records to the form one after the other; true when it took all of them.
+bool feed(FrameWidget &form, std::initializer_list<ZWQobject *> records)
+{
+    QString message;
+    for (ZWQobject *record : records) {
+        if (!form.processIncomingData(record, message))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Builder)
+
+class TstFormDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void records_data();
+    void records();
+    void missingLayoutStopsTheCommand();
+    void deleteCommandsOrder();
+    void layoutCommandsOnTheLayout();
+    void mainLayoutTakesLayoutZero();
+    void pendingFontReduction();
+    void windowFunctions();
+    void sizeReply_data();
+    void sizeReply();
+    void reactiveRepaintAfterLayoutCommand();
+    void scrollPositionSurvivesClearing();
+    void firstEnsureVisibleWins();
+    void picturesFromTheFileFolder_data();
+    void picturesFromTheFileFolder();
+    void failedPictureIsNotRequestedAgain();
+    void unreadablePictureReportsToTheServer();
+    void eventsAreLogged();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+    QString m_files;
+};
+
+void TstFormDispatch::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    QString detail;
+    QCOMPARE(m_fixture->context()->path(m_files, GlobalContext::FileFolder, detail),
+             int(GlobalContext::PathOk));
+}
+
+void TstFormDispatch::records_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<bool>("taken");
+    // The message: empty, or a client text number whose long text starts it, then the end.
+    QTest::addColumn<int>("textNumber");
+    QTest::addColumn<QString>("ending");
+
+    GlobalContext *context = m_fixture->context();
+    const QString noLayout9 = context->msgNoLayout(QStringLiteral("wwin"), 7, 9,
+                                                   QStringLiteral("fvlist"), -1);
+
+    QTest::newRow("w/1 function 3") << Builder([] { return windowRecord(3); }) << true << 0 << "";
+    QTest::newRow("w/1 function 9") << Builder([] { return windowRecord(9); }) << false << -1
+                                    << "wwin.wwin.fkt = 9";
+    QTest::newRow("g/1 nothing") << Builder([] { return layoutCommand(0, 0); }) << true << 0 << "";
+    QTest::newRow("g/1 window bit") << Builder([] { return layoutCommand(0x1, 0); }) << true << 0
+                                    << "";
+    QTest::newRow("g/1 undefined layout bit")
+        << Builder([] { return layoutCommand(0x80, 1); }) << true << 278
+        << " gcmd.layevnr = 1, gcmd.winevnr = 7, gcmd.fkt = ";
+    QTest::newRow("g/1 hide missing layout")
+        << Builder([] { return layoutCommand(0x20, 9); }) << false << 270
+        << " gcmd.layevnr = 9, gcmd.winevnr = 7, gcmd.fkt = BCG_CMD_FKT_LHI";
+    QTest::newRow("g/1 clear missing layout")
+        << Builder([] { return layoutCommand(0x100, 9); }) << true << 270
+        << " gcmd.layevnr = 9, gcmd.winevnr = 7, gcmd.fkt = BCG_CMD_FKT_DLE";
+    QTest::newRow("g/1 select and show missing")
+        << Builder([] { return layoutCommand(0x50, 9); }) << false << 270
+        << " gcmd.layevnr = 9, gcmd.winevnr = 7, gcmd.fkt = BCG_CMD_FKT_LSE | BCG_CMD_FKT_LSH";
+    QTest::newRow("g/25 function 8") << Builder([] { return elementCommand(8, 1); }) << true << 0
+                                     << "";
+    QTest::newRow("g/25 function 0") << Builder([] { return elementCommand(0, 1); }) << false << -1
+                                     << "bcgcmdelem.fkt = 0";
+    QTest::newRow("g/25 function 10") << Builder([] { return elementCommand(10, 1); }) << false
+                                      << -1 << "bcgcmdelem.fkt = 10";
+    QTest::newRow("g/25 missing layout")
+        << Builder([] { return elementCommand(7, 9); }) << false << 270
+        << " gcmdelem.layevnr = 9, gcmdelem.winevnr = 7, gcmdelem.fkt = BCG_CME_FKT_TIM";
+    QTest::newRow("g/25 repeated search, missing layout")
+        << Builder([] { return elementCommand(9, 9); }) << false << 270
+        << " gcmdelem.layevnr = 9, gcmdelem.winevnr = 7, gcmdelem.fkt = 9";
+    QTest::newRow("g/5 slider record") << Builder([] { return std::make_unique<ZWQbcgregler>(); })
+                                       << false << 0 << "";
+    QTest::newRow("g/7") << Builder([] { return std::make_unique<ZWQbcgrectmod>(); }) << false << 0
+                         << "";
+    QTest::newRow("f/3") << Builder([] { return std::make_unique<ZWQbcfmelde>(); }) << false << 0
+                         << "";
+    QTest::newRow("f/12 missing layout")
+        << Builder([] {
+               auto list = std::make_unique<ZWQbcfvlist>();
+               list->setValue<qint32>(16, 9);
+               return list;
+           })
+        << false << -1 << noLayout9;
+    QTest::newRow("s/8 of kind 7")
+        << Builder([] {
+               auto data = std::make_unique<ZWQbcsdata>();
+               data->setValue<quint8>(18, 7);
+               return data;
+           })
+        << false << 0 << "";
+    QTest::newRow("s/8 for an unknown picture")
+        << Builder([] {
+               auto data = std::make_unique<ZWQbcsdata>();
+               data->setValue<quint8>(18, 8);
+               data->setValue<qint32>(12, 4);
+               return data;
+           })
+        << false << -1
+        << context->msgUnknownElement(QStringLiteral("wwin"), 7, QStringLiteral("gsvg"), 4,
+                                      QStringLiteral(" sdata.typ = 8 sdata.fkt = 0"));
+    QTest::newRow("w/3 layout 0")
+        << Builder([] { return std::make_unique<ZWQbcwcur>(); }) << false << 289
+        << " wwin.wwin.evnr = 7, wcur.curfkt = 0, wcur.selfkt = 0.";
+    QTest::newRow("g/28 before g/27")
+        << Builder([] {
+               auto part = std::make_unique<ZWQbcgrafel>();
+               part->setValue<quint8>(8, 0x1c);
+               part->setValue<qint32>(12, 3);
+               return part;
+           })
+        << false << -1
+        << context->msgNoLayout(QStringLiteral("wwin"), 7, 0, QStringLiteral("grafel.fkt:1c id:3"),
+                                -1);
+    QTest::newRow("g/3 unknown button")
+        << Builder([] {
+               auto state = std::make_unique<ZWQbcgknopfsta>();
+               state->setValue<quint8>(8, 3);
+               state->setValue<quint8>(9, 2);
+               state->setValue<qint32>(20, 77);
+               return state;
+           })
+        << false << -1
+        << context->msgUnknownElement(QStringLiteral("wwin"), 7, QStringLiteral("gknopf"), 77,
+                                      QStringLiteral(" gknopfsta.typ = 2 gknopfsta.sta = 3"));
+    QTest::newRow("g/4 in a known layout") << Builder([] { return rectangle(3, 1); }) << true << 0
+                                           << "";
+    QTest::newRow("g/4 in a missing layout")
+        << Builder([] { return rectangle(3, 9); }) << false << -1
+        << context->msgNoLayout(QStringLiteral("wwin"), 7, 9, QStringLiteral("bcgrect"), 3);
+    QTest::newRow("second layout 2")
+        << Builder([] { return layout(2, 1); }) << false << 251
+        << " bcglayout.layevnr = 2, bcglayout.gpos.parlayevnr = 1, wwin.evnr = 7.";
+    QTest::newRow("c/1") << Builder([] { return std::make_unique<ZWQbccprog>(); }) << false << -1
+                         << context->msgGroupNotProcessed(QStringLiteral("WWin"), 7);
+}
+
+void TstFormDispatch::records()
+{
+    QFETCH(Builder, build);
+    QFETCH(bool, taken);
+    QFETCH(int, textNumber);
+    QFETCH(QString, ending);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    const auto record = build();
+    QCOMPARE(form.processIncomingData(record.get(), message), taken);
+    if (textNumber == 0) {
+        QCOMPARE(message, QString());
+    } else if (textNumber > 0) {
+        QVERIFY2(message.startsWith(m_fixture->context()->trl(textNumber)), qPrintable(message));
+        QVERIFY2(message.endsWith(ending), qPrintable(message));
+    } else {
+        QVERIFY2(message.endsWith(ending), qPrintable(message));
+    }
+    // Whatever the answer, the form it had stays.
+    QVERIFY(form.hasLayout(1));
+}
+
+void TstFormDispatch::missingLayoutStopsTheCommand()
+{
+    // Hiding a missing layout refuses the record before the form is cleared.
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    auto root = layout(1, 0);
+    auto command = layoutCommand(0x20 | 0x08, 9);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    QVERIFY(!form.processIncomingData(command.get(), message));
+    QVERIFY(form.hasLayout(1));
+}
+
+void TstFormDispatch::deleteCommandsOrder()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), rectangle(5, 2).get(),
+                        rectangle(6, 2).get(), rectangle(5, 1).get()}));
+    // One element of layout 2 by its evsub.
+    auto one = layoutCommand(0x200, 2, 5);
+    QVERIFY(form.processIncomingData(one.get(), message));
+    QVERIFY(!form.hasElement(2, 4, 5));
+    QVERIFY(form.hasElement(2, 4, 6));
+    QVERIFY(form.hasElement(1, 4, 5));
+    // The layout goes, with what it held; the root stays.
+    auto whole = layoutCommand(0x400, 2);
+    QVERIFY(form.processIncomingData(whole.get(), message));
+    QVERIFY(!form.hasLayout(2));
+    QVERIFY(form.hasElement(1, 4, 5));
+    // Deleting the root layout clears the form; it can be filled again.
+    auto root = layoutCommand(0x400, 1);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    QVERIFY(form.layoutOrder().isEmpty());
+    auto again = layout(3, 0);
+    QVERIFY(form.processIncomingData(again.get(), message));
+    QCOMPARE(form.rootLayoutNumber(), 3);
+}
+
+void TstFormDispatch::layoutCommandsOnTheLayout()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), layout(4, 1).get()}));
+    auto hide = layoutCommand(0x20, 2);
+    QVERIFY(form.processIncomingData(hide.get(), message));
+    QVERIFY(form.isLayoutHidden(2));
+    auto show = layoutCommand(0x40, 2);
+    QVERIFY(form.processIncomingData(show.get(), message));
+    QVERIFY(!form.isLayoutHidden(2));
+    auto select = layoutCommand(0x10, 4);
+    QVERIFY(form.processIncomingData(select.get(), message));
+    QCOMPARE(form.mainLayoutNumber(), 4);
+    // Clearing the window empties the form.
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(form.layoutOrder().isEmpty());
+    QCOMPARE(form.mainLayoutNumber(), 0);
+}
+
+void TstFormDispatch::mainLayoutTakesLayoutZero()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    // Without a main layout, 0 is looked up like any number: there is none.
+    auto root = layout(1, 0);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    auto early = rectangle(3, 0);
+    QVERIFY(!form.processIncomingData(early.get(), message));
+    auto main = layout(5, 1, 0x02);
+    QVERIFY(form.processIncomingData(main.get(), message));
+    QCOMPARE(form.mainLayoutNumber(), 5);
+    auto late = rectangle(3, 0);
+    QVERIFY(form.processIncomingData(late.get(), message));
+    QVERIFY(form.hasElement(5, 4, 3));
+}
+
+void TstFormDispatch::pendingFontReduction()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    QString message;
+    auto reduction = std::make_unique<ZWQbcglaybr>();
+    reduction->setValue<qint32>(12, 30);
+    QVERIFY(form.processIncomingData(reduction.get(), message));
+    QCOMPARE(form.pendingFontReductions(), 1);
+    // Still missing at the repaint: a warning, and the record is dropped.
+    form.repaintContent();
+    QCOMPARE(form.pendingFontReductions(), 0);
+    QCOMPARE(issues.count(), 1);
+    const auto issue = issues.at(0).at(0).value<InteractionModel>();
+    QVERIFY(issue.getText().endsWith(QStringLiteral(" glaybr.layevnr = 30, glaybr.evnr = 7.")));
+}
+
+void TstFormDispatch::windowFunctions()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy shown(&form, &FrameWidget::showWindow);
+    QSignalSpy important(&form, &FrameWidget::makeImportantWindow);
+    QSignalSpy hidden(&form, &FrameWidget::hideWindow);
+    QSignalSpy closing(&form, &FrameWidget::notifyToCloseWindow);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QString message;
+
+    auto open = windowRecord(1);
+    open->setValue<double>(32, 50.0);
+    QVERIFY(form.processIncomingData(open.get(), message));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(important.count(), 1);
+    QVERIFY(form.hasFixedWidth());
+    QVERIFY(!form.hasFixedHeight());
+    QCOMPARE(form.windowRecord()[53], char(1));
+    // Function 1 routes the form's own field events out.
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    emit form.sendFeldEvent(event);
+    QCOMPARE(events.count(), 1);
+
+    auto hide = windowRecord(4);
+    QVERIFY(form.processIncomingData(hide.get(), message));
+    QCOMPARE(hidden.count(), 1);
+
+    // Function 7 cuts that route and asks to close the window for good.
+    auto close = windowRecord(7);
+    QVERIFY(form.processIncomingData(close.get(), message));
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(closing.at(0).at(1).toBool(), true);
+    emit form.sendFeldEvent(event);
+    QCOMPARE(events.count(), 1);
+
+    // Function 8 clears the form.
+    auto root = layout(1, 0);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    auto clear = windowRecord(8);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(!form.hasLayout(1));
+}
+
+void TstFormDispatch::sizeReply_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("replied");
+
+    QTest::newRow("the window") << 0 << true << true;
+    QTest::newRow("a layout of the form") << 2 << true << true;
+    QTest::newRow("an unknown layout") << 9 << false << false;
+}
+
+void TstFormDispatch::sizeReply()
+{
+    QFETCH(int, layout);
+    QFETCH(bool, taken);
+    QFETCH(bool, replied);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QString message;
+    QVERIFY(feed(form, {::layout(1, 0).get(), ::layout(2, 1).get()}));
+    auto request = sizeRequest(quint8(layout));
+    QCOMPARE(form.processIncomingData(request.get(), message), taken);
+    QCOMPARE(events.count(), replied ? 1 : 0);
+    if (!taken)
+        QVERIFY(message.startsWith(m_fixture->context()->trl(219)));
+    if (!replied)
+        return;
+    const bcallTyp reply = events.at(0).at(0).value<bcallTyp>();
+    QCOMPARE(reply.lenc(), 96u);
+    QCOMPARE(reply.header().cmgr, 'r');
+    QCOMPARE(int(reply.header().cmd), 6);
+    QCOMPARE(read<quint32>(reply, 8), 7u);
+    QCOMPARE(int(read<quint8>(reply, 12)), layout);
+    if (layout != 0) {
+        QCOMPARE(read<double>(reply, 64), 42.5);
+        QCOMPARE(read<double>(reply, 72), 17.25);
+    }
+    for (int i = 80; i < 96; ++i)
+        QCOMPARE(int(reply.bytes[i]), 0);
+    for (int i = 96; i < 128; ++i)
+        QCOMPARE(int(reply.bytes[i]), 0);
+}
+
+void TstFormDispatch::reactiveRepaintAfterLayoutCommand()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    auto command = layoutCommand(0, 0);
+    QVERIFY(form.processIncomingData(command.get(), message));
+    QVERIFY(!form.updatesEnabled());
+    QVERIFY(form.needsRepaint());
+    // The reactive timer lets the updates run again without a repaint request.
+    QTRY_VERIFY_WITH_TIMEOUT(form.updatesEnabled(), 30000);
+    // A repaint request does so at once.
+    QVERIFY(form.processIncomingData(command.get(), message));
+    QVERIFY(!form.updatesEnabled());
+    form.repaintContent();
+    QVERIFY(form.updatesEnabled());
+}
+
+void TstFormDispatch::scrollPositionSurvivesClearing()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QScrollBar *bar = form.verticalScrollBar();
+    bar->setRange(0, 500);
+    bar->setValue(120);
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    bar->setValue(300);
+    // A second clearing before the range changed keeps the first position.
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    bar->setRange(0, 400);
+    QCOMPARE(bar->value(), 120);
+    // Once used, the saved position is spent: the next clearing saves anew.
+    bar->setValue(200);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    bar->setRange(0, 450);
+    QCOMPARE(bar->value(), 200);
+}
+
+void TstFormDispatch::firstEnsureVisibleWins()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    form.resize(200, 200);
+    form.showContent();
+    QSignalSpy important(&form, &FrameWidget::makeImportantWindow);
+    form.saveMakeEnsureVisible(QPoint(10, 900), 2);
+    form.saveMakeEnsureVisible(QPoint(10, 20), 1);
+    form.collectUpdateGeometry();
+    QCOMPARE(important.count(), 1);
+    // The request was used: a further refresh does nothing.
+    form.collectUpdateGeometry();
+    QCOMPARE(important.count(), 1);
+}
+
+void TstFormDispatch::picturesFromTheFileFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("requested");
+
+    QTest::newRow("tilde is a folder") << "bilder~logo.png" << "bilder/logo.png" << png(6, 4)
+                                       << true << false;
+    QTest::newRow("missing file is fetched") << "fehlt.png" << "" << QByteArray() << false << true;
+    QTest::newRow("absolute path") << "/etc/passwd" << "" << QByteArray() << false << false;
+    QTest::newRow("climbing out") << "..~..~secret.png" << "" << QByteArray() << false << false;
+    QTest::newRow("backslash") << "a\\b.png" << "" << QByteArray() << false << false;
+    QTest::newRow("decompression bomb") << "bombe.png" << "bombe.png"
+                                        << CraftedImages::pngBomb(20000, 20000) << false << false;
+    QTest::newRow("not a picture format") << "text.png" << "text.png"
+                                          << QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>")
+                                          << false << false;
+}
+
+void TstFormDispatch::picturesFromTheFileFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, shown);
+    QFETCH(bool, requested);
+
+    if (!file.isEmpty())
+        QVERIFY(writeFile(m_files + QLatin1Char('/') + file, contents));
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QString message;
+    auto root = layout(1, 0);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    auto picture = image(4, 1, name);
+    QVERIFY(form.processIncomingData(picture.get(), message));
+    QCOMPARE(!form.picture(1, 4).isNull(), shown);
+    QCOMPARE(form.pictureRequestsIssued(), requested ? 1 : 0);
+    // A request goes out as c/5 naming the server's file.
+    int requests = 0;
+    for (const QList<QVariant> &arguments : events) {
+        const bcallTyp record = arguments.at(0).value<bcallTyp>();
+        if (record.header().cmgr == 'c' && record.header().cmd == 5) {
+            ++requests;
+            QCOMPARE(krsGlobals::readTextField(record.bytes + 48, 256), name);
+            QVERIFY(krsGlobals::readTextField(record.bytes + 328, 256).startsWith(m_files + '/'));
+        }
+    }
+    QCOMPARE(requests, requested ? 1 : 0);
+}
+
+void TstFormDispatch::failedPictureIsNotRequestedAgain()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    auto root = layout(1, 0);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    auto picture = image(4, 1, QStringLiteral("kommt-nie.png"));
+    QVERIFY(form.processIncomingData(picture.get(), message));
+    QCOMPARE(form.pictureRequestsIssued(), 1);
+    TransferTask task(1, m_files + QStringLiteral("/kommt-nie.png"),
+                      QStringLiteral("kommt-nie.png"), 7, 18, -1, 4, 1);
+    form.pictureRequestFailed(task);
+    QCOMPARE(form.pictureRequestsFinished(), 1);
+    QCOMPARE(form.failedPictures(), QStringList{QStringLiteral("kommt-nie.png")});
+    auto again = image(5, 1, QStringLiteral("kommt-nie.png"));
+    QVERIFY(form.processIncomingData(again.get(), message));
+    QCOMPARE(form.pictureRequestsIssued(), 1);
+}
+
+void TstFormDispatch::unreadablePictureReportsToTheServer()
+{
+    const QString local = m_files + QStringLiteral("/kaputt.png");
+    QVERIFY(writeFile(local, QByteArray("\x89PNG\r\n\x1a\nkaputt", 14)));
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QString message;
+    auto root = layout(1, 0);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    auto picture = image(4, 1, QStringLiteral("kaputt.png"));
+    QVERIFY(form.processIncomingData(picture.get(), message));
+    events.clear();
+    TransferTask task(1, local, QStringLiteral("kaputt.png"), 7, 18, -1, 4, 1);
+    form.pictureRequestFinished(task);
+    QCOMPARE(events.count(), 1);
+    const bcallTyp error = events.at(0).at(0).value<bcallTyp>();
+    QCOMPARE(error.lenc(), 528u);
+    QCOMPARE(error.header().cmgr, 'e');
+    QCOMPARE(int(error.header().cmd), 1);
+    QCOMPARE(read<qint32>(error, 8), 1);
+    QCOMPARE(int(error.bytes[12]), 6);
+    const QString text = krsGlobals::readTextField(error.bytes + 16, 512);
+    QVERIFY2(text.startsWith(m_fixture->context()->trl(176) + QLatin1Char(' ') + local + ": "),
+             qPrintable(text));
+    QVERIFY(form.picture(1, 4).isNull());
+}
+
+void TstFormDispatch::eventsAreLogged()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    const int before = m_fixture->log().count(QStringLiteral("gelement send eevent"));
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    const qint32 evsub = 31;
+    std::memcpy(event.bytes + 12, &evsub, sizeof evsub);
+    krsGlobals::writeTextField(QStringLiteral("Eingabe"), event.bytes + 112, 256);
+    form.processFeldEvent(event, true, QStringLiteral("Feld 31"));
+    bcallTyp data;
+    data.setHeader(16384, 'e', 8);
+    form.processFeldEvent(data);
+    QCOMPARE(events.count(), 2);
+    const QString log = m_fixture->log();
+    QVERIFY2(log.contains(QStringLiteral("gelement send eevent: evnr = 0, evsub = 31 mstat = Release (Feld 31) , parlayevnr = 0, evtyp = 0, evfkt = 0, text = 'Eingabe'")),
+             qPrintable(log));
+    // The data record went out without a line of its own.
+    QCOMPARE(log.count(QStringLiteral("gelement send eevent")), before + 1);
+}
+
+KRS_TEST_MAIN(TstFormDispatch)
+#include "tst_formdispatch.moc"
