@@ -1,6 +1,42 @@
 #include "view/focusmanager.h"
 
+#include "model/keymodel.h"
 #include "service/globalcontext.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+// Key event record e/2.
+constexpr int EventSourceType = 16;
+constexpr int EventOrigin = 17;
+constexpr int EventKind = 18;
+constexpr int EventKey = 20;
+constexpr int EventModifiers = 40;
+constexpr int EventText = 112;
+constexpr int EventTextWidth = 256;
+constexpr quint8 KeyEventOrigin = 4;
+
+quint8 modifierByte(Qt::KeyboardModifiers modifiers)
+{
+    quint8 byte = 0;
+    if (modifiers & Qt::ControlModifier)
+        byte |= 0x01;
+    if (modifiers & Qt::ShiftModifier)
+        byte |= 0x02;
+    if (modifiers & Qt::AltModifier)
+        byte |= 0x04;
+    if (modifiers & Qt::MetaModifier)
+        byte |= 0x10;
+    return byte;
+}
+
+} // namespace
 
 FocusManager::FocusManager(GlobalContext *context, QObject *parent)
     : QObject(parent), m_context(context)
@@ -11,22 +47,27 @@ FocusManager::~FocusManager() = default;
 
 int FocusManager::focusMode() const
 {
-    return m_context ? m_context->krsCon().focusMode() : 0;
+    return m_context ? m_context->krsCon().focusMode() : ToParent;
+}
+
+bool FocusManager::allElementsFocusable() const
+{
+    return m_context && m_context->krsCon().allElementsFocusable();
 }
 
 void FocusManager::connectToParent(FocusManager *manager)
 {
     manager->m_parentManager = this;
-    connect(manager, &FocusManager::processShortcutToParent, this,
-            &FocusManager::checkAndProcessShortcut, Qt::UniqueConnection);
+    connect(manager, SIGNAL(processShortcutToParent(QList<int>)), this,
+            SLOT(checkAndProcessShortcut(QList<int>)), Qt::UniqueConnection);
 }
 
 void FocusManager::disconnectFromParent(FocusManager *manager)
 {
     if (manager->m_parentManager == this)
         manager->m_parentManager = nullptr;
-    disconnect(manager, &FocusManager::processShortcutToParent, this,
-               &FocusManager::checkAndProcessShortcut);
+    disconnect(manager, SIGNAL(processShortcutToParent(QList<int>)), this,
+               SLOT(checkAndProcessShortcut(QList<int>)));
 }
 
 void FocusManager::addElement(FocusInterface *element, int index)
@@ -53,8 +94,10 @@ void FocusManager::addElement(FocusInterface *element, int index)
 void FocusManager::removeElement(FocusInterface *element)
 {
     const int index = m_members.indexOf(element);
-    if (index < 0)
+    if (index < 0) {
+        m_windowsInTabHosts.removeAll(element);
         return;
+    }
     QMap<int, FocusManager *> moved;
     for (auto it = m_memberManagers.cbegin(); it != m_memberManagers.cend(); ++it) {
         if (it.key() == index)
@@ -82,8 +125,47 @@ void FocusManager::removeElement(FocusInterface *element)
 void FocusManager::clear()
 {
     m_members.clear();
+    m_windowsInTabHosts.clear();
     m_memberManagers.clear();
     m_currentMember = nullptr;
+}
+
+void FocusManager::addTabHost(FocusInterface *element, int index)
+{
+    addElement(element, index);
+    // Tab hosts announce the windows they take in and give back; other members do not.
+    auto *host = dynamic_cast<QObject *>(element);
+    if (host && host->metaObject()->indexOfSignal("addedWindow(FocusInterface*)") >= 0) {
+        connect(host, SIGNAL(addedWindow(FocusInterface*)), this,
+                SLOT(tabAddedWindow(FocusInterface*)), Qt::UniqueConnection);
+        connect(host, SIGNAL(removedWindow(FocusInterface*)), this,
+                SLOT(tabRemovedWindow(FocusInterface*)), Qt::UniqueConnection);
+    }
+}
+
+void FocusManager::removeTabHost(FocusInterface *element)
+{
+    removeElement(element);
+    auto *host = dynamic_cast<QObject *>(element);
+    if (host && host->metaObject()->indexOfSignal("addedWindow(FocusInterface*)") >= 0) {
+        disconnect(host, SIGNAL(addedWindow(FocusInterface*)), this,
+                   SLOT(tabAddedWindow(FocusInterface*)));
+        disconnect(host, SIGNAL(removedWindow(FocusInterface*)), this,
+                   SLOT(tabRemovedWindow(FocusInterface*)));
+    }
+}
+
+void FocusManager::tabAddedWindow(FocusInterface *element)
+{
+    removeElement(element);
+    if (element && !m_windowsInTabHosts.contains(element))
+        m_windowsInTabHosts.append(element);
+}
+
+void FocusManager::tabRemovedWindow(FocusInterface *element)
+{
+    if (m_windowsInTabHosts.removeAll(element) > 0)
+        addElement(element, -1);
 }
 
 void FocusManager::setSuspended(bool suspended)
@@ -103,12 +185,17 @@ void FocusManager::setChildManager(FocusManager *manager)
         connectToParent(manager);
 }
 
-void FocusManager::activate()
+FocusManager *FocusManager::rootManager()
 {
     FocusManager *root = this;
     while (root->m_parentManager)
         root = root->m_parentManager;
-    root->setActiveManager(this);
+    return root;
+}
+
+void FocusManager::activate()
+{
+    rootManager()->setActiveManager(this);
 }
 
 void FocusManager::setActiveManager(FocusManager *active)
@@ -119,7 +206,8 @@ void FocusManager::setActiveManager(FocusManager *active)
     }
     if (m_chainedManager)
         m_chainedManager->setActiveManager(active);
-    for (FocusManager *own : qAsConst(m_memberManagers))
+    const QList<FocusManager *> managers = m_memberManagers.values();
+    for (FocusManager *own : managers)
         own->setActiveManager(active);
 }
 
@@ -139,6 +227,115 @@ void FocusManager::focusAt(int index)
     m_currentMember = index >= 0 && index < m_members.size() ? m_members.at(index)
                                                              : m_members.last();
     m_currentMember->takeFocus(Qt::TabFocusReason);
+}
+
+void FocusManager::focusNext(FocusInterface *currentElement)
+{
+    int i = m_members.indexOf(currentElement);
+    if (i + 1 == m_members.size()) {
+        switch (focusMode()) {
+        case WrapAround:
+            i = -1;
+            break;
+        case NextGroup:
+            // The focus left for another group; a wrap back into this one keeps its member.
+            if (m_chainedManager && m_chainedManager->setFocus(FocusInterface::SearchForward)) {
+                if (m_currentMember == currentElement)
+                    m_currentMember = nullptr;
+                return;
+            }
+            if (focusNextChild(this) && m_currentMember == currentElement)
+                m_currentMember = nullptr;
+            break;
+        case KeepInGroup:
+            break;
+        default:
+            if (m_chainedManager)
+                m_chainedManager->setFocus(FocusInterface::SearchForward);
+            else if (m_parentManager)
+                m_parentManager->focusNextChild(this);
+            break;
+        }
+    }
+    if (i + 1 >= 0 && i + 1 < m_members.size()) {
+        m_currentMember = m_members.at(i + 1);
+        m_currentMember->takeFocus(Qt::TabFocusReason);
+    }
+}
+
+void FocusManager::focusPrev(FocusInterface *currentElement)
+{
+    const int i = m_members.indexOf(currentElement);
+    if (i < 0)
+        return;
+    if (i > 0) {
+        m_currentMember = m_members.at(i - 1);
+        m_currentMember->takeFocus(Qt::TabFocusReason);
+        return;
+    }
+    switch (focusMode()) {
+    case WrapAround:
+        m_currentMember = m_members.last();
+        m_currentMember->takeFocus(Qt::TabFocusReason);
+        break;
+    case NextGroup:
+        focusPrevChild(this);
+        if (m_currentMember == currentElement)
+            m_currentMember = nullptr;
+        break;
+    case KeepInGroup:
+        break;
+    default:
+        if (m_parentManager)
+            m_parentManager->focusPrevChild(this);
+        break;
+    }
+}
+
+bool FocusManager::focusNextChild(const FocusManager *from)
+{
+    if (from != m_chainedManager) {
+        bool passed = false;
+        const QList<FocusManager *> managers = m_memberManagers.values();
+        for (FocusManager *own : managers) {
+            if (passed && own->setFocus(FocusInterface::SearchRestore))
+                return true;
+            if (own == from)
+                passed = true;
+        }
+    }
+    if (m_parentManager)
+        return m_parentManager->focusNextChild(this);
+    if (focusMode() != NextGroup)
+        return false;
+    if (!m_members.isEmpty() && m_currentMember == m_members.last() && m_chainedManager)
+        return m_chainedManager->focusFirst();
+    return focusFirst();
+}
+
+bool FocusManager::focusPrevChild(const FocusManager *from)
+{
+    if (m_chainedManager && from == m_chainedManager) {
+        if (!m_members.isEmpty() && focusLast())
+            return true;
+    } else {
+        bool passed = false;
+        const QList<FocusManager *> managers = m_memberManagers.values();
+        for (auto it = managers.crbegin(); it != managers.crend(); ++it) {
+            if (passed && (*it)->setFocus(FocusInterface::SearchBackward))
+                return true;
+            if (*it == from)
+                passed = true;
+        }
+    }
+    if (m_parentManager)
+        return m_parentManager->focusPrevChild(this);
+    const int mode = focusMode();
+    if (mode == KeepInGroup || mode == WrapAround)
+        return false;
+    if (!m_members.isEmpty() && m_currentMember == m_members.first() && m_chainedManager)
+        return m_chainedManager->focusLast();
+    return focusLast();
 }
 
 bool FocusManager::focusFirst()
@@ -173,7 +370,7 @@ bool FocusManager::focusByParameters(FocusInterface::SearchParameters params, bo
         return false;
     const bool backward = params & FocusInterface::SearchBackward;
     int index = 0;
-    if (m_currentMember) {
+    if (m_currentMember && m_members.contains(m_currentMember)) {
         index = m_members.indexOf(m_currentMember);
     } else if (m_rememberedMember && m_members.contains(m_rememberedMember)) {
         m_currentMember = m_rememberedMember;
@@ -183,15 +380,16 @@ bool FocusManager::focusByParameters(FocusInterface::SearchParameters params, bo
         m_currentMember = m_members.first();
     } else if (backward) {
         m_currentMember = m_members.last();
+        index = m_members.size() - 1;
+    } else {
+        m_currentMember = nullptr;
     }
     if (!m_currentMember)
         return false;
-    if (index < 0)
-        index = 0;
     const Qt::FocusReason reason = backward ? Qt::BacktabFocusReason : Qt::TabFocusReason;
     if (m_currentMember->takeFocus(reason) && !skipCurrent)
         return true;
-    const bool wrap = focusMode() == 3;
+    const bool wrap = focusMode() == WrapAround;
     // A wrapping search stops once every member has been tried.
     for (int tried = 1; tried < m_members.size(); ++tried) {
         index += backward ? -1 : 1;
@@ -204,7 +402,7 @@ bool FocusManager::focusByParameters(FocusInterface::SearchParameters params, bo
         if (m_currentMember->takeFocus(reason))
             return true;
     }
-    return m_currentMember->takeFocus(reason);
+    return !wrap && m_currentMember->takeFocus(reason);
 }
 
 bool FocusManager::setFocus(FocusInterface::SearchParameters newEl)
@@ -226,7 +424,7 @@ bool FocusManager::setFocus(FocusInterface::SearchParameters newEl)
         m_currentMember = m_members.first();
     else if (backward)
         m_currentMember = m_members.last();
-    else if (!m_currentMember)
+    else if (!m_currentMember || !m_members.contains(m_currentMember))
         m_currentMember = m_members.first();
     m_currentMember->takeFocus(backward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     return true;
@@ -258,4 +456,115 @@ void FocusManager::checkAndProcessShortcut(QList<int> keyFunctions)
 {
     if (!processShortcut(keyFunctions))
         emit processShortcutToParent(keyFunctions);
+}
+
+bool FocusManager::forwardPrintableKey(QKeyEvent *event, FocusManager *from)
+{
+    if (m_chainedManager && m_chainedManager->forwardPrintableKey(event, from))
+        return true;
+    const QList<FocusManager *> managers = m_memberManagers.values();
+    for (FocusManager *own : managers) {
+        if (own->forwardPrintableKey(event, from))
+            return true;
+    }
+    return false;
+}
+
+bool FocusManager::processKeyFunction(int keyFunction, FocusInterface *element)
+{
+    if (!element)
+        return m_chainedManager && m_chainedManager->processKeyFunction(keyFunction, nullptr);
+    switch (keyFunction) {
+    case KeyNext:
+    case KeyNextGroup:
+        focusNext(element);
+        return true;
+    case KeyPrevious:
+    case KeyPreviousGroup:
+        focusPrev(element);
+        return true;
+    case KeyFirst:
+        focusAt(0);
+        return true;
+    case KeyLast:
+        focusAt(-1);
+        return true;
+    default:
+        return element->processFocusKey(uint(keyFunction));
+    }
+}
+
+FocusInterface *FocusManager::memberFor(QObject *watched) const
+{
+    for (FocusInterface *member : m_members) {
+        if (member->focusWidget() == watched || dynamic_cast<QObject *>(member) == watched)
+            return member;
+    }
+    return nullptr;
+}
+
+bcallTyp FocusManager::keyEventRecord(const QKeyEvent *event)
+{
+    bcallTyp record;
+    record.setHeader(KeyEventSize, 'e', 2);
+    record.bytes[EventSourceType] = 0;
+    record.bytes[EventOrigin] = char(KeyEventOrigin);
+    record.bytes[EventKind] = char(KeyEventKind);
+    const quint32 key = quint32(event->key());
+    std::memcpy(record.bytes + EventKey, &key, sizeof key);
+    const Qt::KeyboardModifiers modifiers = event->modifiers()
+        & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    record.bytes[EventModifiers] = char(modifierByte(modifiers));
+    QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
+    if (keyText.size() == 1)
+        keyText = keyText.toLower();
+    const QString text = (modifiers ? QKeySequence(int(modifiers)).toString(QKeySequence::PortableText)
+                                    : QString())
+        + keyText;
+    const QByteArray bytes = text.toUtf8().left(EventTextWidth - 1);
+    std::memcpy(record.bytes + EventText, bytes.constData(), size_t(bytes.size()));
+    return record;
+}
+
+bool FocusManager::filterCommonKeys(QKeyEvent *event, bool *handled)
+{
+    *handled = true;
+    if (m_keyHandlingDisabled) {
+        emit sendEvent(keyEventRecord(event));
+        return true;
+    }
+    if (m_context && m_context->keyModel().isShortcutKey(event)) {
+        checkAndProcessShortcut(m_context->keyModel().keyCodes(event));
+        return true;
+    }
+    *handled = false;
+    return false;
+}
+
+bool FocusManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (FocusInterface *member = memberFor(watched)) {
+            m_currentMember = member;
+            activate();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    bool handled = false;
+    const bool consumed = filterCommonKeys(key, &handled);
+    if (handled)
+        return consumed;
+    const int code = m_context ? m_context->keyCode(key) : 0;
+    if (code != 0) {
+        if (FocusInterface *member = memberFor(watched)) {
+            if (processKeyFunction(code, member))
+                return true;
+        }
+    }
+    if (code == KeyActivate || !KeyModel::isPrintableKey(key))
+        return false;
+    return rootManager()->forwardPrintableKey(key, this);
 }

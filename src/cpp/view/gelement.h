@@ -143,6 +143,8 @@ public:
     virtual void setBlocked(bool blocked) { m_blocked = blocked; }
     virtual void setFocusSuspended(bool suspended) { m_focusSuspended = suspended; }
     virtual QString toolTipText() const { return QString(); }
+    // For a layout element: the kind of its inner layout (9 horizontal tabs); 0 for others.
+    virtual int innerLayoutType() const { return 0; }
 
     GlobalContext *context() const { return m_context; }
     int appId() const { return m_appId; }
@@ -152,6 +154,10 @@ public:
     void setFocusable(bool focusable) { m_focusable = focusable; }
     bool isFocusable() const { return m_focusable; }
     bool isChild() const { return m_isChild; }
+    // The element of the layout that encloses this one (not owned), null at the top; the focus
+    // order reads the enclosing layouts' positions and kinds through it.
+    GElement *layoutElement() const { return m_layoutElement; }
+    void setLayoutElement(GElement *layout) { m_layoutElement = layout; }
     const QList<GElement *> &childElements() const { return m_children; }
     QSizeF assignedSize() const { return m_assignedSize; }
     double indent() const { return m_indent; }
@@ -219,6 +225,7 @@ private:
     QColor m_selectionText;
     QColor m_searchHitBackground;
     int m_focusIndex = -1;
+    GElement *m_layoutElement = nullptr;
     GlobalContext *m_context = nullptr;
     int m_appId = 0;
 };

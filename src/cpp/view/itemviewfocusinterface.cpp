@@ -1,0 +1,3 @@
+#include "view/itemviewfocusinterface.h"
+
+ItemViewFocusInterface::~ItemViewFocusInterface() = default;

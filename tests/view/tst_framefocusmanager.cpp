@@ -1,0 +1,577 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+
+#include "model/keymodel.h"
+#include "model/krscon.h"
+#include "view/framefocusinterface.h"
+#include "view/framefocusmanager.h"
+#include "view/framefocusresponsibleinterface.h"
+#include "view/gknopf.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A drawn element as the focus manager sees it.
+class Item : public FrameFocusInterface
+{
+public:
+    Item(const QString &name, quint8 type, double x, double y, int layout = 1)
+        : name(name), type(type)
+    {
+        block.x = x;
+        block.y = y;
+        block.parlayevnr = layout;
+    }
+
+    bool canTakeFocus() const override { return takes; }
+    quint8 elementType() const override { return type; }
+    bc_gpos positionBlock() const override { return block; }
+    bool isHidden() const override { return false; }
+    void setFocusIndex(int index) override { focusIndexValue = index; }
+    int focusIndex() const override { return focusIndexValue; }
+    bool setFocus(int reason) override
+    {
+        focused = true;
+        lastReason = reason;
+        return false;
+    }
+    void clearFocus() override { focused = false; }
+    void commitInput() override { ++commits; }
+    void setFocusManager(QObject *manager) override { this->manager = manager; }
+    bool focusIntoChildren(int) override { return false; }
+    bool processKeyFunction(int function, bool *sendClick) override
+    {
+        *sendClick = false;
+        keyFunctions.append(function);
+        return handlesKeys;
+    }
+    QRect pixelRect() const override { return QRect(int(block.x), int(block.y), 10, 5); }
+    QPoint pixelPos() const override { return pixelRect().topLeft(); }
+    bool isKeyCatcher() const override { return catcher; }
+    void keyPress(QKeyEvent *event) override { typed += event->text(); }
+    bool hasShortcut() const override { return shortcut != 0; }
+    int shortcutKey() const override { return shortcut; }
+    bool isActive() const override { return true; }
+    bool moveFocusPart(int) override { return false; }
+    bool setFocusPartAt(double) override { return false; }
+    double focusPartX() const override { return 0.0; }
+
+    QString name;
+    quint8 type;
+    bc_gpos block;
+    bool takes = true;
+    bool focused = false;
+    bool catcher = false;
+    bool handlesKeys = false;
+    int shortcut = 0;
+    int lastReason = -1;
+    int commits = 0;
+    int focusIndexValue = -1;
+    QString typed;
+    QList<int> keyFunctions;
+    QObject *manager = nullptr;
+};
+
+// The widget that owns and paints elements: a form layout, a header.
+class Panel : public QWidget, public FrameFocusResponsibleInterface
+{
+public:
+    explicit Panel(QWidget *parent) : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(40, 20);
+    }
+
+    void clearElements() override { ++clears; }
+    void installFocusFilter(QObject *filter) override { installEventFilter(filter); }
+    void setFocusToWidget() override { QWidget::setFocus(Qt::OtherFocusReason); }
+    void setCurrentElement(FrameFocusInterface *element) override { current = element; }
+    void updateElementRect(const QRect &rect) override { update(rect); }
+    void focusOutEvent(QFocusEvent *event) override { QWidget::focusOutEvent(event); }
+    bool processKeyFunction(int keyFunction, FrameFocusInterface *element) override
+    {
+        activated.append(static_cast<Item *>(element)->name);
+        return keyFunction == 21 && static_cast<Item *>(element)->handlesKeys;
+    }
+    bool isCursorModeActive() const override { return false; }
+    bool isFirstFocusElement(FrameFocusInterface *) const override { return false; }
+    bool isLastFocusElement(FrameFocusInterface *) const override { return false; }
+
+    FrameFocusInterface *current = nullptr;
+    QStringList activated;
+    int clears = 0;
+};
+
+// A window of the view: its manager is the header's, chained to the content's.
+class WindowBox : public QWidget, public FocusInterface
+{
+public:
+    WindowBox(FocusManager *own, QWidget *parent) : QWidget(parent), own(own) {}
+    QWidget *focusWidget() override { return this; }
+    bool isInvisible() const override { return !isVisible(); }
+    bool takeFocus(Qt::FocusReason reason) override
+    {
+        return focusInside(reason == Qt::BacktabFocusReason ? FocusInterface::SearchBackward
+                                                            : FocusInterface::SearchForward);
+    }
+    bool focusInside(FocusInterface::SearchParameters params) override { return own->setFocus(params); }
+    FocusManager *focusManager() const override { return own; }
+    void installFocusFilter(QObject *filter) override { installEventFilter(filter); }
+    bool hasShortcut() const override { return false; }
+    int shortcutKey() const override { return 0; }
+    bool processFocusKey(uint) override { return false; }
+    void processShortCut() override {}
+
+    FocusManager *own;
+};
+
+// A layout element whose inner layout is of a given kind.
+class LayoutKnopf : public GKnopf
+{
+public:
+    LayoutKnopf(GlobalContext *context, int kind, double y) : GKnopf(context, 0), kind(kind)
+    {
+        gpos()->y = y;
+    }
+    int innerLayoutType() const override { return kind; }
+    int kind;
+};
+
+QString names(const QList<FrameFocusInterface *> &elements)
+{
+    QStringList list;
+    for (FrameFocusInterface *element : elements)
+        list.append(static_cast<Item *>(element)->name);
+    return list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TstFrameFocusManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void positionOrder();
+    void enclosingLayoutsOrder();
+    void tabAtTheEnd_data();
+    void tabAtTheEnd();
+    void singleElementStays();
+    void rowsUpAndDown();
+    void errorsOnly();
+    void shortcutGoesToTheElementWhoseLayoutTakesIt();
+    void removingAfterSortRemovesThatElement();
+    void printableKeysGoToTheKeyCatcher();
+    void groupKeysMoveThroughWindowsAndHeaders_data();
+    void groupKeysMoveThroughWindowsAndHeaders();
+
+private:
+    void setFocusMode(int mode);
+    void pressKeyFunction(QWidget *widget, int code);
+    Item *item(const QString &name, quint8 type, double x, double y, int layout = 1);
+    void showWindow();
+    Item *named(const QString &name) const;
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    std::vector<std::unique_ptr<Item>> m_items;
+};
+
+void TstFrameFocusManager::initTestCase()
+{
+    qRegisterMetaType<QList<int>>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    m_context->loadModels();
+}
+
+void TstFrameFocusManager::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->setLayout(new QHBoxLayout); // owned by the window
+    setFocusMode(0);
+}
+
+void TstFrameFocusManager::cleanup()
+{
+    m_window.reset();
+    m_items.clear();
+}
+
+void TstFrameFocusManager::setFocusMode(int mode)
+{
+    KrsCon configuration(m_context->krsCon());
+    configuration.setValue<quint8>(10, quint8(mode));
+    m_context->setModel(GlobalContext::ClientConfiguration, &configuration, true);
+}
+
+void TstFrameFocusManager::pressKeyFunction(QWidget *widget, int code)
+{
+    const KeyModel &keys = m_context->keyModel();
+    QTest::keyClick(widget, Qt::Key(keys.key(code)), Qt::KeyboardModifiers(keys.modifiers(code)));
+}
+
+Item *TstFrameFocusManager::item(const QString &name, quint8 type, double x, double y, int layout)
+{
+    m_items.push_back(std::make_unique<Item>(name, type, x, y, layout));
+    return m_items.back().get();
+}
+
+Item *TstFrameFocusManager::named(const QString &name) const
+{
+    for (const auto &element : m_items) {
+        if (element->name == name)
+            return element.get();
+    }
+    return nullptr;
+}
+
+void TstFrameFocusManager::showWindow()
+{
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TstFrameFocusManager::positionOrder()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    manager.addLayout(1, panel);
+    // Added out of order: the window number first, then y, then x.
+    Item *late = item(QStringLiteral("other-window"), 11, 0, 0);
+    late->block.parevnr = 7;
+    manager.addElement(late, -1);
+    manager.addElement(item(QStringLiteral("row2-right"), 11, 20, 5), -1);
+    manager.addElement(item(QStringLiteral("row1-right"), 11, 20, 0), -1);
+    manager.addElement(item(QStringLiteral("row2-left"), 11, 0, 5), -1);
+    manager.addElement(item(QStringLiteral("row1-left"), 11, 0, 0), 0);
+    QCOMPARE(named(QStringLiteral("row1-left"))->focusIndex(), 0);
+    QCOMPARE(late->focusIndex(), 1);
+    QCOMPARE(late->manager, &manager);
+    QVERIFY(!manager.isSorted());
+    // Sorted lazily, on the first step.
+    QVERIFY(manager.focusFirst());
+    QVERIFY(manager.isSorted());
+    QCOMPARE(names(manager.elements()),
+             QStringLiteral("row1-left row1-right row2-left row2-right other-window"));
+    for (int i = 0; i < manager.elementCount(); ++i)
+        QCOMPARE(manager.elements().at(i)->focusIndex(), i);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("row1-left")));
+    QCOMPARE(panel->current, manager.currentElement());
+    QVERIFY(named(QStringLiteral("row1-left"))->focused);
+    manager.addElement(item(QStringLiteral("top"), 11, 50, -1), -1);
+    QVERIFY(!manager.isSorted());
+}
+
+void TstFrameFocusManager::enclosingLayoutsOrder()
+{
+    // Elements of two pages of a horizontal tab layout: the page layout's number decides
+    // before the height, so the first page comes first although its element lies lower.
+    LayoutKnopf tabs(m_context, FrameFocusManager::HorizontalTabLayout, 0);
+    LayoutKnopf page1(m_context, 0, 40);
+    LayoutKnopf page2(m_context, 0, 0);
+    page1.setLayoutElement(&tabs);
+    page2.setLayoutElement(&tabs);
+    GKnopf onPage1(m_context, 0);
+    GKnopf onPage2(m_context, 0);
+    onPage1.setLayoutElement(&page1);
+    onPage2.setLayoutElement(&page2);
+    onPage1.gpos()->parlayevnr = 10;
+    onPage2.gpos()->parlayevnr = 20;
+    onPage1.gpos()->y = 1;
+    onPage2.gpos()->y = 1;
+    QVERIFY(FrameFocusManager::comesBefore(&onPage1, &onPage2));
+    QVERIFY(!FrameFocusManager::comesBefore(&onPage2, &onPage1));
+
+    // Without tabs the enclosing layouts' heights add up.
+    LayoutKnopf column(m_context, 0, 30);
+    GKnopf inside(m_context, 0);
+    GKnopf outside(m_context, 0);
+    inside.setLayoutElement(&column);
+    inside.gpos()->parlayevnr = 5;
+    inside.gpos()->y = 1;  // 31 in all
+    outside.gpos()->y = 10;
+    QVERIFY(FrameFocusManager::comesBefore(&outside, &inside));
+    QVERIFY(!FrameFocusManager::comesBefore(&inside, &outside));
+}
+
+void TstFrameFocusManager::tabAtTheEnd_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("tabFromLast");
+    QTest::addColumn<QString>("backtabFromFirst");
+    QTest::newRow("mode 0 stays") << 0 << "c" << "a";
+    QTest::newRow("mode 1 stays") << 1 << "c" << "a";
+    QTest::newRow("mode 2 stays") << 2 << "c" << "a";
+    QTest::newRow("mode 3 wraps, past elements that take no focus") << 3 << "a" << "c";
+}
+
+void TstFrameFocusManager::tabAtTheEnd()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, tabFromLast);
+    QFETCH(QString, backtabFromFirst);
+    setFocusMode(mode);
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    manager.addElement(item(QStringLiteral("a"), 11, 0, 0), -1);
+    manager.addElement(item(QStringLiteral("b"), 2, 10, 0), -1);
+    manager.addElement(item(QStringLiteral("c"), 11, 20, 0), -1);
+    manager.addElement(item(QStringLiteral("closed"), 11, 30, 0), -1);
+    named(QStringLiteral("closed"))->takes = false;
+    showWindow();
+
+    QVERIFY(manager.setFocus(FocusInterface::SearchForward));
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("a")));
+    QTRY_VERIFY(panel->hasFocus());
+    pressKeyFunction(panel, 1);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("b")));
+    QVERIFY(!named(QStringLiteral("a"))->focused);
+    QVERIFY(named(QStringLiteral("b"))->focused);
+    pressKeyFunction(panel, 1);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("c")));
+    pressKeyFunction(panel, 1);
+    QCOMPARE(static_cast<Item *>(manager.currentElement())->name, tabFromLast);
+
+    manager.setCurrentElement(named(QStringLiteral("a")), 1, true);
+    QTest::keyClick(panel, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(static_cast<Item *>(manager.currentElement())->name, backtabFromFirst);
+    QCOMPARE(named(backtabFromFirst)->focused, true);
+}
+
+void TstFrameFocusManager::singleElementStays()
+{
+    setFocusMode(3);
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    manager.addLayout(1, panel);
+    Item *only = item(QStringLiteral("only"), 11, 0, 0);
+    manager.addElement(only, -1);
+    QVERIFY(manager.focusFirst());
+    manager.focusNext(FocusInterface::SearchForward);
+    manager.focusPrevious(FocusInterface::SearchBackward);
+    QCOMPARE(manager.currentElement(), only);
+    QVERIFY(only->focused);
+}
+
+void TstFrameFocusManager::rowsUpAndDown()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    manager.addElement(item(QStringLiteral("label"), 10, 0, 0), -1);
+    manager.addElement(item(QStringLiteral("A"), 11, 10, 0), -1);
+    manager.addElement(item(QStringLiteral("B"), 11, 20, 0), -1);
+    manager.addElement(item(QStringLiteral("button"), 2, 0, 5), -1);
+    manager.addElement(item(QStringLiteral("C"), 11, 10, 5), -1);
+    manager.addElement(item(QStringLiteral("D"), 11, 20, 5), -1);
+    showWindow();
+
+    manager.setCurrentElement(named(QStringLiteral("A")), 1, true);
+    pressKeyFunction(panel, 5); // Down: the first input field of the next row
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("C")));
+    manager.setCurrentElement(named(QStringLiteral("D")), 1, true);
+    pressKeyFunction(panel, 6); // Up: the first input field of the previous row, not the last
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("A")));
+    pressKeyFunction(panel, 6); // no row above: stays
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("A")));
+    manager.setCurrentElement(named(QStringLiteral("D")), 1, true);
+    pressKeyFunction(panel, 5); // no row below: stays
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("D")));
+    QVERIFY(named(QStringLiteral("D"))->focused);
+    // Right from a field that does not use it moves on to the next input field.
+    manager.setCurrentElement(named(QStringLiteral("B")), 1, true);
+    pressKeyFunction(panel, 7);
+    QCOMPARE(named(QStringLiteral("B"))->keyFunctions, QList<int>{7});
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("C")));
+}
+
+void TstFrameFocusManager::errorsOnly()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    for (int i = 1; i <= 4; ++i)
+        manager.addElement(item(QStringLiteral("F%1").arg(i), 11, 10.0 * i, 0), -1);
+    showWindow();
+    manager.setCurrentElement(named(QStringLiteral("F4")), 1, true);
+    manager.focusFirst();
+    // The first error takes the focus; one more error while exactly one is marked does not.
+    manager.setElementError(named(QStringLiteral("F2")), true, true);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F2")));
+    manager.setCurrentElement(named(QStringLiteral("F1")), 1, true);
+    manager.setElementError(named(QStringLiteral("F4")), true, true);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F1")));
+    manager.setCurrentElement(named(QStringLiteral("F2")), 1, true);
+    pressKeyFunction(panel, 1);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F4")));
+    pressKeyFunction(panel, 2);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F2")));
+    manager.setElementError(named(QStringLiteral("F4")), false, false);
+    pressKeyFunction(panel, 1);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F3")));
+}
+
+void TstFrameFocusManager::shortcutGoesToTheElementWhoseLayoutTakesIt()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    Item *first = item(QStringLiteral("first"), 2, 0, 0);
+    Item *second = item(QStringLiteral("second"), 2, 10, 0);
+    manager.addElement(item(QStringLiteral("field"), 11, 20, 0), -1);
+    manager.addElement(first, -1);
+    manager.addElement(second, -1);
+    first->shortcut = 44; // Ctrl+F
+    second->shortcut = 44;
+    second->handlesKeys = true;
+    showWindow();
+    QSignalSpy toParent(&manager, &FocusManager::processShortcutToParent);
+    manager.setCurrentElement(named(QStringLiteral("field")), 1, true);
+    pressKeyFunction(panel, 44);
+    QCOMPARE(panel->activated, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(manager.currentElement(), second);
+    QCOMPARE(toParent.count(), 0);
+    pressKeyFunction(panel, 53); // Ctrl+R: nobody here owns it
+    QCOMPARE(toParent.count(), 1);
+    QCOMPARE(toParent.at(0).at(0).value<QList<int>>(), QList<int>{53});
+}
+
+void TstFrameFocusManager::removingAfterSortRemovesThatElement()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    manager.addLayout(1, panel);
+    manager.addElement(item(QStringLiteral("c"), 11, 0, 9), -1);
+    manager.addElement(item(QStringLiteral("a"), 11, 0, 1), -1);
+    manager.addElement(item(QStringLiteral("b"), 11, 0, 5), -1);
+    manager.sortElements();
+    QCOMPARE(names(manager.elements()), QStringLiteral("a b c"));
+    manager.setElementError(named(QStringLiteral("c")), true, false);
+    manager.removeElement(named(QStringLiteral("a")));
+    QCOMPARE(names(manager.elements()), QStringLiteral("b c"));
+    QCOMPARE(named(QStringLiteral("c"))->focusIndex(), 1);
+    QCOMPARE(manager.errorElements(), QList<FrameFocusInterface *>{named(QStringLiteral("c"))});
+    manager.removeElements({named(QStringLiteral("c")), named(QStringLiteral("b"))});
+    QCOMPARE(manager.elementCount(), 0);
+    QVERIFY(manager.errorElements().isEmpty());
+}
+
+void TstFrameFocusManager::printableKeysGoToTheKeyCatcher()
+{
+    FocusManager root(m_context, nullptr);
+    FrameFocusManager form(m_context, nullptr);
+    FrameFocusManager other(m_context, nullptr);
+    auto *formPanel = new Panel(m_window.get()); // owned by the window
+    auto *otherPanel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(formPanel);
+    m_window->layout()->addWidget(otherPanel);
+    form.addLayout(1, formPanel);
+    other.addLayout(2, otherPanel);
+    auto *w1 = new WindowBox(&form, m_window.get()); // owned by the window
+    auto *w2 = new WindowBox(&other, m_window.get()); // owned by the window
+    root.addElement(w1);
+    root.addElement(w2);
+    Item *catcher = item(QStringLiteral("catcher"), 11, 0, 0);
+    catcher->catcher = true;
+    form.addElement(item(QStringLiteral("button"), 2, 0, 5), -1);
+    form.addElement(catcher, -1);
+    QCOMPARE(form.keyCatcher(), catcher);
+    other.addElement(item(QStringLiteral("text"), 10, 0, 0, 2), -1);
+    showWindow();
+
+    // Typed on a button of the form itself: the catcher takes the focus, the key goes on.
+    form.setCurrentElement(named(QStringLiteral("button")), 1, true);
+    QTest::keyClick(formPanel, Qt::Key_X);
+    QCOMPARE(form.currentElement(), catcher);
+    // Typed in another window: the key travels through the tree to the catcher.
+    other.setCurrentElement(named(QStringLiteral("text")), 1, true);
+    QCOMPARE(form.currentElement(), nullptr);
+    QTest::keyClick(otherPanel, Qt::Key_Q);
+    QCOMPARE(catcher->typed, QStringLiteral("q"));
+    QCOMPARE(form.currentElement(), catcher);
+}
+
+void TstFrameFocusManager::groupKeysMoveThroughWindowsAndHeaders_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("keyFunction");
+    QTest::addColumn<QString>("to");
+    for (int mode = 0; mode < 4; ++mode) {
+        const QByteArray m = "mode " + QByteArray::number(mode);
+        QTest::newRow(m + ", header to the next window") << mode << "h1b" << 3 << "h2a";
+        QTest::newRow(m + ", content back to its header") << mode << "c2a" << 4 << "h2b";
+        QTest::newRow(m + ", header back into the previous content") << mode << "h2a" << 4 << "c1b";
+        QTest::newRow(m + ", Tab inside the content") << mode << "c1a" << 1 << "c1b";
+    }
+    QTest::newRow("mode 0, the last content's end stays") << 0 << "c2b" << 3 << "c2b";
+    QTest::newRow("mode 1, the last content's end wraps") << 1 << "c2b" << 3 << "h1a";
+}
+
+void TstFrameFocusManager::groupKeysMoveThroughWindowsAndHeaders()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, from);
+    QFETCH(int, keyFunction);
+    QFETCH(QString, to);
+    setFocusMode(mode);
+    FocusManager root(m_context, nullptr);
+    std::vector<std::unique_ptr<FrameFocusManager>> managers;
+    std::vector<Panel *> panels;
+    for (int w = 1; w <= 2; ++w) {
+        auto header = std::make_unique<FrameFocusManager>(m_context, nullptr);
+        auto content = std::make_unique<FrameFocusManager>(m_context, nullptr);
+        auto *headerPanel = new Panel(m_window.get()); // owned by the window
+        auto *contentPanel = new Panel(m_window.get()); // owned by the window
+        m_window->layout()->addWidget(headerPanel);
+        m_window->layout()->addWidget(contentPanel);
+        header->addLayout(w * 10, headerPanel);
+        content->addLayout(w * 10 + 1, contentPanel);
+        const QString h = QStringLiteral("h%1").arg(w);
+        const QString c = QStringLiteral("c%1").arg(w);
+        header->addElement(item(h + QLatin1Char('a'), 2, 0, 0, w * 10), -1);
+        header->addElement(item(h + QLatin1Char('b'), 2, 10, 0, w * 10), -1);
+        content->addElement(item(c + QLatin1Char('a'), 11, 0, 0, w * 10 + 1), -1);
+        content->addElement(item(c + QLatin1Char('b'), 11, 0, 5, w * 10 + 1), -1);
+        header->setChildManager(content.get());
+        root.addElement(new WindowBox(header.get(), m_window.get())); // owned by the window
+        panels.push_back(headerPanel);
+        panels.push_back(contentPanel);
+        managers.push_back(std::move(header));
+        managers.push_back(std::move(content));
+    }
+    showWindow();
+
+    Item *start = named(from);
+    const int index = (from.at(1).digitValue() - 1) * 2 + (from.at(0) == QLatin1Char('c') ? 1 : 0);
+    managers.at(size_t(index))->setCurrentElement(start, 1, true);
+    QTRY_VERIFY(panels.at(size_t(index))->hasFocus());
+    pressKeyFunction(panels.at(size_t(index)), keyFunction);
+    Item *target = named(to);
+    QVERIFY2(target->focused, qPrintable(to));
+    int focusedCount = 0;
+    for (const auto &element : m_items)
+        focusedCount += element->focused ? 1 : 0;
+    QCOMPARE(focusedCount, 1);
+}
+
+KRS_TEST_MAIN(TstFrameFocusManager)
+#include "tst_framefocusmanager.moc"
