@@ -3,7 +3,8 @@
 // dispatcher, the program instance's batch hand-over to the GUI thread and its routing to a view
 // that does nothing; and, for comparison, the connection and dispatcher alone. The baseline is a
 // minimal loop in one thread doing the necessary work on the same bytes: read the socket,
-// decipher, inflate, split into records and hand each to a consumer that does nothing.
+// decipher, inflate, split into records and hand each to a consumer that does nothing. The
+// ratios compare median iterations, so other processes on the machine move them less.
 #include "benchratio.h"
 
 #include "connectionrig.h"
@@ -18,9 +19,11 @@
 #include "utilitys/threadsafedatainterface.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -59,7 +62,9 @@ public:
     void processIncomingData(ZWQobject *package) override
     {
         delete package;
-        count.fetch_add(1);
+        // The last record wakes the waiting GUI thread.
+        if (count.fetch_add(1) + 1 == Records)
+            QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
     }
     ProcessReturnCode canProcessData(ZWQobject *) override { return TakenEndOffer; }
 
@@ -69,14 +74,21 @@ signals:
     void aboutToRemove(ThreadSafeDataInterface *listener) override;
 };
 
+// Sleeps in the event loop as a program does, rather than spinning: on a busy machine a
+// spinning GUI thread would take the time of the connection thread it waits for. Whatever
+// makes progress posts an event; the ticker only bounds a wait for a condition no event marks.
 bool waitUntil(const std::function<bool()> &done)
 {
-    for (int turns = 0; turns < 2000000; ++turns) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer ticker;
+    ticker.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
-    return false;
+    return true;
 }
 
 void connection(benchmark::State &state, quint32 flags)
@@ -93,14 +105,19 @@ void connection(benchmark::State &state, quint32 flags)
         state.SkipWithError("no connection to the test server");
         return;
     }
+    KrsBench::IterationTimes times;
     for (auto _ : state) {
+        QElapsedTimer iteration;
+        iteration.start();
         listener.count.store(0);
         session->sendRaw(bytes);
         if (!waitUntil([&] { return listener.count.load() >= Records; })) {
             state.SkipWithError("records missing");
             return;
         }
+        times.add(iteration.nsecsElapsed() / 1e9);
     }
+    times.report(state);
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -129,14 +146,19 @@ void instance(benchmark::State &state, quint32 flags)
         return;
     }
     TestServerSession *session = server.lastSession();
+    KrsBench::IterationTimes times;
     for (auto _ : state) {
+        QElapsedTimer iteration;
+        iteration.start();
         const int start = RecordingView::recordsRendered().load();
         session->sendRaw(bytes);
         if (!waitUntil([&] { return RecordingView::recordsRendered().load() - start >= Records; })) {
             state.SkipWithError("records missing");
             break;
         }
+        times.add(iteration.nsecsElapsed() / 1e9);
     }
+    times.report(state);
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
     RecordingView::uninstall();
@@ -167,7 +189,10 @@ void minimalLoop(benchmark::State &state, quint32 flags)
         benchmark::DoNotOptimize(length);
         ++consumed;
     };
+    KrsBench::IterationTimes times;
     for (auto _ : state) {
+        QElapsedTimer iteration;
+        iteration.start();
         consumed = 0;
         writer->write(bytes);
         writer->flush();
@@ -208,7 +233,9 @@ void minimalLoop(benchmark::State &state, quint32 flags)
             }
             inbox.remove(0, offset);
         }
+        times.add(iteration.nsecsElapsed() / 1e9);
     }
+    times.report(state);
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -222,12 +249,12 @@ void BM_MinimalLoopCompressedCiphered(benchmark::State &state) { minimalLoop(sta
 
 } // namespace
 
-BENCHMARK(BM_InstancePlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_ConnectionPlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_MinimalLoopPlain)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_InstanceCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_ConnectionCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_MinimalLoopCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_InstancePlain)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_ConnectionPlain)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_MinimalLoopPlain)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_InstanceCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_ConnectionCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+BENCHMARK(BM_MinimalLoopCompressedCiphered)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -236,14 +263,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     return KrsBench::runWithRatios(
         argc, argv,
-        {{"BM_InstancePlain/iterations:10/real_time", "BM_MinimalLoopPlain/iterations:10/real_time",
+        {{"BM_InstancePlain/iterations:100/real_time", "BM_MinimalLoopPlain/iterations:100/real_time",
           "20,000 records to the view, plain"},
-         {"BM_ConnectionPlain/iterations:10/real_time", "BM_MinimalLoopPlain/iterations:10/real_time",
+         {"BM_ConnectionPlain/iterations:100/real_time", "BM_MinimalLoopPlain/iterations:100/real_time",
           "20,000 records to a listener, plain"},
-         {"BM_InstanceCompressedCiphered/iterations:10/real_time",
-          "BM_MinimalLoopCompressedCiphered/iterations:10/real_time", "20,000 records to the view, zlib + Twofish"},
-         {"BM_ConnectionCompressedCiphered/iterations:10/real_time",
-          "BM_MinimalLoopCompressedCiphered/iterations:10/real_time", "20,000 records to a listener, zlib + Twofish"}});
+         {"BM_InstanceCompressedCiphered/iterations:100/real_time",
+          "BM_MinimalLoopCompressedCiphered/iterations:100/real_time", "20,000 records to the view, zlib + Twofish"},
+         {"BM_ConnectionCompressedCiphered/iterations:100/real_time",
+          "BM_MinimalLoopCompressedCiphered/iterations:100/real_time", "20,000 records to a listener, zlib + Twofish"}});
 }
 
 #include "bench_connection.moc"

@@ -312,6 +312,10 @@ void NetworkApp::initialise()
     m_changeMouseTimer.setObjectName(QStringLiteral("NetworkApp::changeMouseTimer"));
     m_changeMouseTimer.setInterval(waitCursorDelayMs);
     connect(&m_changeMouseTimer, &QTimer::timeout, this, &NetworkApp::processSetWaitCursor);
+    m_busyRetry.setSingleShot(true);
+    m_busyRetry.setTimerType(Qt::PreciseTimer);
+    m_busyRetry.setInterval(busyRetryMs);
+    connect(&m_busyRetry, &QTimer::timeout, this, &NetworkApp::processPackages);
     // Emitted in the connection thread; the stop happens in the timer's.
     connect(this, &NetworkApp::stopCloseTimer, this, [this] {
         m_appCloseTimeout.stop();
@@ -715,16 +719,19 @@ void NetworkApp::processIncomingData(ZWQobject *package)
     }
     m_incoming.append(package);
     m_incomingBytes += package->recordSize();
-    // One queued call per batch: only the record that finds the list empty wakes the GUI thread.
-    if (m_incoming.size() == 1)
+    // One queued call until the GUI thread has found the list empty again: a run that is
+    // working takes what arrives meanwhile without another wake-up.
+    if (!m_wakePending) {
+        m_wakePending = true;
         emit packagesEnqueued();
+    }
 }
 
 void NetworkApp::dropIncoming()
 {
     QMutexLocker locker(&listenerMutex());
     qDeleteAll(m_incoming);
-    m_incoming.clear();
+    m_incoming = QVector<ZWQobject *>();
     m_incomingBytes = 0;
 }
 
@@ -741,13 +748,17 @@ void NetworkApp::processPackages()
         m_changeMouseTimer.start();
 
     QPointer<NetworkApp> self(this);
-    QList<ZWQobject *> batch;
+    // Swapped with the incoming list: each keeps its capacity for the next flood.
+    QVector<ZWQobject *> batch;
+    batch.swap(m_spareBatch);
     int handled = 0;
     int dropped = 0;
     for (;;) {
         if (!listenerMutex().tryLock()) {
-            // The connection thread is appending: come back through the event loop.
-            emit packagesEnqueued();
+            // The connection thread is handing records over: come back a moment later. An
+            // immediate queued call would spin the GUI thread against it, taking the time it
+            // needs on a busy machine.
+            m_busyRetry.start();
             break;
         }
         batch.swap(m_incoming);
@@ -755,6 +766,7 @@ void NetworkApp::processPackages()
         if (batch.isEmpty()) {
             dropped = m_incomingDropped;
             m_incomingDropped = 0;
+            m_wakePending = false;
         }
         listenerMutex().unlock();
         if (batch.isEmpty())
@@ -780,6 +792,8 @@ void NetworkApp::processPackages()
         }
         batch.clear();
     }
+    if (batch.capacity() <= keptBatchCapacity)
+        m_spareBatch.swap(batch);
     if (dropped > 0)
         log(prefix() + QStringLiteral("]: ") + QString::number(dropped)
                 + QStringLiteral(" Kommandos des Servers wurden verworfen."),
@@ -816,9 +830,15 @@ void NetworkApp::unsetViewsCursor()
 
 bool NetworkApp::checkPackage(ZWQobject *package)
 {
-    auto *checking = dynamic_cast<SelfCheckingPackageInterface *>(package);
-    if (!checking)
+    // Few record classes check themselves: their type is looked up in a table instead of a
+    // cross cast per record, which would cost a flood more than its routing.
+    const std::type_info *type = &typeid(*package);
+    auto known = m_selfCheckingTypes.constFind(type);
+    if (known == m_selfCheckingTypes.constEnd())
+        known = m_selfCheckingTypes.insert(type, dynamic_cast<SelfCheckingPackageInterface *>(package) != nullptr);
+    if (!known.value())
         return true;
+    auto *checking = dynamic_cast<SelfCheckingPackageInterface *>(package);
     const QList<InteractionModel> issues = checking->checkPackage(m_context);
     for (const InteractionModel &issue : issues)
         emit showIssue(issue);

@@ -9,16 +9,19 @@
 #include "utilitys/threadsafedatainterface.h"
 
 #include <QAbstractSocket>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 class Communicator;
 class CustomSplashScreen;
@@ -59,6 +62,8 @@ public:
     static constexpr int soundRequestDelayMs = 5000;
     // Records handled between two looks at the event loop during a flood.
     static constexpr int recordsBetweenEvents = 10000;
+    // How soon a run that found the connection thread handing records over tries again.
+    static constexpr int busyRetryMs = 1;
     // How long the end of the instance waits for its connection thread, before and after
     // stopping it hard.
     static constexpr int connectionEndWaitMs = 5000;
@@ -66,6 +71,8 @@ public:
     // one issue per flood.
     static constexpr int maxIncomingRecords = 100000;
     static constexpr qint64 maxIncomingBytes = 256 * 1024 * 1024;
+    // Entries a handed-over list keeps for the next flood at most.
+    static constexpr int keptBatchCapacity = 65536;
 
     /// Makes a view: for a window record, or the default view without one (record null).
     /// The view belongs to the instance; parent is the main view for views opened over it.
@@ -261,12 +268,20 @@ private:
     QTimer m_appStartTimeout;
     QTimer m_appCloseTimeout;
     QTimer m_multiPurposeTimeout;
-    // Guarded by the listener mutex: records waiting for the GUI thread, their bytes, and
-    // records dropped since the list was last empty.
-    QList<ZWQobject *> m_incoming;
+    // Guarded by the listener mutex: records waiting for the GUI thread, their bytes, records
+    // dropped since the list was last empty, and whether the GUI thread is woken already.
+    QVector<ZWQobject *> m_incoming;
     qint64 m_incomingBytes = 0;
     int m_incomingDropped = 0;
+    // A packagesEnqueued is on its way or a run is working through the list.
+    bool m_wakePending = false;
+    // The GUI thread's list of the run before, kept empty with its capacity.
+    QVector<ZWQobject *> m_spareBatch;
+    // Whether a record class checks itself, by its type.
+    QHash<const std::type_info *, bool> m_selfCheckingTypes;
     QTimer m_changeMouseTimer;
+    // Brings a run back that found the listener mutex busy.
+    QTimer m_busyRetry;
     bool m_waitCursorShown = false;
     bool m_forcePing = false;
     bool m_soundRequested = false;

@@ -29,6 +29,8 @@ Dispatcher::~Dispatcher()
     m_priority0.clear();
     qDeleteAll(m_queue);
     m_queue.clear();
+    qDeleteAll(m_offering);
+    m_offering.clear();
 }
 
 bool Dispatcher::dispatch(ZWQobject *package)
@@ -117,19 +119,20 @@ Dispatcher::ListenerList &Dispatcher::listForPriority(int prio)
 
 void Dispatcher::processPackages()
 {
+    // Swapped with the queue: each keeps its capacity for the next burst.
+    QVector<ZWQobject *> &batch = m_offering;
     for (;;) {
-        ZWQobject *package = nullptr;
         int dropped = 0;
         {
+            // The whole queue at once: one lock per burst instead of one per record.
             QMutexLocker queueLock(&queueMutex());
-            if (m_queue.isEmpty()) {
+            batch.swap(m_queue);
+            if (batch.isEmpty()) {
                 dropped = m_dropped;
                 m_dropped = 0;
-            } else {
-                package = m_queue.takeFirst();
             }
         }
-        if (!package) {
+        if (batch.isEmpty()) {
             if (dropped > 0)
                 emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number) + QStringLiteral(": ")
                                                 + QString::number(dropped)
@@ -137,46 +140,91 @@ void Dispatcher::processPackages()
                                             krsGlobals::Error, QStringLiteral(__FILE__), __LINE__));
             return;
         }
+        offer(batch);
+        batch.clear();
+        if (batch.capacity() > KeptCapacity)
+            batch = QVector<ZWQobject *>();
+    }
+}
 
-        bool unclaimed = true;
-        bool sharedByAnyone = false;
-        QVector<ListenerList *> order;
+// The listener whose mutex an offer holds from one record to the next: a listener taking a
+// burst is locked once for it, not once per record, so the thread that empties its list finds
+// the mutex free between slices instead of fighting for it at every record. Only one listener
+// mutex is held at a time.
+class Dispatcher::HeldListener
+{
+public:
+    HeldListener() = default;
+    HeldListener(const HeldListener &) = delete;
+    HeldListener &operator=(const HeldListener &) = delete;
+    ~HeldListener() { release(); }
+
+    void hold(ThreadSafeDataInterface *listener)
+    {
+        if (listener == m_listener)
+            return;
+        release();
+        listener->listenerMutex().lock();
+        m_listener = listener;
+    }
+    void release()
+    {
+        if (m_listener)
+            m_listener->listenerMutex().unlock();
+        m_listener = nullptr;
+    }
+
+private:
+    ThreadSafeDataInterface *m_listener = nullptr;
+};
+
+void Dispatcher::offer(const QVector<ZWQobject *> &batch)
+{
+    QVector<QPair<char, quint8>> unclaimed;
+    QList<ZWQobject *> orphans;
+    for (int start = 0; start < batch.size(); start += OfferSlice) {
+        const int end = qMin(batch.size(), start + OfferSlice);
         {
+            // Held while listeners are called, so none is removed in another thread meanwhile;
+            // released between slices so a listener that ends waits for one slice at most.
             QMutexLocker listLock(&m_listenerListMutex);
-            order = m_listOrder;
+            HeldListener held;
+            for (int i = start; i < end; ++i)
+                offerOne(batch.at(i), held, unclaimed, orphans);
         }
-        for (ListenerList *list : qAsConst(order)) {
-            QMutexLocker listLock(&m_listenerListMutex);
-            const ListenerList listeners = *list;
-            for (ThreadSafeDataInterface *listener : listeners) {
-                if (listener->isDisabled())
-                    continue;
-                const int answer = listener->canProcessData(package);
-                if (answer <= 0)
-                    continue;
-                {
-                    QMutexLocker listenerLock(&listener->listenerMutex());
-                    listener->processIncomingData(package);
-                }
-                if (answer == ThreadSafeDataInterface::TakenEndOffer) {
-                    unclaimed = false;
-                    break;
-                }
-                sharedByAnyone = true;
-            }
-            if (!unclaimed)
-                break;
-        }
+        for (const QPair<char, quint8> &kind : qAsConst(unclaimed))
+            emit error(InteractionModel(QStringLiteral("Das Kommando konnte von keinem verarbeitet werden: ")
+                                            + krsGlobals::commandName(uchar(kind.first), kind.second),
+                                        krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
+        unclaimed.clear();
+        qDeleteAll(orphans);
+        orphans.clear();
+    }
+}
 
-        if (unclaimed) {
-            emit error(InteractionModel(
-                QStringLiteral("Das Kommando konnte von keinem verarbeitet werden: ")
-                    + krsGlobals::commandName(uchar(package->cmgr()), package->cmd()),
-                krsGlobals::Warning, QStringLiteral(__FILE__), __LINE__));
-            // A record that only answer-1 listeners took stays theirs; one nobody took at all
-            // has no owner left.
-            if (!sharedByAnyone)
-                delete package;
+void Dispatcher::offerOne(ZWQobject *package, HeldListener &held, QVector<QPair<char, quint8>> &unclaimed,
+                          QList<ZWQobject *> &orphans)
+{
+    // Read before the offer: a listener that takes the record may release it at once.
+    const bchcmd header = package->header();
+    bool sharedByAnyone = false;
+    for (ListenerList *list : qAsConst(m_listOrder)) {
+        for (ThreadSafeDataInterface *listener : qAsConst(*list)) {
+            if (listener->isDisabled())
+                continue;
+            const int answer = listener->canProcessData(package);
+            if (answer <= 0)
+                continue;
+            held.hold(listener);
+            listener->processIncomingData(package);
+            if (answer == ThreadSafeDataInterface::TakenEndOffer)
+                return;
+            sharedByAnyone = true;
         }
     }
+    unclaimed.append(qMakePair(header.cmgr, header.cmd));
+    // A record that only answer-1 listeners took stays theirs; one nobody took at all has no
+    // owner left.
+    if (!sharedByAnyone)
+        orphans.append(package);
 }

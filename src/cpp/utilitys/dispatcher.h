@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QVector>
 
 // Queues the records of one connection and offers each, in the dispatcher's thread, to its
@@ -24,6 +25,10 @@ public:
 
     // Records waiting at most; more are dropped with one issue.
     static constexpr int MaxQueued = 100000;
+    // Records offered under one hold of the listener-list mutex.
+    static constexpr int OfferSlice = 256;
+    // Entries a drained queue keeps for the next burst at most.
+    static constexpr int KeptCapacity = 65536;
 
     explicit Dispatcher(int number, QObject *parent = nullptr);
     // Releases records still waiting in the queue: they can no longer reach a listener.
@@ -49,6 +54,12 @@ private:
     using ListenerList = QList<ThreadSafeDataInterface *>;
 
     ListenerList &listForPriority(int prio);
+    // Offers a burst of records to the listeners; called without any lock held.
+    void offer(const QVector<ZWQobject *> &batch);
+    class HeldListener;
+    // Called with the listener-list mutex held.
+    void offerOne(ZWQobject *package, HeldListener &held, QVector<QPair<char, quint8>> &unclaimed,
+                  QList<ZWQobject *> &orphans);
 
     const int m_number;
     QVector<ListenerList *> m_listOrder;
@@ -56,7 +67,9 @@ private:
     ListenerList m_priority2;
     ListenerList m_priority1;
     ListenerList m_priority0;
-    QList<ZWQobject *> m_queue;
+    QVector<ZWQobject *> m_queue;
+    // The burst being offered, only touched in the dispatcher's thread.
+    QVector<ZWQobject *> m_offering;
     // Each listener's aboutToRemove connection, dropped when this dispatcher ends.
     QHash<ThreadSafeDataInterface *, QMetaObject::Connection> m_removalConnections;
     // Records dropped since the queue was last empty; guarded by queueMutex().

@@ -130,7 +130,11 @@ void PackageGroupProcessor::splitCommands(const QByteArray &payload, int end)
     qint64 offset = 0;
     int badCommands = 0;
     QString firstBad;
-    const auto report = qScopeGuard([&] { reportBadCommands(badCommands, firstBad); });
+    // The records made so far go out even when a bad command ends the group early.
+    const auto report = qScopeGuard([&] {
+        dispatchRecords();
+        reportBadCommands(badCommands, firstBad);
+    });
     while (end - offset > 0) {
         const qint64 remaining = end - offset;
         if (remaining < qint64(sizeof(bchcmd))) {
@@ -169,7 +173,7 @@ void PackageGroupProcessor::splitCommands(const QByteArray &payload, int end)
                 firstBad += recordCoordinates(header);
             }
         } else {
-            dispatchRecord(record, header);
+            m_made.push_back({record, header});
         }
         offset += header.lenc;
     }
@@ -186,22 +190,34 @@ void PackageGroupProcessor::reportBadCommands(int count, const QString &first)
     emit showIssue(InteractionModel(QStringLiteral("Fehler beim Packet erstellen"), text, krsGlobals::Error));
 }
 
-void PackageGroupProcessor::dispatchRecord(ZWQobject *record, const bchcmd &header)
+void PackageGroupProcessor::dispatchRecords()
 {
-    bool accepted = false;
+    if (m_made.empty())
+        return;
+    // One hold of the queue lock for the whole group: the thread that empties the queue meets
+    // it once per group rather than once per record.
+    std::vector<MadeRecord> refused;
     if (DispatcherInterface *dispatcher = m_dispatcher.load()) {
         QMutexLocker lock(&dispatcher->queueMutex());
-        accepted = dispatcher->dispatch(record);
+        for (const MadeRecord &made : m_made) {
+            if (!dispatcher->dispatch(made.record))
+                refused.push_back(made);
+        }
+    } else {
+        refused = m_made;
     }
-    if (accepted)
-        return;
-    // A dispatcher refuses only a null record; anything else it refused would have no owner.
-    delete record;
-    emit showIssue(InteractionModel(QStringLiteral("Package rejected by Dispatcher! Header details: lenc:")
-                                        + QString::number(header.lenc)
-                                        + krsGlobals::commandName(uchar(header.cmgr), header.cmd)
-                                        + QStringLiteral(" cms: ") + QString::number(header.cms)
-                                        + QStringLiteral(" cmfl: ") + QString::number(header.cmfl)
-                                        + QLatin1Char('.'),
-                                    krsGlobals::ConnectionError, QStringLiteral(__FILE__), __LINE__));
+    m_made.clear();
+    if (m_made.capacity() > KeptRecords)
+        std::vector<MadeRecord>().swap(m_made);
+    for (const MadeRecord &made : refused) {
+        // A dispatcher refuses only a null record; anything else it refused would have no owner.
+        delete made.record;
+        emit showIssue(InteractionModel(QStringLiteral("Package rejected by Dispatcher! Header details: lenc:")
+                                            + QString::number(made.header.lenc)
+                                            + krsGlobals::commandName(uchar(made.header.cmgr), made.header.cmd)
+                                            + QStringLiteral(" cms: ") + QString::number(made.header.cms)
+                                            + QStringLiteral(" cmfl: ") + QString::number(made.header.cmfl)
+                                            + QLatin1Char('.'),
+                                        krsGlobals::ConnectionError, QStringLiteral(__FILE__), __LINE__));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/bchcmd.h"
 #include "service/network/compressionbuffer.h"
 #include "service/network/recordfactory.h"
 #include "utilitys/interactionmodel.h"
@@ -7,12 +8,12 @@
 #include <QObject>
 
 #include <atomic>
+#include <vector>
 
 class CrypterInterface;
 class DispatcherInterface;
 class GlobalContext;
 struct PackageGroupHeader;
-struct bchcmd;
 
 // The package-group side of a connection: builds the payload of a group for sending
 // (compress, cipher, header) and opens a received one (decipher, inflate, split into commands,
@@ -55,11 +56,22 @@ signals:
 
 private:
     void splitCommands(const QByteArray &payload, int end);
-    void dispatchRecord(ZWQobject *record, const bchcmd &header);
+    // Hands the records made of one group to the dispatcher.
+    void dispatchRecords();
     // The commands of one group that could not be made into records, as one issue.
     void reportBadCommands(int count, const QString &first);
 
+    struct MadeRecord
+    {
+        ZWQobject *record;
+        bchcmd header;
+    };
+    // Entries the list of a group's records keeps for the next group at most.
+    static constexpr size_t KeptRecords = 65536;
+
     CompressionBuffer m_compression;
+    // The records of the group being split, not yet dispatched.
+    std::vector<MadeRecord> m_made;
     CrypterInterface *m_cipher = nullptr;
     std::atomic<DispatcherInterface *> m_dispatcher{nullptr};
     RecordFactory m_factory;
