@@ -11,6 +11,7 @@
 #include "model/networkappmeta.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
+#include "service/customsplashscreen.h"
 #include "service/issuemanager.h"
 #include "service/networkappsmanager.h"
 #include "service/sounds.h"
@@ -118,6 +119,8 @@ private slots:
     void closeWaitingForMessagesIsNotCancelledByRecords();
     void lostConnectionAsks_data();
     void lostConnectionAsks();
+    void printRunEndsWithItsWindow_data();
+    void printRunEndsWithItsWindow();
     void programStartedByAProgramGetsItsOwnConnection();
     void routing_data();
     void routing();
@@ -125,6 +128,10 @@ private slots:
     void soundNames_data();
     void soundNames();
     void batchHandOverKeepsTheGuiResponsive();
+    void recordArrivingDuringARunNeedsNoWakeUp();
+    void messageWindowLetsTheViewPaint();
+    void startSplashGoesWhenTheProgramShows_data();
+    void startSplashGoesWhenTheProgramShows();
     void cleanupTestCase();
 };
 
@@ -319,6 +326,51 @@ void TstNetworkApp::lostConnectionAsks()
         QTRY_COMPARE(closeAll.count(), 1);
         QCOMPARE(login.app->state(), krsGlobals::NotConnected);
     }
+}
+
+void TstNetworkApp::printRunEndsWithItsWindow_data()
+{
+    QTest::addColumn<bool>("closedBeforeLoss");
+    QTest::newRow("run ended, then the connection is lost") << true;
+    QTest::newRow("connection lost during the run") << false;
+}
+
+// A print run marks its view printing while its window is open. Once that window is closed
+// the view prints no more, so a later lost connection asks as always; a connection lost during
+// the run only marks the program closing and is asked about when the run's window goes.
+void TstNetworkApp::printRunEndsWithItsWindow()
+{
+    QFETCH(bool, closedBeforeLoss);
+    constexpr qint32 PrintWindow = 7;
+    TestServerLogin login;
+    ContextFixture::installHardwareInfo(login.context(), 0.25, 0.25);
+    login.context()->loadModels();
+    QVERIFY(login.startProgram());
+    auto *view = qobject_cast<RecordingView *>(login.app->targetWindow(-1));
+    QVERIFY(view);
+    const int before = view->kinds.size();
+    // The server starts a print run (function 9); the view renders it and prints from then on.
+    login.session->sendRecord(TestServerPrograms::windowRecord(PrintWindow, "Druck", 9, 0));
+    QTRY_COMPARE(view->kinds.size(), before + 1);
+    view->setPrinting(true);
+    const QByteArray closePrintWindow = TestServerPrograms::windowRecord(PrintWindow, "Druck", 2, 1);
+    if (closedBeforeLoss) {
+        login.session->sendRecord(closePrintWindow);
+        QTRY_VERIFY(!view->isPrinting());
+    }
+    QSignalSpy closed(login.app.get(), &NetworkApp::applicationClosed);
+    int asked = 0;
+    answerNextQuestion(3, &asked);
+    login.session->abort();
+    if (!closedBeforeLoss) {
+        QTRY_COMPARE_WITH_TIMEOUT(login.app->state(), krsGlobals::Closing, 30000);
+        QCOMPARE(asked, 0);
+        // What the server sent before the loss still closes the run's window.
+        login.app->processPackage(object(closePrintWindow));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 30000);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(login.app->views().isEmpty());
 }
 
 // A running program asks for another one: the manager makes it an instance of its own whose
@@ -548,6 +600,82 @@ void TstNetworkApp::batchHandOverKeepsTheGuiResponsive()
     QVERIFY2(wakeUps.load() <= Records / GroupSize, qPrintable(QString::number(wakeUps.load())));
     QVERIFY(ticks > 0);
     QVERIFY(bare.issues.isEmpty());
+}
+
+// A record handed over while the GUI thread routes another is taken by the same run without a
+// wake-up of its own; once the run has found the list empty, the next record wakes it again.
+void TstNetworkApp::recordArrivingDuringARunNeedsNoWakeUp()
+{
+    BareApp bare;
+    const auto handOver = [&bare] {
+        QMutexLocker locker(&bare.app.listenerMutex());
+        bare.app.processIncomingData(object(record('g', 4, 64)).release());
+    };
+    QSignalSpy wakeUps(&bare.app, &NetworkApp::packagesEnqueued);
+    // Without a view each record becomes an issue while it is routed; the first brings another.
+    bool first = true;
+    QObject::connect(&bare.app, &NetworkApp::showIssue, [&] {
+        if (first) {
+            first = false;
+            handOver();
+        }
+    });
+    handOver();
+    QCOMPARE(wakeUps.count(), 1);
+    QTRY_COMPARE(bare.issues.size(), 2);
+    QCOMPARE(wakeUps.count(), 1);
+    handOver();
+    QCOMPARE(wakeUps.count(), 2);
+    QTRY_COMPARE(bare.issues.size(), 3);
+}
+
+// A message of the program opens over its view: the view is told it may paint again, so the
+// message is not shown over a window whose painting a burst of records held back.
+void TstNetworkApp::messageWindowLetsTheViewPaint()
+{
+    BareApp bare;
+    bare.app.createDefaultView();
+    RecordingView *view = bare.view();
+    QVERIFY(view);
+    bare.app.processShowIssue(InteractionModel(QStringLiteral("Titel"), QStringLiteral("Text"), krsGlobals::Warning));
+    QVERIFY(bare.app.issueManager()->isIssueVisible());
+    QCOMPARE(view->paintResumed, 1);
+    bare.app.issueManager()->closeAllIssues();
+}
+
+void TstNetworkApp::startSplashGoesWhenTheProgramShows_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("an issue before the splash shows") << "issue" << false;
+    QTest::newRow("an issue while it shows") << "issue" << true;
+    QTest::newRow("the first window") << "window" << true;
+    QTest::newRow("the close") << "close" << true;
+}
+
+// The start splash shows after its delay unless the program is there before; a window, an
+// issue or the close takes it away.
+void TstNetworkApp::startSplashGoesWhenTheProgramShows()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, shownFirst);
+    BareApp bare;
+    bare.app.initApplicationStartSplash(QStringLiteral("Programm wird gestartet"));
+    QCOMPARE(bare.app.state(), krsGlobals::WaitingForStart);
+    QVERIFY(bare.app.multiPurposeTimer()->isActive());
+    QCOMPARE(bare.app.multiPurposeTimer()->interval(), NetworkApp::splashDelayMs);
+    if (shownFirst)
+        QTRY_VERIFY(bare.app.splash()->isVisible());
+    if (event == QLatin1String("issue"))
+        bare.app.processShowIssue(InteractionModel(QStringLiteral("Titel"), QStringLiteral("Text"), krsGlobals::Warning));
+    else if (event == QLatin1String("window"))
+        bare.app.processPackage(object(TestServerPrograms::windowRecord(1, "Hauptfenster")));
+    else
+        bare.app.processApplicationClose(true);
+    QVERIFY(!bare.app.multiPurposeTimer()->isActive());
+    QVERIFY(!bare.app.splash()->isVisible());
+    if (event == QLatin1String("window"))
+        QVERIFY(bare.view());
 }
 
 KRS_TEST_MAIN(TstNetworkApp)

@@ -116,14 +116,17 @@ void TstIssueManager::firstIssueAtOnceOthersInOrder()
 {
     Fixture f;
     QSignalSpy allClosed(f.manager.get(), &IssueManager::notifyAllIssuesClosed);
+    QSignalSpy paintAgain(f.manager.get(), &IssueManager::notifyEnableUpdates);
     f.manager->addIssue(issue(1));
     QVERIFY(f.manager->isIssueVisible());
+    QCOMPARE(paintAgain.count(), 1);
     QCOMPARE(f.stack.count(), 1);
     f.manager->addIssue(issue(2));
     f.manager->addIssue(issue(3));
     QCOMPARE(f.manager->waitingIssues(), 2);
     f.closeCurrent();
     QVERIFY(f.manager->isIssueVisible());
+    QCOMPARE(paintAgain.count(), 2);
     QVERIFY(f.log().contains("zeige Interne Meldung: Meldung 2"));
     QVERIFY(!f.log().contains("Meldung 3"));
     f.closeCurrent();

@@ -34,6 +34,12 @@ void RecordingView::setupHeader(ZWQobject *windowRecord)
     setWindowTitle(headerTitle);
 }
 
+void RecordingView::processEnabledUpdates()
+{
+    ++paintResumed;
+    NetworkAppViewBase::processEnabledUpdates();
+}
+
 void RecordingView::install()
 {
     NetworkApp::setViewFactory([](NetworkApp *app, ZWQobject *windowRecord, QWidget *parent) -> NetworkAppViewBase * {

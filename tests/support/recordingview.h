@@ -23,6 +23,7 @@ public:
 
     bool renderModel(std::unique_ptr<ZWQobject> record, QString &message) override;
     void setupHeader(ZWQobject *windowRecord) override;
+    void processEnabledUpdates() override;
 
     // The views of every instance become RecordingViews: a window record's view takes the
     // record's window number, the default view the number 0.
@@ -39,4 +40,6 @@ public:
     QList<QPair<char, int>> kinds;
     QString headerTitle;
     int headerCount = 0;
+    // How often the view was told it may paint again.
+    int paintResumed = 0;
 };

@@ -82,6 +82,49 @@ private:
     QStringList *m_journal;
 };
 
+// Takes the records of one group letter and owns them; asks slowly if told to, and notes any
+// question asked after its end was announced.
+class KindListener : public QObject, public ThreadSafeDataInterface
+{
+    Q_OBJECT
+
+public:
+    KindListener(char group, std::atomic<bool> *ended = nullptr, std::atomic<int> *askedAfterEnd = nullptr)
+        : m_group(group), m_ended(ended), m_askedAfterEnd(askedAfterEnd)
+    {
+    }
+    ~KindListener() override { emit aboutToRemove(this); }
+
+    QObject *object() override { return this; }
+    ProcessReturnCode canProcessData(ZWQobject *package) override
+    {
+        if (m_ended && m_ended->load())
+            ++*m_askedAfterEnd;
+        ++asked;
+        if (slow)
+            QThread::usleep(200);
+        return package->cmgr() == m_group ? TakenEndOffer : NotTaken;
+    }
+    void processIncomingData(ZWQobject *package) override
+    {
+        received.push_back(static_cast<TestRecord *>(package)->id());
+        owned.emplace_back(package);
+    }
+
+    std::atomic<int> asked{0};
+    bool slow = false;
+    std::vector<int> received;
+    std::vector<std::unique_ptr<ZWQobject>> owned;
+
+signals:
+    void aboutToRemove(ThreadSafeDataInterface *listener) override;
+
+private:
+    char m_group;
+    std::atomic<bool> *m_ended;
+    std::atomic<int> *m_askedAfterEnd;
+};
+
 bool dispatchLocked(DispatcherInterface &dispatcher, ZWQobject *package)
 {
     QMutexLocker lock(&dispatcher.queueMutex());
@@ -110,6 +153,7 @@ private slots:
     void emitDispatcherRecordOutlivesNoReceiver();
     void recordsFromFourThreads();
     void floodIsBoundedWithOneIssue();
+    void burstIsOfferedInSlices();
 };
 
 void TstDispatcher::initTestCase()
@@ -403,6 +447,52 @@ void TstDispatcher::floodIsBoundedWithOneIssue()
     QVERIFY(dispatchLocked(dispatcher, new TestRecord('f', 3, -1)));
     QTRY_COMPARE(app.received.back(), -1);
     QCOMPARE(errors.count(), 2);
+    app.owned.clear();
+}
+
+// A burst larger than several slices, offered in the dispatcher's thread: the taken records
+// arrive in order, each unclaimed one is reported and released, and a listener that ends in
+// another thread while the burst is offered is never asked again once its end has returned.
+void TstDispatcher::burstIsOfferedInSlices()
+{
+    constexpr int Records = 3 * Dispatcher::OfferSlice + 7;
+    std::atomic<bool> ended{false};
+    std::atomic<int> askedAfterEnd{0};
+    QThread dispatcherThread;
+    auto *dispatcher = new Dispatcher(2); // released with deferred deletion when the thread ends
+    std::atomic<int> errors{0};
+    connect(dispatcher, &Dispatcher::error, dispatcher, [&errors] { ++errors; }, Qt::DirectConnection);
+    KindListener app('f');
+    auto leaver = std::make_unique<KindListener>('x', &ended, &askedAfterEnd);
+    leaver->slow = true;
+    dispatcher->addListener(leaver.get(), Dispatcher::Priority3);
+    dispatcher->addListener(&app, Dispatcher::Priority1);
+    // Every third record is of a group nobody takes.
+    for (int i = 0; i < Records; ++i)
+        QVERIFY(dispatchLocked(*dispatcher, new TestRecord(i % 3 == 2 ? 'g' : 'f', 3, i)));
+    dispatcher->moveToThread(&dispatcherThread);
+    connect(&dispatcherThread, &QThread::finished, dispatcher, &QObject::deleteLater);
+    dispatcherThread.start();
+    QMetaObject::invokeMethod(dispatcher, "initDispatcher", Qt::QueuedConnection);
+
+    QTRY_VERIFY(leaver->asked.load() > 0);
+    leaver.reset();
+    ended = true;
+
+    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&app.listenerMutex()); return app.received.size(); }(),
+                              size_t(Records - Records / 3), 30000);
+    QTRY_COMPARE(errors.load(), Records / 3);
+    dispatcherThread.quit();
+    QVERIFY(dispatcherThread.wait());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(askedAfterEnd.load(), 0);
+    int expected = 0;
+    for (int id : app.received) {
+        if (expected % 3 == 2)
+            ++expected;
+        QCOMPARE(id, expected++);
+    }
+    QCOMPARE(liveRecords.load(), int(app.owned.size()));
     app.owned.clear();
 }
 

@@ -121,6 +121,9 @@ constexpr quint8 WindowFlagUpdate = 0x08;
 constexpr quint8 WindowFlagProgramTab = 0x10;
 constexpr quint8 WindowFlagOverMain = 0x20;
 constexpr quint8 WindowFontFollowsFactor = 0x40;
+// Window functions of the print run and the PDF run.
+constexpr quint8 WindowFunctionPrint = 9;
+constexpr quint8 WindowFunctionPdf = 16;
 
 // f/10 bcfcmd: command 8192 selects the current view.
 constexpr int CommandCode = 8;
@@ -600,21 +603,38 @@ void NetworkApp::receivedSocketErrors(QAbstractSocket::SocketError error, const 
             + errorMessage + QStringLiteral(" )"));
         return;
     }
-    const QString title = text(TextConnectionLost);
-    const QString message = name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n') + errorMessage;
-    if (!m_context || !m_context->allModelsReady() || !currentView()) {
-        // Nobody to ask: the program reports the lost connection and ends.
-        emit showIssue(InteractionModel(title, message, krsGlobals::Error));
-        processApplicationClose(false);
+    if (closeWithNobodyToAsk(errorMessage))
         return;
-    }
     for (NetworkAppViewBase *view : qAsConst(m_views)) {
         if (view->isPrinting()) {
             log(prefix() + QStringLiteral("]: networkapp: Print ist noch aktiv."));
             processStateChanged(krsGlobals::Closing);
+            // Asked once the run's window has gone.
+            m_errorDuringPrint = errorMessage;
+            m_hasErrorDuringPrint = true;
             return;
         }
     }
+    askAfterConnectionError(errorMessage);
+}
+
+bool NetworkApp::closeWithNobodyToAsk(const QString &errorMessage)
+{
+    if (m_context && m_context->allModelsReady() && currentView())
+        return false;
+    // Nobody to ask: the program reports the lost connection and ends.
+    emit showIssue(InteractionModel(text(TextConnectionLost),
+                                    name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n')
+                                        + errorMessage,
+                                    krsGlobals::Error));
+    processApplicationClose(false);
+    return true;
+}
+
+void NetworkApp::askAfterConnectionError(const QString &errorMessage)
+{
+    const QString title = text(TextConnectionLost);
+    const QString message = name() + QLatin1Char(' ') + longText(TextConnectionLost) + QLatin1Char('\n') + errorMessage;
     processStateChanged(krsGlobals::NotConnected);
     log(prefix() + QStringLiteral("]: Zeigen dem Benutzer moegliche Optionen: Reconnect(1), Close(3), AllClose(4)"));
     InteractionModel::AnswerList answers;
@@ -1462,7 +1482,10 @@ void NetworkApp::processWindowRecord(std::unique_ptr<ZWQobject> record)
     const qint32 evnr = record->value<qint32>(WindowEvnr);
     const bool childrenHandledHere = byteAt(*record, WindowChildFlags) & 0x01;
     if (function == 2 && (flags & WindowFlagClose)) {
-        processClosingView(uint(evnr));
+        if (m_printWindows.contains(evnr))
+            processPrintWindowClosed(evnr);
+        else
+            processClosingView(uint(evnr));
         return;
     }
     if (flags & (WindowFlagClose | WindowFlagUpdate)) {
@@ -1495,6 +1518,8 @@ void NetworkApp::processWindowRecord(std::unique_ptr<ZWQobject> record)
     const quint8 number = record->cmd();
     QString message;
     const bool rendered = view->renderModel(std::move(record), message);
+    if (rendered && (function == WindowFunctionPrint || function == WindowFunctionPdf))
+        m_printWindows.insert(evnr, view->widgetId());
     if (existed) {
         if (programTab)
             processEmbeddedApps(3);
@@ -1503,6 +1528,31 @@ void NetworkApp::processWindowRecord(std::unique_ptr<ZWQobject> record)
     }
     if (!rendered)
         processingError(group, number, message.isEmpty() && !existed ? mainWindowMessage() : message);
+}
+
+void NetworkApp::processPrintWindowClosed(qint32 windowId)
+{
+    const uint viewId = m_printWindows.take(windowId);
+    log(prefix() + QStringLiteral("]: Druckfenster ") + QString::number(windowId) + QStringLiteral(" geschlossen."));
+    // The view's flag would otherwise outlive the run, and every later lost connection would
+    // only mark the program closing, with nobody told.
+    bool viewPrints = false;
+    for (auto it = m_printWindows.constBegin(); it != m_printWindows.constEnd(); ++it)
+        viewPrints = viewPrints || it.value() == viewId;
+    if (NetworkAppViewBase *view = m_views.value(viewId, nullptr)) {
+        if (!viewPrints)
+            view->setPrinting(false);
+    }
+    if (!m_hasErrorDuringPrint || state() != krsGlobals::Closing)
+        return;
+    for (NetworkAppViewBase *view : qAsConst(m_views)) {
+        if (view->isPrinting())
+            return;
+    }
+    // The connection was lost during the run: now the person is asked.
+    m_hasErrorDuringPrint = false;
+    if (!closeWithNobodyToAsk(m_errorDuringPrint))
+        askAfterConnectionError(m_errorDuringPrint);
 }
 
 void NetworkApp::createView(ZWQobject *windowRecord)
@@ -1544,6 +1594,8 @@ void NetworkApp::createView(ZWQobject *windowRecord)
             Qt::UniqueConnection);
     connect(m_meta.data(), &NetworkAppMeta::minimizeView, view, &QWidget::showMinimized, Qt::UniqueConnection);
     connect(m_meta.data(), &NetworkAppMeta::showView, this, &NetworkApp::processShowView, Qt::UniqueConnection);
+    connect(m_issueManager, &IssueManager::notifyEnableUpdates, view,
+            qOverload<>(&NetworkAppViewBase::processEnabledUpdates), Qt::UniqueConnection);
 
     view->setupHeader(windowRecord);
 
@@ -1597,6 +1649,8 @@ void NetworkApp::createDefaultView()
     connect(view, &NetworkAppViewBase::removeWindow, this, &NetworkApp::processClosingView, Qt::UniqueConnection);
     connect(view, &NetworkAppViewBase::showIssue, this, qOverload<const InteractionModel &>(&NetworkApp::processShowIssue),
             Qt::UniqueConnection);
+    connect(m_issueManager, &IssueManager::notifyEnableUpdates, view,
+            qOverload<>(&NetworkAppViewBase::processEnabledUpdates), Qt::UniqueConnection);
 }
 
 void NetworkApp::releaseView(NetworkAppViewBase *view)

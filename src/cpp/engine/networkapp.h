@@ -209,6 +209,10 @@ private:
     void initialise();
     void connectCommunicator(Communicator *connection, int appStartTimeout);
     void reconnect();
+    // A connection error with nobody to ask (no view, no design models) ends the program: true.
+    bool closeWithNobodyToAsk(const QString &errorMessage);
+    // Asks the person how to go on after a connection error and does it.
+    void askAfterConnectionError(const QString &errorMessage);
     void renderInView(std::unique_ptr<ZWQobject> package);
     void processingError(const ZWQobject &package, const QString &message);
     void processingError(char group, quint8 number, const QString &message);
@@ -218,6 +222,8 @@ private:
     void processStartReply(const ZWQobject &reply);
     void processEndRecord(const ZWQobject &record);
     void processWindowRecord(std::unique_ptr<ZWQobject> record);
+    // The window of a print or PDF run closed: its view prints no more.
+    void processPrintWindowClosed(qint32 windowId);
     void processSoundRecord(std::unique_ptr<ZWQobject> record);
     void requestSound(const ZWQobject &record, const QString &fileName);
     void processClientConfiguration();
@@ -288,6 +294,11 @@ private:
     bool m_processing = false;
     // A close that waits until every message is confirmed.
     bool m_closeWaitsForIssues = false;
+    // Windows of running print and PDF runs: window number -> the view that renders the run.
+    QHash<qint32, uint> m_printWindows;
+    // A connection error that came while a view was printing, handled when the run's window goes.
+    QString m_errorDuringPrint;
+    bool m_hasErrorDuringPrint = false;
     // Whether the close wait runs, for the connection thread's look at it.
     std::atomic<bool> m_closeTimerRunning{false};
     QTimer *m_soundInitTimer = nullptr; // child of the instance

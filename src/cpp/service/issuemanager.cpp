@@ -182,6 +182,7 @@ void IssueManager::showNextIssue()
         dialog->processInteractionModel(question, error);
         if (m_windowStack)
             m_windowStack->pushWindow(dialog);
+        emit notifyEnableUpdates();
         const int chosen = dialog->execDialog();
         m_asking = false;
         if (guard) {
@@ -239,6 +240,7 @@ void IssueManager::showNextIssue()
     if (m_windowStack)
         m_windowStack->pushWindow(dialog);
     connect(dialog, &QObject::destroyed, this, &IssueManager::issueDialogDeleted);
+    emit notifyEnableUpdates();
     dialog->openDialog();
     m_displayBudget = std::max(0, m_displayBudget - 1);
 }

@@ -54,6 +54,8 @@ signals:
     void emergencyClose();
     void notifyAllIssuesClosed();
     void sendEvent(const bcallTyp &event);
+    // A message window opens: the program's views may paint again, so it is seen over them.
+    void notifyEnableUpdates();
 
 public slots:
     void issueClosed();
