@@ -37,6 +37,8 @@ private slots:
     void nestedFormIsPainted();
     void formOfEveryLinearKind();
     void geometryUpdatesAreCoalesced();
+    void layoutsGoInEitherOrder_data();
+    void layoutsGoInEitherOrder();
     void removalWithoutInnerLayoutNamesTheLayout();
     void lastVisibleElement();
 
@@ -329,6 +331,58 @@ void TstGLayout::formOfEveryLinearKind()
     std::memcpy(&event, events.first().at(0).value<bcallTyp>().bytes, sizeof event);
     QCOMPARE(event.evsub, 21);
     QCOMPARE(event.evnr, FormRecords::Window);
+}
+
+void TstGLayout::layoutsGoInEitherOrder_data()
+{
+    QTest::addColumn<bool>("withContext");
+    QTest::addColumn<bool>("parentFirst");
+
+    QTest::newRow("sub-layout first") << false << false;
+    QTest::newRow("parent first, the sub-layout its child widget") << false << true;
+    QTest::newRow("sub-layout first, in a form") << true << false;
+    QTest::newRow("parent first, in a form") << true << true;
+}
+
+void TstGLayout::layoutsGoInEitherOrder()
+{
+    QFETCH(bool, withContext);
+    QFETCH(bool, parentFirst);
+
+    auto element = FormRecords::rect(m_context, 30, 10, 5);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    LayoutFields parentFields;
+    parentFields.layevnr = 1;
+    auto parent = makeLayout(parentFields);
+    LayoutFields subFields;
+    subFields.layevnr = 2;
+    subFields.parlayevnr = 1;
+    auto sub = makeLayout(subFields);
+    if (withContext) {
+        form.layouts.insert(1, parent.get());
+        form.layouts.insert(2, sub.get());
+        parent->setFormContext(&form);
+        sub->setFormContext(&form);
+    }
+    QVERIFY(parent->addElement(sub.get()));
+    QVERIFY(sub->addElement(element.get()));
+    QCOMPARE(sub->parentLayout(), parent.get());
+    if (parentFirst) {
+        const bool childWidget = sub->parentWidget() != nullptr && !withContext;
+        parent.reset();
+        if (childWidget)
+            sub.release(); // released with its parent widget
+        QVERIFY(!sub || !sub->parentLayout());
+        sub.reset();
+    } else {
+        sub.reset();
+        QCOMPARE(parent->innerLayout()->elementCount(false), 0);
+        QVERIFY(!form.layouts.contains(2));
+        parent.reset();
+    }
+    // The form forgets both layouts as they go.
+    QVERIFY(form.layouts.isEmpty());
 }
 
 void TstGLayout::geometryUpdatesAreCoalesced()

@@ -134,6 +134,19 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
 
 GLayout::~GLayout()
 {
+    // Neither the parent nor the sub-layouts may keep a pointer to a layout that is gone,
+    // whichever of them goes first.
+    if (m_parentLayout && m_parentLayout->m_inner)
+        m_parentLayout->m_inner->removeElement(LayoutElementType, layevnr(), nullptr);
+    m_parentLayout = nullptr;
+    if (auto *base = qobject_cast<InnerLayoutBase *>(m_innerWidget)) {
+        for (GElement *element : base->elements()) {
+            if (element->recordType() == LayoutElementType) {
+                if (auto *sub = dynamic_cast<GLayout *>(element))
+                    sub->m_parentLayout = nullptr;
+            }
+        }
+    }
     if (m_innerWidget) {
         disconnect(m_innerWidget, nullptr, this, nullptr);
         // The inner layout forgets its elements before the widgets go.
@@ -445,6 +458,16 @@ void GLayout::updateTranslations()
 {
     if (m_inner)
         m_inner->updateTranslations();
+    if (!(byte(Art) & ArtHeader) || !context())
+        return;
+    const QList<QPair<GKnopf *, int>> texts = {{m_collapseButton.get(), TextCollapse},
+                                               {m_subLayoutsButton.get(), TextSubLayouts},
+                                               {m_searchButton.get(), TextSearch},
+                                               {m_hideModeButton.get(), TextHideMode}};
+    for (const auto &entry : texts) {
+        if (entry.first)
+            entry.first->setRecordToolTip(context()->trl(entry.second));
+    }
 }
 
 int GLayout::headerHeight() const
@@ -1243,6 +1266,13 @@ bool GLayout::processKeyFunction(int function, bool *sendClick)
 bool GLayout::isCursorModeActive() const
 {
     return m_inner && m_inner->isCursorModeActive();
+}
+
+void GLayout::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    for (GKnopf *button : headerButtons())
+        button->setFocusable(visible);
 }
 
 QSize GLayout::sizeHint() const

@@ -171,6 +171,7 @@ public:
     bool isFirstFocusElement(FrameFocusInterface *element) const override { Q_UNUSED(element) return false; }
     bool isLastFocusElement(FrameFocusInterface *element) const override { Q_UNUSED(element) return false; }
 
+    void setVisible(bool visible) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -233,8 +233,11 @@ bool InnerLayoutBase::addElement(GElement *element)
         removeEvsub(block->evsub);
 
     const quint8 type = element->recordType();
-    if (type == LayoutRecord::LayoutElementType)
+    if (type == LayoutRecord::LayoutElementType) {
         m_subLayouts.append(block->evsub);
+        if (GLayout *layout = asLayout(element))
+            m_subLayoutWidgets.append(layout);
+    }
     if (type == FieldType) {
         if (auto *field = dynamic_cast<GFeld *>(element)) {
             if (field->value<quint8>(GFeld::Flags1Byte) & FieldJoinBit)
@@ -283,6 +286,8 @@ bool InnerLayoutBase::addElement(GElement *element)
 
 void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
 {
+    if (GLayout *layout = asLayout(element))
+        m_subLayoutWidgets.removeAll(QPointer<GLayout>(layout));
     m_elements.removeOne(element);
     m_focusElements.removeOne(element);
     m_selectableElements.removeOne(element);
@@ -758,6 +763,11 @@ void InnerLayoutBase::setElementOption(bool reserveWidth, bool reserveHeight)
 
 void InnerLayoutBase::clearElements()
 {
+    for (const QPointer<GLayout> &layout : qAsConst(m_subLayoutWidgets)) {
+        if (layout)
+            layout->setParentLayout(nullptr);
+    }
+    m_subLayoutWidgets.clear();
     if (m_formContext) {
         for (qint32 number : qAsConst(m_subLayouts))
             m_formContext->layouts.remove(number);

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -233,6 +234,8 @@ private:
     QList<GElement *> m_elements;
     FormContext *m_formContext = nullptr;
     QList<qint32> m_subLayouts;
+    // The sub-layouts themselves, which forget this layout as their parent when it is cleared.
+    QList<QPointer<GLayout>> m_subLayoutWidgets;
     bool m_sizesDirty = true;
     bool m_geometryChanged = true;
     int m_placementCount = 0;
