@@ -1,0 +1,581 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "testrecords.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "engine/layoutbase.h"
+#include "engine/layoutmanager.h"
+#include "engine/liniarlayout.h"
+#include "engine/tablayout.h"
+#include "engine/zwsplitterhandle.h"
+#include "records/zwqrecords.h"
+#include "records/zwqwlayout.h"
+#include "view/framewidget.h"
+#include "view/interactivewindow.h"
+#include "view/tabbar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTimer>
+
+#include <cstring>
+#include <list>
+#include <memory>
+
+namespace {
+
+QString artefactFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A w/2 record as it comes off the wire.
+QByteArray arrangementBytes(quint8 modus, quint8 laynr, quint8 typ, quint8 wtyp, quint32 wnr,
+                            double faktor)
+{
+    QByteArray bytes(24, '\0');
+    TestRecords::setField<quint32>(bytes, 0, 24);
+    bytes[4] = 'w';
+    bytes[5] = 2;
+    bytes[8] = char(modus);
+    bytes[9] = char(laynr);
+    bytes[10] = char(typ);
+    bytes[11] = char(wtyp);
+    TestRecords::setField<quint32>(bytes, 12, wnr);
+    TestRecords::setField<double>(bytes, 16, faktor);
+    return bytes;
+}
+
+QByteArray recordBytes(const ZWQwlayout *record)
+{
+    return QByteArray(record->getPackage(), 24);
+}
+
+// The view's part: windows by number around forms, and the records handed to the manager.
+struct WindowArea
+{
+    explicit WindowArea(GlobalContext *context) : context(context)
+    {
+        manager = std::make_unique<LayoutManager>(1, &windows, &dialogs, context, nullptr);
+        manager->resize(900, 600);
+    }
+    ~WindowArea()
+    {
+        manager.reset();
+        for (auto &window : owned)
+            window.reset();
+    }
+    InteractiveWindow *addWindow(quint32 number, bool announce = true)
+    {
+        packages.emplace_back(TestRecords::window(number, 9, 0x03, 0x04,
+                                                  "Fenster " + QByteArray::number(number), {}));
+        ZWQbcwwin package(packages.back().constData());
+        auto *content = new FrameWidget(number, 1, context, 1); // owned by the window
+        owned.push_back(std::make_unique<InteractiveWindow>(content, &package, nullptr, nullptr));
+        InteractiveWindow *window = owned.back().get();
+        windows.insert(number, window);
+        if (announce)
+            manager->processWidgetAdded(number);
+        return window;
+    }
+    // Hands a record to the manager the way the view does.
+    void receive(const QByteArray &bytes)
+    {
+        auto *record = new ZWQwlayout(bytes.constData()); // owned by the manager
+        if (record->modus() == ZWQwlayout::CreateModus)
+            manager->processCreateLayout(record);
+        else if (record->modus() == ZWQwlayout::UpdateModus)
+            manager->processUpdateLayout(record);
+        else {
+            if (record->modus() == ZWQwlayout::DeleteModus)
+                manager->processDeleteLayout();
+            delete record;
+        }
+    }
+    void showAll()
+    {
+        manager->showAllWidgets(true);
+        manager->show();
+        QTRY_VERIFY(manager->isAllShown());
+    }
+    InteractiveWindow *window(quint32 number) const
+    {
+        return static_cast<InteractiveWindow *>(windows.value(number));
+    }
+
+    GlobalContext *context;
+    QMap<uint, QWidget *> windows;
+    QList<uint> dialogs;
+    std::list<QByteArray> packages;
+    std::list<std::unique_ptr<InteractiveWindow>> owned;
+    std::unique_ptr<LayoutManager> manager;
+};
+
+LayoutBase *base(LayoutInterface *layout)
+{
+    return dynamic_cast<LayoutBase *>(layout);
+}
+
+// The bookkeeping every change must leave intact: each placed window sits in exactly one
+// layout, under its true position; every layout but the main one hangs in its parent; factors
+// and children match one to one.
+void verifyMaps(const WindowArea &area, bool allPlaced = true)
+{
+    LayoutManager &manager = *area.manager;
+    const QMap<uint, uint> windowToLayout = manager.windowToLayout();
+    for (auto it = area.windows.cbegin(); it != area.windows.cend(); ++it) {
+        const uint number = it.key();
+        int holders = 0;
+        for (uint layoutId : manager.layoutNumbers()) {
+            if (base(manager.layout(layoutId))->windowIndex().contains(number))
+                ++holders;
+        }
+        if (allPlaced)
+            QVERIFY2(windowToLayout.contains(number), qPrintable(QStringLiteral("window %1 lost").arg(number)));
+        QVERIFY2(holders == (windowToLayout.contains(number) ? 1 : 0),
+                 qPrintable(QStringLiteral("window %1 in %2 layouts").arg(number).arg(holders)));
+        if (windowToLayout.contains(number)) {
+            LayoutInterface *layout = manager.layout(windowToLayout.value(number));
+            QVERIFY(layout);
+            const int position = layout->indexOfChild(number, krsGlobals::WindowWidget);
+            QVERIFY(position >= 0);
+            QCOMPARE(layout->widgetAt(position), dynamic_cast<WidgetInterface *>(it.value()));
+            QCOMPARE(area.window(number)->layoutId(), int(layout->widgetId()));
+        }
+    }
+    for (uint layoutId : manager.layoutNumbers()) {
+        LayoutInterface *layout = manager.layout(layoutId);
+        LayoutBase *node = base(layout);
+        QCOMPARE(node->storedFactors().size(), layout->widgetCount());
+        QCOMPARE(node->windowIndex().size() + node->layoutIndex().size(), layout->widgetCount());
+        if (layout == manager.mainLayout())
+            continue;
+        QVERIFY2(manager.layoutToParentLayout().contains(layoutId),
+                 qPrintable(QStringLiteral("layout %1 without parent").arg(layoutId)));
+        LayoutInterface *parent = manager.layout(manager.layoutToParentLayout().value(layoutId));
+        QVERIFY(parent);
+        QVERIFY(parent->indexOfChild(layoutId, krsGlobals::LayoutWidget) >= 0);
+    }
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TstLayoutManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void treeFromRecords();
+    void exportAfterSplitterMove();
+    void pendingReferenceWaitsForItsWindow();
+    void secondCreateIsReported();
+    void referenceMovesWindowOutOfFormerLayout();
+    void drops_data();
+    void drops();
+    void tabLayoutDroppedOnWindowInTabLayout();
+    void emptiedTabLayoutAnswersTruly();
+    void layoutNumbersStayWithinOneByte();
+    void deleteDetachesWindows();
+    void dragAndDropWithMouse();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+};
+
+void TstLayoutManager::initTestCase()
+{
+    qRegisterMetaType<krsGlobals::DropArea>("krsGlobals::DropArea");
+    qRegisterMetaType<InteractionModel>("InteractionModel");
+    m_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(m_fixture->context(), 0.25, 0.25);
+    m_fixture->context()->loadModels();
+}
+
+// Horizontal 1: window 10, window 11, vertical 2; vertical 2: window 12, tab layout 3;
+// tab layout 3: windows 13 and 14.
+static QList<QByteArray> nestedTree()
+{
+    return {arrangementBytes(1, 1, 1, 1, 10, 1.0), arrangementBytes(0, 1, 0, 1, 11, 1.0),
+            arrangementBytes(0, 1, 0, 2, 2, 2.0), arrangementBytes(1, 2, 2, 1, 12, 0.4),
+            arrangementBytes(0, 2, 0, 2, 3, 0.6), arrangementBytes(1, 3, 3, 0, 0, 0.0),
+            arrangementBytes(0, 3, 0, 1, 13, 1.0), arrangementBytes(0, 3, 0, 1, 14, 1.0)};
+}
+
+void TstLayoutManager::treeFromRecords()
+{
+    WindowArea area(m_fixture->context());
+    // Windows come in another order than the records name them.
+    for (quint32 number : {14u, 12u, 10u, 13u, 11u})
+        area.addWindow(number);
+    for (const QByteArray &record : nestedTree())
+        area.receive(record);
+    area.showAll();
+    LayoutManager &manager = *area.manager;
+    auto *main = dynamic_cast<LiniarLayout *>(manager.mainLayout());
+    QVERIFY(main);
+    QCOMPARE(main->widgetId(), 1u);
+    QCOMPARE(main->orientation(), Qt::Horizontal);
+    QCOMPARE(main->widgetCount(), 3);
+    QCOMPARE(main->widgetAt(0)->widgetId(), 10u);
+    QCOMPARE(main->widgetAt(1)->widgetId(), 11u);
+    auto *vertical = dynamic_cast<LiniarLayout *>(main->widgetAt(2));
+    QVERIFY(vertical);
+    QCOMPARE(vertical->orientation(), Qt::Vertical);
+    QCOMPARE(vertical->objectName(), QStringLiteral("Ver-Layout 2"));
+    auto *tabs = dynamic_cast<TabLayout *>(vertical->widgetAt(1));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->widgetAt(0)->widgetId(), 13u);
+    QCOMPARE(tabs->widgetAt(1)->widgetId(), 14u);
+    QVERIFY(area.window(13)->isEmbedded());
+    QCOMPARE(main->storedFactors(), (QList<double>{1.0, 1.0, 2.0}));
+    QCOMPARE(manager.layoutToParentLayout().value(3), 2u);
+    QCOMPARE(manager.windowToLayout().value(14), 3u);
+    verifyMaps(area);
+    QVERIFY(manager.pendingReferences().isEmpty());
+}
+
+void TstLayoutManager::exportAfterSplitterMove()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
+        area.addWindow(number);
+    for (const QByteArray &record : nestedTree())
+        area.receive(record);
+    area.showAll();
+    LayoutManager &manager = *area.manager;
+    auto *main = dynamic_cast<LiniarLayout *>(manager.mainLayout());
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    QTRY_VERIFY(main->sizes().value(0) > 50);
+    QSignalSpy structure(&manager, &LayoutManager::notifyStructureChanged);
+
+    // The user drags the handle between windows 10 and 11 forty pixels to the right.
+    QSplitterHandle *handle = main->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    sendMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseMove, grip + QPoint(20, 0), Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseMove, grip + QPoint(40, 0), Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseButtonRelease, grip + QPoint(40, 0), Qt::NoButton);
+    QCOMPARE(structure.count(), 1);
+
+    const QList<int> sizes = main->sizes();
+    const double extent = main->width();
+    const QList<QByteArray> expected = {
+        arrangementBytes(1, 1, 1, 1, 10, sizes.at(0) / extent),
+        arrangementBytes(0, 1, 0, 1, 11, sizes.at(1) / extent),
+        arrangementBytes(0, 1, 0, 2, 2, sizes.at(2) / extent),
+        arrangementBytes(1, 2, 2, 1, 12, 0.4),
+        arrangementBytes(0, 2, 0, 2, 3, 0.6),
+        arrangementBytes(1, 3, 3, 0, 0, 0.0),
+        arrangementBytes(0, 3, 0, 1, 13, 1.0),
+        arrangementBytes(0, 3, 0, 1, 14, 1.0)};
+    const QList<ZWQwlayout *> exported = manager.layoutReferenceList();
+    QCOMPARE(exported.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(recordBytes(exported.at(i)).toHex(), expected.at(i).toHex());
+    QVERIFY(exported.first()->faktor() > exported.at(1)->faktor());
+
+    // A release without a move reports nothing.
+    sendMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseButtonRelease, grip, Qt::NoButton);
+    QCOMPARE(structure.count(), 1);
+
+    // In edit mode the move is kept for later; leaving the mode announces it.
+    manager.toggleSplitterHandleState();
+    sendMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseMove, grip + QPoint(-30, 0), Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseButtonRelease, grip + QPoint(-30, 0), Qt::NoButton);
+    QCOMPARE(structure.count(), 1);
+    manager.toggleSplitterHandleState();
+    QCOMPARE(structure.count(), 2);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::pendingReferenceWaitsForItsWindow()
+{
+    WindowArea area(m_fixture->context());
+    area.addWindow(10);
+    area.receive(arrangementBytes(1, 1, 2, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 20, 0.5));
+    area.showAll();
+    QCOMPARE(area.manager->pendingReferences().size(), 1);
+    QCOMPARE(area.manager->mainLayout()->widgetCount(), 1);
+    area.addWindow(20);
+    QCOMPARE(area.manager->mainLayout()->widgetCount(), 2);
+    QCOMPARE(area.manager->mainLayout()->widgetAt(1)->widgetId(), 20u);
+    QCOMPARE(area.manager->mainLayout()->sizeFactor(1), 0.5);
+    QVERIFY(area.manager->pendingReferences().isEmpty());
+    verifyMaps(area);
+}
+
+void TstLayoutManager::secondCreateIsReported()
+{
+    WindowArea area(m_fixture->context());
+    QSignalSpy issues(area.manager.get(), &LayoutManager::showIssue);
+    area.receive(arrangementBytes(1, 3, 1, 0, 0, 0.0));
+    area.receive(arrangementBytes(1, 3, 1, 0, 0, 0.0));
+    QCOMPARE(issues.count(), 1);
+    const auto issue = issues.first().first().value<InteractionModel>();
+    QVERIFY2(issue.getText().endsWith(QStringLiteral(" bcwlayout.laynr = 3, bcwlayout.typ = 1")),
+             qPrintable(issue.getText()));
+    QCOMPARE(area.manager->layoutNumbers(), QList<uint>{3});
+}
+
+void TstLayoutManager::referenceMovesWindowOutOfFormerLayout()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
+    area.receive(arrangementBytes(1, 2, 2, 1, 12, 1.0));
+    area.showAll();
+    verifyMaps(area);
+    // The server places window 11 again, now in layout 2.
+    area.receive(arrangementBytes(0, 2, 0, 1, 11, 1.0));
+    area.manager->showAllWidgets(true);
+    LayoutInterface *first = area.manager->layout(1);
+    QCOMPARE(first->indexOfChild(11, krsGlobals::WindowWidget), -1);
+    QCOMPARE(area.manager->windowToLayout().value(11), 2u);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::drops_data()
+{
+    QTest::addColumn<int>("area");
+    QTest::addColumn<double>("targetFactor");
+    QTest::addColumn<QString>("expected");
+    // Vertical main layout: window 10 (the target, with its factor), window 11 and a horizontal
+    // splitter of windows 20 and 21. Window 20 is dropped on window 10; its splitter, left with
+    // window 21 alone, is dissolved and 21 takes its place.
+    QTest::newRow("left wraps the target") << int(krsGlobals::LeftDropArea) << 0.6
+                                           << QStringLiteral("V[H[20:0.5,10:0.5]:0.6,11:1,21:1]");
+    QTest::newRow("right wraps the target") << int(krsGlobals::RightDropArea) << 0.6
+                                            << QStringLiteral("V[H[10:0.5,20:0.5]:0.6,11:1,21:1]");
+    QTest::newRow("top halves the share") << int(krsGlobals::TopDropArea) << 0.6
+                                          << QStringLiteral("V[20:0.3,10:0.3,11:1,21:1]");
+    QTest::newRow("bottom of a fixed window") << int(krsGlobals::BottomDropArea) << -2.0
+                                              << QStringLiteral("V[10:-1,20:-1,11:1,21:1]");
+    QTest::newRow("centre makes tabs, target first") << int(krsGlobals::CentreDropArea) << 0.6
+                                                     << QStringLiteral("V[T[10,20]:0.5,11:1,21:1]");
+}
+
+// The tree as text: V/H/T with children number:factor (tabs without factors).
+static QString describe(LayoutInterface *layout)
+{
+    QString text = layout->layoutType() == krsGlobals::TabLayout
+                       ? QStringLiteral("T[")
+                       : (layout->layoutType() == krsGlobals::VerticalLayout ? QStringLiteral("V[")
+                                                                             : QStringLiteral("H["));
+    for (int i = 0; i < layout->widgetCount(); ++i) {
+        WidgetInterface *child = layout->widgetAt(i);
+        if (i > 0)
+            text += QLatin1Char(',');
+        if (auto *nested = dynamic_cast<LayoutInterface *>(child);
+            nested && child->widgetType() == krsGlobals::LayoutWidget)
+            text += describe(nested);
+        else
+            text += QString::number(child->widgetId());
+        if (layout->layoutType() != krsGlobals::TabLayout)
+            text += QLatin1Char(':') + QString::number(layout->sizeFactor(i));
+    }
+    return text + QLatin1Char(']');
+}
+
+void TstLayoutManager::drops()
+{
+    QFETCH(int, area);
+    QFETCH(double, targetFactor);
+    QFETCH(QString, expected);
+    WindowArea windows(m_fixture->context());
+    for (quint32 number : {10u, 11u, 20u, 21u})
+        windows.addWindow(number);
+    windows.receive(arrangementBytes(1, 1, 2, 1, 10, targetFactor));
+    windows.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
+    windows.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
+    windows.receive(arrangementBytes(1, 2, 1, 1, 20, 1.0));
+    windows.receive(arrangementBytes(0, 2, 0, 1, 21, 1.0));
+    windows.showAll();
+    verifyMaps(windows);
+    QSignalSpy structure(windows.manager.get(), &LayoutManager::notifyStructureChanged);
+    windows.manager->processMoveWidget(windows.window(20), windows.window(10),
+                                       krsGlobals::DropArea(area), false);
+    // Layout 2 kept only window 21 and was dissolved: 21 took its place with its factor.
+    QCOMPARE(describe(windows.manager->mainLayout()), expected);
+    verifyMaps(windows);
+    QVERIFY(structure.count() >= 1);
+    QVERIFY(!windows.manager->isDragActive());
+}
+
+void TstLayoutManager::tabLayoutDroppedOnWindowInTabLayout()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u, 13u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 2, 2, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 2, 3, 1.0));
+    area.receive(arrangementBytes(1, 2, 3, 0, 0, 0.0));
+    area.receive(arrangementBytes(0, 2, 0, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 2, 0, 1, 11, 1.0));
+    area.receive(arrangementBytes(1, 3, 3, 0, 0, 0.0));
+    area.receive(arrangementBytes(0, 3, 0, 1, 12, 1.0));
+    area.receive(arrangementBytes(0, 3, 0, 1, 13, 1.0));
+    area.showAll();
+    verifyMaps(area);
+    // Tab layout 3 is dropped in the centre of window 10, a tab of layout 2: it joins layout 2.
+    area.manager->processMoveWidget(dynamic_cast<QWidget *>(area.manager->layout(3)),
+                                    area.window(10), krsGlobals::CentreDropArea, false);
+    QTRY_VERIFY(!area.manager->layoutNumbers().contains(3));
+    LayoutInterface *tabs = area.manager->mainLayout();
+    QCOMPARE(describe(tabs), QStringLiteral("T[10,11,12,13]"));
+    verifyMaps(area);
+}
+
+void TstLayoutManager::emptiedTabLayoutAnswersTruly()
+{
+    WindowArea area(m_fixture->context());
+    area.addWindow(10);
+    area.addWindow(11);
+    area.receive(arrangementBytes(1, 1, 1, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
+    area.receive(arrangementBytes(1, 2, 3, 1, 10, 1.0));
+    area.showAll();
+    auto *tabs = dynamic_cast<TabLayout *>(area.manager->layout(2));
+    QVERIFY(tabs);
+    QSignalSpy unnecessary(tabs, &TabLayout::layoutIsUnnecessary);
+    // Taken away as in a drag: the manager dissolves the emptied tab layout and its parent
+    // keeps one factor per child.
+    QVERIFY(tabs->takeAwayWidget(area.window(10), 2));
+    QVERIFY(unnecessary.count() >= 1);
+    LayoutInterface *main = area.manager->mainLayout();
+    QCOMPARE(main->widgetCount(), 1);
+    QCOMPARE(base(main)->storedFactors().size(), 1);
+    QTRY_VERIFY(!area.manager->layoutNumbers().contains(2));
+    verifyMaps(area, false);
+}
+
+void TstLayoutManager::layoutNumbersStayWithinOneByte()
+{
+    WindowArea area(m_fixture->context());
+    for (int number = 1; number <= 255; ++number)
+        area.receive(arrangementBytes(1, quint8(number), 2, 0, 0, 0.0));
+    QCOMPARE(area.manager->layoutNumbers().size(), 255);
+    QSignalSpy issues(area.manager.get(), &LayoutManager::showIssue);
+    QCOMPARE(area.manager->nextFreeLayoutNumber(), 0u);
+    QCOMPARE(issues.count(), 1);
+    // A drop that needs a new layout then changes nothing and loses nothing.
+    area.addWindow(10);
+    area.addWindow(11);
+    area.receive(arrangementBytes(0, 1, 0, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
+    area.showAll();
+    area.manager->processMoveWidget(area.window(11), area.window(10), krsGlobals::CentreDropArea, false);
+    QCOMPARE(area.manager->windowToLayout().size(), 2);
+    QVERIFY(area.manager->nextFreeLayoutNumber() == 0);
+}
+
+void TstLayoutManager::deleteDetachesWindows()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
+        area.addWindow(number);
+    for (const QByteArray &record : nestedTree())
+        area.receive(record);
+    area.showAll();
+    area.receive(arrangementBytes(2, 0, 0, 0, 0, 0.0));
+    QVERIFY(!area.manager->mainLayout());
+    QVERIFY(area.manager->layoutNumbers().isEmpty());
+    for (quint32 number : {10u, 11u, 12u, 13u, 14u}) {
+        QVERIFY(area.window(number)->parentWidget() == nullptr);
+        QCOMPARE(area.window(number)->layoutId(), 0);
+    }
+    // The next arrangement places the same windows again.
+    for (const QByteArray &record : nestedTree())
+        area.receive(record);
+    area.manager->showAllWidgets(true);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::dragAndDropWithMouse()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    QString reason;
+    if (!pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 12, 1.0));
+    area.manager->setGeometry(0, 0, 1200, 500);
+    area.showAll();
+    QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
+    area.manager->toggleSplitterHandleState();
+    InteractiveWindow *source = area.window(10);
+    InteractiveWindow *target = area.window(12);
+    QTRY_VERIFY(source->liftRect().isValid());
+
+    // Side drop: window 10 onto the left half of window 12 (a horizontal splitter already).
+    auto drag = [&](InteractiveWindow *from, QWidget *onto, const QPoint &at) {
+        const QPoint start = from->mapToGlobal(from->liftRect().center());
+        const QPoint end = onto->mapToGlobal(at);
+        int step = 0;
+        QTimer steps;
+        steps.setInterval(60);
+        connect(&steps, &QTimer::timeout, this, [&] {
+            ++step;
+            if (step <= 10)
+                pointer.moveTo(start + (end - start) * step / 10);
+            else if (step == 12)
+                pointer.moveTo(end + QPoint(1, 1));
+            else if (step == 15) {
+                pointer.release();
+                steps.stop();
+            }
+        });
+        QSignalSpy ended(area.manager.get(), &LayoutManager::notifyStructureChanged);
+        pointer.moveTo(start);
+        QTest::qWait(50);
+        pointer.press();
+        steps.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!steps.isActive(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!area.manager->isDragActive(), 30000);
+    };
+    drag(source, target, QPoint(20, target->height() / 2));
+    QCOMPARE(describe(area.manager->mainLayout()).left(2), QStringLiteral("H["));
+    QCOMPARE(area.manager->mainLayout()->indexOfChild(10, krsGlobals::WindowWidget) + 1,
+             area.manager->mainLayout()->indexOfChild(12, krsGlobals::WindowWidget));
+    verifyMaps(area);
+    const QImage shot = area.manager->grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/layoutmanager_sidedrop.png")));
+
+    // Centre drop: window 11 onto the middle of window 12 makes a tab layout of both.
+    QTRY_VERIFY(area.window(11)->liftRect().isValid());
+    drag(area.window(11), target, QPoint(target->width() / 2, target->height() / 2));
+    QVERIFY2(describe(area.manager->mainLayout()).contains(QStringLiteral("T[12,11]")),
+             qPrintable(describe(area.manager->mainLayout())));
+    verifyMaps(area);
+    QVERIFY(area.manager->grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_centredrop.png")));
+    area.manager->toggleSplitterHandleState();
+}
+
+KRS_TEST_MAIN_XVFB(TstLayoutManager)
+#include "tst_layoutmanager.moc"
