@@ -190,6 +190,7 @@ private slots:
     void emptiedTabLayoutAnswersTruly();
     void layoutNumbersStayWithinOneByte();
     void deleteDetachesWindows();
+    void editModePrunesSingleChildLayouts();
     void dragAndDropWithMouse();
 
 private:
@@ -508,6 +509,30 @@ void TstLayoutManager::deleteDetachesWindows()
     for (const QByteArray &record : nestedTree())
         area.receive(record);
     area.manager->showAllWidgets(true);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::editModePrunesSingleChildLayouts()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 2, 2, 3.0));
+    area.receive(arrangementBytes(1, 2, 2, 2, 3, 1.0));
+    area.receive(arrangementBytes(1, 3, 1, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 3, 0, 1, 12, 1.0));
+    area.showAll();
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[10:1,V[H[11:1,12:1]:1]:3]"));
+    QSignalSpy structure(area.manager.get(), &LayoutManager::notifyStructureChanged);
+    area.manager->toggleSplitterHandleState();
+    QVERIFY(area.manager->isEditMode());
+    // Vertical 2 held one splitter only: its children moved up, nothing was announced yet.
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[10:1,H[11:1,12:1]:3]"));
+    QTRY_VERIFY(!area.manager->layoutNumbers().contains(2));
+    QCOMPARE(structure.count(), 0);
+    area.manager->toggleSplitterHandleState();
+    QCOMPARE(structure.count(), 1);
     verifyMaps(area);
 }
 

@@ -170,7 +170,6 @@ void LayoutManager::installMainLayout(LayoutInterface *layout)
     m_mainLayout = layout;
     if (!m_looseTabLayout)
         m_looseTabLayout = layout;
-    m_grid->addWidget(layout->widget(), 0, 0);
     processWidgetChanges(layout->widgetId(), krsGlobals::LayoutWidget, krsGlobals::WidgetAdded, 0);
     layout->widget()->setParent(this);
     m_grid->addWidget(layout->widget(), 0, 0);
@@ -1070,6 +1069,7 @@ bool LayoutManager::toggleSplitterHandleState()
                 m_mainLayout = nullptr;
                 if (m_looseTabLayout == old)
                     m_looseTabLayout = nullptr;
+                m_layout2ParentLayout.remove(layout->widgetId());
                 installMainLayout(layout);
                 layout->widget()->showMaximized();
             } else {
