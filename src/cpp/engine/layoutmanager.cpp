@@ -58,6 +58,14 @@ LayoutManager::~LayoutManager()
         if (layout && layout->object())
             disconnect(layout->object(), nullptr, this, nullptr);
     }
+    // Layouts made for records that never placed them hang in no widget tree.
+    // Only roots are collected, so none of them dies with another.
+    QList<QWidget *> roots;
+    for (LayoutInterface *layout : qAsConst(m_layouts)) {
+        if (layout != m_mainLayout && layout->widget() && !layout->widget()->parentWidget())
+            roots.append(layout->widget());
+    }
+    qDeleteAll(roots);
     if (m_mainLayout && m_mainLayout->widget())
         delete m_mainLayout->widget();
     qDeleteAll(m_ownedReferences);
@@ -337,11 +345,14 @@ void LayoutManager::processDeleteLayout()
     LayoutInterface *main = m_mainLayout;
     m_mainLayout = nullptr;
     m_previewLayout = nullptr;
-    // Layouts outside the tree (no parent) would outlive it otherwise.
+    // Layouts outside the tree (no parent) would outlive it otherwise; only roots are taken,
+    // so none of them dies with another.
+    QList<QWidget *> roots;
     for (LayoutInterface *layout : layouts) {
         if (layout != main && layout->widget() && !layout->widget()->parentWidget())
-            delete layout->widget();
+            roots.append(layout->widget());
     }
+    qDeleteAll(roots);
     if (main && main->widget())
         delete main->widget();
     const QList<ZWQwlayout *> owned = m_ownedReferences;

@@ -48,6 +48,8 @@ TabWidget::~TabWidget()
             m_stack->removeWidget(page);
             page->setParent(nullptr);
         }
+        // The stack dies with the frame's children, after this part of the object is gone.
+        disconnect(m_stack, nullptr, this, nullptr);
     }
 }
 
