@@ -80,6 +80,8 @@ struct WindowArea
         auto *content = new FrameWidget(number, 1, context, 1); // owned by the window
         owned.push_back(std::make_unique<InteractiveWindow>(content, &package, nullptr, nullptr));
         InteractiveWindow *window = owned.back().get();
+        // Small forms: the splitters may share the area as their factors say.
+        window->setStoredMinimumSizeHint(QSize(120, 80));
         windows.insert(number, window);
         if (announce)
             manager->processWidgetAdded(number);
@@ -418,6 +420,8 @@ void TstLayoutManager::drops()
                                        krsGlobals::DropArea(area), false);
     // Layout 2 kept only window 21 and was dissolved: 21 took its place with its factor.
     QCOMPARE(describe(windows.manager->mainLayout()), expected);
+    if (area != krsGlobals::CentreDropArea)
+        QVERIFY(!windows.window(20)->isHidden());
     verifyMaps(windows);
     QVERIFY(structure.count() >= 1);
     QVERIFY(!windows.manager->isDragActive());
@@ -585,6 +589,7 @@ void TstLayoutManager::dragAndDropWithMouse()
         QTRY_VERIFY_WITH_TIMEOUT(!area.manager->isDragActive(), 30000);
     };
     drag(source, target, QPoint(20, target->height() / 2));
+    QVERIFY(!source->isHidden());
     QCOMPARE(describe(area.manager->mainLayout()).left(2), QStringLiteral("H["));
     QCOMPARE(area.manager->mainLayout()->indexOfChild(10, krsGlobals::WindowWidget) + 1,
              area.manager->mainLayout()->indexOfChild(12, krsGlobals::WindowWidget));

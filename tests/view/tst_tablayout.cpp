@@ -108,6 +108,8 @@ InteractiveWindow *TstTabLayout::makeWindow(quint32 number, const QByteArray &ti
     ZWQbcwwin package(m_packages.back().constData());
     auto *content = new FrameWidget(number, 1, m_fixture->context(), 1); // owned by the window
     m_windows.push_back(std::make_unique<InteractiveWindow>(content, &package, nullptr, nullptr));
+    // Small forms: the splitters may share the screen as their factors say.
+    m_windows.back()->setStoredMinimumSizeHint(QSize(120, 80));
     return m_windows.back().get();
 }
 

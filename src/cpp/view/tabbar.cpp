@@ -7,6 +7,7 @@
 #include "view/menu.h"
 #include "view/styledbutton.h"
 #include "view/tabbaritem.h"
+#include "view/tabbarfocusmanager.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -116,8 +117,10 @@ TabBar::TabBar(GlobalContext *context, int appId, QWidget *parent)
         connect(context, &GlobalContext::notifyModelReceived, this, &TabBar::processModelUpdate,
                 Qt::UniqueConnection);
 
-    m_focusManager = new FocusManager(context, this); // owned by the bar
-    m_focusManager->setObjectName(QStringLiteral("TabBar FocusManager"));
+    auto *focus = new TabbarFocusManager(context, this); // owned by the bar
+    focus->setObjectName(QStringLiteral("TabBar FocusManager"));
+    connect(this, &TabBar::currentChanged, focus, &TabbarFocusManager::processCurrentChanged);
+    m_focusManager = focus;
 
     m_buttonTimer = new QTimer(this); // owned by the bar
     m_buttonTimer->setInterval(100);
