@@ -11,6 +11,7 @@
 #include "view/framewidget.h"
 #include "view/gknopf.h"
 #include "view/interactivewindow.h"
+#include "view/headerfocuswidget.h"
 #include "view/interactivewindowheader.h"
 #include "view/layoutinterface.h"
 #include "view/overlaywidget.h"
@@ -223,7 +224,8 @@ void TstInteractiveWindow::headerButtonsAndCloseReachTheServer()
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     InteractiveWindowHeader *header = rig.window->header();
     const QPoint click = header->elementRect(13).center();
-    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, click);
+    QWidget *elements = header->elementWidget();
+    QTest::mouseClick(elements, Qt::LeftButton, Qt::NoModifier, elements->mapFrom(header, click));
     QTRY_COMPARE_WITH_TIMEOUT(session->receivedOf('e', 2).size(), 1, 30000);
     const QByteArray event = session->receivedOf('e', 2).first();
     QCOMPARE(event.size(), 368);

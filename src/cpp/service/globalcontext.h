@@ -240,6 +240,10 @@ public:
     double snapToPixelY(double mm) const { return snap(mm, mmPerPixelY()); }
     double snapToPixel(double mm) const { return snap(mm, std::max(mmPerPixelX(), mmPerPixelY())); }
     int windowMarginPixels() const { return roundToInt(m_windowMargin / mmPerPixelX()); }
+    // Design lengths of window headers in millimetres: the horizontal and vertical gap between
+    // header elements, and the margin (added to 1 mm) that a window screenshot crops.
+    QSizeF headerElementGap() const { return m_headerElementGap; }
+    double screenshotMargin() const { return m_screenshotMargin; }
     double scrollBarExtentMm() const;
     int scrollBarExtent(bool horizontal) const { return mmToPixel(scrollBarExtentMm(), horizontal); }
     // 5 mm in horizontal pixels; 30 until a hardware-info record is installed.
@@ -370,6 +374,8 @@ private:
     quint32 m_startTime = 0;
     QSize m_screenPixelSize;
     double m_windowMargin = 5.0;
+    QSizeF m_headerElementGap {1.0, 0.5};
+    double m_screenshotMargin = 0.0;
     QPoint m_windowOffset;
     bool m_isCopy = false;
     SpecialAppModelContainer m_programModels;

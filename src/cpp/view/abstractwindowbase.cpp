@@ -284,8 +284,8 @@ void AbstractWindowBase::setFocusSuspended(bool suspended)
 {
     if (m_content)
         m_content->setFocusSuspended(suspended);
-    if (m_header && m_header->focusManager())
-        m_header->focusManager()->setSuspended(suspended);
+    if (m_header)
+        m_header->setFocusSuspended(suspended);
 }
 
 void AbstractWindowBase::repaintContentIfNeeded(QList<QObject *> *objects)

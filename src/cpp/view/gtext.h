@@ -95,6 +95,12 @@ public:
     bool isSelectable() const override { return flagByte() & Selectable; }
     QString selectedText() const override;
     bool hasToolTip() const override { return !m_toolTip.isEmpty(); }
+    // The tooltip of a text without a server record (header titles).
+    void setToolTip(const QString &toolTip)
+    {
+        setText(ToolTipField, 0, toolTip);
+        m_toolTip = toolTip;
+    }
     bool isAutoSize(bool horizontal) const override;
     QString toolTipText() const override { return m_toolTip; }
 

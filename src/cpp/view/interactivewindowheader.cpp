@@ -1,18 +1,29 @@
 #include "view/interactivewindowheader.h"
 
+#include "engine/dynamiczwstyle.h"
+#include "engine/networkapp.h"
 #include "model/iconcontainer.h"
-#include "service/globalcontext.h"
 #include "service/logger.h"
+#include "service/network/communicator.h"
+#include "service/sounds.h"
+#include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
-#include "view/focusmanager.h"
+#include "view/feldmanager.h"
+#include "view/framefocusmanager.h"
+#include "view/gfeld.h"
 #include "view/gknopf.h"
+#include "view/gtext.h"
+#include "view/headerfocuswidget.h"
+#include "view/menu.h"
 
-#include <QFontMetrics>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
 #include <QToolTip>
 
 #include <cstring>
@@ -21,9 +32,11 @@ namespace {
 
 // Window part bc_wwin.
 constexpr int WwinNumber = 0;
-constexpr int WwinKind = 12;
 constexpr int WwinFrameFlags = 7;
+constexpr int WwinControlFlags = 6;
+constexpr int WwinKind = 12;
 constexpr int WwinButtonCount = 13;
+constexpr int WwinIconName = 456;
 constexpr int WwinTitle = 72;
 constexpr int WwinTooltip = 200;
 constexpr int EntrySize = 200;
@@ -38,7 +51,6 @@ constexpr int EntryText = 72;
 constexpr int EntryKey = 199;
 
 // Button record g/2.
-constexpr int ButtonState = 10;
 constexpr int ButtonDisplay = 14;
 constexpr int ButtonSymbol = 17;
 constexpr int ButtonSymbolFlags = 18;
@@ -46,7 +58,6 @@ constexpr int ButtonKey = 20;
 constexpr int ButtonSource = 27;
 constexpr int ButtonRotation = 36;
 constexpr int ButtonEvsub = 48;
-constexpr int ButtonLayout = 56;
 constexpr int ButtonIconName = 112;
 constexpr int ButtonCaption = 240;
 constexpr int ButtonTooltip = 272;
@@ -54,32 +65,44 @@ constexpr quint8 DisplayIcon = 0x01;
 constexpr quint8 DisplayCaption = 0x02;
 constexpr quint8 DisplayFrame = 0x08;
 constexpr quint8 DisplaySymbol = 0x10;
-constexpr quint8 StateDisabled = 3;
-constexpr quint8 StateHidden = 4;
 
 // Button-state record g/3.
 constexpr int StateValue = 8;
 constexpr int StateButton = 20;
+
+// Field record g/11 and field-text record g/12.
+constexpr int FieldFunction = 8;
+constexpr int FieldPosition = 208;
+constexpr int FieldEvsub = 216;
+constexpr int FieldShortText = 364;
+constexpr int FeldtxEvsub = 20;
+constexpr int FeldtxContentField = 1;
 
 // Event record e/2.
 constexpr int EventSize = 368;
 constexpr int EventWindow = 8;
 constexpr int EventSub = 12;
 constexpr int EventSource = 16;
-constexpr int EventText = 17;
 constexpr int EventKind = 18;
 constexpr int EventLayout = 28;
-constexpr int EventReleaseWindow = 32;
-constexpr int EventButton = 36;
-constexpr int EventSub2 = 64;
-constexpr int EventLayout2 = 68;
 constexpr int EventX = 80;
 constexpr int EventY = 88;
 constexpr int EventTextField = 112;
-constexpr quint8 HeaderClickKind = 10;
+constexpr quint8 HelpEventKind = 15;
+constexpr quint8 PatternChanged = 3;
 
-// Gaps between header elements in millimetres.
-const QSizeF ElementGap(1.0, 0.5);
+// Element types.
+constexpr quint8 ButtonType = 2;
+constexpr quint8 TextType = 10;
+constexpr quint8 FieldType = 11;
+
+constexpr qint32 FieldAnchorDefault = 99;
+constexpr int MenuFontIndex = -6;
+constexpr int CloseKeyFunction = 47;
+constexpr int SearchKeyFunction = 44;
+constexpr int FindNextKeyFunction = 45;
+constexpr int FindPreviousKeyFunction = 46;
+constexpr uchar WindowIconSymbol = 21;
 
 template <typename T>
 T readAt(const char *bytes, int offset)
@@ -100,50 +123,125 @@ void copyText(char *target, const char *source, int width)
     std::memcpy(target, source, size_t(width));
 }
 
+void emptyButtonRecord(char *record)
+{
+    std::memset(record, 0, InteractiveWindowHeader::ButtonRecordSize);
+    writeAt<quint32>(record, 0, InteractiveWindowHeader::ButtonRecordSize);
+    record[4] = 'g';
+    record[5] = 2;
+}
+
+void prepare(GElement *element)
+{
+    element->applyRecord();
+    element->refreshDesign();
+    element->applyPosition();
+}
+
 } // namespace
 
 InteractiveWindowHeader::InteractiveWindowHeader(uint windowNumber, GlobalContext *context,
                                                  bool noOwnButton, QWidget *parent)
     : QFrame(parent), m_windowNumber(windowNumber), m_context(context),
-      m_noOwnButton(noOwnButton), m_headerSizeHint(-1, 0), m_headerMinimumSizeHint(-1, 0),
-      m_elementGap(ElementGap)
+      m_noOwnButton(noOwnButton), m_headerSizeHint(-1, 0), m_headerMinimumSizeHint(-1, 0)
 {
     setFrameShape(QFrame::StyledPanel);
+    if (DynamicZWStyle *style = context ? context->getStyle() : nullptr)
+        setStyle(style);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAutoFillBackground(true);
+    m_elementGap = context ? context->headerElementGap() : QSizeF(1.0, 0.5);
     setMinimumWidth(1);
-    setMouseTracking(true);
-    m_focusManager = new FocusManager(context, this); // owned by the header
+    hide();
+
+    if (!noOwnButton) {
+        char record[ButtonRecordSize];
+        emptyButtonRecord(record);
+        record[ButtonDisplay] = char(DisplayIcon | DisplayFrame);
+        writeAt<qint32>(record, ButtonEvsub, OwnButtonEvsub);
+        m_ownButton = buttonFromRecord(record);
+        m_ownButton->setState(GKnopf::Disabled);
+        m_ownButton->setHidden(true);
+    }
+
+    m_focusManager = new FrameFocusManager(context, this); // owned by the header
+    connect(m_focusManager, &FocusManager::sendEvent, this, &InteractiveWindowHeader::sendEvent);
     m_focusManager->setObjectName(QStringLiteral("Header Fokusmanager evnr = ")
                                   + QString::number(windowNumber));
-    connect(m_focusManager, &FocusManager::sendEvent, this, &InteractiveWindowHeader::sendEvent);
-    if (context)
+
+    m_layout = new QHBoxLayout(this); // owned by the header
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+    m_elementWidget = new HeaderFocusWidget(windowNumber, context, this); // owned by the header
+    m_layout->addWidget(m_elementWidget);
+    m_focusManager->addLayout(0, m_elementWidget);
+    connect(m_elementWidget, &HeaderFocusWidget::sendEvent, this,
+            qOverload<bcallTyp>(&InteractiveWindowHeader::processFeldEvent));
+
+    m_titleElement = std::make_unique<GText>(context, -1);
+    m_titleElement->setValue<quint8>(GText::AlignmentByte, 1);
+    m_titleElement->setValue<qint8>(GText::FontIndexByte, -8);
+    m_titleElement->setValue<qint8>(GText::TextColorByte, -7);
+    m_titleElement->applyPosition();
+    m_titleElement->applyRecord();
+    m_titleElement->refreshDesign();
+
+    m_feldManager = new FeldManager(this); // owned by the header
+    connect(m_feldManager, qOverload<const bcallTyp &>(&FeldManager::sendEvent), this,
+            [this](const bcallTyp &event) { processFeldEvent(event); });
+    connect(m_feldManager, qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent),
+            this, [this](const bcallTyp &event, bool logText, const QString &label) {
+                processFeldEvent(event, logText, label);
+            });
+    connect(m_feldManager, &FeldManager::focusNext, m_focusManager,
+            qOverload<FocusInterface::SearchParameters>(&FrameFocusManager::focusNext));
+    connect(m_feldManager, &FeldManager::sendCompleterEvent, m_focusManager,
+            &FrameFocusManager::processCompleterEvent, Qt::QueuedConnection);
+
+    if (context) {
         connect(context, &GlobalContext::notifyIconReceived, this,
                 &InteractiveWindowHeader::processIconUpdate, Qt::UniqueConnection);
-    hide();
+        connect(context, &GlobalContext::notifyModelReceived, this,
+                [this](GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                       const QString &name) { processModelUpdate(type, change, name); });
+    }
 }
 
 InteractiveWindowHeader::~InteractiveWindowHeader()
 {
-    clearHeaderElements();
+    // The element widget and the managers forget the elements before they are released.
+    m_focusManager->clear();
+    m_elementWidget->clearElements();
+    m_feldManager->clear();
 }
 
-QFont InteractiveWindowHeader::titleFont() const
+QString InteractiveWindowHeader::text(int number) const
 {
-    return m_context ? m_context->font(m_titleFontIndex, -1) : font();
+    return m_context ? m_context->tr(number) : QString();
 }
 
-QFont InteractiveWindowHeader::buttonFont() const
+QString InteractiveWindowHeader::longText(int number) const
 {
-    return m_context ? m_context->font(GKnopf::DefaultFontIndex, -1) : font();
+    return m_context ? m_context->trl(number) : QString();
+}
+
+FocusManager *InteractiveWindowHeader::focusManager() const
+{
+    return m_focusManager;
+}
+
+std::unique_ptr<GKnopf> InteractiveWindowHeader::buttonFromRecord(const char *record) const
+{
+    auto button = std::make_unique<GKnopf>(record, m_context, -1);
+    button->setValue<quint8>(ButtonSource, m_eventSourceType);
+    prepare(button.get());
+    return button;
 }
 
 std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *entry, int n) const
 {
-    char record[ButtonRecordSize] = {};
-    writeAt<quint32>(record, 0, ButtonRecordSize);
-    record[4] = 'g';
-    record[5] = 2;
+    char record[ButtonRecordSize];
+    emptyButtonRecord(record);
     const quint16 flags = readAt<quint16>(entry, EntryFlags);
     quint8 display = DisplayFrame;
     if (flags & 0x02) {
@@ -165,7 +263,44 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *en
     record[ButtonKey] = entry[EntryKey];
     record[ButtonSource] = char(m_eventSourceType);
     writeAt<qint32>(record, ButtonEvsub, n);
-    return std::make_unique<GKnopf>(record, m_context, -1);
+    auto button = buttonFromRecord(record);
+    if (flags & 0x10)
+        button->setMenuIndicator(true);
+    return button;
+}
+
+std::unique_ptr<GKnopf> InteractiveWindowHeader::buildControlButton(quint8 symbol, float rotation,
+                                                                    qint32 evsub, int tooltip,
+                                                                    quint8 key) const
+{
+    char record[ButtonRecordSize];
+    emptyButtonRecord(record);
+    record[ButtonDisplay] = char(DisplaySymbol | DisplayFrame);
+    record[ButtonSymbol] = char(symbol);
+    record[ButtonSymbolFlags] = 3;
+    record[ButtonKey] = char(key);
+    writeAt<float>(record, ButtonRotation, rotation);
+    writeAt<qint32>(record, ButtonEvsub, evsub);
+    auto button = buttonFromRecord(record);
+    button->setRecordToolTip(text(tooltip));
+    return button;
+}
+
+void InteractiveWindowHeader::placeInRow(int index, GElement *element, int focusPlace)
+{
+    m_elementWidget->addElement(index, element);
+    if (element->recordType() == FieldType)
+        static_cast<GFeld *>(element)->installEventFilters(m_elementWidget);
+    m_focusManager->addElement(element, focusPlace);
+}
+
+void InteractiveWindowHeader::removeFromRow(int index)
+{
+    GElement *element = m_elementWidget->element(index);
+    if (!element)
+        return;
+    m_elementWidget->removeElement(index);
+    m_focusManager->removeElement(static_cast<FrameFocusInterface *>(element));
 }
 
 void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *buttons)
@@ -176,35 +311,70 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
     setTitelTexts(krsGlobals::readTextFieldUtf8(wwin + WwinTitle, 128),
                   krsGlobals::readTextFieldUtf8(wwin + WwinTooltip, 256));
     m_windowKind = readAt<qint8>(wwin, WwinKind);
+    int left = m_ownButtonShown ? 1 : 0;
+    if (m_searchButton)
+        placeInRow(SearchButtonIndex, m_searchButton.get(), -1);
+    if (m_searchField)
+        placeInRow(SearchFieldIndex, m_searchField.get(), -1);
     // The block holds twelve entries; a larger count from the wire must not read past them.
     const int count = buttons ? qMin<int>(readAt<quint8>(wwin, WwinButtonCount), MaxEntries) : 0;
-    int left = 0;
-    std::vector<std::unique_ptr<GKnopf>> right;
+    std::vector<GKnopf *> right;
     for (int n = 0; n < count; ++n) {
         const char *entry = buttons + n * EntrySize;
-        std::unique_ptr<GKnopf> button = buildEntryButton(entry, n);
-        if (readAt<quint16>(entry, EntryFlags) & 0x01) {
+        const quint16 flags = readAt<quint16>(entry, EntryFlags);
+        m_serverElements.push_back(buildEntryButton(entry, n));
+        auto *button = static_cast<GKnopf *>(m_serverElements.back().get());
+        if (flags & 0x02)
+            m_iconUsers.insert(button->iconName(0), button);
+        if (flags & 0x01) {
             ++left;
             m_elementIndexes.insert(n, left);
-            m_row[left].button = std::move(button);
+            placeInRow(left, button, left);
         } else {
-            right.push_back(std::move(button));
+            right.push_back(button);
         }
     }
     int index = m_titleIndex;
-    for (auto &button : right) {
+    for (GKnopf *button : right) {
         ++index;
         m_elementIndexes.insert(button->value<qint32>(ButtonEvsub), index);
-        m_row[index].button = std::move(button);
+        placeInRow(index, button, index);
     }
-    for (auto &entry : m_row) {
-        if (entry.second.button)
-            entry.second.hidden = entry.second.button->value<quint8>(ButtonState) == StateHidden;
+    if (readAt<quint32>(wwin, WwinNumber) == 0) {
+        const quint8 controls = readAt<quint8>(wwin, WwinControlFlags);
+        if (controls & 0x10) {
+            if (!m_minimiseButton)
+                m_minimiseButton = buildControlButton(2, 90.0f, MinimiseEvsub, 127, 0);
+            placeInRow(MinimiseIndex, m_minimiseButton.get(), -1);
+        }
+        if (controls & 0x08) {
+            if (!m_maximiseButton)
+                m_maximiseButton = buildControlButton(3, 0.0f, MaximiseEvsub, 128, 0);
+            placeInRow(MaximiseIndex, m_maximiseButton.get(), -1);
+        }
+        if (controls & 0x04) {
+            if (!m_closeButton)
+                m_closeButton = buildControlButton(11, 45.0f, CloseEvsub, 180, CloseKeyFunction);
+            placeInRow(CloseIndex, m_closeButton.get(), -1);
+        }
+        if (controls & 0x01) {
+            if (!m_ownButtonShown)
+                setOwnButtonVisible(true);
+            if (m_context) {
+                const QImage symbol = m_context->symbolImageColored(WindowIconSymbol, 0.0f, 1.0f,
+                                                                    QColor(), QColor());
+                setIcon(QIcon(QPixmap::fromImage(symbol)));
+            }
+        } else {
+            const QString icon = krsGlobals::readTextField(wwin + WwinIconName, 32);
+            if (!icon.isEmpty() && !m_ownButtonShown)
+                setOwnButtonVisible(true);
+            setWindowIcon(icon);
+        }
     }
-    const quint8 frameFlags = readAt<quint8>(wwin, WwinFrameFlags);
-    Q_UNUSED(WwinNumber)
     reorderElements();
     calculateSizeHint();
+    const quint8 frameFlags = readAt<quint8>(wwin, WwinFrameFlags);
     if (!(frameFlags & 0x01) && count == 0)
         m_headerFlags = 0;
     else
@@ -213,97 +383,129 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
 
 void InteractiveWindowHeader::clearHeaderElements()
 {
-    if (m_focusManager)
-        m_focusManager->clear();
-    m_row.clear();
+    m_focusManager->clearElements();
+    m_focusManager->addLayout(0, m_elementWidget);
+    m_elementWidget->clearElements();
     m_elementIndexes.clear();
+    // The entry buttons and the server's fields are no longer used: released here.
+    for (const auto &element : m_serverElements) {
+        if (element->recordType() == FieldType)
+            m_feldManager->removeFeld(element->gpos()->evsub);
+    }
+    m_serverElements.clear();
     m_titleIndex = DefaultTitleIndex;
-    m_row[m_titleIndex];
-    if (m_shownTitle.isEmpty())
+    m_elementWidget->addElement(m_titleIndex, m_titleElement.get());
+    m_iconUsers.clear();
+    if (!m_iconName.isEmpty() && m_ownButton)
+        m_iconUsers.insert(m_iconName, m_ownButton.get());
+    if (m_searchButton)
+        m_iconUsers.insert(m_searchButton->iconName(0), m_searchButton.get());
+    if (m_ownButtonShown && m_ownButton) {
+        m_elementWidget->addElement(OwnButtonIndex, m_ownButton.get());
+        m_focusManager->addElement(m_ownButton.get(), 0);
+    }
+    if (m_titleElement->textContent().isEmpty())
         hide();
+}
+
+QString InteractiveWindowHeader::shownTitle() const
+{
+    return m_titleElement->textContent();
 }
 
 QList<int> InteractiveWindowHeader::rowIndexes() const
 {
-    QList<int> indexes;
-    for (const auto &entry : m_row)
-        indexes.append(entry.first);
-    return indexes;
+    return m_elementWidget->elements().keys();
+}
+
+GElement *InteractiveWindowHeader::elementAt(int index) const
+{
+    return m_elementWidget->element(index);
 }
 
 int InteractiveWindowHeader::evsubAt(int index) const
 {
-    const GKnopf *button = buttonAt(index);
-    return button ? button->value<qint32>(ButtonEvsub) : -1;
+    const GElement *element = elementAt(index);
+    if (!element || element == m_titleElement.get())
+        return -1;
+    return element->gpos()->evsub;
 }
 
 const GKnopf *InteractiveWindowHeader::buttonAt(int index) const
 {
-    const auto it = m_row.find(index);
-    return it == m_row.end() ? nullptr : it->second.button.get();
+    const GElement *element = elementAt(index);
+    return element && element->recordType() == ButtonType ? static_cast<const GKnopf *>(element)
+                                                          : nullptr;
 }
 
 QRect InteractiveWindowHeader::elementRect(int index) const
 {
-    const auto it = m_row.find(index);
-    if (it == m_row.end() || !m_context)
+    const GElement *element = elementAt(index);
+    if (!element)
         return QRect();
-    const QRectF &mm = it->second.rectMm;
-    return QRect(m_context->mmToPixelX(mm.x()), m_context->mmToPixelY(mm.y()),
-                 m_context->mmToPixelX(mm.width()), m_context->mmToPixelY(mm.height()));
+    return element->pixelRect().translated(m_elementWidget->pos());
 }
 
-QSizeF InteractiveWindowHeader::elementSizeMm(const Element &element) const
+GElement *InteractiveWindowHeader::rowElement(qint32 evsub, quint8 type) const
 {
-    if (!m_context)
-        return QSizeF();
-    const QFontMetrics titleMetrics(titleFont());
-    const double height = m_context->pixelToMmY(titleMetrics.height()) + 2 * m_elementGap.height();
-    if (!element.button)
-        return QSizeF(m_context->pixelToMmX(titleMetrics.horizontalAdvance(m_shownTitle)), height);
-    const quint8 display = element.button->value<quint8>(ButtonDisplay);
-    double width = 0.0;
-    if (display & (DisplayIcon | DisplaySymbol))
-        width += height;
-    if (display & DisplayCaption) {
-        const QFontMetrics metrics(buttonFont());
-        width += m_context->pixelToMmX(metrics.horizontalAdvance(element.button->caption())
-                                       + metrics.averageCharWidth());
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        if (element->recordType() == type && element != m_titleElement.get()
+            && element->gpos()->evsub == evsub) {
+            return element;
+        }
     }
-    return QSizeF(qMax(width, height), height);
+    return nullptr;
+}
+
+double InteractiveWindowHeader::elementWidthMm(const GElement *element) const
+{
+    return m_context ? m_context->pixelToMmX(element->pixelRect().width()) : 0.0;
+}
+
+double InteractiveWindowHeader::elementHeightMm(const GElement *element) const
+{
+    return m_context ? m_context->pixelToMmY(element->pixelRect().height()) : 0.0;
 }
 
 void InteractiveWindowHeader::reorderElements()
 {
     if (!m_context)
         return;
-    double right = m_context->pixelToMmX(width());
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    double right = m_context->pixelToMmX(m_elementWidget->width() > 0 ? m_elementWidget->width()
+                                                                      : contentsRect().width());
     double left = m_elementGap.width();
     const double y = m_elementGap.height();
-    for (auto it = m_row.begin(); it != m_row.end() && it->first < m_titleIndex; ++it) {
-        if (it->second.hidden)
+    for (auto it = row.cbegin(); it != row.cend() && it.key() < m_titleIndex; ++it) {
+        if (it.value()->isElementHidden())
             continue;
-        const QSizeF size = elementSizeMm(it->second);
-        it->second.rectMm = QRectF(QPointF(left, y), size);
-        left += m_elementGap.width() + size.width();
+        double x = left;
+        double top = y;
+        it.value()->updatePosition(&x, &top);
+        left += m_elementGap.width() + elementWidthMm(it.value());
     }
-    const int smallest = m_row.empty() ? 0 : m_row.begin()->first;
-    for (auto it = m_row.end(); it != m_row.begin();) {
+    // The smallest index always lies left of the title.
+    for (auto it = row.cend(); it != row.cbegin();) {
         --it;
-        if (it->first <= m_titleIndex || it->first == smallest)
+        if (it.key() <= m_titleIndex || it == row.cbegin())
             break;
-        if (it->second.hidden)
+        if (it.value()->isElementHidden())
             continue;
-        const QSizeF size = elementSizeMm(it->second);
-        right -= m_elementGap.width() + size.width();
-        it->second.rectMm = QRectF(QPointF(right, y), size);
+        right -= m_elementGap.width() + elementWidthMm(it.value());
+        double x = right;
+        double top = y;
+        it.value()->updatePosition(&x, &top);
     }
-    auto title = m_row.find(m_titleIndex);
-    if (title != m_row.end() && !title->second.hidden && !m_shownTitle.isEmpty()) {
-        const QSizeF size = elementSizeMm(title->second);
-        title->second.rectMm = QRectF(left, y, qMax(0.0, right - left - m_elementGap.width()), size.height());
+    GText *title = m_titleElement.get();
+    if (!title->isElementHidden() && !title->textContent().isEmpty()) {
+        title->setLogicalWidth(qMax(0.0, right - left - m_elementGap.width()));
+        title->updateGeometry();
+        double x = left;
+        double top = y;
+        title->updatePosition(&x, &top);
     }
-    update();
+    m_elementWidget->update();
 }
 
 void InteractiveWindowHeader::calculateSizeHint()
@@ -313,16 +515,15 @@ void InteractiveWindowHeader::calculateSizeHint()
     double sum = 0.0;
     double maxHeight = 0.0;
     int textWidth = 0;
-    for (const auto &entry : m_row) {
-        const Element &element = entry.second;
-        if (element.hidden)
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        if (element->isElementHidden())
             continue;
-        const QSizeF size = elementSizeMm(element);
-        if (!element.button)
-            textWidth = m_context->mmToPixelX(size.width());
+        if (element->recordType() == TextType)
+            textWidth = element->pixelRect().width();
         else
-            sum += m_elementGap.width() + size.width();
-        maxHeight = qMax(maxHeight, size.height());
+            sum += m_elementGap.width() + elementWidthMm(element);
+        maxHeight = qMax(maxHeight, elementHeightMm(element));
     }
     m_headerSizeHint = QSize(-1, m_context->mmToPixelY(2 * m_elementGap.height() + maxHeight));
     m_headerMinimumSizeHint = QSize(textWidth + m_context->mmToPixelX(sum), m_headerSizeHint.height());
@@ -333,94 +534,210 @@ bool InteractiveWindowHeader::processButtonState(const char *gknopfsta)
 {
     if (!gknopfsta)
         return false;
-    const qint32 evsub = readAt<qint32>(gknopfsta, StateButton);
-    for (auto &entry : m_row) {
-        Element &element = entry.second;
-        if (element.button && element.button->value<qint32>(ButtonEvsub) == evsub) {
-            const quint8 state = readAt<quint8>(gknopfsta, StateValue);
-            element.button->setValue<quint8>(ButtonState, state);
-            const bool hidden = state == StateHidden;
-            if (hidden != element.hidden) {
-                element.hidden = hidden;
-                reorderElements();
-                calculateSizeHint();
-            }
-            update();
-            return true;
-        }
-    }
-    return false;
+    auto *button = static_cast<GKnopf *>(rowElement(readAt<qint32>(gknopfsta, StateButton), ButtonType));
+    if (!button)
+        return false;
+    button->setState(readAt<quint8>(gknopfsta, StateValue));
+    button->applyStateStyle();
+    reorderElements();
+    calculateSizeHint();
+    update();
+    return true;
 }
 
 bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &errMessage)
 {
-    Q_UNUSED(errMessage)
     if (!package || package->cmgr() != 'g')
         return false;
-    // Button change records replace the header button of the same evsub.
-    if (package->cmd() == 2 && package->value<quint8>(8) == 3) {
-        const qint32 evsub = package->value<qint32>(ButtonEvsub);
-        const auto index = m_elementIndexes.constFind(evsub);
-        if (index == m_elementIndexes.constEnd() || m_row.count(*index) == 0)
-            return false;
-        Element &element = m_row[*index];
-        element.button = std::make_unique<GKnopf>(package->getPackage(), m_context, -1);
-        element.button->setValue<quint8>(ButtonSource, m_eventSourceType);
-        element.hidden = element.button->value<quint8>(ButtonState) == StateHidden;
+    const QString noField = m_context ? m_context->msgNoMainWindow(QStringLiteral("Titelzeile"),
+                                                                   m_windowNumber,
+                                                                   QStringLiteral("gfeld"))
+                                      : QString();
+    switch (package->cmd()) {
+    case FieldType: {
+        auto *newer = dynamic_cast<GFeld *>(package);
+        if (package->value<quint8>(FieldFunction) == 2) {
+            GElement *field = rowElement(package->value<qint32>(FieldEvsub), FieldType);
+            if (!field || !newer) {
+                errMessage = noField;
+                return false;
+            }
+            QString log;
+            if (field->updateFromElement(newer, &log))
+                reorderElements();
+            update();
+            return true;
+        }
+        // The header keeps a copy of its own; the record stays with its sender.
+        auto field = std::make_unique<GFeld>(package->getPackage(), m_context, m_appId);
+        prepare(field.get());
+        field->setIndent(m_elementGap.width());
+        field->setParentWidget(m_elementWidget);
+        qint32 anchor = FieldAnchorDefault;
+        const bc_gpos *block = field->gpos();
+        if (block->pos == bc_gpos::ChildPosition)
+            anchor = block->layind;
+        int index = -1;
+        const QMap<int, GElement *> row = m_elementWidget->elements();
+        const auto anchored = m_elementIndexes.constFind(anchor);
+        if (anchored != m_elementIndexes.constEnd() && row.contains(*anchored)) {
+            // Everything from the anchor on moves one place to the right.
+            index = *anchored;
+            for (auto it = row.cend(); it != row.cbegin();) {
+                --it;
+                if (it.key() < index)
+                    break;
+                m_elementWidget->removeElement(it.key());
+                m_elementWidget->addElement(it.key() + 1, it.value());
+                if (it.value() != m_titleElement.get()) {
+                    const qint32 evsub = it.value()->gpos()->evsub;
+                    if (m_elementIndexes.value(evsub, -100) == it.key())
+                        m_elementIndexes[evsub] = it.key() + 1;
+                }
+            }
+            if (index <= m_titleIndex)
+                ++m_titleIndex;
+        } else {
+            // After the highest evsub up to 99; without one, after the last left element.
+            int highest = -1;
+            for (auto it = m_elementIndexes.cbegin(); it != m_elementIndexes.cend(); ++it) {
+                if (it.key() <= FieldAnchorDefault)
+                    highest = it.value();
+            }
+            if (highest < 0) {
+                highest = 0;
+                for (auto it = row.cbegin(); it != row.cend() && it.key() < m_titleIndex; ++it)
+                    highest = qMax(highest, it.key());
+            }
+            index = highest + 1;
+            // A taken index is not overwritten: the next free one above it.
+            while (m_elementWidget->element(index))
+                ++index;
+            if (index == m_titleIndex) {
+                ++index;
+                while (m_elementWidget->element(index))
+                    ++index;
+            }
+        }
+        m_elementIndexes.insert(field->gpos()->evsub, index);
+        GFeld *raw = field.get();
+        m_serverElements.push_back(std::move(field));
+        placeInRow(index, raw, -1);
         reorderElements();
-        calculateSizeHint();
+        update();
+        m_feldManager->addFeld(raw);
         return true;
     }
-    return false;
+    case ButtonType: {
+        auto *newer = dynamic_cast<GElement *>(package);
+        if (!newer || !newer->isChangeRecord())
+            return false;
+        GElement *button = rowElement(package->value<qint32>(ButtonEvsub), ButtonType);
+        if (!button)
+            return false;
+        QString log;
+        const bool changed = button->updateFromElement(newer, &log);
+        static_cast<GKnopf *>(button)->setValue<quint8>(ButtonSource, m_eventSourceType);
+        reorderElements();
+        calculateSizeHint();
+        update();
+        return changed;
+    }
+    case 12: {
+        auto *field = static_cast<GFeld *>(rowElement(package->value<qint32>(FeldtxEvsub), FieldType));
+        if (!field) {
+            errMessage = noField;
+            return false;
+        }
+        bool focusIt = false;
+        if (field->applyFeldtx(*package, &focusIt))
+            reorderElements();
+        m_feldManager->trackFieldEcho(field->gpos()->evsub);
+        update();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void InteractiveWindowHeader::setTitleFont(int fontIndex)
 {
-    m_titleFontIndex = fontIndex;
-    reorderElements();
+    m_titleElement->setValue<qint8>(GText::FontIndexByte, qint8(fontIndex));
+    m_titleElement->updateFonts();
+    m_titleElement->updateGeometry();
     calculateSizeHint();
+}
+
+void InteractiveWindowHeader::applyTitleText()
+{
+    m_titleElement->setTextContent(isVisible() && m_embedded ? QString() : m_titleText);
+    m_titleElement->updateGeometry();
 }
 
 void InteractiveWindowHeader::setTitelTexts(QString text, QString tooltip)
 {
     m_titleText = text;
-    m_shownTitle = isVisible() && m_embedded ? QString() : text;
+    applyTitleText();
     reorderElements();
+    update();
     if (!tooltip.isEmpty())
         setTitelTooltip(tooltip);
     else
-        emit notifyHeaderTextsChanged(m_windowNumber, text, m_titleTooltip);
+        emit notifyHeaderTextsChanged(m_windowNumber, text, titelTooltip());
 }
 
 void InteractiveWindowHeader::setTitelTooltip(QString tooltip)
 {
-    m_titleTooltip = tooltip;
-    emit notifyHeaderTextsChanged(m_windowNumber, m_shownTitle, tooltip);
+    m_titleElement->setToolTip(tooltip);
+    emit notifyHeaderTextsChanged(m_windowNumber, m_titleElement->textContent(), tooltip);
+}
+
+QString InteractiveWindowHeader::titelTooltip() const
+{
+    return m_titleElement->toolTipText();
 }
 
 void InteractiveWindowHeader::setWindowIcon(QString iconName)
 {
     m_iconName = iconName;
-    if (iconName.isEmpty() || !m_context || !m_context->getIconContainer()) {
+    if (m_ownButton)
+        m_ownButton->setIconName(0, iconName);
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (iconName.isEmpty() || !icons) {
         setIcon(QIcon());
         return;
     }
-    setIcon(m_context->getIconContainer()->iconWithContext(
-        iconName, QStringLiteral("Windowheader, evnr= ") + QString::number(m_windowNumber)));
+    if (m_ownButton && !m_iconUsers.contains(iconName, m_ownButton.get()))
+        m_iconUsers.insert(iconName, m_ownButton.get());
+    setIcon(icons->iconWithContext(iconName, QStringLiteral("Windowheader, evnr= ")
+                                                 + QString::number(m_windowNumber)));
 }
 
 void InteractiveWindowHeader::setIcon(const QIcon &icon)
 {
     m_icon = icon;
-    update();
+    if (m_ownButton) {
+        m_ownButton->setImage(icon.pixmap(256, 256).toImage());
+        update();
+    }
     emit notyfyHeaderIconChanged();
 }
 
 void InteractiveWindowHeader::processIconUpdate(QString iconName)
 {
-    if (!iconName.isEmpty() && iconName == m_iconName)
-        setWindowIcon(iconName);
-    update();
+    const QList<GKnopf *> users = m_iconUsers.values(iconName);
+    for (GKnopf *button : users) {
+        if (button == m_ownButton.get()) {
+            IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+            if (icons)
+                setIcon(icons->iconWithContext(iconName, QStringLiteral("Windowheader, evnr= ")
+                                                             + QString::number(m_windowNumber)));
+        } else {
+            button->loadIconImage();
+        }
+    }
+    m_elementWidget->update();
 }
 
 QString InteractiveWindowHeader::tabName(QString defaultName) const
@@ -435,22 +752,38 @@ void InteractiveWindowHeader::setHeaderMode(int mode)
 
 void InteractiveWindowHeader::updateElementColors()
 {
-    update();
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row)
+        element->updateColors();
+    m_elementWidget->update();
 }
 
 void InteractiveWindowHeader::recalculateElements()
 {
-    m_elementGap = ElementGap;
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        element->updateFrameStyle();
+        element->updateGeometry();
+    }
+    if (m_context)
+        m_elementGap = m_context->headerElementGap();
     reorderElements();
     calculateSizeHint();
-    update();
+    m_elementWidget->update();
 }
 
 void InteractiveWindowHeader::updateElementFonts()
 {
-    reorderElements();
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        element->updateFonts();
+        element->updateGeometry();
+    }
+    if (m_windowMenu && m_context)
+        m_windowMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
     calculateSizeHint();
-    update();
+    reorderElements();
+    m_elementWidget->update();
 }
 
 void InteractiveWindowHeader::setEventSourceType(uchar type)
@@ -458,9 +791,10 @@ void InteractiveWindowHeader::setEventSourceType(uchar type)
     if (type == m_eventSourceType)
         return;
     m_eventSourceType = type;
-    for (auto &entry : m_row) {
-        if (entry.second.button)
-            entry.second.button->setValue<quint8>(ButtonSource, type);
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        if (element->recordType() == ButtonType)
+            static_cast<GKnopf *>(element)->setValue<quint8>(ButtonSource, type);
     }
 }
 
@@ -477,53 +811,218 @@ void InteractiveWindowHeader::adjustRenderRecords(ZWQobject &frame, ZWQobject &p
 void InteractiveWindowHeader::setEmbedded(bool embedded)
 {
     if (embedded)
-        m_shownTitle.clear();
+        m_titleElement->setTextContent(QString());
     else if (m_embedded)
-        m_shownTitle = m_titleText;
+        m_titleElement->setTextContent(m_titleText);
+    m_titleElement->updateGeometry();
     m_embedded = embedded;
-    auto title = m_row.find(m_titleIndex);
-    if (title != m_row.end())
-        title->second.hidden = embedded;
+    for (GElement *element : {static_cast<GElement *>(m_titleElement.get()),
+                              static_cast<GElement *>(m_minimiseButton.get()),
+                              static_cast<GElement *>(m_maximiseButton.get()),
+                              static_cast<GElement *>(m_closeButton.get())}) {
+        if (element)
+            element->setHidden(embedded);
+    }
     reorderElements();
 }
 
-int InteractiveWindowHeader::elementAt(const QPoint &pos) const
+void InteractiveWindowHeader::setWindowNumber(uint windowNumber)
 {
-    for (const auto &entry : m_row) {
-        if (!entry.second.hidden && elementRect(entry.first).contains(pos))
-            return entry.first;
-    }
-    return -1;
+    m_windowNumber = windowNumber;
+    m_elementWidget->setWindowNumber(windowNumber);
 }
 
-void InteractiveWindowHeader::mouseReleaseEvent(QMouseEvent *event)
+void InteractiveWindowHeader::setFocusSuspended(bool suspended)
 {
-    QFrame::mouseReleaseEvent(event);
-    const int index = elementAt(event->pos());
-    const GKnopf *button = buttonAt(index);
-    if (!button || button->value<quint8>(ButtonState) == StateDisabled)
+    m_focusManager->setSuspended(suspended);
+    m_elementWidget->setFocusSuspended(suspended);
+}
+
+void InteractiveWindowHeader::setOwnButtonVisible(bool visible)
+{
+    if (!m_ownButton || visible == m_ownButtonShown)
         return;
+    m_ownButtonShown = visible;
+    if (visible) {
+        m_ownButton->setHidden(false);
+        m_elementWidget->addElement(OwnButtonIndex, m_ownButton.get());
+        m_focusManager->addElement(m_ownButton.get(), 0);
+    } else {
+        m_ownButton->setHidden(true);
+        m_elementWidget->removeElement(OwnButtonIndex);
+        m_focusManager->removeElement(static_cast<FrameFocusInterface *>(m_ownButton.get()));
+    }
+}
+
+void InteractiveWindowHeader::addWindowMenuAction(QAction *action)
+{
+    if (m_windowMenu)
+        m_windowMenu->addActionSorted(action, false);
+}
+
+void InteractiveWindowHeader::fillControlEntries(bool withShortcut)
+{
+    QWidget *receiver = parentWidget();
+    const struct
+    {
+        GKnopf *button;
+        int text;
+        const char *slot;
+    } controls[] = {{m_minimiseButton.get(), 127, SLOT(showMinimized())},
+                    {m_maximiseButton.get(), 128, SLOT(showMaximized())},
+                    {m_closeButton.get(), 180, SLOT(close())}};
+    for (const auto &control : controls) {
+        if (!control.button)
+            continue;
+        auto *action = new QAction(control.button->imageIcon(), text(control.text), m_windowMenu); // owned by the menu
+        if (receiver)
+            connect(action, SIGNAL(triggered()), receiver, control.slot);
+        m_windowMenu->addActionSorted(action, false);
+        if (withShortcut && control.button == m_closeButton.get())
+            m_windowMenu->setShortcutIndex(m_windowMenu->actions().size() - 1, CloseKeyFunction);
+    }
+}
+
+void InteractiveWindowHeader::buildWindowMenu(bool create)
+{
+    if (create) {
+        if (!m_windowMenu) {
+            m_windowMenu = new Menu(m_context, this); // owned by the header
+            if (m_context)
+                m_windowMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
+        }
+        fillControlEntries(true);
+        const struct
+        {
+            QAction **action;
+            int text;
+            const char *icon;
+            void (InteractiveWindowHeader::*slot)();
+        } entries[] = {
+            {&m_screenshotAction, 197, ":/icons/ansicht", &InteractiveWindowHeader::processHardcopy},
+            {&m_manualAction, 198, ":/icons/hilfe", &InteractiveWindowHeader::processHelp3},
+            {&m_tipsAction, 199, ":/icons/info", &InteractiveWindowHeader::processHelp4},
+            {&m_changesAction, 200, ":/icons/aenderungen", &InteractiveWindowHeader::processHelp8},
+        };
+        for (const auto &entry : entries) {
+            *entry.action = new QAction(QIcon(QString::fromLatin1(entry.icon)), text(entry.text), this); // owned by the header
+            (*entry.action)->setToolTip(longText(entry.text));
+            connect(*entry.action, &QAction::triggered, this, entry.slot);
+            m_windowMenu->addActionSorted(*entry.action, false);
+        }
+        if (m_ownButton) {
+            m_ownButton->setMenuIndicator(true);
+            m_ownButton->setFlat(false);
+            m_ownButton->setRecordToolTip(text(65));
+            m_ownButton->setState(GKnopf::Normal);
+        }
+    } else if (m_ownButton) {
+        m_ownButton->setFlat(true);
+        m_ownButton->setMenuIndicator(false);
+        m_ownButton->setRecordToolTip(QString());
+        m_ownButton->setState(GKnopf::Disabled);
+    }
+    refreshOwnButtonLook();
+}
+
+void InteractiveWindowHeader::refreshOwnButtonLook()
+{
+    if (!m_ownButton)
+        return;
+    m_ownButton->applyStateStyle();
+    m_ownButton->updateGeometry();
+    reorderElements();
+}
+
+void InteractiveWindowHeader::showWindowMenu(QPoint pos)
+{
+    if (!m_windowMenu)
+        return;
+    m_windowMenu->move(pos);
+    m_windowMenu->exec(pos);
+}
+
+void InteractiveWindowHeader::sendHelpRequest(uint kind)
+{
     bcallTyp record;
-    char *bytes = record.bytes;
+    std::memset(record.bytes, 0, EventSize);
     record.setHeader(EventSize, 'e', 2);
-    const qint32 evsub = button->value<qint32>(ButtonEvsub);
-    const qint32 layout = button->value<qint32>(ButtonLayout);
-    writeAt<quint32>(bytes, EventWindow, m_windowNumber);
-    writeAt<qint32>(bytes, EventSub, evsub);
-    writeAt<quint8>(bytes, EventSource, button->value<quint8>(ButtonSource));
-    writeAt<quint8>(bytes, EventText, 3);
-    writeAt<quint8>(bytes, EventKind, HeaderClickKind);
-    writeAt<qint32>(bytes, EventLayout, layout);
-    writeAt<quint32>(bytes, EventReleaseWindow, m_windowNumber);
-    const quint8 mouseButton = event->button() == Qt::LeftButton ? 1
-        : event->button() == Qt::RightButton                   ? 2
-                                                                : 3;
-    writeAt<quint8>(bytes, EventButton, mouseButton);
-    writeAt<qint32>(bytes, EventSub2, evsub);
-    writeAt<qint32>(bytes, EventLayout2, layout);
-    writeAt<double>(bytes, EventX, event->globalPos().x());
-    writeAt<double>(bytes, EventY, event->globalPos().y());
-    processFeldEvent(record);
+    writeAt<quint32>(record.bytes, EventWindow, m_windowNumber);
+    writeAt<quint32>(record.bytes, EventSub, kind);
+    record.bytes[EventKind] = char(HelpEventKind);
+    if (m_windowNumber != 0) {
+        krsGlobals::writeTextField(m_context ? m_context->getAppName(int(m_windowNumber)) : QString(),
+                                   record.bytes + EventTextField, 256);
+        emit sendEvent(record);
+        return;
+    }
+    krsGlobals::writeTextField(QStringLiteral("krs"), record.bytes + EventTextField, 256);
+    // The connection of the header's own program: another program's may be closed or foreign.
+    NetworkApp *app = m_context ? m_context->networkApp(uint(m_appId)) : nullptr;
+    Communicator *connection = app ? app->communicator() : nullptr;
+    if (!connection) {
+        if (m_context)
+            emit m_context->showIssue(InteractionModel(201, krsGlobals::Warning));
+        return;
+    }
+    disconnect(this, &InteractiveWindowHeader::sendPackage, nullptr, nullptr);
+    connect(this, &InteractiveWindowHeader::sendPackage, connection,
+            qOverload<bcallTyp>(&Communicator::sendPackage), Qt::QueuedConnection);
+    emit sendPackage(record);
+}
+
+void InteractiveWindowHeader::processHardcopy()
+{
+    QString error;
+    playSound(QStringLiteral("camera-shutter"), error);
+    const int m = m_context ? m_context->mmToPixelX(m_context->screenshotMargin() + 1.0) : 0;
+    QWidget *target = parentWidget() ? parentWidget() : this;
+    const QPixmap whole = target->grab();
+    const QPixmap cropped = whole.copy(m, m, whole.width() - 2 * m - 1, whole.height() - 2 * m - 1);
+    QApplication::clipboard()->setPixmap(cropped);
+}
+
+void InteractiveWindowHeader::toggleButtonSymbols(uint evsub)
+{
+    if (!m_maximiseButton || evsub != MaximiseEvsub)
+        return;
+    if (m_maximiseButton->value<quint8>(ButtonSymbolFlags) & 0x01) {
+        m_maximiseButton->setValue<quint8>(ButtonSymbolFlags, 2);
+        m_maximiseButton->setRecordToolTip(text(129));
+    } else {
+        m_maximiseButton->setValue<quint8>(ButtonSymbolFlags, 3);
+        m_maximiseButton->setRecordToolTip(text(128));
+    }
+    m_maximiseButton->loadIconImage();
+    m_elementWidget->update();
+}
+
+void InteractiveWindowHeader::processModelUpdate(GlobalContext::ContextModelType modelType,
+                                                 GlobalContext::ContextChangeType changeType,
+                                                 QString dataName)
+{
+    Q_UNUSED(dataName)
+    processModelUpdate(modelType, changeType);
+}
+
+void InteractiveWindowHeader::processModelUpdate(GlobalContext::ContextModelType modelType,
+                                                 GlobalContext::ContextChangeType changeType)
+{
+    Q_UNUSED(changeType)
+    // Model 9 is the text tables: the texts of the window controls follow the language.
+    if (int(modelType) != 9)
+        return;
+    if (m_minimiseButton)
+        m_minimiseButton->setRecordToolTip(text(127));
+    if (m_maximiseButton)
+        m_maximiseButton->setRecordToolTip(text(128));
+    if (m_closeButton)
+        m_closeButton->setRecordToolTip(text(180));
+    if (m_ownButton && m_windowMenu) {
+        m_windowMenu->clear();
+        fillControlEntries(false);
+        m_ownButton->setRecordToolTip(text(65));
+    }
 }
 
 void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QString idString)
@@ -533,7 +1032,33 @@ void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QSt
         return;
     }
     const qint32 evsub = readAt<qint32>(event.bytes, EventSub);
-    if (evsub != 100 && evsub != 102 && m_context && m_context->getLogger()) {
+    const QPoint at(int(readAt<double>(event.bytes, EventX)), int(readAt<double>(event.bytes, EventY)));
+    switch (evsub) {
+    case SearchButtonEvsub:
+        if (m_searchButton && m_searchButton->state() == GKnopf::Pressed)
+            showSearchMenu(at);
+        else if (m_searchButton)
+            showSearchField(true);
+        return;
+    case SearchFieldEvsub:
+        if (quint8(event.bytes[EventKind]) == PatternChanged)
+            emit searchPatternChanged(krsGlobals::readTextField(event.bytes + EventTextField, 256));
+        return;
+    case MinimiseEvsub:
+    case CloseEvsub:
+        emit notifyHeaderButtonTriggered(event);
+        return;
+    case MaximiseEvsub:
+        toggleButtonSymbols(MaximiseEvsub);
+        emit notifyHeaderButtonTriggered(event);
+        return;
+    case OwnButtonEvsub:
+        showWindowMenu(at);
+        return;
+    default:
+        break;
+    }
+    if (m_context && m_context->getLogger()) {
         QString line = QStringLiteral("header-gelement send eevent: evnr = %1, evsub = %2")
                            .arg(readAt<quint32>(event.bytes, EventWindow))
                            .arg(evsub);
@@ -551,23 +1076,186 @@ void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QSt
     emit notifyHeaderButtonTriggered(event);
 }
 
+void InteractiveWindowHeader::buildSearchButton()
+{
+    char record[ButtonRecordSize];
+    emptyButtonRecord(record);
+    record[ButtonDisplay] = char(DisplayIcon | DisplayFrame);
+    record[ButtonKey] = char(SearchKeyFunction);
+    writeAt<qint32>(record, ButtonEvsub, SearchButtonEvsub);
+    const QString name = QStringLiteral("suchen_filtern_lokal");
+    krsGlobals::writeTextField(name, record + ButtonIconName, 32);
+    m_searchButton = buttonFromRecord(record);
+    m_searchButton->setRecordToolTip(text(320));
+    if (IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr)
+        m_searchButton->setImage(icons->icon(name).pixmap(64, 64).toImage());
+    m_iconUsers.insert(name, m_searchButton.get());
+}
+
+void InteractiveWindowHeader::buildSearchField()
+{
+    m_searchField = std::make_unique<GFeld>(m_context, m_appId);
+    char *record = m_searchField->getPackage();
+    record[9] = 4;
+    record[10] = 2;
+    record[11] = 1;
+    record[13] = 16;
+    record[15] = 1;
+    record[22] = 15;
+    record[23] = 1;
+    record[204] = 'X';
+    writeAt<qint32>(record, FieldEvsub, SearchFieldEvsub);
+    krsGlobals::writeTextField(text(319), record + FieldShortText, 64);
+    m_searchField->setText(5, 0, text(319));
+    prepare(m_searchField.get());
+    m_searchField->setIndent(m_elementGap.width());
+    m_searchField->setParentWidget(m_elementWidget);
+}
+
+void InteractiveWindowHeader::createSearchField()
+{
+    if (!m_searchButton) {
+        buildSearchButton();
+        placeInRow(SearchButtonIndex, m_searchButton.get(), -1);
+    }
+    if (m_searchField)
+        return;
+    buildSearchField();
+    placeInRow(SearchFieldIndex, m_searchField.get(), -1);
+    m_feldManager->addFeld(m_searchField.get());
+    if (!m_searchText.isEmpty())
+        processSearchPatternChanged(m_searchText);
+    reorderElements();
+}
+
+void InteractiveWindowHeader::showSearchField(bool show)
+{
+    if (!m_searchButton)
+        return;
+    if (show) {
+        if (m_searchField) {
+            m_searchField->setValue<quint8>(23, 0);
+            m_searchField->applyRecord();
+            m_searchField->setHidden(false);
+            m_searchField->updateGeometry();
+        }
+        m_searchButton->setState(GKnopf::Pressed);
+        m_searchButton->setMenuIndicator(true);
+        m_searchButton->updateGeometry();
+        emit searchStateChanged(SearchInterface::SearchOn);
+        emit searchModeChanged(m_filterMode ? SearchInterface::Filter : SearchInterface::Search);
+        if (m_searchField && !m_searchField->inputText().isEmpty())
+            emit searchPatternChanged(m_searchField->inputText());
+    } else {
+        if (m_searchField) {
+            m_searchField->setValue<quint8>(23, 1);
+            m_searchField->setHidden(true);
+        }
+        m_searchButton->setMenuIndicator(false);
+        m_searchButton->updateGeometry();
+        m_searchButton->setState(GKnopf::Normal);
+        emit searchStateChanged(SearchInterface::SearchOff);
+    }
+    m_searchButton->applyStateStyle();
+    reorderElements();
+    m_elementWidget->update();
+}
+
+void InteractiveWindowHeader::showSearchMenu(QPoint pos)
+{
+    delete m_searchMenu;
+    m_searchMenu = new Menu(m_context, this); // owned by the header
+    if (m_context)
+        m_searchMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
+    connect(m_searchMenu, &QMenu::triggered, this, &InteractiveWindowHeader::processSearchAction);
+    const auto add = [this](const QString &label, const QString &tip, int data, bool checkable,
+                            bool checked, int shortcut) {
+        auto *action = new QAction(label, m_searchMenu); // owned by the menu
+        action->setToolTip(tip);
+        action->setData(data);
+        action->setCheckable(checkable);
+        action->setChecked(checked);
+        m_searchMenu->addActionSorted(action, false);
+        if (shortcut)
+            m_searchMenu->setShortcutIndex(m_searchMenu->actions().size() - 1, shortcut);
+    };
+    add(text(324), longText(324), 4, false, false, 0);
+    add(text(321), longText(321), 0, true, m_filterMode, 0);
+    add(text(326), longText(326), 1, true, m_searchFlags & 0x02, 0);
+    add(text(322), longText(322), 2, false, false, FindNextKeyFunction);
+    add(text(323), longText(323), 3, false, false, FindPreviousKeyFunction);
+    for (int i = 0; i < m_searchColumns.size(); ++i) {
+        const QString column = QLatin1Char('\'') + m_searchColumns.at(i) + QStringLiteral("' ");
+        add(column + text(325), column + longText(325), 5 + i, true,
+            m_searchSection == uint(i + 1), 0);
+    }
+    m_searchMenu->move(pos);
+    m_searchMenu->exec(pos);
+}
+
+void InteractiveWindowHeader::processSearchAction(QAction *action)
+{
+    if (!action)
+        return;
+    const int data = action->data().toInt();
+    if (data == 4) {
+        showSearchField(!(m_searchField && !m_searchField->isElementHidden()
+                          && m_searchButton && m_searchButton->state() == GKnopf::Pressed));
+        return;
+    }
+    if (data == 0)
+        m_filterMode = !m_filterMode;
+    emit searchActionTriggered(data);
+}
+
+void InteractiveWindowHeader::processSearchPatternChanged(QString value)
+{
+    if (!m_searchField)
+        return;
+    ZWQbcgfeldtx record;
+    record.setValue<qint32>(FeldtxEvsub, SearchFieldEvsub);
+    record.setText(FeldtxContentField, 0, value);
+    bool focusIt = false;
+    m_searchField->applyFeldtx(record, &focusIt);
+}
+
+void InteractiveWindowHeader::processSearchSettings(QStringList columns, uint flag, uint nr,
+                                                    QString searchText)
+{
+    m_searchColumns = columns;
+    m_searchFlags = flag;
+    m_filterMode = flag & 0x01;
+    m_searchSection = nr;
+    m_searchText = searchText;
+    if (m_searchField)
+        processSearchPatternChanged(searchText);
+    if (flag & 0x04)
+        showSearchField(true);
+}
+
+void InteractiveWindowHeader::sectionSelectedForSearch(int section, bool selected)
+{
+    m_searchSection = selected ? uint(section + 1) : 0;
+}
+
 bool InteractiveWindowHeader::event(QEvent *event)
 {
     if (event->type() != QEvent::ToolTip)
         return QFrame::event(event);
     auto *help = static_cast<QHelpEvent *>(event);
-    const int index = elementAt(help->pos());
-    QString text;
-    if (const GKnopf *button = buttonAt(index))
-        text = button->recordToolTip();
-    else if (index == m_titleIndex)
-        text = m_titleTooltip;
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-    } else {
-        QToolTip::showText(help->globalPos(), text, this);
+    const QPoint inside = help->pos() - m_elementWidget->pos();
+    const QMap<int, GElement *> row = m_elementWidget->elements();
+    for (GElement *element : row) {
+        if (m_embedded && element == m_titleElement.get())
+            continue;
+        QString tip;
+        if (element->hasToolTip() && element->toolTipAt(inside, &tip)) {
+            QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
     }
+    QToolTip::hideText();
+    event->ignore();
     return true;
 }
 
@@ -578,56 +1266,17 @@ void InteractiveWindowHeader::enterEvent(QEvent *event)
     QFrame::enterEvent(event);
 }
 
+void InteractiveWindowHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QFrame::mouseDoubleClickEvent(event);
+    if (!m_maximiseButton)
+        return;
+    toggleButtonSymbols(MaximiseEvsub);
+    emit notifyHeaderDoubleClicked();
+}
+
 void InteractiveWindowHeader::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     reorderElements();
-}
-
-void InteractiveWindowHeader::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto &entry : m_row) {
-        if (entry.second.hidden)
-            continue;
-        const QRect rect = elementRect(entry.first);
-        if (!entry.second.button) {
-            painter.setFont(titleFont());
-            painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(m_shownTitle, Qt::ElideRight, rect.width()));
-            continue;
-        }
-        const GKnopf &button = *entry.second.button;
-        const quint8 display = button.value<quint8>(ButtonDisplay);
-        const bool disabled = button.value<quint8>(ButtonState) == StateDisabled;
-        if (display & DisplayFrame) {
-            painter.setPen(palette().color(QPalette::Mid));
-            painter.setBrush(palette().color(QPalette::Button));
-            painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        }
-        QRect content = rect.adjusted(2, 2, -2, -2);
-        const int side = content.height();
-        QRect imageRect(content.topLeft(), QSize(side, side));
-        if ((display & DisplayIcon) && m_context && m_context->getIconContainer()
-            && !button.text(0).isEmpty()) {
-            m_context->getIconContainer()->icon(button.text(0)).paint(
-                &painter, imageRect, Qt::AlignCenter, disabled ? QIcon::Disabled : QIcon::Normal);
-            content.setLeft(imageRect.right() + 1);
-        } else if ((display & DisplaySymbol) && m_context) {
-            const QImage symbol = m_context->symbolImage(button.value<quint8>(ButtonSymbol),
-                                                         button.value<float>(ButtonRotation), side);
-            painter.drawImage(imageRect, symbol);
-            content.setLeft(imageRect.right() + 1);
-        }
-        if (display & DisplayCaption) {
-            painter.setFont(buttonFont());
-            painter.setPen(palette().color(disabled ? QPalette::Disabled : QPalette::Active,
-                                           QPalette::ButtonText));
-            painter.drawText(content, Qt::AlignCenter,
-                             button.caption());
-        }
-    }
 }
