@@ -5,6 +5,7 @@
 
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
+#include "view/framefocusmanager.h"
 #include "view/glayout.h"
 #include "view/gtlist.h"
 #include "records/bceeventtyp.h"
@@ -37,6 +38,7 @@ private slots:
     void nestedFormIsPainted();
     void formOfEveryLinearKind();
     void geometryUpdatesAreCoalesced();
+    void focusManagerKnowsTheElements();
     void layoutsGoInEitherOrder_data();
     void layoutsGoInEitherOrder();
     void removalWithoutInnerLayoutNamesTheLayout();
@@ -383,6 +385,48 @@ void TstGLayout::layoutsGoInEitherOrder()
     }
     // The form forgets both layouts as they go.
     QVERIFY(form.layouts.isEmpty());
+}
+
+void TstGLayout::focusManagerKnowsTheElements()
+{
+    auto first = FormRecords::rect(m_context, 30, 10, 5, Qt::red, true);
+    auto second = FormRecords::rect(m_context, 31, 10, 5, Qt::blue, true);
+    FrameFocusManager focus(m_context, nullptr);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    form.elementFocusManager = &focus;
+    LayoutFields rootFields;
+    rootFields.layevnr = 1;
+    auto root = makeLayout(rootFields);
+    form.layouts.insert(1, root.get());
+    root->setFormContext(&form);
+    LayoutFields subFields;
+    subFields.layevnr = 2;
+    subFields.parlayevnr = 1;
+    auto sub = makeLayout(subFields);
+    form.layouts.insert(2, sub.get());
+    sub->setFormContext(&form);
+    const auto forget = qScopeGuard([&root] { root->clearElements(); });
+    QVERIFY(root->addElement(sub.get()));
+    QVERIFY(sub->addElement(first.get()));
+    QVERIFY(sub->addElement(second.get()));
+    QCOMPARE(focus.layout(2), sub->innerFocusResponsible());
+    QCOMPARE(focus.elementCount(), 2);
+
+    root->reorderElements(QSize(200, 200), 0, false);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    QWidget *inner = sub->innerLayout()->layoutWidget();
+    QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, second->pixelRect().center());
+    QCOMPARE(focus.currentElement(), static_cast<FrameFocusInterface *>(second.get()));
+
+    QVERIFY(sub->removeElement(4, 31, nullptr));
+    QCOMPARE(focus.elementCount(), 1);
+    QVERIFY(focus.currentElement() != static_cast<FrameFocusInterface *>(second.get()));
+    // Removing the sub-layout drops it and its elements from the manager.
+    QVERIFY(root->removeElement(9, 2, nullptr));
+    QVERIFY(!focus.layout(2));
+    QVERIFY(!form.layouts.contains(2));
 }
 
 void TstGLayout::geometryUpdatesAreCoalesced()

@@ -8,6 +8,7 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
+#include "view/framefocusmanager.h"
 #include "view/gknopf.h"
 #include "view/gscroll.h"
 #include "view/zwqeevent.h"
@@ -152,8 +153,17 @@ GLayout::~GLayout()
         // The inner layout forgets its elements before the widgets go.
         m_inner->clearElements();
     }
-    if (m_formContext && m_formContext->layouts.value(layevnr()) == this)
-        m_formContext->layouts.remove(layevnr());
+    if (m_formContext) {
+        if (m_formContext->elementFocusManager)
+            m_formContext->elementFocusManager->removeLayout(layevnr());
+        if (FrameFocusManager *header = m_formContext->headerFocusManager) {
+            for (GKnopf *button : headerButtons())
+                header->removeElement(button);
+            header->removeLayout(layevnr());
+        }
+        if (m_formContext->layouts.value(layevnr()) == this)
+            m_formContext->layouts.remove(layevnr());
+    }
 }
 
 quint8 GLayout::byte(int offset) const
@@ -808,6 +818,9 @@ bool GLayout::addElement(GElement *element)
         auto *sub = dynamic_cast<GLayout *>(element);
         if (sub) {
             sub->setParentLayout(this);
+            if (m_formContext && m_formContext->elementFocusManager && sub->innerFocusResponsible())
+                m_formContext->elementFocusManager->addLayout(sub->layevnr(),
+                                                              sub->innerFocusResponsible());
             connect(sub, &GLayout::notifyGeometryUpdated, this,
                     &GLayout::processNotifyGeometryUpdated, Qt::UniqueConnection);
             connect(sub, qOverload<QPoint, int>(&GLayout::makeEnsureVisible), this,
@@ -827,7 +840,11 @@ bool GLayout::addElement(GElement *element)
     }
     if (element->recordType() == FieldType)
         markHasWidgets();
-    return !isTabKind(kind());
+    if (isTabKind(kind()))
+        return false;
+    if (m_formContext && m_formContext->elementFocusManager)
+        m_formContext->elementFocusManager->addElement(element, -1);
+    return true;
 }
 
 void GLayout::markHasWidgets()
@@ -841,6 +858,10 @@ void GLayout::setFormContext(FormContext *context)
     m_formContext = context;
     if (context)
         m_windowEvnr = context->windowNumber;
+    if (context && context->headerFocusManager) {
+        for (GKnopf *button : headerButtons())
+            context->headerFocusManager->addElement(button, -1);
+    }
     if (m_inner)
         m_inner->setFormContext(context);
 }
@@ -1010,6 +1031,8 @@ void GLayout::mouseReleaseEvent(QMouseEvent *event)
                               m_available.height() + int(m_insetTop + m_insetBottom)),
                         leadFlags(0), false);
     }
+    if (m_formContext && m_formContext->headerFocusManager)
+        m_formContext->headerFocusManager->setCurrentElement(hit, 1, true);
     m_currentElement = hit;
     event->accept();
 }
@@ -1214,6 +1237,8 @@ void GLayout::clearElements()
     if (!m_inner)
         return;
     m_scrollArea->setWidgetResizable(false);
+    if (m_formContext && m_formContext->elementFocusManager)
+        m_formContext->elementFocusManager->clearLayoutElements(layevnr());
     m_inner->clearElements();
 }
 

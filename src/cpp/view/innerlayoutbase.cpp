@@ -8,6 +8,7 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
+#include "view/framefocusmanager.h"
 #include "view/gelement.h"
 #include "view/gfeld.h"
 #include "view/lineedit.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSlider>
 #include <QToolTip>
 
 #include <algorithm>
@@ -306,6 +308,11 @@ void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
     if (m_formContext->pressedElement == element)
         m_formContext->pressedElement = nullptr;
     const qint32 evsub = element->gpos()->evsub;
+    if (FrameFocusManager *focus = m_formContext->elementFocusManager) {
+        focus->removeElement(element);
+        if (dropLayout && isSubLayout(element))
+            focus->removeLayout(evsub);
+    }
     if (element->recordType() == ButtonType)
         m_formContext->buttons.remove(evsub);
     else if (element->recordType() == SvgType && m_formContext->hasSvgMap)
@@ -769,8 +776,15 @@ void InnerLayoutBase::clearElements()
     }
     m_subLayoutWidgets.clear();
     if (m_formContext) {
-        for (qint32 number : qAsConst(m_subLayouts))
-            m_formContext->layouts.remove(number);
+        for (qint32 number : qAsConst(m_subLayouts)) {
+            if (!m_formContext->layouts.remove(number))
+                continue;
+            for (FrameFocusManager *focus :
+                 {m_formContext->elementFocusManager, m_formContext->headerFocusManager}) {
+                if (focus)
+                    focus->removeLayout(number);
+            }
+        }
         for (GElement *element : qAsConst(m_elements)) {
             const qint32 evsub = element->gpos()->evsub;
             if (element->recordType() == ButtonType)
@@ -784,6 +798,12 @@ void InnerLayoutBase::clearElements()
                 layout->clearElements();
                 layout->setFormContext(nullptr);
             }
+        }
+        if (FrameFocusManager *focus = m_formContext->elementFocusManager) {
+            QList<FrameFocusInterface *> elements;
+            for (GElement *element : qAsConst(m_elements))
+                elements.append(element);
+            focus->removeElements(elements);
         }
     }
     m_elements.clear();
@@ -990,7 +1010,10 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
     record.evtext = ZWQeevent::MouseEvent;
     record.mbutton = buttonNumber(event);
     record.mstat = pressed ? ZWQeevent::Pressed : ZWQeevent::Released;
+    FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
     if (!element) {
+        if (focus)
+            focus->currentElementAction();
         if (mouse & LayoutRecord::MousePress) {
             record.evsub = layoutGpos()->evsub;
             record.parlayevnr = layoutGpos()->parlayevnr;
@@ -1012,7 +1035,7 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
         if (committedField)
             element->commitInput();
         else if (m_formContext)
-            setCurrentElement(element);
+            makeCurrent(element);
         if (source) {
             if (m_context) {
                 record.x1 = m_context->pixelToMmX(position.x());
@@ -1030,11 +1053,23 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
         if (record.evtyp == LayoutSourceType)
             update(element->pixelRect());
     } else if (hit == 2 && element && m_formContext) {
-        setCurrentElement(element);
-    } else if (hit == 0 && m_formContext && allElementsCandidates()) {
-        setCurrentElement(element);
+        makeCurrent(element);
+    } else if (hit == 0 && m_formContext) {
+        if (allElementsCandidates())
+            makeCurrent(element);
+        else if (focus)
+            focus->currentElementAction();
     }
     return true;
+}
+
+void InnerLayoutBase::makeCurrent(GElement *element)
+{
+    FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
+    if (focus)
+        focus->setCurrentElement(element, 1, true);
+    else
+        setCurrentElement(element);
 }
 
 void InnerLayoutBase::finishDrag(QMouseEvent *event)
@@ -1223,14 +1258,24 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
             if (TextArea::filterKey(textArea, key))
                 return true;
         }
+        FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
+        const bool input = dynamic_cast<MainElementInterface *>(watched) || qobject_cast<QSlider *>(watched);
+        if (focus && input && focus->eventFilter(watched, event))
+            return true;
     } else if (event->type() == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (QObject *object = watched; object && object != this; object = object->parent()) {
             auto *input = dynamic_cast<MainElementInterface *>(object);
             if (!input)
                 continue;
-            if (GElement *field = findElement(FieldType, input->evsub()))
-                setCurrentElement(field);
+            GElement *field = findElement(FieldType, input->evsub());
+            if (!field)
+                break;
+            setCurrentElement(field);
+            FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
+            auto *lineEdit = qobject_cast<LineEdit *>(object);
+            if (focus)
+                focus->setCurrentElement(field, 0, !(lineEdit && lineEdit->hasSelectedText()));
             break;
         }
     }

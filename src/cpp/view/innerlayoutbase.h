@@ -180,6 +180,8 @@ protected:
     // A click on the layout or an element; true when the event counts as handled.
     bool handleClick(QMouseEvent *event, bool pressed);
     void finishDrag(QMouseEvent *event);
+    // The element becomes current, through the form's focus manager where there is one.
+    void makeCurrent(GElement *element);
     // Gives an input field the width of the widest input widget where the options ask for it.
     void applyInputWidth(GElement *element);
 
