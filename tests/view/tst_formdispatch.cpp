@@ -8,7 +8,9 @@
 #include "utilitys/krsglobals.h"
 #include "view/framewidget.h"
 #include "view/gbild.h"
+#include "view/gfeld.h"
 #include "view/gknopf.h"
+#include "view/glayout.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -112,6 +114,26 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// An input field of ten characters in layout 1, its caption given as by the login page.
+std::unique_ptr<GFeld> inputField(GlobalContext *context, qint32 evsub)
+{
+    QByteArray bytes(832, '\0');
+    const quint32 lenc = 832;
+    std::memcpy(bytes.data(), &lenc, 4);
+    bytes[4] = 'g';
+    bytes[5] = 11;
+    for (const int offset : {184, 196}) {
+        const qint32 values[3] = {1, 10, 'X'};
+        std::memcpy(bytes.data() + offset, values, sizeof values);
+    }
+    bytes[208 + 7] = 1;
+    const qint32 block[3] = {evsub, 7, 1};
+    std::memcpy(bytes.data() + 208 + 8, block, sizeof block);
+    auto field = std::make_unique<GFeld>(bytes.constData(), context, 1);
+    field->setCaption(QStringLiteral("Name"));
+    return field;
+}
+
 // Hands the records to the form one after the other; true when it took all of them.
 bool feed(FrameWidget &form, std::initializer_list<ZWQobject *> records)
 {
@@ -151,6 +173,7 @@ private slots:
     void failedPictureIsNotRequestedAgain();
     void unreadablePictureReportsToTheServer();
     void eventsAreLogged();
+    void formIsDrawnAndTakesInput();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -652,6 +675,59 @@ void TstFormDispatch::eventsAreLogged()
              qPrintable(log));
     // The data record went out without a line of its own.
     QCOMPARE(log.count(QStringLiteral("gelement send eevent")), before + 1);
+}
+
+void TstFormDispatch::formIsDrawnAndTakesInput()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(12, 1);
+    root->setValue<quint8>(13, 1);
+    auto field = inputField(context, 5);
+    auto shape = rectangle(6, 1);
+    QVERIFY(feed(form, {root.get(), field.get(), shape.get()}));
+    // The form made its own elements: the caller's records stay the caller's.
+    GLayout *drawn = form.layoutElement(1);
+    QVERIFY(drawn);
+    auto *shown = dynamic_cast<GFeld *>(drawn->findElement(11, 5));
+    QVERIFY(shown);
+    QVERIFY(shown != field.get());
+    QVERIFY(drawn->findElement(4, 6));
+    auto focus = std::make_unique<ZWQbcgfeldtx>();
+    focus->setValue<quint8>(8, 2);
+    focus->setValue<qint32>(16, 1);
+    focus->setValue<qint32>(20, 5);
+    QString message;
+    QVERIFY(form.processIncomingData(focus.get(), message));
+
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY_WITH_TIMEOUT(shown->inputWidget() && shown->inputWidget()->isVisible(), 30000);
+
+    // A person types a name and leaves the field: the value goes out as the field's event.
+    shown->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(shown->inputWidget(), QStringLiteral("Anna"));
+    shown->clearFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 30000);
+    bool valueSent = false;
+    for (const QList<QVariant> &arguments : qAsConst(events)) {
+        const bcallTyp event = arguments.at(0).value<bcallTyp>();
+        if (event.header().cmgr == 'e' && read<qint32>(event, 12) == 5 && event.bytes[16] == 12
+            && event.bytes[18] == 2) {
+            QCOMPARE(krsGlobals::readTextField(event.bytes + 112, 256), QStringLiteral("Anna"));
+            valueSent = true;
+        }
+    }
+    QVERIFY(valueSent);
+    // Clearing the form releases what it drew.
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(!form.layoutElement(1));
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

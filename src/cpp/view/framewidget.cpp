@@ -3,15 +3,21 @@
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
+#include "service/network/recordfactory.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
+#include "view/feldmanager.h"
 #include "view/formpicture.h"
 #include "view/gbild.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
+#include "view/glayout.h"
+#include "view/zwqeevent.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QFrame>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -168,6 +174,15 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     }
     updatePalette();
     setFocusPolicy(Qt::ClickFocus);
+    m_form.windowNumber = qint32(windowId);
+
+    m_feldManager = new FeldManager(this); // child
+    connect(m_feldManager, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
+    connect(m_feldManager, SIGNAL(sendEvent(bcallTyp, bool, QString)), this,
+            SLOT(processFeldEvent(bcallTyp, bool, QString)));
+    if (m_context && m_context->getLogger())
+        connect(m_feldManager, &FeldManager::log, m_context->getLogger(),
+                qOverload<const InteractionModel &>(&Logger::log));
     setFrameShape(QFrame::NoFrame);
 
     m_pictureWorker = new DataTransferWorker(int(windowId), false, this); // child
@@ -212,6 +227,7 @@ void FrameWidget::setWindowRecord(const char *wwin)
 void FrameWidget::setWindowId(uint windowId)
 {
     m_windowId = windowId;
+    m_form.windowNumber = qint32(windowId);
     ContentWindowBase::setWindowId(windowId);
     m_windowRecord.setValue<quint32>(WindowNumber, windowId);
 }
@@ -520,8 +536,9 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     Layout layout;
     layout.record = recordBytes(record);
     layout.parent = parent;
-    m_layouts.insert(layevnr, layout);
+    auto entry = m_layouts.insert(layevnr, layout);
     m_layoutOrder.append(layevnr);
+    createLayoutElement(layevnr, entry.value());
     if (function & MainLayoutBit)
         m_mainLayout = layevnr;
     m_lastLayout = layevnr;
@@ -534,6 +551,13 @@ void FrameWidget::clearLayoutElements(qint32 layevnr)
     auto layout = m_layouts.find(layevnr);
     if (layout == m_layouts.end())
         return;
+    // The drawn layout lets go of its elements before they are released.
+    if (layout->drawn)
+        layout->drawn->clearElements();
+    for (const Element &element : qAsConst(layout->elements)) {
+        if (element.drawn && element.type == FieldElement)
+            m_feldManager->removeFeld(element.evsub);
+    }
     layout->elements.clear();
     for (auto button = m_buttons.begin(); button != m_buttons.end();) {
         if (button->layevnr == layevnr) {
@@ -555,6 +579,15 @@ void FrameWidget::clearLayoutElements(qint32 layevnr)
 void FrameWidget::removeLayout(qint32 layevnr)
 {
     clearLayoutElements(layevnr);
+    const auto layout = m_layouts.constFind(layevnr);
+    if (layout != m_layouts.constEnd() && layout->drawn) {
+        if (GLayout *parent = layoutElement(layout->parent)) {
+            QString log;
+            parent->removeElement(9, layevnr, &log);
+        }
+        layout->drawn->setParentWidget(nullptr);
+    }
+    m_form.layouts.remove(layevnr);
     m_layouts.remove(layevnr);
     m_layoutOrder.removeAll(layevnr);
     if (m_mainLayout == layevnr)
@@ -566,6 +599,19 @@ void FrameWidget::removeLayout(qint32 layevnr)
 void FrameWidget::clearForm()
 {
     m_mainLayout = 0;
+    // Top-level layouts first: each takes its sub-layouts and elements along.
+    for (const qint32 layevnr : m_layoutOrder) {
+        if (m_layouts.contains(layevnr) && !m_layouts.contains(m_layouts.value(layevnr).parent))
+            removeLayout(layevnr);
+    }
+    const QList<qint32> rest = m_layouts.keys();
+    for (const qint32 layevnr : rest) {
+        if (m_layouts.contains(layevnr))
+            removeLayout(layevnr);
+    }
+    m_feldManager->clear();
+    m_form.layouts.clear();
+    m_form.buttons.clear();
     m_layouts.clear();
     m_layoutOrder.clear();
     m_buttons.clear();
@@ -656,10 +702,16 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         }
         if (function & LayoutDeleteElement) {
             saveScrollPositions();
-            auto &elements = m_layouts[layevnr].elements;
+            Layout &target = m_layouts[layevnr];
+            if (target.drawn)
+                target.drawn->removeEvsub(argument);
+            auto &elements = target.elements;
             for (int i = elements.size() - 1; i >= 0; --i) {
-                if (elements.at(i).evsub == argument)
+                if (elements.at(i).evsub == argument) {
+                    if (elements.at(i).drawn && elements.at(i).type == FieldElement)
+                        m_feldManager->removeFeld(argument);
                     elements.removeAt(i);
+                }
             }
             for (auto button = m_buttons.begin(); button != m_buttons.end();) {
                 if (button->layevnr == layevnr && button.key() == argument) {
@@ -776,7 +828,9 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         element.evsub = evsub;
         element.record = recordBytes(record);
         layout->elements.append(element);
+        existing = &layout->elements.last();
     }
+    drawElement(layevnr, existing->drawn, drawnCopy(record));
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return true;
@@ -813,6 +867,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         field->caption = element->caption();
         field->toolTip = element->toolTip();
     }
+    drawElement(layevnr, field->drawn, drawnCopy(record));
     const bool hidden = record.value<quint8>(FieldHidden) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
         layOutAgain();
@@ -856,6 +911,21 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
         if (!isVisible())
             m_focusPending = true;
     }
+    if (auto *drawn = dynamic_cast<GFeld *>(field->drawn.get())) {
+        bool focusIt = false;
+        if (drawn->applyFeldtx(record, &focusIt)) {
+            if (GLayout *layout = layoutElement(layevnr))
+                layout->processNotifyGeometryUpdated();
+        }
+        if (focusIt || (function & FocusAndSelect)) {
+            m_focusElement = field->drawn;
+            if (isVisible())
+                drawn->setFocus(1);
+            else
+                m_focusPending = true;
+        }
+        m_feldManager->trackFieldEcho(evsub);
+    }
     m_lastLayout = layevnr;
     return true;
 }
@@ -881,11 +951,22 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
         return false;
     }
     m_buttonLayouts.insert(evsub, layevnr);
+    m_form.buttons.insert(evsub, layevnr);
     Button &button = m_buttons[evsub];
     const quint8 state = button.record.isEmpty() ? quint8(Usable) : button.state;
     for (const QString &name : qAsConst(button.iconNames))
         m_buttonIcons.remove(name, evsub);
+    std::shared_ptr<GElement> drawn = button.drawn;
+    if (drawn && button.layevnr != layevnr) {
+        if (GLayout *old = layoutElement(button.layevnr)) {
+            QString log;
+            old->removeElement(ButtonElement, evsub, &log);
+        }
+        drawn.reset();
+    }
     button = Button();
+    button.drawn = drawn;
+    drawElement(layevnr, button.drawn, drawnCopy(record));
     button.record = recordBytes(record);
     button.layevnr = layevnr;
     button.state = state;
@@ -946,6 +1027,15 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
     }
     const bool relayout = (button->state == Hidden || state == Hidden) && button->state != state;
     button->state = state;
+    if (auto *drawn = dynamic_cast<GKnopf *>(button->drawn.get())) {
+        drawn->setState(state);
+        drawn->applyStateStyle();
+        if (GLayout *layout = layoutElement(layevnr)) {
+            layout->update();
+            if (relayout)
+                layout->processNotifyGeometryUpdated();
+        }
+    }
     if (relayout) {
         layOutAgain();
         setNeedsRepaint(true);
@@ -1186,7 +1276,11 @@ void FrameWidget::refreshAfterChange()
 {
     if (!wasShownOnce())
         return;
-    m_geometryUpdatePending = false;
+    if (m_geometryUpdatePending && rootElement()) {
+        m_geometryUpdatePending = false;
+        if (checkContentFits(viewport()->size(), false) && isDialog())
+            emit resizeWindow(true);
+    }
     update();
     if (m_ensureVisibleLayout != 0) {
         qint32 layevnr = m_ensureVisibleLayout;
@@ -1211,8 +1305,139 @@ void FrameWidget::reactiveRepaint()
     setUpdatesEnabled(true);
 }
 
+GLayout *FrameWidget::layoutElement(qint32 layevnr) const
+{
+    const auto layout = m_layouts.constFind(layevnr);
+    return layout == m_layouts.constEnd() ? nullptr : layout->drawn.get();
+}
+
+GLayout *FrameWidget::rootElement() const
+{
+    return m_hasRootLayout ? layoutElement(m_rootLayout) : nullptr;
+}
+
+void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
+{
+    if (!m_context)
+        return;
+    auto drawn = std::make_shared<GLayout>(std::make_unique<ZWQglayout>(layout.record.constData()),
+                                           m_context, m_appId);
+    const qint32 parent = layout.parent;
+    QString sizeMessage;
+    const int sizeComplaint = drawn->checkSizeModes(&sizeMessage);
+    if (sizeComplaint != 0)
+        warn(sizeComplaint, sizeMessage);
+    const int kindComplaint = drawn->applyLayoutPosition();
+    if (kindComplaint != 0)
+        warn(kindComplaint, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")
+                                .arg(layevnr)
+                                .arg(m_windowId)
+                                .arg(parent)
+                                .arg(drawn->kind()));
+    drawn->setFormContext(&m_form);
+    connect(drawn.get(), SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
+    connect(drawn.get(), &GLayout::sendZwqObject, this,
+            qOverload<ZWQobject *>(&FrameWidget::processFeldEvent));
+    m_form.layouts.insert(layevnr, drawn.get());
+    if (layevnr == m_rootLayout) {
+        if (isDialog())
+            drawn->setFixed(true);
+        drawn->setParentWidget(m_contentFrame);
+        connect(drawn.get(), &GLayout::notifyGeometryUpdated, this,
+                &FrameWidget::collectUpdateGeometry,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(drawn.get(), &GLayout::makeEnsureVisible, this,
+                &FrameWidget::processMakeEnsureVisible);
+        drawn->show();
+    } else if (GLayout *parentElement = layoutElement(parent)) {
+        drawn->setParlayevnr(parent);
+        if (!parentElement->addElement(drawn.get())) {
+            warn(261, QLatin1Char(' ') + drawn->describe()
+                          + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2")
+                                .arg(parent)
+                                .arg(m_windowId));
+            drawn->setParentWidget(nullptr);
+        }
+    }
+    layout.drawn = drawn;
+}
+
+std::shared_ptr<GElement> FrameWidget::drawnCopy(const ZWQobject &record) const
+{
+    if (!m_context)
+        return nullptr;
+    std::unique_ptr<ZWQobject> copy;
+    if (const auto *field = dynamic_cast<const GFeld *>(&record)) {
+        copy = std::make_unique<GFeld>(*field);
+    } else {
+        RecordFactory factory(m_context, m_appId);
+        int error = 0;
+        copy.reset(factory.createPackage(record.getPackage(), &error));
+    }
+    auto *element = dynamic_cast<GElement *>(copy.get());
+    if (!element)
+        return nullptr;
+    copy.release();
+    return std::shared_ptr<GElement>(element);
+}
+
+void FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
+                              std::shared_ptr<GElement> drawn)
+{
+    GLayout *layout = layoutElement(layevnr);
+    if (!layout || !drawn)
+        return;
+    if (slot) {
+        QString log;
+        if (slot->updateFromElement(drawn.get(), &log))
+            layout->processNotifyGeometryUpdated();
+        return;
+    }
+    drawn->setParlayevnr(layevnr);
+    drawn->applyRecord();
+    drawn->applyPosition();
+    if (!layout->addElement(drawn.get()))
+        return;
+    slot = drawn;
+    if (auto *field = dynamic_cast<GFeld *>(drawn.get()))
+        m_feldManager->addFeld(field);
+    setNeedsRepaint(true);
+}
+
+bool FrameWidget::checkContentFits(QSize available, bool force)
+{
+    GLayout *root = rootElement();
+    if (!root)
+        return false;
+    if (m_fixedWidth)
+        available.setWidth(m_contentFrame->width());
+    if (m_fixedHeight)
+        available.setHeight(m_contentFrame->height());
+    const bool lead = isDialog() || (hasFrame() && ContentWindowBase::frameWidth() > 0.0);
+    const QSize old = root->pixelRect().size();
+    root->reorderElements(available, lead ? 0x0101 : 0, force);
+    const QSize now = root->pixelRect().size();
+    const quint8 grox = root->record().value<quint8>(12);
+    const quint8 groy = root->record().value<quint8>(13);
+    if (!m_fixedWidth) {
+        if ((grox == 2 || grox == 3) && isDialog())
+            available.setWidth(now.width());
+    } else if (now.width() > 0 && available.width() < now.width()) {
+        qDebug() << "// irgendwas passt in der breite nicht. server bescheidsagen";
+    }
+    if (!m_fixedHeight) {
+        if ((groy == 2 || groy == 3) && isDialog())
+            available.setHeight(now.height());
+    } else if (now.height() > 0 && available.height() < now.height()) {
+        qDebug() << "// irgendwas passt in der höhe nicht. server bescheidsagen";
+    }
+    m_contentFrame->setFixedSize(available);
+    return old != now;
+}
+
 void FrameWidget::processDelayedReorder()
 {
+    const bool changed = checkContentFits(viewport()->size(), false);
     const bool vertical = verticalScrollBar()->isVisible();
     const bool horizontal = horizontalScrollBar()->isVisible();
     setNeedsRepaint(false);
@@ -1220,7 +1445,7 @@ void FrameWidget::processDelayedReorder()
     const int previous = m_scrollBarState;
     m_scrollBarState = state;
     setVisibleScrollBars(state);
-    if (state != previous && !isDialog())
+    if ((state != previous && !isDialog()) || (wasShownOnce() && isDialog() && changed))
         emit resizeWindow(true);
 }
 
@@ -1268,6 +1493,7 @@ void FrameWidget::processMakeEnsureVisible(const QPoint &pos, int layevnr)
 
 bool FrameWidget::showContent()
 {
+    checkContentFits(viewport()->size(), false);
     ContentWindowBase::showContent();
     setVisible(true);
     return true;
@@ -1278,7 +1504,10 @@ void FrameWidget::setVisible(bool visible)
     QScrollArea::setVisible(visible);
     if (visible && m_focusPending) {
         m_focusPending = false;
-        setFocus(Qt::OtherFocusReason);
+        if (const std::shared_ptr<GElement> element = m_focusElement.lock())
+            element->setFocus(1);
+        else
+            setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -1293,6 +1522,7 @@ void FrameWidget::repaintContent(QList<QObject *> *objects)
     if (!wasShownOnce())
         return;
     setNeedsRepaint(false);
+    checkContentFits(viewport()->size(), true);
     ContentWindowBase::repaintContent(objects);
     emit resizeWindow(false);
 }
@@ -1450,6 +1680,30 @@ void FrameWidget::mousePressEvent(QMouseEvent *event)
     event->ignore();
 }
 
+void FrameWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    QScrollArea::mouseReleaseEvent(event);
+    GLayout *root = rootElement();
+    if (!root || !root->isElementActive())
+        return;
+    GElement *hit = nullptr;
+    if (root->hitTest(event->x(), event->y(), &hit) != 1) {
+        event->accept();
+        return;
+    }
+    auto *release = new ZWQeevent; // handed on with sendZwqObject
+    release->setMouseRelease(qint32(m_windowId), event);
+    bceeventTyp &fields = release->fields();
+    root->eventSource(&fields.evsub, &fields.evtyp, &fields.evfkt, &fields.parlayevnr);
+    logEvent(release->getPackage(), true, root->describe());
+    if (m_context) {
+        fields.x1 = m_context->pixelToMmX(event->x());
+        fields.y1 = m_context->pixelToMmY(event->y());
+    }
+    processFeldEvent(static_cast<ZWQobject *>(release));
+    event->accept();
+}
+
 void FrameWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_cursorUnset && event->buttons() == Qt::NoButton) {
@@ -1510,7 +1764,11 @@ void FrameWidget::processFeldEvent(ZWQobject *event)
 {
     if (event)
         logEvent(event->getPackage(), true, QString());
-    emit sendZwqObject(event);
+    // The receiver owns the event; without one nobody else would release it.
+    if (isSignalConnected(QMetaMethod::fromSignal(&FrameWidget::sendZwqObject)))
+        emit sendZwqObject(event);
+    else
+        delete event;
 }
 
 void FrameWidget::processFeldEvent(const bcallTyp &event, bool logText, const QString &idString)

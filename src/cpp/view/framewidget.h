@@ -6,6 +6,7 @@
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
 #include "view/contentwindowbase.h"
+#include "view/formcontext.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,6 +23,9 @@
 #include <vector>
 
 class DataTransferWorker;
+class FeldManager;
+class GElement;
+class GLayout;
 class QFrame;
 class QTimer;
 class ZWQobject;
@@ -147,6 +151,12 @@ public:
     bool hasFixedHeight() const { return m_fixedHeight; }
     int pendingFontReductions() const { return int(m_pendingFontReductions.size()); }
     DataTransferWorker *pictureWorker() const { return m_pictureWorker; }
+    /// The drawn layout element of a registered layout; null for an unknown number or a form
+    /// without a context.
+    GLayout *layoutElement(qint32 layevnr) const;
+    FeldManager *feldManager() const { return m_feldManager; }
+    /// Fits the root layout into the available size; true when the root layout's size changed.
+    bool checkContentFits(QSize available, bool force);
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -187,6 +197,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
 
@@ -205,6 +216,8 @@ private:
         // Pictures.
         QString serverName;
         QImage image;
+        // The element as its layout draws it; shared by the copies of this entry.
+        std::shared_ptr<GElement> drawn;
     };
     struct Button
     {
@@ -216,6 +229,7 @@ private:
         QStringList iconNames;
         int fontIndex = 0;
         quint8 state = Usable;
+        std::shared_ptr<GElement> drawn;
     };
     struct Layout
     {
@@ -223,6 +237,7 @@ private:
         qint32 parent = 0;
         bool hidden = false;
         QList<Element> elements;
+        std::shared_ptr<GLayout> drawn;
     };
 
     // The tests of processIncomingData, by record kind.
@@ -247,6 +262,15 @@ private:
     bool processCursor(const ZWQobject &record, QString &errMessage);
     // Places a drawn element into the layout its position block names.
     bool placeElement(const ZWQobject &record, int positionBlock, QString &errMessage);
+    // The form's own element object made from the record: it draws the element in the
+    // layout. Null without a context or for a record that is no drawn element.
+    std::shared_ptr<GElement> drawnCopy(const ZWQobject &record) const;
+    // Puts the drawn element into the drawn layout; an element drawn there already takes the
+    // newer record instead.
+    void drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
+                     std::shared_ptr<GElement> drawn);
+    void createLayoutElement(qint32 layevnr, Layout &layout);
+    GLayout *rootElement() const;
 
     // The layout a number means: the main layout for 0 (or its own number) once one is
     // chosen, else the registered one; null when there is none. *layevnr becomes the main
@@ -292,6 +316,8 @@ private:
     QMap<qint32, Button> m_buttons;
     qint32 m_lastLayout = 0;
     Focus m_focus;
+    // The drawn element that asked for the keyboard focus last.
+    std::weak_ptr<GElement> m_focusElement;
     bool m_focusPending = false;
     bool m_geometryUpdatePending = false;
     int m_picturesIssued = 0;
@@ -307,6 +333,8 @@ private:
     bool m_hasCurrentGraph = false;
     qint32 m_currentGraphLayout = 0;
     qint32 m_currentGraph = 0;
+    FormContext m_form;
+    FeldManager *m_feldManager = nullptr;
     QTimer *m_reactiveRepaintTimer = nullptr;
     QTimer *m_delayedReorderTimer = nullptr;
     DataTransferWorker *m_pictureWorker = nullptr;
