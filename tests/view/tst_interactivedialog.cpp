@@ -1,9 +1,13 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
+
 #include "records/zwqrecords.h"
 #include "view/contentwindowbase.h"
+#include "view/framewidget.h"
 #include "view/interactivedialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -102,6 +106,8 @@ private slots:
     void secondModalRunAnswersMinusOne();
     void issueTitleFromMessageRecord();
     void focusSuspensionReachesContent();
+    void numberedIssueShowsItsTextAndSymbol();
+    void inputDialogKeepsSixteenFields();
 };
 
 void TstInteractiveDialog::initTestCase()
@@ -258,12 +264,20 @@ void TstInteractiveDialog::modelWithRecordGoesToContent()
     QWidget page;
     auto *content = new FakeContent;
     InteractiveDialog dialog(content, &page, &page);
-    InteractionModel model(QStringLiteral("Meldung"), QString());
-    model.setPackage(QSharedPointer<ZWQobject>(new ZWQbcfmelde));
+    InteractionModel model(QStringLiteral("Liste"), QString());
+    model.setPackage(QSharedPointer<ZWQobject>(new ZWQbcflist));
     QString error;
     QVERIFY(dialog.processInteractionModel(model, error));
-    QCOMPARE(content->received, QList<QByteArray>{QByteArray("f3")});
+    QCOMPARE(content->received, QList<QByteArray>{QByteArray("f8")});
     QVERIFY(!dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm")));
+
+    // A server message is built into the dialog's own form instead.
+    InteractionModel message(QStringLiteral("Meldung"), QString());
+    message.setPackage(QSharedPointer<ZWQobject>(new ZWQbcfmelde));
+    QVERIFY(dialog.processInteractionModel(message, error));
+    QCOMPARE(content->received.size(), 1);
+    QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm")));
+    QCOMPARE(dialog.dialogKind(), int(InteractiveDialog::ServerMessage));
 
     InteractiveDialog empty(nullptr, &page, &page);
     QVERIFY(!empty.processInteractionModel(model, error));
@@ -306,6 +320,52 @@ void TstInteractiveDialog::focusSuspensionReachesContent()
     QVERIFY(content->suspended);
     dialog.setFocusSuspended(false);
     QVERIFY(!content->suspended);
+}
+
+// An issue raised by number shows the numbered text of the chosen language with its detail,
+// the symbol of its kind, and the Ok button's text from the same table.
+void TstInteractiveDialog::numberedIssueShowsItsTextAndSymbol()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25, 500.0, 0, 1);
+    QWidget page;
+    InteractiveDialog dialog(new FrameWidget(0, 0, context, 1), &page, &page);
+    const InteractionModel issue(213, krsGlobals::Error, QStringLiteral("Fenster 7"));
+    QString error;
+    QVERIFY(dialog.processInteractionModel(issue, error));
+    QVERIFY(!context->trl(213).isEmpty());
+    QVERIFY2(dialog.messageText().startsWith(context->trl(213)), qPrintable(dialog.messageText()));
+    QVERIFY(dialog.messageText().endsWith(QStringLiteral("Fenster 7")));
+    QCOMPARE(dialog.issueTitle(), context->tr(213));
+    QCOMPARE(button(dialog, 0)->text(), context->tr(61));
+    const QLabel *symbol = dialog.findChild<QLabel *>(QStringLiteral("InteractiveDialogSymbol"));
+    QVERIFY(symbol);
+    QVERIFY(!symbol->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!dialog.windowIcon().isNull());
+    QCOMPARE(dialog.messageKind(), 0);
+}
+
+// The answer of an input dialog has sixteen slots: a record announcing more fields shows
+// sixteen.
+void TstInteractiveDialog::inputDialogKeepsSixteenFields()
+{
+    ContextFixture fixture;
+    QWidget page;
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QByteArray command(5448, '\0');
+    const quint32 length = 5448;
+    std::memcpy(command.data(), &length, 4);
+    command[4] = 'f';
+    command[5] = 7;
+    command[18] = 1;
+    command[19] = char(40);
+    for (int i = 0; i < 16; ++i)
+        command[280 + i] = 10;
+    ZWQbcfdialog record(command.constData());
+    QString error;
+    QVERIFY(dialog.processIncomingData(&record, error));
+    QCOMPARE(dialog.fields().size(), InteractiveDialog::maxFields);
 }
 
 KRS_TEST_MAIN(TstInteractiveDialog)

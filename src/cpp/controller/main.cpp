@@ -2,6 +2,7 @@
 #include "controller/selfupdate.h"
 #include "controller/startarguments.h"
 #include "utilitys/linuxprocessservices.h"
+#include "view/networkappviewdefault.h"
 
 #include <memory>
 
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     if (SelfUpdate(*arguments, processServices).runStep())
         return 0;
 
+    // Every server program shows its windows in a view of its own.
+    NetworkAppViewDefault::install();
     AppController::create(argc, argv, arguments.get());
     const int exitCode = AppController::execute();
     AppController::destroyInstance();

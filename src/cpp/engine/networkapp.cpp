@@ -1607,8 +1607,8 @@ void NetworkApp::createView(ZWQobject *windowRecord)
         const int fiveMm = m_context->mmToPixelX(5.0);
         view->setMinimumSize(qMax(m_context->mmToPixelX(length(WindowMinWidth)), fiveMm),
                              qMax(m_context->mmToPixelY(length(WindowMinHeight)), fiveMm));
-        view->placeView(m_context->mmToPixelPoint(length(WindowX), length(WindowY)),
-                        m_context->mmToPixelSize(length(WindowWidth), length(WindowHeight)));
+        view->placeFromRecord(m_context->mmToPixelPoint(length(WindowX), length(WindowY)),
+                              m_context->mmToPixelSize(length(WindowWidth), length(WindowHeight)));
     }
     showView(id);
     sendIconCheck();

@@ -1,8 +1,15 @@
 #include "view/interactivedialog.h"
 
+#include "engine/zwrenderer.h"
+#include "model/iconcontainer.h"
 #include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+#include "view/borderzone.h"
 #include "view/contentwindowinterface.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,16 +17,77 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr int SourceTypeFieldEditing = 12;
 constexpr int EventRecordSize = 368;
+constexpr int DialogAnswerSize = 4112;
+constexpr int MessageAnswerSize = 36;
+constexpr int ChoiceSourceType = 5;
+constexpr int KeyReturn = 38;
+constexpr int FieldWidth = 256;
+
+// f/1 bcfausw
+constexpr int ChoiceWindow = 8;
+constexpr int ChoiceButtons = 12;
+constexpr int ChoiceKind = 13;
+constexpr int ChoiceTitle = 16;
+constexpr int ChoiceIcon = 80;
+constexpr int ChoiceCaptions = 112;
+constexpr int ChoiceKeys = 432;
+constexpr int ChoiceTips = 448;
+constexpr int ChoiceText = 1088;
+constexpr int MaxChoices = 10;
+
+// f/3 bcfmelde
+constexpr int MessageKind = 8;
+constexpr int MessageButtons = 9;
+constexpr int MessageFlags = 10;
+constexpr int MessageTitle = 16;
+constexpr int MessageText = 80;
+
+// f/7 bcfdialog
+constexpr int InputWindow = 8;
+constexpr int InputFlags = 17;
+constexpr int InputButtons = 18;
+constexpr int InputFields = 19;
+constexpr int InputKeys = 20;
+constexpr int InputTitle = 24;
+constexpr int InputCaptions = 88;
+constexpr int InputIcons = 184;
+constexpr int InputLengths = 280;
+constexpr int InputDecimals = 296;
+constexpr int InputKinds = 312;
+constexpr int InputFieldCaptions = 328;
+constexpr int InputContents = 1352;
+constexpr int MaxInputButtons = 3;
+constexpr quint8 HiddenInput = 4;
+
+// g/8 symbol record, for the message kind's symbol.
+constexpr int SymbolKind = 8;
+constexpr int SymbolFlags = 9;
+constexpr int SymbolAlpha = 16;
+constexpr int SymbolRotation = 20;
+constexpr int SymbolOutline = 24;
+constexpr int SymbolFill = 36;
+constexpr int SymbolRect = 72;
+constexpr int SymbolPixels = 24;
+
+template <typename T>
+void put(bcallTyp &record, int offset, T value)
+{
+    std::memcpy(record.bytes + offset, &value, sizeof value);
+}
 
 quint32 readU32(const bcallTyp &record, int offset)
 {
@@ -86,11 +154,14 @@ void InteractiveDialog::setup()
     m_header->setObjectName(QStringLiteral("InteractiveDialogHeader"));
     auto *headerLayout = new QHBoxLayout(m_header); // owned by the header
     headerLayout->setContentsMargins(2, 2, 2, 2);
+    m_headerIcon = new QLabel(m_header); // owned by the header
+    m_headerIcon->setObjectName(QStringLiteral("InteractiveDialogSymbol"));
     m_headerTitle = new QLabel(m_header); // owned by the header
     m_headerClose = new QToolButton(m_header); // owned by the header
     m_headerClose->setText(QStringLiteral("X"));
     m_headerClose->setAutoRaise(true);
     m_headerClose->setFocusPolicy(Qt::NoFocus);
+    headerLayout->addWidget(m_headerIcon, 0);
     headerLayout->addWidget(m_headerTitle, 1);
     headerLayout->addWidget(m_headerClose, 0);
     connect(m_headerClose, &QToolButton::clicked, this, &InteractiveDialog::processHeaderEvent);
@@ -99,6 +170,7 @@ void InteractiveDialog::setup()
     if (!m_content)
         return;
     m_context = m_content->context();
+    m_appId = m_content->appId();
     m_contentWidget = m_content->widget();
     if (m_contentWidget) {
         m_contentWidget->setParent(frame);
@@ -122,6 +194,16 @@ quint32 InteractiveDialog::contentWindowId() const
     return m_content ? m_content->widgetId() : 0;
 }
 
+const char *InteractiveDialog::windowRecord() const
+{
+    return m_content ? m_content->windowRecord() : nullptr;
+}
+
+void InteractiveDialog::setParentWidget(QWidget *parent)
+{
+    setParent(parent, windowFlags());
+}
+
 QString InteractiveDialog::issueTitle() const
 {
     return m_headerTitle->text();
@@ -143,6 +225,21 @@ bool InteractiveDialog::processIncomingData(ZWQobject *package, QString &errMess
         errMessage = QStringLiteral("InteractiveDialog: no record");
         return false;
     }
+    if (package->cmgr() == 'f') {
+        switch (package->cmd()) {
+        case 1:
+            buildChoice(*package);
+            return true;
+        case 3:
+            buildMessage(*package);
+            return true;
+        case 7:
+            buildInput(*package);
+            return true;
+        default:
+            break;
+        }
+    }
     if (!m_content) {
         errMessage = QStringLiteral("InteractiveDialog: no content for the record");
         return false;
@@ -152,13 +249,8 @@ bool InteractiveDialog::processIncomingData(ZWQobject *package, QString &errMess
 
 bool InteractiveDialog::processInteractionModel(const InteractionModel &model, QString &errMessage)
 {
-    if (model.hasPackage()) {
-        if (!m_content) {
-            errMessage = QStringLiteral("InteractiveDialog: no content for the record");
-            return false;
-        }
-        return m_content->processIncomingData(model.package().data(), errMessage);
-    }
+    if (model.hasPackage())
+        return processIncomingData(model.package().data(), errMessage);
     m_kind = LocalMessage;
     buildLocalForm(model);
     calculateSize();
@@ -167,32 +259,315 @@ bool InteractiveDialog::processInteractionModel(const InteractionModel &model, Q
 
 QString InteractiveDialog::text(int number, bool longText) const
 {
-    Q_UNUSED(longText)
-    // The captions of the built form; the text table supplies them where a context exists.
+    if (m_context) {
+        const QString translated = longText ? m_context->trl(number) : m_context->tr(number);
+        if (!translated.isEmpty())
+            return translated;
+    }
+    // Without text tables (a dialog before the context exists) the German captions stand.
     switch (number) {
     case 61:
         return QStringLiteral("Ok");
+    case 62:
+        return QStringLiteral("Abbrechen");
+    case 63:
+        return QStringLiteral("Wiederholen");
     default:
         return QString();
     }
 }
 
-void InteractiveDialog::buildLocalForm(const InteractionModel &model)
+QString InteractiveDialog::readText(const ZWQobject &record, int offset, int width) const
+{
+    const char *source = record.getPackage() + offset;
+    return (record.cms() == 1 ? krsGlobals::readTextFieldUtf8(source, width) : krsGlobals::readTextField(source, width))
+        .trimmed();
+}
+
+QString InteractiveDialog::messageText() const
+{
+    return m_message ? m_message->text() : QString();
+}
+
+QWidget *InteractiveDialog::startForm(const QString &title, const QString &message)
 {
     delete m_localForm;
+    m_fields.clear();
+    m_slider = nullptr;
+    m_sliderValue = nullptr;
     m_localForm = new QWidget(m_header->parentWidget()); // owned by the frame
     m_localForm->setObjectName(QStringLiteral("InteractiveDialogForm"));
     auto *layout = new QVBoxLayout(m_localForm); // owned by the form
-    m_answers.clear();
+    m_message = new QLabel(message, m_localForm); // owned by the form
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setAutoFillBackground(true);
+    layout->addWidget(m_message);
+    m_headerTitle->setText(title);
+    setWindowTitle(title);
+    return m_localForm;
+}
 
+void InteractiveDialog::addButtons(QWidget *form, const QList<Button> &buttons)
+{
+    auto *row = new QHBoxLayout; // owned by the form's layout below
+    static_cast<QVBoxLayout *>(form->layout())->addLayout(row);
+    row->addStretch(1);
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    int defaultIndex = 0;
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i).keyFunction == KeyReturn) {
+            defaultIndex = i;
+            break;
+        }
+    }
+    for (int i = 0; i < buttons.size(); ++i) {
+        const Button &spec = buttons.at(i);
+        auto *button = new QPushButton(spec.caption, form); // owned by the form
+        button->setObjectName(QStringLiteral("button%1").arg(i));
+        button->setToolTip(spec.toolTip);
+        button->setAutoDefault(false);
+        // Return presses the button that carries it, else the first one.
+        button->setDefault(i == defaultIndex);
+        if (icons && !spec.icon.isEmpty() && icons->hasIcon(spec.icon))
+            button->setIcon(icons->icon(spec.icon));
+        const int evsub = spec.evsub;
+        connect(button, &QPushButton::clicked, this, [this, evsub] { processButton(evsub); });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+}
+
+void InteractiveDialog::finishForm(QWidget *form)
+{
+    if (m_contentWidget)
+        m_contentWidget->hide();
+    m_innerLayout->addWidget(form, 1);
+    m_needsRepaint = true;
+    calculateSize();
+}
+
+QIcon InteractiveDialog::kindSymbol(int kind) const
+{
+    ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
+    if (!renderer)
+        return QIcon();
+    ZWQbcgsym symbol;
+    const quint8 shape = kind == 0 ? 19 : kind == 1 ? 14 : 7;
+    const float rotation = kind == 0 ? 90.0f : kind == 1 ? 0.0f : 45.0f;
+    symbol.setValue<quint8>(SymbolKind, shape);
+    symbol.setValue<quint8>(SymbolFlags, 3);
+    symbol.setValue<float>(SymbolAlpha, 1.0f);
+    symbol.setValue<float>(SymbolRotation, rotation);
+    float rgb[3];
+    m_context->colorModel().colorRgbF(-70, rgb, m_appId);
+    for (int i = 0; i < 3; ++i)
+        symbol.setValue<float>(SymbolOutline + 4 * i, rgb[i]);
+    m_context->colorModel().colorRgbF(-69, rgb, m_appId);
+    for (int i = 0; i < 3; ++i)
+        symbol.setValue<float>(SymbolFill + 4 * i, rgb[i]);
+    symbol.setValue<double>(SymbolRect, 0.0);
+    symbol.setValue<double>(SymbolRect + 8, 0.0);
+    symbol.setValue<double>(SymbolRect + 16, renderer->pixelsToMm(SymbolPixels, true));
+    symbol.setValue<double>(SymbolRect + 24, renderer->pixelsToMm(SymbolPixels, false));
+    QPixmap pixmap(SymbolPixels, SymbolPixels);
+    pixmap.fill(Qt::transparent);
+    renderer->drawSymbolOnDevice(symbol, &pixmap);
+    return QIcon(pixmap);
+}
+
+void InteractiveDialog::setHeaderIcon(const QIcon &icon)
+{
+    setWindowIcon(icon);
+    m_headerIcon->setPixmap(icon.pixmap(SymbolPixels, SymbolPixels));
+}
+
+void InteractiveDialog::applyMessageKind(int kind)
+{
+    m_messageKind = kind;
+    if (!m_context)
+        return;
+    ColorModel &colors = m_context->colorModel();
+    const int textColour = kind == 0 ? -50 : kind == 1 ? -44 : -43;
+    QPalette dialogPalette = palette();
+    dialogPalette.setColor(QPalette::Window, colors.color(-51, m_appId));
+    dialogPalette.setColor(QPalette::Base, colors.color(-51, m_appId));
+    dialogPalette.setColor(QPalette::WindowText, colors.color(textColour, m_appId));
+    dialogPalette.setColor(QPalette::Text, colors.color(textColour, m_appId));
+    setPalette(dialogPalette);
+    QPalette headerPalette = m_header->palette();
+    headerPalette.setColor(QPalette::Window, colors.color(-51, m_appId));
+    headerPalette.setColor(QPalette::Base, colors.color(-51, m_appId));
+    headerPalette.setColor(QPalette::WindowText, colors.color(-52, m_appId));
+    headerPalette.setColor(QPalette::Text, colors.color(-52, m_appId));
+    m_header->setPalette(headerPalette);
+    if (m_message) {
+        const int background = kind == 0 ? -37 : kind == 1 ? -40 : -39;
+        QPalette messagePalette = m_message->palette();
+        messagePalette.setColor(QPalette::WindowText, colors.color(textColour, m_appId));
+        messagePalette.setColor(QPalette::Window, colors.color(background, m_appId));
+        m_message->setPalette(messagePalette);
+    }
+}
+
+void InteractiveDialog::buildChoice(const ZWQobject &record)
+{
+    m_kind = Choice;
+    m_answersRequested = true;
+    m_windowNumber = record.value<quint32>(ChoiceWindow);
+    if (m_content)
+        m_content->setWindowId(m_windowNumber);
+    QWidget *form = startForm(readText(record, ChoiceTitle, 64), readText(record, ChoiceText, 256));
+    QList<Button> buttons;
+    const int count = qMin(int(record.value<quint8>(ChoiceButtons)), MaxChoices);
+    for (int i = 0; i < count; ++i) {
+        Button button;
+        button.evsub = i + 1;
+        button.caption = readText(record, ChoiceCaptions + 32 * i, 32);
+        button.toolTip = readText(record, ChoiceTips + 64 * i, 64);
+        button.keyFunction = record.value<quint8>(ChoiceKeys + i);
+        buttons.append(button);
+    }
+    addButtons(form, buttons);
+    const int kind = record.value<quint8>(ChoiceKind);
+    applyMessageKind(kind);
+    const QString iconName = readText(record, ChoiceIcon, 32);
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (iconName.isEmpty() || !icons) {
+        setHeaderIcon(kindSymbol(kind));
+    } else if (icons->hasIcon(iconName)) {
+        setHeaderIcon(icons->icon(iconName));
+    } else {
+        m_pendingIcon = iconName;
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &InteractiveDialog::processIconUpdate,
+                Qt::UniqueConnection);
+        icons->requestIcon(iconName, m_context->getAppName(m_appId));
+        setHeaderIcon(kindSymbol(kind));
+    }
+    finishForm(form);
+}
+
+void InteractiveDialog::buildMessage(const ZWQobject &record)
+{
+    m_kind = ServerMessage;
+    m_answersRequested = record.value<quint8>(MessageFlags) & 0x01;
+    QWidget *form = startForm(readText(record, MessageTitle, 64), readText(record, MessageText, 1024));
+    const int kind = record.value<quint8>(MessageKind);
+    setHeaderIcon(kindSymbol(kind));
+    const int count = qBound(0, int(record.value<quint8>(MessageButtons)), 3);
+    QList<Button> buttons;
+    if (count >= 1)
+        buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
+    if (count >= 2)
+        buttons.append(Button{2, text(62, false), text(62, true), QStringLiteral("abbruch"), 37});
+    if (count >= 3)
+        buttons.append(Button{3, text(63, false), text(63, true), QStringLiteral("wiederholen"), 0});
+    addButtons(form, buttons);
+    applyMessageKind(kind);
+    finishForm(form);
+}
+
+void InteractiveDialog::buildInput(const ZWQobject &record)
+{
+    m_kind = InputDialog;
+    m_answersRequested = true;
+    m_windowNumber = record.value<quint32>(InputWindow);
+    if (m_content)
+        m_content->setWindowId(m_windowNumber);
+    const quint8 flags = record.value<quint8>(InputFlags);
+    QWidget *form = startForm(readText(record, InputTitle, 64), QString());
+    m_message->hide();
+    auto *layout = static_cast<QVBoxLayout *>(form->layout());
+    int count = record.value<quint8>(InputFields);
+    if (count > maxFields) {
+        // The answer has sixteen slots: the fields beyond them could never be answered.
+        if (m_context && m_context->getLogger())
+            m_context->getLogger()->log(QStringLiteral("bcfdialog: ") + QString::number(count)
+                                            + QStringLiteral(" Eingabefelder, nur ") + QString::number(maxFields)
+                                            + QStringLiteral(" werden angezeigt."),
+                                        krsGlobals::Warning);
+        count = maxFields;
+    }
+    if (flags & 0x01) {
+        // A slider over the first field's value, in steps of one half.
+        const int length = qBound(0, int(record.value<quint8>(InputLengths)), FieldWidth);
+        QString value = readText(record, InputContents, qMax(length, 1));
+        value.replace(QLatin1Char(','), QLatin1Char('.'));
+        const double start = value.toDouble();
+        auto *caption = new QLabel(readText(record, InputFieldCaptions, 64), form); // owned by the form
+        layout->addWidget(caption);
+        auto *row = new QHBoxLayout; // owned by the form's layout below
+        layout->addLayout(row);
+        m_slider = new QSlider(Qt::Horizontal, form); // owned by the form
+        m_slider->setObjectName(QStringLiteral("slider"));
+        const int steps = qMax(200, int(std::ceil(start * 4)));
+        m_slider->setRange(0, steps);
+        m_slider->setValue(int(std::lround(start * 2)));
+        m_sliderValue = new QLabel(form); // owned by the form
+        m_sliderValue->setMinimumWidth(m_sliderValue->fontMetrics().horizontalAdvance(QString::number(steps / 2.0, 'f', 2) + QStringLiteral("2.00")));
+        const auto showValue = [this](int position) {
+            m_sliderValue->setText(QString::number(position / 2.0, 'f', 2));
+        };
+        showValue(m_slider->value());
+        connect(m_slider, &QSlider::valueChanged, this, showValue);
+        row->addWidget(m_slider, 1);
+        row->addWidget(m_sliderValue);
+    } else {
+        auto *grid = new QGridLayout; // owned by the form's layout below
+        layout->addLayout(grid);
+        for (int i = 0; i < count; ++i) {
+            const int length = record.value<quint8>(InputLengths + i);
+            const quint8 kind = record.value<quint8>(InputKinds + i);
+            auto *caption = new QLabel(readText(record, InputFieldCaptions + 64 * i, 64), form); // owned by the form
+            auto *edit = new QLineEdit(readText(record, InputContents + FieldWidth * i, qBound(1, length, FieldWidth)),
+                                       form); // owned by the form
+            edit->setObjectName(QStringLiteral("field%1").arg(i));
+            if (length > 0)
+                edit->setMaxLength(length);
+            if (kind == HiddenInput)
+                edit->setEchoMode(QLineEdit::Password);
+            if (kind == 2) {
+                const int decimals = record.value<quint8>(InputDecimals + i);
+                edit->setInputMask(QString());
+                edit->setAlignment(Qt::AlignRight);
+                edit->setProperty("decimals", decimals);
+            }
+            grid->addWidget(caption, i, 0);
+            grid->addWidget(edit, i, 1);
+            m_fields.append(edit);
+        }
+    }
+    QList<Button> buttons;
+    const int buttonCount = qMin(int(record.value<quint8>(InputButtons)), MaxInputButtons);
+    for (int i = 0; i < buttonCount; ++i) {
+        const QString caption = readText(record, InputCaptions + 32 * i, 32);
+        buttons.append(Button{i + 1, caption, caption, readText(record, InputIcons + 32 * i, 32),
+                              record.value<quint8>(InputKeys + i)});
+    }
+    addButtons(form, buttons);
+    applyMessageKind(2);
+    finishForm(form);
+    if (!m_fields.isEmpty())
+        m_fields.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void InteractiveDialog::buildLocalForm(const InteractionModel &model)
+{
     QString message = model.getText();
+    QString title = model.title();
+    if (model.hasTextNumber() && m_context) {
+        // A numbered issue: the text of its number in the chosen language, the detail after it.
+        const QString numbered = m_context->trl(model.ptxNr(), model.textGroup());
+        message = numbered + (message.isEmpty() || numbered.isEmpty() ? QString() : QStringLiteral(" ")) + message;
+        if (title.isEmpty())
+            title = m_context->tr(model.ptxNr(), model.textGroup());
+    }
     if (model.hasDetails())
         message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + model.details();
-    auto *label = new QLabel(message, m_localForm); // owned by the form
-    label->setObjectName(QStringLiteral("message"));
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(label);
+    QWidget *form = startForm(title, message);
+    auto *layout = static_cast<QVBoxLayout *>(form->layout());
+    m_answers.clear();
 
     const QList<InteractionAnswer> options = model.options();
     if (!options.isEmpty()) {
@@ -202,10 +577,10 @@ void InteractiveDialog::buildLocalForm(const InteractionModel &model)
             const InteractionAnswer &option = options.at(i);
             const QString initial = option.value().isValid() ? option.value().toString() : option.text();
             m_answers.append(initial);
-            grid->addWidget(new QLabel(option.caption(), m_localForm), i, 0); // owned by the form
-            auto *edit = new QLineEdit(initial, m_localForm); // owned by the form
+            grid->addWidget(new QLabel(option.caption(), form), i, 0); // owned by the form
+            auto *edit = new QLineEdit(initial, form); // owned by the form
             edit->setObjectName(QStringLiteral("answer%1").arg(i));
-            if (option.kind() == 4)
+            if (option.kind() == HiddenInput)
                 edit->setEchoMode(QLineEdit::Password);
             if (option.width() > 0)
                 edit->setMaxLength(option.width());
@@ -214,33 +589,91 @@ void InteractiveDialog::buildLocalForm(const InteractionModel &model)
                     m_answers[i] = value;
             });
             grid->addWidget(edit, i, 1);
+            m_fields.append(edit);
         }
     }
 
-    auto *buttons = new QHBoxLayout; // owned by the form's layout below
-    layout->addLayout(buttons);
-    buttons->addStretch(1);
-    InteractionModel::AnswerList answerButtons = model.answers();
-    const bool plainOk = answerButtons.isEmpty();
-    if (plainOk)
-        answerButtons.append(InteractionModel::Answer(text(61, false), 1));
-    for (int i = 0; i < answerButtons.size(); ++i) {
-        const InteractionModel::Answer answer = answerButtons.at(i);
-        auto *button = new QPushButton(answer.first, m_localForm); // owned by the form
-        button->setObjectName(QStringLiteral("button%1").arg(i));
-        button->setAutoDefault(false);
-        button->setDefault(i == 0);
-        const int value = answer.second;
-        connect(button, &QPushButton::clicked, this, [this, value] { finish(value); });
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
+    QList<Button> buttons;
+    const InteractionModel::AnswerList answerButtons = model.answers();
+    for (const InteractionModel::Answer &answer : answerButtons)
+        buttons.append(Button{answer.second, answer.first, QString(), QString(), 0});
+    if (buttons.isEmpty())
+        buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
+    addButtons(form, buttons);
+    applyMessageKind(model.iconKind());
+    setHeaderIcon(kindSymbol(model.iconKind()));
+    finishForm(form);
+}
 
-    if (m_contentWidget)
-        m_contentWidget->hide();
-    m_innerLayout->addWidget(m_localForm, 1);
-    m_headerTitle->setText(model.title());
-    setWindowTitle(model.title());
+void InteractiveDialog::processIconUpdate(const QString &iconName)
+{
+    if (iconName.isEmpty() || iconName != m_pendingIcon || !m_context || !m_context->getIconContainer())
+        return;
+    m_pendingIcon.clear();
+    setHeaderIcon(m_context->getIconContainer()->icon(iconName));
+}
+
+void InteractiveDialog::sendAnswer(int evsub)
+{
+    Logger *logger = m_context ? m_context->getLogger() : nullptr;
+    bcallTyp answer;
+    QString logLine;
+    switch (m_kind) {
+    case InputDialog: {
+        answer.setHeader(DialogAnswerSize, 'e', 4);
+        put<quint32>(answer, 8, m_windowNumber);
+        put<quint32>(answer, 12, quint32(evsub));
+        logLine = QStringLiteral("bcfdialog send event: edialog.evnr = ") + QString::number(m_windowNumber)
+                  + QStringLiteral(", edialog.evsub = ") + QString::number(evsub);
+        QStringList texts;
+        if (m_slider)
+            texts.append(QString::number(m_slider->value() / 2.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+        for (const QLineEdit *field : qAsConst(m_fields))
+            texts.append(field->text());
+        for (int i = 0; i < texts.size() && i < maxFields; ++i) {
+            krsGlobals::writeTextField(texts.at(i), answer.bytes + 16 + FieldWidth * i, FieldWidth);
+            // What a person typed into a hidden field never reaches the log.
+            const bool hidden = !m_slider && m_fields.at(i)->echoMode() != QLineEdit::Normal;
+            logLine += QStringLiteral(" edialog.feldinh[") + QString::number(i) + QStringLiteral("] = ")
+                       + (hidden ? QStringLiteral("********") : texts.at(i));
+        }
+        break;
+    }
+    case Choice:
+        answer.setHeader(EventRecordSize, 'e', 2);
+        put<quint32>(answer, 8, m_windowNumber);
+        put<quint32>(answer, 12, quint32(evsub));
+        answer.bytes[16] = char(ChoiceSourceType);
+        logLine = QStringLiteral("bcfausw send eevent: eevent.evnr = ") + QString::number(m_windowNumber)
+                  + QStringLiteral(", eevent.evsub = ") + QString::number(evsub);
+        break;
+    case ServerMessage:
+        answer.setHeader(MessageAnswerSize, 'r', 4);
+        answer.bytes[9] = char(evsub);
+        logLine = QStringLiteral("bcfmelde send eevent: rfmelde.knopf = ") + QString::number(evsub);
+        break;
+    default:
+        answer = cancelEvent(contentWindowId(), m_content ? m_content->eventSourceType() : 0);
+        put<quint32>(answer, 12, quint32(evsub));
+        break;
+    }
+    if (logger && !logLine.isEmpty())
+        logger->log(logLine, krsGlobals::Debug);
+    emit sendEvent(answer);
+}
+
+void InteractiveDialog::sendCancel()
+{
+    sendAnswer(0);
+}
+
+void InteractiveDialog::processButton(int evsub)
+{
+    if (m_context)
+        m_context->setWindowOffset(m_lastGlobalPos.isNull() ? QCursor::pos() : m_lastGlobalPos);
+    if (m_answersRequested && m_kind != LocalMessage)
+        sendAnswer(evsub);
+    finish(evsub);
 }
 
 void InteractiveDialog::finish(int answer)
@@ -265,7 +698,7 @@ void InteractiveDialog::processEvent(const bcallTyp &event)
     }
     if (quint8(event.bytes[16]) == SourceTypeFieldEditing)
         return;
-    finish(int(readU32(event, 12)));
+    processButton(int(readU32(event, 12)));
 }
 
 void InteractiveDialog::processHeaderEvent()
@@ -274,15 +707,17 @@ void InteractiveDialog::processHeaderEvent()
         emit sendEvent(cancelEvent(contentWindowId(), m_content ? m_content->eventSourceType() : 0));
         return;
     }
+    if (m_answersRequested && m_kind != LocalMessage)
+        sendCancel();
     finish(0);
 }
 
 void InteractiveDialog::processShortCut()
 {
-    // A server window learns of the cancel; a message the client raised itself has nobody
-    // to answer.
-    if (m_kind == ServerWindow)
-        emit sendEvent(cancelEvent(contentWindowId(), m_content ? m_content->eventSourceType() : 0));
+    // A server window and a server's dialog always learn of the cancel; a message the client
+    // raised itself has nobody to answer.
+    if (m_kind != LocalMessage)
+        sendCancel();
     finish(0);
 }
 
@@ -401,17 +836,39 @@ QStringList InteractiveDialog::execForAnswers()
 
 void InteractiveDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressPos = event->pos();
-        m_dragging = true;
-    }
+    m_pressPos = event->pos();
+    m_lastGlobalPos = event->globalPos();
+    m_dragging = event->button() == Qt::LeftButton;
+    const QRect inner = m_innerLayout->geometry().isValid()
+                            ? rect().marginsRemoved(m_innerLayout->contentsMargins()).adjusted(-1, -1, 1, 1)
+                            : rect();
+    m_resizeMode = rect().contains(event->pos()) && !inner.contains(event->pos())
+                       ? BorderZone::modeFor(cursor().shape())
+                       : BorderZone::None;
     event->accept();
 }
 
 void InteractiveDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        move(event->globalPos() - m_pressPos);
+    if (!(event->buttons() & Qt::LeftButton) || !m_dragging) {
+        const QRect inner = rect().marginsRemoved(m_innerLayout->contentsMargins()).adjusted(-1, -1, 1, 1);
+        const bool fixedKind = m_kind == ServerMessage || m_kind == LocalMessage || m_kind == Choice;
+        if (rect().contains(event->pos()) && !inner.contains(event->pos()) && !fixedKind)
+            setCursor(BorderZone::cursorAt(rect(), event->pos()));
+        else if (m_resizeMode == BorderZone::None)
+            unsetCursor();
+        event->accept();
+        return;
+    }
+    const QPoint global = event->globalPos();
+    if (m_resizeMode == BorderZone::None) {
+        setCursor(Qt::SizeAllCursor);
+        move(global - m_pressPos);
+    } else if (global != m_lastGlobalPos) {
+        setGeometry(BorderZone::resized(geometry(), BorderZone::Mode(m_resizeMode), m_lastGlobalPos, global,
+                                        minimumSize(), maximumSize()));
+        m_lastGlobalPos = global;
+    }
     event->accept();
 }
 
@@ -419,5 +876,7 @@ void InteractiveDialog::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragging = false;
     m_pressPos = QPoint();
+    m_resizeMode = BorderZone::None;
+    unsetCursor();
     event->accept();
 }

@@ -3,15 +3,20 @@
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
 #include "view/dialogfocusinterface.h"
+#include "view/windowbaseinterface.h"
 #include "view/widgetdatainterface.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QList>
 #include <QPoint>
 #include <QStringList>
 
 class ContentWindowInterface;
 class GlobalContext;
 class QLabel;
+class QLineEdit;
+class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class ZWQobject;
@@ -19,12 +24,21 @@ class ZWQobject;
 /// The client's modal dialog window: a frameless window with its own header around a content
 /// window. It either frames a server window shown as a dialog (its events pass on unchanged) or
 /// shows a message the client raised itself, which the dialog builds into a small form of its
-/// own. The issue queue and the login lists show their windows through it.
-class InteractiveDialog : public QDialog, public WidgetDataInterface, public DialogFocusInterface
+/// own. The issue queue and the login lists show their windows through it. The server's
+/// messages (f/3), choices (f/1) and input or slider dialogs (f/7) are built into such a form
+/// and answered with r/4, e/2 and e/4 when a button is pressed or the dialog is cancelled.
+class InteractiveDialog : public QDialog,
+                          public WindowBaseInterface,
+                          public WidgetDataInterface,
+                          public DialogFocusInterface
 {
     Q_OBJECT
+    Q_INTERFACES(WindowBaseInterface WidgetDataInterface)
 
 public:
+    // An input dialog's answer (e/4) has room for this many fields.
+    static constexpr int maxFields = 16;
+
     enum Kind {
         InputDialog = 1,
         ServerMessage = 2,
@@ -57,6 +71,14 @@ public:
     /// The header title becomes the message text of an f/3 record object.
     void setIssueTitle(ZWQobject *message);
 
+    // WindowBaseInterface
+    uint windowId() const override { return contentWindowId(); }
+    QWidget *windowWidget() override { return this; }
+    const char *windowRecord() const override;
+    void setParentWidget(QWidget *parent) override;
+    bool isEmbeddable() const override { return false; }
+    bool isDialog() const override { return true; }
+
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     void setFocusSuspended(bool suspended) override;
 
@@ -66,6 +88,15 @@ public:
     QString issueTitle() const;
     ContentWindowInterface *content() const { return m_content; }
     bool isShown() const { return m_shown; }
+    /// Whether an answer record goes out when the dialog closes.
+    bool answersRequested() const { return m_answersRequested; }
+    /// The message kind of a built form: 0 error, 1 warning, other information.
+    int messageKind() const { return m_messageKind; }
+    /// The input fields of a built form, in field order.
+    QList<QLineEdit *> fields() const { return m_fields; }
+    QSlider *slider() const { return m_slider; }
+    /// The shown message text of a built form.
+    QString messageText() const;
 
 signals:
     void closed();
@@ -85,6 +116,7 @@ public slots:
     /// The header's close button: a cancel without an answer record for built forms.
     void processHeaderEvent();
     void calculateSize();
+    void processIconUpdate(const QString &iconName);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -93,8 +125,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    struct Button
+    {
+        int evsub = 0;
+        QString caption;
+        QString toolTip;
+        QString icon;
+        int keyFunction = 0;
+    };
+
     void setup();
     void buildLocalForm(const InteractionModel &model);
+    QWidget *startForm(const QString &title, const QString &message);
+    void addButtons(QWidget *form, const QList<Button> &buttons);
+    void finishForm(QWidget *form);
+    void buildChoice(const ZWQobject &record);
+    void buildMessage(const ZWQobject &record);
+    void buildInput(const ZWQobject &record);
+    void applyMessageKind(int kind);
+    QIcon kindSymbol(int kind) const;
+    void setHeaderIcon(const QIcon &icon);
+    void sendAnswer(int evsub);
+    void sendCancel();
+    QString readText(const ZWQobject &record, int offset, int width) const;
+    void processButton(int evsub);
     void finish(int answer);
     void placeDialog();
     void showFirstTime();
@@ -105,12 +159,24 @@ private:
     QWidget *m_contentWidget = nullptr;
     QWidget *m_owner = nullptr;
     GlobalContext *m_context = nullptr;
+    int m_appId = -1;
+    bool m_needsRepaint = true;
     QWidget *m_localForm = nullptr;
     QVBoxLayout *m_innerLayout = nullptr;
     QWidget *m_header = nullptr;
+    QLabel *m_headerIcon = nullptr;
     QLabel *m_headerTitle = nullptr;
     QToolButton *m_headerClose = nullptr;
+    QLabel *m_message = nullptr;
+    QList<QLineEdit *> m_fields;
+    QSlider *m_slider = nullptr;
+    QLabel *m_sliderValue = nullptr;
+    QString m_pendingIcon;
+    quint32 m_windowNumber = 0;
+    int m_messageKind = 2;
     QPoint m_pressPos;
+    QPoint m_lastGlobalPos;
+    int m_resizeMode = 0;
     bool m_dragging = false;
     int m_kind = LocalMessage;
     bool m_answersRequested = false;

@@ -1,29 +1,50 @@
 #pragma once
 
+#include "records/bcalltyp.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
 
-#include <QWidget>
+#include <QFrame>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
 
 #include <memory>
 
-class GlobalContext;
+class InteractiveWindowHeader;
+class NetworkApp;
+class QVBoxLayout;
 class ZWQobject;
 
 /// The window of one server program: the instance hands it every record it does not handle
 /// itself and shows it free or inside another program's tab. The concrete views turn the
-/// records into windows; this base keeps what the instance asks of every view.
-class NetworkAppViewBase : public QWidget
+/// records into windows; this base keeps what the instance asks of every view: the header
+/// from the window record, the geometry report (e/3) to the server, the answer to the
+/// window-size query, and painting held back while the server sends a burst of records.
+class NetworkAppViewBase : public QFrame
 {
     Q_OBJECT
 
 public:
+    static constexpr int geometryDelayMs = 250;
+    static constexpr int reactivateUpdatesMs = 500;
+
+    /// A bare view (tests, views that draw nothing of the window record).
     NetworkAppViewBase(GlobalContext *context, int appId, uint widgetId, QWidget *parent = nullptr);
+    /// The view of a program's window record (w/1, copied); without record the program's
+    /// default view, number 1.
+    NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowRecord, QWidget *parent);
     ~NetworkAppViewBase() override;
 
     uint widgetId() const { return m_widgetId; }
     int appId() const { return m_appId; }
     GlobalContext *context() const { return m_context; }
+    NetworkApp *app() const { return m_app; }
 
     /// Handles one record of the program and owns it from then on; false, with the reason in
     /// message, when the view cannot place it.
@@ -41,29 +62,114 @@ public:
     bool isPrinting() const { return m_printing; }
     void setPrinting(bool printing) { m_printing = printing; }
 
-    /// Place and size from the window record, in pixels.
-    virtual void placeView(const QPoint &position, const QSize &size);
+    /// Places the view from its window record (pixels): kept on the screen with 10 pixels to
+    /// spare, never left of or above the screen, never below the minimum size; a corrected
+    /// position goes to the server at once.
+    virtual void placeFromRecord(const QPoint &position, const QSize &size);
     virtual void setWindowCursor(Qt::CursorShape shape);
     virtual void unsetWindowCursor();
     /// Shows an issue in the view's own message window.
     virtual void showMessageDialog(const InteractionModel &issue);
 
+    /// Answers the server's window-size query b/5 for the view itself with r/6; false, with the
+    /// reason, for a layout number the view does not have.
+    bool processWindowSize(const ZWQobject &query, QString &errMessage);
+    /// Holds painting back for a record that is not exempt, until show-all or 500 ms later.
+    void disableUpdatesFor(const ZWQobject &record);
+
+    bool isShown() const { return m_shown; }
+    bool isDialogOpen() const { return m_dialogOpen; }
+    InteractiveWindowHeader *header() const { return m_header; }
+    /// The program's windows by number; the widget each window names as its own.
+    const QMap<uint, QWidget *> &windows() const { return m_windows; }
+    QList<uint> dialogNumbers() const { return m_dialogNumbers; }
+    QTimer *geometryTimer() { return &m_geometryTimer; }
+    QTimer *reactivateTimer() { return &m_reactivateTimer; }
+    QSize lastReportedSize() const { return m_lastSize; }
+    QPoint lastReportedPosition() const { return m_lastPos; }
+    int resizeMode() const { return m_resizeMode; }
+    /// The window kind (w/1 bc_wwin +12) and the frame flags of the window record.
+    int windowKind() const { return m_windowKind; }
+    bool hasFrame() const { return m_hasFrame; }
+    /// Millimetres of the view's frame from the element design.
+    double frameWidth() const;
+    QSize sizeHint() const override;
+
 signals:
     void notifyReadyForShow(uint widgetId);
+    void sendEvent(const bcallTyp &event);
     void sendData(NetworkPackageGroupe packages);
     void removeWindow(uint widgetId);
     void showIssue(const InteractionModel &issue);
     void isEmbedded(bool embedded);
 
 public slots:
-    /// Painting resumes after a burst of records.
+    /// Painting resumes after a burst of records (show-all, the end of a dialog's filing).
     virtual void processEnabledUpdates();
+    /// An editor switches painting on or off.
+    void processEnabledUpdates(bool value);
+    void processEnabledUpdatesByTimer();
+    /// Copies a record a window hands up and sends it like an event.
+    void processZwqObject(ZWQobject *package);
+    /// An event of a window or the header on its way to the server.
+    void processEvent(const bcallTyp &event);
+    void processHeaderDoubleClicked();
+    /// Reports position and size (e/3) when they changed by more than a pixel, or always when
+    /// forced.
+    void processWindowResized(bool forceUpdate = false);
+
+protected:
+    void setTitle(const QString &title);
+    void updateFrameMargins();
+    void updatePalette();
+    void setMainLayout(QVBoxLayout *layout) { m_mainLayout = layout; }
+    QVBoxLayout *mainLayout() const { return m_mainLayout; }
+    void log(const QString &line) const;
+    QString logPrefix() const;
+    const ZWQbcwwin &windowRecordObject() const { return m_windowRecord; }
+
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    // Windows by number and the open dialogs in their order; filled by the concrete view.
+    QMap<uint, QWidget *> m_windows;
+    QList<uint> m_dialogNumbers;
+    bool m_dialogOpen = false;
+    bool m_shown = false;
+    bool m_appViewFlag = false;
 
 private:
+    void processModelUpdate(GlobalContext::ContextModelType type);
+    void processIconUpdate(const QString &iconName);
+    void processDisableUpdates(const ZWQobject &record);
+    void restartGeometryTimer();
+    void updateInnerRect();
+    void updateBorderCursor(const QPoint &pos);
+
     GlobalContext *m_context = nullptr;
+    NetworkApp *m_app = nullptr;
     const int m_appId;
     const uint m_widgetId;
+    ZWQbcwwin m_windowRecord;
+    InteractiveWindowHeader *m_header = nullptr; // child of the view
+    QVBoxLayout *m_mainLayout = nullptr;
+    QTimer m_geometryTimer;
+    QTimer m_reactivateTimer;
+    QString m_disablingRecord;
     int m_windowEvnr = 0;
+    int m_windowKind = 0;
+    bool m_hasFrame = false;
+    bool m_frameWhenEmbedded = false;
     bool m_embedded = false;
     bool m_printing = false;
+    int m_resizeMode = 0;
+    QSize m_lastSize;
+    QPoint m_lastPos;
+    QRect m_innerRect;
+    QPoint m_pressPos;
+    QPoint m_pressGlobalPos;
 };

@@ -1,0 +1,917 @@
+#include "view/networkappviewdefault.h"
+
+#include "engine/dynamiczwstyle.h"
+#include "engine/networkapp.h"
+#include "model/iconcontainer.h"
+#include "records/zwqflist.h"
+#include "records/zwqwlayout.h"
+#include "utilitys/krsglobals.h"
+#include "view/abstractwindowbase.h"
+#include "view/contentwindowbase.h"
+#include "view/focusmanager.h"
+#include "view/framewidget.h"
+#include "view/gelement.h"
+#include "view/interactivedialog.h"
+#include "view/interactivewindow.h"
+#include "view/interactivewindowheader.h"
+#include "view/smartwindowstack.h"
+#include "view/tableview.h"
+#include "view/windowinterface.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+// Where the records that carry a window part keep its window number and window function.
+constexpr int WwinWindow = 48;
+constexpr int WwinFunction = 53;
+constexpr int WwinFlags = 56;
+constexpr int WwinSourceType = 52;
+constexpr int WwinButtons = 680;
+constexpr int WwinTitle = 72;
+constexpr int TitleWidth = 128;
+constexpr quint8 FlagProgramTab = 0x10;
+
+constexpr int EventSize = 368;
+
+quint32 u32(const ZWQobject &record, int offset)
+{
+    return record.value<quint32>(offset);
+}
+
+quint8 byteAt(const ZWQobject &record, int offset)
+{
+    return record.value<quint8>(offset);
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString titleAt(const ZWQobject &record, int wwin)
+{
+    return krsGlobals::readTextField(record.getPackage() + wwin + WwinTitle, TitleWidth).trimmed();
+}
+
+// A record shorter than its type is cut at its length before a window reads it.
+void endAtLength(ZWQobject &record)
+{
+    const quint32 length = record.lenc();
+    if (length < quint32(record.recordSize()))
+        record.getPackage()[length] = '\0';
+}
+
+bool isElementRecord(quint8 number)
+{
+    switch (number) {
+    case 2: case 4: case 5: case 6: case 8: case 10: case 11: case 13: case 14: case 15: case 17: case 19:
+    case 21: case 22: case 23: case 26: case 27:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <typename T>
+void put(bcallTyp &record, int offset, T value)
+{
+    std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+// The log text of an arrangement record (w/2).
+QString arrangementText(const ZWQobject &record)
+{
+    const quint8 operation = byteAt(record, 8);
+    const QString layout = number(byteAt(record, 9));
+    const quint8 layoutType = byteAt(record, 10);
+    const quint8 childType = byteAt(record, 11);
+    const QString child = number(u32(record, 12));
+    const QString factor = QString::number(record.value<double>(16), 'g', 6);
+    switch (operation) {
+    case 0:
+        switch (childType) {
+        case 1:
+            return QStringLiteral("ADD Window (") + child + QStringLiteral(") TO Layout (") + layout
+                   + QStringLiteral(") with factor (") + factor + QLatin1Char(')');
+        case 2:
+            return QStringLiteral("ADD Layout (") + child + QStringLiteral(") TO Layout (") + layout
+                   + QStringLiteral(") with factor (") + factor + QLatin1Char(')');
+        case 3:
+            return QStringLiteral("REMOVE Window (") + child + QStringLiteral(") FROM Layout (") + layout
+                   + QStringLiteral(") ");
+        case 4:
+            return QStringLiteral("REMOVE Layout (") + child + QStringLiteral(") FROM Layout (") + layout
+                   + QStringLiteral(") (DISABLE)");
+        default:
+            return QString();
+        }
+    case 1: {
+        static const char *const created[] = {"CREATE Unbekanntes Layout ", "CREATE HorLayout ", "CREATE VerLayout ",
+                                              "CREATE Tablayout "};
+        QString text = layoutType < 4 ? QLatin1String(created[layoutType]) : QString();
+        text += QLatin1Char('(') + layout + QStringLiteral(") ");
+        if (childType == 1)
+            text += QStringLiteral("ADD Window (") + child + QStringLiteral(") TO Layout (") + layout + QStringLiteral(") ");
+        else if (childType == 2)
+            text += QStringLiteral("ADD Layout (") + child + QStringLiteral(") TO Layout (") + layout + QStringLiteral(") ");
+        else if (childType == 5)
+            text += QStringLiteral("ADD Frame TO Layout (") + layout + QStringLiteral(") ");
+        return text + QStringLiteral("with factor (") + factor + QLatin1Char(')');
+    }
+    case 2:
+        return QStringLiteral("REMOVE All Layouts");
+    case 3:
+        return QStringLiteral("LayoutInstruction End");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *windowRecord, QWidget *parent)
+    : NetworkAppViewBase(app, windowRecord, parent)
+{
+    if (!windowRecord)
+        return;
+    auto *layout = new QVBoxLayout(this); // owned by the view
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    setMainLayout(layout);
+    layout->addWidget(header());
+    connect(header(), &InteractiveWindowHeader::sendEvent, this, &NetworkAppViewDefault::processEvent);
+
+    m_focusManager = new FocusManager(context(), this); // child of the view
+    m_focusManager->setObjectName(QStringLiteral("Hauptfenster-Manager App ") + QString::number(appId()));
+    installEventFilter(m_focusManager);
+    if (FocusManager *headerManager = header()->focusManager()) {
+        headerManager->setObjectName(QStringLiteral("HauptHeader-Manager App ") + QString::number(appId()));
+        headerManager->setChildManager(m_focusManager);
+    }
+
+    m_scrollArea = new QScrollArea(this); // child of the view
+    if (context() && context()->getStyle())
+        m_scrollArea->setStyle(context()->getStyle());
+    QPalette areaPalette = palette();
+    if (context())
+        context()->getColorModel().setPalette(0, areaPalette);
+    m_scrollArea->setPalette(areaPalette);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea->setWidgetResizable(true);
+    // The windows of the area stack top to bottom until the server arranges them.
+    m_windowArea = new QWidget(m_scrollArea); // owned by the scroll area once set
+    m_windowArea->setObjectName(QStringLiteral("WindowArea App ") + QString::number(appId()));
+    m_areaLayout = new QVBoxLayout(m_windowArea); // owned by the window area
+    m_areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_areaLayout->setSpacing(0);
+    m_scrollArea->setWidget(m_windowArea);
+    layout->addWidget(m_scrollArea, 1);
+    m_scrollArea->show();
+    m_windowArea->show();
+    m_scrollArea->setMouseTracking(true);
+    m_windowArea->setMouseTracking(true);
+    updateFrameMargins();
+    hide();
+}
+
+NetworkAppViewDefault::~NetworkAppViewDefault() = default;
+
+void NetworkAppViewDefault::install()
+{
+    NetworkApp::setViewFactory([](NetworkApp *app, ZWQobject *windowRecord, QWidget *parent) -> NetworkAppViewBase * {
+        return new NetworkAppViewDefault(app, windowRecord, parent); // owned by the instance
+    });
+}
+
+QString NetworkAppViewDefault::kindText(int number) const
+{
+    return context() ? context()->tr(number) : QString();
+}
+
+void NetworkAppViewDefault::setupHeader(ZWQobject *windowRecord)
+{
+    InteractiveWindowHeader *bar = header();
+    if (!windowRecord || !bar)
+        return;
+    const char *wwin = windowRecord->getPackage() + WwinWindow;
+    bar->setWindowRecord(wwin, wwin + WwinButtons);
+    setTitle(bar->titelText());
+    const QString iconName = bar->tabName(QString());
+    if (IconContainer *icons = context() ? context()->getIconContainer() : nullptr) {
+        if (iconName.isEmpty())
+            setWindowIcon(icons->icon(QStringLiteral("krs")));
+        const QString appName = context()->getAppName(appId());
+        if (!iconName.isEmpty()) {
+            if (icons->hasIcon(iconName))
+                setWindowIcon(icons->iconWithContext(iconName, appName));
+            else
+                icons->requestIcon(iconName, appName);
+        }
+    }
+    const int flags = bar->headerFlags();
+    bar->setVisible(isEmbedded() ? (flags & 0x02) : (flags & 0x01));
+    connect(bar, &InteractiveWindowHeader::notifyHeaderButtonTriggered, this,
+            &NetworkAppViewDefault::processMainHeaderButtonTriggered, Qt::UniqueConnection);
+}
+
+// ---- routing ---------------------------------------------------------------------------------
+
+bool NetworkAppViewDefault::renderModel(std::unique_ptr<ZWQobject> record, QString &errMessage)
+{
+    if (!record) {
+        errMessage = kindText(217);
+        return false;
+    }
+    disableUpdatesFor(*record);
+    switch (record->cmgr()) {
+    case 'b':
+        if (record->cmd() == 5) {
+            const quint32 window = u32(*record, 8);
+            if (window == 0)
+                return processWindowSize(*record, errMessage);
+            return deliver(window, *record, QStringLiteral("Window"),
+                           QStringLiteral("BCBWSIZE  laynr = ") + number(byteAt(*record, 12)), errMessage);
+        }
+        break;
+    case 'd':
+        if (record->cmd() == 2) {
+            if (m_windows.contains(u32(*record, 8)))
+                endAtLength(*record);
+            return deliver(u32(*record, 8), *record, QStringLiteral("Window "), QStringLiteral("bcdfile"), errMessage);
+        }
+        break;
+    case 'f':
+        return renderForms(record, errMessage);
+    case 'g':
+        return renderGraphics(*record, errMessage);
+    case 's':
+        return renderServerData(*record, errMessage);
+    case 'w':
+        return renderArrangement(record, errMessage);
+    default:
+        errMessage = kindText(218);
+        return false;
+    }
+    errMessage = kindText(217);
+    return false;
+}
+
+bool NetworkAppViewDefault::deliver(uint window, ZWQobject &record, const QString &kind, const QString &detail,
+                                    QString &errMessage)
+{
+    QWidget *widget = m_windows.value(window, nullptr);
+    if (auto *data = dynamic_cast<WidgetDataInterface *>(widget))
+        return data->processIncomingData(&record, errMessage);
+    errMessage = context() ? context()->msgNoMainWindow(kind, window, detail) : detail;
+    return false;
+}
+
+bool NetworkAppViewDefault::refuseMissingClass(const char *className, uint window, QString &errMessage) const
+{
+    errMessage = QStringLiteral("Window (evnr = ") + number(window) + QStringLiteral(") ")
+                 + QStringLiteral("kann nicht erstellt werden: ") + QLatin1String(className)
+                 + QStringLiteral(" gibt es in diesem Client noch nicht.");
+    return false;
+}
+
+bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QString &errMessage)
+{
+    ZWQobject &record = *owned;
+    switch (record.cmd()) {
+    case 4: {
+        endAtLength(record);
+        const quint8 function = byteAt(record, 8);
+        const quint8 type = byteAt(record, 9);
+        const quint32 window = u32(record, 20);
+        if (type == 1) {
+            if (function == 1)
+                return refuseMissingClass("WindowMenu", window, errMessage);
+            return deliver(window, record, QStringLiteral("Menu "),
+                           QStringLiteral("FMENU  fkt = ") + number(function) + QStringLiteral(" typ=") + number(type),
+                           errMessage);
+        }
+        if (type == 2) {
+            if (function == 1)
+                return refuseMissingClass("ToolBar", window, errMessage);
+            return deliver(window, record, QStringLiteral(" Toolbar "),
+                           QStringLiteral("FMENU fkt = ") + number(function) + QStringLiteral(" typ=") + number(type),
+                           errMessage);
+        }
+        errMessage = QStringLiteral("Unbekannter typ BCFMENU (typ = ") + number(type) + QStringLiteral(") mit evnr ")
+                     + number(window);
+        return false;
+    }
+    case 5: {
+        const quint8 function = byteAt(record, 349);
+        if (function == 1 || function == 6)
+            return refuseMissingClass("TreeView", u32(record, 344), errMessage);
+        return deliver(u32(record, 344), record, QStringLiteral("Window "),
+                       QStringLiteral("FTREE  bc_wwin.fkt = ") + number(function), errMessage);
+    }
+    case 6: {
+        const quint8 function = byteAt(record, 1053);
+        if (function == 1 || function == 6)
+            return refuseMissingClass("WebViewWidget", u32(record, 1048), errMessage);
+        return deliver(u32(record, 1048), record, QStringLiteral("Webview "),
+                       QStringLiteral("FWEBV  bc_wwin.fkt = ") + number(function) + QStringLiteral(" typ=")
+                           + number(byteAt(record, 8)),
+                       errMessage);
+    }
+    case 8: {
+        const quint32 window = u32(record, 10160);
+        const quint8 function = byteAt(record, 10165);
+        if (function == 1 || function == 6) {
+            if (byteAt(record, 11) & 0x04)
+                return refuseMissingClass("MultiColTreeView", window, errMessage);
+            const auto *list = dynamic_cast<const ZWQbcflist *>(&record);
+            if (!list) {
+                errMessage = QStringLiteral("FLIST: kein Listensatz");
+                return false;
+            }
+            auto *table = new TableView(window, appId(), list, context(), nullptr, 1); // owned by its window
+            processAddContentWidget(table, &record);
+            return true;
+        }
+        QString detail = QStringLiteral("FLIST  bc_wwin.fkt = ") + number(function);
+        const QString title = titleAt(record, 10160);
+        if (!title.isEmpty())
+            detail += QStringLiteral(" titel=") + title;
+        return deliver(window, record, QStringLiteral("Window "), detail, errMessage);
+    }
+    case 9:
+        return deliver(u32(record, 8), record, QStringLiteral("flist"),
+                       QStringLiteral("FLISTFKT  fkt = ") + number(byteAt(record, 12)) + QStringLiteral(" fkte=")
+                           + number(byteAt(record, 13)),
+                       errMessage);
+    case 10:
+        processCommand(record);
+        return true;
+    case 11: {
+        const quint8 function = byteAt(record, 957);
+        if (function == 1 || function == 6)
+            return refuseMissingClass("EditorVerwalter", u32(record, 952), errMessage);
+        return deliver(u32(record, 952), record, QStringLiteral("Window "),
+                       QStringLiteral("FEDITT  bc_wwin.fkt = ") + number(function) + QStringLiteral(" titel=")
+                           + titleAt(record, 952),
+                       errMessage);
+    }
+    case 12:
+        if (byteAt(record, 9) == 0) {
+            errMessage = (context() ? context()->trl(246) : QString()) + QStringLiteral(" bcfvlist.parevnr = ")
+                         + number(u32(record, 12)) + QStringLiteral(", bcfvlist.evsub = ") + number(u32(record, 20));
+            return false;
+        }
+        return deliver(u32(record, 12), record, QStringLiteral("Das Window"),
+                       QStringLiteral("FVLIST  parevnr = ") + number(u32(record, 12)) + QStringLiteral(" parlayevnr=")
+                           + number(u32(record, 16)) + QStringLiteral(" evsub=") + number(u32(record, 20)),
+                       errMessage);
+    case 13:
+        return deliver(u32(record, 8), record, QStringLiteral("Editor "),
+                       QStringLiteral("FEDITFKT  fkt = ") + number(byteAt(record, 12)), errMessage);
+    case 14: {
+        const quint8 function = byteAt(record, 325);
+        if (function == 1)
+            return refuseMissingClass("IconEdit", u32(record, 320), errMessage);
+        return deliver(u32(record, 320), record, QStringLiteral("Window "),
+                       QStringLiteral("FICOEDITT  bc_wwin.fkt = ") + number(function) + QStringLiteral(" titel=")
+                           + titleAt(record, 320),
+                       errMessage);
+    }
+    case 15:
+        if (m_windows.contains(u32(record, 8)))
+            endAtLength(record);
+        return deliver(u32(record, 8), record, QStringLiteral("Iconedit "),
+                       QStringLiteral("FICOEDITTFKT  bc_wwin.fkt = ") + number(byteAt(record, 12)), errMessage);
+    case 16:
+        return refuseMissingClass("FileViewerManager", u32(record, 536), errMessage);
+    case 17:
+        return refuseMissingClass("FileViewerManager", u32(record, 8), errMessage);
+    default:
+        break;
+    }
+    errMessage = kindText(217);
+    return false;
+}
+
+bool NetworkAppViewDefault::deliverElement(uint window, ZWQobject &record, const QString &detail, QString &errMessage)
+{
+    if (m_windows.contains(window))
+        return deliver(window, record, QString(), QString(), errMessage);
+    const QString described = krsGlobals::commandName(uchar(record.cmgr()), record.cmd()) + QLatin1Char(' ') + detail;
+    if (!context()) {
+        errMessage = described;
+        return false;
+    }
+    if (int(window) == appId())
+        errMessage = context()->msgMainWindowCannotHandle(window, described);
+    else
+        errMessage = context()->msgNoMainWindow(QStringLiteral("Das selektierte Window"), window, described);
+    return false;
+}
+
+bool NetworkAppViewDefault::renderGraphics(ZWQobject &record, QString &errMessage)
+{
+    uint window = m_currentWindow;
+    const quint8 cmd = record.cmd();
+    const auto when = [&window](quint32 candidate) {
+        if (candidate != 0)
+            window = candidate;
+    };
+    switch (cmd) {
+    case 1: {
+        const quint64 function = record.value<quint64>(8);
+        if (function & 0x0F) {
+            window = u32(record, 20);
+            m_currentWindow = window;
+        }
+        return deliverElement(window, record,
+                              QStringLiteral(" fkt ") + number(qint64(function)) + QStringLiteral(", layevnr = ")
+                                  + number(u32(record, 16)) + QStringLiteral(", winevnr = ") + number(u32(record, 20)),
+                              errMessage);
+    }
+    case 3: {
+        if (u32(record, 12) != 0 || byteAt(record, 9) == 3)
+            window = u32(record, 12);
+        const QString detail = QStringLiteral(" evnr ") + number(u32(record, 20)) + QStringLiteral(", evpar = ")
+                               + number(window) + QStringLiteral(", sta = ") + number(byteAt(record, 8));
+        log((app() ? app()->name() : QString()) + QStringLiteral(" Knopfsta erhalten: ") + detail);
+        if (!m_windows.contains(window) && app() && int(window) == app()->mainViewId() && header()) {
+            if (header()->processButtonState(record.getPackage()))
+                return true;
+            errMessage = context() ? context()->msgUnknownElement(QStringLiteral("Das Hauptfenster"), uint(appId()),
+                                                                  QStringLiteral("headerButton"),
+                                                                  int(u32(record, 20)), QString())
+                                   : QString();
+            return false;
+        }
+        return deliverElement(window, record, detail, errMessage);
+    }
+    case 9:
+        when(u32(record, 52));
+        return deliverElement(window, record,
+                              QStringLiteral("layevnr ") + number(u32(record, 32)) + QStringLiteral(", typ = ")
+                                  + number(byteAt(record, 9)),
+                              errMessage);
+    case 12: {
+        when(u32(record, 12));
+        const auto *text = dynamic_cast<const ZWQbcgfeldtx *>(&record);
+        return deliverElement(window, record,
+                              QStringLiteral("parevnr ") + number(window) + QStringLiteral(", evsub = ")
+                                  + number(record.value<qint32>(20)) + QStringLiteral(", feldtx.inh = '")
+                                  + (text ? text->text(1) : QString()) + QLatin1Char('\''),
+                              errMessage);
+    }
+    case 16:
+        window = u32(record, 8);
+        return deliverElement(window, record,
+                              QStringLiteral("layevnr ") + number(u32(record, 12)) + QStringLiteral(", evnr = ")
+                                  + number(u32(record, 8)),
+                              errMessage);
+    case 18:
+    case 20:
+        when(u32(record, 8));
+        return deliverElement(window, record,
+                              QStringLiteral("parevnr ") + number(window) + QStringLiteral(", evsub = ")
+                                  + number(record.value<qint32>(16)),
+                              errMessage);
+    case 24:
+        when(quint32(record.parevnr()));
+        return deliverElement(window, record,
+                              QStringLiteral("parevnr ") + number(window) + QStringLiteral(", evsub = ")
+                                  + number(u32(record, 48)),
+                              errMessage);
+    case 25:
+        when(u32(record, 12));
+        return deliverElement(window, record,
+                              QStringLiteral(" fkt ") + number(byteAt(record, 8)) + QStringLiteral(", layevnr = ")
+                                  + number(u32(record, 16)) + QStringLiteral(", winevnr = ") + number(u32(record, 12)),
+                              errMessage);
+    case 28:
+        window = uint(record.parevnr());
+        return deliverElement(window, record,
+                              QStringLiteral("grafel parevnr ") + number(window) + QStringLiteral(", evsub =? "),
+                              errMessage);
+    default:
+        if (isElementRecord(cmd)) {
+            when(quint32(record.parevnr()));
+            const auto *element = dynamic_cast<const GElement *>(&record);
+            return deliverElement(window, record, element ? element->describe() : QString(), errMessage);
+        }
+        break;
+    }
+    errMessage = kindText(217);
+    return false;
+}
+
+bool NetworkAppViewDefault::renderServerData(ZWQobject &record, QString &errMessage)
+{
+    switch (record.cmd()) {
+    case 7:
+        if (m_windows.contains(u32(record, 8)))
+            endAtLength(record);
+        return deliver(u32(record, 8), record, QStringLiteral("Der Tree"), QString(), errMessage);
+    case 8: {
+        const quint32 window = u32(record, 8);
+        const quint8 type = byteAt(record, 18);
+        if (m_windows.contains(window) && (type == 6 || type == 7 || type == 9))
+            return refuseMissingClass("EditorVerwalter", window, errMessage);
+        return deliver(window, record, QStringLiteral("Das Window"), QStringLiteral("SDATA  typ ") + number(type),
+                       errMessage);
+    }
+    case 10:
+        if (m_windows.contains(u32(record, 20)))
+            endAtLength(record);
+        return deliver(u32(record, 20), record, QStringLiteral("Das Window"),
+                       QStringLiteral("SFILE Pfad:") + krsGlobals::readTextField(record.getPackage() + 56, 256),
+                       errMessage);
+    case 11:
+        return deliver(u32(record, 16), record, QStringLiteral("Der Editor"),
+                       QStringLiteral("sedit.list.fkt ") + number(byteAt(record, 8)), errMessage);
+    default:
+        break;
+    }
+    errMessage = kindText(217);
+    return false;
+}
+
+bool NetworkAppViewDefault::renderArrangement(std::unique_ptr<ZWQobject> &owned, QString &errMessage)
+{
+    ZWQobject &record = *owned;
+    switch (record.cmd()) {
+    case 1:
+        return renderWindow(record, errMessage);
+    case 2: {
+        const quint8 operation = byteAt(record, 8);
+        auto *layout = dynamic_cast<ZWQwlayout *>(owned.get());
+        if (operation == 0 && byteAt(record, 11) == 3) {
+            emit instructHideWidgetFromLayout(byteAt(record, 9), u32(record, 12));
+            return true;
+        }
+        if (operation == 0 && layout) {
+            m_layoutRecords.push_back(std::move(owned));
+            emit instructUpdateLayout(layout);
+        } else if (operation == 1 && layout) {
+            m_layoutRecords.push_back(std::move(owned));
+            emit instructCreateLayout(layout);
+        } else if (operation == 2) {
+            emit instructDeleteLayout();
+            m_layoutRecords.clear();
+        }
+        log(logPrefix() + QStringLiteral("Receive wlayout ") + arrangementText(record));
+        return true;
+    }
+    case 3:
+        return deliver(u32(record, 8), record, QStringLiteral("Das selektierte Window"), QStringLiteral("bcwcur"),
+                       errMessage);
+    default:
+        break;
+    }
+    errMessage = kindText(217);
+    return false;
+}
+
+bool NetworkAppViewDefault::renderWindow(ZWQobject &record, QString &errMessage)
+{
+    const quint8 flags = byteAt(record, WwinFlags);
+    const quint8 function = byteAt(record, WwinFunction);
+    const quint32 window = u32(record, WwinWindow);
+    const QString detail = QStringLiteral("WWIN  bc_wwin.fkt = ") + number(function);
+    if (flags & FlagProgramTab) {
+        if (function == 1 || function == 6)
+            return refuseMissingClass("AppTabWindow", window, errMessage);
+        return deliver(window, record, QStringLiteral("Tabhost "), detail, errMessage);
+    }
+    const auto createForm = [&] {
+        auto *frame = new FrameWidget(window, appId(), context(), 1); // owned by its window
+        processAddContentWidget(frame, &record);
+        return true;
+    };
+    if (function == 1 || function == 6)
+        return createForm();
+    if (m_windows.contains(window))
+        return deliver(window, record, QStringLiteral("Window "), detail, errMessage);
+    switch (function) {
+    case 8:
+        return createForm();
+    case 9:
+        return refuseMissingClass("PrintFrameWidget", window, errMessage);
+    case 16:
+        return refuseMissingClass("PdfFrameWidget", window, errMessage);
+    default:
+        return deliver(window, record, QStringLiteral("Window "), detail, errMessage);
+    }
+}
+
+void NetworkAppViewDefault::processCommand(const ZWQobject &record)
+{
+    const quint8 function = byteAt(record, 8);
+    const QString prefix = context() ? context()->logPrefix(appId()) : QString();
+    if (function & 0x01)
+        showAll(function & 0x20);
+    else
+        log(prefix + QStringLiteral(" fcmd ohne ShowAll"));
+    if (function & 0x40) {
+        setKeyHandlingDisabled(!m_keyHandlingDisabled);
+        const quint32 target = u32(record, 12);
+        if (auto *window = dynamic_cast<WindowInterface *>(m_windows.value(target, nullptr))) {
+            window->setKeyHandlingDisabled(m_keyHandlingDisabled);
+        } else if (!m_windows.contains(target)) {
+            for (QWidget *widget : qAsConst(m_windows)) {
+                if (auto *any = dynamic_cast<WindowInterface *>(widget))
+                    any->setKeyHandlingDisabled(m_keyHandlingDisabled);
+            }
+        }
+    }
+}
+
+void NetworkAppViewDefault::showAll(bool saveLayout)
+{
+    m_shown = true;
+    const QString prefix = context() ? context()->logPrefix(appId()) : QString();
+    log(prefix + QStringLiteral(" ShowAll empfangen"));
+    QList<QObject *> pending;
+    for (auto it = m_windows.constBegin(); it != m_windows.constEnd(); ++it) {
+        const uint number = it.key();
+        if (auto *window = dynamic_cast<AbstractWindowBase *>(it.value())) {
+            window->repaintContentIfNeeded(&pending);
+            if (m_dialogNumbers.contains(number)) {
+                if (!window->isShown()) {
+                    log(prefix + QStringLiteral("zeige dialogWindow evnr =") + QString::number(number));
+                    window->makeVisible();
+                    window->focusFirstChild();
+                }
+            } else if (!window->isShown()) {
+                // Placed in the window area: shown with the first show-all.
+                window->makeVisible();
+            }
+        } else if (auto *dialog = qobject_cast<InteractiveDialog *>(it.value())) {
+            if (m_dialogNumbers.contains(number)) {
+                log(prefix + QStringLiteral("zeige dialogWindow evnr =") + QString::number(number));
+                dialog->processShow();
+            }
+        }
+    }
+    for (QObject *object : qAsConst(pending)) {
+        const QVariant id = object ? object->property("widgetId") : QVariant();
+        if (auto *window = dynamic_cast<AbstractWindowBase *>(m_windows.value(id.toUInt(), nullptr)))
+            window->reorderContent(object);
+    }
+    emit showAllWidgetsInLayoutManger(saveLayout);
+    processEnabledUpdates();
+}
+
+// ---- windows ---------------------------------------------------------------------------------
+
+void NetworkAppViewDefault::processAddContentWidget(ContentWindowInterface *content, ZWQobject *record)
+{
+    SmartWindowStack *stack = app() ? app()->windowStack() : nullptr;
+    QWidget *parent = stack ? stack->topWindow() : nullptr;
+    if (content->isDialog() || (record && (byteAt(*record, WwinFlags) & 0x20) && record->cmgr() == 'w')) {
+        // Owned by the view until the window stack deletes it.
+        auto *dialog = new InteractiveDialog(record, content, parent ? parent : this, parent);
+        processAddWidget(dialog);
+        return;
+    }
+    auto *base = dynamic_cast<ContentWindowBase *>(content);
+    auto *window = new InteractiveWindow(base, record, m_windowArea, m_windowArea); // owned by the window area
+    processAddWidget(window);
+}
+
+void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
+{
+    if (!window)
+        return;
+    QWidget *widget = window->windowWidget();
+    const uint n = window->windowId();
+    const QString prefix = context() ? context()->logPrefix(appId()) : QString();
+    if (window->isDialog()) {
+        if (m_dialogNumbers.contains(n)) {
+            const char *created = window->windowRecord();
+            const QString recordName = created ? krsGlobals::commandName(uchar(created[4]), uchar(created[5]))
+                                               : QString();
+            emit showIssue(InteractionModel(kindText(192),
+                                            (context() ? context()->trl(192) : QString()) + QStringLiteral(" evnr = ")
+                                                + QString::number(n) + QStringLiteral(" typ = ") + recordName
+                                                + QLatin1Char('.'),
+                                            krsGlobals::Error));
+            widget->hide();
+            widget->deleteLater();
+            return;
+        }
+        connect(widget, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processEvent(bcallTyp)), Qt::DirectConnection);
+        connect(widget, SIGNAL(removeWindow(uint, bool)), this, SLOT(processRemoveWidget(uint, bool)),
+                Qt::DirectConnection);
+    } else if (auto *embeddable = dynamic_cast<WindowInterface *>(window)) {
+        if (window->isEmbeddable() && m_focusManager)
+            m_focusManager->addElement(embeddable, -1);
+        connectWindow(widget);
+    }
+
+    if (QWidget *old = m_windows.take(n)) {
+        log(prefix + QStringLiteral(" Widget mit der evnr = ") + QString::number(n) + QStringLiteral(" existiert bereits! ."));
+        if (auto *oldWindow = dynamic_cast<WindowInterface *>(old)) {
+            m_dialogNumbers.removeAll(n);
+            if (widget->parentWidget() == old)
+                window->setParentWidget(old->parentWidget());
+            disconnect(old, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processEvent(bcallTyp)));
+            old->hide();
+            if (m_focusManager)
+                m_focusManager->removeElement(oldWindow);
+            old->deleteLater();
+        } else {
+            log(prefix + QStringLiteral(" Window mit der evnr = ") + QString::number(n)
+                + QStringLiteral(" konnte nicht gecastet werden oder ist NULL."));
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    log(prefix + QStringLiteral(" Widget mit der evnr = ") + QString::number(n) + QStringLiteral(" wird erstellt."));
+    m_windows.insert(n, widget);
+
+    if (window->isEmbeddable()) {
+        if (auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(window))
+            embeddable->setAppViewFlag(m_appViewFlag);
+        if (m_areaLayout && widget->parentWidget() == m_windowArea)
+            m_areaLayout->addWidget(widget);
+        emit notifyWidgetAdded(n);
+        return;
+    }
+    m_dialogOpen = true;
+    processEnabledUpdates();
+    widget->setUpdatesEnabled(true);
+    widget->update();
+    m_dialogNumbers.append(n);
+    log(QStringLiteral("NetworkAppViewDefault: Add Dialog to Stack"));
+    if (app() && app()->windowStack())
+        app()->windowStack()->pushWindow(widget);
+}
+
+void NetworkAppViewDefault::connectWindow(QWidget *window)
+{
+    const auto has = [window](const char *signal) {
+        return window->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0;
+    };
+    if (has(SIGNAL(sendZwqObject(ZWQobject *))))
+        connect(window, SIGNAL(sendZwqObject(ZWQobject *)), this, SLOT(processZwqObject(ZWQobject *)),
+                Qt::DirectConnection);
+    if (has(SIGNAL(sendEvent(bcallTyp))))
+        connect(window, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processEvent(bcallTyp)), Qt::DirectConnection);
+    if (has(SIGNAL(sendData(NetworkPackageGroupe))) && app())
+        connect(window, SIGNAL(sendData(NetworkPackageGroupe)), app(), SIGNAL(sendPackages(NetworkPackageGroupe)),
+                Qt::DirectConnection);
+    if (has(SIGNAL(showIssue(InteractionModel))) && app())
+        connect(window, SIGNAL(showIssue(InteractionModel)), app(), SLOT(processShowIssue(InteractionModel)),
+                Qt::DirectConnection);
+    if (has(SIGNAL(removeWindow(uint, bool))))
+        connect(window, SIGNAL(removeWindow(uint, bool)), this, SLOT(processRemoveWidget(uint, bool)),
+                Qt::DirectConnection);
+}
+
+void NetworkAppViewDefault::processRemoveWidget(uint widgetId, bool removeReference)
+{
+    QWidget *widget = m_windows.take(widgetId);
+    if (!widget)
+        return;
+    // Element records without a window of their own must not reach a window that is gone.
+    if (m_currentWindow == widgetId)
+        m_currentWindow = 0;
+    const QString prefix = context() ? context()->logPrefix(appId()) : QString();
+    const QString text = QStringLiteral("Window mit der evnr = ") + QString::number(widgetId) + QStringLiteral(" wird ")
+                         + (removeReference ? QStringLiteral("inkl. LayoutReferenzDaten ") : QString())
+                         + QStringLiteral("gelöscht!.");
+    log(prefix + text);
+    if (auto *focus = dynamic_cast<FocusInterface *>(widget); focus && m_focusManager)
+        m_focusManager->removeElement(focus);
+    if (m_dialogNumbers.contains(widgetId)) {
+        m_dialogNumbers.removeAll(widgetId);
+        SmartWindowStack *stack = app() ? app()->windowStack() : nullptr;
+        if (stack && stack->contains(widget)) {
+            stack->removeWindow(widget, true);
+            if (stack->topWindow() != widget && stack->contains(widget))
+                log(prefix + text
+                    + QStringLiteral("Jedoch ist es ein Dialog welches von einem anderen Dialog Blockiert wird. Deshlab "
+                                     "wird das später gelöscht"));
+        } else {
+            widget->hide();
+            widget->deleteLater();
+        }
+    } else {
+        widget->hide();
+        widget->deleteLater();
+    }
+    if (m_dialogNumbers.isEmpty())
+        m_dialogOpen = false;
+    emit notifyWidgetDeleted(widgetId, removeReference);
+}
+
+QList<QWidget *> NetworkAppViewDefault::appTabWindows() const
+{
+    QList<QWidget *> tabs;
+    for (QWidget *widget : m_windows) {
+        if (widget && QLatin1String(widget->metaObject()->className()) == QLatin1String("AppTabWindow"))
+            tabs.append(widget);
+    }
+    return tabs;
+}
+
+// ---- header, keys, cursor --------------------------------------------------------------------
+
+void NetworkAppViewDefault::processMainHeaderButtonTriggered(const bcallTyp &buttonEvent)
+{
+    quint32 evsub = 0;
+    std::memcpy(&evsub, buttonEvent.bytes + 12, sizeof evsub);
+    switch (evsub) {
+    case 100:
+        showMinimized();
+        return;
+    case 101:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        return;
+    case 102:
+        emit removeWindow(widgetId());
+        return;
+    default:
+        break;
+    }
+    bcallTyp event = buttonEvent;
+    put<quint32>(event, 8, 0);
+    event.bytes[16] = char(windowRecordObject().value<quint8>(WwinSourceType));
+    event.bytes[18] = 10;
+    if (app())
+        emit app()->sendPackage(event, -1);
+}
+
+void NetworkAppViewDefault::processShowMainView(bool success)
+{
+    if (!isVisible() && success)
+        emit notifyReadyForShow(widgetId());
+}
+
+void NetworkAppViewDefault::setKeyHandlingDisabled(bool disabled)
+{
+    m_keyHandlingDisabled = disabled;
+    if (m_focusManager)
+        m_focusManager->setKeyHandlingDisabled(disabled);
+}
+
+void NetworkAppViewDefault::setWindowCursor(Qt::CursorShape shape)
+{
+    if (shape == Qt::WaitCursor) {
+        for (QWidget *widget : qAsConst(m_windows)) {
+            if (auto *window = dynamic_cast<WindowInterface *>(widget))
+                window->setWindowCursor(shape);
+        }
+    }
+    setCursor(shape);
+}
+
+void NetworkAppViewDefault::unsetWindowCursor()
+{
+    for (QWidget *widget : qAsConst(m_windows)) {
+        if (auto *window = dynamic_cast<WindowInterface *>(widget))
+            window->unsetWindowCursor();
+    }
+    unsetCursor();
+}
+
+void NetworkAppViewDefault::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_keyHandlingDisabled) {
+        NetworkAppViewBase::keyPressEvent(event);
+        return;
+    }
+    bcallTyp record;
+    record.setHeader(EventSize, 'e', 2);
+    record.bytes[17] = 4;
+    record.bytes[18] = 7;
+    put<quint32>(record, 20, quint32(event->key()));
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    quint8 bits = 0;
+    if (modifiers & Qt::ControlModifier)
+        bits |= 1;
+    if (modifiers & Qt::ShiftModifier)
+        bits |= 2;
+    if (modifiers & Qt::AltModifier)
+        bits |= 4;
+    if (modifiers & Qt::MetaModifier)
+        bits |= 16;
+    record.bytes[40] = char(bits);
+    QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
+    const int held = int(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier));
+    const QString whole = QKeySequence(held | event->key()).toString(QKeySequence::PortableText);
+    if (keyText.size() == 1)
+        keyText = keyText.toLower();
+    const QString text = whole.left(qMax(0, whole.size() - keyText.size())) + keyText;
+    krsGlobals::writeTextField(text, record.bytes + 112, 256);
+    emit sendEvent(record);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "view/networkappviewbase.h"
+
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+class ContentWindowInterface;
+class FocusManager;
+class QScrollArea;
+class QVBoxLayout;
+class WindowBaseInterface;
+class ZWQwlayout;
+
+/// The view every server program gets: it turns the program's window records into windows
+/// (form windows, lists, and dialogs on the program's window stack), hands every record for an
+/// existing window to that window's content and acts on the server's own view commands
+/// (show-all, arrangement, key handling).
+class NetworkAppViewDefault : public NetworkAppViewBase
+{
+    Q_OBJECT
+
+public:
+    /// The view of a program's window record (copied); without record the program's default
+    /// view, which creates no window area of its own.
+    NetworkAppViewDefault(NetworkApp *app, const ZWQobject *windowRecord, QWidget *parent);
+    ~NetworkAppViewDefault() override;
+
+    /// Makes every program's views NetworkAppViewDefaults.
+    static void install();
+
+    bool renderModel(std::unique_ptr<ZWQobject> record, QString &errMessage) override;
+    void setupHeader(ZWQobject *windowRecord) override;
+
+    void setWindowCursor(Qt::CursorShape shape) override;
+    void unsetWindowCursor() override;
+    void setKeyHandlingDisabled(bool disabled);
+    bool isKeyHandlingDisabled() const { return m_keyHandlingDisabled; }
+    /// The window for element and layout records that name none; set by g/1.
+    uint currentWindow() const { return m_currentWindow; }
+    /// The widgets in the window area whose class is AppTabWindow.
+    QList<QWidget *> appTabWindows() const;
+    /// The arrangement records the server sent, kept for the window area.
+    int layoutRecordCount() const { return int(m_layoutRecords.size()); }
+
+signals:
+    void notifyWidgetAdded(uint widgetId);
+    void notifyWidgetDeleted(uint widgetId, bool removeReference);
+    void showAllWidgetsInLayoutManger(bool saveLayout);
+    void instructCreateLayout(ZWQwlayout *record);
+    void instructHideWidgetFromLayout(uint layoutId, uint widgetId);
+    void instructDeleteLayout();
+    void instructUpdateLayout(ZWQwlayout *record);
+
+public slots:
+    /// Takes a window out of the view; a dialog leaves the window stack, anything else is
+    /// deleted with the next return to the event loop.
+    void processRemoveWidget(uint widgetId, bool removeReference);
+    void processMainHeaderButtonTriggered(const bcallTyp &buttonEvent);
+    void processShowMainView(bool success);
+
+protected:
+    /// Wraps a new content widget in a dialog or an interactive window and files it.
+    void processAddContentWidget(ContentWindowInterface *content, ZWQobject *record);
+    /// Files a finished window: dialogs go on the window stack, the others into the window area.
+    void processAddWidget(WindowBaseInterface *window);
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool deliver(uint window, ZWQobject &record, const QString &kind, const QString &detail, QString &errMessage);
+    bool deliverElement(uint window, ZWQobject &record, const QString &detail, QString &errMessage);
+    bool refuseMissingClass(const char *className, uint window, QString &errMessage) const;
+    bool renderWindow(ZWQobject &record, QString &errMessage);
+    bool renderForms(std::unique_ptr<ZWQobject> &record, QString &errMessage);
+    bool renderGraphics(ZWQobject &record, QString &errMessage);
+    bool renderServerData(ZWQobject &record, QString &errMessage);
+    bool renderArrangement(std::unique_ptr<ZWQobject> &record, QString &errMessage);
+    void processCommand(const ZWQobject &record);
+    void showAll(bool saveLayout);
+    void connectWindow(QWidget *window);
+    QString kindText(int number) const;
+
+    bool m_keyHandlingDisabled = false;
+    uint m_currentWindow = 0;
+    QScrollArea *m_scrollArea = nullptr;   // child of the view
+    QWidget *m_windowArea = nullptr;       // child of the scroll area
+    QVBoxLayout *m_areaLayout = nullptr;   // owned by the window area
+    FocusManager *m_focusManager = nullptr; // child of the view
+    std::vector<std::unique_ptr<ZWQobject>> m_layoutRecords;
+};

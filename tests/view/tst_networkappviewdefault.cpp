@@ -1,0 +1,429 @@
+#include "krstest.h"
+
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "records/recordcatalogue.h"
+#include "records/zwqobject.h"
+#include "service/globalcontext.h"
+#include "service/issuemanager.h"
+#include "service/network/recordfactory.h"
+#include "view/framewidget.h"
+#include "view/interactivedialog.h"
+#include "view/interactivewindow.h"
+#include "view/networkappviewdefault.h"
+#include "view/smartwindowstack.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+
+// A received record of the type as the connection's record factory makes it.
+std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
+{
+    RecordFactory factory(context, 1);
+    int error = -1;
+    std::unique_ptr<ZWQobject> object(factory.createPackage(bytes.constData(), &error));
+    return object;
+}
+
+QByteArray blank(char group, quint8 number)
+{
+    const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, number);
+    return TestRecords::record(group, number, type ? type->size : 16);
+}
+
+// A form window (w/1 with function 1) in the program's view.
+QByteArray formWindow(quint32 evnr, quint8 dialogFlags = 0)
+{
+    QByteArray window = TestRecords::window(evnr, 9, 0x03, 0x04, "Formular", {});
+    window[48 + 5] = 1;
+    window[48 + 8] = char(dialogFlags);
+    return window;
+}
+
+QByteArray showAll()
+{
+    QByteArray command = blank('f', 10);
+    command[8] = 0x01;
+    return command;
+}
+
+QList<bcallTyp> sentOf(const QSignalSpy &spy, char group, quint8 number)
+{
+    QList<bcallTyp> sent;
+    for (const QList<QVariant> &arguments : spy) {
+        const bcallTyp record = arguments.at(0).value<bcallTyp>();
+        if (record.bytes[4] == group && quint8(record.bytes[5]) == number)
+            sent.append(record);
+    }
+    return sent;
+}
+
+template <typename T>
+T at(const bcallTyp &record, int offset)
+{
+    T value{};
+    std::memcpy(&value, record.bytes + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+class TstNetworkAppViewDefault : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void serverWindowBecomesAViewHoldingAForm();
+    void routingRefusals_data();
+    void routingRefusals();
+    void currentWindowFollowsG1AndGoesWithItsWindow();
+    void dialogWindowGoesOnTheStackAndTwiceIsRefused();
+    void geometryReportIsDebounced();
+    void smallMovesAreNotReported();
+    void sizeQueryIsAnswered();
+    void burstOfRecordsSuspendsPainting();
+    void placementStaysOnTheScreen();
+    void keysGoToTheServerWhileKeyHandlingIsDisabled();
+    void headerButtons();
+
+private:
+    std::unique_ptr<TestServerLogin> m_login;
+    NetworkAppViewDefault *view() const
+    {
+        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    }
+    bool render(const QByteArray &bytes, QString *message = nullptr)
+    {
+        QString text;
+        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
+        if (message)
+            *message = text;
+        return result;
+    }
+};
+
+void TstNetworkAppViewDefault::initTestCase()
+{
+    m_login = std::make_unique<TestServerLogin>();
+    // The fixture makes RecordingViews; these tests want the program's real view.
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    QVERIFY(view());
+}
+
+void TstNetworkAppViewDefault::cleanupTestCase()
+{
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+// The program's first window record opens its view; a form window record of the program
+// becomes a framed window in the view's window area with the form as its content.
+void TstNetworkAppViewDefault::serverWindowBecomesAViewHoldingAForm()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(programView->isVisible());
+    QCOMPARE(programView->windowTitle(), QStringLiteral("Dateiverwaltung"));
+
+    m_login->session->sendRecords({formWindow(2), showAll()});
+    QTRY_VERIFY(programView->windows().contains(2));
+    auto *window = qobject_cast<InteractiveWindow *>(programView->windows().value(2));
+    QVERIFY(window);
+    QVERIFY(programView->isAncestorOf(window));
+    auto *form = window->findChild<FrameWidget *>();
+    QVERIFY(form);
+    QCOMPARE(form->widgetId(), 2u);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(programView->isShown());
+    QVERIFY(m_login->issues.isEmpty());
+}
+
+void TstNetworkAppViewDefault::routingRefusals_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("textNumber"); // a short client text the message holds, 0 none
+
+    QTest::newRow("unknown group") << blank('a', 4) << QString() << 218;
+    QTest::newRow("unknown g number") << blank('g', 7) << QString() << 217;
+    QTest::newRow("f/3 is the instance's") << blank('f', 3) << QString() << 217;
+
+    QByteArray layout = blank('g', 9);
+    setField<quint32>(layout, 52, 77);
+    setField<quint32>(layout, 32, 5);
+    QTest::newRow("layout for an absent window") << layout << QStringLiteral("(evnr = 77)") << 0;
+
+    QByteArray field = blank('g', 11);
+    setField<qint32>(field, 220, 1); // position block: the program's own number
+    QTest::newRow("element for the main window") << field << QStringLiteral(" (evnr = 1) ") << 221;
+
+    QByteArray list = blank('f', 12);
+    setField<quint32>(list, 12, 4);
+    setField<quint32>(list, 20, 6);
+    QTest::newRow("value list without field length") << list << QStringLiteral("bcfvlist.parevnr = 4, bcfvlist.evsub = 6") << 0;
+
+    QByteArray tree = blank('f', 5);
+    setField<quint32>(tree, 344, 12);
+    tree[349] = 1;
+    QTest::newRow("tree windows do not exist yet") << tree << QStringLiteral("TreeView") << 0;
+
+    QByteArray icons = blank('f', 14);
+    setField<quint32>(icons, 320, 13);
+    icons[325] = 6;
+    QTest::newRow("icon editor function 6 creates nothing") << icons << QStringLiteral("FICOEDITT  bc_wwin.fkt = 6") << 0;
+
+    QByteArray menu = blank('f', 4);
+    menu[9] = 7;
+    setField<quint32>(menu, 20, 3);
+    QTest::newRow("unknown menu kind") << menu << QStringLiteral("Unbekannter typ BCFMENU (typ = 7) mit evnr 3") << 0;
+
+    QByteArray tab = formWindow(14, 0x10);
+    QTest::newRow("program tabs do not exist yet") << tab << QStringLiteral("AppTabWindow") << 0;
+}
+
+// What the view cannot place is refused with a message and leaves the view as it was.
+void TstNetworkAppViewDefault::routingRefusals()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    QFETCH(int, textNumber);
+    if (textNumber != 0)
+        expected = m_login->context()->tr(textNumber) + expected;
+    const int windows = view()->windows().size();
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QCOMPARE(view()->windows().size(), windows);
+}
+
+void TstNetworkAppViewDefault::currentWindowFollowsG1AndGoesWithItsWindow()
+{
+    QVERIFY(render(formWindow(20)));
+    QByteArray select = blank('g', 1);
+    setField<quint64>(select, 8, 0x01);
+    setField<quint32>(select, 20, 20);
+    QString message;
+    render(select, &message);
+    QCOMPARE(view()->currentWindow(), 20u);
+
+    // A function without its low four bits leaves the current window alone.
+    QByteArray other = blank('g', 1);
+    setField<quint64>(other, 8, 0x10);
+    setField<quint32>(other, 20, 99);
+    render(other, &message);
+    QCOMPARE(view()->currentWindow(), 20u);
+
+    view()->processRemoveWidget(20, false);
+    QCOMPARE(view()->currentWindow(), 0u);
+    // An element naming no window now finds none instead of the removed one.
+    QVERIFY(!render(blank('g', 11), &message));
+    QVERIFY2(message.contains(QStringLiteral("(evnr = 0)")), qPrintable(message));
+}
+
+void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()
+{
+    NetworkAppViewDefault *programView = view();
+    SmartWindowStack *stack = m_login->app->windowStack();
+    const int stacked = stack->count();
+    QSignalSpy issues(programView, &NetworkAppViewBase::showIssue);
+    QVERIFY(render(formWindow(30, 0x20)));
+    auto *dialog = qobject_cast<InteractiveDialog *>(programView->windows().value(30));
+    QVERIFY(dialog);
+    QCOMPARE(stack->topWindow(), dialog);
+    QCOMPARE(stack->count(), stacked + 1);
+    QVERIFY(programView->isDialogOpen());
+    QCOMPARE(programView->dialogNumbers(), QList<uint>{30});
+    QVERIFY(render(showAll()));
+    QTRY_VERIFY(dialog->isVisible());
+
+    QVERIFY(render(formWindow(30, 0x20)));
+    QCOMPARE(issues.count(), 1);
+    // The program shows the issue in a message window of its own on the stack.
+    InteractiveDialog *shown = m_login->app->issueManager()->currentDialog();
+    QVERIFY(shown);
+    shown->hideAndNotify();
+    const InteractionModel issue = issues.first().at(0).value<InteractionModel>();
+    QVERIFY2(issue.getText().contains(QStringLiteral("evnr = 30 typ = bcwwin")), qPrintable(issue.getText()));
+    QCOMPARE(programView->windows().value(30), dialog);
+
+    QPointer<InteractiveDialog> guard(dialog);
+    programView->processRemoveWidget(30, false);
+    QVERIFY(!programView->isDialogOpen());
+    QCOMPARE(stack->count(), stacked);
+    QTRY_VERIFY(!guard);
+}
+
+// A hundred moves within the quiet time report the view's geometry once, with the last place.
+void TstNetworkAppViewDefault::geometryReportIsDebounced()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(!programView->geometryTimer()->isActive());
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    const QPoint start = programView->pos();
+    for (int i = 1; i <= 100; ++i) {
+        programView->move(start + QPoint(i, i / 2));
+        QCoreApplication::processEvents();
+        QVERIFY(programView->geometryTimer()->isActive());
+    }
+    QTRY_VERIFY(!programView->geometryTimer()->isActive());
+    const QList<bcallTyp> reports = sentOf(sent, 'e', 3);
+    QCOMPARE(reports.size(), 1);
+    const bcallTyp &report = reports.first();
+    QCOMPARE(at<quint32>(report, 0), 80u);
+    QCOMPARE(at<quint32>(report, 24), programView->widgetId());
+    GlobalContext *context = m_login->context();
+    QCOMPARE(at<double>(report, 32), context->pixelToMmX(programView->x()));
+    QCOMPARE(at<double>(report, 48), context->pixelToMmX(programView->width()));
+    QVERIFY(m_login->session->waitForRecord('e', 3));
+}
+
+void TstNetworkAppViewDefault::smallMovesAreNotReported()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(!programView->geometryTimer()->isActive());
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    programView->processWindowResized(false);
+    programView->move(programView->pos() + QPoint(1, 0));
+    QTRY_VERIFY(!programView->geometryTimer()->isActive());
+    QCOMPARE(sentOf(sent, 'e', 3).size(), 0);
+    programView->move(programView->pos() + QPoint(1, 1));
+    QTRY_VERIFY(!programView->geometryTimer()->isActive());
+    QCOMPARE(sentOf(sent, 'e', 3).size(), 1);
+}
+
+void TstNetworkAppViewDefault::sizeQueryIsAnswered()
+{
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    QByteArray query = blank('b', 5);
+    QVERIFY(render(query));
+    query[12] = 3;
+    QString message;
+    QVERIFY(!render(query, &message));
+    QVERIFY2(message.endsWith(QStringLiteral(" bwsize.laynr = 3, wwin.evnr = 0")), qPrintable(message));
+    const QList<bcallTyp> replies = sentOf(sent, 'r', 6);
+    QCOMPARE(replies.size(), 2);
+    QCOMPARE(at<quint32>(replies.at(1), 0), 96u);
+    QCOMPARE(quint8(replies.at(1).bytes[12]), quint8(3));
+    const double width = at<double>(replies.at(0), 16);
+    QCOMPARE(width, m_login->context()->pixelToMmX(view()->width()));
+}
+
+// A burst of element records holds painting back; show-all paints once.
+void TstNetworkAppViewDefault::burstOfRecordsSuspendsPainting()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(programView->updatesEnabled());
+    QVERIFY(!programView->isDialogOpen());
+    QVERIFY(render(formWindow(40)));
+    QVERIFY(render(showAll()));
+    QString message;
+    QByteArray state = blank('g', 3);
+    render(state, &message);
+    QVERIFY(programView->updatesEnabled());
+
+    const int disabledBefore = m_login->fixture.log().count(QStringLiteral("PaintEvents DISABLED by bcgfeld"));
+    const int enabledBefore = m_login->fixture.log().count(QStringLiteral("PaintEvents ENABLE!"));
+    QByteArray field = blank('g', 11);
+    setField<qint32>(field, 220, 40);
+    for (int i = 0; i < 1000; ++i)
+        render(field, &message);
+    QVERIFY(!programView->updatesEnabled());
+    QVERIFY(programView->reactivateTimer()->isActive());
+    QVERIFY(render(showAll()));
+    QVERIFY(programView->updatesEnabled());
+    QVERIFY(!programView->reactivateTimer()->isActive());
+    // The whole burst held painting back once and show-all let it go once.
+    QTRY_COMPARE(m_login->fixture.log().count(QStringLiteral("PaintEvents ENABLE!")), enabledBefore + 1);
+    QCOMPARE(m_login->fixture.log().count(QStringLiteral("PaintEvents DISABLED by bcgfeld")), disabledBefore + 1);
+
+    // Without show-all the timer lifts the suspension.
+    render(field, &message);
+    QVERIFY(!programView->updatesEnabled());
+    QTRY_VERIFY(programView->updatesEnabled());
+    programView->processRemoveWidget(40, false);
+}
+
+void TstNetworkAppViewDefault::placementStaysOnTheScreen()
+{
+    NetworkAppViewDefault *programView = view();
+    const QSize screen = m_login->context()->getScreenPixelSize().isEmpty()
+                             ? QGuiApplication::primaryScreen()->size()
+                             : m_login->context()->getScreenPixelSize();
+    const QPoint before = programView->pos();
+    const QSize size = programView->size();
+    programView->placeFromRecord(QPoint(0, 0), QSize(200, 150));
+    QCOMPARE(programView->pos(), QPoint(1, 1));
+    programView->placeFromRecord(QPoint(screen.width() - 50, 20), QSize(200, 150));
+    QCOMPARE(programView->x(), screen.width() - 210);
+    // Wider than the screen: at the left edge, not beyond it.
+    programView->placeFromRecord(QPoint(30, 30), QSize(screen.width() + 300, 150));
+    QCOMPARE(programView->pos(), QPoint(0, 30));
+    programView->placeFromRecord(before, size);
+}
+
+void TstNetworkAppViewDefault::keysGoToTheServerWhileKeyHandlingIsDisabled()
+{
+    NetworkAppViewDefault *programView = view();
+    QByteArray toggle = blank('f', 10);
+    toggle[8] = 0x40;
+    QVERIFY(render(toggle));
+    QVERIFY(programView->isKeyHandlingDisabled());
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    QTest::keyClick(programView, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    // The modifier keys go out as presses of their own before the letter.
+    QList<bcallTyp> events;
+    for (const bcallTyp &event : sentOf(sent, 'e', 2)) {
+        if (at<quint32>(event, 20) == quint32(Qt::Key_A))
+            events.append(event);
+    }
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(quint8(events.first().bytes[40]), quint8(3));
+    QCOMPARE(quint8(events.first().bytes[18]), quint8(7));
+    QCOMPARE(at<quint32>(events.first(), 20), quint32(Qt::Key_A));
+    QCOMPARE(QString::fromLatin1(events.first().bytes + 112), QStringLiteral("Ctrl+Shift+a"));
+    QVERIFY(render(toggle));
+    QVERIFY(!programView->isKeyHandlingDisabled());
+}
+
+void TstNetworkAppViewDefault::headerButtons()
+{
+    NetworkAppViewDefault *programView = view();
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    bcallTyp button;
+    button.setHeader(368, 'e', 2);
+    quint32 evsub = 7;
+    std::memcpy(button.bytes + 12, &evsub, sizeof evsub);
+    quint32 window = 55;
+    std::memcpy(button.bytes + 8, &window, sizeof window);
+    programView->processMainHeaderButtonTriggered(button);
+    const QList<bcallTyp> events = sentOf(sent, 'e', 2);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(at<quint32>(events.first(), 8), 0u);
+    QCOMPARE(quint8(events.first().bytes[18]), quint8(10));
+
+    // The close button asks the instance to end the view; here only the request is looked at.
+    disconnect(programView, &NetworkAppViewBase::removeWindow, m_login->app.get(), nullptr);
+    QSignalSpy removal(programView, &NetworkAppViewBase::removeWindow);
+    evsub = 102;
+    std::memcpy(button.bytes + 12, &evsub, sizeof evsub);
+    programView->processMainHeaderButtonTriggered(button);
+    QCOMPARE(removal.count(), 1);
+    QCOMPARE(removal.first().at(0).toUInt(), programView->widgetId());
+}
+
+KRS_TEST_MAIN(TstNetworkAppViewDefault)
+#include "tst_networkappviewdefault.moc"

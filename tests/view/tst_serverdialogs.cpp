@@ -1,0 +1,267 @@
+#include "krstest.h"
+
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "service/globalcontext.h"
+#include "service/issuemanager.h"
+#include "view/interactivedialog.h"
+#include "view/networkappviewdefault.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+using TestRecords::textField;
+
+QByteArray inputDialog(quint32 window, quint8 fieldCount, quint8 flags = 0)
+{
+    QByteArray record = TestRecords::record('f', 7, 5448);
+    setField<quint32>(record, 8, window);
+    record[17] = char(flags);
+    record[18] = 2;
+    record[19] = char(fieldCount);
+    record[20] = 38;
+    record[21] = 37;
+    setTextField(record, 24, 64, "Adresse");
+    setTextField(record, 88, 32, "Speichern");
+    setTextField(record, 120, 32, "Verwerfen");
+    const QList<QByteArray> contents = {"Meier", "Berlin", ""};
+    const QList<quint8> kinds = {1, 1, 4};
+    for (int i = 0; i < qMin(int(fieldCount), 16); ++i) {
+        record[280 + i] = 20;
+        record[312 + i] = char(i < kinds.size() ? kinds.at(i) : 1);
+        setTextField(record, 328 + 64 * i, 64, "Feld " + QByteArray::number(i));
+        setTextField(record, 1352 + 256 * i, 256, i < contents.size() ? contents.at(i) : QByteArray());
+    }
+    return record;
+}
+
+QByteArray choice(quint32 window)
+{
+    QByteArray record = TestRecords::record('f', 1, 1344);
+    setField<quint32>(record, 8, window);
+    record[12] = 3;
+    record[13] = 1;
+    setTextField(record, 16, 64, "Auswahl");
+    const QList<QByteArray> captions = {"Ja", "Nein", "Vielleicht"};
+    for (int i = 0; i < 3; ++i) {
+        setTextField(record, 112 + 32 * i, 32, captions.at(i));
+        setTextField(record, 448 + 64 * i, 64, captions.at(i) + " waehlen");
+    }
+    setTextField(record, 1088, 256, "Soll der Satz gespeichert werden?");
+    return record;
+}
+
+QByteArray message(quint8 buttons, bool answer)
+{
+    QByteArray record = TestRecords::message(1, buttons, "Hinweis", "Der Satz ist gesperrt.");
+    record[10] = char(answer ? 0x01 : 0x00);
+    return record;
+}
+
+} // namespace
+
+class TstServerDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void inputDialogAnswersWithTheTypedFields();
+    void choiceAnswersWithTheButtonPressed();
+    void messageAnswers_data();
+    void messageAnswers();
+    void sliderAnswersWithItsValue();
+    void moreFieldsThanTheAnswerHoldsAreCut();
+
+private:
+    InteractiveDialog *waitForDialog();
+
+    std::unique_ptr<TestServerLogin> m_login;
+};
+
+void TstServerDialogs::initTestCase()
+{
+    m_login = std::make_unique<TestServerLogin>(
+        [](QSettings &settings) { settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 4); });
+    // The fixture makes RecordingViews; these tests want the program's real view.
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+}
+
+void TstServerDialogs::cleanupTestCase()
+{
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+InteractiveDialog *TstServerDialogs::waitForDialog()
+{
+    IssueManager *issues = m_login->app->issueManager();
+    if (!QTest::qWaitFor([issues] { return issues->currentDialog() && issues->currentDialog()->isVisible(); }, 30000))
+        return nullptr;
+    return issues->currentDialog();
+}
+
+// A person fills the fields of the server's input dialog and presses its first button: the
+// answer holds every field in its slot, and the hidden field's text stays out of the log.
+void TstServerDialogs::inputDialogAnswersWithTheTypedFields()
+{
+    m_login->session->sendRecord(inputDialog(30, 3));
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::InputDialog));
+    QCOMPARE(dialog->issueTitle(), QStringLiteral("Adresse"));
+    const QList<QLineEdit *> fields = dialog->fields();
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(0)->text(), QStringLiteral("Meier"));
+    QCOMPARE(fields.at(2)->echoMode(), QLineEdit::Password);
+
+    fields.at(0)->selectAll();
+    QTest::keyClicks(fields.at(0), QStringLiteral("Schulze"));
+    QTest::keyClicks(fields.at(2), QStringLiteral("geheim42"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+
+    QVERIFY(m_login->session->waitForRecord('e', 4));
+    const QByteArray answer = m_login->session->receivedOf('e', 4).last();
+    QCOMPARE(answer.size(), 4112);
+    QCOMPARE(TestRecords::lencOf(answer), 4112u);
+    QCOMPARE(field<quint32>(answer, 8), 30u);
+    QCOMPARE(field<quint32>(answer, 12), 1u);
+    QCOMPARE(textField(answer, 16, 256), QByteArray("Schulze"));
+    QCOMPARE(textField(answer, 16 + 256, 256), QByteArray("Berlin"));
+    QCOMPARE(textField(answer, 16 + 512, 256), QByteArray("geheim42"));
+    QCOMPARE(textField(answer, 16 + 768, 256), QByteArray());
+
+    QTRY_VERIFY(m_login->fixture.log().contains(QStringLiteral("edialog.feldinh[2] = ********")));
+    QVERIFY(!m_login->fixture.log().contains(QStringLiteral("geheim42")));
+    QVERIFY(m_login->fixture.log().contains(QStringLiteral("edialog.feldinh[0] = Schulze")));
+}
+
+void TstServerDialogs::choiceAnswersWithTheButtonPressed()
+{
+    m_login->session->sendRecord(choice(31));
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::Choice));
+    QCOMPARE(dialog->messageText(), QStringLiteral("Soll der Satz gespeichert werden?"));
+    QPushButton *second = dialog->findChild<QPushButton *>(QStringLiteral("button1"));
+    QCOMPARE(second->text(), QStringLiteral("Nein"));
+    QCOMPARE(second->toolTip(), QStringLiteral("Nein waehlen"));
+    const int before = m_login->session->receivedOf('e', 2).size();
+    QTest::mouseClick(second, Qt::LeftButton);
+    QVERIFY(m_login->session->waitForRecord('e', 2, before + 1));
+    const QByteArray answer = m_login->session->receivedOf('e', 2).last();
+    QCOMPARE(answer.size(), 368);
+    QCOMPARE(field<quint32>(answer, 8), 31u);
+    QCOMPARE(field<quint32>(answer, 12), 2u);
+    QCOMPARE(quint8(answer.at(16)), quint8(5));
+    QCOMPARE(answer.mid(17).count('\0'), answer.size() - 17);
+}
+
+void TstServerDialogs::messageAnswers_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("answerWanted");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("expected"); // knopf of r/4, -1: nothing goes out
+
+    QTest::newRow("return presses Ok") << 2 << true << "return" << 1;
+    QTest::newRow("repeat button") << 3 << true << "button2" << 3;
+    QTest::newRow("escape cancels") << 2 << true << "escape" << 0;
+    QTest::newRow("no answer wanted") << 1 << false << "button0" << -1;
+    QTest::newRow("escape answers anyway") << 1 << false << "escape" << 0;
+}
+
+void TstServerDialogs::messageAnswers()
+{
+    QFETCH(int, buttons);
+    QFETCH(bool, answerWanted);
+    QFETCH(QString, action);
+    QFETCH(int, expected);
+    const int before = m_login->session->receivedOf('r', 4).size();
+    m_login->session->sendRecord(message(quint8(buttons), answerWanted));
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::ServerMessage));
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("button0"))->text(), m_login->context()->tr(61));
+    QPointer<InteractiveDialog> guard(dialog);
+    if (action == QLatin1String("return"))
+        QTest::keyClick(dialog, Qt::Key_Return);
+    else if (action == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QTest::mouseClick(dialog->findChild<QPushButton *>(action), Qt::LeftButton);
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    if (expected < 0) {
+        // A round trip through the server shows that nothing went out before it.
+        m_login->session->sendRecord(message(1, true));
+        InteractiveDialog *next = waitForDialog();
+        QVERIFY(next);
+        QTest::keyClick(next, Qt::Key_Escape);
+        QVERIFY(m_login->session->waitForRecord('r', 4, before + 1));
+        QCOMPARE(m_login->session->receivedOf('r', 4).size(), before + 1);
+        QCOMPARE(quint8(m_login->session->receivedOf('r', 4).last().at(9)), quint8(0));
+        return;
+    }
+    QVERIFY(m_login->session->waitForRecord('r', 4, before + 1));
+    const QByteArray answer = m_login->session->receivedOf('r', 4).last();
+    QCOMPARE(answer.size(), 36);
+    QCOMPARE(quint8(answer.at(9)), quint8(expected));
+}
+
+void TstServerDialogs::sliderAnswersWithItsValue()
+{
+    QByteArray record = inputDialog(32, 1, 0x01);
+    setTextField(record, 1352, 256, "12,5");
+    m_login->session->sendRecord(record);
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QSlider *slider = dialog->slider();
+    QVERIFY(slider);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    QVERIFY(m_login->session->waitForRecord('e', 4, 2));
+    QCOMPARE(textField(m_login->session->receivedOf('e', 4).last(), 16, 256), QByteArray("12,50"));
+
+    m_login->session->sendRecord(record);
+    dialog = waitForDialog();
+    QVERIFY(dialog && dialog->slider());
+    dialog->slider()->setFocus();
+    QTest::keyClick(dialog->slider(), Qt::Key_Right);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button1")), Qt::LeftButton);
+    QVERIFY(m_login->session->waitForRecord('e', 4, 3));
+    const QByteArray answer = m_login->session->receivedOf('e', 4).last();
+    QCOMPARE(field<quint32>(answer, 12), 2u);
+    QCOMPARE(textField(answer, 16, 256), QByteArray("13,00"));
+}
+
+// Sixteen fields fit the answer: the rest of a larger dialog is cut.
+void TstServerDialogs::moreFieldsThanTheAnswerHoldsAreCut()
+{
+    m_login->session->sendRecord(inputDialog(33, 40));
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fields().size(), 16);
+    const int before = m_login->session->receivedOf('e', 4).size();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(m_login->session->waitForRecord('e', 4, before + 1));
+    const QByteArray cancel = m_login->session->receivedOf('e', 4).last();
+    QCOMPARE(field<quint32>(cancel, 8), 33u);
+    QCOMPARE(field<quint32>(cancel, 12), 0u);
+    QCOMPARE(textField(cancel, 16, 256), QByteArray("Meier"));
+}
+
+KRS_TEST_MAIN(TstServerDialogs)
+#include "tst_serverdialogs.moc"
