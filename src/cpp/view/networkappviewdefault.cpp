@@ -150,6 +150,8 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
     m_focusManager = new FocusManager(context(), this); // child of the view
     m_focusManager->setObjectName(QStringLiteral("Hauptfenster-Manager App ") + QString::number(appId()));
     installEventFilter(m_focusManager);
+    // With key handling off the manager turns the view's key presses into records for the server.
+    connect(m_focusManager, &FocusManager::sendEvent, this, &NetworkAppViewDefault::processEvent);
     if (FocusManager *headerManager = header()->focusManager()) {
         headerManager->setObjectName(QStringLiteral("HauptHeader-Manager App ") + QString::number(appId()));
         headerManager->setChildManager(m_focusManager);
