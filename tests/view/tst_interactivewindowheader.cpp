@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -62,6 +63,14 @@ QByteArray fieldRecord(qint32 evsub, quint8 function = 0)
     return bytes;
 }
 
+// A real mouse move as the window system delivers it to the widget under the mouse.
+void moveMouse(QWidget *widget, const QPoint &pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
 QString artefactFolder()
 {
     const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
@@ -91,6 +100,8 @@ private slots:
     void mainWindowHelpUsesItsOwnProgram();
     void searchFieldFollowsTheSettings();
     void embeddingBlanksTheTitle();
+    void hoverFollowsTheMouse();
+    void headerFieldKeys();
 
 private:
     void setFocusFlags(quint8 flags);
@@ -514,6 +525,63 @@ void TstInteractiveWindowHeader::embeddingBlanksTheTitle()
                        header->elementAt(12)->pixelRect().center());
     QCOMPARE(doubleClicked.count(), 1);
     QVERIFY(header->maximiseButton()->value<quint8>(18) != before);
+}
+
+void TstInteractiveWindowHeader::hoverFollowsTheMouse()
+{
+    InteractiveWindowHeader *header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Maus",
+                            {captionButton(0, "Hilfe"), captionButton(0, "Ende")}), 500);
+    HeaderFocusWidget *elements = header->elementWidget();
+    moveMouse(elements, header->elementAt(13)->pixelRect().center());
+    QCOMPARE(elements->hoveredElement(), header->elementAt(13));
+    QVERIFY(static_cast<const GKnopf *>(header->buttonAt(13))->isHovered());
+    moveMouse(elements, header->elementAt(14)->pixelRect().center());
+    QCOMPARE(elements->hoveredElement(), header->elementAt(14));
+    QVERIFY(!header->buttonAt(13)->isHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(elements, &leave);
+    QCOMPARE(elements->hoveredElement(), nullptr);
+    QVERIFY(!header->buttonAt(14)->isHovered());
+    // Covered by a dialog: no hover look.
+    header->setFocusSuspended(true);
+    moveMouse(elements, header->elementAt(13)->pixelRect().center());
+    QCOMPARE(elements->hoveredElement(), nullptr);
+    header->setFocusSuspended(false);
+    // An element widget without elements has no first or last one.
+    HeaderFocusWidget empty(1, m_context, nullptr);
+    QVERIFY(!empty.isFirstFocusElement(header->elementAt(13)));
+    QVERIFY(!empty.isLastFocusElement(nullptr));
+}
+
+void TstInteractiveWindowHeader::headerFieldKeys()
+{
+    InteractiveWindowHeader *header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Feld", {captionButton(0, "Ende")}), 600);
+    QString error;
+    GFeld record(fieldRecord(50).constData(), m_context, 0);
+    QVERIFY(header->processHeaderElement(&record, error));
+    auto *field = static_cast<GFeld *>(header->elementAt(14));
+    QCOMPARE(field->gpos()->evsub, 50);
+    QWidget *input = field->inputWidget();
+    QVERIFY(input);
+    QCOMPARE(input->parentWidget(), static_cast<QWidget *>(header->elementWidget()));
+    // A press in the field's input widget makes the field current in the header.
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(header->frameFocusManager()->currentElement(), static_cast<FrameFocusInterface *>(field));
+    input->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(input->hasFocus());
+    // Ctrl+Space asks the server for proposals (request 4) and is not typed.
+    QSignalSpy triggered(header, &InteractiveWindowHeader::notifyHeaderButtonTriggered);
+    const KeyModel &keys = m_context->keyModel();
+    QTest::keyClick(input, Qt::Key(keys.key(27)), Qt::KeyboardModifiers(keys.modifiers(27)));
+    QTRY_COMPARE(triggered.count(), 1);
+    const QByteArray event(triggered.at(0).at(0).value<bcallTyp>().bytes, 368);
+    QCOMPARE(TestRecords::field<qint32>(event, 12), 50);
+    QCOMPARE(field->inputText().trimmed(), QString());
+    // Typing goes into the field.
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    QCOMPARE(field->inputText().trimmed(), QStringLiteral("ab"));
 }
 
 KRS_TEST_MAIN(TstInteractiveWindowHeader)

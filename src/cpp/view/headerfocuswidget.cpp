@@ -3,9 +3,12 @@
 #include "service/globalcontext.h"
 #include "view/framefocusmanager.h"
 #include "view/gelement.h"
+#include "view/lineedit.h"
+#include "view/mainelementinterface.h"
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +34,9 @@ constexpr int EventX = 80;
 constexpr int EventY = 88;
 constexpr quint8 HeaderOrigin = 3;
 constexpr quint8 InputFieldSource = 13;
+constexpr int RequestKeyFunction = 27;
+constexpr int ReturnKeyFunction = 38;
+constexpr int RequestEventKind = 4;
 
 template <typename T>
 void writeAt(bcallTyp *record, int offset, T value)
@@ -340,8 +346,35 @@ void HeaderFocusWidget::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool HeaderFocusWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_focusSuspended || event->type() != QEvent::KeyPress || !m_focusManager)
+    if (m_focusSuspended)
         return QWidget::eventFilter(watched, event);
-    // Keys typed in a header field count as typed in the header.
-    return m_focusManager->eventFilter(this, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *line = dynamic_cast<LineEdit *>(watched)) {
+            if (m_context && m_context->isKeyFunction(RequestKeyFunction, key)) {
+                line->sendRequestEvent(RequestEventKind);
+                return true;
+            }
+            if (m_context && m_context->isKeyFunction(ReturnKeyFunction, key))
+                line->proccessReturnPressed();
+        }
+        // Keys typed in a header field count as typed in the header.
+        return m_focusManager && m_focusManager->eventFilter(this, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_focusManager
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        auto *input = dynamic_cast<MainElementInterface *>(watched);
+        if (!input && watched->isWidgetType())
+            input = dynamic_cast<MainElementInterface *>(static_cast<QWidget *>(watched)->parentWidget());
+        if (!input)
+            return QWidget::eventFilter(watched, event);
+        for (GElement *element : qAsConst(m_elements)) {
+            if (element->gpos()->evsub != input->evsub())
+                continue;
+            m_currentElement = element;
+            m_focusManager->setCurrentElement(element, Qt::MouseFocusReason, !input->hasSelectedText());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
