@@ -30,6 +30,7 @@ AppTabWindow::AppTabWindow(ZWQobject *windowRecord, int appId, GlobalContext *co
       m_record(windowRecord ? ZWQbcwwin(windowRecord->getPackage()) : ZWQbcwwin())
 {
     m_header = new InteractiveWindowHeader(widgetId(), context, false, this); // owned by the window
+    m_header->setAppId(appId);
     m_header->hide();
     m_header->setWindowNumber(widgetId());
     outerLayout()->insertWidget(0, m_header, 0, Qt::AlignTop);

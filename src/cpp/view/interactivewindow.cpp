@@ -70,6 +70,7 @@ void InteractiveWindow::setupWindow()
     setObjectName(QStringLiteral("Interactive Window ") + QString::number(widgetId()));
 
     m_header = new InteractiveWindowHeader(widgetId(), context(), false, this); // owned by the window
+    m_header->setAppId(appId());
     if (m_content)
         m_content->setHeaderBar(m_header);
     const int recordNumber = windowRecordNumber();

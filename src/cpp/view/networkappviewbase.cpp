@@ -101,6 +101,7 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
 
     m_windowRecord = ZWQbcwwin(windowRecord->getPackage());
     m_header = new InteractiveWindowHeader(m_widgetId, m_context, false, this); // child of the view
+    m_header->setAppId(m_appId);
     m_header->setMouseTracking(true);
     m_header->setTitleFont(-8);
     m_header->hide();
