@@ -7,10 +7,10 @@
 class QObject;
 class ZWQobject;
 
-// A listener of a Dispatcher. The dispatcher asks canProcessData first (without the listener
-// mutex) and hands the record over through processIncomingData with the listener mutex held;
-// both run in the dispatcher's (connection) thread, so processIncomingData must only enqueue
-// and return. The implementing QObject declares the signal aboutToRemove and emits it from its
+// A listener of a Dispatcher. The dispatcher asks canProcessData first and hands the record
+// over through processIncomingData with the listener mutex held; it may keep that mutex from
+// one record of a burst to the next, so canProcessData must not take it. Both run in the
+// dispatcher's (connection) thread, so processIncomingData must only enqueue and return. The implementing QObject declares the signal aboutToRemove and emits it from its
 // destructor, so that every dispatcher drops it at once.
 class ThreadSafeDataInterface
 {
