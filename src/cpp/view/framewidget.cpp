@@ -8,6 +8,7 @@
 #include "view/customheaderbarinterface.h"
 #include "view/feldmanager.h"
 #include "view/formpicture.h"
+#include "view/framefocusmanager.h"
 #include "view/gbild.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
@@ -175,6 +176,16 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     updatePalette();
     setFocusPolicy(Qt::ClickFocus);
     m_form.windowNumber = qint32(windowId);
+
+    m_headerFocus = new FrameFocusManager(m_context, this); // child
+    m_headerFocus->setObjectName(
+        QStringLiteral("glayout-headerknöpfe-Manager (frame %1)").arg(windowId));
+    m_elementFocus = new FrameFocusManager(m_context, this); // child
+    m_elementFocus->setObjectName(QStringLiteral("gelemente FocusManager (frame %1)").arg(windowId));
+    setOwnFocusManager(m_headerFocus);
+    m_headerFocus->setChildManager(m_elementFocus);
+    m_form.headerFocusManager = m_headerFocus;
+    m_form.elementFocusManager = m_elementFocus;
 
     m_feldManager = new FeldManager(this); // child
     connect(m_feldManager, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
@@ -587,6 +598,8 @@ void FrameWidget::removeLayout(qint32 layevnr)
         }
         layout->drawn->setParentWidget(nullptr);
     }
+    m_headerFocus->removeLayout(layevnr);
+    m_elementFocus->removeLayout(layevnr);
     m_form.layouts.remove(layevnr);
     m_layouts.remove(layevnr);
     m_layoutOrder.removeAll(layevnr);
@@ -599,6 +612,8 @@ void FrameWidget::removeLayout(qint32 layevnr)
 void FrameWidget::clearForm()
 {
     m_mainLayout = 0;
+    m_headerFocus->clear();
+    m_elementFocus->clear();
     // Top-level layouts first: each takes its sub-layouts and elements along.
     for (const qint32 layevnr : m_layoutOrder) {
         if (m_layouts.contains(layevnr) && !m_layouts.contains(m_layouts.value(layevnr).parent))
@@ -919,9 +934,8 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
         }
         if (focusIt || (function & FocusAndSelect)) {
             m_focusElement = field->drawn;
-            if (isVisible())
-                drawn->setFocus(1);
-            else
+            m_elementFocus->setCurrentElement(drawn, 1, true);
+            if (!isVisible())
                 m_focusPending = true;
         }
         m_feldManager->trackFieldEcho(evsub);
@@ -1023,6 +1037,8 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
     }
     if (state == TakeFocus) {
         m_focus = Focus{ButtonElement, evsub, false};
+        if (auto *drawn = dynamic_cast<GKnopf *>(button->drawn.get()))
+            m_elementFocus->setCurrentElement(drawn, 1, true);
         return true;
     }
     const bool relayout = (button->state == Hidden || state == Hidden) && button->state != state;
@@ -1335,6 +1351,13 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
                                 .arg(parent)
                                 .arg(drawn->kind()));
     drawn->setFormContext(&m_form);
+    m_headerFocus->addLayout(layevnr, drawn.get());
+    drawn->installFocusFilter(m_headerFocus);
+    if (FrameFocusResponsibleInterface *inner = drawn->innerFocusResponsible()) {
+        inner->installFocusFilter(m_elementFocus);
+        if (layevnr == m_rootLayout)
+            m_elementFocus->addLayout(layevnr, inner);
+    }
     connect(drawn.get(), SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
     connect(drawn.get(), &GLayout::sendZwqObject, this,
             qOverload<ZWQobject *>(&FrameWidget::processFeldEvent));
@@ -1494,6 +1517,7 @@ void FrameWidget::processMakeEnsureVisible(const QPoint &pos, int layevnr)
 bool FrameWidget::showContent()
 {
     checkContentFits(viewport()->size(), false);
+    m_elementFocus->activateCurrentElement(1, true);
     ContentWindowBase::showContent();
     setVisible(true);
     return true;
@@ -1505,7 +1529,7 @@ void FrameWidget::setVisible(bool visible)
     if (visible && m_focusPending) {
         m_focusPending = false;
         if (const std::shared_ptr<GElement> element = m_focusElement.lock())
-            element->setFocus(1);
+            m_elementFocus->setCurrentElement(element.get(), 1, true);
         else
             setFocus(Qt::OtherFocusReason);
     }

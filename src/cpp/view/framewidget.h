@@ -24,6 +24,7 @@
 
 class DataTransferWorker;
 class FeldManager;
+class FrameFocusManager;
 class GElement;
 class GLayout;
 class QFrame;
@@ -334,6 +335,8 @@ private:
     qint32 m_currentGraphLayout = 0;
     qint32 m_currentGraph = 0;
     FormContext m_form;
+    FrameFocusManager *m_headerFocus = nullptr;
+    FrameFocusManager *m_elementFocus = nullptr;
     FeldManager *m_feldManager = nullptr;
     QTimer *m_reactiveRepaintTimer = nullptr;
     QTimer *m_delayedReorderTimer = nullptr;
