@@ -193,6 +193,7 @@ private slots:
     void layoutNumbersStayWithinOneByte();
     void deleteDetachesWindows();
     void editModePrunesSingleChildLayouts();
+    void looseWindowsAreCollected();
     void dragAndDropWithMouse();
 
 private:
@@ -537,6 +538,27 @@ void TstLayoutManager::editModePrunesSingleChildLayouts()
     QCOMPARE(structure.count(), 0);
     area.manager->toggleSplitterHandleState();
     QCOMPARE(structure.count(), 1);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::looseWindowsAreCollected()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number = 10; number < 17; ++number)
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
+    area.showAll();
+    // Six windows no record places: more than five, so a tab layout for loose editor windows
+    // joins the end of the main layout; these windows are no editors and go into the main one.
+    LayoutInterface *main = area.manager->mainLayout();
+    QCOMPARE(main->widgetCount(), 8);
+    LayoutInterface *loose = area.manager->looseTabLayout();
+    QVERIFY(loose && loose != main);
+    QCOMPARE(loose->layoutType(), int(krsGlobals::TabLayout));
+    QCOMPARE(main->indexOfChild(loose->widgetId(), krsGlobals::LayoutWidget), 1);
+    QCOMPARE(main->sizeFactor(1), 0.0);
+    for (int i = 2; i < 8; ++i)
+        QCOMPARE(main->sizeFactor(i), 0.25);
     verifyMaps(area);
 }
 
