@@ -188,6 +188,7 @@ private slots:
     void referenceMovesWindowOutOfFormerLayout();
     void drops_data();
     void drops();
+    void outerDropWrapsTheArea();
     void tabLayoutDroppedOnWindowInTabLayout();
     void emptiedTabLayoutAnswersTruly();
     void layoutNumbersStayWithinOneByte();
@@ -426,6 +427,28 @@ void TstLayoutManager::drops()
     verifyMaps(windows);
     QVERIFY(structure.count() >= 1);
     QVERIFY(!windows.manager->isDragActive());
+}
+
+void TstLayoutManager::outerDropWrapsTheArea()
+{
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 20u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 2, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 1, 20, 1.0));
+    area.showAll();
+    // Window 20 goes to the outer right edge of the vertical main layout: a horizontal splitter
+    // becomes the main layout with the old one on its left.
+    area.manager->processMoveWidget(area.window(20), area.window(10), krsGlobals::RightDropArea, true);
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[V[10:1,11:1]:1,20:1]"));
+    verifyMaps(area);
+    // Then window 11 to the outer top edge: its vertical splitter, left with window 10 alone, is
+    // dissolved, and a vertical splitter around the horizontal one takes 11 on top.
+    area.manager->processMoveWidget(area.window(11), area.window(10), krsGlobals::TopDropArea, true);
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("V[11:1,H[10:1,20:1]:1]"));
+    verifyMaps(area);
+    QVERIFY(!area.manager->isDragActive());
 }
 
 void TstLayoutManager::tabLayoutDroppedOnWindowInTabLayout()
