@@ -39,6 +39,7 @@ private slots:
     void formOfEveryLinearKind();
     void geometryUpdatesAreCoalesced();
     void focusManagerKnowsTheElements();
+    void focusOrderReadsTheEnclosingLayouts();
     void layoutsGoInEitherOrder_data();
     void layoutsGoInEitherOrder();
     void removalWithoutInnerLayoutNamesTheLayout();
@@ -427,6 +428,50 @@ void TstGLayout::focusManagerKnowsTheElements()
     QVERIFY(root->removeElement(9, 2, nullptr));
     QVERIFY(!focus.layout(2));
     QVERIFY(!form.layouts.contains(2));
+}
+
+// An element low in an upper layout comes before one at the top of a lower layout: the focus
+// order adds the enclosing layouts' positions, which it finds through the element.
+void TstGLayout::focusOrderReadsTheEnclosingLayouts()
+{
+    auto upperFirst = FormRecords::rect(m_context, 40, 10, 10, Qt::red);
+    auto upperSecond = FormRecords::rect(m_context, 41, 10, 10, Qt::green, true);
+    auto lower = FormRecords::rect(m_context, 42, 10, 10, Qt::blue, true);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    LayoutFields rootFields;
+    rootFields.typ = 3;
+    rootFields.layevnr = 1;
+    auto root = makeLayout(rootFields);
+    form.layouts.insert(1, root.get());
+    root->setFormContext(&form);
+    std::vector<std::unique_ptr<GLayout>> subs;
+    for (int i = 0; i < 2; ++i) {
+        LayoutFields fields;
+        fields.typ = 3;
+        fields.layevnr = 2 + i;
+        fields.parlayevnr = 1;
+        subs.push_back(makeLayout(fields));
+        form.layouts.insert(2 + i, subs.back().get());
+        subs.back()->setFormContext(&form);
+        QVERIFY(root->addElement(subs.back().get()));
+    }
+    const auto forget = qScopeGuard([&root] { root->clearElements(); });
+    QVERIFY(subs.at(0)->addElement(upperFirst.get()));
+    QVERIFY(subs.at(0)->addElement(upperSecond.get()));
+    QVERIFY(subs.at(1)->addElement(lower.get()));
+    root->reorderElements(QSize(200, 200), 0, false);
+
+    QCOMPARE(upperSecond->layoutElement(), static_cast<GElement *>(subs.at(0).get()));
+    QCOMPARE(subs.at(1)->layoutElement(), static_cast<GElement *>(root.get()));
+    QVERIFY(lower->gpos()->y < upperSecond->gpos()->y);
+    QVERIFY(FrameFocusManager::comesBefore(upperSecond.get(), lower.get()));
+    QVERIFY(!FrameFocusManager::comesBefore(lower.get(), upperSecond.get()));
+    QCOMPARE(subs.at(0)->innerLayoutType(), 3);
+
+    // An element taken out no longer names its layout.
+    QVERIFY(subs.at(1)->removeElement(4, 42, nullptr));
+    QCOMPARE(lower->layoutElement(), static_cast<GElement *>(nullptr));
 }
 
 void TstGLayout::geometryUpdatesAreCoalesced()

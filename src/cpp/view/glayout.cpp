@@ -298,6 +298,7 @@ int GLayout::applyLayoutPosition()
         }
         if (isLinearKind(typ)) {
             auto *linear = new InnerLinearLayout(context(), appId(), m_record->getPackage(), this);
+            linear->setOwnerLayout(this);
             m_inner = linear;
             m_innerWidget = linear;
             connect(linear, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent,

@@ -49,6 +49,7 @@ public:
     InnerLayoutInterface *innerLayout() const { return m_inner; }
     qint32 layevnr() const;
     quint8 kind() const;
+    int innerLayoutType() const override { return kind(); }
 
     // applyRecord, then the correction of size modes that do not fit the kind: 264 with the
     // message when one was corrected, else 0.

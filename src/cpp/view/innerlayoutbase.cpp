@@ -265,6 +265,7 @@ bool InnerLayoutBase::addElement(GElement *element)
     }
 
     element->setParentWidget(this);
+    element->setLayoutElement(m_ownerLayout);
     element->setIndent(abst(0));
     setDirty();
     m_captionUpdateNeeded = true;
@@ -291,6 +292,8 @@ void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
     if (GLayout *layout = asLayout(element))
         m_subLayoutWidgets.removeAll(QPointer<GLayout>(layout));
     m_elements.removeOne(element);
+    if (element->layoutElement() == m_ownerLayout)
+        element->setLayoutElement(nullptr);
     m_focusElements.removeOne(element);
     m_selectableElements.removeOne(element);
     if (m_selectionElement == element) {

@@ -47,6 +47,9 @@ public:
     int elementCount(bool withoutSubLayouts) const override;
     int subLayoutCount() const override { return m_subLayouts.size(); }
     bool addElement(GElement *element) override;
+    // The layout element this inner layout belongs to (not owned): its elements name it as the
+    // layout that encloses them, which the focus order reads.
+    void setOwnerLayout(GElement *layout) { m_ownerLayout = layout; }
     bool removeElement(quint8 recordType, qint32 evsub, QString *log) override;
     void processDeleteCommand(const ZWQobject &command) override;
     bool removeEvsub(qint32 evsub) override;
@@ -234,6 +237,7 @@ private:
     const ZWQobject *m_background = nullptr;
     QSize m_contentSize {-1, -1};
     QList<GElement *> m_elements;
+    GElement *m_ownerLayout = nullptr;
     FormContext *m_formContext = nullptr;
     QList<qint32> m_subLayouts;
     // The sub-layouts themselves, which forget this layout as their parent when it is cleared.
