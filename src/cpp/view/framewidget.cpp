@@ -615,7 +615,8 @@ void FrameWidget::clearForm()
     m_headerFocus->clear();
     m_elementFocus->clear();
     // Top-level layouts first: each takes its sub-layouts and elements along.
-    for (const qint32 layevnr : m_layoutOrder) {
+    const QList<qint32> order = m_layoutOrder;
+    for (const qint32 layevnr : order) {
         if (m_layouts.contains(layevnr) && !m_layouts.contains(m_layouts.value(layevnr).parent))
             removeLayout(layevnr);
     }
