@@ -10,10 +10,14 @@
 #include "view/smartwindowstack.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TstMainAppWindow : public QObject
@@ -141,26 +145,57 @@ void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
 
 void TstMainAppWindow::recoverOldVersion_data()
 {
+    QTest::addColumn<QString>("oldFile"); // what lies beside the program as its previous version
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("started");
-    QTest::newRow("confirmed") << 0 << true;
-    QTest::newRow("cancelled") << 1 << false;
+    QTest::newRow("confirmed") << "executable" << 0 << true;
+    QTest::newRow("cancelled") << "executable" << 1 << false;
+    QTest::newRow("missing") << "none" << 0 << false;
+    QTest::newRow("not executable") << "plain" << 0 << false;
+    QTest::newRow("a link") << "link" << 0 << false;
+    QTest::newRow("a folder") << "folder" << 0 << false;
 }
 
+// The previous version is started only when it is a regular executable file of the user's own;
+// anything else is refused without a question.
 void TstMainAppWindow::recoverOldVersion()
 {
+    QFETCH(QString, oldFile);
     QFETCH(int, button);
     QFETCH(bool, started);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("krs"));
+    const QString old = folder.filePath(QStringLiteral("krs_old"));
+    const auto writeFile = [](const QString &path, bool executable) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("#!/bin/sh\n");
+        file.close();
+        return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    };
+    QVERIFY(writeFile(program, true));
+    if (oldFile == QLatin1String("executable") || oldFile == QLatin1String("plain"))
+        QVERIFY(writeFile(old, oldFile == QLatin1String("executable")));
+    else if (oldFile == QLatin1String("link"))
+        QVERIFY(QFile::link(program, old));
+    else if (oldFile == QLatin1String("folder"))
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("krs_old")));
+
     ContextFixture fixture;
     SmartWindowStack stack;
     MainAppWindow window(fixture.context(), &stack);
+    window.setProgramPath(program);
+    window.checkOldVersionAvailable();
+    QCOMPARE(window.recoverAction()->isEnabled(), oldFile == QLatin1String("executable"));
     RecordingProcessServices processes;
     window.setProcessServices(&processes);
     window.show();
     QSignalSpy close(&window, &MainAppWindow::closeApplication);
     QTimer::singleShot(0, &window, [&window, button] {
         for (InteractiveDialog *dialog : window.findChildren<InteractiveDialog *>()) {
-            if (dialog->isVisible())
+            if (dialog->isVisible() && dialog->isModal())
                 QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button%1").arg(button)), Qt::LeftButton);
         }
     });
@@ -168,8 +203,7 @@ void TstMainAppWindow::recoverOldVersion()
     QCOMPARE(processes.starts.size(), started ? 1 : 0);
     QCOMPARE(close.count(), started ? 1 : 0);
     if (started) {
-        QCOMPARE(processes.starts.first().program, MainAppWindow::oldVersionPath());
-        QVERIFY(processes.starts.first().program.endsWith(QStringLiteral("_old")));
+        QCOMPARE(processes.starts.first().program, QFileInfo(old).canonicalFilePath());
         QCOMPARE(processes.starts.first().arguments,
                  (QStringList{QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=4711")}));
     }

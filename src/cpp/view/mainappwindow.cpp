@@ -24,9 +24,20 @@
 #include <QSettings>
 #include <QStackedWidget>
 
+#include <unistd.h>
+
 namespace {
 
 const QString geometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
+
+QString oldVersionPathOf(const QString &program)
+{
+    const QFileInfo running(program);
+    QString path = running.canonicalPath() + QLatin1Char('/') + running.baseName() + QStringLiteral("_old");
+    if (!running.completeSuffix().isEmpty())
+        path += QLatin1Char('.') + running.completeSuffix();
+    return path;
+}
 
 ProcessServices &defaultProcessServices()
 {
@@ -136,17 +147,24 @@ void MainAppWindow::createMenu()
 
 QString MainAppWindow::oldVersionPath()
 {
-    const QFileInfo running(QCoreApplication::applicationFilePath());
-    QString path = running.canonicalPath() + QLatin1Char('/') + running.baseName() + QStringLiteral("_old");
-    if (!running.completeSuffix().isEmpty())
-        path += QLatin1Char('.') + running.completeSuffix();
-    return path;
+    return oldVersionPathOf(QCoreApplication::applicationFilePath());
+}
+
+QString MainAppWindow::oldProgramPath() const
+{
+    return m_programPath.isEmpty() ? oldVersionPath() : oldVersionPathOf(m_programPath);
+}
+
+bool MainAppWindow::isStartableOldVersion(const QString &path)
+{
+    const QFileInfo old(path);
+    return old.exists() && old.isFile() && !old.isSymLink() && old.isExecutable()
+           && old.ownerId() == uint(::geteuid());
 }
 
 void MainAppWindow::checkOldVersionAvailable()
 {
-    const QFileInfo old(oldVersionPath());
-    m_recoverAction->setEnabled(old.exists() && old.isExecutable());
+    m_recoverAction->setEnabled(isStartableOldVersion(oldProgramPath()));
 }
 
 int MainAppWindow::currentPage() const
@@ -175,11 +193,20 @@ void MainAppWindow::processLogout()
 
 void MainAppWindow::processRecoverOldVersion()
 {
+    const QString program = oldProgramPath();
+    if (!isStartableOldVersion(program)) {
+        log(QStringLiteral("Keine startbare vorige Version: ") + program);
+        showMessage(QStringLiteral("Wiederherstellung nicht möglich"),
+                    QStringLiteral("Das Wiederherstellen einer alten KRS Verison ist fehlgeschlagen."), krsGlobals::Error);
+        checkOldVersionAvailable();
+        return;
+    }
     InteractionModel question(text(95), text(95, true),
                               InteractionModel::AnswerList{{text(61), 61}, {text(62), 62}},
                               krsGlobals::Question, 0, 0);
     QWidget *parent = m_windowStack && m_windowStack->topWindow() ? m_windowStack->topWindow() : this;
-    InteractiveDialog dialog(nullptr, parent, this);
+    // An empty form carries the question, so its texts come from the client's own tables.
+    InteractiveDialog dialog(new FrameWidget(0, 0, m_context, 1), parent, this); // the form is the dialog's
     QString error;
     if (!dialog.processInteractionModel(question, error))
         return;
@@ -188,11 +215,12 @@ void MainAppWindow::processRecoverOldVersion()
     const int answer = dialog.execDialog();
     if (m_windowStack)
         m_windowStack->removeWindow(&dialog, false);
+    if (answer == 62)
+        log(QStringLiteral("Benutzer hat das zurücksetzten abgebrochen"));
     if (answer != 61)
         return;
     log(QStringLiteral("Benutzer hat das zurücksetzten bestätigt"));
     ProcessServices &services = m_processServices ? *m_processServices : defaultProcessServices();
-    const QString program = oldVersionPath();
     log(QStringLiteral("Krs wird auf ") + program + QStringLiteral(" zurückgesetzt."));
     const bool started = services.startDetached(
         program,

@@ -42,6 +42,13 @@ public:
     QAction *profilesAction() const { return m_profilesAction; }
     /// The previous version beside the running executable.
     static QString oldVersionPath();
+    /// Only a regular executable file of the user's own is started as the previous version:
+    /// never a link, a folder or a file someone else put there.
+    static bool isStartableOldVersion(const QString &path);
+    /// The program whose previous version is offered; the running executable unless a test
+    /// names another.
+    void setProgramPath(const QString &path) { m_programPath = path; }
+    QString oldProgramPath() const;
     /// The process layer that starts the previous version; the window keeps a Linux one
     /// unless given another (not owned).
     void setProcessServices(ProcessServices *services) { m_processServices = services; }
@@ -85,4 +92,5 @@ private:
     QAction *m_settingsAction = nullptr;
     QAction *m_profilesAction = nullptr;
     ProcessServices *m_processServices = nullptr;
+    QString m_programPath;
 };
