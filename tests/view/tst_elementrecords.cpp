@@ -1,5 +1,7 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
+
 #include "records/bchcmd.h"
 #include "utilitys/krsglobals.h"
 #include "view/gbild.h"
@@ -69,11 +71,13 @@ void TstElementRecords::elementsKeepRecordAndTexts()
     QCOMPARE(field.text(5), QString("Kundennummer"));
     QCOMPARE(field.text(6), QString::fromUtf8("Hilfe ä")); // always UTF-8
 
-    // Text-list cells are in the server code page, 64 cells of 132 bytes from 72.
+    // Text-list cells are in the server code page, 64 cells of 132 bytes from 72. A text list
+    // measures its cells when it is made, so it needs a real context.
     QByteArray tlist = command('g', 13, 8520, 1);
     put(tlist, 72 + 5, "erste");
     put(tlist, 72 + 132 * 63 + 5, "letzte \xE4");
-    const Gtlist list(tlist.constData(), kContext, 1);
+    const ContextFixture fixture;
+    const Gtlist list(tlist.constData(), fixture.context(), 1);
     QCOMPARE(list.texts(0).size(), 64);
     QCOMPARE(list.text(0, 0), QString("erste"));
     QCOMPARE(list.text(0, 63), QString::fromUtf8("letzte ä"));
@@ -140,5 +144,5 @@ void TstElementRecords::listRow()
     QCOMPARE(row.data().mid(972), QByteArray(2048 - 972, '\0'));
 }
 
-KRS_TEST_CORE_MAIN(TstElementRecords)
+KRS_TEST_MAIN(TstElementRecords)
 #include "tst_elementrecords.moc"
