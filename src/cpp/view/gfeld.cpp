@@ -12,6 +12,7 @@
 #include "view/gknopf.h"
 #include "view/lineedit.h"
 #include "view/radiobutton.h"
+#include "view/regler.h"
 #include "view/textarea.h"
 
 #include "smartedit.h"
@@ -70,6 +71,8 @@ constexpr int SquareTipText = 121;
 constexpr int MandatoryText = 241;
 constexpr int LimitText = 242;
 constexpr int MailText = 356;
+// The slider of a slider field is as wide as this many average characters.
+constexpr int SliderColumns = 16;
 constexpr int ConversionTexts = 2;
 
 // Key functions a field acts on.
@@ -164,6 +167,7 @@ GFeld::~GFeld()
     delete m_textArea.data();
     delete m_checkBox.data();
     delete m_radioButton.data();
+    delete m_slider.data();
     delete m_completer.data();
 }
 
@@ -378,6 +382,23 @@ void GFeld::createWidgets()
         m_lineEdit->setFocusPolicy(Qt::ClickFocus);
         m_lineEdit->setEvsub(evsub);
         m_lineEdit->setSendsShortcuts(value<quint8>(Flags4Byte) & ShortcutsAsFunctions);
+        if (kind() == SliderKind) {
+            Regler::Descriptor field;
+            field.length = value<qint32>(ValueDescriptor + 4);
+            field.format = value<qint32>(ValueDescriptor + 8);
+            Regler::Descriptor second;
+            second.length = value<qint32>(DisplayDescriptor + 4);
+            second.format = value<qint32>(DisplayDescriptor + 8);
+            m_slider = new Regler(field, second); // parented with the line edit
+            m_slider->hide();
+            QObject::connect(m_slider.data(), &Regler::notifyValueString, m_lineEdit.data(),
+                             &QLineEdit::setText);
+            LineEdit *edit = m_lineEdit;
+            QObject::connect(m_slider.data(), &Regler::mousePressed, edit,
+                             [edit] { edit->setFocus(Qt::MouseFocusReason); });
+            QObject::connect(m_slider.data(), &Regler::mouseReleased, edit,
+                             &LineEdit::reglerChangedValue);
+        }
     } else {
         m_textArea = new TextArea; // as above
         m_textArea->setFrameShape(QFrame::StyledPanel);
@@ -414,6 +435,10 @@ void GFeld::applyWidgetSettings()
         if (maxLength > 0)
             m_lineEdit->setMaxLength(maxLength);
     }
+    if (m_slider) {
+        m_slider->setRealRange(value<double>(Minimum), value<double>(Maximum));
+        m_slider->setEnabled(!readOnly && !m_hideMode);
+    }
 }
 
 LineEdit *GFeld::lineEdit() const
@@ -434,6 +459,11 @@ CheckBox *GFeld::checkBox() const
 RadioButton *GFeld::radioButton() const
 {
     return m_radioButton;
+}
+
+Regler *GFeld::slider() const
+{
+    return m_slider;
 }
 
 QCompleter *GFeld::completer() const
@@ -665,6 +695,11 @@ bool GFeld::checkInput(bool sending)
                   true);
         return false;
     }
+    if (m_slider) {
+        const bool blocked = m_slider->blockSignals(true);
+        m_slider->setValueText(input);
+        m_slider->blockSignals(blocked);
+    }
     return true;
 }
 
@@ -747,6 +782,11 @@ bool GFeld::applyFeldtx(const ZWQobject &record, bool *focusIt)
         clearError();
         sizeChanged = !m_infoAlwaysShown && m_ownRecords;
     }
+    if (m_slider) {
+        const bool blocked = m_slider->blockSignals(true);
+        m_slider->setValueText(content);
+        m_slider->blockSignals(blocked);
+    }
     if (sizeChanged)
         updateGeometry();
     return sizeChanged;
@@ -800,6 +840,8 @@ void GFeld::installEventFilters(QObject *filter)
         widget->installEventFilter(filter);
     if (m_textArea)
         m_textArea->viewport()->installEventFilter(filter);
+    if (m_slider)
+        m_slider->installEventFilter(filter);
 }
 
 void GFeld::setMinimumInputWidth(int width)
@@ -976,6 +1018,11 @@ bool GFeld::processKeyFunction(int function, bool *sendClick)
         return m_pickerButton->processKeyFunction(function, sendClick);
     if (sendClick)
         *sendClick = false;
+    if (m_slider && m_slider->hasFocus() && (function == CursorRight || function == CursorLeft)) {
+        m_slider->triggerAction(function == CursorRight ? QAbstractSlider::SliderSingleStepAdd
+                                                        : QAbstractSlider::SliderSingleStepSub);
+        return true;
+    }
 
     if (function == OpenPicker) {
         if (!m_pickerButton)
@@ -1334,7 +1381,8 @@ bool GFeld::updateGeometry()
     const bool above = value<quint8>(Flags2Byte) & 0x04;
     const int square = m_hideMode ? m_lineHeight : 0;
     const int picker = m_pickerButton ? m_inputHeight : 0;
-    const int info = showsInfoArea() ? value<quint8>(InfoWidthByte) * m_averageWidth : 0;
+    const int info = (showsInfoArea() ? value<quint8>(InfoWidthByte) * m_averageWidth : 0)
+        + (m_slider ? SliderColumns * m_averageWidth : 0);
     int width;
     int height = m_inputHeight;
     if (above) {
@@ -1378,10 +1426,11 @@ void GFeld::placeWidgets()
     }
     const int picker = m_pickerButton ? m_inputHeight : 0;
     const int info = showsInfoArea() ? value<quint8>(InfoWidthByte) * m_averageWidth : 0;
+    const int sliderWidth = m_slider ? SliderColumns * m_averageWidth : 0;
     if (above) {
         m_captionRect = QRect(left, top, whole.right() - left + 1, m_lineHeight);
         top += m_lineHeight;
-        const int rest = whole.right() - left + 1 - (m_inputWidth + picker + info);
+        const int rest = whole.right() - left + 1 - (m_inputWidth + picker + sliderWidth + info);
         left += std::max(0, rest / 2);
     } else {
         m_captionRect = QRect(left, top, m_captionWidth, m_inputHeight);
@@ -1391,7 +1440,11 @@ void GFeld::placeWidgets()
     left += m_inputWidth;
     m_pickerRect = picker ? QRect(left, top, picker, m_inputHeight) : QRect();
     left += picker;
+    m_sliderRect = m_slider ? QRect(left, top, SliderColumns * m_averageWidth, m_inputHeight) : QRect();
+    left += m_sliderRect.width();
     m_infoRect = info ? QRect(left, top, info, m_inputHeight) : QRect();
+    if (m_slider)
+        m_slider->setGeometry(m_sliderRect);
 
     if (QWidget *widget = inputWidget())
         widget->setGeometry(m_inputRect);
@@ -1477,6 +1530,11 @@ void GFeld::setParentWidget(QWidget *parent)
         m_completer->setParent(parent);
     widget->setGeometry(m_inputRect);
     widget->setVisible(parent && (!isHiddenField() || m_hideMode));
+    if (m_slider) {
+        m_slider->setParent(parent);
+        m_slider->setGeometry(m_sliderRect);
+        m_slider->setVisible(widget->isVisibleTo(parent));
+    }
 }
 
 void GFeld::setBlocked(bool blocked)

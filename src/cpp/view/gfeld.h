@@ -20,6 +20,7 @@ class QCompleter;
 class QStandardItemModel;
 class QWidget;
 class RadioButton;
+class Regler;
 class TextArea;
 struct ZwccField;
 
@@ -121,6 +122,8 @@ public:
     TextArea *textArea() const;
     CheckBox *checkBox() const;
     RadioButton *radioButton() const;
+    Regler *slider() const;
+    QRect sliderRect() const { return m_sliderRect; }
     GKnopf *pickerButton() const { return m_pickerButton.get(); }
 
     // True once when the value counts as changed again (the flag is cleared); otherwise the
@@ -267,6 +270,7 @@ private:
     QPointer<TextArea> m_textArea;
     QPointer<CheckBox> m_checkBox;
     QPointer<RadioButton> m_radioButton;
+    QPointer<Regler> m_slider;
     QPointer<QCompleter> m_completer;
     QStandardItemModel *m_completerModel = nullptr;
     bool m_sendOnUpdate = true;
@@ -283,6 +287,7 @@ private:
     QRect m_inputRect;
     QRect m_captionRect;
     QRect m_pickerRect;
+    QRect m_sliderRect;
     QRect m_infoRect;
     QRect m_squareRect;
     QColor m_baseColor;

@@ -1,0 +1,7 @@
+#include "view/repaintregler.h"
+
+void RepaintRegler::processRepaint(int value)
+{
+    Q_UNUSED(value)
+    emit update(m_rect);
+}
