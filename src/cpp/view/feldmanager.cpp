@@ -18,12 +18,6 @@ constexpr quint8 FieldSourceType = 12;
 constexpr int SearchNextInputField = FocusInterface::SearchForward
     | FocusInterface::SearchInputFieldsOnly;
 
-QString dateFormat(char letter)
-{
-    // 'e' shares the day-first form of 'D', which the field conversion reads as well.
-    return letter == 'A' ? QStringLiteral("yy.MM.dd") : QStringLiteral("dd.MM.yyyy");
-}
-
 } // namespace
 
 FeldManager::FeldManager(QObject *parent) : QObject(parent)
@@ -203,7 +197,7 @@ void FeldManager::dateChosen(QDate date, int evsub)
     GFeld *field = m_fields.value(evsub);
     if (!field || !field->eventsAllowed())
         return;
-    field->setInputText(date.toString(dateFormat(field->formatLetter())));
+    field->setInputText(date.toString(GFeld::dateFormat(field->formatLetter())));
     if (field->valueChanged())
         sendFeldEvent(field, ValueEntered, 0);
 }

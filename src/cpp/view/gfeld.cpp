@@ -9,6 +9,8 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/checkbox.h"
+#include "view/colorfieldgroup.h"
+#include "view/popupwidget.h"
 #include "view/gknopf.h"
 #include "view/lineedit.h"
 #include "view/radiobutton.h"
@@ -21,6 +23,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLocale>
+#include <QScreen>
+#include <QSettings>
 #include <QClipboard>
 #include <QCompleter>
 #include <QKeyEvent>
@@ -134,6 +143,12 @@ void makeOwnFrame(ZWQbcgrahm &frame)
     frame.setValue<float>(FrameOpacity, 1.0f);
 }
 
+// A colour component as the field shows it: decimal comma, blanks around.
+double componentValue(const QString &text, bool *ok)
+{
+    return QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(ok);
+}
+
 QString shortNumber(double value)
 {
     return QString::number(value, 'g', 6);
@@ -169,6 +184,13 @@ GFeld::~GFeld()
     delete m_radioButton.data();
     delete m_slider.data();
     delete m_completer.data();
+    delete m_popup.data();
+    // Members of the group this field owns must not reach it any more.
+    if (m_ownColorGroup) {
+        for (GFeld *member : {m_ownColorGroup->red, m_ownColorGroup->green})
+            if (member && member->m_colorGroup == m_ownColorGroup.get())
+                member->m_colorGroup = nullptr;
+    }
 }
 
 void GFeld::initOwnRecords()
@@ -382,6 +404,11 @@ void GFeld::createWidgets()
         m_lineEdit->setFocusPolicy(Qt::ClickFocus);
         m_lineEdit->setEvsub(evsub);
         m_lineEdit->setSendsShortcuts(value<quint8>(Flags4Byte) & ShortcutsAsFunctions);
+        if (kind() == BlueKind && !m_ownColorGroup) {
+            m_ownColorGroup = std::make_unique<ColorFieldGroup>();
+            m_ownColorGroup->addMember(this);
+            m_colorGroup = m_ownColorGroup.get();
+        }
         if (kind() == SliderKind) {
             Regler::Descriptor field;
             field.length = value<qint32>(ValueDescriptor + 4);
@@ -695,6 +722,18 @@ bool GFeld::checkInput(bool sending)
                   true);
         return false;
     }
+    if (m_colorGroup) {
+        bool ok = false;
+        const double component = componentValue(input, &ok);
+        if (ok) {
+            if (kind() == RedKind)
+                m_colorGroup->setRed(component);
+            else if (kind() == GreenKind)
+                m_colorGroup->setGreen(component);
+            else
+                m_colorGroup->setBlue(component);
+        }
+    }
     if (m_slider) {
         const bool blocked = m_slider->blockSignals(true);
         m_slider->setValueText(input);
@@ -758,6 +797,16 @@ bool GFeld::applyFeldtx(const ZWQobject &record, bool *focusIt)
         m_sendAgain = false;
         if (!changed && iface)
             iface->storeValue();
+    }
+    if (m_colorGroup) {
+        bool ok = false;
+        const double component = componentValue(value, &ok);
+        if (ok && kind() == RedKind)
+            m_colorGroup->setRed(component);
+        else if (ok && kind() == GreenKind)
+            m_colorGroup->setGreen(component);
+        else if (ok)
+            m_colorGroup->setBlue(component);
     }
     if (focusIt && (function & SelectAll)) {
         *focusIt = true;
@@ -896,24 +945,28 @@ bool GFeld::setFocus(int reason)
     } else if (part == PickerPart && m_pickerButton) {
         m_pickerButton->setFocus(reason);
     }
-    MainElementInterface *iface = inputInterface();
-    if (!m_hasError && iface && (m_sendAgain || iface->takeValueChange())) {
-        m_sendAgain = true;
-        commitInput();
-    }
+    if (!m_hasError)
+        commitChangedInput();
     m_focusPart = part;
     updateColors();
     return true;
 }
 
+void GFeld::commitChangedInput()
+{
+    MainElementInterface *iface = inputInterface();
+    if (!iface || !(m_sendAgain || iface->takeValueChange()))
+        return;
+    m_sendAgain = true;
+    commitInput();
+    if (m_colorGroup)
+        m_colorGroup->notifyOthers(kind());
+}
+
 void GFeld::leavePart(int part)
 {
     if (part == InputPart) {
-        MainElementInterface *iface = inputInterface();
-        if (iface && (m_sendAgain || iface->takeValueChange())) {
-            m_sendAgain = true;
-            commitInput();
-        }
+        commitChangedInput();
     } else if (part == PickerPart && m_pickerButton) {
         m_pickerButton->clearFocus();
     }
@@ -1177,11 +1230,140 @@ bool GFeld::processKeyFunction(int function, bool *sendClick)
 
 bool GFeld::openPicker(int x, int y)
 {
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    // The local pickers (calendar, colour and file dialogs) are not built yet: the server is
-    // asked instead.
-    return false;
+    if (!m_pickerButton)
+        return false;
+    if (isDateField() && !isReadOnlyField()) {
+        if (!m_lineEdit)
+            return false;
+        openCalendar(x, y);
+    } else if (kind() == BlueKind && m_colorGroup) {
+        openColorDialog();
+    } else if (kind() == FileKind && !(value<quint8>(FileFlagsByte) & 0x01)) {
+        openFileDialog();
+    } else {
+        return false;
+    }
+    if (context() && context()->krsCon().allElementsFocusable())
+        m_restorePart = PickerPart;
+    return true;
+}
+
+QString GFeld::dateFormat(char formatLetter)
+{
+    // 'e' reads day first in the field conversion, as 'D' does.
+    return formatLetter == 'A' ? QStringLiteral("yy.MM.dd") : QStringLiteral("dd.MM.yyyy");
+}
+
+void GFeld::setColorGroup(ColorFieldGroup *group)
+{
+    m_colorGroup = group;
+    if (group)
+        group->addMember(this);
+}
+
+QCalendarWidget *GFeld::calendar() const
+{
+    return m_calendar;
+}
+
+PopupWidget *GFeld::popup() const
+{
+    return m_popup;
+}
+
+void GFeld::openCalendar(int x, int y)
+{
+    QWidget *window = m_lineEdit->window();
+    if (!m_popup) {
+        m_popup = new PopupWidget(window); // owned by the window; deleted with the field too
+        m_calendar = new QCalendarWidget(m_popup); // owned by the popup
+        m_calendar->setGridVisible(true);
+        m_calendar->setStyle(m_lineEdit->style());
+        m_popup->setContent(m_calendar);
+        QObject::connect(m_calendar.data(), &QCalendarWidget::clicked, m_popup.data(),
+                         &PopupWidget::dateChosen);
+        QObject::connect(m_calendar.data(), &QCalendarWidget::clicked, m_lineEdit.data(),
+                         qOverload<QDate>(&LineEdit::dateChosen));
+    }
+    const QString format = dateFormat(formatLetter());
+    QDate date = QDate::fromString(m_lineEdit->text().trimmed(), format);
+    // Two-digit years lie in this century, as the field conversion reads them.
+    if (date.isValid() && !format.contains(QLatin1String("yyyy")) && date.year() < 2000)
+        date = date.addYears(100);
+    m_calendar->setSelectedDate(date.isValid() ? date : QDate::currentDate());
+    m_calendar->adjustSize();
+    const QSize size = m_calendar->sizeHint();
+    m_calendar->resize(size);
+
+    QPoint at = m_lineEdit->parentWidget() ? m_lineEdit->parentWidget()->mapTo(window, QPoint(x, y))
+                                           : QPoint(x, y);
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (window->width() < size.width() || window->height() < size.height()) {
+        // Too small a window: the popup covers the screen, the calendar stays at its place.
+        const QScreen *screen = window->screen();
+        const QRect screenArea = screen ? screen->geometry() : area;
+        at += area.topLeft() - screenArea.topLeft();
+        area = screenArea;
+    }
+    if (at.y() + size.height() > area.height())
+        at.setY(at.y() - size.height() >= 0 ? at.y() - size.height() : area.height() - size.height());
+    if (at.x() + size.width() > area.width())
+        at.setX(at.x() - size.width() >= 0 ? at.x() - size.width() : area.width() - size.width());
+    m_popup->setGeometry(area);
+    m_calendar->move(std::max(0, at.x()), std::max(0, at.y()));
+    m_popup->showPopup();
+}
+
+void GFeld::openColorDialog()
+{
+    GlobalContext *ctx = context();
+    QWidget *parent = m_lineEdit ? m_lineEdit->parentWidget() : nullptr;
+    auto *dialog = new QColorDialog(m_colorGroup->color, parent); // deleted later below
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    QSettings *settings = ctx ? ctx->getSettings() : nullptr;
+    if (settings) {
+        int next = 0;
+        for (int i = 0; i < QColorDialog::customCount(); ++i) {
+            QColor stored;
+            if (loadCustomColor(i, settings, &stored))
+                QColorDialog::setCustomColor(next++, stored);
+        }
+    }
+    if (dialog->exec() == QDialog::Accepted) {
+        log(describe() + QStringLiteral(" Neue Farbe durch Dialog."));
+        m_colorGroup->setColor(dialog->selectedColor());
+        setFocus(Qt::OtherFocusReason);
+    }
+    if (settings)
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            saveCustomColor(i, QColorDialog::customColor(i), settings);
+    dialog->deleteLater();
+}
+
+void GFeld::openFileDialog()
+{
+    QString start = m_feldtx ? m_feldtx->text(FeldtxContent) : QString();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    QWidget *parent = m_lineEdit ? m_lineEdit->parentWidget() : nullptr;
+    auto *dialog = new QFileDialog(parent, caption(), start); // deleted later below
+    if (value<quint8>(FileFlagsByte) & 0x02) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        const QString path = dialog->selectedFiles().first();
+        m_sendAgain = true;
+        if (!m_feldtx)
+            m_feldtx = std::make_unique<ZWQbcgfeldtx>();
+        m_feldtx->setText(FeldtxContent, 0, path);
+        m_feldtxContent = path;
+        setInputText(path);
+    }
+    dialog->deleteLater();
 }
 
 // ---- design and geometry ----
@@ -1273,6 +1455,10 @@ void GFeld::updateColors()
             m_baseColor = colors.color(own, appId());
         if (const qint8 own = value<qint8>(TextColorByte))
             m_textColor = colors.color(own, appId());
+    }
+    if (m_colorGroup && m_colorGroup->color.isValid() && !m_hasError) {
+        m_baseColor = m_colorGroup->color;
+        m_textColor = m_colorGroup->color.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
     }
     m_captionColor = colors.color(-60, appId());
     m_infoTextColor = colors.color(-60, appId());

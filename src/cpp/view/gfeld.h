@@ -12,6 +12,9 @@
 #include <memory>
 
 class CheckBox;
+class PopupWidget;
+class QCalendarWidget;
+struct ColorFieldGroup;
 class GKnopf;
 class GlobalContext;
 class LineEdit;
@@ -155,7 +158,15 @@ public:
     void setEnterSends(bool on);
     // Focus helpers of the field manager.
     void setInputFocus(bool focus);
+    // Opens the field's local picker (calendar, colour or file dialog) at the pixel point;
+    // false when the field has none, and the server is asked instead.
     bool openPicker(int x, int y);
+    void setColorGroup(ColorFieldGroup *group);
+    ColorFieldGroup *colorGroup() const { return m_colorGroup; }
+    // The date format of the calendar: written into the field and read from it.
+    static QString dateFormat(char formatLetter);
+    QCalendarWidget *calendar() const;
+    PopupWidget *popup() const;
     QRect inputRect() const { return m_inputRect; }
     QRect captionRect() const { return m_captionRect; }
     QRect infoRect() const { return m_infoRect; }
@@ -233,6 +244,11 @@ private:
     ZwccField displayField() const;
     void log(const QString &text) const;
     void leavePart(int part);
+    // The input's changed value is sent; colour group members send the other components too.
+    void commitChangedInput();
+    void openCalendar(int x, int y);
+    void openColorDialog();
+    void openFileDialog();
     // The widgets' signals blocked, so a change from code reports nothing.
     void blockWidgetSignals(bool block);
 
@@ -272,6 +288,10 @@ private:
     QPointer<RadioButton> m_radioButton;
     QPointer<Regler> m_slider;
     QPointer<QCompleter> m_completer;
+    QPointer<PopupWidget> m_popup;
+    QPointer<QCalendarWidget> m_calendar;
+    std::unique_ptr<ColorFieldGroup> m_ownColorGroup;
+    ColorFieldGroup *m_colorGroup = nullptr;
     QStandardItemModel *m_completerModel = nullptr;
     bool m_sendOnUpdate = true;
     int m_minimumInputWidth = 0;
