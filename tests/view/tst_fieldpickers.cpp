@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -57,20 +58,25 @@ QByteArray fieldRecord(qint32 evsub, quint8 kind, const QByteArray &valueType,
     return bytes;
 }
 
-// Runs `act` on the first visible top-level widget of type T as soon as it shows.
+// Runs `act` on the first visible top-level widget of type T as soon as it shows, and again
+// while it stays open (a file dialog may still be reading its folder).
 template <typename T>
 void whenShown(const std::function<void(T *)> &act)
 {
-    auto *timer = new QTimer; // deletes itself once it has acted
+    auto *timer = new QTimer; // deletes itself once the dialog has gone
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto acted = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, acted] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *found = qobject_cast<T *>(widget); found && found->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
+                *acted = true;
                 act(found);
                 return;
             }
+        }
+        if (*acted) {
+            timer->stop();
+            timer->deleteLater();
         }
     });
     timer->start();
@@ -266,6 +272,15 @@ void TstFieldPickers::colourDialogKeepsCustomColoursAndSendsThreeValues()
     QVERIFY(loadCustomColor(3, settings, &stored));
     QCOMPARE(stored, QColor(1, 2, 3));
     QCOMPARE(blue->baseColor(), QColor(255, 0, 0));
+
+    // The blue member owns the group: once it is gone the others send on their own.
+    m_fields.back().reset();
+    QVERIFY(!red->colorGroup());
+    events.clear();
+    red->setInputText(QStringLiteral("0,5"));
+    red->commitInput();
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(QByteArray(events.at(0).at(0).value<bcallTyp>().bytes + 112), QByteArray("0,50"));
 }
 
 void TstFieldPickers::fileDialogWritesThePath()

@@ -185,7 +185,12 @@ GFeld::~GFeld()
     delete m_slider.data();
     delete m_completer.data();
     delete m_popup.data();
-    // Members of the group this field owns must not reach it any more.
+    // The group must not reach a member that is gone, nor a member the group that is gone.
+    if (m_colorGroup && m_colorGroup != m_ownColorGroup.get()) {
+        for (GFeld **member : {&m_colorGroup->red, &m_colorGroup->green, &m_colorGroup->blue})
+            if (*member == this)
+                *member = nullptr;
+    }
     if (m_ownColorGroup) {
         for (GFeld *member : {m_ownColorGroup->red, m_ownColorGroup->green})
             if (member && member->m_colorGroup == m_ownColorGroup.get())
