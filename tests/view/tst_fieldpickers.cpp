@@ -63,7 +63,7 @@ QByteArray fieldRecord(qint32 evsub, quint8 kind, const QByteArray &valueType,
 template <typename T>
 void whenShown(const std::function<void(T *)> &act)
 {
-    auto *timer = new QTimer; // deletes itself once the dialog has gone
+    auto *timer = new QTimer(QCoreApplication::instance()); // deletes itself once the dialog is gone
     timer->setInterval(20);
     auto acted = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [timer, act, acted] {
