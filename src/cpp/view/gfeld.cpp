@@ -1353,6 +1353,8 @@ void GFeld::openFileDialog()
         start = QDir::homePath();
     QWidget *parent = m_lineEdit ? m_lineEdit->parentWidget() : nullptr;
     auto *dialog = new QFileDialog(parent, caption(), start); // deleted later below
+    // The program's own dialog, as for colours: the same on every desktop.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (value<quint8>(FileFlagsByte) & 0x02) {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
