@@ -26,11 +26,12 @@ namespace {
 
 constexpr int AddQObjectHook = 3;
 std::atomic<int> g_objectsOutsideGuiThread {0};
-Qt::HANDLE g_guiThread = nullptr;
+// Set in the worker only: the context's own threads may make objects meanwhile.
+thread_local bool t_counted = false;
 
 void countObject(QObject *)
 {
-    if (QThread::currentThreadId() != g_guiThread)
+    if (t_counted)
         ++g_objectsOutsideGuiThread;
 }
 
@@ -192,7 +193,6 @@ void TstGElement::elementsAreMadeWithoutObjectsInAWorkerThread()
     const QByteArray frame = frameRecord(1, 1, QRect(0, 0, 10, 10), Qt::blue);
     const QByteArray symbol = symbolRecord(1, QRect(0, 0, 10, 10), 1.0f);
 
-    g_guiThread = QThread::currentThreadId();
     g_objectsOutsideGuiThread = 0;
     const quintptr previous = qtHookData[AddQObjectHook];
     qtHookData[AddQObjectHook] = reinterpret_cast<quintptr>(&countObject);
@@ -203,6 +203,7 @@ void TstGElement::elementsAreMadeWithoutObjectsInAWorkerThread()
                                           {22, 16112}, {23, 104}, {26, 14456}, {27, 72}};
     int factoryElements = 0;
     std::thread worker([&] {
+        t_counted = true;
         made.push_back(std::make_unique<GKnopf>(knopf.constData(), m_context, 1));
         made.push_back(std::make_unique<GRect>(rect.constData(), m_context, 1));
         made.push_back(std::make_unique<GRahm>(frame.constData(), m_context, 1));

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -55,8 +56,11 @@ private slots:
 // A log larger than the view's share (here 6 MB) shows its last 2 MiB, from a line start on.
 void TstHelpDialog::logTabShowsTheEndOfALargeLog()
 {
-    ContextFixture fixture([](QSettings &settings) {
-        settings.setValue(QStringLiteral("PATHS/BasePath"), QStringLiteral("/"));
+    // The log folder lies in the test's own folder: the root would collect every run's log.
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    ContextFixture fixture([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base.path());
         settings.setValue(QStringLiteral("PATHS/LogPath"), QStringLiteral("log"));
         // Log files may grow to 50 MiB before the client starts a new one.
         settings.setValue(QStringLiteral("SYSTEM/LogReset"), 314);

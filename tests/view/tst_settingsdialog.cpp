@@ -442,6 +442,9 @@ void TstSettingsDialog::hostileCacheSettings()
         settings.setValue(QStringLiteral("PATHS/BasePath"), basePath);
         settings.setValue(QStringLiteral("PATHS/IconPath"), iconPath);
         settings.setValue(QStringLiteral("PATHS/FilePath"), filePath);
+        // The log goes below the base folder: with the root as base it is led into the test's.
+        if (basePath == QLatin1String("/"))
+            settings.setValue(QStringLiteral("PATHS/LogPath"), root.path().mid(1) + QStringLiteral("/log"));
         settings.setValue(QStringLiteral("CACHE/CacheAllowed"), true);
         settings.setValue(QStringLiteral("CACHE/IconDate"), QStringLiteral("01.12.2026"));
     });
