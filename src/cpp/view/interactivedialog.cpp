@@ -323,16 +323,16 @@ void InteractiveDialog::addButtons(QWidget *form, const QList<Button> &buttons)
         }
     }
     for (int i = 0; i < buttons.size(); ++i) {
-        const Button &spec = buttons.at(i);
-        auto *button = new QPushButton(spec.caption, form); // owned by the form
+        const Button &entry = buttons.at(i);
+        auto *button = new QPushButton(entry.caption, form); // owned by the form
         button->setObjectName(QStringLiteral("button%1").arg(i));
-        button->setToolTip(spec.toolTip);
+        button->setToolTip(entry.toolTip);
         button->setAutoDefault(false);
         // Return presses the button that carries it, else the first one.
         button->setDefault(i == defaultIndex);
-        if (icons && !spec.icon.isEmpty() && icons->hasIcon(spec.icon))
-            button->setIcon(icons->icon(spec.icon));
-        const int evsub = spec.evsub;
+        if (icons && !entry.icon.isEmpty() && icons->hasIcon(entry.icon))
+            button->setIcon(icons->icon(entry.icon));
+        const int evsub = entry.evsub;
         connect(button, &QPushButton::clicked, this, [this, evsub] { processButton(evsub); });
         row->addWidget(button);
     }
