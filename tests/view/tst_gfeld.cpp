@@ -26,7 +26,7 @@ namespace {
 constexpr qint32 Window = 500;
 constexpr qint32 Layout = 3;
 
-struct FieldSpec
+struct FieldShape
 {
     QByteArray value = "X20";   // type letter, length, optional ".decimals"
     QByteArray display = "X20";
@@ -52,31 +52,31 @@ void putDescriptor(QByteArray &bytes, int offset, const QByteArray &text)
     std::memcpy(bytes.data() + offset + 8, &format, 4);
 }
 
-QByteArray fieldRecord(const FieldSpec &spec)
+QByteArray fieldRecord(const FieldShape &shape)
 {
     QByteArray bytes(832, '\0');
     const quint32 lenc = 832;
     std::memcpy(bytes.data(), &lenc, 4);
     bytes[4] = 'g';
     bytes[5] = 11;
-    bytes[9] = char(spec.kind);
+    bytes[9] = char(shape.kind);
     bytes[11] = 0x01; // no own records: the field keeps its size when in error
-    bytes[12] = char(spec.flags3);
-    bytes[13] = char(spec.flags4);
-    bytes[20] = char(spec.lines);
-    putDescriptor(bytes, 184, spec.display);
-    putDescriptor(bytes, 196, spec.value);
+    bytes[12] = char(shape.flags3);
+    bytes[13] = char(shape.flags4);
+    bytes[20] = char(shape.lines);
+    putDescriptor(bytes, 184, shape.display);
+    putDescriptor(bytes, 196, shape.value);
     bytes[208 + 7] = 1;
-    std::memcpy(bytes.data() + 208 + 8, &spec.evsub, 4);
+    std::memcpy(bytes.data() + 208 + 8, &shape.evsub, 4);
     std::memcpy(bytes.data() + 208 + 12, &Window, 4);
     std::memcpy(bytes.data() + 208 + 16, &Layout, 4);
     const double x = 2.0;
-    const double y = 2.0 + spec.evsub * 8.0;
+    const double y = 2.0 + shape.evsub * 8.0;
     std::memcpy(bytes.data() + 208 + 24, &x, 8);
     std::memcpy(bytes.data() + 208 + 32, &y, 8);
-    std::memcpy(bytes.data() + 264, &spec.minimum, 8);
-    std::memcpy(bytes.data() + 272, &spec.maximum, 8);
-    const QByteArray description = spec.description.toUtf8();
+    std::memcpy(bytes.data() + 264, &shape.minimum, 8);
+    std::memcpy(bytes.data() + 272, &shape.maximum, 8);
+    const QByteArray description = shape.description.toUtf8();
     std::memcpy(bytes.data() + 364, description.constData(), size_t(description.size()));
     return bytes;
 }
@@ -130,7 +130,7 @@ private slots:
 
 private:
     // A field placed in the window and registered with the manager.
-    GFeld *addField(const FieldSpec &spec);
+    GFeld *addField(const FieldShape &shape);
     void typeInto(GFeld *field, const QString &keys);
 
     std::unique_ptr<ContextFixture> m_fixture;
@@ -158,7 +158,7 @@ void TstGFeld::cleanup()
     m_window.reset();
 }
 
-GFeld *TstGFeld::addField(const FieldSpec &spec)
+GFeld *TstGFeld::addField(const FieldShape &shape)
 {
     if (!m_window) {
         m_window = std::make_unique<QWidget>();
@@ -168,7 +168,7 @@ GFeld *TstGFeld::addField(const FieldSpec &spec)
         (void)QTest::qWaitForWindowActive(m_window.get());
         m_manager = std::make_unique<FeldManager>();
     }
-    auto field = std::make_unique<GFeld>(fieldRecord(spec).constData(), m_context, 0);
+    auto field = std::make_unique<GFeld>(fieldRecord(shape).constData(), m_context, 0);
     field->applyRecord();
     field->applyPosition();
     double x = field->gpos()->x;
@@ -217,10 +217,10 @@ void TstGFeld::typedValuesAreSentCanonical()
     QFETCH(QByteArray, displayType);
     QFETCH(QString, keys);
     QFETCH(QByteArray, sent);
-    FieldSpec spec;
-    spec.value = valueType;
-    spec.display = displayType;
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.value = valueType;
+    shape.display = displayType;
+    GFeld *field = addField(shape);
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     QSignalSpy chunks(m_manager.get(), qOverload<const bcallTyp &>(&FeldManager::sendEvent));
     typeInto(field, keys);
@@ -230,7 +230,7 @@ void TstGFeld::typedValuesAreSentCanonical()
     field->clearFocus();
     QCOMPARE(events.size(), 2);
     const bcallTyp value = recordOf(events, 1);
-    const QByteArray expected = expectedValueEvent(spec.evsub, sent);
+    const QByteArray expected = expectedValueEvent(shape.evsub, sent);
     QCOMPARE(QByteArray(value.bytes + 112), sent);
     QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expected);
     QCOMPARE(events.at(1).at(1).toBool(), true);
@@ -275,16 +275,16 @@ void TstGFeld::refusedInputShowsItsMessageAndSendsNothing()
     QFETCH(int, flags4);
     QFETCH(QString, keys);
     QFETCH(QString, message);
-    FieldSpec spec;
-    spec.value = valueType;
-    spec.display = valueType.startsWith('D') ? QByteArray("V4")
+    FieldShape shape;
+    shape.value = valueType;
+    shape.display = valueType.startsWith('D') ? QByteArray("V4")
         : valueType.startsWith('G')          ? QByteArray("B8.2")
                                              : valueType;
-    spec.flags3 = quint8(flags3);
-    spec.flags4 = quint8(flags4);
-    spec.minimum = 0.0;
-    spec.maximum = 100.0;
-    GFeld *field = addField(spec);
+    shape.flags3 = quint8(flags3);
+    shape.flags4 = quint8(flags4);
+    shape.minimum = 0.0;
+    shape.maximum = 100.0;
+    GFeld *field = addField(shape);
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     QSignalSpy errors(m_manager.get(), &FeldManager::feldChangedError);
     if (keys.isEmpty()) {
@@ -360,10 +360,10 @@ void TstGFeld::validatorRefusesCharactersOfTheWrongType()
     QCOMPARE(validator.validate(input, pos), QValidator::Acceptable);
 
     // Typed into a line edit: a refused character does not appear.
-    FieldSpec spec;
-    spec.value = type;
-    spec.display = type;
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.value = type;
+    shape.display = type;
+    GFeld *field = addField(shape);
     // Typed behind a value: the first key into an empty field starts the formula mode.
     field->setInputText(QStringLiteral("1"));
     typeInto(field, QString());
@@ -375,9 +375,9 @@ void TstGFeld::validatorRefusesCharactersOfTheWrongType()
 
 void TstGFeld::willUpdateIsSentOnceUntilTheServerAnswered()
 {
-    FieldSpec first;
+    FieldShape first;
     first.evsub = 1;
-    FieldSpec last;
+    FieldShape last;
     last.evsub = 2;
     GFeld *a = addField(first);
     GFeld *b = addField(last);
@@ -408,11 +408,11 @@ void TstGFeld::willUpdateIsSentOnceUntilTheServerAnswered()
 
 void TstGFeld::passwordIsNeitherCopiedNorLogged()
 {
-    FieldSpec spec;
-    spec.value = "G10.2";
-    spec.display = "B8.2";
-    spec.flags3 = GFeld::Password;
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.value = "G10.2";
+    shape.display = "B8.2";
+    shape.flags3 = GFeld::Password;
+    GFeld *field = addField(shape);
     QCOMPARE(field->lineEdit()->echoMode(), QLineEdit::Password);
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     QApplication::clipboard()->setText(QStringLiteral("vorher"));
@@ -428,7 +428,7 @@ void TstGFeld::passwordIsNeitherCopiedNorLogged()
     QVERIFY(!m_fixture->log().contains(QStringLiteral("4711")));
 
     // An ordinary field logs its reformed value and copies it.
-    FieldSpec plain = spec;
+    FieldShape plain = shape;
     plain.evsub = 8;
     plain.flags3 = 0;
     GFeld *other = addField(plain);
@@ -441,10 +441,10 @@ void TstGFeld::passwordIsNeitherCopiedNorLogged()
 
 void TstGFeld::fullFieldMovesOn()
 {
-    FieldSpec spec;
-    spec.value = "X5";
-    spec.display = "X5";
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.value = "X5";
+    shape.display = "X5";
+    GFeld *field = addField(shape);
     QSignalSpy next(m_manager.get(), &FeldManager::focusNext);
     typeInto(field, QStringLiteral("abcd"));
     QCOMPARE(next.size(), 0);
@@ -455,11 +455,11 @@ void TstGFeld::fullFieldMovesOn()
 
 void TstGFeld::multiLineTextStaysPlain()
 {
-    FieldSpec spec;
-    spec.value = "W200";
-    spec.display = "W200";
-    spec.lines = 4;
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.value = "W200";
+    shape.display = "W200";
+    shape.lines = 4;
+    GFeld *field = addField(shape);
     QVERIFY(field->textArea());
     ZWQbcgfeldtx text;
     const QString markup = QStringLiteral("<b>fett</b>\n<i>zweite Zeile</i>");
@@ -483,11 +483,11 @@ void TstGFeld::multiLineTextStaysPlain()
 
 void TstGFeld::checkBoxSendsYesNo()
 {
-    FieldSpec spec;
-    spec.kind = GFeld::CheckKind;
-    spec.value = "X1";
-    spec.display = "X1";
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    shape.kind = GFeld::CheckKind;
+    shape.value = "X1";
+    shape.display = "X1";
+    GFeld *field = addField(shape);
     QVERIFY(field->checkBox());
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     field->setInputText(QStringLiteral("J"));
@@ -499,7 +499,7 @@ void TstGFeld::checkBoxSendsYesNo()
     field->clearFocus();
     QCOMPARE(events.size(), 1);
     const bcallTyp value = recordOf(events, 0);
-    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(spec.evsub, "j"));
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(shape.evsub, "j"));
 
     // A server text that is neither value first reports the box as it stood, then unchecks it.
     events.clear();
@@ -509,14 +509,14 @@ void TstGFeld::checkBoxSendsYesNo()
     field->applyFeldtx(text, &focusIt);
     QCOMPARE(events.size(), 1);
     const bcallTyp before = recordOf(events, 0);
-    QCOMPARE(QByteArray(before.bytes, int(before.lenc())), expectedValueEvent(spec.evsub, "j"));
+    QCOMPARE(QByteArray(before.bytes, int(before.lenc())), expectedValueEvent(shape.evsub, "j"));
     QCOMPARE(field->inputText(), QStringLiteral("n"));
 }
 
 void TstGFeld::serverChangeAndServerErrorFromFieldText()
 {
-    FieldSpec spec;
-    GFeld *field = addField(spec);
+    FieldShape shape;
+    GFeld *field = addField(shape);
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     ZWQbcgfeldtx text;
     text.setText(1, 0, QStringLiteral("Vorschlag  "));
@@ -528,7 +528,7 @@ void TstGFeld::serverChangeAndServerErrorFromFieldText()
     field->commitInput();
     QCOMPARE(events.size(), 1);
     const bcallTyp value = recordOf(events, 0);
-    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(spec.evsub, "Vorschlag  "));
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(shape.evsub, "Vorschlag  "));
 
     ZWQbcgfeldtx wrong;
     wrong.setText(0, 0, QStringLiteral("Kunde unbekannt"));

@@ -490,29 +490,7 @@ void TabLayout::processDragLeaveOutsideArea(krsGlobals::DropArea area)
 
 int TabLayout::dropAreaAt(const QPoint &point) const
 {
-    const QRect &v = m_viewport;
-    if (!v.contains(point))
-        return krsGlobals::NoDropArea;
-    if (m_centreBox.contains(point))
-        return krsGlobals::CentreDropArea;
-    const double left = v.left();
-    const double top = v.top();
-    const double right = v.left() + v.width();
-    const double bottom = v.top() + v.height();
-    const double q = (top - bottom) / (left - right);
-    const double p = (top - bottom) / (right - left);
-    const double h = v.height();
-    const double x = point.x();
-    const double y = point.y();
-    if (x * q > y && y < h + x * p)
-        return krsGlobals::TopDropArea;
-    if (x * q > y && y >= h + x * p)
-        return krsGlobals::RightDropArea;
-    if (y >= x * q && y >= h + x * p)
-        return krsGlobals::BottomDropArea;
-    if (y >= x * q && y < h + x * p)
-        return krsGlobals::LeftDropArea;
-    return krsGlobals::NoDropArea;
+    return AbstractWindowBase::dropAreaIn(m_viewport, m_centreBox, point);
 }
 
 int TabLayout::labelWidth(int textNumber, const QString &fallback, int fallbackWidth,
@@ -725,11 +703,7 @@ void TabLayout::startLayoutDrag()
     QMetaObject::invokeMethod(target, "notifyWidgetDragged", Qt::DirectConnection);
     auto *drag = new QDrag(this); // deleted by Qt once the drag ends
     const QSize screen = globalContext() ? globalContext()->getScreenPixelSize() : QSize();
-    if (screen.isValid() && picture.width() > screen.width())
-        picture = picture.scaledToWidth(screen.width(), Qt::SmoothTransformation);
-    else if (screen.isValid() && picture.height() > screen.height())
-        picture = picture.scaledToHeight(screen.height(), Qt::SmoothTransformation);
-    drag->setPixmap(picture);
+    drag->setPixmap(AbstractWindowBase::dragPicture(picture, screen));
     drag->setMimeData(AbstractWindowBase::dragData(appId(), widgetType(), widgetId()));
     if (drag->exec(Qt::MoveAction) != Qt::MoveAction) {
         QMetaObject::invokeMethod(announcer(), "notifyWidgetDropped", Qt::DirectConnection,
@@ -770,11 +744,7 @@ void TabLayout::processBeginnDragByChildIndex(uint index)
     QMetaObject::invokeMethod(announcer(), "notifyWidgetDragged", Qt::DirectConnection);
     auto *drag = new QDrag(page); // deleted by Qt once the drag ends
     const QSize screen = globalContext() ? globalContext()->getScreenPixelSize() : QSize();
-    if (screen.isValid() && picture.width() > screen.width())
-        picture = picture.scaledToWidth(screen.width(), Qt::SmoothTransformation);
-    else if (screen.isValid() && picture.height() > screen.height())
-        picture = picture.scaledToHeight(screen.height(), Qt::SmoothTransformation);
-    drag->setPixmap(picture);
+    drag->setPixmap(AbstractWindowBase::dragPicture(picture, screen));
     drag->setMimeData(AbstractWindowBase::dragData(appId(), node->widgetType(), node->widgetId()));
     takeWidget(int(index));
     const int remaining = count();

@@ -11,6 +11,7 @@
 #include <QDesktopWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 #include <QScreen>
 
@@ -28,6 +29,15 @@ AbstractWindowBase::~AbstractWindowBase() = default;
 GlobalContext *AbstractWindowBase::context() const
 {
     return m_content ? m_content->context() : nullptr;
+}
+
+QPixmap AbstractWindowBase::dragPicture(const QPixmap &picture, const QSize &screen)
+{
+    if (screen.isValid() && picture.width() > screen.width())
+        return picture.scaledToWidth(screen.width(), Qt::SmoothTransformation);
+    if (screen.isValid() && picture.height() > screen.height())
+        return picture.scaledToHeight(screen.height(), Qt::SmoothTransformation);
+    return picture;
 }
 
 QMimeData *AbstractWindowBase::dragData(int appId, int widgetType, uint widgetId)
@@ -530,10 +540,15 @@ void AbstractWindowBase::paintDropAreas(QPainter *painter)
 
 int AbstractWindowBase::hitTest(const QPoint &point) const
 {
-    const QRect &v = m_viewportRect;
+    return dropAreaIn(m_viewportRect, m_centreRect, point);
+}
+
+int AbstractWindowBase::dropAreaIn(const QRect &viewport, const QRect &centre, const QPoint &point)
+{
+    const QRect &v = viewport;
     if (!v.contains(point))
         return krsGlobals::NoDropArea;
-    if (m_centreRect.contains(point))
+    if (centre.contains(point))
         return krsGlobals::CentreDropArea;
     const double left = v.left();
     const double top = v.top();

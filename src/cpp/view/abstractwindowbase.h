@@ -12,6 +12,8 @@ class InteractiveWindowHeader;
 class OverlayWidget;
 class QMimeData;
 class QPainter;
+class QPixmap;
+class QSize;
 
 /// The part of an interactive window that is not a widget: its place in the window area
 /// (layout, size factor, shown, embedded, blocked), the answers it takes from its content and
@@ -34,6 +36,8 @@ public:
     GlobalContext *context() const;
     /// The drag data of a node: program, widget type and number as decimal texts.
     static QMimeData *dragData(int appId, int widgetType, uint widgetId);
+    /// The picture a drag shows: scaled down to the screen when it is wider or higher.
+    static QPixmap dragPicture(const QPixmap &picture, const QSize &screen);
 
     // WindowBaseInterface
     uint windowId() const override { return widgetId(); }
@@ -127,6 +131,8 @@ public:
 
     /// The drop area of a point in window coordinates, by the last painted viewport.
     int hitTest(const QPoint &point) const;
+    /// The drop area of a point in a viewport with its centre box: the diagonals part the four sides.
+    static int dropAreaIn(const QRect &viewport, const QRect &centre, const QPoint &point);
     /// The height of the band of the centre preview for a window of that height.
     static int centreBandHeight(int windowHeight);
     int hoveredArea() const { return m_hoveredArea; }

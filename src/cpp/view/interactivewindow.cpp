@@ -580,11 +580,7 @@ void InteractiveWindow::startWindowDrag()
     auto *drag = new QDrag(this); // deleted by Qt once the drag ends
     GlobalContext *ctx = context();
     const QSize screen = ctx ? ctx->getScreenPixelSize() : QSize();
-    if (screen.isValid() && picture.width() > screen.width())
-        picture = picture.scaledToWidth(screen.width(), Qt::SmoothTransformation);
-    else if (screen.isValid() && picture.height() > screen.height())
-        picture = picture.scaledToHeight(screen.height(), Qt::SmoothTransformation);
-    drag->setPixmap(picture);
+    drag->setPixmap(dragPicture(picture, screen));
     drag->setMimeData(dragData(appId(), krsGlobals::WindowWidget, widgetId()));
     const Qt::DropAction action = drag->exec(Qt::MoveAction);
     if (action != Qt::MoveAction) {
