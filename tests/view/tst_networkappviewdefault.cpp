@@ -4,6 +4,8 @@
 #include "testserverlogin.h"
 #include "testserversession.h"
 
+#include "view/layoutinterface.h"
+#include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
@@ -17,7 +19,9 @@
 #include "view/smartwindowstack.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QSplitter>
 #include <QSignalSpy>
 
 #include <memory>
@@ -58,6 +62,34 @@ QByteArray showAll()
     return command;
 }
 
+// w/2 as the server writes it.
+QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child, double factor)
+{
+    QByteArray record = TestRecords::record('w', 2, 24);
+    record[8] = char(modus);
+    record[9] = char(layout);
+    record[10] = char(type);
+    record[11] = char(childType);
+    setField<quint32>(record, 12, child);
+    setField<double>(record, 16, factor);
+    return record;
+}
+
+// Drags a splitter handle as the mouse does: press, move by dx, release.
+void dragHandle(QWidget *handle, int dx)
+{
+    const QPoint from = handle->rect().center();
+    const QPoint to = from + QPoint(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+}
+
 QList<bcallTyp> sentOf(const QSignalSpy &spy, char group, quint8 number)
 {
     QList<bcallTyp> sent;
@@ -87,6 +119,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void serverWindowBecomesAViewHoldingAForm();
+    void arrangementIsSavedOnceAsOneGroup();
     void routingRefusals_data();
     void routingRefusals();
     void currentWindowFollowsG1AndGoesWithItsWindow();
@@ -150,6 +183,76 @@ void TstNetworkAppViewDefault::serverWindowBecomesAViewHoldingAForm()
     QTRY_VERIFY(window->isVisible());
     QVERIFY(programView->isShown());
     QVERIFY(m_login->issues.isEmpty());
+}
+
+// The server's arrangement builds the window area; fifty splitter moves within the quiet time
+// go back as one group: remove all, the area depth first, end.
+void TstNetworkAppViewDefault::arrangementIsSavedOnceAsOneGroup()
+{
+    NetworkAppViewDefault *programView = view();
+    LayoutManager *area = programView->layoutManager();
+    QVERIFY(area);
+    programView->setLayoutSaveInterval(1000);
+    m_login->session->sendRecords({arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51),
+                                   arrangement(1, 1, 1, 1, 2, 0.5), arrangement(1, 2, 2, 1, 50, 0.5),
+                                   arrangement(0, 2, 0, 1, 51, 0.5), arrangement(0, 1, 0, 2, 2, 0.5), showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(area->isAllShown() && programView->windows().contains(51), 30000);
+    LayoutInterface *outer = area->mainLayout();
+    QVERIFY(outer);
+    QCOMPARE(outer->widgetId(), 1u);
+    QCOMPARE(area->windowToLayout().value(2), 1u);
+    QCOMPARE(area->windowToLayout().value(50), 2u);
+    QCOMPARE(area->windowToLayout().value(51), 2u);
+    QCOMPARE(area->layoutToParentLayout().value(2), 1u);
+    auto *splitter = qobject_cast<QSplitter *>(outer->widget());
+    QVERIFY(splitter);
+    QCOMPARE(splitter->count(), 2);
+    QCOMPARE(splitter->widget(0), programView->windows().value(2));
+    QVERIFY(m_login->issues.isEmpty());
+
+    programView->resize(900, 600);
+    QTRY_VERIFY(splitter->widget(0)->width() > 100);
+    const auto saves = [this] {
+        QList<int> groups;
+        for (const TestServerSession::ReceivedRecord &record : m_login->session->received()) {
+            if (record.group == 'w' && record.number == 2 && record.bytes.at(8) == 2)
+                groups.append(record.groupIndex);
+        }
+        return groups;
+    };
+    const int before = saves().size();
+    QSplitterHandle *handle = splitter->handle(1);
+    for (int i = 0; i < 50; ++i)
+        dragHandle(handle, i % 2 ? -2 : 3);
+    QTRY_COMPARE_WITH_TIMEOUT(saves().size(), before + 1, 30000);
+    const int group = saves().last();
+
+    QList<QByteArray> sent;
+    for (const TestServerSession::ReceivedRecord &record : m_login->session->received()) {
+        if (record.groupIndex == group)
+            sent.append(record.bytes);
+    }
+    const double left = double(splitter->widget(0)->width()) / double(splitter->width());
+    const double right = double(splitter->widget(1)->width()) / double(splitter->width());
+    auto *inner = qobject_cast<QSplitter *>(area->layout(2)->widget());
+    QVERIFY(inner);
+    const QList<QByteArray> expected = {arrangement(2, 0, 0, 0, 0, 0.0),
+                                        arrangement(1, 1, 1, 1, 2, left),
+                                        arrangement(0, 1, 0, 2, 2, right),
+                                        arrangement(1, 2, 2, 1, 50, area->layout(2)->sizeFactor(0)),
+                                        arrangement(0, 2, 0, 1, 51, area->layout(2)->sizeFactor(1)),
+                                        arrangement(3, 0, 0, 0, 0, 0.0)};
+    QCOMPARE(sent, expected);
+    QVERIFY(left != 0.5);
+    QVERIFY(m_login->fixture.log().contains(QStringLiteral(" Send wlayout mit CREATE HOR-Layout (1) ADD Window (2) "
+                                                           "TO Layout (1) with factor (")));
+
+    // Quiet again: a round trip through the server shows no second group followed.
+    const int answers = m_login->session->receivedOf('r', 6).size();
+    m_login->session->sendRecord(blank('b', 5));
+    QVERIFY(m_login->session->waitForRecord('r', 6, answers + 1));
+    QTest::qWait(programView->layoutSaveInterval() * 2);
+    QCOMPARE(saves().size(), before + 1);
 }
 
 void TstNetworkAppViewDefault::routingRefusals_data()

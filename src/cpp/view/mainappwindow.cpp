@@ -6,10 +6,15 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "service/logger.h"
+#include "service/sounds.h"
+#include "engine/dynamiczwstyle.h"
+#include "model/iconcontainer.h"
+#include "model/colormodel.h"
 #include "utilitys/linuxprocessservices.h"
 #include "view/framewidget.h"
 #include "view/helpdialog.h"
 #include "view/interactivedialog.h"
+#include "view/interactivewindowheader.h"
 #include "view/networkappsoverview.h"
 #include "view/settingsdialog.h"
 #include "view/smartwindowstack.h"
@@ -20,15 +25,27 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcessEnvironment>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
 
 #include <unistd.h>
 
 namespace {
 
 const QString geometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
+
+// The window part the header reads: its size, where its title lies, and one header-button entry.
+constexpr int WwinSize = 680;
+constexpr int WwinTitle = 72;
+constexpr int TitleWidth = 128;
+constexpr int ButtonEntrySize = 200;
 
 QString oldVersionPathOf(const QString &program)
 {
@@ -48,15 +65,44 @@ ProcessServices &defaultProcessServices()
 } // namespace
 
 MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowStack, QWidget *parent)
-    : QMainWindow(parent)
+    : QFrame(parent)
     , m_context(context)
     , m_windowStack(windowStack)
 {
-    setObjectName(QStringLiteral("MainAppWindow"));
-    setWindowTitle(QStringLiteral("krs"));
-    m_pages = new QStackedWidget(this); // owned by the window
-    setCentralWidget(m_pages);
     m_loginController = new LoginController(context, AppController::getInstance(), this); // owned by the window
+    m_overview = new NetworkAppsOverView(context); // owned by the scroll area below
+    m_overviewArea = new QScrollArea(this);         // page 1 of the pages
+    m_geometryTimer = new QTimer(this);             // child of the window
+    m_geometryTimer->setObjectName(QStringLiteral("delayTimerSendGeometry"));
+
+    setObjectName(QStringLiteral("KRSMainWindow"));
+    setAcceptDrops(true);
+    resize(257, 313);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/krs")));
+    setLineWidth(0);
+    setAutoFillBackground(true);
+    m_layout = new QVBoxLayout(this); // owned by the window
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_menuBar = new QMenuBar(this); // child of the window
+    m_menuBar->setNativeMenuBar(false);
+    m_pages = new QStackedWidget(this); // child of the window
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_pages, 1);
+    createActions();
+    m_logoutAction->setEnabled(false);
+
+    QPalette windowPalette = palette();
+    if (context)
+        context->getColorModel().setPalette(0, windowPalette);
+    setPalette(windowPalette);
+    setMouseTracking(true);
+    if (context && context->getStyle())
+        setStyle(context->getStyle());
+    setFrameShape(QFrame::StyledPanel);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+
+    createHeader();
 
     // The login page is a form the login controller fills as a server would fill a window.
     ZWQbcwwin pageRecord;
@@ -70,22 +116,50 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     if (!m_loginPage->processIncomingData(&pageRecord, error))
         log(QStringLiteral("Login-Seite: ") + error);
     m_pages->insertWidget(LoginPage, m_loginPage);
-    m_overview = new NetworkAppsOverView(context, m_pages); // owned by the pages
-    m_pages->insertWidget(ApplicationsPage, m_overview);
-    m_pages->setCurrentIndex(LoginPage);
-    createMenu();
-
     m_loginController->setLoginWidget(m_loginPage);
     connect(m_loginController, &LoginController::loginSuccsses, this, &MainAppWindow::processLogin);
     connect(m_loginController, &LoginController::showMessage, this, &MainAppWindow::showIssue, Qt::QueuedConnection);
-    m_issueManager = new IssueManager(0, windowStack, context, this); // owned by the window
 
-    resize(loginPageWidth, loginPageHeight);
+    m_issueManager = new IssueManager(0, windowStack, context, this); // owned by the window
+    m_loginController->buildLoginForm();
+
+    const int pageWidth = qMax(static_cast<QWidget *>(m_loginPage)->minimumSizeHint().width(),
+                               static_cast<QWidget *>(m_header)->minimumSizeHint().width());
+    m_loginPage->setMinimumWidth(pageWidth);
+    const int margin = context ? context->windowMarginPixels() : 0;
+    m_layout->setContentsMargins(margin, margin, margin, margin);
+    setMinimumWidth(pageWidth + 2 * margin);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+
+    m_overviewArea->setPalette(windowPalette);
+    m_overviewArea->setContentsMargins(0, 0, 0, 0);
+    m_overviewArea->setFrameShape(QFrame::NoFrame);
+    m_overviewArea->setWidgetResizable(true);
+    m_overviewArea->setWidget(m_overview);
+    m_pages->insertWidget(ApplicationsPage, m_overviewArea);
+    m_pages->setCurrentIndex(LoginPage);
+
+    if (context) {
+        connect(context, &GlobalContext::notifyModelReceived, this, &MainAppWindow::processModelUpdate,
+                Qt::UniqueConnection);
+        connect(context, &GlobalContext::notifyIconReceived, this, &MainAppWindow::processIconUpdate);
+    }
+    m_geometryTimer->setInterval(10);
+    m_geometryTimer->setSingleShot(true);
+    connect(m_geometryTimer, &QTimer::timeout, this, &MainAppWindow::processWindowResized);
+
+    update();
     if (QSettings *settings = context ? context->getSettings() : nullptr) {
         if (settings->contains(geometryKey))
             restoreGeometry(settings->value(geometryKey).toByteArray());
     }
-    m_loginController->buildLoginForm();
+    processWindowResized();
+
+    // The start sound needs the sound files read: that waits until the window is up.
+    QTimer::singleShot(0, this, [this] {
+        if (m_context && loadSounds(m_context))
+            playSound(QStringLiteral("n5start"));
+    });
 }
 
 MainAppWindow::~MainAppWindow() = default;
@@ -97,52 +171,159 @@ QString MainAppWindow::text(int number, bool longText) const
     return longText ? m_context->trl(number) : m_context->tr(number);
 }
 
-void MainAppWindow::createMenu()
+QIcon MainAppWindow::icon(const QString &name) const
 {
-    const auto action = [this](const char *name, const QString &text, int number) {
-        auto *created = new QAction(text, this); // owned by the window
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    return icons ? icons->icon(name) : QIcon();
+}
+
+void MainAppWindow::createActions()
+{
+    const auto action = [this](const char *name, const QString &formText, const char *iconName) {
+        auto *created = new QAction(formText, this); // owned by the window
         created->setObjectName(QString::fromLatin1(name));
-        if (number > 0 && m_context && !m_context->tr(number).isEmpty()) {
-            created->setText(m_context->tr(number));
-            created->setToolTip(m_context->trl(number));
-        }
+        if (iconName)
+            created->setIcon(icon(QString::fromLatin1(iconName)));
         addAction(created);
         return created;
     };
-    m_logoutAction = action("actionLogout", QStringLiteral("&Logout"), 0);
+    m_loginAction = action("actionLogin", QStringLiteral("Login"), nullptr);
+    m_extrasSettingsAction = action("actionSettings", QStringLiteral("&Einstellungen"), nullptr);
+    m_exitAction = action("actionExit", QStringLiteral("&Close"), "abbruch");
+    m_aboutAction = action("actionAbout", QStringLiteral("&Über..."), "info");
+    connect(m_aboutAction, &QAction::triggered, this, &MainAppWindow::showAbout);
+    m_logoutAction = action("actionLogout", QStringLiteral("&Logout"), nullptr);
     m_logoutAction->setToolTip(QStringLiteral("Logout"));
-    m_logoutAction->setEnabled(false);
-    connect(m_logoutAction, &QAction::triggered, this, &MainAppWindow::processLogout);
-    m_applicationsAction = action("actionIcons_holen", QStringLiteral("Icons holen"), 157);
-    m_applicationsAction->setEnabled(false);
-    QAction *about = action("actionAbout", QStringLiteral("&Über..."), 4);
-    connect(about, &QAction::triggered, this, [this] { openHelp(0); });
-    QAction *log = action("actionLog", QStringLiteral("Log"), 53);
-    connect(log, &QAction::triggered, this, [this] { openHelp(1); });
-    m_recoverAction = action("actionAlte_Version_wiederherstellen", QStringLiteral("Alte Version wiederherstellen"), 167);
+    m_passwordAction = action("action_Change_Password", QStringLiteral("&Passwort ändern"), "pass_edit");
+    connect(m_passwordAction, &QAction::triggered, this, &MainAppWindow::showChangePasswordDialog);
+    m_recoverAction = action("actionAlte_Version_wiederherstellen", QStringLiteral("Alte Version wiederherstellen"),
+                             "undo");
     connect(m_recoverAction, &QAction::triggered, this, &MainAppWindow::processRecoverOldVersion);
-    m_settingsAction = action("actionEinstellungen", QStringLiteral("&Einstellungen"), 0);
-    connect(m_settingsAction, &QAction::triggered, this, [this] { openSettings(SettingsDialog::SystemTab); });
-    m_profilesAction = action("actionProfile", QStringLiteral("&Profile"), 13);
-    connect(m_profilesAction, &QAction::triggered, this, [this] { openSettings(SettingsDialog::ProfilesTab); });
-    // Started with -np the profiles are fixed by the command line.
-    m_profilesAction->setVisible(!(m_context && m_context->hasArgument(QStringLiteral("np"))));
-    QAction *exit = action("actionExit", QStringLiteral("&Close"), 0);
-    connect(exit, &QAction::triggered, this, &MainAppWindow::closeApplication);
+    m_logAction = action("actionLog", QStringLiteral("Log"), "protokoll");
+    connect(m_logAction, &QAction::triggered, this, &MainAppWindow::showLog);
+    m_profilesAction = action("actionProfile", QStringLiteral("Profile"), "datensatz");
+    connect(m_profilesAction, &QAction::triggered, this, &MainAppWindow::showProfileDialog);
+    m_settingsAction = action("actionEinstellungen", QStringLiteral("Einstellungen"), "einstellungen2");
+    connect(m_settingsAction, &QAction::triggered, this, &MainAppWindow::showSystemDialog);
+    m_screensAction = action("actionBildschirm", QStringLiteral("Bildschirm"), "ansicht");
+    connect(m_screensAction, &QAction::triggered, this, &MainAppWindow::showScreensDialog);
+    m_iconsAction = action("actionIcons_holen", QStringLiteral("Icons holen"), "iconedit");
+    if (m_context)
+        connect(m_iconsAction, &QAction::triggered, m_context, &GlobalContext::checkIcons);
 
-    QMenu *extras = menuBar()->addMenu(QStringLiteral("&Extras"));
+    QMenu *extras = m_menuBar->addMenu(QStringLiteral("&Extras"));
     extras->setObjectName(QStringLiteral("menuExtras"));
-    extras->addAction(m_settingsAction);
-    extras->addAction(m_profilesAction);
-    extras->addAction(m_recoverAction);
+    extras->addAction(m_extrasSettingsAction);
     extras->addSeparator();
-    extras->addAction(m_logoutAction);
-    extras->addAction(exit);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    extras->addAction(m_passwordAction);
+    extras->addAction(m_recoverAction);
+    QMenu *help = m_menuBar->addMenu(QStringLiteral("&Hilfe"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    help->addAction(about);
-    help->addAction(log);
+    help->addAction(m_aboutAction);
+    help->addAction(m_logAction);
+}
+
+void MainAppWindow::createHeader()
+{
+    m_header = new InteractiveWindowHeader(0, m_context, false, this); // child of the window
+    m_header->setMouseTracking(true);
+    m_header->hide();
+    connect(m_header, &InteractiveWindowHeader::notifyHeaderButtonTriggered, this,
+            &MainAppWindow::processHeaderEvents);
+    m_header->setTitleFont(-8);
+    m_layout->insertWidget(0, m_header);
+
+    // The header reads a window part as a server window would send it: window-menu button and
+    // icon, closable, minimisable, shown, of the main window's element kind.
+    m_headerRecord = QByteArray(WwinSize + ButtonEntrySize, '\0');
+    m_headerRecord[5] = 1;
+    m_headerRecord[6] = char(0x17);
+    m_headerRecord[7] = 1;
+    m_headerRecord[8] = 1;
+    m_headerRecord[12] = 6;
+    m_headerRecord[13] = 0;
+    krsGlobals::writeTextFieldUtf8(text(1, true), m_headerRecord.data() + WwinTitle, TitleWidth);
+    setupHeader(m_headerRecord.constData());
+
+    const bool withProfiles = !(m_context && m_context->hasArgument(QStringLiteral("np")));
+    m_profilesAction->setVisible(withProfiles);
+    m_windowMenuActions = {m_settingsAction};
+    if (withProfiles)
+        m_windowMenuActions.append(m_profilesAction);
+    m_windowMenuActions << m_screensAction << m_aboutAction << m_passwordAction << m_logAction << m_iconsAction
+                        << m_recoverAction;
+    for (QAction *action : qAsConst(m_windowMenuActions))
+        m_header->addWindowMenuAction(action);
+    m_iconsAction->setEnabled(false);
+    m_menuBar->hide();
+}
+
+void MainAppWindow::setupHeader(const char *windowPart)
+{
+    m_header->setWindowRecord(windowPart, windowPart + WwinSize);
+    setWindowTitle(m_header->titelText());
+    m_header->setIcon(icon(QStringLiteral("krs")));
+    m_header->show();
+    setWindowIcon(m_header->headerIcon());
+    m_header->setOwnButtonVisible(true);
+    m_header->buildWindowMenu(true);
+}
+
+void MainAppWindow::setTitle(const QString &text, const QString &tooltip)
+{
+    setWindowTitle(text);
+    m_header->setTitelTexts(text, tooltip);
+}
+
+void MainAppWindow::setHeaderText(const QString &text)
+{
+    m_header->setTitelTooltip(text);
+}
+
+void MainAppWindow::setHeaderButtonState(const char *buttonState)
+{
+    m_header->processButtonState(buttonState);
+}
+
+void MainAppWindow::update()
+{
     checkOldVersionAvailable();
+    const struct
+    {
+        QAction *action;
+        int number;
+    } texts[] = {{m_aboutAction, 4},     {m_passwordAction, 10}, {m_recoverAction, 167}, {m_logAction, 53},
+                 {m_profilesAction, 17}, {m_settingsAction, 9},  {m_screensAction, 301}, {m_iconsAction, 157}};
+    for (const auto &entry : texts) {
+        const QString shortText = text(entry.number);
+        if (shortText.isEmpty())
+            continue;
+        entry.action->setText(shortText);
+        entry.action->setToolTip(text(entry.number, true));
+    }
+    m_passwordAction->setVisible(false);
+    QFrame::update();
+}
+
+void MainAppWindow::processModelUpdate(GlobalContext::ContextModelType, GlobalContext::ContextChangeType,
+                                       const QString &)
+{
+    update();
+}
+
+void MainAppWindow::processIconUpdate(const QString &iconName)
+{
+    const struct
+    {
+        const char *name;
+        QAction *action;
+    } users[] = {{"einstellungen2", m_settingsAction}, {"datensatz", m_profilesAction}, {"ansicht", m_screensAction},
+                 {"info", m_aboutAction},             {"pass_edit", m_passwordAction}, {"protokoll", m_logAction},
+                 {"iconedit", m_iconsAction},         {"undo", m_recoverAction},       {"abbruch", m_exitAction}};
+    for (const auto &user : users) {
+        if (iconName == QLatin1String(user.name))
+            user.action->setIcon(icon(iconName));
+    }
 }
 
 QString MainAppWindow::oldVersionPath()
@@ -175,7 +356,7 @@ int MainAppWindow::currentPage() const
 void MainAppWindow::processLogin()
 {
     m_logoutAction->setEnabled(true);
-    m_applicationsAction->setEnabled(true);
+    m_iconsAction->setEnabled(true);
     m_pages->setCurrentIndex(ApplicationsPage);
     emit notifyMinimized();
 }
@@ -185,10 +366,57 @@ void MainAppWindow::processLogout()
     if (AppController *controller = AppController::getInstance())
         controller->logout();
     m_logoutAction->setEnabled(false);
-    m_applicationsAction->setEnabled(false);
+    m_iconsAction->setEnabled(false);
     setGeometry(QRect(geometry().topLeft(), QSize(loginPageWidth, loginPageHeight)));
     m_loginController->loadFromSettings();
     m_pages->setCurrentIndex(LoginPage);
+}
+
+void MainAppWindow::processCloseApplication()
+{
+    connect(m_issueManager, &IssueManager::notifyAllIssuesClosed, this, &MainAppWindow::closeApplication,
+            Qt::UniqueConnection);
+    m_issueManager->closeAllIssues();
+}
+
+int MainAppWindow::ask(const InteractionModel &question)
+{
+    QWidget *parent = m_windowStack && m_windowStack->topWindow() ? m_windowStack->topWindow() : this;
+    // An empty form carries the question, so its texts come from the client's own tables.
+    InteractiveDialog dialog(new FrameWidget(0, 0, m_context, 1), parent, this); // the form is the dialog's
+    QString error;
+    if (!dialog.processInteractionModel(question, error)) {
+        log(QStringLiteral("Frage kann nicht gestellt werden: ") + error);
+        return 0;
+    }
+    if (m_windowStack)
+        m_windowStack->pushWindow(&dialog);
+    const int answer = dialog.execDialog();
+    if (m_windowStack)
+        m_windowStack->removeWindow(&dialog, false);
+    return answer;
+}
+
+void MainAppWindow::requestClose()
+{
+    if (m_pages->currentIndex() == ApplicationsPage) {
+        const InteractionModel question(text(56), text(56, true),
+                                        InteractionModel::AnswerList{{text(67), 67}, {text(62), 62}},
+                                        krsGlobals::Question, 0, 0);
+        if (ask(question) == 62)
+            return;
+    }
+    emit closeApplication();
+}
+
+void MainAppWindow::processHeaderEvents(const bcallTyp &event)
+{
+    qint32 evsub = 0;
+    std::memcpy(&evsub, event.bytes + 12, sizeof evsub);
+    if (evsub == 100)
+        showMinimized();
+    else if (evsub == 102)
+        requestClose();
 }
 
 void MainAppWindow::processRecoverOldVersion()
@@ -201,20 +429,10 @@ void MainAppWindow::processRecoverOldVersion()
         checkOldVersionAvailable();
         return;
     }
-    InteractionModel question(text(95), text(95, true),
-                              InteractionModel::AnswerList{{text(61), 61}, {text(62), 62}},
-                              krsGlobals::Question, 0, 0);
-    QWidget *parent = m_windowStack && m_windowStack->topWindow() ? m_windowStack->topWindow() : this;
-    // An empty form carries the question, so its texts come from the client's own tables.
-    InteractiveDialog dialog(new FrameWidget(0, 0, m_context, 1), parent, this); // the form is the dialog's
-    QString error;
-    if (!dialog.processInteractionModel(question, error))
-        return;
-    if (m_windowStack)
-        m_windowStack->pushWindow(&dialog);
-    const int answer = dialog.execDialog();
-    if (m_windowStack)
-        m_windowStack->removeWindow(&dialog, false);
+    const InteractionModel question(text(95), text(95, true),
+                                    InteractionModel::AnswerList{{text(61), 61}, {text(62), 62}},
+                                    krsGlobals::Question, 0, 0);
+    const int answer = ask(question);
     if (answer == 62)
         log(QStringLiteral("Benutzer hat das zurücksetzten abgebrochen"));
     if (answer != 61)
@@ -244,9 +462,62 @@ void MainAppWindow::showIssue(const InteractionModel &issue)
     m_issueManager->addIssue(issue);
 }
 
+void MainAppWindow::showUserIADialog(const InteractionModel &issue)
+{
+    m_issueManager->addIssue(issue);
+}
+
 void MainAppWindow::showMessage(const QString &title, const QString &text, krsGlobals::MessageType type)
 {
     showIssue(InteractionModel(title, text, type));
+}
+
+void MainAppWindow::showMessage(const QString &title, const QString &text)
+{
+    showMessage(title, text, krsGlobals::Information);
+}
+
+void MainAppWindow::showAbout()
+{
+    openHelp(0);
+}
+
+void MainAppWindow::showLog()
+{
+    openHelp(1);
+}
+
+void MainAppWindow::showProfileDialog()
+{
+    openSettings(SettingsDialog::ProfilesTab);
+}
+
+void MainAppWindow::showSystemDialog()
+{
+    openSettings(SettingsDialog::SystemTab);
+}
+
+void MainAppWindow::showScreensDialog()
+{
+    openSettings(SettingsDialog::ScreensTab);
+}
+
+void MainAppWindow::showChangePasswordDialog()
+{
+    if (m_context && m_context->allModelsReady())
+        showMessage(text(10), text(12, true), krsGlobals::Information);
+    else
+        showMessage(QStringLiteral("Change Password"), QStringLiteral("Change password dialog is coming soon..."),
+                    krsGlobals::Information);
+}
+
+void MainAppWindow::showNewPasswordDialog()
+{
+    if (m_context && m_context->allModelsReady())
+        showMessage(text(10), text(12, true), krsGlobals::Information);
+    else
+        showMessage(QStringLiteral("New Password"), QStringLiteral("New password dialog is coming soon..."),
+                    krsGlobals::Information);
 }
 
 void MainAppWindow::openHelp(int tab)
@@ -265,8 +536,11 @@ void MainAppWindow::openSettings(int tab)
     SettingsDialog dialog(settings, m_context, withProfiles, this);
     dialog.showTab(tab);
     connect(&dialog, &SettingsDialog::showIssue, this, &MainAppWindow::showIssue);
-    if (dialog.exec() == QDialog::Accepted && m_pages->currentIndex() == LoginPage)
+    if (dialog.exec() == QDialog::Accepted && m_pages->currentIndex() == LoginPage) {
+        if (IconContainer *icons = m_context->getIconContainer())
+            icons->emitSaveIconsEnabled();
         m_loginController->loadFromSettings();
+    }
 }
 
 void MainAppWindow::saveGeometrySetting()
@@ -277,10 +551,177 @@ void MainAppWindow::saveGeometrySetting()
     }
 }
 
+void MainAppWindow::processWindowResized()
+{
+    const QMargins margins = m_layout->contentsMargins();
+    m_clientRect = rect().marginsRemoved(margins).adjusted(-1, -1, 1, 1);
+    saveGeometrySetting();
+}
+
+void MainAppWindow::moveEvent(QMoveEvent *event)
+{
+    QFrame::moveEvent(event);
+    if (isVisible())
+        m_geometryTimer->start();
+}
+
+void MainAppWindow::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (isVisible())
+        m_geometryTimer->start();
+}
+
 void MainAppWindow::closeEvent(QCloseEvent *event)
 {
     saveGeometrySetting();
     // The program ends through the controller once every server program has ended.
     event->ignore();
-    emit closeApplication();
+    requestClose();
+}
+
+void MainAppWindow::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->pos();
+    m_lastGlobalPosition = event->globalPos();
+    m_pressed = event->button() == Qt::LeftButton;
+    if (!rect().contains(event->pos()) || m_clientRect.contains(event->pos())) {
+        m_resizeMode = NoResize;
+    } else {
+        switch (cursor().shape()) {
+        case Qt::SizeVerCursor:
+            m_resizeMode = VerticalEdge;
+            break;
+        case Qt::SizeHorCursor:
+            m_resizeMode = HorizontalEdge;
+            break;
+        case Qt::SizeFDiagCursor:
+            m_resizeMode = FallingCorner;
+            break;
+        case Qt::SizeBDiagCursor:
+            m_resizeMode = RisingCorner;
+            break;
+        default:
+            m_resizeMode = NoResize;
+            break;
+        }
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void MainAppWindow::updateResizeCursor(const QPoint &position)
+{
+    const double w = width();
+    const double h = height();
+    const double x = position.x();
+    const double y = position.y();
+    const double p = w > 1 ? (h - 1) / (w - 1) : 0.0;
+    const double q = -p;
+    const bool aboveFalling = y < x * p;
+    const bool aboveRising = y < h + x * q;
+    constexpr int Corner = 10;
+    const bool nearLeft = x < Corner;
+    const bool nearRight = x >= w - Corner;
+    const bool nearTop = y < Corner;
+    const bool nearBottom = y >= h - Corner;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (aboveFalling && aboveRising) { // top
+        shape = nearLeft ? Qt::SizeFDiagCursor : nearRight ? Qt::SizeBDiagCursor : Qt::SizeVerCursor;
+    } else if (!aboveFalling && !aboveRising) { // bottom
+        shape = nearLeft ? Qt::SizeBDiagCursor : nearRight ? Qt::SizeFDiagCursor : Qt::SizeVerCursor;
+    } else if (aboveFalling) { // right
+        shape = nearTop ? Qt::SizeBDiagCursor : nearBottom ? Qt::SizeFDiagCursor : Qt::SizeHorCursor;
+    } else { // left
+        shape = nearTop ? Qt::SizeFDiagCursor : nearBottom ? Qt::SizeBDiagCursor : Qt::SizeHorCursor;
+    }
+    setCursor(shape);
+}
+
+void MainAppWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint position = event->pos();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (rect().contains(position) && !m_clientRect.contains(position))
+            updateResizeCursor(position);
+        else if (m_clientRect.contains(position) && m_resizeMode == NoResize)
+            unsetCursor();
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint global = event->globalPos();
+    if (m_resizeMode == NoResize) {
+        setCursor(Qt::SizeAllCursor);
+        move(global - m_pressPosition);
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    if (global == m_lastGlobalPosition)
+        return;
+    const int dx = m_lastGlobalPosition.x() - global.x();
+    const int dy = m_lastGlobalPosition.y() - global.y();
+    const QRect frame = frameGeometry();
+    const bool atTop = m_lastGlobalPosition.y() < frame.center().y();
+    const bool atLeft = m_lastGlobalPosition.x() < frame.center().x();
+    int w = width();
+    int h = height();
+    QPoint topLeft = pos();
+    switch (m_resizeMode) {
+    case VerticalEdge:
+        if (atTop) {
+            topLeft.setY(global.y());
+            h += dy;
+        } else {
+            h -= dy;
+        }
+        break;
+    case HorizontalEdge:
+        if (atLeft) {
+            topLeft.setX(global.x());
+            w += dx;
+        } else {
+            w -= dx;
+        }
+        break;
+    case RisingCorner:
+        if (atTop) {
+            topLeft.setY(global.y());
+            h += dy;
+            w -= dx;
+        } else {
+            topLeft.setX(global.x());
+            h -= dy;
+            w += dx;
+        }
+        break;
+    case FallingCorner:
+        if (atTop) {
+            topLeft = global;
+            h += dy;
+            w += dx;
+        } else {
+            h -= dy;
+            w -= dx;
+        }
+        break;
+    default:
+        break;
+    }
+    w = qBound(minimumWidth(), w, maximumWidth());
+    h = qBound(minimumHeight(), h, maximumHeight());
+    // An edge that stops at the minimum stays where the other edge holds it.
+    if (topLeft.x() != pos().x())
+        topLeft.setX(pos().x() + width() - w);
+    if (topLeft.y() != pos().y())
+        topLeft.setY(pos().y() + height() - h);
+    setGeometry(QRect(topLeft, QSize(w, h)));
+    m_lastGlobalPosition = global;
+}
+
+void MainAppWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressPosition = QPoint();
+    m_resizeMode = NoResize;
+    m_pressed = false;
+    unsetCursor();
+    QFrame::mouseReleaseEvent(event);
 }

@@ -1,10 +1,12 @@
 #include "view/networkappviewdefault.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
 #include "records/zwqflist.h"
 #include "records/zwqwlayout.h"
+#include "service/network/networkpackagegroupe.h"
 #include "utilitys/krsglobals.h"
 #include "view/abstractwindowbase.h"
 #include "view/contentwindowbase.h"
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -167,20 +170,46 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setContentsMargins(0, 0, 0, 0);
     m_scrollArea->setWidgetResizable(true);
-    // The windows of the area stack top to bottom until the server arranges them.
-    m_windowArea = new QWidget(m_scrollArea); // owned by the scroll area once set
-    m_windowArea->setObjectName(QStringLiteral("WindowArea App ") + QString::number(appId()));
-    m_areaLayout = new QVBoxLayout(m_windowArea); // owned by the window area
-    m_areaLayout->setContentsMargins(0, 0, 0, 0);
-    m_areaLayout->setSpacing(0);
-    m_scrollArea->setWidget(m_windowArea);
+
+    m_layoutManager = new LayoutManager(appId(), &m_windows, &m_dialogNumbers, context(), this); // the scroll area's
+    connect(this, &NetworkAppViewDefault::showAllWidgetsInLayoutManger, m_layoutManager, &LayoutManager::showAllWidgets);
+    connect(this, &NetworkAppViewDefault::notifyWidgetAdded, m_layoutManager, &LayoutManager::processWidgetAdded);
+    connect(this, &NetworkAppViewDefault::notifyWidgetDeleted, m_layoutManager, &LayoutManager::processWidgetRemoved);
+    connect(this, &NetworkAppViewDefault::notifyWidgetReplaced, m_layoutManager,
+            &LayoutManager::processWidgetReplaced);
+    connect(this, &NetworkAppViewDefault::instructCreateLayout, m_layoutManager, &LayoutManager::processCreateLayout);
+    connect(this, &NetworkAppViewDefault::instructUpdateLayout, m_layoutManager, &LayoutManager::processUpdateLayout);
+    connect(this, &NetworkAppViewDefault::instructDeleteLayout, m_layoutManager, &LayoutManager::processDeleteLayout);
+    connect(this, &NetworkAppViewDefault::instructHideWidgetFromLayout, m_layoutManager,
+            &LayoutManager::processHideWidgetFromLayout);
+    connect(m_layoutManager, &LayoutManager::showAllDone, this,
+            qOverload<>(&NetworkAppViewDefault::processEnabledUpdates));
+    connect(m_layoutManager, &LayoutManager::sendEvent, this, &NetworkAppViewDefault::processEvent);
+    if (this->app())
+        connect(m_layoutManager, &LayoutManager::showIssue, this->app(),
+                qOverload<const InteractionModel &>(&NetworkApp::processShowIssue));
+    connect(m_layoutManager, &LayoutManager::notifyStructureChanged, this,
+            &NetworkAppViewDefault::processSaveLayoutStructure);
+    connect(m_layoutManager, &LayoutManager::addTabHost, m_focusManager, &FocusManager::addTabHost);
+    connect(m_layoutManager, &LayoutManager::removeTabHost, m_focusManager, &FocusManager::removeTabHost);
+    connect(m_layoutManager, &LayoutManager::notifyEnsureVisible, this,
+            &NetworkAppViewDefault::processEnsureVisibleContent);
+
+    m_scrollArea->setWidget(m_layoutManager);
     layout->addWidget(m_scrollArea, 1);
     m_scrollArea->show();
-    m_windowArea->show();
+    m_layoutManager->show();
+    setMouseTracking(true);
+    m_layoutManager->setMouseTracking(true);
     m_scrollArea->setMouseTracking(true);
-    m_windowArea->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     updateFrameMargins();
     hide();
+
+    m_saveTimer = new QTimer(this); // child of the view
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(5000);
+    connect(m_saveTimer, &QTimer::timeout, this, &NetworkAppViewDefault::saveWLayout);
 }
 
 NetworkAppViewDefault::~NetworkAppViewDefault() = default;
@@ -556,17 +585,17 @@ bool NetworkAppViewDefault::renderArrangement(std::unique_ptr<ZWQobject> &owned,
             emit instructHideWidgetFromLayout(byteAt(record, 9), u32(record, 12));
             return true;
         }
-        if (operation == 0 && layout) {
-            m_layoutRecords.push_back(std::move(owned));
+        log(logPrefix() + QStringLiteral("Receive wlayout ") + arrangementText(record));
+        // The window area keeps the records it is given; a view without one drops them.
+        if (operation == 0 && layout && m_layoutManager) {
+            owned.release();
             emit instructUpdateLayout(layout);
-        } else if (operation == 1 && layout) {
-            m_layoutRecords.push_back(std::move(owned));
+        } else if (operation == 1 && layout && m_layoutManager) {
+            owned.release();
             emit instructCreateLayout(layout);
         } else if (operation == 2) {
             emit instructDeleteLayout();
-            m_layoutRecords.clear();
         }
-        log(logPrefix() + QStringLiteral("Receive wlayout ") + arrangementText(record));
         return true;
     }
     case 3:
@@ -619,6 +648,10 @@ void NetworkAppViewDefault::processCommand(const ZWQobject &record)
         showAll(function & 0x20);
     else
         log(prefix + QStringLiteral(" fcmd ohne ShowAll"));
+    if (function & 0x20)
+        processSaveLayoutStructure();
+    if ((function & 0x10) && m_layoutManager)
+        m_layoutManager->toggleSplitterHandleState();
     if (function & 0x40) {
         setKeyHandlingDisabled(!m_keyHandlingDisabled);
         const quint32 target = u32(record, 12);
@@ -682,7 +715,9 @@ void NetworkAppViewDefault::processAddContentWidget(ContentWindowInterface *cont
         return;
     }
     auto *base = dynamic_cast<ContentWindowBase *>(content);
-    auto *window = new InteractiveWindow(base, record, m_windowArea, m_windowArea); // owned by the window area
+    // The window area's layouts take the window into their own widgets when they place it.
+    QWidget *area = m_layoutManager ? static_cast<QWidget *>(m_layoutManager) : this;
+    auto *window = new InteractiveWindow(base, record, area, area); // owned by the window area
     processAddWidget(window);
 }
 
@@ -723,6 +758,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
             if (widget->parentWidget() == old)
                 window->setParentWidget(old->parentWidget());
             disconnect(old, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processEvent(bcallTyp)));
+            if (window->isEmbeddable())
+                emit notifyWidgetReplaced(dynamic_cast<WidgetInterface *>(old), dynamic_cast<WidgetInterface *>(window));
             old->hide();
             if (m_focusManager)
                 m_focusManager->removeElement(oldWindow);
@@ -740,8 +777,6 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
     if (window->isEmbeddable()) {
         if (auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(window))
             embeddable->setAppViewFlag(m_appViewFlag);
-        if (m_areaLayout && widget->parentWidget() == m_windowArea)
-            m_areaLayout->addWidget(widget);
         emit notifyWidgetAdded(n);
         return;
     }
@@ -811,6 +846,96 @@ void NetworkAppViewDefault::processRemoveWidget(uint widgetId, bool removeRefere
     if (m_dialogNumbers.isEmpty())
         m_dialogOpen = false;
     emit notifyWidgetDeleted(widgetId, removeReference);
+}
+
+// ---- arrangement ----------------------------------------------------------------------------
+
+namespace {
+
+// The log text of an arrangement record the view sends.
+QString exportText(const ZWQwlayout &record)
+{
+    const QString layout = number(record.laynr());
+    QString text;
+    switch (record.typ()) {
+    case 1:
+        text = QStringLiteral("CREATE HOR-Layout (") + layout + QStringLiteral(") ");
+        break;
+    case 2:
+        text = QStringLiteral("CREATE VER-Layout (") + layout + QStringLiteral(") ");
+        break;
+    case 3:
+        text = QStringLiteral("CREATE TAB-Layout (") + layout + QStringLiteral(") ");
+        break;
+    default:
+        break;
+    }
+    switch (record.wtyp()) {
+    case 1:
+    case 3:
+        text += QStringLiteral("ADD Window (") + number(record.wnr()) + QStringLiteral(") TO Layout (") + layout
+                + QStringLiteral(") ");
+        break;
+    case 2:
+        text += QStringLiteral("ADD Layout (") + number(record.wnr()) + QStringLiteral(") TO Layout (") + layout
+                + QStringLiteral(") ");
+        break;
+    case 4:
+        text += QStringLiteral("ADD Border TO Layout (") + layout + QStringLiteral(") ");
+        break;
+    default:
+        break;
+    }
+    return text + QStringLiteral("with factor (") + QString::number(record.faktor(), 'g', 6) + QLatin1Char(')');
+}
+
+} // namespace
+
+void NetworkAppViewDefault::setLayoutSaveInterval(int milliseconds)
+{
+    if (m_saveTimer)
+        m_saveTimer->setInterval(milliseconds);
+}
+
+int NetworkAppViewDefault::layoutSaveInterval() const
+{
+    return m_saveTimer ? m_saveTimer->interval() : 0;
+}
+
+void NetworkAppViewDefault::processSaveLayoutStructure()
+{
+    if (!m_layoutManager || !m_saveTimer || m_layoutManager->layoutReferenceList().isEmpty())
+        return;
+    // Nothing goes out before the program runs or while it ends.
+    if (!app() || app()->state() <= krsGlobals::Closed)
+        return;
+    m_saveTimer->start();
+}
+
+void NetworkAppViewDefault::saveWLayout()
+{
+    if (!m_layoutManager)
+        return;
+    log(logPrefix() + QStringLiteral(" saveWlayouts to Server..."));
+    NetworkPackageGroupe group;
+    const ZWQwlayout removeAll(ZWQwlayout::DeleteModus, 0, 0, 0, 0, 0.0);
+    group.addPackage(removeAll.getPackage());
+    const QList<ZWQwlayout *> references = m_layoutManager->layoutReferenceList();
+    for (const ZWQwlayout *reference : references) {
+        group.addPackage(reference->getPackage());
+        log(logPrefix() + QStringLiteral(" Send wlayout mit ") + exportText(*reference));
+    }
+    const ZWQwlayout end(ZWQwlayout::EndModus, 0, 0, 0, 0, 0.0);
+    group.addPackage(end.getPackage());
+    if (app())
+        emit app()->sendPackages(group);
+    log(logPrefix() + QStringLiteral(" Layoutinformationen wurden an den Server gesendet."));
+}
+
+void NetworkAppViewDefault::processEnsureVisibleContent(int x, int y)
+{
+    if (m_scrollArea)
+        m_scrollArea->ensureVisible(x, y, 50, 50);
 }
 
 QList<QWidget *> NetworkAppViewDefault::appTabWindows() const

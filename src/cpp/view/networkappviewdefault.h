@@ -5,12 +5,13 @@
 #include <QList>
 
 #include <memory>
-#include <vector>
 
 class ContentWindowInterface;
 class FocusManager;
+class LayoutManager;
 class QScrollArea;
-class QVBoxLayout;
+class QTimer;
+class WidgetInterface;
 class WindowBaseInterface;
 class ZWQwlayout;
 
@@ -42,11 +43,15 @@ public:
     uint currentWindow() const { return m_currentWindow; }
     /// The widgets in the window area whose class is AppTabWindow.
     QList<QWidget *> appTabWindows() const;
-    /// The arrangement records the server sent, kept for the window area.
-    int layoutRecordCount() const { return int(m_layoutRecords.size()); }
+    /// The window area: the server's arrangement of the embeddable windows.
+    LayoutManager *layoutManager() const { return m_layoutManager; }
+    /// The quiet time after the last arrangement change before it goes to the server.
+    void setLayoutSaveInterval(int milliseconds);
+    int layoutSaveInterval() const;
 
 signals:
     void notifyWidgetAdded(uint widgetId);
+    void notifyWidgetReplaced(WidgetInterface *oldWindow, WidgetInterface *newWindow);
     void notifyWidgetDeleted(uint widgetId, bool removeReference);
     void showAllWidgetsInLayoutManger(bool saveLayout);
     void instructCreateLayout(ZWQwlayout *record);
@@ -60,6 +65,11 @@ public slots:
     void processRemoveWidget(uint widgetId, bool removeReference);
     void processMainHeaderButtonTriggered(const bcallTyp &buttonEvent);
     void processShowMainView(bool success);
+    /// Sends the arrangement once the window area has been quiet for the save interval.
+    void processSaveLayoutStructure();
+    void processEnsureVisibleContent(int x, int y);
+    /// Sends the window area's arrangement to the server as one group.
+    void saveWLayout();
 
 protected:
     /// Wraps a new content widget in a dialog or an interactive window and files it.
@@ -84,9 +94,8 @@ private:
 
     bool m_keyHandlingDisabled = false;
     uint m_currentWindow = 0;
-    QScrollArea *m_scrollArea = nullptr;   // child of the view
-    QWidget *m_windowArea = nullptr;       // child of the scroll area
-    QVBoxLayout *m_areaLayout = nullptr;   // owned by the window area
-    FocusManager *m_focusManager = nullptr; // child of the view
-    std::vector<std::unique_ptr<ZWQobject>> m_layoutRecords;
+    QScrollArea *m_scrollArea = nullptr;      // child of the view
+    FocusManager *m_focusManager = nullptr;   // child of the view
+    LayoutManager *m_layoutManager = nullptr; // owned by the scroll area
+    QTimer *m_saveTimer = nullptr;            // child of the view
 };
