@@ -12,6 +12,8 @@
 #include "view/gknopf.h"
 #include "view/gscroll.h"
 #include "view/zwqeevent.h"
+#include "view/innerabsgridlayout.h"
+#include "view/innergridlayout.h"
 #include "view/innerlinearlayout.h"
 #include "view/layoutrecord.h"
 
@@ -96,6 +98,22 @@ bool isKnownKind(quint8 typ)
 bool isTabKind(quint8 typ)
 {
     return typ == 9 || typ == 10;
+}
+
+// The separator or grid lines of the kinds that draw them take the frame's width and colour.
+void applyLines(InnerLayoutInterface *inner, const ZWQbcgrahm &frame, quint8 eigen, bool colour)
+{
+    constexpr quint8 EigenLines = 0x20;
+    constexpr int FrameRgb = 16;
+    if (!(eigen & EigenLines))
+        return;
+    if (auto *grid = dynamic_cast<InnerGridLayout *>(inner)) {
+        grid->setGridLineWidth(frame.value<double>(FrameLineWidth));
+        if (colour)
+            grid->setGridColor(QColor::fromRgbF(frame.value<float>(FrameRgb),
+                                                frame.value<float>(FrameRgb + 4),
+                                                frame.value<float>(FrameRgb + 8), 1.0));
+    }
 }
 
 } // namespace
@@ -296,20 +314,29 @@ int GLayout::applyLayoutPosition()
             typ = 3;
             m_kindReplaced = true;
         }
+        InnerLayoutBase *base = nullptr;
         if (isLinearKind(typ)) {
             auto *linear = new InnerLinearLayout(context(), appId(), m_record->getPackage(), this);
-            linear->setOwnerLayout(this);
-            m_inner = linear;
-            m_innerWidget = linear;
-            connect(linear, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent,
-                    Qt::UniqueConnection);
-            connect(linear, &InnerLayoutBase::sendZwqObject, this, &GLayout::sendZwqObject);
-            connect(linear, &InnerLayoutBase::notifyGeometryUpdated, this,
-                    &GLayout::processNotifyGeometryUpdated);
-            connect(linear, &InnerLayoutBase::makeEnsureVisible, this,
-                    qOverload<QPoint>(&GLayout::processMakeEnsureVisible));
             if (typ == 1 || typ == 3 || typ == 6 || typ == 7)
                 connect(linear, &InnerLinearLayout::sendLaybr, this, &GLayout::processSendLaybr);
+            base = linear;
+        } else if (typ == 13) {
+            base = new InnerGridLayout(context(), appId(), m_record->getPackage(), this);
+        } else if (typ == 14) {
+            base = new InnerAbsGridLayout(context(), appId(), m_record->getPackage(), this);
+        }
+        if (base) {
+            base->setOwnerLayout(this);
+            m_inner = base;
+            m_innerWidget = base;
+            connect(base, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent,
+                    Qt::UniqueConnection);
+            connect(base, &InnerLayoutBase::sendZwqObject, this, &GLayout::sendZwqObject);
+            connect(base, &InnerLayoutBase::notifyGeometryUpdated, this,
+                    &GLayout::processNotifyGeometryUpdated);
+            connect(base, &InnerLayoutBase::makeEnsureVisible, this,
+                    qOverload<QPoint>(&GLayout::processMakeEnsureVisible));
+            applyLines(m_inner, m_frame, byte(Eigen), true);
         }
         if (m_innerWidget) {
             m_scrollArea->setWidget(m_innerWidget);
@@ -385,6 +412,7 @@ void GLayout::updateFrameStyle()
     }
     if (m_inner) {
         m_inner->setBackgroundPattern(&m_rect);
+        applyLines(m_inner, m_frame, byte(Eigen), false);
         m_inner->setMargins(*m_record);
         m_inner->inheritOptions(*m_record);
         m_inner->updateFrameStyle();
@@ -423,6 +451,7 @@ void GLayout::updateColors()
     if (m_inner) {
         m_inner->setBackgroundPattern(&m_rect);
         m_inner->updateColors();
+        applyLines(m_inner, m_frame, byte(Eigen), true);
     }
     for (GKnopf *button : headerButtons())
         button->updateColors();
