@@ -14,6 +14,8 @@
 #include "view/zwqeevent.h"
 #include "view/innerabsgridlayout.h"
 #include "view/innergridlayout.h"
+#include "view/innerhozlayout.h"
+#include "view/innervezlayout.h"
 #include "view/innerlinearlayout.h"
 #include "view/layoutrecord.h"
 
@@ -107,12 +109,17 @@ void applyLines(InnerLayoutInterface *inner, const ZWQbcgrahm &frame, quint8 eig
     constexpr int FrameRgb = 16;
     if (!(eigen & EigenLines))
         return;
+    const QColor lineColor = QColor::fromRgbF(frame.value<float>(FrameRgb),
+                                              frame.value<float>(FrameRgb + 4),
+                                              frame.value<float>(FrameRgb + 8), 1.0);
     if (auto *grid = dynamic_cast<InnerGridLayout *>(inner)) {
         grid->setGridLineWidth(frame.value<double>(FrameLineWidth));
         if (colour)
-            grid->setGridColor(QColor::fromRgbF(frame.value<float>(FrameRgb),
-                                                frame.value<float>(FrameRgb + 4),
-                                                frame.value<float>(FrameRgb + 8), 1.0));
+            grid->setGridColor(lineColor);
+    } else if (auto *flow = dynamic_cast<InnerBreakLayout *>(inner)) {
+        flow->setSeparatorLineWidth(frame.value<double>(FrameLineWidth));
+        if (colour)
+            flow->setSeparatorColor(lineColor);
     }
 }
 
@@ -320,6 +327,10 @@ int GLayout::applyLayoutPosition()
             if (typ == 1 || typ == 3 || typ == 6 || typ == 7)
                 connect(linear, &InnerLinearLayout::sendLaybr, this, &GLayout::processSendLaybr);
             base = linear;
+        } else if (typ == 2) {
+            base = new InnerHOZLayout(context(), appId(), m_record->getPackage(), this);
+        } else if (typ == 4) {
+            base = new InnerVEZLayout(context(), appId(), m_record->getPackage(), this);
         } else if (typ == 13) {
             base = new InnerGridLayout(context(), appId(), m_record->getPackage(), this);
         } else if (typ == 14) {

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "view/innerlayoutbase.h"
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QSizeF>
+
+// What the two flow layouts share: the column statistics of a common caption column (per
+// column the number of rows, the widest caption and input part and the elements), the
+// separator lines between lines or columns and the rule by which a single element fills the
+// layout. The statistics never outlive an element: every removal empties them. GUI thread.
+class InnerBreakLayout : public InnerLayoutBase
+{
+    Q_OBJECT
+
+public:
+    InnerBreakLayout(GlobalContext *context, int appId, const char *record, QWidget *parent);
+    ~InnerBreakLayout() override;
+
+    bool addElement(GElement *element) override;
+    bool removeElement(quint8 recordType, qint32 evsub, QString *log) override;
+    bool removeEvsub(qint32 evsub) override;
+    void processDeleteCommand(const ZWQobject &command) override;
+    void clearElements() override;
+    void calculateSize() override;
+    int rowCount() const override;
+    int columnCount() const override;
+    void lineCounts(int *rows, int *captionPixels, int *inputPixels) const override;
+    void applyLayoutOptions(quint32 options, int captionPixels) override;
+    int captionColumnPixels() const override;
+    int inputColumnPixels() const override;
+    void setCaptionWidth(int pixels) override;
+    bool sizeChanged(QSize available, bool deep) override;
+    void dropOnElement(GElement *target, QMouseEvent *event) override;
+    void paintElements(QPainter *painter, const QRegion &region) override;
+
+    void setSeparatorLineWidth(double mm);
+    void setSeparatorColor(const QColor &color) { m_separatorColor = color; }
+
+    // Statistics, for the layout element and tests.
+    const QList<int> &columnCounts() const { return m_counts; }
+    const QList<int> &columnCaptions() const { return m_captions; }
+    const QList<int> &columnInputs() const { return m_inputs; }
+    const QList<QList<GElement *>> &columnElements() const { return m_columnElements; }
+    const QList<double> &columnPositions() const { return m_positions; }
+    // Separator lines: position and length in pixels.
+    const QList<QPair<double, double>> &separators() const { return m_separators; }
+    const QList<double> &lineWidths() const { return m_lineWidths; }
+    double captionColumnMm() const { return m_captionColumnMm; }
+    bool statisticsWanted() const { return m_statisticsWanted; }
+    double separatorWidthMm() const { return m_separatorMm; }
+
+protected:
+    struct Distances
+    {
+        double left = 0.0;
+        double top = 0.0;
+        double right = 0.0;
+        double bottom = 0.0;
+    };
+    // The per-line (per-column) count g and step m for the fixed count and the pass argument.
+    struct Limit
+    {
+        int g = 0;
+        int m = 1;
+    };
+
+    static bool isSubLayout(const GElement *element);
+    static bool isSkipped(const GElement *element);
+    Distances distancesOf(GElement *element) const;
+    Limit limitFor(int fixedCount, int perLine) const;
+    double startOffset() const;
+    bool hasCaptionColumn() const;
+    bool separatorsOn() const;
+    void clearStatistics();
+    // Keeps the first n columns of the statistics.
+    void cutStatistics(int n);
+    void enterColumn(int column, GElement *element, int rows, int caption, int input);
+    // Places the vertically stretchable sub-layouts in the height left by the fixed elements.
+    void distributeStretch(double automaticMm, double fixedMm, QSize offer, quint16 leadFlags);
+    void applyFillRule();
+    void placeSingleElement(double *width, double *height);
+    void recordSeparator(double position, double length);
+    void extendLastSeparator(double length);
+    void finishFlow(double width, double height);
+
+    QSizeF m_available {-1.0, -1.0};
+    bool m_statisticsWanted = false;
+    QList<int> m_counts;
+    QList<int> m_captions;
+    QList<int> m_inputs;
+    QList<double> m_positions;
+    QList<QList<GElement *>> m_columnElements;
+    double m_separatorMm = 0.25;
+    double m_separatorPx = 1.0;
+    QColor m_separatorColor;
+    QList<QPair<double, double>> m_separators;
+    QList<double> m_lineWidths;
+    double m_captionColumnMm = 0.0;
+};
