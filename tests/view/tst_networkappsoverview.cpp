@@ -1,6 +1,8 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "model/colormodel.h"
+#include "service/globalcontext.h"
 #include "model/networkappmeta.h"
 #include "view/networkappmetaview.h"
 #include "view/networkappsoverview.h"
@@ -20,6 +22,7 @@ private slots:
     void lineFollowsTheDescription();
     void closeButtonEmitsProgramNumber();
     void metaStateChangeAlwaysNotifies();
+    void modelUpdatesReachEveryLine();
 };
 
 void TstNetworkAppsOverView::linesInOrderOfArrival()
@@ -103,6 +106,37 @@ void TstNetworkAppsOverView::metaStateChangeAlwaysNotifies()
     meta.processChangeState(krsGlobals::Visible);
     QCOMPARE(changed.count(), 1);
     QVERIFY(meta.closeChildApps);
+}
+
+// Font and configuration models set the texts' font again, the colour model the palettes; a
+// key model changes nothing.
+void TstNetworkAppsOverView::modelUpdatesReachEveryLine()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    NetworkAppsOverView overview(context);
+    overview.processAddNetworkApp(QSharedPointer<NetworkAppMeta>::create(1, 12, QStringLiteral("A")));
+    overview.processAddNetworkApp(QSharedPointer<NetworkAppMeta>::create(2, 12, QStringLiteral("B")));
+    const QFont design = context->font(-1, -1);
+    QCOMPARE(overview.line(2)->textFont().toString(), design.toString());
+    QFont other(QStringLiteral("DejaVu Serif"), design.pointSize() + 7);
+    other.setItalic(true);
+    for (int id : {1, 2})
+        overview.line(id)->setTextFont(other);
+
+    emit context->notifyModelReceived(GlobalContext::KeyDefinitions, GlobalContext::ModelInstalled, QString());
+    QCOMPARE(overview.line(1)->textFont().toString(), other.toString());
+    emit context->notifyModelReceived(GlobalContext::Fonts, GlobalContext::ModelInstalled, QString());
+    QCOMPARE(overview.line(1)->textFont().toString(), design.toString());
+    QCOMPARE(overview.line(2)->textFont().toString(), design.toString());
+
+    for (int id : {1, 2})
+        overview.line(id)->setLinePalette(QPalette(Qt::magenta));
+    emit context->notifyModelReceived(GlobalContext::Colors, GlobalContext::ModelInstalled, QString());
+    QPalette expected = overview.palette();
+    context->getColorModel().setPalette(0, expected);
+    QCOMPARE(overview.line(2)->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    QVERIFY(overview.line(2)->palette().color(QPalette::Window) != QColor(Qt::magenta));
 }
 
 KRS_TEST_MAIN(TstNetworkAppsOverView)

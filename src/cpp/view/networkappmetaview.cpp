@@ -65,6 +65,24 @@ QString NetworkAppMetaView::nameText() const { return m_name->text(); }
 QString NetworkAppMetaView::stateText() const { return m_state->text(); }
 bool NetworkAppMetaView::isWindowMenuEnabled() const { return m_menuButton->isEnabled(); }
 
+void NetworkAppMetaView::setTextFont(const QFont &font)
+{
+    for (QLabel *label : {m_number, m_name, m_state})
+        label->setFont(font);
+}
+
+QFont NetworkAppMetaView::textFont() const
+{
+    return m_name->font();
+}
+
+void NetworkAppMetaView::setLinePalette(const QPalette &palette)
+{
+    setPalette(palette);
+    for (QLabel *label : {m_number, m_name, m_state})
+        label->setPalette(palette);
+}
+
 void NetworkAppMetaView::processModelChanges()
 {
     if (!m_meta)

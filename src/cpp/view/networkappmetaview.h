@@ -23,6 +23,11 @@ public:
     QString stateText() const;
     bool isWindowMenuEnabled() const;
     QToolButton *closeButton() const { return m_closeButton; }
+    /// The font of the number, name and state.
+    void setTextFont(const QFont &font);
+    QFont textFont() const;
+    /// The palette of the line and its texts.
+    void setLinePalette(const QPalette &palette);
     QToolButton *windowMenuButton() const { return m_menuButton; }
 
 signals:

@@ -1,5 +1,6 @@
 #include "view/networkappsoverview.h"
 
+#include "model/colormodel.h"
 #include "model/networkappmeta.h"
 #include "view/networkappmetaview.h"
 
@@ -17,6 +18,8 @@ NetworkAppsOverView::NetworkAppsOverView(GlobalContext *context, QWidget *parent
     m_layout->setContentsMargins(3, 3, 3, 3);
     setContentsMargins(0, 0, 0, 0);
     m_layout->addSpacerItem(m_spacer);
+    if (context)
+        connect(context, &GlobalContext::notifyModelReceived, this, &NetworkAppsOverView::processModelUpdate);
 }
 
 NetworkAppsOverView::~NetworkAppsOverView() = default;
@@ -27,7 +30,9 @@ void NetworkAppsOverView::processAddNetworkApp(QSharedPointer<NetworkAppMeta> ap
         return;
     auto *line = new NetworkAppMetaView(m_context, appMeta, this); // owned by the overview
     connect(line, &NetworkAppMetaView::notifyCloseButtonTriggered, this, &NetworkAppsOverView::notifyCloseNetworkApp);
-    line->setPalette(palette());
+    if (m_context)
+        line->setTextFont(m_context->font(-1, -1));
+    line->setLinePalette(palette());
     // A program number that arrives again replaces its old line.
     if (NetworkAppMetaView *old = m_lines.take(appMeta->appId)) {
         m_layout->removeWidget(old);
@@ -48,4 +53,22 @@ void NetworkAppsOverView::processRemoveNetworkApp(int appId)
     m_layout->removeWidget(line);
     line->hide();
     line->deleteLater();
+}
+
+void NetworkAppsOverView::processModelUpdate(GlobalContext::ContextModelType modelType,
+                                             GlobalContext::ContextChangeType, const QString &)
+{
+    if (!m_context)
+        return;
+    if (modelType == GlobalContext::ClientConfiguration || modelType == GlobalContext::Fonts) {
+        const QFont font = m_context->font(-1, -1);
+        for (NetworkAppMetaView *line : qAsConst(m_lines))
+            line->setTextFont(font);
+    } else if (modelType == GlobalContext::Colors) {
+        QPalette colours = palette();
+        m_context->getColorModel().setPalette(0, colours);
+        setPalette(colours);
+        for (NetworkAppMetaView *line : qAsConst(m_lines))
+            line->setLinePalette(colours);
+    }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "service/globalcontext.h"
+
 #include <QMap>
 #include <QSharedPointer>
 #include <QWidget>
 
-class GlobalContext;
 class NetworkAppMeta;
 class NetworkAppMetaView;
 class QSpacerItem;
@@ -30,6 +31,9 @@ signals:
 public slots:
     void processAddNetworkApp(QSharedPointer<NetworkAppMeta> appMeta);
     void processRemoveNetworkApp(int appId);
+    /// Fonts follow the configuration and font models, palettes the colour model.
+    void processModelUpdate(GlobalContext::ContextModelType modelType, GlobalContext::ContextChangeType changeType,
+                            const QString &iconName);
 
 private:
     GlobalContext *m_context = nullptr;

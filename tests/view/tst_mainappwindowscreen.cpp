@@ -1,0 +1,198 @@
+// The main window on a real X server, as a person sees and uses it: the running programs of the
+// test server in the overview, closed by a click on their line's button, and the question asked
+// before the window ends them all.
+#include "krstest.h"
+
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "engine/networkapp.h"
+#include "model/networkappmeta.h"
+#include "service/network/communicator.h"
+#include "service/networkappsmanager.h"
+#include "service/network/servercommunicatonservice.h"
+#include "view/interactivedialog.h"
+#include "view/interactivewindowheader.h"
+#include "view/mainappwindow.h"
+#include "view/networkappmetaview.h"
+#include "view/networkappsoverview.h"
+#include "view/smartwindowstack.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace {
+
+// Screenshots of what the person saw, kept beside the test program in the build folder.
+void keepScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
+                       ? window->screen()->grabWindow(0)
+                       : window->grab();
+    if (shot.isNull())
+        shot = window->grab();
+    QVERIFY(shot.save(folder + QStringLiteral("/mainappwindow_") + name + QStringLiteral(".png")));
+    QVERIFY(window->grab().save(folder + QStringLiteral("/mainappwindow_") + name + QStringLiteral("_widget.png")));
+}
+
+// A click of the X server's own pointer in the middle of the widget.
+void click(XTestPointer &pointer, QWidget *widget)
+{
+    pointer.moveTo(widget->mapToGlobal(widget->rect().center()));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+}
+
+} // namespace
+
+class TstMainAppWindowScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void overviewShowsTheRunningPrograms();
+};
+
+void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    QString reason;
+    if (!pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+
+    TestServerLogin login;
+    // The client's own design, as at a first start.
+    login.context()->loadModels();
+    NetworkAppsManager manager(login.context());
+    SmartWindowStack stack;
+    MainAppWindow window(login.context(), &stack);
+    stack.pushWindow(&window);
+    NetworkAppsOverView *overview = window.appsOverView();
+    connect(&manager, &NetworkAppsManager::notifyApplicationAdded, overview, &NetworkAppsOverView::processAddNetworkApp);
+    connect(&manager, &NetworkAppsManager::notifyApplicationRemoved, overview,
+            &NetworkAppsOverView::processRemoveNetworkApp);
+    connect(overview, &NetworkAppsOverView::notifyCloseNetworkApp, &manager,
+            &NetworkAppsManager::processInitiateClosingApp);
+    login.createThrough(&manager);
+    const QByteArray session = login.server.login().session;
+    manager.setSessionCheck([session](const char *bytes, int size) {
+        return size == session.size() && std::memcmp(bytes, session.constData(), size_t(size)) == 0;
+    });
+    QVERIFY(login.startProgram());
+    connect(&manager, &NetworkAppsManager::needConnection, login.service.get(),
+            &ServerCommunicatonService::generateConnection);
+    connect(login.service.get(), &ServerCommunicatonService::connectionGenerated, &manager,
+            qOverload<Communicator *, int>(&NetworkAppsManager::incommingCommunicator));
+    login.programs.startProgram(*login.session, "LAGER");
+    QTRY_VERIFY_WITH_TIMEOUT(manager.getNetApplication(2)
+                                 && manager.getNetApplication(2)->state() == krsGlobals::Visible,
+                             30000);
+
+    window.processLogin();
+    window.setGeometry(100, 100, 420, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.currentPage(), int(MainAppWindow::ApplicationsPage));
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(window.header()->isVisible());
+    QVERIFY(window.overviewArea()->isAncestorOf(overview));
+    QTRY_COMPARE(overview->lineCount(), 2);
+    NetworkAppMetaView *first = overview->line(1);
+    NetworkAppMetaView *second = overview->line(2);
+    QVERIFY(first && second);
+    QCOMPARE(second->nameText(), QStringLiteral("LAGER"));
+    QTRY_COMPARE(second->stateText(), login.context()->appStateText(krsGlobals::Visible));
+    QVERIFY(first->isVisible() && second->isVisible());
+    QVERIFY(first->y() < second->y());
+    QVERIFY(second->isWindowMenuEnabled());
+    QTest::qWait(200);
+    keepScreenshot(&window, QStringLiteral("overview_two_programs"));
+
+    // The person closes the second program with its line's close button.
+    QSignalSpy closing(overview, &NetworkAppsOverView::notifyCloseNetworkApp);
+    click(pointer, second->closeButton());
+    QTRY_COMPARE(closing.count(), 1);
+    QCOMPARE(closing.first().at(0).toInt(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(overview->lineCount(), 1, 30000);
+    QVERIFY(overview->line(1));
+    QTest::qWait(200);
+    keepScreenshot(&window, QStringLiteral("overview_one_program"));
+
+    // Closing the window with programs running asks first; the person cancels.
+    QSignalSpy ending(&window, &MainAppWindow::closeApplication);
+    bool asked = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    connect(&watcher, &QTimer::timeout, &window, [&] {
+        auto *question = qobject_cast<InteractiveDialog *>(stack.topWindow());
+        if (asked || !question || !question->isVisible())
+            return;
+        asked = true;
+        watcher.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(question));
+        QTest::qWait(200);
+        keepScreenshot(question, QStringLiteral("close_question"));
+        QPushButton *cancel = question->findChild<QPushButton *>(QStringLiteral("button1"));
+        QVERIFY(cancel);
+        click(pointer, cancel);
+    });
+    watcher.start();
+    InteractiveWindowHeader *header = window.header();
+    const QRect closeButton = header->elementRect(InteractiveWindowHeader::CloseIndex);
+    QVERIFY(closeButton.isValid());
+    pointer.moveTo(header->mapToGlobal(closeButton.center()));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
+    QTRY_COMPARE(stack.topWindow(), static_cast<QWidget *>(&window));
+    QCOMPARE(ending.count(), 0);
+    QVERIFY(window.isVisible());
+
+    // The person narrows the window by its left edge; it stops at its minimum width.
+    const QRect before = window.geometry();
+    const QPoint edge = window.mapToGlobal(QPoint(1, window.height() / 2));
+    QVERIFY(!window.clientRect().contains(QPoint(1, window.height() / 2)));
+    pointer.moveTo(edge);
+    QTRY_COMPARE(window.cursor().shape(), Qt::SizeHorCursor);
+    pointer.press();
+    for (int step = 1; step <= 8; ++step) {
+        pointer.moveTo(edge + QPoint(step * 5, 0));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(window.width(), before.width() - 40);
+    QCOMPARE(window.geometry().right(), before.right());
+    const int needed = (before.width() - window.minimumWidth()) / 5 + 10;
+    for (int step = 9; step <= needed; ++step) {
+        pointer.moveTo(edge + QPoint(step * 5, 0));
+        QTest::qWait(10);
+    }
+    pointer.release();
+    QTRY_COMPARE(window.width(), window.minimumWidth());
+    QCOMPARE(window.geometry().right(), before.right());
+    // The new geometry is kept for the next start.
+    QTRY_VERIFY(!window.geometryTimer()->isActive());
+    QSettings *settings = login.context()->getSettings();
+    QVERIFY(window.restoreGeometry(settings->value(QStringLiteral("GENERALS/MainAppWindowGeometry")).toByteArray()));
+    QCOMPARE(window.width(), window.minimumWidth());
+    stack.removeWindow(&window, false);
+}
+
+KRS_TEST_MAIN_XVFB(TstMainAppWindowScreen)
+#include "tst_mainappwindowscreen.moc"
