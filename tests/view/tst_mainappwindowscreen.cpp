@@ -18,6 +18,8 @@
 #include "view/mainappwindow.h"
 #include "view/networkappmetaview.h"
 #include "view/networkappsoverview.h"
+#include "view/menu.h"
+#include "view/styledbutton.h"
 #include "view/smartwindowstack.h"
 
 #include <QDir>
@@ -28,7 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QToolButton>
+
 
 #include <cstring>
 

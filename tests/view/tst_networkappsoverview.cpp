@@ -6,10 +6,12 @@
 #include "model/networkappmeta.h"
 #include "view/networkappmetaview.h"
 #include "view/networkappsoverview.h"
+#include "view/menu.h"
+#include "view/styledbutton.h"
 
 #include <QLayout>
 #include <QSignalSpy>
-#include <QToolButton>
+
 
 class TstNetworkAppsOverView : public QObject
 {

@@ -1,13 +1,17 @@
 #include "view/networkappmetaview.h"
 
 #include "model/networkappmeta.h"
+#include "records/bcalltyp.h"
 #include "service/globalcontext.h"
+#include "engine/dynamiczwstyle.h"
+#include "view/menu.h"
+#include "view/styledbutton.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
+
+#include <cstring>
 
 NetworkAppMetaView::NetworkAppMetaView(GlobalContext *context, QSharedPointer<NetworkAppMeta> meta, QWidget *parent)
     : QFrame(parent)
@@ -22,14 +26,11 @@ NetworkAppMetaView::NetworkAppMetaView(GlobalContext *context, QSharedPointer<Ne
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
-    m_menuButton = new QToolButton(this); // owned by the line
+    const int appId = m_meta ? m_meta->appId : 0;
+    m_menuButton = new StyledButton(1, 180, text(65, false), 1, appId, context, -1, this); // owned by the line
     m_menuButton->setObjectName(QStringLiteral("windowMenuButton"));
-    m_menuButton->setArrowType(Qt::UpArrow);
-    m_menuButton->setToolTip(text(65, false));
-    m_closeButton = new QToolButton(this); // owned by the line
+    m_closeButton = new StyledButton(11, 45, text(180, false), 0, appId, context, -1, this); // owned by the line
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setText(QStringLiteral("x"));
-    m_closeButton->setToolTip(text(180, false));
 
     layout->addWidget(m_number, 0, Qt::AlignLeft | Qt::AlignBaseline);
     layout->addWidget(m_name, 5, Qt::AlignLeft | Qt::AlignBaseline);
@@ -39,11 +40,8 @@ NetworkAppMetaView::NetworkAppMetaView(GlobalContext *context, QSharedPointer<Ne
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setMaximumHeight(20);
 
-    connect(m_closeButton, &QToolButton::released, this, [this] {
-        if (m_meta)
-            emit notifyCloseButtonTriggered(m_meta->appId);
-    });
-    connect(m_menuButton, &QToolButton::released, this, &NetworkAppMetaView::openWindowMenu);
+    connect(m_closeButton, &StyledButton::sendEvent, this, &NetworkAppMetaView::processButtonTriggered);
+    connect(m_menuButton, &StyledButton::sendEvent, this, &NetworkAppMetaView::processButtonTriggered);
     if (m_meta) {
         connect(m_meta.data(), &NetworkAppMeta::notifyDataChanged, this, &NetworkAppMetaView::processModelChanges);
         connect(m_meta.data(), &NetworkAppMeta::isEmbedded, this, &NetworkAppMetaView::processViewIsEmbeddedInTab);
@@ -64,6 +62,18 @@ QString NetworkAppMetaView::numberText() const { return m_number->text(); }
 QString NetworkAppMetaView::nameText() const { return m_name->text(); }
 QString NetworkAppMetaView::stateText() const { return m_state->text(); }
 bool NetworkAppMetaView::isWindowMenuEnabled() const { return m_menuButton->isEnabled(); }
+
+void NetworkAppMetaView::processButtonTriggered(const bcallTyp &event)
+{
+    qint32 evsub = 0;
+    std::memcpy(&evsub, event.bytes + 12, sizeof evsub);
+    if (evsub == 0) {
+        if (m_meta)
+            emit notifyCloseButtonTriggered(m_meta->appId);
+        return;
+    }
+    openWindowMenu();
+}
 
 void NetworkAppMetaView::setTextFont(const QFont &font)
 {
@@ -91,7 +101,7 @@ void NetworkAppMetaView::processModelChanges()
     m_name->setText(m_meta->name);
     setToolTip(m_meta->toolTipText);
     m_state->setText(m_context ? m_context->appStateText(m_meta->state) : QString());
-    m_closeButton->setToolTip(text(180, true));
+    m_closeButton->setToolTipText(text(180, true));
     updateMenuButton();
 }
 
@@ -99,7 +109,7 @@ void NetworkAppMetaView::updateMenuButton()
 {
     // Nothing to show before the program runs, and a tab has no windows of its own.
     const bool running = m_meta && m_meta->state > krsGlobals::WaitingForStart;
-    m_menuButton->setEnabled(running && !m_embedded);
+    m_menuButton->setButtonState(running && !m_embedded ? 0 : 3);
     m_menuButton->update();
 }
 
@@ -113,7 +123,12 @@ void NetworkAppMetaView::processViewIsEmbeddedInTab(bool value)
 
 void NetworkAppMetaView::openWindowMenu()
 {
-    QMenu menu(this);
+    Menu menu(m_context, this);
+    if (m_context) {
+        if (m_context->getStyle())
+            menu.setStyle(m_context->getStyle());
+        menu.setMenuFont(m_context->font(-6, -1));
+    }
     const auto add = [&](int number, void (NetworkAppMetaView::*slot)()) {
         QAction *action = menu.addAction(text(number, false));
         action->setToolTip(text(number, true));

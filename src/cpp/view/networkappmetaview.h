@@ -6,7 +6,8 @@
 class GlobalContext;
 class NetworkAppMeta;
 class QLabel;
-class QToolButton;
+class StyledButton;
+struct bcallTyp;
 
 /// One line of the overview of running programs: number, name, state, a window-menu button
 /// and a close button, redrawn whenever the program's shared description changes.
@@ -22,19 +23,21 @@ public:
     QString nameText() const;
     QString stateText() const;
     bool isWindowMenuEnabled() const;
-    QToolButton *closeButton() const { return m_closeButton; }
+    StyledButton *closeButton() const { return m_closeButton; }
     /// The font of the number, name and state.
     void setTextFont(const QFont &font);
     QFont textFont() const;
     /// The palette of the line and its texts.
     void setLinePalette(const QPalette &palette);
-    QToolButton *windowMenuButton() const { return m_menuButton; }
+    StyledButton *windowMenuButton() const { return m_menuButton; }
 
 signals:
     void notifyCloseButtonTriggered(int appId);
 
 public slots:
     void processModelChanges();
+    /// The close button (event value 0) asks to end the program, the other opens the window menu.
+    void processButtonTriggered(const bcallTyp &event);
     void minimizeView();
     void showView();
     void showViewAtZero();
@@ -49,8 +52,8 @@ private:
     QLabel *m_number = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_state = nullptr;
-    QToolButton *m_menuButton = nullptr;
-    QToolButton *m_closeButton = nullptr;
+    StyledButton *m_menuButton = nullptr;
+    StyledButton *m_closeButton = nullptr;
     bool m_embedded = false;
     QSharedPointer<NetworkAppMeta> m_meta;
 };
