@@ -15,12 +15,16 @@
 #include "view/gknopf.h"
 #include "view/headerfocuswidget.h"
 #include "view/interactivewindowheader.h"
+#include "view/menu.h"
+#include "service/translateservice.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -102,6 +106,7 @@ private slots:
     void embeddingBlanksTheTitle();
     void hoverFollowsTheMouse();
     void headerFieldKeys();
+    void controlTooltipsFollowTheLanguage();
 
 private:
     void setFocusFlags(quint8 flags);
@@ -586,3 +591,51 @@ void TstInteractiveWindowHeader::headerFieldKeys()
 
 KRS_TEST_MAIN(TstInteractiveWindowHeader)
 #include "tst_interactivewindowheader.moc"
+
+// The window controls' tooltips and the window menu's entries are taken from the client texts
+// again when the program's language changes.
+void TstInteractiveWindowHeader::controlTooltipsFollowTheLanguage()
+{
+    InteractiveWindowHeader *header = makeHeader(0,
+        TestRecords::window(0, SourceType, 0x01, 0x1d, "Sprache", {}), 600);
+    header->buildWindowMenu(true);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QList<TranslateService *> clientTexts;
+    for (TranslateService *table : m_context->findChildren<TranslateService *>())
+        if (table->tableName() == QStringLiteral("qtkrs.pts"))
+            clientTexts.append(table);
+    QVERIFY2(!clientTexts.isEmpty(), "no client text table");
+    const auto setLanguage = [&clientTexts](uint language, const QString &name) {
+        for (TranslateService *table : clientTexts)
+            table->setNewLanguage(language, name);
+    };
+    QEvent change(QEvent::LanguageChange);
+    setLanguage(1, QStringLiteral("Deutsch"));
+    QApplication::sendEvent(header, &change);
+    const QString german = m_context->tr(127);
+    QCOMPARE(header->buttonAt(100)->recordToolTip(), german);
+
+    setLanguage(4, QStringLiteral("English"));
+    const QString english = m_context->tr(127);
+    QVERIFY(english != german);
+    QApplication::sendEvent(header, &change);
+    QCOMPARE(header->buttonAt(100)->recordToolTip(), english);
+    QCOMPARE(header->buttonAt(101)->recordToolTip(), m_context->tr(128));
+    QCOMPARE(header->buttonAt(102)->recordToolTip(), m_context->tr(180));
+    QCOMPARE(header->ownButton()->recordToolTip(), m_context->tr(65));
+    QStringList entries;
+    for (QAction *action : header->windowMenu()->actions())
+        entries.append(action->text().section(QLatin1Char('\t'), 0, 0));
+    QVERIFY2(entries.contains(english), qPrintable(entries.join(QLatin1Char('|'))));
+    // A person hovering the minimise button reads the new text.
+    const QPoint at = header->elementRect(100).center();
+    QHelpEvent help(QEvent::ToolTip, at, header->mapToGlobal(at));
+    QApplication::sendEvent(header, &help);
+    QTRY_COMPARE(QToolTip::text(), english);
+    QToolTip::hideText();
+
+    setLanguage(m_context->getSettings()->value(QStringLiteral("SYSTEM/english")).toBool() ? 4 : 1,
+                QStringLiteral("Deutsch"));
+    QApplication::sendEvent(header, &change);
+}

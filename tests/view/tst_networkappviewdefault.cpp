@@ -281,8 +281,8 @@ void TstNetworkAppViewDefault::routingRefusals_data()
 
     QByteArray tree = blank('f', 5);
     setField<quint32>(tree, 344, 12);
-    tree[349] = 1;
-    QTest::newRow("tree windows do not exist yet") << tree << QStringLiteral("TreeView") << 0;
+    tree[349] = 3;
+    QTest::newRow("tree function for an absent window") << tree << QStringLiteral("FTREE  bc_wwin.fkt = 3") << 0;
 
     QByteArray icons = blank('f', 14);
     setField<quint32>(icons, 320, 13);

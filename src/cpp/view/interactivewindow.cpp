@@ -4,6 +4,7 @@
 #include "view/contentwindowbase.h"
 #include "view/focusmanager.h"
 #include "view/interactivewindowheader.h"
+#include "view/itemviewfocusmanager.h"
 #include "view/layoutinterface.h"
 #include "view/overlaywidget.h"
 #include "view/searchinterface.h"
@@ -312,8 +313,15 @@ FocusManager *InteractiveWindow::focusManager() const
 void InteractiveWindow::installFocusFilter(QObject *filter)
 {
     installEventFilter(filter);
-    if (m_content && m_content->widget())
-        m_content->widget()->installEventFilter(filter);
+    if (m_content && m_content->widget()) {
+        QWidget *content = m_content->widget();
+        content->installEventFilter(filter);
+        // A list's own manager stays installed last, so it sees the keys before the window's.
+        if (auto *own = content->findChild<ItemViewFocusManager *>(QString(), Qt::FindDirectChildrenOnly)) {
+            content->removeEventFilter(own);
+            content->installEventFilter(own);
+        }
+    }
 }
 
 bool InteractiveWindow::processFocusKey(uint keyFunction)

@@ -1010,8 +1010,12 @@ void InteractiveWindowHeader::processModelUpdate(GlobalContext::ContextModelType
 {
     Q_UNUSED(changeType)
     // Model 9 is the text tables: the texts of the window controls follow the language.
-    if (int(modelType) != 9)
-        return;
+    if (int(modelType) == 9)
+        applyControlTexts();
+}
+
+void InteractiveWindowHeader::applyControlTexts()
+{
     if (m_minimiseButton)
         m_minimiseButton->setRecordToolTip(text(127));
     if (m_maximiseButton)
@@ -1240,6 +1244,9 @@ void InteractiveWindowHeader::sectionSelectedForSearch(int section, bool selecte
 
 bool InteractiveWindowHeader::event(QEvent *event)
 {
+    // The toolkit tells every widget when the program's language changed.
+    if (event->type() == QEvent::LanguageChange)
+        applyControlTexts();
     if (event->type() != QEvent::ToolTip)
         return QFrame::event(event);
     auto *help = static_cast<QHelpEvent *>(event);

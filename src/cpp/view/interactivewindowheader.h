@@ -218,6 +218,8 @@ private:
     void applyTitleText();
     void refreshOwnButtonLook();
     void fillControlEntries(bool withShortcut);
+    /// Tooltips of the window controls and the window menu's entries from the text tables.
+    void applyControlTexts();
     QString text(int number) const;
     QString longText(int number) const;
 

@@ -6,13 +6,31 @@
 
 #include <QAction>
 #include <QFont>
+#include <QTimer>
 
-Menu::Menu(QWidget *parent) : QMenu(parent) {}
+namespace {
+constexpr int HiddenDelayMs = 500;
+}
+
+Menu::Menu(QWidget *parent) : QMenu(parent)
+{
+    init();
+}
 
 Menu::Menu(GlobalContext *context, QWidget *parent) : QMenu(parent), m_context(context)
 {
     if (DynamicZWStyle *style = context ? context->getStyle() : nullptr)
         setStyle(style);
+    init();
+}
+
+void Menu::init()
+{
+    m_hideTimer = new QTimer(this); // owned by the menu
+    m_hideTimer->setSingleShot(true);
+    m_hideTimer->setInterval(HiddenDelayMs);
+    connect(m_hideTimer, &QTimer::timeout, this, &Menu::hidden);
+    connect(this, &QMenu::aboutToHide, m_hideTimer, QOverload<>::of(&QTimer::start));
 }
 
 Menu::~Menu() = default;

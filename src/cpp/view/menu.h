@@ -6,6 +6,7 @@
 class GlobalContext;
 class QAction;
 class QFont;
+class QTimer;
 
 // The client's popup menu in the program's style. A row may show the label of a key function
 // of the key model as its shortcut; the key itself is handled by the focus managers.
@@ -28,7 +29,14 @@ public:
     // The key function shown on the row, 0 when none.
     int shortcutIndex(int row) const { return m_shortcuts.value(row, 0); }
 
+signals:
+    /// Half a second after the menu closed, after any choice has been signalled.
+    void hidden();
+
 private:
+    void init();
+
     GlobalContext *m_context = nullptr;
+    QTimer *m_hideTimer = nullptr;
     QMap<int, int> m_shortcuts;
 };

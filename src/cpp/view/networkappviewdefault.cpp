@@ -18,6 +18,8 @@
 #include "view/interactivewindowheader.h"
 #include "view/smartwindowstack.h"
 #include "view/tableview.h"
+#include "view/treeview.h"
+#include "view/windowmenu.h"
 #include "view/windowinterface.h"
 
 #include <QKeyEvent>
@@ -322,8 +324,13 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
         const quint8 type = byteAt(record, 9);
         const quint32 window = u32(record, 20);
         if (type == 1) {
-            if (function == 1)
-                return refuseMissingClass("WindowMenu", window, errMessage);
+            if (function == 1) {
+                auto *menu = new WindowMenu(window, appId(), &record, context(), nullptr, true); // owned by the view
+                processAddWidget(menu);
+                m_dialogOpen = true;
+                processEnabledUpdates();
+                return true;
+            }
             return deliver(window, record, QStringLiteral("Menu "),
                            QStringLiteral("FMENU  fkt = ") + number(function) + QStringLiteral(" typ=") + number(type),
                            errMessage);
@@ -341,8 +348,11 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
     }
     case 5: {
         const quint8 function = byteAt(record, 349);
-        if (function == 1 || function == 6)
-            return refuseMissingClass("TreeView", u32(record, 344), errMessage);
+        if (function == 1 || function == 6) {
+            auto *tree = new TreeView(u32(record, 344), appId(), &record, context(), nullptr, 1); // owned by its window
+            processAddContentWidget(tree, &record);
+            return true;
+        }
         return deliver(u32(record, 344), record, QStringLiteral("Window "),
                        QStringLiteral("FTREE  bc_wwin.fkt = ") + number(function), errMessage);
     }

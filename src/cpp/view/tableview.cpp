@@ -2,6 +2,8 @@
 
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "service/globalcontext.h"
+#include "view/itemviewfocusmanager.h"
 #include "view/zwqbcflistfktitem.h"
 
 #include <QHeaderView>
@@ -14,9 +16,20 @@
 namespace {
 
 // bcflist (f/8)
+constexpr int ListLayoutFlagsA = 10;
+constexpr int ListLayoutFlagsB = 11;
+constexpr quint8 NoSearchSettingsA = 0x10;
+constexpr quint8 NoSearchB = 0x40;
 constexpr int ListColumnCount = 13;
 constexpr int ListSortColumn = 15;
 constexpr int ListSortDescending = 16;
+constexpr int ListSearchFlags = 18;
+constexpr int ListSearchColumn = 19;
+constexpr int ListSearchText = 1584;
+constexpr int ListSearchTextWidth = 40;
+constexpr quint8 SearchFilters = 0x01;
+constexpr quint8 SearchMatchesCase = 0x02;
+constexpr quint8 SearchIsActive = 0x04;
 constexpr int ListColumnWidths = 2192; // u16 per column: characters of the packed row texts
 constexpr int ListWindowBlock = 10160;
 constexpr int ListWindowBlockSize = 3080;
@@ -39,6 +52,7 @@ constexpr int EventWindow = 8;
 constexpr int EventSub = 12;
 constexpr int EventSource = 16;
 constexpr int EventKindByte = 18;
+constexpr int EventField = 41;
 constexpr int EventMouseButton = 36;
 constexpr int EventText = 112;
 constexpr int EventTextWidth = 256;
@@ -67,6 +81,10 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord,
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TableView::headerClicked);
     setVisible(false);
     applyListRecord(*m_listRecord);
+    m_focusManager = new ItemViewFocusManager(context, this, this); // owned by the view
+    m_focusManager->setObjectName(QStringLiteral("ItemView FocusManager %1").arg(windowId));
+    setOwnFocusManager(m_focusManager);
+    installEventFilter(m_focusManager);
 }
 
 TableView::~TableView() = default;
@@ -124,6 +142,26 @@ void TableView::applyListRecord(const ZWQbcflist &record)
         m_model->setHorizontalHeaderItem(i, item);
     }
     setWindowTitle(record.text(ListTitleField));
+    setSearchEnabled(!(record.value<quint8>(ListLayoutFlagsB) & NoSearchB));
+    applySearchSettings();
+}
+
+void TableView::applySearchSettings()
+{
+    const ZWQbcflist &record = *m_listRecord;
+    if ((record.value<quint8>(ListLayoutFlagsA) & NoSearchSettingsA)
+        || (record.value<quint8>(ListLayoutFlagsB) & NoSearchB))
+        return;
+    const quint8 flags = record.value<quint8>(ListSearchFlags);
+    const quint8 column = record.value<quint8>(ListSearchColumn);
+    QStringList titles;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        titles.append(m_model->horizontalHeaderItem(i) ? m_model->horizontalHeaderItem(i)->text() : QString());
+    m_caseSensitive = flags & SearchMatchesCase;
+    setSearchMode((flags & SearchFilters) ? Filter : Search);
+    emit sendSearchSettings(titles, flags, column, searchPattern());
+    if (column != 0)
+        emit notifySectionSelectedForSearch(column - 1, true);
 }
 
 void TableView::applySort()
@@ -137,6 +175,8 @@ void TableView::applySort()
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(c, order);
     m_model->sort(c, order);
+    // Hidden rows are kept by position: the sorted rows are filtered again.
+    applyFilter();
 }
 
 void TableView::takeRow(const ZWQobject &row)
@@ -168,8 +208,10 @@ void TableView::takeRow(const ZWQobject &row)
     if (items.isEmpty())
         return;
     m_model->appendRow(items);
+    const int added = m_model->rowCount() - 1;
+    setRowHidden(added, m_searchState == SearchOn && searchMode() == Filter && !rowMatches(added));
     if (row.value<quint8>(RowCurrent) == 1)
-        setCurrentIndex(m_model->index(m_model->rowCount() - 1, 0));
+        QTableView::setCurrentIndex(m_model->index(added, 0));
 }
 
 bool TableView::showContent()
@@ -257,4 +299,207 @@ qint32 TableView::currentRowId() const
 QString TableView::cellText(int row, int column) const
 {
     return m_model->index(row, column).data().toString();
+}
+
+// ---- keyboard moves ----------------------------------------------------------------------------
+
+bool TableView::hasItems() const
+{
+    return m_model->rowCount() > 0;
+}
+
+bool TableView::moveToRow(int row, int step)
+{
+    // Rows the filter hides are passed over.
+    while (row >= 0 && row < m_model->rowCount() && isRowHidden(row))
+        row += step;
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    QTableView::setFocus(Qt::OtherFocusReason);
+    const int column = std::max(0, QTableView::currentIndex().column());
+    QTableView::setCurrentIndex(m_model->index(row, column));
+    return true;
+}
+
+bool TableView::moveToFirst(int flags)
+{
+    if (flags == WithinRow)
+        return false;
+    return moveToRow(0, 1);
+}
+
+bool TableView::moveToLast(int flags)
+{
+    if (flags == WithinRow)
+        return false;
+    return moveToRow(m_model->rowCount() - 1, -1);
+}
+
+bool TableView::moveToNext(int flags)
+{
+    if (flags == WithinRow)
+        return false;
+    return moveToRow(QTableView::currentIndex().row() + 1, 1);
+}
+
+bool TableView::moveToPrevious(int flags)
+{
+    if (flags == WithinRow)
+        return false;
+    const int row = QTableView::currentIndex().row();
+    return row > 0 && moveToRow(row - 1, -1);
+}
+
+void TableView::activateCurrent()
+{
+    const QModelIndex index = QTableView::currentIndex();
+    if (index.isValid())
+        sendListEvent(RowChosen, index.data(RowIdRole).toInt(), index.data().toString(), 0);
+}
+
+void TableView::setCurrentIndex(const QModelIndex &index)
+{
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+// ---- search ------------------------------------------------------------------------------------
+
+QString TableView::searchPattern() const
+{
+    return krsGlobals::readTextField(m_listRecord->getPackage() + ListSearchText, ListSearchTextWidth).trimmed();
+}
+
+int TableView::searchColumn() const
+{
+    return int(m_listRecord->value<quint8>(ListSearchColumn)) - 1;
+}
+
+bool TableView::rowMatches(int row) const
+{
+    if (m_pattern.isEmpty())
+        return true;
+    const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int column = searchColumn();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (column >= 0 && c != column)
+            continue;
+        if (m_model->index(row, c).data().toString().contains(m_pattern, cs))
+            return true;
+    }
+    return false;
+}
+
+void TableView::applyFilter()
+{
+    const bool filtering = m_searchState == SearchOn && searchMode() == Filter;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        setRowHidden(row, filtering && !rowMatches(row));
+}
+
+bool TableView::findMatch(bool forward)
+{
+    if (m_pattern.isEmpty())
+        return false;
+    const int rows = m_model->rowCount();
+    const int start = QTableView::currentIndex().row();
+    for (int step = 1; step <= rows; ++step) {
+        const int row = ((forward ? start + step : start - step) % rows + rows) % rows;
+        if (!isRowHidden(row) && rowMatches(row)) {
+            QTableView::setCurrentIndex(m_model->index(row, std::max(0, searchColumn())));
+            scrollTo(QTableView::currentIndex(), QAbstractItemView::PositionAtCenter);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TableView::processSearchPatternChanged(QString value)
+{
+    if (m_searchState != SearchOn)
+        return;
+    m_pattern = value;
+    applyFilter();
+    findMatch(true);
+    sendSearchInfo();
+}
+
+void TableView::processSearchModeChanged(SearchInterface::SearchMode mode)
+{
+    setSearchMode(mode);
+    m_caseSensitive = m_listRecord->value<quint8>(ListSearchFlags) & SearchMatchesCase;
+    applyFilter();
+}
+
+void TableView::processSearchStateChanged(SearchInterface::SearchState state)
+{
+    m_searchState = state;
+    if (state == SearchOff) {
+        m_pattern.clear();
+        applyFilter();
+    } else if (state == SearchOn) {
+        processSearchModeChanged(searchMode());
+    }
+    sendSearchInfo();
+}
+
+void TableView::processSearchActionTriggered(int evsub)
+{
+    switch (evsub) {
+    case 0:
+        setSearchMode(searchMode() == Filter ? Search : Filter);
+        applyFilter();
+        sendSearchInfo();
+        break;
+    case 1:
+        m_caseSensitive = !m_caseSensitive;
+        applyFilter();
+        sendSearchInfo();
+        findMatch(true);
+        break;
+    case 2:
+        findMatch(true);
+        viewport()->update();
+        break;
+    case 3:
+        findMatch(false);
+        break;
+    default:
+        if (evsub >= 5) {
+            emit notifySectionSelectedForSearch(evsub - 5, true);
+            processHeaderSelectSearchColumn(evsub - 5, true);
+        }
+        break;
+    }
+}
+
+void TableView::processHeaderSelectSearchColumn(int section, bool selected)
+{
+    const int k = selected ? section + 1 : 0;
+    if (k < 0 || k > m_model->columnCount())
+        return;
+    m_listRecord->setValue<quint8>(ListSearchColumn, quint8(k));
+    applyFilter();
+    sendSearchInfo();
+}
+
+void TableView::sendSearchInfo()
+{
+    ZWQbceevent event;
+    event.setValue<quint32>(EventWindow, m_windowId);
+    event.setValue<quint8>(EventSource, ListSource);
+    event.setValue<quint8>(EventKindByte, SearchInfo);
+    event.setValue<quint8>(EventField, quint8(searchColumn() + 1));
+    quint32 flags = 0;
+    if (searchMode() == Filter)
+        flags |= SearchFilters;
+    if (m_caseSensitive)
+        flags |= SearchMatchesCase;
+    if (m_searchState == SearchOn)
+        flags |= SearchIsActive;
+    event.setValue<quint32>(EventSub, flags);
+    krsGlobals::writeTextField(m_pattern, event.getPackage() + EventText, EventTextWidth);
+    bcallTyp buffer;
+    std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
+    emit sendEvent(buffer);
 }

@@ -3,12 +3,15 @@
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
 #include "view/contentwindowbase.h"
+#include "view/itemviewfocusinterface.h"
+#include "view/searchinterface.h"
 
 #include <QTableView>
 
 #include <memory>
 
 class GlobalContext;
+class ItemViewFocusManager;
 class QStandardItemModel;
 class ZWQbcflist;
 class ZWQobject;
@@ -16,7 +19,12 @@ class ZWQobject;
 /// The content widget of a list window: it takes the window's list record (f/8) and its rows
 /// (f/9 between a start and an end record), shows them as a table and sends the list's events:
 /// a row chosen with Return or Enter, a click on a column header and a press of a list button.
-class TableView : public QTableView, public ContentWindowBase
+/// Its own item-view focus manager moves the current row by the key model's functions; the
+/// header's search finds or filters rows by a pattern in one column or all of them.
+class TableView : public QTableView,
+                  public ContentWindowBase,
+                  public SearchInterface,
+                  public ItemViewFocusInterface
 {
     Q_OBJECT
 
@@ -25,6 +33,7 @@ public:
     enum EventKind : quint8 { RowChosen = 1, HeaderClicked = 2, ListButton = 10 };
     static constexpr int MaxColumns = 48;
     static constexpr int RowIdRole = Qt::UserRole + 1;
+    static constexpr quint8 SearchInfo = 5;
 
     /// A list window for the list record (copied; the caller keeps it), with the flag of its
     /// window kind (1 for a list the client fills itself).
@@ -57,6 +66,30 @@ public:
     bool showContent() override;
     void repaintContent(QList<QObject *> *objects = nullptr) override;
 
+    // ItemViewFocusInterface: rows move as a whole, so moves within a row find nothing.
+    bool hasItems() const override;
+    QModelIndex currentIndex() const override { return QTableView::currentIndex(); }
+    bool moveToFirst(int flags) override;
+    bool moveToLast(int flags) override;
+    bool moveToNext(int flags) override;
+    bool moveToPrevious(int flags) override;
+    /// Chooses the current row as Return does.
+    void activateCurrent() override;
+    /// A list window marks no rows by key.
+    void selectAll() override {}
+    /// The current row changes; the selection stays.
+    void setCurrentIndex(const QModelIndex &index) override;
+
+    // SearchInterface
+    QWidget *searchWidget() override { return this; }
+    QString searchPattern() const override;
+    /// Searching column `searchColumn()` (-1: all), matching case, filtering.
+    int searchColumn() const;
+    bool isSearchCaseSensitive() const { return m_caseSensitive; }
+    bool isSearchActive() const { return m_searchState == SearchOn; }
+    /// Rows the filter hides.
+    bool isRowFiltered(int row) const { return isRowHidden(row); }
+
     /// Sends the event of list button `index` (from 0).
     void sendButtonEvent(int index);
 
@@ -69,9 +102,20 @@ public:
     QString cellText(int row, int column) const;
     bool isComplete() const { return m_complete; }
 
+public slots:
+    void processSearchPatternChanged(QString value) override;
+    void processSearchModeChanged(SearchInterface::SearchMode mode) override;
+    void processSearchStateChanged(SearchInterface::SearchState state) override;
+    void processSearchActionTriggered(int evsub) override;
+    /// The header chose (or dropped) a column for searching.
+    void processHeaderSelectSearchColumn(int section, bool selected);
+
 signals:
     void sendEvent(const bcallTyp &event);
     void showIssue(const InteractionModel &issue);
+    void searchPatternChanged(const QString &pattern) override;
+    void sendSearchSettings(QStringList columns, uint flag, uint nr, QString searchText) override;
+    void notifySectionSelectedForSearch(int section, bool selected);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -82,6 +126,12 @@ private:
     void takeRow(const ZWQobject &row);
     void sendListEvent(EventKind kind, qint32 evsub, const QString &text, quint8 mouseButton);
     void headerClicked(int section);
+    bool moveToRow(int row, int step);
+    void applySearchSettings();
+    void applyFilter();
+    bool rowMatches(int row) const;
+    bool findMatch(bool forward);
+    void sendSearchInfo();
 
     uint m_windowId = 0;
     int m_appId = 0;
@@ -93,4 +143,8 @@ private:
     bool m_complete = false;
     bool m_focusSuspended = false;
     bool m_shownOnce = false;
+    ItemViewFocusManager *m_focusManager = nullptr;
+    SearchInterface::SearchState m_searchState = SearchOff;
+    QString m_pattern;
+    bool m_caseSensitive = false;
 };

@@ -1,0 +1,415 @@
+#include "model/treemodel.h"
+
+#include "model/treemodelitemproxy.h"
+#include "records/zwqobject.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+
+#include <QStandardItem>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// bcftree (f/5)
+constexpr int TreeFlags = 8;
+constexpr int TreeSeparator = 9;
+constexpr int TreeMode = 10;
+constexpr int TreeViewFlags = 11;
+constexpr int TreePathMode = 12;
+constexpr int TreeSelectedPath = 88;
+constexpr int TreeSelectedPathWidth = 256;
+constexpr int TreeWindowFunction = 344 + 5;
+constexpr quint8 FileMode = 1;
+constexpr quint8 SeveralColumns = 0x02;
+constexpr quint8 SortByColumn3 = 0x04;
+constexpr quint8 SortByColumn1 = 0x08;
+constexpr quint8 SortByIcon = 0x10;
+constexpr quint8 SortDescending = 0x20;
+// bcstree (s/7)
+constexpr int NodeFlags = 12;
+constexpr int NodeExpand = 13;
+constexpr int NodeLevel = 14;
+constexpr int NodeTime = 314;
+constexpr int NodePermissions = 304;
+constexpr int NodeSize = 331;
+constexpr quint8 SendLocalListing = 0x10;
+// bcctree (c/4)
+constexpr int RequestWindow = 8;
+constexpr int RequestText = 12;
+constexpr int RequestTextAgain = 268;
+constexpr int RequestTextWidth = 256;
+
+QString fieldText(const QByteArray &record, int offset, int width)
+{
+    if (record.size() < offset + width)
+        return QString();
+    return krsGlobals::readTextField(record.constData() + offset, width).trimmed();
+}
+
+} // namespace
+
+TreeModel::TreeModel(uint windowId, int appId, GlobalContext *context, QObject *parent)
+    : QStandardItemModel(parent), m_context(context), m_windowId(windowId), m_appId(appId)
+{
+    setItemPrototype(new TreeModelItemProxy()); // owned by the model
+}
+
+TreeModel::~TreeModel() = default;
+
+TreeModelItemProxy *TreeModel::node(const QModelIndex &index) const
+{
+    return dynamic_cast<TreeModelItemProxy *>(itemFromIndex(index.sibling(index.row(), 0)));
+}
+
+bool TreeModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid() || parent.column() != 0)
+        return QStandardItemModel::hasChildren(parent);
+    if (QStandardItemModel::hasChildren(parent))
+        return true;
+    const TreeModelItemProxy *item = node(parent);
+    return item && item->isNode() && !item->isLeaf();
+}
+
+void TreeModel::log(const QString &text) const
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(m_context->logPrefix(m_appId) + text, krsGlobals::Debug, QString(), -1,
+                                    krsGlobals::NoCode);
+}
+
+bool TreeModel::processIncomingData(ZWQobject *package, QString &error)
+{
+    if (!package)
+        return false;
+    if (package->cmgr() == 'f' && package->cmd() == 5)
+        return applyTreeRecord(*package, error);
+    if (package->cmgr() != 's' || package->cmd() != 7)
+        return false;
+    const QByteArray record(package->getPackage(), package->recordSize());
+    const quint8 flags = quint8(record.at(NodeFlags));
+    if (flags & TreeModelItemProxy::ClearTree) {
+        cleanUp();
+        return true;
+    }
+    if (flags & TreeModelItemProxy::EndOfBatch) {
+        if (!m_pathFollowed)
+            followActualPath(nullptr, false);
+        updateColumns();
+        return true;
+    }
+    if (flags & SendLocalListing) {
+        // Listing the client's own files for the server belongs to local file trees only.
+        error = QStringLiteral("Tree (evnr = ") + QString::number(m_windowId)
+                + QStringLiteral("): lokale Dateiliste wird nicht unterstützt");
+        return false;
+    }
+    QString reason;
+    if (!addNode(record, reason)) {
+        log(reason);
+        error = reason;
+        return false;
+    }
+    if (quint8(record.at(NodeExpand)) == 1)
+        emit expandNode(QModelIndex());
+    return true;
+}
+
+bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
+{
+    m_treeRecord = QByteArray(record.getPackage(), record.recordSize());
+    m_treeRecord.resize(TreeRecordSize);
+    const quint8 function = quint8(m_treeRecord.at(TreeWindowFunction));
+    m_mode = quint8(m_treeRecord.at(TreeMode));
+    m_viewFlags = quint8(m_treeRecord.at(TreeViewFlags));
+    m_pathMode = quint8(m_treeRecord.at(TreePathMode));
+    const QString selected = fieldText(m_treeRecord, TreeSelectedPath, TreeSelectedPathWidth);
+    const quint8 separator = quint8(m_treeRecord.at(TreeSeparator));
+    switch (function) {
+    case 1:
+    case 6:
+    case 8: {
+        m_separator = QChar(separator);
+        if (!selected.isEmpty())
+            log(QStringLiteral("Tree (evnr = ") + QString::number(m_windowId) + QStringLiteral(") set aktText = '")
+                + selected + QLatin1Char('\''));
+        m_pathList = pathListOf(selected);
+        if (m_mode == FileMode) {
+            updateColumns();
+            if (!m_pathList.isEmpty())
+                m_pathList.prepend(QString(m_separator));
+        }
+        if (separator == 0) {
+            error = (m_context ? m_context->tr(226) + QLatin1Char(' ') + m_context->trl(226)
+                               : QStringLiteral("bcftree.tren = 0"));
+            return false;
+        }
+        return true;
+    }
+    case 5: {
+        updateColumns();
+        QString followed = m_pathList.join(m_separator);
+        followed.replace(QStringLiteral("//"), QStringLiteral("/"));
+        if (!selected.isEmpty() && followed != selected) {
+            m_pathFollowed = false;
+            log(QStringLiteral("Tree (evnr = ") + QString::number(m_windowId) + QStringLiteral(") set aktText = '")
+                + selected + QLatin1Char('\''));
+            m_pathList = pathListOf(selected);
+            if (m_mode == FileMode && !m_pathList.isEmpty())
+                m_pathList.prepend(QString(m_separator));
+            m_current = nullptr;
+        }
+        if (m_pathMode == 1) {
+            expandAllBelow(invisibleRootItem());
+        } else if (m_pathMode == 2) {
+            for (int row = 0; row < rowCount(); ++row) {
+                const QModelIndex top = index(row, 0);
+                for (int child = 0; child < QStandardItemModel::rowCount(top); ++child)
+                    emit collapseNode(index(child, 0, top));
+            }
+        }
+        followActualPath(m_current, m_pathMode == 3);
+        return true;
+    }
+    case 2:
+    case 4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList TreeModel::pathListOf(const QString &text) const
+{
+    if (m_separator.isNull())
+        return QStringList();
+    return text.split(m_separator, Qt::SkipEmptyParts);
+}
+
+bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text) const
+{
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        const QStandardItem *child = parent->child(row, 0);
+        if (!child)
+            continue;
+        if (child->data(Qt::DisplayRole).toString() == text || hasTextBelow(child, text))
+            return true;
+    }
+    return false;
+}
+
+bool TreeModel::addNode(const QByteArray &record, QString &error)
+{
+    const bool levelOne = quint8(record.at(NodeLevel)) == 1;
+    auto *item = new TreeModelItemProxy(record, m_separator, levelOne); // owned by the row below
+    QList<QStandardItem *> row{item};
+    if (m_mode == FileMode) {
+        const auto column = [&](int offset, int width, Qt::Alignment alignment) {
+            auto *cell = new TreeModelItemProxy(*item, fieldText(record, offset, width)); // owned by the row
+            cell->setTextAlignment(alignment);
+            row.append(cell);
+        };
+        column(NodeTime, 17, Qt::AlignLeft | Qt::AlignVCenter);
+        column(NodePermissions, 10, Qt::AlignLeft | Qt::AlignVCenter);
+        column(NodeSize, 20, Qt::AlignRight | Qt::AlignVCenter);
+        row.append(new TreeModelItemProxy(*item, QString())); // owned by the row
+    }
+    const bool fileRoot = item->level() == 1 && m_separator == QLatin1Char('/');
+    if (!item->parentPath().isEmpty() && rowCount() > 0 && !fileRoot) {
+        m_highestLevel = std::max(m_highestLevel, item->level());
+        QStandardItem *parent = invisibleRootItem();
+        for (const QString &element : item->parentPathList()) {
+            for (int r = 0; r < parent->rowCount(); ++r) {
+                QStandardItem *child = parent->child(r, 0);
+                if (child && child->data(TreeModelItemProxy::KeyRole).toString() == element) {
+                    parent = child;
+                    break;
+                }
+            }
+        }
+        const QString reason = QStringLiteral(" nicht vorhanden. Element ") + item->key()
+                               + QStringLiteral(" kann nicht zu ") + item->parentPath()
+                               + QStringLiteral(" hinzugefuegt werden");
+        if (parent == invisibleRootItem()) {
+            error = QStringLiteral("TreeModel: Rootelement") + reason;
+            qDeleteAll(row);
+            return false;
+        }
+        auto *parentNode = static_cast<TreeModelItemProxy *>(parent);
+        if (parentNode->fullPath() != item->parentPath()) {
+            error = QStringLiteral("TreeModel: Elternelement") + reason;
+            qDeleteAll(row);
+            return false;
+        }
+        m_paths.insert(item->parentPath(), QPersistentModelIndex(parent->index()));
+        if (hasTextBelow(parent, item->text())) {
+            qDeleteAll(row);
+            return true;
+        }
+        if (parent->rowCount() == 0)
+            emit notifyChildAddedToNode(parent->index());
+        parent->appendRow(row);
+        if (m_pending.removeAll(parentNode->key()) > 0)
+            expandAllBelow(parent);
+        ++m_nodeCount;
+        if (!item->isLeaf())
+            m_paths.insert(item->fullPath(), QPersistentModelIndex(item->index()));
+        return true;
+    }
+    appendRow(row);
+    ++m_nodeCount;
+    m_paths.insert(item->key(), QPersistentModelIndex(item->index()));
+    return true;
+}
+
+void TreeModel::expandAllBelow(QStandardItem *item)
+{
+    if (!item)
+        return;
+    if (item->rowCount() > 0) {
+        if (item != invisibleRootItem())
+            emit expandNode(item->index());
+        for (int row = 0; row < item->rowCount(); ++row)
+            expandAllBelow(item->child(row, 0));
+        return;
+    }
+    auto *leafless = dynamic_cast<TreeModelItemProxy *>(item);
+    if (leafless && leafless->isNode() && !leafless->isLeaf()) {
+        requestData(leafless->textField());
+        markPending(leafless->key());
+        m_paths.insert(leafless->key(), QPersistentModelIndex(leafless->index()));
+    }
+}
+
+void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
+{
+    if (rowCount() == 0 || m_pathList.isEmpty()) {
+        if (rowCount() == 0 && !m_pathList.isEmpty())
+            requestData(m_pathList.first().toUtf8());
+        return;
+    }
+    TreeModelItemProxy *node = start ? start : m_current;
+    if (!node)
+        node = dynamic_cast<TreeModelItemProxy *>(item(0, 0));
+    if (!node)
+        return;
+    int steps = 0;
+    bool stopped = false;
+    while (!stopped && node->level() != 0 && node->level() < m_pathList.size() && steps <= m_highestLevel) {
+        ++steps;
+        const int level = node->level();
+        QString key = node->key();
+        if (key.size() == 2 && key.at(1) == QLatin1Char(':'))
+            key += QLatin1Char('/');
+        if (key != m_pathList.at(level - 1)) {
+            if (level == 1 && node->row() + 1 < rowCount() && !node->parent()) {
+                node = static_cast<TreeModelItemProxy *>(item(node->row() + 1, 0));
+                continue;
+            }
+            break;
+        }
+        if (!node->isLeaf() && node->rowCount() == 0) {
+            requestData(node->textField());
+            stopped = true;
+            break;
+        }
+        TreeModelItemProxy *next = nullptr;
+        for (int r = 0; r < node->rowCount() && !next; ++r) {
+            auto *child = static_cast<TreeModelItemProxy *>(node->child(r, 0));
+            if (child && child->key() == m_pathList.at(level))
+                next = child;
+        }
+        if (!next) {
+            log(QStringLiteral("Element [") + m_pathList.at(level) + QStringLiteral("] aus akttext im Knoten ")
+                + node->fullPath() + QStringLiteral(" nicht gefunden!"));
+            m_pathFollowed = true;
+            stopped = true;
+            break;
+        }
+        emit expandNode(next->index());
+        node = next;
+    }
+    bool expand = false;
+    if (node->level() == m_pathList.size() && node->key() == m_pathList.last()) {
+        m_pathFollowed = true;
+        if (reload || (!node->isLeaf() && node->rowCount() == 0)) {
+            if (reload && node->rowCount() > 0)
+                node->removeRows(0, node->rowCount());
+            requestData(node->textField());
+            expand = true;
+        }
+    }
+    m_current = node;
+    if (expand && !node->isLeaf())
+        emit expandNode(node->index());
+    emit setActualIndex(node->index());
+    if (m_pathFollowed)
+        m_pathList.clear();
+}
+
+void TreeModel::requestData(const QByteArray &textField)
+{
+    log(QStringLiteral("TreeModel::requestData (") + QString::number(m_windowId) + QStringLiteral("): ")
+        + krsGlobals::fromServerBytes(textField.constData(), textField.size()));
+    bcallTyp request;
+    std::memset(request.bytes, 0, sizeof request.bytes);
+    const quint32 size = RequestSize;
+    std::memcpy(request.bytes, &size, sizeof size);
+    request.bytes[4] = 'c';
+    request.bytes[5] = 4;
+    std::memcpy(request.bytes + RequestWindow, &m_windowId, sizeof m_windowId);
+    const int n = std::min<int>(textField.size(), RequestTextWidth);
+    std::memcpy(request.bytes + RequestText, textField.constData(), size_t(n));
+    std::memcpy(request.bytes + RequestTextAgain, textField.constData(), size_t(n));
+    emit sendEvent(request);
+}
+
+void TreeModel::markPending(const QString &key)
+{
+    if (!m_pending.contains(key))
+        m_pending.append(key);
+}
+
+void TreeModel::updateColumns()
+{
+    const bool several = m_viewFlags & SeveralColumns;
+    const bool files = m_separator == QLatin1Char('/');
+    if (m_mode == FileMode)
+        setColumnCount(several ? (files ? 5 : 2) : 1);
+    else
+        setColumnCount(1);
+    const Qt::SortOrder order = (m_viewFlags & SortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (several && files && (m_viewFlags & SortByColumn3)) {
+        sort(3, order);
+    } else if (several && files && (m_viewFlags & SortByColumn1)) {
+        sort(1, order);
+    } else if (m_viewFlags & SortByIcon) {
+        const int role = sortRole();
+        setSortRole(TreeModelItemProxy::IconNameRole);
+        sort(0, order);
+        setSortRole(role);
+    } else {
+        sort(0, order);
+    }
+}
+
+void TreeModel::sort(int column, Qt::SortOrder order)
+{
+    if (columnCount() > 1)
+        m_paths.clear();
+    if (column >= columnCount())
+        return;
+    QStandardItemModel::sort(column, order);
+}
+
+void TreeModel::cleanUp()
+{
+    removeRows(0, rowCount());
+    m_paths.clear();
+    m_nodeCount = 0;
+    m_pathFollowed = false;
+    m_current = nullptr;
+    m_highestLevel = 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "service/globalcontext.h"
+#include "utilitys/interactionmodel.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QStandardItemModel>
+#include <QStringList>
+
+class TreeModelItemProxy;
+class ZWQobject;
+
+/// The nodes of a server tree window. A tree record (f/5) configures the tree and names the
+/// node to select; node records (s/7) are placed under their parents by path. Opening a node
+/// whose children are not known asks the server for them (c/4); at each end of a batch the
+/// path to the selected node is followed one loaded level further.
+class TreeModel : public QStandardItemModel
+{
+    Q_OBJECT
+    Q_PROPERTY(uint widgetId READ widgetId)
+
+public:
+    static constexpr int TreeRecordSize = 3424;
+    static constexpr int RequestSize = 524;
+
+    TreeModel(uint windowId, int appId, GlobalContext *context, QObject *parent);
+    ~TreeModel() override;
+
+    uint widgetId() const { return m_windowId; }
+    /// The tree record's separator of node paths.
+    QChar separator() const { return m_separator; }
+    /// Mode 1 (file paths with detail columns) or 2 (events carry the node's extra text first).
+    quint8 mode() const { return m_mode; }
+    quint8 viewFlags() const { return m_viewFlags; }
+    const QByteArray &treeRecord() const { return m_treeRecord; }
+    /// Nodes inserted since the last clearing.
+    int nodeCount() const { return m_nodeCount; }
+    TreeModelItemProxy *node(const QModelIndex &index) const;
+    /// A node that is no leaf may have children the server has not sent yet.
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    /// Asks the server for the children of the node whose record carries this text field.
+    void requestData(const QByteArray &textField);
+    /// The keys of nodes whose children were asked for and have not come yet.
+    bool isPending(const QString &key) const { return m_pending.contains(key); }
+    void markPending(const QString &key);
+
+public slots:
+    bool processIncomingData(ZWQobject *package, QString &error);
+    void cleanUp();
+
+signals:
+    void showIssue(const InteractionModel &issue);
+    void sendEvent(const bcallTyp &event);
+    void updateItem(const QModelIndex &index);
+    void updateAllItems();
+    void expandNode(const QModelIndex &index);
+    void collapseNode(const QModelIndex &index);
+    void setActualIndex(const QModelIndex &index);
+    void notifyChildAddedToNode(const QModelIndex &index);
+    void showAll();
+
+private:
+    bool applyTreeRecord(const ZWQobject &record, QString &error);
+    bool addNode(const QByteArray &record, QString &error);
+    void followActualPath(TreeModelItemProxy *start, bool reload);
+    void expandAllBelow(QStandardItem *item);
+    void updateColumns();
+    QStringList pathListOf(const QString &text) const;
+    bool hasTextBelow(const QStandardItem *parent, const QString &text) const;
+    void log(const QString &text) const;
+
+    TreeModelItemProxy *m_current = nullptr;
+    GlobalContext *m_context = nullptr;
+    uint m_windowId = 0;
+    int m_appId = 0;
+    QHash<QString, QPersistentModelIndex> m_paths;
+    int m_nodeCount = 0;
+    QStringList m_pathList;
+    bool m_pathFollowed = false;
+    int m_highestLevel = 0;
+    QStringList m_pending;
+    QByteArray m_treeRecord;
+    QChar m_separator;
+    quint8 m_mode = 0;
+    quint8 m_viewFlags = 0;
+    quint8 m_pathMode = 0;
+};

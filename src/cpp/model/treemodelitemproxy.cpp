@@ -1,0 +1,152 @@
+#include "model/treemodelitemproxy.h"
+
+#include "utilitys/krsglobals.h"
+
+namespace {
+
+constexpr int NodeFlags = 12;
+constexpr int NodeLevel = 14;
+constexpr int NodeIcon = 16;
+constexpr int NodeText = 48;
+constexpr int NodeTextWidth = 256;
+constexpr int NodeExtra = 304;
+constexpr int NodeExtraWidth = 512;
+
+QByteArray fieldBytes(const QByteArray &record, int offset, int width)
+{
+    QByteArray bytes = record.mid(offset, width);
+    const int end = bytes.indexOf('\0');
+    return end < 0 ? bytes : bytes.left(end);
+}
+
+} // namespace
+
+TreeModelItemProxy::TreeModelItemProxy()
+{
+    setEditable(false);
+    setDragEnabled(false);
+    setDropEnabled(false);
+}
+
+TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator, bool showFullText)
+    : m_record(record.left(RecordSize)), m_separator(separator)
+{
+    setEditable(false);
+    setDragEnabled(false);
+    setDropEnabled(false);
+    m_record.resize(RecordSize);
+    m_level = quint8(m_record.at(NodeLevel));
+    const QString text =
+        krsGlobals::readTextField(m_record.constData() + NodeText, NodeTextWidth).trimmed();
+    const QString sep(separator);
+    const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
+    const int n = parts.size();
+    if (separator == QLatin1Char('/')) {
+        if (n == 0) {
+            // A path of separators only: the root.
+            m_display = text;
+            m_key = text;
+            m_level = 1;
+        } else {
+            m_display = (m_level == 1 || showFullText) ? text : parts.last();
+            m_key = parts.last();
+            m_parentPath = sep + parts.mid(0, n - 1).join(sep);
+            if (text.startsWith(separator))
+                m_level = n + 1;
+        }
+    } else if (n >= 2) {
+        m_display = parts.at(n - 1);
+        m_key = parts.at(n - 2);
+        m_parentPath = parts.mid(0, n - 2).join(sep);
+        m_firstElement = parts.first();
+    } else if (n == 1) {
+        m_firstElement = parts.first();
+    }
+    m_record[NodeLevel] = char(m_level);
+    setText(m_display);
+    setToolTip(extraText());
+}
+
+TreeModelItemProxy::TreeModelItemProxy(const TreeModelItemProxy &node, const QString &text)
+    : QStandardItem(text), m_record(node.m_record), m_separator(node.m_separator), m_columnItem(true),
+      m_level(node.m_level), m_display(text), m_key(node.m_key), m_parentPath(node.m_parentPath),
+      m_firstElement(node.m_firstElement)
+{
+    setEditable(false);
+    setDragEnabled(false);
+    setDropEnabled(false);
+}
+
+TreeModelItemProxy::~TreeModelItemProxy() = default;
+
+QStandardItem *TreeModelItemProxy::clone() const
+{
+    return new TreeModelItemProxy(); // owned by the model that asked
+}
+
+quint8 TreeModelItemProxy::nodeFlags() const
+{
+    return m_record.size() > NodeFlags ? quint8(m_record.at(NodeFlags)) : 0;
+}
+
+QStringList TreeModelItemProxy::parentPathList() const
+{
+    QStringList list = m_parentPath.split(m_separator, Qt::SkipEmptyParts);
+    if (!m_parentPath.isEmpty() && m_parentPath.startsWith(m_separator))
+        list.prepend(QString(m_separator));
+    return list;
+}
+
+QString TreeModelItemProxy::fullPath() const
+{
+    if (m_parentPath == QString(m_separator))
+        return m_parentPath + m_key;
+    if (!m_parentPath.isEmpty())
+        return m_parentPath + m_separator + m_key;
+    return m_key;
+}
+
+QByteArray TreeModelItemProxy::textField() const
+{
+    return fieldBytes(m_record, NodeText, NodeTextWidth);
+}
+
+QByteArray TreeModelItemProxy::extraField() const
+{
+    return fieldBytes(m_record, NodeExtra, NodeExtraWidth);
+}
+
+QString TreeModelItemProxy::extraText() const
+{
+    if (m_record.size() < NodeExtra + NodeExtraWidth)
+        return QString();
+    return krsGlobals::readTextField(m_record.constData() + NodeExtra, NodeExtraWidth).trimmed();
+}
+
+QVariant TreeModelItemProxy::data(int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_display;
+    case Qt::ToolTipRole:
+        return m_columnItem ? QVariant() : QVariant(extraText());
+    case KeyRole:
+        return m_key;
+    case ParentPathRole:
+        return m_parentPath;
+    case ParentPathListRole:
+        return parentPathList();
+    case FullPathRole:
+        return fullPath();
+    case FirstElementRole:
+        return m_firstElement;
+    case SeparatorRole:
+        return m_separator;
+    case IconNameRole:
+        return m_record.size() >= NodeIcon + 32
+                   ? krsGlobals::readTextField(m_record.constData() + NodeIcon, 32).trimmed()
+                   : QString();
+    default:
+        return QStandardItem::data(role);
+    }
+}

@@ -1,0 +1,568 @@
+#include "view/treeview.h"
+
+#include "engine/dynamiczwstyle.h"
+#include "model/iconcontainer.h"
+#include "model/treemodel.h"
+#include "model/treemodelitemproxy.h"
+#include "records/zwqobject.h"
+#include "utilitys/krsglobals.h"
+#include "view/customheaderbarinterface.h"
+#include "view/itemviewfocusmanager.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstring>
+
+namespace {
+
+// bcftree (f/5)
+constexpr int TreeIconSize = 16;
+constexpr int TreeClosedIcon = 24;
+constexpr int TreeOpenIcon = 56;
+constexpr int TreeIconWidth = 32;
+constexpr int TreeWindowBlock = 344;
+constexpr int TreeWindowFunction = TreeWindowBlock + 5;
+constexpr int TreeWindowButtons = TreeWindowBlock + 680;
+constexpr quint8 ClickToggles = 0x01;
+constexpr quint8 PressAlwaysSends = 0x40;
+constexpr quint8 ExtraTextFirst = 2;
+// bceevent (e/2)
+constexpr int EventSize = 368;
+constexpr int EventWindow = 8;
+constexpr int EventSource = 16;
+constexpr int EventType = 17;
+constexpr int EventWindowAgain = 32;
+constexpr int EventButton = 36;
+constexpr int EventKind = 38;
+constexpr int EventModifiers = 40;
+constexpr int EventX = 80;
+constexpr int EventY = 88;
+constexpr int EventXAgain = 96;
+constexpr int EventYAgain = 104;
+constexpr int EventText = 112;
+constexpr int EventTextWidth = 256;
+constexpr quint8 MouseEvent = 3;
+constexpr quint8 LeftButton = 1;
+constexpr quint8 RightButton = 2;
+const QString WindowName = QStringLiteral("fTree");
+
+quint8 buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+quint8 modifierCode(Qt::KeyboardModifiers modifiers)
+{
+    quint8 code = 0;
+    if (modifiers & Qt::ControlModifier)
+        code |= 1;
+    if (modifiers & Qt::ShiftModifier)
+        code |= 2;
+    if (modifiers & Qt::AltModifier)
+        code |= 4;
+    if (modifiers & Qt::MetaModifier)
+        code |= 16;
+    return code;
+}
+
+template <typename T>
+void put(bcallTyp &event, int offset, T value)
+{
+    std::memcpy(event.bytes + offset, &value, sizeof value);
+}
+
+} // namespace
+
+TreeView::TreeView(uint windowId, int appId, const ZWQobject *treeRecord, GlobalContext *context,
+                   QWidget *parent, int flag)
+    : QTreeView(parent), ContentWindowBase(windowId, appId, context, flag),
+      m_treeRecord(treeRecord ? QByteArray(treeRecord->getPackage(), treeRecord->recordSize()) : QByteArray())
+{
+    m_treeRecord.resize(TreeModel::TreeRecordSize);
+    setObjectName(QStringLiteral("TreeView %1").arg(windowId));
+    m_model = new TreeModel(windowId, appId, context, this); // owned by the view
+    setModel(m_model);
+    connect(m_model, &TreeModel::setActualIndex, this, &TreeView::setActualItem);
+    connect(m_model, &TreeModel::updateItem, this, [this](const QModelIndex &index) { update(index); });
+    connect(m_model, &TreeModel::updateAllItems, viewport(), QOverload<>::of(&QWidget::update));
+    connect(m_model, &TreeModel::notifyChildAddedToNode, this, &TreeView::processNodeHasChildrenNow,
+            Qt::QueuedConnection);
+    connect(m_model, &TreeModel::expandNode, this, &TreeView::processExpandeNode);
+    connect(m_model, &TreeModel::collapseNode, this, &TreeView::processCollapseNode);
+    connect(m_model, &TreeModel::showAll, this, &TreeView::showAll);
+    connect(m_model, &TreeModel::sendEvent, this, &TreeView::sendEvent);
+    connect(m_model, &TreeModel::showIssue, this, &TreeView::showIssue);
+    setAcceptDrops(true);
+    setExpandsOnDoubleClick(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setAutoFillBackground(true);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTreeView::header()->hide();
+    QTreeView::header()->setStretchLastSection(true);
+    setFrameShape(QFrame::NoFrame);
+    if (DynamicZWStyle *style = context ? context->getStyle() : nullptr)
+        setStyle(style);
+    m_focusManager = new ItemViewFocusManager(context, this, this); // owned by the view
+    m_focusManager->setObjectName(QStringLiteral("ItemView FocusManager %1").arg(windowId));
+    setOwnFocusManager(m_focusManager);
+    installEventFilter(m_focusManager);
+    if (context)
+        connect(context, &GlobalContext::notifyModelReceived, this, &TreeView::processModelUpdate,
+                Qt::UniqueConnection);
+    connect(this, &QTreeView::collapsed, this, &TreeView::collapseStateChanged);
+    connect(this, &QTreeView::expanded, this, &TreeView::collapseStateChanged);
+    setVisible(false);
+}
+
+TreeView::~TreeView() = default;
+
+bool TreeView::isFixedSize(Qt::Orientation orientation) const
+{
+    const quint8 flags = quint8(windowPart().size() > WwinPlacementFlags ? windowPart().at(WwinPlacementFlags) : 0);
+    return flags & (orientation == Qt::Vertical ? 0x10 : 0x08);
+}
+
+QString TreeView::closedBranchIconName() const
+{
+    return krsGlobals::readTextField(m_treeRecord.constData() + TreeClosedIcon, TreeIconWidth).trimmed();
+}
+
+QString TreeView::openBranchIconName() const
+{
+    return krsGlobals::readTextField(m_treeRecord.constData() + TreeOpenIcon, TreeIconWidth).trimmed();
+}
+
+TreeModelItemProxy *TreeView::itemFromIndex(const QModelIndex &index) const
+{
+    return m_model->node(index);
+}
+
+TreeModelItemProxy *TreeView::itemAt(const QPoint &point) const
+{
+    return itemFromIndex(indexAt(point));
+}
+
+bool TreeView::showContent()
+{
+    if (!wasShownOnce())
+        updatePreferredWidth();
+    return ContentWindowBase::showContent();
+}
+
+bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
+{
+    if (!package) {
+        errMessage = QStringLiteral("fTree %1: no record").arg(widgetId());
+        return false;
+    }
+    bool result = m_model->processIncomingData(package, errMessage);
+    const char group = package->cmgr();
+    const quint8 number = package->cmd();
+    if (group == 'f' && number == 5) {
+        m_treeRecord = QByteArray(package->getPackage(), package->recordSize());
+        m_treeRecord.resize(TreeModel::TreeRecordSize);
+        const quint8 function = quint8(m_treeRecord.at(TreeWindowFunction));
+        switch (function) {
+        case 1:
+        case 6:
+        case 8:
+            if (IconContainer *icons = context() ? context()->getIconContainer() : nullptr) {
+                const QString requester = krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ")
+                                          + QString::number(widgetId());
+                for (const QString &name : {closedBranchIconName(), openBranchIconName()})
+                    if (!name.isEmpty() && !icons->hasIcon(name))
+                        icons->requestIcon(name, requester);
+            }
+            if (ContentWindowBase::header()) {
+                ContentWindowBase::header()->setWindowRecord(m_treeRecord.constData() + TreeWindowBlock,
+                                                            m_treeRecord.constData() + TreeWindowButtons);
+                connect(ContentWindowBase::header()->headerObject(), SIGNAL(sendEvent(bcallTyp)), this,
+                        SIGNAL(sendEvent(bcallTyp)), Qt::UniqueConnection);
+            }
+            if (function == 6)
+                return result;
+            Q_FALLTHROUGH();
+        case 5: {
+            setWindowRecord(m_treeRecord.constData() + TreeWindowBlock);
+            double size = 0;
+            std::memcpy(&size, m_treeRecord.constData() + TreeIconSize, sizeof size);
+            if (size > 0 && context()) {
+                const int pixels = context()->mmToPixel(size, true);
+                setIconSize(QSize(pixels, pixels));
+            }
+            if (TreeModelItemProxy *first = m_model->node(m_model->index(0, 0)))
+                m_baseLevel = first->level();
+            updatePreferredWidth();
+            emit showWindow();
+            emit makeImportantWindow(widgetId());
+            return true;
+        }
+        case 2:
+        case 7:
+            emit notifyToCloseWindow(widgetId(), function == 7);
+            return true;
+        case 4:
+            emit hideWindow();
+            return true;
+        default:
+            errMessage = context() ? context()->msgFunctionNotImplemented(
+                                         WindowName, widgetId(), QStringLiteral("ftree.wwin.fkt = ")
+                                                                     + QString::number(function))
+                                   : QStringLiteral("ftree.wwin.fkt = ") + QString::number(function);
+            return false;
+        }
+    }
+    if (group == 'g' && number == 3) {
+        if (!ContentWindowBase::header())
+            return result;
+        if (ContentWindowBase::header()->processButtonState(package->getPackage()))
+            return true;
+        errMessage = context() ? context()->msgUnknownElement(WindowName, widgetId(), QStringLiteral("headerButton"),
+                                                              package->value<qint32>(20), QString())
+                               : QStringLiteral("headerButton");
+        return false;
+    }
+    if (group == 'g' && number == 11 && (package->value<quint8>(15) & 0x01)) {
+        if (ContentWindowBase::header())
+            return ContentWindowBase::header()->processHeaderElement(package, errMessage);
+        errMessage = (context() ? context()->trl(283) : QString()) + QStringLiteral(" wwin.wwin.evnr = ")
+                     + QString::number(widgetId());
+        return false;
+    }
+    if (group == 's' && number == 7) {
+        setNeedsRepaint(true);
+        if (package->value<quint8>(12) & TreeModelItemProxy::EndOfBatch) {
+            updatePreferredWidth();
+            return true;
+        }
+        return result;
+    }
+    if (group == 'b' && number == 5) {
+        bool taken = false;
+        processWindowSize(*package, &taken, &errMessage);
+        return taken;
+    }
+    errMessage = context() ? context()->msgGroupNotProcessed(WindowName, widgetId())
+                           : QStringLiteral("fTree %1").arg(widgetId());
+    return false;
+}
+
+// ---- node events -------------------------------------------------------------------------------
+
+int TreeView::textStart(const TreeModelItemProxy *node) const
+{
+    return indentation() * (node->level() - m_baseLevel + 1);
+}
+
+void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 button, quint8 kind,
+                             Qt::KeyboardModifiers modifiers, double x, double y)
+{
+    if (!node)
+        return;
+    bcallTyp event;
+    if (eventFlag || node->isLeaf()) {
+        std::memset(event.bytes, 0, sizeof event.bytes);
+        put<quint32>(event, 0, EventSize);
+        event.bytes[4] = 'e';
+        event.bytes[5] = 2;
+        put<quint32>(event, EventWindow, widgetId());
+        event.bytes[EventSource] = char(TreeSource);
+        event.bytes[EventType] = char(MouseEvent);
+        put<quint32>(event, EventWindowAgain, widgetId());
+        event.bytes[EventButton] = char(button);
+        event.bytes[EventKind] = char(kind);
+        event.bytes[EventModifiers] = char(modifierCode(modifiers));
+        put<double>(event, EventX, x);
+        put<double>(event, EventY, y);
+        put<double>(event, EventXAgain, x);
+        put<double>(event, EventYAgain, y);
+        QByteArray text = node->textField();
+        if (m_model->mode() == ExtraTextFirst) {
+            QByteArray extra = node->extraField();
+            if (extra.size() < 32)
+                extra.append(QByteArray(32 - extra.size(), ' '));
+            text = extra + text;
+        }
+        text.truncate(EventTextWidth);
+        std::memcpy(event.bytes + EventText, text.constData(), size_t(text.size()));
+        eventFlag = true;
+    }
+    if (!node->isLeaf()) {
+        const QModelIndex index = node->index();
+        if (node->rowCount() == 0) {
+            m_model->requestData(node->textField());
+            m_model->markPending(node->key());
+            m_pending = index;
+        } else if (m_model->viewFlags() & ClickToggles) {
+            if (x <= textStart(node))
+                return;
+            if (isExpanded(index)) {
+                collapse(index);
+                return;
+            }
+            expand(index);
+        } else if (!isExpanded(index)) {
+            return;
+        }
+    }
+    if (eventFlag)
+        emit sendEvent(event);
+}
+
+void TreeView::mousePressEvent(QMouseEvent *event)
+{
+    if (ignoresMouse()) {
+        event->ignore();
+        return;
+    }
+    TreeModelItemProxy *node = itemAt(QPoint(indentation(), event->pos().y()));
+    QTreeView::mousePressEvent(event);
+    if (!node)
+        return;
+    const quint8 flags = m_model->viewFlags();
+    const bool eventFlag = (flags & PressAlwaysSends)
+                           || (!(flags & ClickToggles) && event->pos().x() > textStart(node) && node->rowCount() > 0);
+    sendNodeEvent(node, eventFlag, buttonCode(event->button()), Press, event->modifiers(), indentation(),
+                  event->pos().y());
+}
+
+void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (ignoresMouse()) {
+        event->ignore();
+        return;
+    }
+    TreeModelItemProxy *node = itemAt(event->pos());
+    QTreeView::mouseDoubleClickEvent(event);
+    if (!node)
+        return;
+    const bool eventFlag = !(m_model->viewFlags() & ClickToggles) && event->pos().x() > textStart(node);
+    sendNodeEvent(node, eventFlag, buttonCode(event->button()), DoubleClick, event->modifiers(), event->pos().x(),
+                  event->pos().y());
+}
+
+void TreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_resetCursor && event->buttons() == Qt::NoButton) {
+        m_resetCursor = false;
+        if (QWidget *top = window())
+            top->unsetCursor();
+    }
+    if (!ignoresMouse())
+        QTreeView::mouseMoveEvent(event);
+    event->ignore();
+}
+
+void TreeView::leaveEvent(QEvent *event)
+{
+    m_resetCursor = true;
+    QTreeView::leaveEvent(event);
+}
+
+void TreeView::keyPressEvent(QKeyEvent *event)
+{
+    QTreeView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)
+        sendNodeEvent(itemFromIndex(QTreeView::currentIndex()), false, RightButton, Press, Qt::NoModifier, 0, 0);
+}
+
+// ---- keyboard moves ----------------------------------------------------------------------------
+
+bool TreeView::hasItems() const
+{
+    return m_model->rowCount() > 0;
+}
+
+bool TreeView::moveTo(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return false;
+    QTreeView::setFocus(Qt::OtherFocusReason);
+    setCurrentIndex(index);
+    return true;
+}
+
+QModelIndex TreeView::lastVisible(const QModelIndex &index) const
+{
+    QModelIndex last = index;
+    while (last.isValid() && isExpanded(last.sibling(last.row(), 0)) && m_model->rowCount(last.sibling(last.row(), 0)) > 0) {
+        const QModelIndex parent = last.sibling(last.row(), 0);
+        last = m_model->index(m_model->rowCount(parent) - 1, 0, parent);
+    }
+    return last;
+}
+
+bool TreeView::moveToFirst(int flags)
+{
+    const QModelIndex current = QTreeView::currentIndex();
+    if (flags == WithinRow)
+        return current.isValid() && moveTo(current.sibling(current.row(), 0));
+    return moveTo(m_model->index(0, 0));
+}
+
+bool TreeView::moveToLast(int flags)
+{
+    const QModelIndex current = QTreeView::currentIndex();
+    const int lastColumn = m_model->columnCount() - 1;
+    if (flags == WithinRow)
+        return current.isValid() && moveTo(current.sibling(current.row(), lastColumn));
+    const QModelIndex last = lastVisible(m_model->index(m_model->rowCount() - 1, 0));
+    return last.isValid() && moveTo(last.sibling(last.row(), lastColumn));
+}
+
+bool TreeView::moveToNext(int flags)
+{
+    const QModelIndex current = QTreeView::currentIndex();
+    if (!current.isValid())
+        return moveTo(m_model->index(0, 0));
+    const int lastColumn = m_model->columnCount(current.parent()) - 1;
+    if (current.column() < lastColumn && !(flags & ByRows))
+        return moveTo(current.sibling(current.row(), current.column() + 1));
+    const QModelIndex first = current.sibling(current.row(), 0);
+    if (!(flags & WithinRow) && isExpanded(first) && m_model->rowCount(first) > 0)
+        return moveTo(m_model->index(0, 0, first));
+    const QModelIndex sibling = first.sibling(first.row() + 1, 0);
+    if (sibling.isValid())
+        return moveTo(sibling);
+    if (flags & WithinRow)
+        return false;
+    for (QModelIndex ancestor = first.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+        const QModelIndex next = ancestor.sibling(ancestor.row() + 1, 0);
+        if (next.isValid())
+            return moveTo(next);
+    }
+    return false;
+}
+
+bool TreeView::moveToPrevious(int flags)
+{
+    const QModelIndex current = QTreeView::currentIndex();
+    if (!current.isValid())
+        return false;
+    if (current.column() > 0 && !(flags & ByRows))
+        return moveTo(current.sibling(current.row(), current.column() - 1));
+    const QModelIndex first = current.sibling(current.row(), 0);
+    if (first.row() == 0 || (flags & WithinRow)) {
+        if (first.row() == 0 && !(flags & WithinRow) && first.parent().isValid())
+            return moveTo(first.parent());
+        return false;
+    }
+    const QModelIndex last = lastVisible(first.sibling(first.row() - 1, 0));
+    return moveTo(last.sibling(last.row(), m_model->columnCount(last.parent()) - 1));
+}
+
+void TreeView::activateCurrent()
+{
+    TreeModelItemProxy *node = itemFromIndex(QTreeView::currentIndex());
+    if (!node)
+        return;
+    if (node->rowCount() == 0) {
+        sendNodeEvent(node, false, LeftButton, Press, Qt::NoModifier, 0, 0);
+        return;
+    }
+    setExpanded(node->index(), !isExpanded(node->index()));
+}
+
+void TreeView::selectAll()
+{
+    if (m_model->rowCount() == 0 || !selectionModel())
+        return;
+    selectionModel()->select(QItemSelection(m_model->index(0, 0),
+                                            m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1)),
+                             QItemSelectionModel::Select);
+}
+
+void TreeView::setCurrentIndex(const QModelIndex &index)
+{
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+// ---- model signals -----------------------------------------------------------------------------
+
+void TreeView::collapseStateChanged(const QModelIndex &index)
+{
+    if (TreeModelItemProxy *node = itemFromIndex(index))
+        node->setExpandedNode(isExpanded(index.sibling(index.row(), 0)));
+    const int before = columnWidth(0);
+    resizeColumnToContents(index.column());
+    if (columnWidth(0) != before)
+        viewport()->update();
+}
+
+void TreeView::processExpandeNode(const QModelIndex &index)
+{
+    if (index.isValid())
+        expand(index);
+    else
+        expandToDepth(0);
+}
+
+void TreeView::processCollapseNode(const QModelIndex &index)
+{
+    collapse(index);
+}
+
+void TreeView::setActualItem(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    QTreeView::setCurrentIndex(index);
+}
+
+void TreeView::processNodeHasChildrenNow(const QModelIndex &index)
+{
+    if (m_pending.isValid() && QModelIndex(m_pending) == index) {
+        expand(index);
+        m_pending = QPersistentModelIndex();
+    }
+}
+
+void TreeView::showAll()
+{
+    setNeedsRepaint(true);
+    updatePreferredWidth();
+    emit showWindow();
+    emit makeImportantWindow(widgetId());
+}
+
+void TreeView::updatePreferredWidth()
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        resizeColumnToContents(column);
+}
+
+void TreeView::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                                  const QString &name)
+{
+    Q_UNUSED(change)
+    Q_UNUSED(name)
+    switch (type) {
+    case GlobalContext::ClientConfiguration:
+    case GlobalContext::Fonts:
+        updateFont();
+        break;
+    case GlobalContext::Colors:
+        updatePalette();
+        viewport()->update();
+        break;
+    default:
+        break;
+    }
+    emit modelChanged(type);
+}

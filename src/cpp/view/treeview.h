@@ -1,0 +1,104 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "service/globalcontext.h"
+#include "utilitys/interactionmodel.h"
+#include "view/contentwindowbase.h"
+#include "view/itemviewfocusinterface.h"
+
+#include <QByteArray>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+class ItemViewFocusManager;
+class TreeModel;
+class TreeModelItemProxy;
+class ZWQobject;
+
+/// The content widget of a server tree window (f/5 and its node records s/7). Presses, double
+/// clicks, the menu key and activation keys on nodes become e/2 events; opening a node whose
+/// children are not loaded asks the server for them; the path the tree record names is opened
+/// and selected as its levels arrive.
+class TreeView : public QTreeView, public ContentWindowBase, public ItemViewFocusInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint8 TreeSource = 6;
+    enum NodeEventKind : quint8 { Press = 1, DoubleClick = 6 };
+
+    TreeView(uint windowId, int appId, const ZWQobject *treeRecord, GlobalContext *context, QWidget *parent,
+             int flag);
+    ~TreeView() override;
+
+    QObject *object() override { return this; }
+    QWidget *widget() override { return this; }
+    const char *windowRecord() const override { return m_treeRecord.constData(); }
+    QString tabName() const override { return QStringLiteral("tab_ftree"); }
+    bool isFixedSize(Qt::Orientation orientation) const override;
+    bool showContent() override;
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override;
+
+    TreeModel *treeModel() const { return m_model; }
+    /// Icon names of a collapsed and an expanded node that has children.
+    virtual QString closedBranchIconName() const;
+    virtual QString openBranchIconName() const;
+    /// The node at a point of the viewport, or null.
+    TreeModelItemProxy *itemAt(const QPoint &point) const;
+    TreeModelItemProxy *itemFromIndex(const QModelIndex &index) const;
+
+    // ItemViewFocusInterface
+    bool hasItems() const override;
+    QModelIndex currentIndex() const override { return QTreeView::currentIndex(); }
+    bool moveToFirst(int flags) override;
+    bool moveToLast(int flags) override;
+    bool moveToNext(int flags) override;
+    bool moveToPrevious(int flags) override;
+    void activateCurrent() override;
+    /// Selects the top-level rows.
+    void selectAll() override;
+    void setCurrentIndex(const QModelIndex &index) override;
+
+public slots:
+    void collapseStateChanged(const QModelIndex &index);
+    void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                            const QString &name);
+    void processExpandeNode(const QModelIndex &index);
+    void processCollapseNode(const QModelIndex &index);
+    void setActualItem(const QModelIndex &index);
+    void processNodeHasChildrenNow(const QModelIndex &index);
+    void showAll();
+
+signals:
+    void showIssue(const InteractionModel &issue);
+    void sendEvent(const bcallTyp &event);
+    void notifyToCloseWindow(uint windowId, bool removeReference);
+    void hideWindow();
+    void showWindow();
+    void makeImportantWindow(uint windowId);
+    void modelChanged(GlobalContext::ContextModelType type);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    /// Builds and sends the node's event where the node calls for one; loads or toggles a branch.
+    void sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 button, quint8 kind,
+                       Qt::KeyboardModifiers modifiers, double x, double y);
+    bool moveTo(const QModelIndex &index);
+    QModelIndex lastVisible(const QModelIndex &index) const;
+    int textStart(const TreeModelItemProxy *node) const;
+    void updatePreferredWidth();
+    bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
+
+    TreeModel *m_model = nullptr;
+    ItemViewFocusManager *m_focusManager = nullptr;
+    QByteArray m_treeRecord;
+    QPersistentModelIndex m_pending;
+    int m_baseLevel = 0;
+    bool m_resetCursor = true;
+};
