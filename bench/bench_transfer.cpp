@@ -46,29 +46,50 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-bool readAll(int fd, char *data, size_t size)
+// Reads records of the stream, each framed by its own length field, through a buffer as a
+// connection does: a read call per socket buffer, not two per record.
+class RecordReader
 {
-    while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= size_t(got);
-    }
-    return true;
-}
+public:
+    explicit RecordReader(int fd) : m_fd(fd), m_buffer(new char[Capacity]) {}
 
-// One record of the stream, framed by its own length field.
-bool readRecord(int fd, QByteArray &record)
-{
-    quint32 length = 0;
-    if (!readAll(fd, reinterpret_cast<char *>(&length), sizeof length) || length < 8
-        || length > quint32(bcallTyp::Size))
-        return false;
-    record.resize(int(length));
-    std::memcpy(record.data(), &length, sizeof length);
-    return readAll(fd, record.data() + 4, length - 4);
-}
+    bool next(QByteArray &record)
+    {
+        quint32 length = 0;
+        if (!fill(sizeof length))
+            return false;
+        std::memcpy(&length, m_buffer.get() + m_begin, sizeof length);
+        if (length < 8 || length > quint32(bcallTyp::Size) || !fill(length))
+            return false;
+        record = QByteArray(m_buffer.get() + m_begin, int(length));
+        m_begin += length;
+        return true;
+    }
+
+private:
+    static constexpr size_t Capacity = 256 * 1024;
+
+    bool fill(size_t needed)
+    {
+        if (m_end - m_begin >= needed)
+            return true;
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+        while (m_end < needed) {
+            const ssize_t got = ::read(m_fd, m_buffer.get() + m_end, Capacity - m_end);
+            if (got <= 0)
+                return false;
+            m_end += size_t(got);
+        }
+        return true;
+    }
+
+    int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};
 
 void makeFile(const QString &path)
 {
@@ -120,8 +141,9 @@ void finishServer(int fd, pid_t child)
 void servePeer(int fd)
 {
     FileTransferPeer peer(serverFolder());
+    RecordReader reader(fd);
     QByteArray record;
-    while (readRecord(fd, record)) {
+    while (reader.next(record)) {
         for (const QByteArray &reply : peer.receive(record))
             writeAll(fd, reply.constData(), size_t(reply.size()));
         while (peer.hasChunk()) {
@@ -155,8 +177,9 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
     });
     worker.init();
     worker.addTransferTask(TransferTask(direction, local, server, 1, 0, 0, 0, 0));
+    RecordReader reader(fd);
     QByteArray record;
-    while (!done && readRecord(fd, record)) {
+    while (!done && reader.next(record)) {
         const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record.constData());
         if (package)
             worker.processPackage(package.get());

@@ -190,7 +190,8 @@ bool DataTransferWorker::sendRequest()
             put(request, LocalTime,
                 quint32(zwzeitToMinutes(local.lastModified().toSecsSinceEpoch(), nullptr)));
     } else {
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        // Chunks are read straight into the record: a buffer would only copy them once more.
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             const QFile::FileError error = m_file.error();
             const QString text = QStringLiteral("Fehler beim Open lokale Datei:") + m_file.fileName()
                 + QLatin1Char(' ') + m_file.errorString();
@@ -286,8 +287,10 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
         QFile::remove(partName);
     m_file.close();
     m_file.setFileName(partName);
-    // Not in append mode: the data is written at the server's offset, never behind it.
-    if (!m_file.open(QIODevice::ReadWrite)) {
+    // Not in append mode: the data is written at the server's offset, never behind it. Each
+    // chunk reaches the part file as it comes (a cancelled or broken download resumes from
+    // there) without a buffer to flush.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const QString message = QStringLiteral("Can't open ") + partName + QStringLiteral(" to write");
         emit sendMessage(workerText() + message + QStringLiteral(": ") + m_file.errorString(),
                          krsGlobals::Error);
@@ -361,7 +364,8 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
                  m_file.error());
         return;
     }
-    emit updateValue(uint(m_file.size()), true);
+    // The part file ends where the last chunk was written; asking its size would cost a call.
+    emit updateValue(uint(m_file.pos()), true);
     if (!(flags & ChunkLast))
         return;
     if (m_file.pos() != qint64(m_downloadTotal)) {

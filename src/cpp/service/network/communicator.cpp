@@ -453,6 +453,7 @@ void Communicator::processReceivePackage()
 
     // Every complete group is taken, an empty one of just its 12 header bytes included; the
     // header is peeked first so an incomplete group costs no copy.
+    const quint64 firstRecord = m_groups->recordsDispatched();
     while (m_attachCount.load() >= 1 && state() >= Connected && m_socket
            && m_socket->bytesAvailable() >= PackageGroupHeader::Size) {
         char headerBytes[PackageGroupHeader::Size];
@@ -507,6 +508,10 @@ void Communicator::processReceivePackage()
         if (m_groups->processPackageGroup(header, payload) == PackageGroupProcessor::StreamBroken) {
             breakConnection(QAbstractSocket::UnknownSocketError,
                             QStringLiteral("Paketgruppe mit ungültiger Länge empfangen."));
+            return;
+        }
+        if (m_groups->recordsDispatched() - firstRecord >= RecordsPerPass) {
+            QMetaObject::invokeMethod(this, &Communicator::processReceivePackage, Qt::QueuedConnection);
             return;
         }
     }

@@ -52,6 +52,10 @@ public:
     static constexpr int GroupWriteWaitTimeout = 5000;
     // Bytes of commands kept while not connected; more are dropped with one issue.
     static constexpr qint64 MaxWaitingBytes = 16 * 1024 * 1024;
+    // Records one reading pass makes before it lets the thread's events run: the dispatcher in
+    // the same thread hands them on meanwhile, so the program works on the first records while
+    // the rest of a flood is opened.
+    static constexpr quint64 RecordsPerPass = 1024;
 
     Communicator(int applicationNumber, DispatcherInterface *dispatcher, GlobalContext *context);
     ~Communicator() override;

@@ -194,6 +194,7 @@ void PackageGroupProcessor::dispatchRecords()
 {
     if (m_made.empty())
         return;
+    m_recordsDispatched += m_made.size();
     // One hold of the queue lock for the whole group: the thread that empties the queue meets
     // it once per group rather than once per record.
     std::vector<MadeRecord> refused;

@@ -50,6 +50,8 @@ public:
     bool checkHeader(const PackageGroupHeader &header);
     // payload holds the sentLength bytes that followed the header on the stream.
     Result processPackageGroup(const PackageGroupHeader &header, QByteArray &payload);
+    // Records handed to the dispatcher so far, refused ones included.
+    quint64 recordsDispatched() const { return m_recordsDispatched; }
 
 signals:
     void showIssue(InteractionModel issue);
@@ -73,6 +75,7 @@ private:
     // The records of the group being split, not yet dispatched.
     std::vector<MadeRecord> m_made;
     CrypterInterface *m_cipher = nullptr;
+    quint64 m_recordsDispatched = 0;
     std::atomic<DispatcherInterface *> m_dispatcher{nullptr};
     RecordFactory m_factory;
 };
