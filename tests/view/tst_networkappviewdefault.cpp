@@ -122,6 +122,8 @@ private slots:
     void arrangementIsSavedOnceAsOneGroup();
     void routingRefusals_data();
     void routingRefusals();
+    void printRunThatDoesNotStartKeepsThePrintingFlag_data();
+    void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1AndGoesWithItsWindow();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
     void geometryReportIsDebounced();
@@ -311,6 +313,37 @@ void TstNetworkAppViewDefault::routingRefusals()
     QVERIFY(!render(record, &message));
     QVERIFY2(message.contains(expected), qPrintable(message));
     QCOMPARE(view()->windows().size(), windows);
+}
+
+void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::addColumn<bool>("printing"); // another run of the view is going on
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("print run") << quint8(9) << false << QStringLiteral("PrintFrameWidget");
+    QTest::newRow("print run beside another") << quint8(9) << true << QStringLiteral("PrintFrameWidget");
+    QTest::newRow("PDF run beside another") << quint8(16) << true << QStringLiteral("PdfFrameWidget");
+}
+
+// A refused run must neither leave the view marked as printing (a later lost connection would
+// go unasked) nor clear the mark of a run that goes on.
+void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag()
+{
+    QFETCH(quint8, function);
+    QFETCH(bool, printing);
+    QFETCH(QString, expected);
+    QByteArray run = formWindow(40);
+    run[48 + 5] = char(function);
+    view()->setPrinting(printing);
+    QString message;
+    const bool started = render(run, &message);
+    const bool printingAfter = view()->isPrinting();
+    view()->setPrinting(false);
+    QVERIFY(!started);
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QCOMPARE(printingAfter, printing);
+    QVERIFY(!view()->windows().contains(40));
 }
 
 void TstNetworkAppViewDefault::currentWindowFollowsG1AndGoesWithItsWindow()

@@ -642,9 +642,17 @@ bool NetworkAppViewDefault::renderWindow(ZWQobject &record, QString &errMessage)
     case 8:
         return createForm();
     case 9:
-        return refuseMissingClass("PrintFrameWidget", window, errMessage);
-    case 16:
-        return refuseMissingClass("PdfFrameWidget", window, errMessage);
+    case 16: {
+        // From the start of a run a lost connection waits with its question until the run's
+        // window has closed; a run that does not start leaves the flag as other runs set it.
+        const bool printing = isPrinting();
+        setPrinting(true);
+        const bool started = refuseMissingClass(function == 9 ? "PrintFrameWidget" : "PdfFrameWidget", window,
+                                                errMessage);
+        if (!started)
+            setPrinting(printing);
+        return started;
+    }
     default:
         return deliver(window, record, QStringLiteral("Window "), detail, errMessage);
     }
