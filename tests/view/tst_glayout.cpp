@@ -78,6 +78,12 @@ void TstGLayout::kindsMakeTheirInnerLayout_data()
     QTest::addColumn<QString>("innerName");
 
     QTest::newRow("HOR") << 1 << 0 << 1 << QStringLiteral("HOR layout 5");
+    QTest::newRow("HOZ") << 2 << 0 << 2 << QStringLiteral("HOZ layout 5");
+    QTest::newRow("VEZ") << 4 << 0 << 4 << QStringLiteral("VEZ layout 5");
+    QTest::newRow("TBH") << 9 << 0 << 9 << QStringLiteral("TAB layout 5");
+    QTest::newRow("TBV") << 10 << 0 << 10 << QStringLiteral("TAB layout 5");
+    QTest::newRow("GRI") << 13 << 0 << 13 << QStringLiteral("GRI layout 5");
+    QTest::newRow("GRA") << 14 << 0 << 14 << QStringLiteral("GRA layout 5");
     QTest::newRow("VER") << 3 << 0 << 3 << QStringLiteral("VER layout 5");
     QTest::newRow("ABS") << 5 << 0 << 5 << QString();
     QTest::newRow("LIH") << 6 << 0 << 6 << QStringLiteral("LIH layout 5");
@@ -103,8 +109,8 @@ void TstGLayout::kindsMakeTheirInnerLayout()
     auto layout = makeLayout(fields, &result);
     QCOMPARE(result, answer);
     QCOMPARE(int(layout->record().value<quint8>(9)), typAfter);
-    auto *inner = dynamic_cast<InnerLinearLayout *>(layout->innerLayout());
-    QVERIFY(inner);
+    QVERIFY(layout->innerLayout());
+    QWidget *inner = layout->innerLayout()->layoutWidget();
     QCOMPARE(inner->objectName(), innerName);
     // Named after the kind as received.
     QCOMPARE(layout->objectName(),
@@ -499,13 +505,13 @@ void TstGLayout::geometryUpdatesAreCoalesced()
 
 void TstGLayout::removalWithoutInnerLayoutNamesTheLayout()
 {
-    // A tab kind has no inner layout here: forwarding answers nothing and names the layout.
+    // A tab host holds layouts only: a removal of anything else names the layout.
     LayoutFields fields;
     fields.typ = 9;
     fields.layevnr = 6;
     fields.groy = 1;
     auto layout = makeLayout(fields);
-    QVERIFY(!layout->innerLayout());
+    QVERIFY(layout->innerLayout());
     QString log;
     QVERIFY(!layout->removeElement('B', 3, &log));
     QVERIFY(log.endsWith(QStringLiteral(" cmd = B, evsub = 3, glayout.layevnr = 6, wwin.evnr = 500")));

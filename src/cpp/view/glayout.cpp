@@ -17,6 +17,7 @@
 #include "view/innerhozlayout.h"
 #include "view/innervezlayout.h"
 #include "view/innerlinearlayout.h"
+#include "view/innertablayout.h"
 #include "view/layoutrecord.h"
 
 #include <QFontMetrics>
@@ -70,6 +71,7 @@ constexpr quint8 KopfSearch = 0x10;
 constexpr quint8 KlappMask = 0x0F;
 constexpr quint8 KlappOpen = 1;
 constexpr quint8 KlappClosed = 2;
+constexpr quint8 KlappCurrentPage = 0x10;
 constexpr int ButtonRecordSize = 784;
 constexpr int ButtonParlayevnr = 56;
 constexpr float OpenAngle = 180.0f;
@@ -335,6 +337,17 @@ int GLayout::applyLayoutPosition()
             base = new InnerGridLayout(context(), appId(), m_record->getPackage(), this);
         } else if (typ == 14) {
             base = new InnerAbsGridLayout(context(), appId(), m_record->getPackage(), this);
+        }
+        if (isTabKind(typ)) {
+            auto *tabs = new InnerTabLayout(m_record.get(), context(), appId(), this);
+            m_inner = tabs;
+            m_innerWidget = tabs;
+            connect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent);
+            connect(tabs, &InnerTabLayout::sendZwqObject, this, &GLayout::sendZwqObject);
+            connect(tabs, &InnerTabLayout::notifyGeometryUpdated, this,
+                    &GLayout::processNotifyGeometryUpdated);
+            connect(tabs, &InnerTabLayout::makeEnsureVisible, this,
+                    qOverload<QPoint>(&GLayout::processMakeEnsureVisible));
         }
         if (base) {
             base->setOwnerLayout(this);
@@ -845,6 +858,16 @@ void GLayout::saveScrollPositions()
         m_savedHorizontal = m_scrollArea->horizontalScrollBar()->value();
         m_hasSavedHorizontal = true;
     }
+}
+
+bool GLayout::addTabPage(const ZWQglayout &page)
+{
+    auto *tabs = dynamic_cast<InnerTabLayout *>(m_inner);
+    if (!tabs)
+        return false;
+    tabs->addTabPage(page.value<qint32>(Layevnr), page.text(0),
+                     page.value<quint8>(Klapp) & KlappCurrentPage);
+    return true;
 }
 
 bool GLayout::addElement(GElement *element)

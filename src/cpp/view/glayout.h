@@ -58,6 +58,8 @@ public:
     // and a vertical linear layout was made instead, else 0.
     int applyLayoutPosition();
     bool addElement(GElement *element);
+    // Tab kinds: announces a page for the page record (kind 11); false for other kinds.
+    bool addTabPage(const ZWQglayout &page);
     // The main entry for a new available size (pixels, frame included).
     void reorderElements(QSize available, quint16 leadFlags, bool force);
     void setAvailableWidth(double mm, quint16 leadFlags);
