@@ -10,9 +10,13 @@
 #include "view/formpicture.h"
 #include "view/framefocusmanager.h"
 #include "view/gbild.h"
+#include "view/gchart.h"
 #include "view/gfeld.h"
+#include "view/gicon.h"
 #include "view/gknopf.h"
 #include "view/glayout.h"
+#include "view/graf.h"
+#include "view/gsvg.h"
 #include "view/zwqeevent.h"
 
 #include <QDebug>
@@ -1062,6 +1066,24 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
     return true;
 }
 
+namespace {
+
+// Hands the picture to the drawn picture element and lets its layout place it again.
+void showPicture(GLayout *layout, const std::shared_ptr<GElement> &drawn, const QImage &picture)
+{
+    auto *element = dynamic_cast<GBild *>(drawn.get());
+    if (!element)
+        return;
+    element->setImage(picture);
+    element->updateGeometry();
+    if (layout) {
+        layout->processNotifyGeometryUpdated();
+        layout->update();
+    }
+}
+
+} // namespace
+
 bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 {
     const qint32 evsub = record.value<qint32>(ImagePosition + BlockEvsub);
@@ -1086,7 +1108,9 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
     }
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
+    drawElement(layevnr, image->drawn, drawnCopy(record));
     processPictureRequest(layevnr, evsub);
+    showPicture(layoutElement(layevnr), image->drawn, image->image);
     return true;
 }
 
@@ -1120,8 +1144,17 @@ bool FrameWidget::processChartRecord(const ZWQobject &record, QString &errMessag
                                   values ? QStringLiteral("gchartw") : QStringLiteral("gchartt"), -1);
         return false;
     }
-    if (findElement(layevnr, 17, chart))
+    if (Element *element = findElement(layevnr, 17, chart)) {
+        if (auto *drawn = dynamic_cast<GChart *>(element->drawn.get())) {
+            if (values)
+                drawn->addChartw(record);
+            else
+                drawn->addChartt(record);
+            if (GLayout *layout = layoutElement(layevnr))
+                layout->update();
+        }
         return true;
+    }
     const quint8 function = record.value<quint8>(values ? ChartValueFunction : ChartTextFunction);
     errMessage = unknownElementText(QStringLiteral("glayout"), layevnr, QStringLiteral("gchart"),
                                     chart,
@@ -1149,8 +1182,10 @@ bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
     const quint8 function = record.value<quint8>(FunctionByte);
     if (function == 1 || function == 2) {
         if (Element *graph = findLayout(&layevnr) ? findElement(layevnr, 27, evsub) : nullptr) {
-            if (function == 1)
+            if (function == 1) {
                 graph->record = recordBytes(record);
+                drawElement(layevnr, graph->drawn, drawnCopy(record));
+            }
             m_hasCurrentGraph = true;
             m_currentGraphLayout = layevnr;
             m_currentGraph = evsub;
@@ -1176,8 +1211,15 @@ bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
 
 bool FrameWidget::processGraphPart(const ZWQobject &record, QString &errMessage)
 {
-    if (m_hasCurrentGraph && findElement(m_currentGraphLayout, 27, m_currentGraph))
+    if (Element *graph = m_hasCurrentGraph ? findElement(m_currentGraphLayout, 27, m_currentGraph)
+                                           : nullptr) {
+        if (auto *drawn = dynamic_cast<Graf *>(graph->drawn.get())) {
+            drawn->addGrafel(std::make_unique<ZWQbcgrafel>(record.getPackage()));
+            if (GLayout *layout = layoutElement(m_currentGraphLayout))
+                layout->update();
+        }
         return true;
+    }
     errMessage = noLayoutText(QStringLiteral("wwin"), 0,
                               QStringLiteral("grafel.fkt:%1 id:%2")
                                   .arg(record.value<quint8>(FunctionByte), 0, 16)
@@ -1214,8 +1256,16 @@ bool FrameWidget::processSvgData(const ZWQobject &record, QString &errMessage)
                                .arg(kind)
                                .arg(record.value<quint8>(SvgFunction));
     for (const qint32 layevnr : m_layoutOrder) {
-        if (findElement(layevnr, 21, evsub))
+        if (Element *element = findElement(layevnr, 21, evsub)) {
+            auto *drawn = dynamic_cast<GSvg *>(element->drawn.get());
+            if (drawn && !drawn->processSdata(record, &errMessage))
+                return false;
+            if (GLayout *layout = layoutElement(layevnr)) {
+                layout->processNotifyGeometryUpdated();
+                layout->update();
+            }
             return true;
+        }
     }
     errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
                                     QStringLiteral("gsvg"), evsub, detail);
@@ -1650,6 +1700,7 @@ void FrameWidget::pictureRequestFinished(TransferTask task)
         return;
     }
     image->image = picture;
+    showPicture(layoutElement(task.option16), image->drawn, picture);
     if (m_picturesFinished == m_picturesIssued) {
         m_geometryUpdatePending = true;
         refreshAfterChange();
@@ -1664,6 +1715,7 @@ void FrameWidget::pictureRequestFailed(TransferTask task)
     if (!image)
         return;
     image->image = QImage();
+    showPicture(layoutElement(task.option16), image->drawn, QImage());
     if (!m_failedPictures.contains(image->serverName))
         m_failedPictures.append(image->serverName);
     if (m_picturesFinished == m_picturesIssued) {
@@ -1691,6 +1743,18 @@ void FrameWidget::processIconUpdate(const QString &iconName)
         element.loadIconImage();
         button->image = element.image().isNull() ? element.imageIcon().pixmap(32).toImage()
                                                  : element.image();
+    }
+    for (auto layout = m_layouts.begin(); layout != m_layouts.end(); ++layout) {
+        bool changed = false;
+        for (const Element &element : qAsConst(layout->elements)) {
+            auto *icon = dynamic_cast<GIcon *>(element.drawn.get());
+            if (icon && icon->iconName() == iconName) {
+                icon->loadImage();
+                changed = true;
+            }
+        }
+        if (changed && layout->drawn)
+            layout->drawn->update();
     }
     update();
 }

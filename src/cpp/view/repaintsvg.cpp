@@ -1,0 +1,6 @@
+#include "view/repaintsvg.h"
+
+void RepaintSvg::processRepaint()
+{
+    emit update(m_rect);
+}

@@ -1,0 +1,752 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "renderrecords.h"
+
+#include "records/bchcmd.h"
+#include "records/zwqrecords.h"
+#include "view/gbild.h"
+#include "view/gchart.h"
+#include "view/glinie.h"
+#include "view/gpath.h"
+#include "view/graf.h"
+#include "view/gsvg.h"
+#include "view/guhr.h"
+#include "view/repaintsvg.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTime>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double Mm = RenderRecords::Mm;
+
+QByteArray command(char group, int number, int size)
+{
+    QByteArray bytes(size, '\0');
+    bchcmd header;
+    header.lenc = quint32(size);
+    header.cmgr = group;
+    header.cmd = quint8(number);
+    header.toBytes(bytes.data());
+    return bytes;
+}
+
+template <typename T>
+void put(QByteArray &bytes, int offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+void putRgb(QByteArray &bytes, int offset, const QColor &color)
+{
+    put<float>(bytes, offset, float(color.redF()));
+    put<float>(bytes, offset + 4, float(color.greenF()));
+    put<float>(bytes, offset + 8, float(color.blueF()));
+}
+
+// A position block at gpos with a rectangle in whole pixels.
+void putBlock(QByteArray &bytes, int gpos, const QRect &pixels, qint32 evsub = 5)
+{
+    put<qint32>(bytes, gpos + 8, evsub);
+    put<qint32>(bytes, gpos + 12, 77);
+    put<qint32>(bytes, gpos + 16, 3);
+    put<double>(bytes, gpos + 24, pixels.x() * Mm);
+    put<double>(bytes, gpos + 32, pixels.y() * Mm);
+    put<double>(bytes, gpos + 40, pixels.width() * Mm);
+    put<double>(bytes, gpos + 48, pixels.height() * Mm);
+}
+
+QByteArray polyline(const QVector<QPointF> &pixels, const QColor &color, quint8 flags, int count = -1)
+{
+    QByteArray bytes = command('g', 22, 16112);
+    bytes[9] = char(flags);
+    put<float>(bytes, 12, 1.0f);
+    put<qint32>(bytes, 16, count < 0 ? pixels.size() : count);
+    putRgb(bytes, 20, color);
+    put<double>(bytes, 32, 2 * Mm);
+    bytes[56] = 13; // points as drawn
+    for (int i = 0; i < pixels.size() && i < 1000; ++i) {
+        put<double>(bytes, 112 + 16 * i, pixels[i].x() * Mm);
+        put<double>(bytes, 112 + 16 * i + 8, pixels[i].y() * Mm);
+    }
+    return bytes;
+}
+
+struct PathCommand
+{
+    quint8 number;
+    float c[6];
+};
+
+QByteArray pathRecord(const QVector<PathCommand> &commands, const QColor &fill, quint8 drawing,
+                      int count = -1)
+{
+    QByteArray bytes = command('g', 26, 14456);
+    bytes[14] = char(drawing);
+    put<float>(bytes, 24, 1.0f);
+    put<qint32>(bytes, 28, count < 0 ? commands.size() : count);
+    putRgb(bytes, 32, fill);
+    putRgb(bytes, 44, Qt::black);
+    put<double>(bytes, 56, Mm);
+    for (int i = 0; i < commands.size() && i < 512; ++i) {
+        const int at = 120 + 28 * i;
+        bytes[at] = char(commands[i].number);
+        for (int k = 0; k < 6; ++k)
+            put<float>(bytes, at + 4 + 4 * k, float(commands[i].c[k] * Mm));
+    }
+    return bytes;
+}
+
+QByteArray grafRecord(const QRect &pixels)
+{
+    QByteArray bytes = command('g', 27, 72);
+    putBlock(bytes, 16, pixels);
+    return bytes;
+}
+
+// A g/28 sub-element; floats are given in pixels and sent in millimetres where stru converts.
+std::unique_ptr<ZWQbcgrafel> grafel(quint16 typ, quint8 stru, quint8 fkt, qint32 id,
+                                    const std::function<void(QByteArray &)> &fill)
+{
+    QByteArray bytes = command('g', 28, 72);
+    bytes[8] = char(fkt);
+    bytes[9] = char(stru);
+    put<quint16>(bytes, 10, typ);
+    put<qint32>(bytes, 12, id);
+    if (fill)
+        fill(bytes);
+    return std::make_unique<ZWQbcgrafel>(bytes.constData());
+}
+
+std::unique_ptr<ZWQbcgrafel> grafBrush(const QColor &color)
+{
+    return grafel(1, 2, 0, 1, [&](QByteArray &b) {
+        putRgb(b, 20, color);
+        put<float>(b, 32, 1.0f);
+    });
+}
+
+std::unique_ptr<ZWQbcgrafel> grafRect(quint16 typ, const QRectF &pixels, qint32 id = 2)
+{
+    return grafel(typ, 5, 0, id, [&](QByteArray &b) {
+        put<float>(b, 16, float(pixels.x() * Mm));
+        put<float>(b, 20, float(pixels.y() * Mm));
+        put<float>(b, 24, float(pixels.width() * Mm));
+        put<float>(b, 28, float(pixels.height() * Mm));
+    });
+}
+
+std::unique_ptr<ZWQbcgrafel> grafPath(quint8 fkt, quint32 pind, quint8 pathCommand, const QRectF &pixels)
+{
+    return grafel(515, 6, fkt, 0, [&](QByteArray &b) {
+        b[16] = char(pathCommand);
+        put<quint32>(b, 20, pind);
+        put<float>(b, 24, float(pixels.x() * Mm));
+        put<float>(b, 28, float(pixels.y() * Mm));
+        put<float>(b, 32, float(pixels.width() * Mm));
+        put<float>(b, 36, float(pixels.height() * Mm));
+    });
+}
+
+std::unique_ptr<ZWQbcgrafel> grafDrawPath(quint32 index, qint32 id)
+{
+    return grafel(262, 2, 0, id, [&](QByteArray &b) { put<quint32>(b, 20, index); });
+}
+
+QByteArray chartRecord(quint8 kind, const QRect &pixels, double minimum, double maximum, qint16 count,
+                       quint8 axisFlags = 0x01, qint16 legend = 3)
+{
+    QByteArray bytes = command('g', 17, 1760);
+    bytes[9] = char(kind);
+    put<qint16>(bytes, 30, legend);
+    const int axis = kind == 1 ? 48 : 88;
+    bytes[axis] = char(axisFlags);
+    put<qint16>(bytes, axis + 6, count);
+    put<double>(bytes, axis + 24, minimum);
+    put<double>(bytes, axis + 32, maximum);
+    putBlock(bytes, 168, pixels);
+    for (int n = 1; n <= 2 && n < 33; ++n)
+        putRgb(bytes, 176 + 48 * n, n == 1 ? QColor(Qt::red) : QColor(Qt::blue));
+    return bytes;
+}
+
+QByteArray seriesRecord(quint8 number, const QVector<QPair<double, double>> &bars, qint8 color = 1,
+                        int count = -1)
+{
+    QByteArray bytes = command('g', 18, 6432);
+    std::memcpy(bytes.data() + 20, "Row", 3);
+    bytes[29] = char(number);
+    put<quint16>(bytes, 30, quint16(count < 0 ? bars.size() : count));
+    for (int i = 0; i < bars.size() && i < 200; ++i) {
+        bytes[32 + 32 * i] = char(color);
+        put<double>(bytes, 32 + 32 * i + 8, bars[i].first);
+        put<double>(bytes, 32 + 32 * i + 16, bars[i].second);
+    }
+    return bytes;
+}
+
+QByteArray textsRecord(quint8 number, const QStringList &shorts, const QStringList &longs, int count = -1)
+{
+    QByteArray bytes = command('g', 20, 13848);
+    bytes[21] = char(number);
+    put<quint16>(bytes, 22, quint16(count < 0 ? shorts.size() : count));
+    for (int i = 0; i < shorts.size(); ++i) {
+        std::memcpy(bytes.data() + 24 + 288 * i, shorts[i].toLatin1().constData(), size_t(shorts[i].size()));
+        std::memcpy(bytes.data() + 24 + 288 * i + 32, longs[i].toLatin1().constData(), size_t(longs[i].size()));
+    }
+    return bytes;
+}
+
+QByteArray svgRecord(quint8 fkt, quint8 overlay, const QRect &pixels)
+{
+    QByteArray bytes = command('g', 21, 104);
+    bytes[8] = char(fkt);
+    bytes[12] = char(overlay);
+    putBlock(bytes, 24, pixels);
+    return bytes;
+}
+
+ZWQbcsdata svgBlock(quint16 overlay, quint8 flags, const QByteArray &data)
+{
+    QByteArray bytes = command('s', 8, 20 + data.size());
+    put<qint32>(bytes, 12, 5);
+    put<quint16>(bytes, 16, overlay);
+    bytes[18] = 8;
+    bytes[19] = char(flags);
+    std::memcpy(bytes.data() + 20, data.constData(), size_t(data.size()));
+    return ZWQbcsdata(bytes.constData());
+}
+
+QByteArray svgDocument(const QString &body, int width = 40, int height = 40)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"%1\" height=\"%2\">%3</svg>")
+        .arg(width)
+        .arg(height)
+        .arg(body)
+        .toUtf8();
+}
+
+QByteArray clockRecord(quint8 kind, const QRect &pixels, const QString &caption = QString())
+{
+    QByteArray bytes = command('g', 19, 136);
+    bytes[8] = char(kind);
+    putBlock(bytes, 48, pixels);
+    std::memcpy(bytes.data() + 104, caption.toUtf8().constData(), size_t(caption.toUtf8().size()));
+    return bytes;
+}
+
+// Applies, places at the block's position and paints the element as its layout does.
+QImage paintElement(GElement &element, GlobalContext *context, QSize size = QSize(200, 150),
+                    const std::function<void()> &beforePaint = {})
+{
+    element.applyRecord();
+    element.applyPosition();
+    double x = element.gpos()->x;
+    double y = element.gpos()->y;
+    element.updatePosition(&x, &y);
+    if (beforePaint)
+        beforePaint();
+    QImage image = RenderRecords::transparentImage(size.width(), size.height());
+    QPainter painter(&image);
+    element.paint(&painter, context->getRenderer(), false, 0, 0, QString());
+    painter.end();
+    return image;
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40 && a.alpha() > 200;
+}
+
+QString artefactFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+class TstDrawnElements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void elementsPaint_data();
+    void elementsPaint();
+    void hostileRecordsStayBounded_data();
+    void hostileRecordsStayBounded();
+    void pictureFitScalesFromTheOriginal();
+    void compositeRestoresNoMoreThanItSaved();
+    void compositeReportsPathFaults();
+    void svgTakesOnlySelfContainedDocuments_data();
+    void svgTakesOnlySelfContainedDocuments();
+    void svgBlocksCollectAndCap();
+    void clockHandsShowTheTime();
+    void contactSheet();
+
+private:
+    std::unique_ptr<GElement> make(const QString &kind);
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+};
+
+void TstDrawnElements::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, Mm, Mm);
+    m_context->loadModels();
+    QVERIFY(m_context->getRenderer());
+}
+
+std::unique_ptr<GElement> TstDrawnElements::make(const QString &kind)
+{
+    if (kind == "polyline") {
+        const QByteArray bytes =
+            polyline({{20, 20}, {120, 20}, {120, 100}, {20, 100}, {20, 20}}, Qt::red, 0x08);
+        return std::make_unique<GLinie>(bytes.constData(), m_context, 1);
+    }
+    if (kind == "path") {
+        const QByteArray bytes = pathRecord({{21, {30, 30, 60, 40, 0, 0}}, {20, {100, 30, 40, 40, 0, 0}}},
+                                            Qt::green, 0x03);
+        return std::make_unique<GPath>(bytes.constData(), m_context, 1);
+    }
+    if (kind == "composite") {
+        const QByteArray bytes = grafRecord(QRect(0, 0, 160, 120));
+        auto graf = std::make_unique<Graf>(bytes.constData(), m_context, 1);
+        graf->addGrafel(grafBrush(Qt::blue));
+        graf->addGrafel(grafRect(257, QRectF(10, 10, 50, 40)));
+        graf->addGrafel(grafPath(0, 0, 20, QRectF(80, 20, 50, 50)));
+        graf->addGrafel(grafBrush(Qt::yellow));
+        graf->addGrafel(grafDrawPath(0, 9));
+        return graf;
+    }
+    if (kind == "row chart" || kind == "column chart") {
+        const bool row = kind == "row chart";
+        const QByteArray bytes = chartRecord(row ? 1 : 0, QRect(0, 0, 180, 120), 0, 10, 2, row ? 0x61 : 0x41);
+        auto chart = std::make_unique<GChart>(bytes.constData(), m_context, 1);
+        const QByteArray first = seriesRecord(0, {{1, 6}}, 1);
+        const QByteArray second = seriesRecord(1, {{3, 9}}, 2);
+        const QByteArray texts = textsRecord(0, {"A"}, {"first bar"});
+        chart->addChartw(ZWQbcgchartw(first.constData()));
+        chart->addChartw(ZWQbcgchartw(second.constData()));
+        chart->addChartt(ZWQbcgchartt(texts.constData()));
+        return chart;
+    }
+    if (kind == "svg") {
+        const QByteArray bytes = svgRecord(0, 1, QRect(20, 20, 80, 80));
+        return std::make_unique<GSvg>(bytes.constData(), m_context, 1);
+    }
+    if (kind == "clock") {
+        const QByteArray bytes = clockRecord(3, QRect(10, 10, 120, 120));
+        return std::make_unique<GUhr>(bytes.constData(), m_context, 1);
+    }
+    if (kind == "picture") {
+        QByteArray bytes = command('g', 15, 344);
+        putBlock(bytes, 32, QRect(30, 20, 0, 0));
+        return std::make_unique<GBild>(bytes.constData(), m_context, 1);
+    }
+    return nullptr;
+}
+
+void TstDrawnElements::elementsPaint_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QColor>("color");   // invalid: any opaque paint
+    QTest::addColumn<QPoint>("outside"); // left untouched
+    QTest::newRow("filled polyline") << "polyline" << QPoint(70, 60) << QColor(Qt::red) << QPoint(150, 130);
+    QTest::newRow("path rectangle and ellipse") << "path" << QPoint(60, 50) << QColor(Qt::green) << QPoint(180, 140);
+    QTest::newRow("path ellipse") << "path" << QPoint(120, 50) << QColor(Qt::green) << QPoint(101, 31);
+    QTest::newRow("composite rectangle") << "composite" << QPoint(35, 30) << QColor(Qt::blue) << QPoint(70, 100);
+    QTest::newRow("composite stored path") << "composite" << QPoint(105, 45) << QColor(Qt::yellow) << QPoint(150, 110);
+    QTest::newRow("row chart bar in legend colour 1") << "row chart" << QPoint(60, 80) << QColor(Qt::red) << QPoint(190, 140);
+    QTest::newRow("clock face") << "clock" << QPoint(70, 40) << QColor() << QPoint(150, 140);
+    QTest::newRow("picture") << "picture" << QPoint(40, 30) << QColor(Qt::cyan) << QPoint(10, 10);
+}
+
+void TstDrawnElements::elementsPaint()
+{
+    QFETCH(QString, kind);
+    QFETCH(QPoint, inside);
+    QFETCH(QColor, color);
+    QFETCH(QPoint, outside);
+    std::unique_ptr<GElement> element = make(kind);
+    QVERIFY(element);
+    if (auto *picture = dynamic_cast<GBild *>(element.get())) {
+        QImage cyan(40, 30, QImage::Format_ARGB32);
+        cyan.fill(Qt::cyan);
+        picture->setImage(cyan);
+    }
+    const QImage image = paintElement(*element, m_context);
+    const QColor painted = image.pixelColor(inside);
+    if (color.isValid())
+        QVERIFY2(near(painted, color), qPrintable(painted.name(QColor::HexArgb)));
+    else
+        QVERIFY2(painted.alpha() > 200, qPrintable(painted.name(QColor::HexArgb)));
+    QCOMPARE(image.pixelColor(outside).alpha(), 0);
+}
+
+void TstDrawnElements::hostileRecordsStayBounded_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("polyline count beyond the record") << "polyline count";
+    QTest::newRow("polyline negative count") << "polyline negative";
+    QTest::newRow("polyline points not numbers") << "polyline nan";
+    QTest::newRow("path count beyond the record") << "path count";
+    QTest::newRow("path infinite angles and huge text") << "path hostile";
+    QTest::newRow("chart maximum equals minimum") << "chart flat";
+    QTest::newRow("chart without series") << "chart empty";
+    QTest::newRow("column chart without columns") << "column none";
+    QTest::newRow("chart tick range of 1e300") << "chart ticks";
+    QTest::newRow("chart counts beyond the records") << "chart counts";
+    QTest::newRow("chart bars not numbers") << "chart nan";
+    QTest::newRow("truncated chart record") << "chart truncated";
+    QTest::newRow("composite self-adding path") << "composite doubling";
+    QTest::newRow("composite huge pen and scale 0") << "composite pen";
+    QTest::newRow("picture of 1e9 mm in fit width") << "picture huge";
+}
+
+void TstDrawnElements::hostileRecordsStayBounded()
+{
+    QFETCH(QString, what);
+    std::unique_ptr<GElement> element;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (what.startsWith("polyline")) {
+        QVector<QPointF> points = {{10, 10}, {50, 50}, {90, 10}};
+        int count = what == "polyline count" ? 1 << 30 : what == "polyline negative" ? -7 : -1;
+        if (what == "polyline nan")
+            points[1] = QPointF(nan, nan);
+        const QByteArray bytes = polyline(points, Qt::red, 0x00, count);
+        auto line = std::make_unique<GLinie>(bytes.constData(), m_context, 1);
+        QVERIFY(line->pointCount() >= 0 && line->pointCount() <= GLinie::MaxPoints);
+        element = std::move(line);
+    } else if (what == "path count") {
+        const QByteArray bytes = pathRecord({{21, {10, 10, 20, 20, 0, 0}}}, Qt::green, 0x02, 99999);
+        auto path = std::make_unique<GPath>(bytes.constData(), m_context, 1);
+        QCOMPARE(path->commandCount(), GPath::MaxCommands);
+        element = std::move(path);
+    } else if (what == "path hostile") {
+        const float inf = std::numeric_limits<float>::infinity();
+        QByteArray bytes = pathRecord({{11, {10, 10, 40, 40, inf, 1e30f}}, {22, {10, 10, 1e9f, 0, 0, 0}},
+                                       {13, {1, 2, 3, 4, inf, 5}}},
+                                      Qt::green, 0x03);
+        element = std::make_unique<GPath>(bytes.constData(), m_context, 1);
+    } else if (what.startsWith("chart") || what == "column none") {
+        QByteArray bytes;
+        if (what == "chart flat")
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), 50, 50, 2);
+        else if (what == "chart empty")
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), 0, 100, 3);
+        else if (what == "column none")
+            bytes = chartRecord(0, QRect(0, 0, 100, 80), 0, 100, 0);
+        else if (what == "chart ticks")
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), -1e300, 1e300, 32767);
+        else if (what == "chart counts")
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), 0, 10, 2, 0x61, 30000);
+        else if (what == "chart nan")
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), nan, 10, 2);
+        else
+            bytes = chartRecord(1, QRect(0, 0, 100, 80), 0, 10, 2).left(100);
+        if (what == "chart truncated") {
+            put<quint32>(bytes, 0, 100);
+            bytes.append(QByteArray(1760 - bytes.size(), '\x7f'));
+        }
+        auto chart = std::make_unique<GChart>(bytes.constData(), m_context, 1);
+        QVERIFY(chart->tickCount(1) <= GChart::MaxTicks);
+        if (what != "chart empty") {
+            QByteArray series = seriesRecord(0, {{1, 5}, {nan, 3}, {-1e308, 1e308}}, 5,
+                                             what == "chart counts" ? 65535 : -1);
+            QByteArray texts = textsRecord(0, {"x"}, {"y"}, what == "chart counts" ? 65535 : -1);
+            chart->addChartw(ZWQbcgchartw(series.constData()));
+            chart->addChartt(ZWQbcgchartt(texts.constData()));
+        }
+        element = std::move(chart);
+    } else if (what == "composite doubling") {
+        const QByteArray bytes = grafRecord(QRect(0, 0, 100, 100));
+        auto graf = std::make_unique<Graf>(bytes.constData(), m_context, 1);
+        graf->addGrafel(grafPath(0, 0, 21, QRectF(0, 0, 10, 10)));
+        for (int i = 0; i < 40; ++i) {
+            graf->addGrafel(grafPath(2, 0, 101, QRectF()));
+        }
+        QVERIFY(graf->storedPath(0)->elementCount() <= 2 * 100000 + 10);
+        graf->addGrafel(grafDrawPath(0, 1));
+        element = std::move(graf);
+    } else if (what == "composite pen") {
+        const QByteArray bytes = grafRecord(QRect(0, 0, 100, 100));
+        auto graf = std::make_unique<Graf>(bytes.constData(), m_context, 1);
+        graf->addGrafel(grafel(3, 2, 0, 1, [](QByteArray &b) {
+            put<float>(b, 32, 1.0f);
+            put<float>(b, 36, 3e9f);
+        }));
+        graf->addGrafel(grafel(773, 2, 0, 2, [](QByteArray &b) { put<float>(b, 32, 0.0f); }));
+        graf->addGrafel(grafRect(258, QRectF(0, 0, 50, 50)));
+        element = std::move(graf);
+    } else if (what == "picture huge") {
+        QByteArray bytes = command('g', 15, 344);
+        bytes[11] = 1;
+        putBlock(bytes, 32, QRect(0, 0, 10, 10));
+        put<double>(bytes, 32 + 40, 1e9);
+        auto picture = std::make_unique<GBild>(bytes.constData(), m_context, 1);
+        QImage source(64, 32, QImage::Format_ARGB32);
+        source.fill(Qt::red);
+        picture->setImage(source);
+        element = std::move(picture);
+    }
+    QVERIFY(element);
+    paintElement(*element, m_context);
+    QVERIFY(!element->describe().isEmpty());
+}
+
+void TstDrawnElements::pictureFitScalesFromTheOriginal()
+{
+    QByteArray bytes = command('g', 15, 344);
+    bytes[11] = 1; // fit to width
+    putBlock(bytes, 32, QRect(0, 0, 40, 10));
+    GBild picture(bytes.constData(), m_context, 1);
+    QImage source(100, 50, QImage::Format_ARGB32);
+    source.fill(Qt::red);
+    picture.setImage(source);
+    picture.applyRecord();
+    picture.applyPosition();
+    QCOMPARE(picture.shownImage().size(), QSize(40, 20));
+    QCOMPARE(picture.gpos()->height, 20 * Mm);
+    // A wider element later: scaled again from the 100 x 50 picture, not from the 40 x 20 one.
+    picture.gpos()->width = 80 * Mm;
+    picture.updateGeometry();
+    QCOMPARE(picture.image().size(), QSize(100, 50));
+    QCOMPARE(picture.shownImage().size(), QSize(80, 40));
+    // Fit mode 1 without a width falls back to the natural size.
+    QByteArray natural = command('g', 15, 344);
+    natural[11] = 1;
+    GBild fallBack(natural.constData(), m_context, 1);
+    fallBack.applyRecord();
+    QCOMPARE(fallBack.fitMode(), quint8(0));
+    double w = 0;
+    double h = 0;
+    fallBack.logicalSize(&w, &h, 1);
+    QCOMPARE(w, 5.0);
+}
+
+void TstDrawnElements::compositeRestoresNoMoreThanItSaved()
+{
+    const QByteArray bytes = grafRecord(QRect(0, 0, 100, 100));
+    Graf graf(bytes.constData(), m_context, 1);
+    graf.addGrafel(grafel(769, 2, 0, 1, {}));
+    graf.addGrafel(grafel(770, 2, 0, 2, {}));
+    graf.addGrafel(grafel(770, 2, 0, 3, {}));
+    graf.addGrafel(grafel(770, 2, 0, 4, {}));
+    graf.addGrafel(grafel(772, 2, 0, 5, [](QByteArray &b) {
+        put<float>(b, 24, 30.0f);
+        put<float>(b, 28, 30.0f);
+    }));
+    QCOMPARE(graf.elementCount(), 5);
+    QImage image = RenderRecords::transparentImage(50, 50);
+    QPainter painter(&image);
+    painter.save();
+    painter.translate(7, 9);
+    graf.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    QCOMPARE(painter.transform(), QTransform::fromTranslate(7, 9));
+    painter.restore();
+    QCOMPARE(painter.transform(), QTransform());
+}
+
+void TstDrawnElements::compositeReportsPathFaults()
+{
+    QSignalSpy issues(m_context, &GlobalContext::showIssue);
+    const QByteArray bytes = grafRecord(QRect(0, 0, 100, 100));
+    Graf graf(bytes.constData(), m_context, 1);
+    const auto lastNumber = [&issues]() {
+        const auto issue = issues.takeLast().at(0).value<InteractionModel>();
+        const QString text = issue.getText();
+        const int open = text.indexOf(QLatin1Char('['));
+        return text.mid(open + 1, text.indexOf(QLatin1Char(']')) - open - 1).toInt();
+    };
+    graf.addGrafel(grafPath(0, 0, 21, QRectF(0, 0, 10, 10)));
+    QCOMPARE(graf.pathCount(), 1);
+    QCOMPARE(issues.count(), 0);
+    graf.addGrafel(grafPath(0, 0, 21, QRectF(0, 0, 10, 10)));
+    QCOMPARE(lastNumber(), 291);
+    graf.addGrafel(grafPath(0, 2, 21, QRectF(0, 0, 10, 10)));
+    QCOMPARE(lastNumber(), 294);
+    graf.addGrafel(grafPath(2, 0, 10, QRectF(40, 40, 0, 0)));
+    QCOMPARE(issues.count(), 0);
+    QVERIFY(graf.storedPath(0)->elementCount() > 5);
+    graf.addGrafel(grafPath(1, 5, 10, QRectF()));
+    QCOMPARE(lastNumber(), 247);
+    graf.addGrafel(grafPath(0, 1, 77, QRectF()));
+    QCOMPARE(lastNumber(), 292);
+    graf.addGrafel(grafel(257, 7, 0, 3, {}));
+    QCOMPARE(lastNumber(), 293);
+    graf.addGrafel(grafel(257, 2, 1, 99, {}));
+    QCOMPARE(lastNumber(), 298);
+    graf.addGrafel(grafel(257, 2, 2, 99, {}));
+    QCOMPARE(lastNumber(), 299);
+    // A path never created: reported once however often the graphic is painted.
+    graf.addGrafel(grafDrawPath(8, 42));
+    issues.clear();
+    for (int i = 0; i < 3; ++i)
+        paintElement(graf, m_context);
+    QCOMPARE(issues.count(), 1);
+    QCOMPARE(lastNumber(), 295);
+}
+
+void TstDrawnElements::svgTakesOnlySelfContainedDocuments_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("plain shapes") << svgDocument("<rect width=\"10\" height=\"10\" fill=\"red\"/>") << true;
+    QTest::newRow("fragment reference and gradient url")
+        << svgDocument("<defs><linearGradient id=\"g\"/></defs><use xlink:href=\"#g\"/>"
+                       "<rect fill=\"url(#g)\" width=\"5\" height=\"5\"/>")
+        << true;
+    QTest::newRow("embedded data picture")
+        << svgDocument("<image xlink:href=\"data:image/png;base64,AAAA\" width=\"1\" height=\"1\"/>") << true;
+    QTest::newRow("local file picture")
+        << svgDocument("<image xlink:href=\"/etc/passwd\" width=\"1\" height=\"1\"/>") << false;
+    QTest::newRow("file url in a style")
+        << svgDocument("<rect style=\"fill:url(file:///tmp/x.svg#p)\" width=\"5\" height=\"5\"/>") << false;
+    QTest::newRow("remote href without namespace")
+        << svgDocument("<a href=\"http://example.invalid/\"><rect width=\"1\" height=\"1\"/></a>") << false;
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&e;</text></svg>")
+        << false;
+    QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00\x00\x00", 6) << false;
+    QTest::newRow("style sheet import")
+        << svgDocument("<style>@import 'other.css';</style>") << false;
+}
+
+void TstDrawnElements::svgTakesOnlySelfContainedDocuments()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, taken);
+    const QByteArray record = svgRecord(0, 1, QRect(0, 0, 40, 40));
+    GSvg svg(record.constData(), m_context, 1);
+    svg.applyRecord();
+    svg.applyPosition();
+    QString log;
+    QCOMPARE(svg.processSdata(svgBlock(1, 0x05, document), &log), taken);
+    QCOMPARE(svg.isOverlayLoaded(1), taken);
+    QCOMPARE(log.isEmpty(), taken);
+    paintElement(svg, m_context);
+}
+
+void TstDrawnElements::svgBlocksCollectAndCap()
+{
+    const QByteArray record = svgRecord(0, 1, QRect(20, 20, 80, 80));
+    GSvg svg(record.constData(), m_context, 1);
+    const QImage blank = paintElement(svg, m_context);
+    QCOMPARE(blank.pixelColor(60, 60).alpha(), 0);
+    const QByteArray document = svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>");
+    const int third = document.size() / 3;
+    QString log;
+    QVERIFY(svg.processSdata(svgBlock(1, 0x01, document.left(third)), &log));
+    QVERIFY(svg.processSdata(svgBlock(1, 0x00, document.mid(third, third)), &log));
+    QVERIFY(!svg.isOverlayLoaded(1));
+    QVERIFY(svg.processSdata(svgBlock(1, 0x04, document.mid(2 * third)), &log));
+    QVERIFY(svg.isOverlayLoaded(1));
+    QVERIFY(!svg.processSdata(svgBlock(9, 0x05, document), &log));
+    QVERIFY(log.contains("sdata.anz(ovlnr)= 9"));
+    double x = svg.gpos()->x;
+    double y = svg.gpos()->y;
+    svg.updatePosition(&x, &y);
+    QImage image = RenderRecords::transparentImage(200, 150);
+    QPainter painter(&image);
+    svg.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    painter.end();
+    QVERIFY(near(image.pixelColor(60, 60), QColor(Qt::magenta)));
+    QVERIFY(svg.repainter());
+
+    // A document that keeps coming is cut off at the cap and never shown.
+    const QByteArray chunk(16000, ' ');
+    bool refused = false;
+    QVERIFY(svg.processSdata(svgBlock(1, 0x01, "<svg xmlns=\"http://www.w3.org/2000/svg\">"), &log));
+    for (int i = 0; i <= GSvg::MaxDocumentBytes / chunk.size() + 1 && !refused; ++i)
+        refused = !svg.processSdata(svgBlock(1, 0x00, chunk), &log);
+    QVERIFY(refused);
+    QVERIFY(svg.processSdata(svgBlock(1, 0x04, "</svg>"), &log));
+    QVERIFY(!svg.isOverlayLoaded(1));
+}
+
+void TstDrawnElements::clockHandsShowTheTime()
+{
+    const QByteArray bytes = clockRecord(3, QRect(0, 0, 100, 100));
+    GUhr clock(bytes.constData(), m_context, 1);
+    clock.applyRecord();
+    clock.applyPosition();
+    double x = 0;
+    double y = 0;
+    clock.updatePosition(&x, &y);
+    QVERIFY(clock.repainter());
+    const QRectF face = clock.faceRect();
+    QVERIFY(face.width() > 40);
+    QCOMPARE(face.width(), face.height());
+    const QPointF centre = face.center();
+    QImage image = RenderRecords::transparentImage(110, 110);
+    QPainter painter(&image);
+    clock.paintAt(&painter, nullptr, QTime(3, 0, 0));
+    painter.end();
+    const QColor hands = clock.color(4);
+    const QColor second = clock.color(0);
+    // The hour hand points right, the minute and second hands up.
+    QVERIFY(near(image.pixelColor(int(centre.x() + face.width() / 4), int(centre.y())), hands));
+    const QColor up = image.pixelColor(int(centre.x()), int(centre.y() - face.width() / 4));
+    QVERIFY2(near(up, second) || near(up, hands), qPrintable(up.name()));
+    // Kind 1 shows seconds, kind 0 minutes, other kinds no time.
+    for (const auto &kind : {qMakePair(1, QStringLiteral("hh:mm:ss")), qMakePair(0, QStringLiteral("hh:mm")),
+                             qMakePair(2, QString())}) {
+        const QByteArray digital = clockRecord(quint8(kind.first), QRect(0, 0, 0, 0), QStringLiteral("Zeit"));
+        GUhr element(digital.constData(), m_context, 1);
+        element.applyRecord();
+        QCOMPARE(element.timeFormat(), kind.second);
+    }
+}
+
+void TstDrawnElements::contactSheet()
+{
+    const QStringList kinds = {"polyline", "path", "composite", "row chart", "column chart", "svg", "clock"};
+    const QSize cell(200, 150);
+    QImage sheet(cell.width() * 4, cell.height() * 2, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < kinds.size(); ++i) {
+        std::unique_ptr<GElement> element = make(kinds.at(i));
+        GSvg *svg = dynamic_cast<GSvg *>(element.get());
+        const QImage image = paintElement(*element, m_context, cell, [&]() {
+            if (!svg)
+                return;
+            QString log;
+            QVERIFY(svg->processSdata(
+                svgBlock(1, 0x05,
+                         svgDocument("<circle cx=\"20\" cy=\"20\" r=\"18\" fill=\"orange\"/>"
+                                     "<path d=\"M5 20 L35 20\" stroke=\"black\"/>")),
+                &log));
+            double x = svg->gpos()->x;
+            double y = svg->gpos()->y;
+            svg->updatePosition(&x, &y);
+        });
+        QVERIFY2(!RenderRecords::paintedArea(image).isEmpty(), qPrintable(kinds.at(i)));
+        const QPoint at((i % 4) * cell.width(), (i / 4) * cell.height());
+        painter.drawImage(at, image);
+        painter.drawText(at + QPoint(4, 12), kinds.at(i));
+    }
+    painter.end();
+    QVERIFY(sheet.save(artefactFolder() + QStringLiteral("/drawnelements_contact_sheet.png")));
+}
+
+KRS_TEST_MAIN(TstDrawnElements)
+#include "tst_drawnelements.moc"
