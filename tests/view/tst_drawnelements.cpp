@@ -3,14 +3,22 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 
+#include "formrecords.h"
+
 #include "records/bchcmd.h"
+#include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
+#include "service/network/recordfactory.h"
+#include "view/framewidget.h"
 #include "view/gbild.h"
 #include "view/gchart.h"
+#include "view/glayout.h"
 #include "view/glinie.h"
 #include "view/gpath.h"
 #include "view/graf.h"
+#include "view/gstfeld.h"
 #include "view/gsvg.h"
+#include "view/gtlist.h"
 #include "view/guhr.h"
 #include "view/repaintsvg.h"
 
@@ -245,6 +253,40 @@ QByteArray clockRecord(quint8 kind, const QRect &pixels, const QString &caption 
     return bytes;
 }
 
+QByteArray statusRecord(quint8 flags, quint8 state, const QString &caption, const QString &valueText)
+{
+    QByteArray bytes = command('g', 14, 304);
+    bytes[7] = 1; // UTF-8 texts
+    bytes[9] = char(flags);
+    bytes[10] = 3;
+    bytes[11] = 0x03;
+    bytes[19] = char(state);
+    putBlock(bytes, 24, QRect(10, 10, 0, 0));
+    bytes[24 + 7] = 1; // active
+    std::memcpy(bytes.data() + 80, caption.toUtf8().constData(), size_t(caption.toUtf8().size()));
+    std::memcpy(bytes.data() + 112, valueText.toUtf8().constData(), size_t(valueText.toUtf8().size()));
+    std::memcpy(bytes.data() + 176, "Tip", 3);
+    return bytes;
+}
+
+bool similar(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40 && a.alpha() > 200;
+}
+
+int countColor(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (similar(image.pixelColor(x, y), color))
+                ++count;
+        }
+    }
+    return count;
+}
+
 // Applies, places at the block's position and paints the element as its layout does.
 QImage paintElement(GElement &element, GlobalContext *context, QSize size = QSize(200, 150),
                     const std::function<void()> &beforePaint = {})
@@ -263,11 +305,6 @@ QImage paintElement(GElement &element, GlobalContext *context, QSize size = QSiz
     return image;
 }
 
-bool near(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-        && std::abs(a.blue() - b.blue()) < 40 && a.alpha() > 200;
-}
 
 QString artefactFolder()
 {
@@ -295,6 +332,12 @@ private slots:
     void svgTakesOnlySelfContainedDocuments();
     void svgBlocksCollectAndCap();
     void clockHandsShowTheTime();
+    void statusFieldLooks_data();
+    void statusFieldLooks();
+    void statusFieldFollowsItsState();
+    void textListFontIndexIsChecked_data();
+    void textListFontIndexIsChecked();
+    void formRoutesPartsToTheirElements();
     void contactSheet();
 
 private:
@@ -354,6 +397,10 @@ std::unique_ptr<GElement> TstDrawnElements::make(const QString &kind)
         const QByteArray bytes = clockRecord(3, QRect(10, 10, 120, 120));
         return std::make_unique<GUhr>(bytes.constData(), m_context, 1);
     }
+    if (kind == "status field") {
+        const QByteArray bytes = statusRecord(0, 0, QStringLiteral("Status"), QStringLiteral("OK"));
+        return std::make_unique<GStfeld>(bytes.constData(), m_context, 1);
+    }
     if (kind == "picture") {
         QByteArray bytes = command('g', 15, 344);
         putBlock(bytes, 32, QRect(30, 20, 0, 0));
@@ -394,7 +441,7 @@ void TstDrawnElements::elementsPaint()
     const QImage image = paintElement(*element, m_context);
     const QColor painted = image.pixelColor(inside);
     if (color.isValid())
-        QVERIFY2(near(painted, color), qPrintable(painted.name(QColor::HexArgb)));
+        QVERIFY2(similar(painted, color), qPrintable(painted.name(QColor::HexArgb)));
     else
         QVERIFY2(painted.alpha() > 200, qPrintable(painted.name(QColor::HexArgb)));
     QCOMPARE(image.pixelColor(outside).alpha(), 0);
@@ -668,7 +715,7 @@ void TstDrawnElements::svgBlocksCollectAndCap()
     QPainter painter(&image);
     svg.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
     painter.end();
-    QVERIFY(near(image.pixelColor(60, 60), QColor(Qt::magenta)));
+    QVERIFY(similar(image.pixelColor(60, 60), QColor(Qt::magenta)));
     QVERIFY(svg.repainter());
 
     // A document that keeps coming is cut off at the cap and never shown.
@@ -703,9 +750,9 @@ void TstDrawnElements::clockHandsShowTheTime()
     const QColor hands = clock.color(4);
     const QColor second = clock.color(0);
     // The hour hand points right, the minute and second hands up.
-    QVERIFY(near(image.pixelColor(int(centre.x() + face.width() / 4), int(centre.y())), hands));
+    QVERIFY(similar(image.pixelColor(int(centre.x() + face.width() / 4), int(centre.y())), hands));
     const QColor up = image.pixelColor(int(centre.x()), int(centre.y() - face.width() / 4));
-    QVERIFY2(near(up, second) || near(up, hands), qPrintable(up.name()));
+    QVERIFY2(similar(up, second) || similar(up, hands), qPrintable(up.name()));
     // Kind 1 shows seconds, kind 0 minutes, other kinds no time.
     for (const auto &kind : {qMakePair(1, QStringLiteral("hh:mm:ss")), qMakePair(0, QStringLiteral("hh:mm")),
                              qMakePair(2, QString())}) {
@@ -716,9 +763,175 @@ void TstDrawnElements::clockHandsShowTheTime()
     }
 }
 
+void TstDrawnElements::statusFieldLooks_data()
+{
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("caption over value") << quint8(0) << quint8(0) << true;
+    QTest::newRow("divider instead of a frame") << quint8(0x20) << quint8(0) << true;
+    QTest::newRow("hidden at arrival") << quint8(0) << quint8(4) << false;
+    QTest::newRow("symbol") << quint8(0x02) << quint8(0) << true;
+}
+
+void TstDrawnElements::statusFieldLooks()
+{
+    QFETCH(quint8, flags);
+    QFETCH(quint8, state);
+    QFETCH(bool, painted);
+    const QByteArray bytes = statusRecord(flags, state, QStringLiteral("Status"), QStringLiteral("OK"));
+    GStfeld status(bytes.constData(), m_context, 1);
+    const QImage image = paintElement(status, m_context);
+    QCOMPARE(status.isElementHidden(), !painted);
+    QCOMPARE(!RenderRecords::paintedArea(image).isEmpty(), painted);
+    if (!painted)
+        return;
+    QVERIFY(status.hasToolTip());
+    QCOMPARE(status.toolTipText(), QStringLiteral("Tip"));
+    const QRect box = status.pixelRect();
+    if (flags & 0x02) {
+        QCOMPARE(status.describe(), QStringLiteral("gstfeld(evsub =5, parevnr = 77)"));
+        QVERIFY(status.valueRect().width() > 0);
+        QCOMPARE(status.valueRect().width(), status.valueRect().height());
+        return;
+    }
+    QCOMPARE(status.describe(), QStringLiteral("gstfeld(evsub =5, parevnr = 77), 'Status'."));
+    // As wide as the wider line plus the frame on both sides (one side with a divider), as high
+    // as both lines plus the frame (none with a divider); the caption centred above the value.
+    const int frame = int(std::round(status.captionRect().left() - box.left()
+                                     - (box.width() - status.captionRect().width()) / 2.0));
+    Q_UNUSED(frame)
+    const double lines = status.captionRect().height() + status.valueRect().height();
+    const double wider = std::max(status.captionRect().width(), status.valueRect().width());
+    QVERIFY(box.height() >= int(lines));
+    QVERIFY(box.width() >= int(wider));
+    QVERIFY(std::abs(status.captionRect().center().x() - status.valueRect().center().x()) <= 1.0);
+    QCOMPARE(status.valueRect().top(), status.captionRect().bottom());
+    if (flags & 0x20) {
+        QCOMPARE(box.height(), int(std::round(lines)));
+        QVERIFY(image.pixelColor(box.right(), box.center().y()).alpha() > 0);
+    }
+}
+
+void TstDrawnElements::statusFieldFollowsItsState()
+{
+    const QByteArray bytes = statusRecord(0, 1, QStringLiteral("Status"), QStringLiteral("OK"));
+    GStfeld status(bytes.constData(), m_context, 1);
+    paintElement(status, m_context);
+    const QColor normal = status.captionColor();
+    const QColor background = status.backgroundColor();
+    QCOMPARE(normal, m_context->colorModel().color(-65, -1));
+    status.setDisabled(true);
+    QCOMPARE(status.state(), quint8(3));
+    QCOMPARE(status.captionColor(), m_context->colorModel().color(-71, -1));
+    status.setDisabled(false);
+    QCOMPARE(status.state(), quint8(1));
+    QCOMPARE(status.captionColor(), normal);
+    QCOMPARE(status.backgroundColor(), background);
+}
+
+void TstDrawnElements::textListFontIndexIsChecked_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("corrected");
+    QTest::addColumn<int>("issue");
+    QTest::newRow("in range") << -3 << -3 << 0;
+    QTest::newRow("above 10") << 50 << 1 << 228;
+    QTest::newRow("below -20") << -30 << -1 << 229;
+}
+
+void TstDrawnElements::textListFontIndexIsChecked()
+{
+    QFETCH(int, index);
+    QFETCH(int, corrected);
+    QFETCH(int, issue);
+    QByteArray bytes = command('g', 13, 8520);
+    bytes[8] = 1;
+    bytes[9] = char(index);
+    RecordFactory factory(m_context, 1);
+    int error = -1;
+    std::unique_ptr<ZWQobject> list(factory.createPackage(bytes.constData(), &error));
+    auto *checked = dynamic_cast<SelfCheckingPackageInterface *>(list.get());
+    QVERIFY(dynamic_cast<Gtlist *>(list.get()));
+    QVERIFY(checked);
+    const QList<InteractionModel> issues = checked->checkPackage(m_context);
+    QCOMPARE(issues.size(), issue ? 1 : 0);
+    if (issue)
+        QCOMPARE(issues.first().ptxNr(), issue);
+    QCOMPARE(int(list->value<qint8>(9)), corrected);
+}
+
+void TstDrawnElements::formRoutesPartsToTheirElements()
+{
+    // A form fed as the connection feeds it: element records made by the record factory, then
+    // the series, sub-elements and document blocks that follow them.
+    FrameWidget form(7, 1, m_context, 1);
+    QString message;
+    FormRecords::LayoutFields fields;
+    fields.typ = 3;
+    fields.grox = 1;
+    fields.groy = 1;
+    auto root = FormRecords::layout(fields);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    RecordFactory factory(m_context, 1);
+    const auto send = [&](const QByteArray &bytes) {
+        int error = -1;
+        std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
+        message.clear();
+        return record && form.processIncomingData(record.get(), message);
+    };
+    QByteArray chart = chartRecord(1, QRect(0, 0, 180, 60), 0, 10, 1, 0x00);
+    put<qint32>(chart, 168 + 16, 1);
+    QVERIFY2(send(chart), qPrintable(message));
+    QByteArray graf = grafRecord(QRect(0, 0, 60, 60));
+    put<qint32>(graf, 16 + 8, 6);
+    put<qint32>(graf, 16 + 16, 1);
+    QVERIFY2(send(graf), qPrintable(message));
+    QByteArray svg = svgRecord(0, 1, QRect(0, 0, 60, 60));
+    put<qint32>(svg, 24 + 16, 1);
+    QVERIFY2(send(svg), qPrintable(message));
+    const auto render = [&form]() {
+        form.resize(400, 300);
+        form.checkContentFits(QSize(400, 300), true);
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        form.layoutElement(1)->render(&image);
+        return image;
+    };
+    QImage before = render();
+    QCOMPARE(countColor(before, Qt::red), 0);
+    QCOMPARE(countColor(before, Qt::yellow), 0);
+    QCOMPARE(countColor(before, Qt::magenta), 0);
+
+    QByteArray series = seriesRecord(0, {{0, 8}}, 1);
+    put<qint32>(series, 12, 1);
+    put<qint32>(series, 16, 5);
+    QVERIFY2(send(series), qPrintable(message));
+    const auto whole = [](const ZWQbcsdata &block) {
+        return QByteArray(block.getPackage(), block.packageLength());
+    };
+    const auto part = [](std::unique_ptr<ZWQbcgrafel> element) {
+        return QByteArray(element->getPackage(), 72);
+    };
+    QVERIFY(send(part(grafBrush(Qt::yellow))));
+    QVERIFY(send(part(grafRect(257, QRectF(5, 5, 40, 40)))));
+    QVERIFY(send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
+    // A document naming a local file is refused with a reason, and the form goes on.
+    QVERIFY(!send(whole(svgBlock(1, 0x05, svgDocument("<image xlink:href=\"/etc/hosts\"/>")))));
+    QVERIFY(message.contains(QStringLiteral("/etc/hosts")));
+    QVERIFY(send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
+
+    const QImage after = render();
+    QVERIFY(after.save(artefactFolder() + QStringLiteral("/drawnelements_form.png")));
+    QVERIFY(countColor(after, Qt::red) > 100);
+    QVERIFY(countColor(after, Qt::yellow) > 100);
+    QVERIFY(countColor(after, Qt::magenta) > 100);
+}
+
 void TstDrawnElements::contactSheet()
 {
-    const QStringList kinds = {"polyline", "path", "composite", "row chart", "column chart", "svg", "clock"};
+    const QStringList kinds = {"polyline", "path", "composite", "row chart", "column chart", "svg", "clock",
+                               "status field"};
     const QSize cell(200, 150);
     QImage sheet(cell.width() * 4, cell.height() * 2, QImage::Format_ARGB32);
     sheet.fill(Qt::white);

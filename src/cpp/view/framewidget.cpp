@@ -16,6 +16,7 @@
 #include "view/gknopf.h"
 #include "view/glayout.h"
 #include "view/graf.h"
+#include "view/gstfeld.h"
 #include "view/gsvg.h"
 #include "view/zwqeevent.h"
 
@@ -460,24 +461,27 @@ bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
         return processGraph(record, errMessage);
     case 28:
         return processGraphPart(record, errMessage);
+    // Each record kind carries its position block at its own offset.
     case 4:
-    case 6:
-    case 8:
-    case 10:
-    case 19:
         return placeElement(record, 40, errMessage);
+    case 6:
+    case 22:
+        return placeElement(record, 56, errMessage);
+    case 8:
+    case 19:
+        return placeElement(record, 48, errMessage);
+    case 10:
+        return placeElement(record, 32, errMessage);
     case 13:
-        return placeElement(record, 8, errMessage);
+    case 23:
+        return placeElement(record, 16, errMessage);
     case 14:
-        return placeElement(record, 24, errMessage);
-    case 17:
-        return placeElement(record, 112, errMessage);
     case 21:
         return placeElement(record, 24, errMessage);
-    case 22:
-    case 23:
+    case 17:
+        return placeElement(record, 168, errMessage);
     case 26:
-        return placeElement(record, 16, errMessage);
+        return placeElement(record, 64, errMessage);
     default:
         // g/5 arrives as a plain record, not as an element; g/7 and unknown numbers are not
         // form records.
@@ -1747,10 +1751,16 @@ void FrameWidget::processIconUpdate(const QString &iconName)
     for (auto layout = m_layouts.begin(); layout != m_layouts.end(); ++layout) {
         bool changed = false;
         for (const Element &element : qAsConst(layout->elements)) {
-            auto *icon = dynamic_cast<GIcon *>(element.drawn.get());
-            if (icon && icon->iconName() == iconName) {
-                icon->loadImage();
-                changed = true;
+            if (auto *icon = dynamic_cast<GIcon *>(element.drawn.get())) {
+                if (icon->iconName() == iconName) {
+                    icon->loadImage();
+                    changed = true;
+                }
+            } else if (auto *status = dynamic_cast<GStfeld *>(element.drawn.get())) {
+                if (status->usesIcon(iconName)) {
+                    status->loadIconImage();
+                    changed = true;
+                }
             }
         }
         if (changed && layout->drawn)
