@@ -9,6 +9,7 @@
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
 #include "service/network/recordfactory.h"
+#include "model/specialappmodel.h"
 #include "view/framewidget.h"
 #include "view/gbild.h"
 #include "view/gchart.h"
@@ -23,6 +24,7 @@
 #include "view/repaintsvg.h"
 
 #include <QDir>
+#include <QFontInfo>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTime>
@@ -337,6 +339,7 @@ private slots:
     void statusFieldFollowsItsState();
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
+    void textListFontStopsAtTheSmallestPixelSize();
     void formRoutesPartsToTheirElements();
     void contactSheet();
 
@@ -859,6 +862,34 @@ void TstDrawnElements::textListFontIndexIsChecked()
     if (issue)
         QCOMPARE(issues.first().ptxNr(), issue);
     QCOMPARE(int(list->value<qint8>(9)), corrected);
+}
+
+void TstDrawnElements::textListFontStopsAtTheSmallestPixelSize()
+{
+    // The reduction needs the program's own fonts; program 9 is used by no other case.
+    QByteArray program(6312, '\0');
+    put<quint32>(program, 0, 6312);
+    program[4] = 's';
+    program[5] = 9;
+    program.replace(8, 7, "Reduced");
+    m_context->processProfab(9, new SpecialAppModel(program.constData(), 9, m_context));
+    QVERIFY(m_context->programFontModel(9));
+    QByteArray bytes = command('g', 13, 8520);
+    bytes[8] = 2;
+    bytes[12] = 0x01;
+    for (int cell = 0; cell < 2; ++cell) {
+        const QByteArray text = QByteArray("A rather long cell text ") + QByteArray::number(cell);
+        bytes[72 + 132 * cell] = char(text.size());
+        std::memcpy(bytes.data() + 72 + 132 * cell + 5, text.constData(), size_t(text.size()));
+    }
+    Gtlist list(bytes.constData(), m_context, 9);
+    list.applyRecord();
+    list.applyPosition();
+    QVERIFY(list.fitFontToWidth(m_context, 9, 1));
+    const int smallest = m_context->mmToPixelY(1.5);
+    const int reached = QFontInfo(list.font()).pixelSize();
+    QVERIFY2(reached <= smallest && reached >= smallest - 1,
+             qPrintable(QStringLiteral("%1 px, smallest %2 px").arg(reached).arg(smallest)));
 }
 
 void TstDrawnElements::formRoutesPartsToTheirElements()
