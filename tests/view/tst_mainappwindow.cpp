@@ -3,6 +3,9 @@
 #include "contextfixture.h"
 #include "recordingprocessservices.h"
 #include "controller/logincontroller.h"
+#include "controller/startarguments.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
 #include "service/issuemanager.h"
 #include "view/framewidget.h"
 #include "view/interactivedialog.h"
@@ -14,11 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstring>
 
 class TstMainAppWindow : public QObject
 {
@@ -31,6 +37,9 @@ private slots:
     void closeAsksToEndAndKeepsGeometry();
     void recoverOldVersion_data();
     void recoverOldVersion();
+    void headerAndWindowMenu_data();
+    void headerAndWindowMenu();
+    void geometryIsKeptAfterMoves();
 };
 
 void TstMainAppWindow::loginAndLogoutSwitchPages()
@@ -207,6 +216,83 @@ void TstMainAppWindow::recoverOldVersion()
         QCOMPARE(processes.starts.first().arguments,
                  (QStringList{QStringLiteral("-recoverold=0"), QStringLiteral("-ppid=4711")}));
     }
+}
+
+void TstMainAppWindow::headerAndWindowMenu_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("menu"); // object names of the window menu's client commands
+    const QStringList all = {"actionEinstellungen", "actionProfile",     "actionBildschirm",
+                             "actionAbout",         "action_Change_Password", "actionLog",
+                             "actionIcons_holen",   "actionAlte_Version_wiederherstellen"};
+    QStringList withoutProfiles = all;
+    withoutProfiles.removeAll(QStringLiteral("actionProfile"));
+    QTest::newRow("profiles") << QStringList{"krs"} << all;
+    QTest::newRow("fixed profile") << QStringList{"krs", "-np"} << withoutProfiles;
+}
+
+// The window frames itself: its header carries the client's name and a window menu with the
+// client's commands; a close from the header on the login page ends without a question.
+void TstMainAppWindow::headerAndWindowMenu()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, menu);
+    ContextFixture fixture;
+    StartArguments startArguments(arguments);
+    // A context of its own for these start arguments; it owns its settings and logger.
+    auto *settings = new QSettings(fixture.folder() + QStringLiteral("/arguments.conf"), QSettings::IniFormat);
+    GlobalContext context(&startArguments, settings, new Logger(settings));
+    SmartWindowStack stack;
+    MainAppWindow window(&context, &stack);
+    QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(window.renderElementKind(), 6);
+    QVERIFY(window.header());
+    QCOMPARE(window.windowTitle(), context.trl(1));
+    QStringList names;
+    for (QAction *action : window.windowMenuActions())
+        names.append(action->objectName());
+    QCOMPARE(names, menu);
+    QVERIFY(!window.iconsAction()->isEnabled());
+    QVERIFY(!window.passwordAction()->isVisible());
+    QCOMPARE(window.aboutAction()->text(), context.tr(4));
+    QCOMPARE(window.aboutAction()->toolTip(), context.trl(4));
+
+    window.show();
+    QSignalSpy close(&window, &MainAppWindow::closeApplication);
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    qint32 evsub = 7;
+    std::memcpy(event.bytes + 12, &evsub, sizeof evsub);
+    window.processHeaderEvents(event);
+    QCOMPARE(close.count(), 0);
+    evsub = 102;
+    std::memcpy(event.bytes + 12, &evsub, sizeof evsub);
+    window.processHeaderEvents(event);
+    QCOMPARE(close.count(), 1);
+    QVERIFY(window.findChildren<InteractiveDialog *>().isEmpty());
+}
+
+// Every move or resize of the shown window restarts the short geometry timer; when it fires, the
+// geometry is in the settings and the client rectangle follows the new size.
+void TstMainAppWindow::geometryIsKeptAfterMoves()
+{
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.geometryTimer()->isActive());
+    QCOMPARE(window.geometryTimer()->interval(), 10);
+    for (int i = 0; i < 20; ++i) {
+        window.move(window.pos() + QPoint(3, 1));
+        QVERIFY(window.geometryTimer()->isActive());
+    }
+    window.resize(window.width() + 40, window.height() + 30);
+    QTRY_VERIFY(!window.geometryTimer()->isActive());
+    const QMargins margins = window.layout()->contentsMargins();
+    QCOMPARE(window.clientRect(), window.rect().marginsRemoved(margins).adjusted(-1, -1, 1, 1));
+    MainAppWindow again(fixture.context(), &stack);
+    QCOMPARE(again.size(), window.size());
 }
 
 KRS_TEST_MAIN(TstMainAppWindow)
