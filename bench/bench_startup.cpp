@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
@@ -32,19 +33,43 @@ int runMinimalWindow(int argc, char **argv)
     return 0;
 }
 
-// How often the main window was reported shown in every log file under HOME.
-int shownCount()
+// Counts the lines that report the main window shown in every log file under HOME, reading only
+// what was appended since the last look, so that watching costs the measured program little.
+class ShownWatch
 {
-    int count = 0;
-    QDirIterator files(QDir::homePath() + QStringLiteral("/krs"), {QStringLiteral("*.log")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            count += file.readAll().count(kShownLine);
+public:
+    int count()
+    {
+        QDirIterator files(QDir::homePath() + QStringLiteral("/krs"), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            Seen &seen = m_files[path];
+            if (file.size() <= seen.offset)
+                continue;
+            file.seek(seen.offset);
+            // A line cut at the end of the last look is completed by the bytes kept from it.
+            const QByteArray appended = file.readAll();
+            seen.offset += appended.size();
+            const QByteArray text = seen.tail + appended;
+            m_count += text.count(kShownLine);
+            seen.tail = text.right(kShownLine.size() - 1);
+        }
+        return m_count;
     }
-    return count;
-}
+
+private:
+    struct Seen
+    {
+        qint64 offset = 0;
+        QByteArray tail;
+    };
+    QMap<QString, Seen> m_files;
+    int m_count = 0;
+};
 
 void stop(QProcess &process)
 {
@@ -53,59 +78,70 @@ void stop(QProcess &process)
 }
 
 // Starts krs and returns once its main window was reported shown (true) or it ended (false).
-bool startKrs(QProcess &krs)
+bool startKrs(QProcess &krs, ShownWatch &watch)
 {
-    const int before = shownCount();
+    const int before = watch.count();
     // -nb: no host discovery, whose datagrams would leave this machine.
     krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
     while (krs.state() != QProcess::NotRunning) {
-        if (shownCount() > before)
+        if (watch.count() > before)
             return true;
-        QThread::usleep(500);
+        QThread::usleep(1000);
     }
     return false;
 }
 
 void BM_KrsStartup(benchmark::State &state)
 {
+    ShownWatch watch;
     // The first start of a fresh HOME writes the settings and the design files: not timed.
     {
         QProcess first;
-        startKrs(first);
+        startKrs(first, watch);
         stop(first);
     }
+    KrsBench::IterationTimes times;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         QProcess krs;
-        const bool shown = startKrs(krs);
+        const bool shown = startKrs(krs, watch);
+        times.add(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         stop(krs);
         if (!shown)
             state.SkipWithError("krs ended before showing its main window");
         state.ResumeTiming();
     }
+    times.report(state);
 }
 
 void BM_MinimalQtWindow(benchmark::State &state)
 {
     const QString self = QCoreApplication::applicationFilePath();
+    KrsBench::IterationTimes times;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         QProcess minimal;
         minimal.start(self, {QString::fromLatin1(kMinimalRole)});
         bool shown = false;
         while (!shown && minimal.waitForReadyRead(30000))
             shown = minimal.readAllStandardOutput().contains("shown");
+        times.add(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         stop(minimal);
         if (!shown)
             state.SkipWithError("the minimal program did not show its window");
         state.ResumeTiming();
     }
+    times.report(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_KrsStartup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_KrsStartup)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -113,7 +149,7 @@ int main(int argc, char **argv)
         return runMinimalWindow(argc, argv);
     QCoreApplication app(argc, argv);
     return KrsBench::runWithRatios(argc, argv,
-                                   {{"BM_KrsStartup/iterations:5/real_time",
-                                     "BM_MinimalQtWindow/iterations:5/real_time",
+                                   {{"BM_KrsStartup/iterations:9/real_time",
+                                     "BM_MinimalQtWindow/iterations:9/real_time",
                                      "start-up until the main window is shown"}});
 }

@@ -584,7 +584,6 @@ void MainAppWindow::mousePressEvent(QMouseEvent *event)
 {
     m_pressPosition = event->pos();
     m_lastGlobalPosition = event->globalPos();
-    m_pressed = event->button() == Qt::LeftButton;
     if (!rect().contains(event->pos()) || m_clientRect.contains(event->pos())) {
         m_resizeMode = NoResize;
     } else {
@@ -721,7 +720,6 @@ void MainAppWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     m_pressPosition = QPoint();
     m_resizeMode = NoResize;
-    m_pressed = false;
     unsetCursor();
     QFrame::mouseReleaseEvent(event);
 }

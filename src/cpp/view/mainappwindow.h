@@ -167,7 +167,6 @@ private:
     QRect m_clientRect;
     QPoint m_pressPosition;
     QPoint m_lastGlobalPosition;
-    bool m_pressed = false;
     QAction *m_loginAction = nullptr;
     QAction *m_extrasSettingsAction = nullptr;
     QAction *m_exitAction = nullptr;
