@@ -333,6 +333,7 @@ private slots:
     void svgTakesOnlySelfContainedDocuments_data();
     void svgTakesOnlySelfContainedDocuments();
     void svgBlocksCollectAndCap();
+    void animatedSvgRepaintsItsElement();
     void clockHandsShowTheTime();
     void statusFieldLooks_data();
     void statusFieldLooks();
@@ -720,6 +721,8 @@ void TstDrawnElements::svgBlocksCollectAndCap()
     painter.end();
     QVERIFY(similar(image.pixelColor(60, 60), QColor(Qt::magenta)));
     QVERIFY(svg.repainter());
+    // A still picture starts no animation, so nothing repaints it while the form is idle.
+    QCOMPARE(svg.animatedOverlay(), -1);
 
     // A document that keeps coming is cut off at the cap and never shown.
     const QByteArray chunk(16000, ' ');
@@ -730,6 +733,28 @@ void TstDrawnElements::svgBlocksCollectAndCap()
     QVERIFY(refused);
     QVERIFY(svg.processSdata(svgBlock(1, 0x04, "</svg>"), &log));
     QVERIFY(!svg.isOverlayLoaded(1));
+}
+
+void TstDrawnElements::animatedSvgRepaintsItsElement()
+{
+    const QByteArray record = svgRecord(0, 2, QRect(10, 10, 80, 80));
+    GSvg svg(record.constData(), m_context, 1);
+    paintElement(svg, m_context);
+    QVERIFY(svg.repainter());
+    QSignalSpy repaints(svg.repainter(), SIGNAL(update(QRect)));
+    const QByteArray document =
+        svgDocument("<circle cx=\"20\" cy=\"20\" r=\"5\" fill=\"red\">"
+                    "<animateColor attributeName=\"fill\" from=\"red\" to=\"blue\" dur=\"1s\" repeatCount=\"indefinite\"/>"
+                    "</circle>");
+    QString log;
+    QVERIFY(svg.processSdata(svgBlock(2, 0x05, document), &log));
+    QCOMPARE(svg.animatedOverlay(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(repaints.count() > 0, 30000);
+    QCOMPARE(repaints.first().at(0).toRect(), svg.paintRect());
+    QVERIFY(svg.removeOverlay(2));
+    QCOMPARE(svg.animatedOverlay(), -1);
+    QCOMPARE(svg.extent(), QSizeF(0, 0));
+    QVERIFY(!svg.removeOverlay(2));
 }
 
 void TstDrawnElements::clockHandsShowTheTime()

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -501,12 +502,15 @@ void GChart::drawRowChart(QPainter *painter)
     const double x0 = m_marginLeft + c;
     double y = m_marginTop;
     const int ticks = scaled ? m_rowTicks : 0;
+    // The grid goes to the painter in one call; the labels follow on top of it.
+    QVector<QLineF> grid;
+    grid.reserve((ticks + 1) * n);
     for (int r = 0; r < n; ++r) {
         double tickValue = a.minimum / a.unit;
         for (int j = 0; j < ticks; ++j) {
             const double x = x0 + j * d;
             if (j > 0 || (a.flags & RowLabels))
-                painter->drawLine(QPointF(x, y), QPointF(x, y + h));
+                grid.append(QLineF(x, y, x, y + h));
             if (r == n - 1) {
                 if (a.flags & TicksOrGrid) {
                     const QString label = QString::number(tickValue, 'g', 6);
@@ -521,8 +525,9 @@ void GChart::drawRowChart(QPainter *painter)
         }
         y += h;
         if (r < n - 1 || !(a.flags & LabelsInside))
-            painter->drawLine(QPointF(x0, y), QPointF(x0 + plotWidth, y));
+            grid.append(QLineF(x0, y, x0 + plotWidth, y));
     }
+    painter->drawLines(grid);
 }
 
 void GChart::drawColumnChart(QPainter *painter)
