@@ -624,5 +624,5 @@ void TstInnerAbsGridLayout::paintsClippedCells()
     }
 }
 
-QTEST_MAIN(TstInnerAbsGridLayout)
+KRS_TEST_MAIN(TstInnerAbsGridLayout)
 #include "tst_innerabsgridlayout.moc"

@@ -299,5 +299,5 @@ void TstInnerBreakLayout::flowReplacesOnResize()
     }
 }
 
-QTEST_MAIN(TstInnerBreakLayout)
+KRS_TEST_MAIN(TstInnerBreakLayout)
 #include "tst_innerbreaklayout.moc"

@@ -302,5 +302,5 @@ void TstInnerGridLayout::paintsGridLines()
     QCOMPARE(QColor(image.pixel(x, 2)), QColor(Qt::black));
 }
 
-QTEST_MAIN(TstInnerGridLayout)
+KRS_TEST_MAIN(TstInnerGridLayout)
 #include "tst_innergridlayout.moc"

@@ -322,5 +322,5 @@ void TstInnerTabLayout::removalKeepsMapsInStep()
                          + QStringLiteral(", evsub = 5, glayout.layevnr = 20, wwin.evnr = 500")));
 }
 
-QTEST_MAIN(TstInnerTabLayout)
+KRS_TEST_MAIN(TstInnerTabLayout)
 #include "tst_innertablayout.moc"

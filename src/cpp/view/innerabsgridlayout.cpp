@@ -771,7 +771,10 @@ void InnerAbsGridLayout::removeSelection()
 
 bool InnerAbsGridLayout::processCursor(const ZWQobject &cursor, QString *log)
 {
-    const QByteArray record(cursor.getPackage(), CursorRecordSize);
+    // A shorter record reads as zero-filled.
+    QByteArray record(CursorRecordSize, '\0');
+    std::memcpy(record.data(), cursor.getPackage(),
+                size_t(std::clamp(cursor.recordSize(), 0, int(CursorRecordSize))));
     const quint8 curfkt = quint8(record.at(CurFkt));
     const quint8 selfkt = quint8(record.at(SelFkt));
     const QString kindName = krsGlobals::layoutTypeName(recordByte(Typ));
