@@ -321,9 +321,10 @@ void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag_data
     QTest::addColumn<bool>("printing"); // another run of the view is going on
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("print run") << quint8(9) << false << QStringLiteral("PrintFrameWidget");
-    QTest::newRow("print run beside another") << quint8(9) << true << QStringLiteral("PrintFrameWidget");
-    QTest::newRow("PDF run beside another") << quint8(16) << true << QStringLiteral("PdfFrameWidget");
+    // A PDF run without the server path of its file cannot start (a printer run that cannot start
+    // tells the server, whose test program then ends).
+    QTest::newRow("PDF run") << quint8(16) << false << QStringLiteral("wwin.tooltip");
+    QTest::newRow("PDF run beside another") << quint8(16) << true << QStringLiteral("wwin.tooltip");
 }
 
 // A refused run must neither leave the view marked as printing (a later lost connection would

@@ -152,6 +152,9 @@ public:
     // Installs a model: the context copies it, the caller keeps the object. fromFile is true
     // only when the model was read from a design file.
     void setModel(ContextModelType type, ZWQobject *model, bool fromFile);
+    // After a new hardware-info record: the fonts and the renderer's design values are built
+    // again in the new units (a print run's private context measures in printer pixels).
+    void refreshUnitModels();
     // Design files ("*.krsmod" in the model folder): one model written, one file read and
     // installed, and the start-up scan that fills the models still missing from the
     // built-in design files.

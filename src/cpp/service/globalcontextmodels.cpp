@@ -222,6 +222,19 @@ void GlobalContext::updateFontFactor()
     updateFontDependents();
 }
 
+void GlobalContext::refreshUnitModels()
+{
+    if (m_fontModel.lenc() == 0)
+        return;
+    {
+        QWriteLocker locker(&m_modelLock);
+        m_fontModel.updateFonts();
+        if (m_renderer && m_designModel.lenc() != 0)
+            m_renderer->setDesignValues(m_designModel);
+    }
+    updateFontFactor();
+}
+
 void GlobalContext::updateFontDependents()
 {
     QToolTip::setFont(m_fontModel.font(-13, -1));

@@ -617,6 +617,16 @@ void FrameWidget::removeLayout(qint32 layevnr)
         m_lastLayout = 0;
 }
 
+void FrameWidget::stopReactiveRepaint()
+{
+    m_reactiveRepaintTimer->stop();
+}
+
+void FrameWidget::stopDelayedReorder()
+{
+    m_delayedReorderTimer->stop();
+}
+
 void FrameWidget::clearForm()
 {
     m_mainLayout = 0;

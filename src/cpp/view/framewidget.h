@@ -158,6 +158,9 @@ public:
     FeldManager *feldManager() const { return m_feldManager; }
     /// Fits the root layout into the available size; true when the root layout's size changed.
     bool checkContentFits(QSize available, bool force);
+    /// Paged output renders the form itself: the repaint and reorder timers would only redo it.
+    void stopReactiveRepaint();
+    void stopDelayedReorder();
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -201,6 +204,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
+    /// Takes every layout and element out of the form.
+    void clearForm();
 
 private:
     struct Element
@@ -282,7 +287,6 @@ private:
     const Element *findField(qint32 evsub, qint32 layevnr) const;
     void clearLayoutElements(qint32 layevnr);
     void removeLayout(qint32 layevnr);
-    void clearForm();
     void saveScrollPositions();
     void resizeWhenDialog();
     void refreshAfterChange();

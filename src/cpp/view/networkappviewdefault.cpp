@@ -11,14 +11,20 @@
 #include "view/abstractwindowbase.h"
 #include "view/contentwindowbase.h"
 #include "view/focusmanager.h"
+#include "view/fileviewermanager.h"
 #include "view/framewidget.h"
 #include "view/gelement.h"
+#include "view/iconedit.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
 #include "view/interactivewindowheader.h"
+#include "view/pdfframewidget.h"
+#include "view/printframewidget.h"
+#include "view/printpreviewwindow.h"
 #include "view/smartwindowstack.h"
 #include "view/tableview.h"
 #include "view/treeview.h"
+#include "view/webviewwidget.h"
 #include "view/windowmenu.h"
 #include "view/windowinterface.h"
 
@@ -275,6 +281,8 @@ bool NetworkAppViewDefault::renderModel(std::unique_ptr<ZWQobject> record, QStri
         break;
     case 'd':
         if (record->cmd() == 2) {
+            if (m_fileViewers && m_fileViewers->processPackage(record.get(), errMessage))
+                return true;
             if (m_windows.contains(u32(*record, 8)))
                 endAtLength(*record);
             return deliver(u32(*record, 8), *record, QStringLiteral("Window "), QStringLiteral("bcdfile"), errMessage);
@@ -358,8 +366,12 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
     }
     case 6: {
         const quint8 function = byteAt(record, 1053);
-        if (function == 1 || function == 6)
-            return refuseMissingClass("WebViewWidget", u32(record, 1048), errMessage);
+        if (function == 1 || function == 6) {
+            // Owned by its window.
+            auto *web = new WebViewWidget(u32(record, 1048), appId(), &record, context(), nullptr, true);
+            processAddContentWidget(web, &record);
+            return true;
+        }
         return deliver(u32(record, 1048), record, QStringLiteral("Webview "),
                        QStringLiteral("FWEBV  bc_wwin.fkt = ") + number(function) + QStringLiteral(" typ=")
                            + number(byteAt(record, 8)),
@@ -418,8 +430,11 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
                        QStringLiteral("FEDITFKT  fkt = ") + number(byteAt(record, 12)), errMessage);
     case 14: {
         const quint8 function = byteAt(record, 325);
-        if (function == 1)
-            return refuseMissingClass("IconEdit", u32(record, 320), errMessage);
+        if (function == 1) {
+            auto *icons = new IconEdit(u32(record, 320), appId(), &record, context(), nullptr, true); // owned by its window
+            processAddContentWidget(icons, &record);
+            return true;
+        }
         return deliver(u32(record, 320), record, QStringLiteral("Window "),
                        QStringLiteral("FICOEDITT  bc_wwin.fkt = ") + number(function) + QStringLiteral(" titel=")
                            + titleAt(record, 320),
@@ -430,10 +445,27 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
             endAtLength(record);
         return deliver(u32(record, 8), record, QStringLiteral("Iconedit "),
                        QStringLiteral("FICOEDITTFKT  bc_wwin.fkt = ") + number(byteAt(record, 12)), errMessage);
-    case 16:
-        return refuseMissingClass("FileViewerManager", u32(record, 536), errMessage);
+    case 16: {
+        FileViewerManager *viewers = fileViewers();
+        const quint8 function = byteAt(record, 541);
+        if (function == 1 || function == 6)
+            return viewers->createViewerWindow(&record, errMessage);
+        if (viewers->processPackage(&record, errMessage))
+            return true;
+        if (errMessage.isEmpty())
+            errMessage = context() ? context()->msgNoMainWindow(QStringLiteral("Viewer "), u32(record, 536),
+                                                                 QStringLiteral("FSHOW  bc_wwin.fkt = ")
+                                                                     + number(function))
+                                   : QString();
+        return false;
+    }
     case 17:
-        return refuseMissingClass("FileViewerManager", u32(record, 8), errMessage);
+        if (!m_fileViewers) {
+            errMessage = QStringLiteral("Viewer (evnr = ") + number(u32(record, 8))
+                         + QStringLiteral(") FSHOWFKT ohne Dateianzeige: es wurde noch keine Datei gezeigt");
+            return false;
+        }
+        return m_fileViewers->processPackage(&record, errMessage);
     default:
         break;
     }
@@ -559,6 +591,8 @@ bool NetworkAppViewDefault::renderServerData(ZWQobject &record, QString &errMess
             endAtLength(record);
         return deliver(u32(record, 8), record, QStringLiteral("Der Tree"), QString(), errMessage);
     case 8: {
+        if (m_fileViewers && m_fileViewers->processPackage(&record, errMessage))
+            return true;
         const quint32 window = u32(record, 8);
         const quint8 type = byteAt(record, 18);
         if (m_windows.contains(window) && (type == 6 || type == 7 || type == 9))
@@ -567,6 +601,8 @@ bool NetworkAppViewDefault::renderServerData(ZWQobject &record, QString &errMess
                        errMessage);
     }
     case 10:
+        if (m_fileViewers && m_fileViewers->processPackage(&record, errMessage))
+            return true;
         if (m_windows.contains(u32(record, 20)))
             endAtLength(record);
         return deliver(u32(record, 20), record, QStringLiteral("Das Window"),
@@ -642,20 +678,68 @@ bool NetworkAppViewDefault::renderWindow(ZWQobject &record, QString &errMessage)
     case 8:
         return createForm();
     case 9:
-    case 16: {
-        // From the start of a run a lost connection waits with its question until the run's
-        // window has closed; a run that does not start leaves the flag as other runs set it.
-        const bool printing = isPrinting();
-        setPrinting(true);
-        const bool started = refuseMissingClass(function == 9 ? "PrintFrameWidget" : "PdfFrameWidget", window,
-                                                errMessage);
-        if (!started)
-            setPrinting(printing);
-        return started;
-    }
+    case 16:
+        return startPrintRun(record, function == 16, errMessage);
     default:
         return deliver(window, record, QStringLiteral("Window "), detail, errMessage);
     }
+}
+
+bool NetworkAppViewDefault::startPrintRun(ZWQobject &record, bool pdf, QString &errMessage)
+{
+    // From the start of a run a lost connection waits with its question until the run's window
+    // has closed; a run that does not start leaves the flag as other runs set it.
+    const bool printing = isPrinting();
+    setPrinting(true);
+    bool ok = false;
+    // Owned by the view: deleted here when it cannot paint, else through its window number.
+    PrintRunFrame *frame = nullptr;
+    if (pdf)
+        frame = new PdfFrameWidget(&record, app(), &ok, &errMessage, true);
+    else
+        frame = new PrintFrameWidget(appId(), &record, context(), &ok, &errMessage, true);
+    if (!frame->isPainting()) {
+        // A run that cannot paint is of no further use; its form and context go with it.
+        setPrinting(printing);
+        delete frame;
+        if (!pdf) {
+            bcallTyp cancelled;
+            cancelled.setHeader(EventSize, 'e', 2);
+            cancelled.bytes[18] = 3;
+            emit sendEvent(cancelled);
+        }
+        return ok;
+    }
+    // The program measures in the device's units from now on; the form keeps using the context.
+    if (app()) {
+        if (GlobalContext *own = frame->takePrivateContext())
+            app()->setGlobalContext(own);
+    }
+    frame->setWindowStack(nullptr);
+    // The run is never shown and so has no window to relay its close; the server ends it here.
+    connect(frame, &FrameWidget::notifyToCloseWindow, this, &NetworkAppViewDefault::processRemoveWidget);
+    // The run's stand-in lives as long as the run's form, which the view owns by its number.
+    processAddWidget(new PrintPreviewWindow(frame, frame));
+    return ok;
+}
+
+FileViewerManager *NetworkAppViewDefault::fileViewers()
+{
+    if (m_fileViewers)
+        return m_fileViewers;
+    // Its viewer windows start in the window area, like the windows the view wraps itself.
+    QWidget *area = m_layoutManager ? static_cast<QWidget *>(m_layoutManager) : this;
+    m_fileViewers = new FileViewerManager(&m_windows, appId(), context(), area); // child of the area
+    connect(m_fileViewers, &FileViewerManager::processAddWindow, this, &NetworkAppViewDefault::processAddWidget);
+    connect(m_fileViewers, &FileViewerManager::sendEvent, this, &NetworkAppViewDefault::processEvent);
+    connect(m_fileViewers, &FileViewerManager::removeWindow, this, &NetworkAppViewDefault::processRemoveWidget);
+    if (app()) {
+        connect(m_fileViewers, &FileViewerManager::showIssue, app(),
+                qOverload<const InteractionModel &>(&NetworkApp::processShowIssue));
+        // Uploads of locally opened files go as package groups.
+        connect(m_fileViewers, &FileViewerManager::sendPackageGroup, app(), &NetworkApp::sendPackages);
+    }
+    return m_fileViewers;
 }
 
 void NetworkAppViewDefault::processCommand(const ZWQobject &record)

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ContentWindowInterface;
+class FileViewerManager;
 class FocusManager;
 class LayoutManager;
 class QScrollArea;
@@ -83,6 +84,10 @@ private:
     bool deliverElement(uint window, ZWQobject &record, const QString &detail, QString &errMessage);
     bool refuseMissingClass(const char *className, uint window, QString &errMessage) const;
     bool renderWindow(ZWQobject &record, QString &errMessage);
+    /// A print (w/1 function 9) or PDF (16) run: the form drawn onto pages, filed by its number.
+    bool startPrintRun(ZWQobject &record, bool pdf, QString &errMessage);
+    /// The manager of the file and web viewers, made with the first file-show record.
+    FileViewerManager *fileViewers();
     bool renderForms(std::unique_ptr<ZWQobject> &record, QString &errMessage);
     bool renderGraphics(ZWQobject &record, QString &errMessage);
     bool renderServerData(ZWQobject &record, QString &errMessage);
@@ -98,4 +103,5 @@ private:
     FocusManager *m_focusManager = nullptr;   // child of the view
     LayoutManager *m_layoutManager = nullptr; // owned by the scroll area
     QTimer *m_saveTimer = nullptr;            // child of the view
+    FileViewerManager *m_fileViewers = nullptr; // child of the window area
 };

@@ -1,0 +1,365 @@
+#include "view/webviewwidget.h"
+
+#include "engine/dynamiczwstyle.h"
+#include "model/krscon.h"
+#include "records/zwqobject.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+#include "view/customheaderbarinterface.h"
+#include "view/gelement.h"
+#include "view/serverdocument.h"
+
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// bcfwebv (f/6)
+constexpr int ContentKind = 8;
+constexpr int LoadUrl = 9;
+constexpr int ZoomFactor = 12;
+constexpr int ExpectedLength = 16;
+constexpr int Url = 24;
+constexpr int UrlWidth = 1024;
+// bcfshow (f/16)
+constexpr int FileShowFunction = 541;
+// bcsdata (s/8)
+constexpr int DataType = 18;
+constexpr int DataFunction = 19;
+constexpr int DataBytes = 20;
+constexpr quint8 DocumentChunk = 1;
+constexpr quint8 FirstChunk = 0x01;
+constexpr quint8 LastChunk = 0x04;
+// bcgfeld (g/11): the field belongs to the window header.
+constexpr int FieldFlags = 15;
+// bceevent (e/2) of a zoom change
+constexpr int EventSize = 368;
+constexpr quint8 WebViewSource = 10;
+constexpr quint8 ZoomKind = 11;
+constexpr int EventZoom = 56;
+// The server names the document's length; more than this is not reserved ahead.
+constexpr int LargestReservation = 16 * 1024 * 1024;
+
+template <typename T>
+void put(bcallTyp &record, int offset, T value)
+{
+    std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+} // namespace
+
+WebViewWidget::WebViewWidget(uint windowNumber, int appId, ZWQobject *record, GlobalContext *context,
+                             QWidget *parent, bool flag)
+    : QTextBrowser(parent), ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
+{
+    setObjectName(QStringLiteral("WebView ") + QString::number(windowNumber));
+    // Server documents are shown, never followed: no link opens, no resource is fetched.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setReadOnly(true);
+    setDocument(new ServerDocument(this)); // child
+    setAutoFillBackground(true);
+    setAcceptDrops(true);
+    if (record) {
+        m_record = QByteArray(record->getPackage(), record->recordSize());
+        if (blockOffset() > 0)
+            takeWindowPart(m_record.constData() + blockOffset());
+    }
+    if (context && context->getStyle())
+        setStyle(context->getStyle());
+    updatePalette();
+    update();
+    updateFont();
+    m_baseFontSize = font().pointSizeF() > 0 ? font().pointSizeF() : font().pixelSize();
+    const double configured = context ? context->krsCon().fontScaleFactor() : 1.0;
+    applyZoom(configured > 0.0 ? configured : 1.0);
+    if (context) {
+        connect(context, &GlobalContext::notifyModelReceived, this, &WebViewWidget::processModelUpdate,
+                Qt::UniqueConnection);
+    }
+}
+
+WebViewWidget::~WebViewWidget() = default;
+
+int WebViewWidget::blockOffset() const
+{
+    if (m_record.size() < 8)
+        return -1;
+    const char group = m_record.at(4);
+    const quint8 number = quint8(m_record.at(5));
+    if (group == 'f' && number == 6 && m_record.size() >= WebViewBlock + WwinSize)
+        return WebViewBlock;
+    if (group == 'f' && number == 16 && m_record.size() >= FileShowBlock + WwinSize)
+        return FileShowBlock;
+    return -1;
+}
+
+bool WebViewWidget::isFixedSize(Qt::Orientation orientation) const
+{
+    const int block = blockOffset();
+    if (block < 0)
+        return false;
+    const quint8 flags = quint8(m_record.at(block + WwinPlacementFlags));
+    return flags & (orientation == Qt::Vertical ? 0x10 : 0x08);
+}
+
+QSize WebViewWidget::minimumSizeHint() const
+{
+    QSize hint = preferredSize();
+    const QSize stored = storedSizeHint();
+    if (stored.isValid() && !stored.isNull())
+        hint = hint.expandedTo(stored);
+    return hint;
+}
+
+QSize WebViewWidget::sizeHint() const
+{
+    return size();
+}
+
+void WebViewWidget::log(const QString &text, krsGlobals::MessageType type) const
+{
+    if (GlobalContext *ctx = context(); ctx && ctx->getLogger())
+        ctx->getLogger()->log(text, type);
+}
+
+void WebViewWidget::takeWindowPart(const char *wwin)
+{
+    ContentWindowBase::setWindowRecord(wwin);
+}
+
+void WebViewWidget::takeHeader(const char *wwin)
+{
+    // The header's buttons reach the server through the window that holds header and content.
+    if (CustomHeaderBarInterface *bar = header())
+        bar->setWindowRecord(wwin, wwin + WwinButtons);
+}
+
+void WebViewWidget::reserve(const ZWQobject &record)
+{
+    m_expectedLength = std::max(0, record.value<qint32>(ExpectedLength));
+    m_document.reserve(std::min(m_expectedLength, LargestReservation));
+}
+
+bool WebViewWidget::processIncomingData(ZWQobject *package, QString &errMessage)
+{
+    GlobalContext *ctx = context();
+    if (!package) {
+        errMessage = ctx ? ctx->msgGroupNotProcessed(QStringLiteral("Webview"), widgetId()) : QString();
+        return false;
+    }
+    const char group = package->cmgr();
+    const quint8 number = package->cmd();
+    if (group == 'g' && number == 3) {
+        if (header() && header()->processButtonState(package->getPackage()))
+            return true;
+        errMessage = ctx ? ctx->msgUnknownElement(QStringLiteral("Webview"), widgetId(), QStringLiteral("headerButton"),
+                                                  package->value<qint32>(20), QString())
+                         : QString();
+        return false;
+    }
+    if (group == 'g' && number == 11) {
+        if (package->value<quint8>(FieldFlags) & 0x01) {
+            if (header())
+                return header()->processHeaderElement(package, errMessage);
+            const auto *element = dynamic_cast<const GElement *>(package);
+            errMessage = (ctx ? ctx->trl(283) : QString()) + QStringLiteral(" wwin.wwin.evnr = ")
+                         + QString::number(widgetId()) + QLatin1Char(' ') + (element ? element->describe() : QString());
+            return false;
+        }
+        errMessage = ctx ? ctx->msgGroupNotProcessed(QStringLiteral("WebView"), widgetId()) : QString();
+        return false;
+    }
+    if (group == 'f' && number == 6)
+        return processWebViewRecord(*package, errMessage);
+    if (group == 'f' && number == 16)
+        return processFileShowRecord(*package, errMessage);
+    if (group == 's' && number == 8)
+        return package->value<quint8>(DataType) == DocumentChunk && processChunk(*package);
+    if (group == 'b' && number == 5) {
+        bool taken = false;
+        processWindowSize(*package, &taken, &errMessage);
+        return taken;
+    }
+    errMessage = ctx ? ctx->msgGroupNotProcessed(QStringLiteral("Webview"), widgetId()) : QString();
+    return false;
+}
+
+bool WebViewWidget::processWebViewRecord(const ZWQobject &record, QString &errMessage)
+{
+    m_record = QByteArray(record.getPackage(), record.recordSize());
+    const char *wwin = m_record.constData() + WebViewBlock;
+    const quint8 function = quint8(wwin[WwinFunction]);
+    const float zoom = record.value<float>(ZoomFactor);
+    switch (function) {
+    case 1:
+    case 5: {
+        if (function == 1)
+            takeWindowPart(wwin);
+        takeHeader(wwin);
+        if (zoom != 0.0f)
+            applyZoom(zoom);
+        reserve(record);
+        const quint8 kind = record.value<quint8>(ContentKind);
+        const bool load = record.value<quint8>(LoadUrl) == 1;
+        if (kind == 1)
+            m_mimeType = QStringLiteral("text/html");
+        else if (kind == 2)
+            m_mimeType = QStringLiteral("application/pdf");
+        else if (kind == 3)
+            m_mimeType = QStringLiteral("text/plain");
+        else if (!load)
+            m_mimeType.clear();
+        const QString url = krsGlobals::readTextFieldUtf8(record.getPackage() + Url, UrlWidth).trimmed();
+        if (load && kind == 1 && !url.isEmpty()) {
+            GlobalContext *ctx = context();
+            log((ctx ? ctx->getAppName(appId()) : QString()) + QStringLiteral(" [") + QString::number(appId())
+                    + QStringLiteral("]: WebView[") + QString::number(widgetId()) + QStringLiteral("]: Lade URL:")
+                    + url,
+                krsGlobals::Information);
+            // This client has no web engine: the page is named, not fetched.
+            m_url = url;
+            setPlainText(url);
+        }
+        if (function == 5) {
+            emit showWindow();
+            emit makeImportantWindow(widgetId());
+        }
+        return true;
+    }
+    case 2:
+    case 7:
+        emit notifyToCloseWindow(widgetId(), function == 7);
+        return true;
+    case 4:
+        emit hideWindow();
+        return true;
+    case 6:
+    case 8:
+        takeWindowPart(wwin);
+        if (zoom != 0.0f)
+            applyZoom(zoom);
+        return true;
+    default:
+        break;
+    }
+    errMessage = context() ? context()->msgFunctionNotImplemented(QStringLiteral("Webview"), widgetId(),
+                                                                  QStringLiteral("fwebv.wwin.fkt = ")
+                                                                      + QString::number(function))
+                           : QStringLiteral("fwebv.wwin.fkt = ") + QString::number(function);
+    return false;
+}
+
+bool WebViewWidget::processFileShowRecord(const ZWQobject &record, QString &errMessage)
+{
+    const char *wwin = record.getPackage() + FileShowBlock;
+    const quint8 function = record.value<quint8>(FileShowFunction);
+    switch (function) {
+    case 1:
+    case 5:
+        if (function == 1)
+            takeWindowPart(wwin);
+        takeHeader(wwin);
+        reserve(record);
+        emit showWindow();
+        return false;
+    case 2:
+    case 7:
+        emit notifyToCloseWindow(widgetId(), function == 7);
+        return true;
+    case 4:
+        emit hideWindow();
+        return true;
+    case 6:
+    case 8:
+        takeWindowPart(wwin);
+        return false;
+    default:
+        break;
+    }
+    errMessage = context() ? context()->msgFunctionNotImplemented(QStringLiteral("Webview"), widgetId(),
+                                                                  QStringLiteral("fshow.wwin.fkt = ")
+                                                                      + QString::number(function))
+                           : QStringLiteral("fshow.wwin.fkt = ") + QString::number(function);
+    return false;
+}
+
+bool WebViewWidget::processChunk(const ZWQobject &record)
+{
+    const quint8 function = record.value<quint8>(DataFunction);
+    if (function & FirstChunk)
+        m_document.clear();
+    // The chunk holds what arrived after its header: bytes past lenc were never received.
+    const int available = record.recordSize() - DataBytes;
+    const int length = std::clamp(int(record.lenc()) - DataBytes, 0, std::max(0, available));
+    m_document.append(record.getPackage() + DataBytes, length);
+    if (function & LastChunk)
+        showDocument();
+    return true;
+}
+
+void WebViewWidget::showDocument()
+{
+    m_url.clear();
+    if (m_mimeType == QLatin1String("text/html")) {
+        setHtml(QString::fromUtf8(m_document));
+    } else if (m_mimeType == QLatin1String("text/plain") || m_mimeType.isEmpty()) {
+        // A document of no named type is taken as plain text.
+        setPlainText(QString::fromUtf8(m_document));
+    } else {
+        log(QStringLiteral("WebView[") + QString::number(widgetId()) + QStringLiteral("]: Dokument vom Typ '")
+                + m_mimeType + QStringLiteral("' (") + QString::number(m_document.size())
+                + QStringLiteral(" Bytes) kann ohne Web-Engine nicht angezeigt werden"),
+            krsGlobals::Warning);
+        setPlainText(QString());
+    }
+}
+
+void WebViewWidget::applyZoom(double zoom)
+{
+    m_zoom = zoom;
+    if (m_baseFontSize <= 0.0)
+        return;
+    QFont shown = font();
+    const double size = m_baseFontSize * std::clamp(zoom, MinimumZoom, MaximumZoom);
+    if (font().pointSizeF() > 0)
+        shown.setPointSizeF(size);
+    else
+        shown.setPixelSize(std::max(1, int(size + 0.5)));
+    document()->setDefaultFont(shown);
+}
+
+void WebViewWidget::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() != Qt::ControlModifier) {
+        QTextBrowser::wheelEvent(event);
+        return;
+    }
+    applyZoom(m_zoom + event->angleDelta().y() / 960.0);
+    bcallTyp record;
+    record.setHeader(EventSize, 'e', 2);
+    put<qint32>(record, 8, qint32(widgetId()));
+    record.bytes[16] = char(WebViewSource);
+    record.bytes[18] = char(ZoomKind);
+    put<double>(record, EventZoom, m_zoom);
+    emit sendEvent(record);
+    event->accept();
+}
+
+void WebViewWidget::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                                       const QString &dataName)
+{
+    Q_UNUSED(change)
+    Q_UNUSED(dataName)
+    if (type == GlobalContext::ElementDesign)
+        updateSizes();
+    if (type == GlobalContext::Colors) {
+        updatePalette();
+        update();
+    }
+    emit modelChanged(type);
+    update();
+}

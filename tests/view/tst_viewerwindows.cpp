@@ -1,0 +1,522 @@
+#include "krstest.h"
+
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "records/zwqobject.h"
+#include "service/globalcontext.h"
+#include "service/network/recordfactory.h"
+#include "view/fileviewermanager.h"
+#include "view/iconedit.h"
+#include "view/interactivewindow.h"
+#include "view/networkappviewdefault.h"
+#include "view/pdfframewidget.h"
+#include "view/printframewidget.h"
+#include "view/webviewwidget.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPrinterInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr int WebBlock = 1048;
+constexpr int ShowBlock = 536;
+
+std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
+{
+    RecordFactory factory(context, 1);
+    int error = -1;
+    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
+}
+
+// w/1 starting a PDF (16) or printer (9) run on A4 with 10 mm margins.
+QByteArray printRun(quint32 evnr, quint8 function, const QByteArray &title, const QByteArray &serverPath,
+                    quint8 options = 0)
+{
+    QByteArray run = TestRecords::window(evnr, 9, 0x03, 0x04, title, {});
+    run[48 + 5] = char(function);
+    run[63] = char(options);
+    setField<double>(run, 16, 10.0);
+    setField<double>(run, 24, 10.0);
+    setField<double>(run, 32, 190.0);
+    setField<double>(run, 40, 277.0);
+    setField<double>(run, 104, 210.0);
+    setField<double>(run, 112, 297.0);
+    setTextField(run, 248, 256, serverPath);
+    return run;
+}
+
+// g/1 addressed to a window: bit 0 selects it, the page bits end a page or the run.
+QByteArray pageCommand(quint32 evnr, quint64 bits)
+{
+    QByteArray command = TestRecords::record('g', 1, 24);
+    setField<quint64>(command, 8, 0x1 | bits);
+    setField<quint32>(command, 20, evnr);
+    return command;
+}
+
+// f/6 with a window block; kind 1 HTML, 3 plain text.
+QByteArray webView(quint32 evnr, quint8 function, quint8 kind, const QByteArray &url = QByteArray())
+{
+    QByteArray record = TestRecords::record('f', 6, 4128);
+    record[8] = char(kind);
+    record[9] = url.isEmpty() ? 0 : 1;
+    setTextField(record, 24, 1024, url);
+    const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Web", {});
+    record.replace(WebBlock, 3080, window.mid(48, 3080));
+    record[WebBlock + 5] = char(function);
+    return record;
+}
+
+// f/16 of a viewer kind with a window block.
+QByteArray fileShow(quint32 evnr, quint8 function, quint8 kind, const QByteArray &serverPath)
+{
+    QByteArray record = TestRecords::record('f', 16, 3616);
+    record[10] = char(kind);
+    setTextField(record, 24, 256, serverPath);
+    const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Datei", {});
+    record.replace(ShowBlock, 3080, window.mid(48, 3080));
+    record[ShowBlock + 5] = char(function);
+    return record;
+}
+
+// s/8 chunk of a document or an icon: bit 0 first, bit 2 last; the bytes follow the header.
+QByteArray chunk(quint32 evnr, quint8 function, const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 16384);
+    setField<quint32>(record, 8, evnr);
+    record[18] = 1;
+    record[19] = char(function);
+    record.replace(20, bytes.size(), bytes);
+    setField<quint32>(record, 0, quint32(20 + bytes.size()));
+    // A record travels with its lenc bytes.
+    return record.left(20 + bytes.size());
+}
+
+// f/14 naming the icon file, with a window block.
+QByteArray iconEdit(quint32 evnr, quint8 function, const QByteArray &fileName, const QByteArray &serverPath)
+{
+    QByteArray record = TestRecords::record('f', 14, 3400);
+    setTextField(record, 32, 32, fileName);
+    setTextField(record, 64, 256, serverPath);
+    const QByteArray window = TestRecords::window(evnr, 14, 0x03, 0x04, "Ikone", {});
+    record.replace(320, 3080, window.mid(48, 3080));
+    record[320 + 5] = char(function);
+    return record;
+}
+
+QByteArray iconFunction(quint32 evnr, quint8 function, const QByteArray &serverPath = QByteArray())
+{
+    QByteArray record = TestRecords::record('f', 15, 272);
+    setField<quint32>(record, 8, evnr);
+    record[12] = char(function);
+    setTextField(record, 16, 256, serverPath);
+    return record;
+}
+
+QByteArray pngIcon(int size, QRgb colour)
+{
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return bytes;
+}
+
+QList<QByteArray> eventsOfKind(const TestServerSession &session, quint8 kind)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &event : session.receivedOf('e', 2)) {
+        if (quint8(event.at(18)) == kind)
+            found.append(event);
+    }
+    return found;
+}
+
+} // namespace
+
+class TstViewerWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pdfRunDrawsPagesAndSendsTheFile();
+    void runsThatCannotStart_data();
+    void runsThatCannotStart();
+    void webViewShowsTheServersDocument();
+    void webViewLoadsNothingTheDocumentNames();
+    void webViewRefusals_data();
+    void webViewRefusals();
+    void fileShowOfTheWebKindOpensAViewer();
+    void fileShowRefusals_data();
+    void fileShowRefusals();
+    void localViewerDownloadsIntoTheFileFolder();
+    void iconEditorShowsSavesAndChecksTheIcon();
+    void iconEditorRefusals_data();
+    void iconEditorRefusals();
+    // Last: the test server's program ends when it hears that a print run did not start.
+    void printerRunWithoutDefaultPrinter();
+
+private:
+    NetworkAppViewDefault *view() const
+    {
+        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    }
+    bool render(const QByteArray &bytes, QString *message = nullptr)
+    {
+        QString text;
+        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
+        if (message)
+            *message = text;
+        return result;
+    }
+    template <typename T>
+    T *content(uint evnr) const
+    {
+        QWidget *window = view()->windows().value(evnr);
+        return window ? window->findChild<T *>() : nullptr;
+    }
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_server;
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerFiles> m_files;
+};
+
+void TstViewerWindows::initTestCase()
+{
+    qRegisterMetaType<TransferTask>();
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    QVERIFY(view());
+}
+
+void TstViewerWindows::cleanupTestCase()
+{
+    m_files.reset();
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+// The server starts a PDF run, draws two pages and ends it: the file lies in the PDF folder,
+// the server receives it, the program measures in the writer's units and the run's window
+// goes when the server closes it.
+void TstViewerWindows::pdfRunDrawsPagesAndSendsTheFile()
+{
+    GlobalContext *screenContext = m_login->app->globalContext();
+    m_login->session->sendRecords({printRun(40, 16, "bericht.pdf", "ablage.pdf"), pageCommand(40, 0x2000),
+                                   pageCommand(40, 0x4000)});
+    QTRY_VERIFY_WITH_TIMEOUT(view()->windows().contains(40), 30000);
+    auto *frame = qobject_cast<PdfFrameWidget *>(view()->windows().value(40));
+    QVERIFY(frame);
+    QVERIFY(frame->isPainting());
+    QVERIFY(view()->isPrinting());
+    QTRY_COMPARE_WITH_TIMEOUT(frame->pageCount(), 2, 30000);
+    const QString output = m_base.path() + QStringLiteral("/pdf/bericht.pdf");
+    QCOMPARE(QFileInfo(frame->outputPath()).absoluteFilePath(), QFileInfo(output).absoluteFilePath());
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+
+    // The program now measures with the writer's 600 dpi; the screen's context stays the view's.
+    QVERIFY(m_login->app->globalContext() != screenContext);
+    QCOMPARE(m_login->app->globalContext()->getHardwareInfo().value<double>(24), 600.0);
+    QCOMPARE(view()->context(), screenContext);
+
+    const QString received = m_server.path() + QStringLiteral("/ablage.pdf");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(received).size() == QFileInfo(output).size(), 30000);
+
+    m_login->session->sendRecord([] {
+        QByteArray close = printRun(40, 7, "bericht.pdf", "ablage.pdf");
+        return close;
+    }());
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(40), 30000);
+    QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+void TstViewerWindows::runsThatCannotStart_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("textNumber");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("no title") << printRun(41, 16, "", "ablage.pdf") << 350 << QString();
+    QTest::newRow("no server path") << printRun(41, 16, "x.pdf", "") << 350 << QStringLiteral("x.pdf");
+    QTest::newRow("title climbs out of the folder") << printRun(41, 16, "../x.pdf", "ablage.pdf") << 345
+                                                     << QStringLiteral("/pdf/../x.pdf");
+    QTest::newRow("title names a folder") << printRun(41, 16, "sub/x.pdf", "ablage.pdf") << 345
+                                          << QStringLiteral("/pdf/sub/x.pdf");
+}
+
+// A run that cannot paint is refused with the reason and leaves no window and no file behind.
+void TstViewerWindows::runsThatCannotStart()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, textNumber);
+    QFETCH(QString, detail);
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.startsWith(m_login->context()->trl(textNumber)), qPrintable(message));
+    QVERIFY2(message.contains(detail), qPrintable(message));
+    QVERIFY(!view()->windows().contains(41));
+    QVERIFY(!QFile::exists(m_base.path() + QStringLiteral("/x.pdf")));
+}
+
+// Printing without a dialog needs the system's default printer; without one the run is refused
+// and the server learns that no run started.
+void TstViewerWindows::printerRunWithoutDefaultPrinter()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+    const int before = eventsOfKind(*m_login->session, 3).size();
+    QString message;
+    QVERIFY(!render(printRun(42, 9, "Liste", "", 0x04), &message));
+    QCOMPARE(message, m_login->context()->trl(349));
+    QVERIFY(!view()->windows().contains(42));
+    QVERIFY(m_login->session->waitForRecord('e', 2, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOfKind(*m_login->session, 3).size(), before + 1, 30000);
+    QCOMPARE(field<quint32>(eventsOfKind(*m_login->session, 3).last(), 8), 0u);
+}
+
+// A web view window shows the HTML document of its chunks once the last one arrived, zooms with
+// Ctrl and the wheel and tells the server, and goes when the server closes it.
+void TstViewerWindows::webViewShowsTheServersDocument()
+{
+    m_login->session->sendRecords({webView(50, 1, 1), chunk(50, 1, "<html><body><p>Erster "),
+                                   chunk(50, 0, "und zweiter "), chunk(50, 4, "Teil</p></body></html>")});
+    QTRY_VERIFY_WITH_TIMEOUT(content<WebViewWidget>(50), 30000);
+    WebViewWidget *web = content<WebViewWidget>(50);
+    QVERIFY(qobject_cast<InteractiveWindow *>(view()->windows().value(50)));
+    QCOMPARE(web->mimeType(), QStringLiteral("text/html"));
+    QTRY_COMPARE_WITH_TIMEOUT(web->toPlainText(), QStringLiteral("Erster und zweiter Teil"), 30000);
+
+    const double zoom = web->zoom();
+    const int zooms = eventsOfKind(*m_login->session, 11).size();
+    QWheelEvent wheel(QPointF(5, 5), web->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(web->viewport(), &wheel);
+    QCOMPARE(web->zoom(), zoom + 0.125);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOfKind(*m_login->session, 11).size(), zooms + 1, 30000);
+    const QByteArray event = eventsOfKind(*m_login->session, 11).last();
+    QCOMPARE(field<qint32>(event, 8), 50);
+    QCOMPARE(quint8(event.at(16)), quint8(10));
+    QCOMPARE(field<double>(event, 56), zoom + 0.125);
+
+    m_login->session->sendRecord(webView(50, 7, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(50), 30000);
+}
+
+// A document from the server is shown, not followed: a picture it names on this machine is not
+// read, and an address it names is announced, not fetched.
+void TstViewerWindows::webViewLoadsNothingTheDocumentNames()
+{
+    QTemporaryDir local;
+    const QString picture = local.path() + QStringLiteral("/bild.png");
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
+    const QByteArray html = "<p>Bild <img src=\"" + pictureUrl.toEncoded() + "\"></p>";
+    QVERIFY(render(webView(51, 1, 1)));
+    QVERIFY(render(chunk(51, 5, html)));
+    WebViewWidget *web = content<WebViewWidget>(51);
+    QVERIFY(web);
+    QVERIFY(web->document()->resource(QTextDocument::ImageResource, pictureUrl).isNull());
+
+    QVERIFY(render(webView(51, 5, 1, "https://example.invalid/start")));
+    QCOMPARE(web->announcedUrl(), QStringLiteral("https://example.invalid/start"));
+    QCOMPARE(web->toPlainText(), QStringLiteral("https://example.invalid/start"));
+    QVERIFY(render(webView(51, 7, 1)));
+    QTRY_VERIFY(!view()->windows().contains(51));
+}
+
+void TstViewerWindows::webViewRefusals_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unknown window function") << webView(52, 3, 1) << QStringLiteral("fwebv.wwin.fkt = 3");
+    QTest::newRow("records of other groups") << TestRecords::record('w', 3, 16) << QStringLiteral("(evnr = 52)");
+    QByteArray other = chunk(52, 5, "x");
+    other[18] = 2;
+    QTest::newRow("bulk data of another kind") << other << QString();
+}
+
+// What a web view cannot take it refuses with a message naming the window, and stays.
+void TstViewerWindows::webViewRefusals()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    if (!view()->windows().contains(52))
+        QVERIFY(render(webView(52, 1, 3)));
+    if (TestRecords::groupOf(record) == 'w')
+        setField<quint32>(record, 8, 52);
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY(content<WebViewWidget>(52));
+}
+
+// A file-show record of the web kind opens a web viewer through the viewer manager; its chunks
+// reach it and the server's close removes it.
+void TstViewerWindows::fileShowOfTheWebKindOpensAViewer()
+{
+    m_login->session->sendRecords({fileShow(60, 1, 2, "hilfe/seite.txt"), chunk(60, 5, "Nur Text")});
+    QTRY_VERIFY_WITH_TIMEOUT(content<WebViewWidget>(60), 30000);
+    auto *manager = view()->findChild<FileViewerManager *>();
+    QVERIFY(manager);
+    QCOMPARE(manager->kindOf(60), int(FileViewerManager::WebView));
+    WebViewWidget *web = content<WebViewWidget>(60);
+    QTRY_COMPARE(web->toPlainText(), QStringLiteral("Nur Text"));
+
+    m_login->session->sendRecord(fileShow(60, 7, 2, "hilfe/seite.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(60), 30000);
+    QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+void TstViewerWindows::fileShowRefusals_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("text viewer kind") << fileShow(61, 1, 1, "a.txt") << QStringLiteral("FileViewer gibt es");
+    QTest::newRow("open without a server path") << fileShow(62, 6, 3, "") << QStringLiteral(" evnr:62 bcfshow.fkt:6");
+    QTest::newRow("show of a closed local viewer") << fileShow(63, 5, 3, "b.txt")
+                                                   << QStringLiteral("Viewer mit der Eventnummer 63 existiert nicht");
+    QTest::newRow("show of an unknown viewer") << fileShow(65, 5, 3, "c.txt") << QStringLiteral("(evnr = 65)");
+    QTest::newRow("file name leaving the file folder") << fileShow(64, 1, 3, "ordner/..")
+                                                       << QStringLiteral("ordner/..: ");
+}
+
+// File-show records the manager cannot act on are refused with the reason; no window appears.
+void TstViewerWindows::fileShowRefusals()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    if (QTest::currentDataTag() == QLatin1String("show of a closed local viewer")) {
+        QVERIFY(render(fileShow(63, 6, 3, "b.txt")));
+        QVERIFY(render(fileShow(63, 2, 3, "b.txt")));
+    }
+    const int windows = view()->windows().size();
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QCOMPARE(view()->windows().size(), windows);
+}
+
+// A file to open locally is downloaded into the program's file folder, and the desktop is asked
+// to open it (the test platform has no handler, which the person is told).
+void TstViewerWindows::localViewerDownloadsIntoTheFileFolder()
+{
+    QFile remote(m_server.path() + QStringLiteral("/brief.txt"));
+    QVERIFY(remote.open(QIODevice::WriteOnly));
+    remote.write("Sehr geehrte Damen und Herren");
+    remote.close();
+    // Any file-show record makes the view's viewer manager; this one names a viewer it never had.
+    QVERIFY(!render(fileShow(69, 5, 3, "x.txt")));
+    auto *manager = view()->findChild<FileViewerManager *>();
+    QVERIFY(manager);
+    QSignalSpy issues(manager, &FileViewerManager::showIssue);
+    m_login->session->sendRecord(fileShow(70, 6, 3, "brief.txt"));
+    const QString local = m_base.path() + QStringLiteral("/cache/files/brief.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(local).size() == remote.size(), 30000);
+    QVERIFY(manager->hasLocalViewer(70));
+    const auto openFailed = [&issues] {
+        for (const QList<QVariant> &arguments : issues) {
+            if (arguments.at(0).value<InteractionModel>().getText().startsWith(QStringLiteral("unable to open url:")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(openFailed(), 30000);
+    QVERIFY(!view()->windows().contains(70));
+
+    QVERIFY(render(fileShow(70, 7, 3, "brief.txt")));
+    QVERIFY(!manager->hasLocalViewer(70));
+}
+
+// The icon editor window shows the icon the server streams, saves it under a new server path
+// (the server receives the file), answers the check request and goes when the server closes it.
+void TstViewerWindows::iconEditorShowsSavesAndChecksTheIcon()
+{
+    const QByteArray icon = pngIcon(16, qRgb(200, 30, 30));
+    m_login->session->sendRecords({iconEdit(80, 1, "rot.png", "rot.png"), chunk(80, 5, icon)});
+    QTRY_VERIFY_WITH_TIMEOUT(content<IconEdit>(80), 30000);
+    IconEdit *editor = content<IconEdit>(80);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->image().size(), QSize(16, 16), 30000);
+    QCOMPARE(editor->image().pixel(3, 3), qRgb(200, 30, 30));
+    QCOMPARE(editor->serverPath(), QStringLiteral("rot.png"));
+
+    m_login->session->sendRecord(iconFunction(80, 19, "kopie.png"));
+    const QString received = m_server.path() + QStringLiteral("/kopie.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(received).size() > 0 && QImage(received).size() == QSize(16, 16), 30000);
+    QCOMPARE(QImage(received).pixel(3, 3), qRgb(200, 30, 30));
+    QVERIFY(QFile::exists(m_base.path() + QStringLiteral("/cache/files/kopie.png")));
+
+    const int checks = m_login->session->receivedOf('c', 7).size();
+    m_login->session->sendRecord(iconFunction(80, 18));
+    QVERIFY(m_login->session->waitForRecord('c', 7, checks + 1, 30000));
+    const QByteArray check = m_login->session->receivedOf('c', 7).last();
+    QCOMPARE(field<quint32>(check, 0), 32u);
+    QVERIFY(field<quint32>(check, 24) > 0);
+    QVERIFY(!editor->isModified());
+    bool reported = false;
+    for (const QByteArray &event : m_login->session->receivedOf('e', 2))
+        reported = reported || (field<quint32>(event, 8) == 80 && quint8(event.at(16)) == 14 && event.at(18) == 4);
+    QVERIFY(reported);
+
+    m_login->session->sendRecord(iconEdit(80, 7, "rot.png", "rot.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(80), 30000);
+}
+
+void TstViewerWindows::iconEditorRefusals_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unknown window function") << iconEdit(81, 3, "a.png", "a.png")
+                                             << QStringLiteral("ficoedit.wwin.fkt = 3");
+    QTest::newRow("records of other groups") << TestRecords::record('w', 3, 16) << QStringLiteral("fIcoedit");
+}
+
+// What the icon editor cannot take it refuses with a message naming the window, and stays.
+void TstViewerWindows::iconEditorRefusals()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    if (!view()->windows().contains(81))
+        QVERIFY(render(iconEdit(81, 1, "a.png", "a.png")));
+    if (TestRecords::groupOf(record) == 'w')
+        setField<quint32>(record, 8, 81);
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY(content<IconEdit>(81));
+}
+
+KRS_TEST_MAIN(TstViewerWindows)
+
+#include "tst_viewerwindows.moc"
