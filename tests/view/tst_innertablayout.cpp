@@ -97,9 +97,10 @@ public:
         return page;
     }
 
+    // In the order of their lifetimes: the pages refer to the form, the host to the pages.
+    FormContext form;
     std::vector<std::unique_ptr<GRect>> rects;
     std::vector<std::unique_ptr<GLayout>> pages;
-    FormContext form;
     std::unique_ptr<GLayout> host;
 
 private:

@@ -1,0 +1,225 @@
+// Form layouts under load, beside a baseline in the same run: the pointer swept across a dynamic
+// absolute grid of 10,000 cells (time per move, against the 16.7 ms of a 60 Hz frame), beside a
+// bare search of the same cell rectangles; and nested horizontal flow layouts of depth 1 to 4
+// placed once (time and placements per element), beside vertical linear layouts of the same
+// shape. The placements must grow with the number of layouts, not multiply per level.
+#include "benchratio.h"
+#include "contextfixture.h"
+#include "formrecords.h"
+
+#include "view/formcontext.h"
+#include "view/glayout.h"
+#include "view/innerabsgridlayout.h"
+#include "view/innerlayoutbase.h"
+#include "view/layoutrecord.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Cells = 10000;
+constexpr int Moves = 200;
+constexpr int PerLayout = 6;
+
+std::unique_ptr<ContextFixture> g_fixture;
+
+GlobalContext *context()
+{
+    return g_fixture->context();
+}
+
+struct Grid
+{
+    Grid()
+    {
+        FormRecords::LayoutFields fields;
+        fields.typ = 14;
+        const auto record = FormRecords::layout(fields);
+        record->setValue<quint8>(LayoutRecord::Gpos + 1, 19);
+        record->setValue<double>(LayoutRecord::Gpos + 40, 5.0);
+        record->setValue<double>(LayoutRecord::Gpos + 48, 5.0);
+        grid = std::make_unique<InnerAbsGridLayout>(context(), 1, record->getPackage(), nullptr);
+        for (int i = 0; i < Cells; ++i) {
+            rects.push_back(FormRecords::rect(context(), 10 + i, 4, 4, Qt::red, true));
+            bc_gpos *block = rects.back()->gpos();
+            block->parevsub = i;
+            block->pos = 13;
+            rects.back()->applyPosition();
+            grid->addElement(rects.back().get());
+        }
+        grid->placeElements(QSize(2000, 2000), 0, false);
+        grid->resize(grid->sizeHint());
+    }
+    ~Grid() { grid->clearElements(); }
+    QPoint point(int move) const
+    {
+        const QSize size = grid->sizeHint();
+        return QPoint((move * 97) % size.width(), (move * 61) % size.height());
+    }
+    std::vector<std::unique_ptr<GRect>> rects;
+    std::unique_ptr<InnerAbsGridLayout> grid;
+};
+
+void BM_GridHover_AbsGrid(benchmark::State &state)
+{
+    Grid grid;
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int m = 0; m < Moves; ++m) {
+            const QPoint at = grid.point(m);
+            QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid.grid.get(), &move);
+        }
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+    state.counters["ms/move"] = benchmark::Counter(state.counters[KrsBench::MedianCounter] / Moves);
+    state.counters["frame_budget_ms"] = 16.7;
+}
+
+void BM_GridHover_RectSearch(benchmark::State &state)
+{
+    Grid grid;
+    std::vector<QRect> rects;
+    for (const auto &rect : grid.rects)
+        rects.push_back(rect->pixelRect());
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        int found = 0;
+        for (int m = 0; m < Moves; ++m) {
+            const QPoint at = grid.point(m);
+            for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+                if (it->contains(at)) {
+                    ++found;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+// Nested layouts: each level holds PerLayout rectangles and, but for the last, one sub-layout.
+struct Nested
+{
+    Nested(int depth, quint8 typ)
+    {
+        form.windowNumber = FormRecords::Window;
+        GLayout *parent = nullptr;
+        for (int level = 0; level < depth; ++level) {
+            FormRecords::LayoutFields fields;
+            fields.typ = typ;
+            fields.layevnr = level + 1;
+            fields.parlayevnr = level;
+            fields.grox = 1;
+            fields.groy = 1;
+            fields.flag1 = LayoutRecord::Flag1CaptionColumn;
+            layouts.push_back(std::make_unique<GLayout>(FormRecords::layout(fields), context(), 1));
+            GLayout *layout = layouts.back().get();
+            layout->checkSizeModes(nullptr);
+            layout->applyLayoutPosition();
+            layout->setFormContext(&form);
+            form.layouts.insert(level + 1, layout);
+            if (parent)
+                parent->addElement(layout);
+            for (int i = 0; i < PerLayout; ++i) {
+                rects.push_back(FormRecords::rect(context(), 100 * level + i, 20, 5));
+                layout->addElement(rects.back().get());
+            }
+            parent = layout;
+        }
+    }
+    ~Nested() { layouts.front()->clearElements(); }
+    int placements() const
+    {
+        int sum = 0;
+        for (const auto &layout : layouts) {
+            if (auto *inner = dynamic_cast<InnerLayoutBase *>(layout->innerLayout()))
+                sum += inner->placementCount();
+        }
+        return sum;
+    }
+    FormContext form;
+    std::vector<std::unique_ptr<GRect>> rects;
+    std::vector<std::unique_ptr<GLayout>> layouts;
+};
+
+void nestedPlacement(benchmark::State &state, quint8 typ)
+{
+    const int depth = int(state.range(0));
+    KrsBench::IterationTimes times;
+    int placements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Nested nested(depth, typ);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        nested.layouts.front()->reorderElements(QSize(600, 2000), 0, false);
+        times.add(timer.nsecsElapsed() / 1e9);
+        placements = nested.placements();
+    }
+    times.report(state);
+    state.counters["placements"] = placements;
+    state.counters["placements/layout"] = double(placements) / depth;
+}
+
+void BM_NestedFlow_HOZ(benchmark::State &state)
+{
+    nestedPlacement(state, 2);
+}
+
+void BM_NestedFlow_VER(benchmark::State &state)
+{
+    nestedPlacement(state, 3);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QApplication app(argc, argv);
+    g_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(context(), 0.25, 0.25);
+    benchmark::RegisterBenchmark("BM_GridHover/AbsGrid", BM_GridHover_AbsGrid)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("BM_GridHover/RectSearch", BM_GridHover_RectSearch)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    std::vector<KrsBench::Pair> pairs {{"BM_GridHover/AbsGrid/iterations:10",
+                                        "BM_GridHover/RectSearch/iterations:10",
+                                        "200 pointer moves over 10,000 grid cells"}};
+    for (int depth = 1; depth <= 4; ++depth) {
+        benchmark::RegisterBenchmark("BM_NestedFlow/HOZ", BM_NestedFlow_HOZ)
+            ->Arg(depth)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+        benchmark::RegisterBenchmark("BM_NestedFlow/VER", BM_NestedFlow_VER)
+            ->Arg(depth)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+        const std::string suffix = "/" + std::to_string(depth) + "/iterations:20";
+        pairs.push_back({"BM_NestedFlow/HOZ" + suffix, "BM_NestedFlow/VER" + suffix,
+                         "nested flow layouts, depth " + std::to_string(depth)});
+    }
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    g_fixture.reset();
+    return result;
+}
