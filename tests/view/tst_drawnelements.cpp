@@ -13,6 +13,7 @@
 #include "view/framewidget.h"
 #include "view/gbild.h"
 #include "view/gchart.h"
+#include "view/gicon.h"
 #include "view/glayout.h"
 #include "view/glinie.h"
 #include "view/gpath.h"
@@ -328,6 +329,7 @@ private slots:
     void hostileRecordsStayBounded_data();
     void hostileRecordsStayBounded();
     void pictureFitScalesFromTheOriginal();
+    void iconTakesTheSmallerSide();
     void compositeRestoresNoMoreThanItSaved();
     void compositeReportsPathFaults();
     void svgTakesOnlySelfContainedDocuments_data();
@@ -590,6 +592,25 @@ void TstDrawnElements::pictureFitScalesFromTheOriginal()
     double h = 0;
     fallBack.logicalSize(&w, &h, 1);
     QCOMPARE(w, 5.0);
+}
+
+void TstDrawnElements::iconTakesTheSmallerSide()
+{
+    QByteArray bytes = command('g', 23, 104);
+    putBlock(bytes, 16, QRect(4, 4, 0, 0));
+    std::memcpy(bytes.data() + 72, "nosuchicon", 10);
+    GIcon icon(bytes.constData(), m_context, 1);
+    QCOMPARE(icon.iconName(), QStringLiteral("nosuchicon"));
+    QCOMPARE(icon.describe(), QStringLiteral("GIcon(evsub = 5, parevnr = 77, name = nosuchicon)"));
+    // Placed with the design's edge length, it shows the store's missing-icon picture.
+    const QImage image = paintElement(icon, m_context);
+    QVERIFY(icon.edgeLength() > 0);
+    QVERIFY(!icon.image().isNull());
+    QVERIFY(!RenderRecords::paintedArea(image).isEmpty());
+    QVERIFY(icon.setLogicalSize(12, 8));
+    QCOMPARE(icon.edgeLength(), 8.0);
+    QCOMPARE(icon.pixelRect().size(), QSize(32, 32));
+    QCOMPARE(icon.image().width(), 32);
 }
 
 void TstDrawnElements::compositeRestoresNoMoreThanItSaved()
@@ -982,6 +1003,14 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     QVERIFY(countColor(after, Qt::red) > 100);
     QVERIFY(countColor(after, Qt::yellow) > 100);
     QVERIFY(countColor(after, Qt::magenta) > 100);
+
+    // Function 3 takes the overlay away; a second time there is none to take.
+    QByteArray remove = svgRecord(3, 1, QRect(0, 0, 60, 60));
+    put<qint32>(remove, 24 + 16, 1);
+    QVERIFY2(send(remove), qPrintable(message));
+    QCOMPARE(countColor(render(), Qt::magenta), 0);
+    QVERIFY(!send(remove));
+    QVERIFY2(message.startsWith(m_context->trl(273)), qPrintable(message));
 }
 
 void TstDrawnElements::contactSheet()

@@ -476,7 +476,10 @@ bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
     case 23:
         return placeElement(record, 16, errMessage);
     case 14:
+        return placeElement(record, 24, errMessage);
     case 21:
+        if (record.value<quint8>(FunctionByte) == 3)
+            return removeSvgOverlay(record, errMessage);
         return placeElement(record, 24, errMessage);
     case 17:
         return placeElement(record, 168, errMessage);
@@ -1284,6 +1287,31 @@ bool FrameWidget::processSvgData(const ZWQobject &record, QString &errMessage)
     errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
                                     QStringLiteral("gsvg"), evsub, detail);
     return false;
+}
+
+bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
+{
+    const char *block = record.getPackage() + 24;
+    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
+    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const quint8 overlay = record.value<quint8>(12);
+    Element *element = findLayout(&layevnr) ? findElement(layevnr, 21, evsub) : nullptr;
+    auto *svg = element ? dynamic_cast<GSvg *>(element->drawn.get()) : nullptr;
+    if (!svg || !svg->removeOverlay(overlay)) {
+        errMessage = longText(273)
+            + QStringLiteral(" gsvg.gpos.evsub = %1, gsvg.ovlnr = %2, gsvg.gpos.parlayevnr = %3, gsvg.gpos.parevnr = %4.")
+                  .arg(evsub)
+                  .arg(overlay)
+                  .arg(readAt<qint32>(block, BlockParlayevnr))
+                  .arg(readAt<qint32>(block, BlockParevnr));
+        return false;
+    }
+    if (GLayout *layout = layoutElement(layevnr)) {
+        svg->updateGeometry();
+        layout->processNotifyGeometryUpdated();
+        layout->update();
+    }
+    return true;
 }
 
 bool FrameWidget::processCursor(const ZWQobject &record, QString &errMessage)

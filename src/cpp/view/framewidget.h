@@ -265,6 +265,8 @@ private:
     bool processGraphPart(const ZWQobject &record, QString &errMessage);
     bool processSuggestionList(const ZWQobject &record, QString &errMessage);
     bool processSvgData(const ZWQobject &record, QString &errMessage);
+    // g/21 with function 3: one overlay of an SVG element goes.
+    bool removeSvgOverlay(const ZWQobject &record, QString &errMessage);
     bool processCursor(const ZWQobject &record, QString &errMessage);
     // Places a drawn element into the layout its position block names.
     bool placeElement(const ZWQobject &record, int positionBlock, QString &errMessage);

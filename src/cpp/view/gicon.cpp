@@ -55,6 +55,14 @@ bool GIcon::applyRecord()
     return false;
 }
 
+void GIcon::applyPosition()
+{
+    GElement::applyPosition();
+    // The form applies a new icon's record before its position, when no edge length is known.
+    if (m_image.isNull())
+        loadImage();
+}
+
 QString GIcon::describe() const
 {
     return QStringLiteral("GIcon(evsub = %1, parevnr = %2, name = %3)")

@@ -29,6 +29,7 @@ public:
     // GElement
     bool canTakeFocus() const override { return isElementActive(); }
     bool applyRecord() override;
+    void applyPosition() override;
     QString describe() const override;
     void updateFrameStyle() override;
     bool updateGeometry() override;

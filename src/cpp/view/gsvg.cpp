@@ -482,6 +482,9 @@ bool GSvg::updateFromElement(GElement *newer, QString *log)
     const int number = record.value<quint8>(OverlayByte);
     const bool exists = m_overlays.find(number) != m_overlays.end();
     const quint8 fkt = record.value<quint8>(Fkt);
+    // Deletions are the form's to carry out; they change no overlay here.
+    if (fkt != 1 && fkt != 2)
+        return false;
     if (fkt == 2) {
         if (!exists) {
             if (log)
