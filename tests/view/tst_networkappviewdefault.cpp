@@ -12,6 +12,7 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "service/network/recordfactory.h"
+#include "view/abstractwindowbase.h"
 #include "view/framewidget.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
@@ -133,6 +134,7 @@ private slots:
     void placementStaysOnTheScreen();
     void keysGoToTheServerWhileKeyHandlingIsDisabled();
     void headerButtons();
+    void viewAnswersAsAWindow();
 
 private:
     std::unique_ptr<TestServerLogin> m_login;
@@ -560,6 +562,52 @@ void TstNetworkAppViewDefault::headerButtons()
     programView->processMainHeaderButtonTriggered(button);
     QCOMPARE(removal.count(), 1);
     QCOMPARE(removal.first().at(0).toUInt(), programView->widgetId());
+}
+
+// The program tab and the layouts reach a view through the window interfaces: it names its
+// window, blocks its windows with itself, shows its titles and draws its frame inside its edge.
+void TstNetworkAppViewDefault::viewAnswersAsAWindow()
+{
+    NetworkAppViewDefault *programView = view();
+    QObject *object = programView;
+    auto *embeddable = qobject_cast<EmbeddableWindowInterface *>(object);
+    QVERIFY(embeddable);
+    QVERIFY(qobject_cast<WindowWithHeaderBarInterface *>(object));
+    QCOMPARE(embeddable->windowId(), programView->widgetId());
+    QCOMPARE(embeddable->windowWidget(), static_cast<QWidget *>(programView));
+    QCOMPARE(embeddable->widgetType(), int(krsGlobals::ApplicationViewWidget));
+    QVERIFY(!embeddable->isEmbeddable());
+    QCOMPARE(embeddable->isDialog(), !programView->isEmbedded());
+    QVERIFY(embeddable->isClosable());
+    QVERIFY(embeddable->focusManager());
+
+    QVERIFY(render(formWindow(30)));
+    auto *window = dynamic_cast<AbstractWindowBase *>(programView->windows().value(30));
+    QVERIFY(window);
+    embeddable->setBlocked(true);
+    QVERIFY(embeddable->appViewFlag());
+    QVERIFY(window->appViewFlag());
+    embeddable->setBlocked(false);
+    QVERIFY(!window->appViewFlag());
+
+    programView->updateTitelTexts(QStringLiteral("Neuer Titel"), QStringLiteral("Hinweis"));
+    QCOMPARE(programView->titelText(), QStringLiteral("Neuer Titel"));
+    QCOMPARE(programView->titelTooltip(), QStringLiteral("Hinweis"));
+
+    ZWQbcgrahm frame;
+    ZWQbcgrect pattern;
+    frame.setValue<double>(80, 2.0);
+    frame.setValue<double>(96, 10.0);
+    pattern.setValue<double>(72, 3.0);
+    pattern.setValue<double>(88, 20.0);
+    programView->adjustRenderRecords(frame, pattern);
+    QCOMPARE(frame.value<double>(80), 3.0);
+    QCOMPARE(frame.value<double>(88), 1.0);
+    QCOMPARE(frame.value<double>(96), 8.0);
+    QCOMPARE(frame.value<double>(104), -2.0);
+    QCOMPARE(pattern.value<double>(72), 4.0);
+    QCOMPARE(pattern.value<double>(88), 18.0);
+    programView->processRemoveWidget(30, false);
 }
 
 KRS_TEST_MAIN(TstNetworkAppViewDefault)

@@ -1,5 +1,7 @@
 #include "view/networkappviewbase.h"
 
+#include "view/abstractwindowbase.h"
+
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
 #include "service/logger.h"
@@ -37,6 +39,7 @@ constexpr int SizeReplySize = 96;
 // Element design record (s/2): frame lengths and the side flags.
 constexpr int DesignFrameOuter = 272;
 constexpr int DesignFrameEmbedded = 408;
+constexpr int DesignBorderSides = 139;
 
 template <typename T>
 void put(bcallTyp &record, int offset, T value)
@@ -129,6 +132,7 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
     const quint8 frameFlags = m_windowRecord.value<quint8>(WwinFrameFlags);
     m_hasFrame = frameFlags & 0x02;
     m_frameWhenEmbedded = frameFlags & 0x08;
+    m_tabIcon = !(frameFlags & 0x10);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -192,6 +196,122 @@ double NetworkAppViewBase::frameWidth() const
 QSize NetworkAppViewBase::sizeHint() const
 {
     return size();
+}
+
+QSize NetworkAppViewBase::minimumSizeHint() const
+{
+    const QSize stored = storedMinimumSizeHint();
+    return stored.isValid() && !stored.isNull() ? stored : minimumSize();
+}
+
+void NetworkAppViewBase::setParentWidget(QWidget *parent)
+{
+    setParent(parent, windowFlags());
+}
+
+void NetworkAppViewBase::setBlocked(bool blocked)
+{
+    m_appViewFlag = blocked;
+    for (QWidget *window : qAsConst(m_windows)) {
+        if (auto *held = dynamic_cast<AbstractWindowBase *>(window))
+            held->setAppViewFlag(blocked);
+    }
+}
+
+bool NetworkAppViewBase::takeFocus(Qt::FocusReason reason)
+{
+    setFocus(reason);
+    return true;
+}
+
+bool NetworkAppViewBase::focusInside(FocusInterface::SearchParameters params)
+{
+    Q_UNUSED(params)
+    return false;
+}
+
+bool NetworkAppViewBase::processFocusKey(uint keyFunction)
+{
+    Q_UNUSED(keyFunction)
+    return false;
+}
+
+void NetworkAppViewBase::setLayoutIds(int layoutId, krsGlobals::LayoutType layoutType)
+{
+    m_layoutId = layoutId;
+    setParentLayoutType(layoutType);
+}
+
+void NetworkAppViewBase::requestClose()
+{
+    emit removeWindow(widgetId());
+}
+
+double NetworkAppViewBase::sizeFactor(Qt::Orientation orientation) const
+{
+    Q_UNUSED(orientation)
+    return m_sizeFactor;
+}
+
+void NetworkAppViewBase::setKeyHandlingDisabled(bool disabled)
+{
+    // A view without windows of its own has no key handling to hand to the server.
+    Q_UNUSED(disabled)
+}
+
+bool NetworkAppViewBase::isHeaderShown() const
+{
+    return m_header && m_header->isVisible();
+}
+
+bool NetworkAppViewBase::isHeaderShownEmbedded() const
+{
+    return m_header && (m_header->headerFlags() & 0x02);
+}
+
+void NetworkAppViewBase::updateTitelTexts(QString text, QString tooltip)
+{
+    if (m_header)
+        m_header->setTitelTexts(text, tooltip);
+}
+
+QString NetworkAppViewBase::titelText() const
+{
+    return m_header ? m_header->titelText() : QString();
+}
+
+QString NetworkAppViewBase::titelTooltip() const
+{
+    return m_header ? m_header->titelTooltip() : QString();
+}
+
+void NetworkAppViewBase::renderBorderSides(int &sides) const
+{
+    const quint8 flags = m_context ? m_context->designModel().value<quint8>(DesignBorderSides) : 0;
+    sides = (flags & 0x07) ? 28 : 31;
+}
+
+void NetworkAppViewBase::adjustRenderRecords(ZWQobject &frame, ZWQobject &pattern) const
+{
+    const auto shift = [](ZWQobject &record, int offset, double by) {
+        record.setValue<double>(offset, record.value<double>(offset) + by);
+    };
+    shift(frame, 80, 1.0);
+    shift(frame, 88, 1.0);
+    shift(frame, 96, -2.0);
+    shift(frame, 104, -2.0);
+    shift(pattern, 64, 1.0);
+    shift(pattern, 72, 1.0);
+    shift(pattern, 80, -2.0);
+    shift(pattern, 88, -2.0);
+}
+
+void NetworkAppViewBase::setFocusSuspended(bool suspended)
+{
+    for (QWidget *window : qAsConst(m_windows)) {
+        if (auto *held = dynamic_cast<AbstractWindowBase *>(window))
+            held->setFocusSuspended(suspended);
+    }
 }
 
 void NetworkAppViewBase::setTitle(const QString &title)

@@ -5,6 +5,10 @@
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
+#include "engine/zwrenderinterface.h"
+#include "view/dialogfocusinterface.h"
+#include "view/embeddablewindowinterface.h"
+#include "view/windowwithheaderbarinterface.h"
 
 #include <QFrame>
 #include <QList>
@@ -26,9 +30,15 @@ class ZWQobject;
 /// records into windows; this base keeps what the instance asks of every view: the header
 /// from the window record, the geometry report (e/3) to the server, the answer to the
 /// window-size query, and painting held back while the server sends a burst of records.
-class NetworkAppViewBase : public QFrame
+class NetworkAppViewBase : public QFrame,
+                           public EmbeddableWindowInterface,
+                           public WindowWithHeaderBarInterface,
+                           public ZWRenderInterface,
+                           public DialogFocusInterface
 {
     Q_OBJECT
+    Q_INTERFACES(WindowBaseInterface WidgetInterface FocusInterface WindowInterface EmbeddableWindowInterface
+                     WindowWithHeaderBarInterface)
 
 public:
     static constexpr int geometryDelayMs = 250;
@@ -41,8 +51,8 @@ public:
     NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowRecord, QWidget *parent);
     ~NetworkAppViewBase() override;
 
-    uint widgetId() const { return m_widgetId; }
-    int appId() const { return m_appId; }
+    uint widgetId() const override { return m_widgetId; }
+    int appId() const override { return m_appId; }
     GlobalContext *context() const { return m_context; }
     NetworkApp *app() const { return m_app; }
 
@@ -53,8 +63,8 @@ public:
     virtual void setupHeader(ZWQobject *windowRecord) = 0;
 
     /// Whether the view sits as a tab in another program's tab window.
-    bool isEmbedded() const { return m_embedded; }
-    void setEmbedded(bool embedded);
+    bool isEmbedded() const override { return m_embedded; }
+    void setEmbedded(bool embedded) override;
     /// The element number of the window record: for an embedded view the parent program.
     int windowEvnr() const { return m_windowEvnr; }
     void setWindowEvnr(int evnr) { m_windowEvnr = evnr; }
@@ -66,8 +76,8 @@ public:
     /// spare, never left of or above the screen, never below the minimum size; a corrected
     /// position goes to the server at once.
     virtual void placeFromRecord(const QPoint &position, const QSize &size);
-    virtual void setWindowCursor(Qt::CursorShape shape);
-    virtual void unsetWindowCursor();
+    void setWindowCursor(Qt::CursorShape shape) override;
+    void unsetWindowCursor() override;
     /// Shows an issue in the view's own message window.
     virtual void showMessageDialog(const InteractionModel &issue);
 
@@ -77,7 +87,7 @@ public:
     /// Holds painting back for a record that is not exempt, until show-all or 500 ms later.
     void disableUpdatesFor(const ZWQobject &record);
 
-    bool isShown() const { return m_shown; }
+    bool isShown() const override { return m_shown; }
     bool isDialogOpen() const { return m_dialogOpen; }
     InteractiveWindowHeader *header() const { return m_header; }
     /// The program's windows by number; the widget each window names as its own.
@@ -89,11 +99,84 @@ public:
     QPoint lastReportedPosition() const { return m_lastPos; }
     int resizeMode() const { return m_resizeMode; }
     /// The window kind (w/1 bc_wwin +12) and the frame flags of the window record.
-    int windowKind() const { return m_windowKind; }
-    bool hasFrame() const { return m_hasFrame; }
+    int windowKind() const override { return m_windowKind; }
+    bool hasFrame() const override { return m_hasFrame; }
     /// Millimetres of the view's frame from the element design.
-    double frameWidth() const;
+    double frameWidth() const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // WindowBaseInterface: the view is a window of the program tab that may hold it.
+    uint windowId() const override { return m_widgetId; }
+    QWidget *windowWidget() override { return this; }
+    const char *windowRecord() const override { return m_windowRecord.getPackage(); }
+    void setParentWidget(QWidget *parent) override;
+    bool isEmbeddable() const override { return false; }
+    bool isDialog() const override { return !m_embedded; }
+
+    // WidgetInterface
+    int widgetType() const override { return krsGlobals::ApplicationViewWidget; }
+    QObject *object() override { return this; }
+    QWidget *widget() override { return this; }
+    /// Blocks mouse moves and resizes of the view and of every window it holds.
+    void setBlocked(bool blocked) override;
+
+    // FocusInterface: the view's own focus tree belongs to the concrete view.
+    QWidget *focusWidget() override { return this; }
+    bool isInvisible() const override { return !isVisible(); }
+    bool takeFocus(Qt::FocusReason reason) override;
+    bool focusInside(FocusInterface::SearchParameters params) override;
+    FocusManager *focusManager() const override { return nullptr; }
+    void installFocusFilter(QObject *filter) override { installEventFilter(filter); }
+    bool hasShortcut() const override { return false; }
+    int shortcutKey() const override { return 0; }
+    bool processFocusKey(uint keyFunction) override;
+    void processShortCut() override {}
+
+    // WindowInterface
+    void setLayoutIds(int layoutId, krsGlobals::LayoutType layoutType) override;
+    void setParentLayoutType(krsGlobals::LayoutType layoutType) override { m_parentLayoutType = layoutType; }
+    int layoutId() const override { return m_layoutId; }
+    krsGlobals::LayoutType parentLayoutType() const override { return m_parentLayoutType; }
+    using QFrame::windowState;
+    /// The server does not set a program view's state through its window.
+    void windowState(int state) override { Q_UNUSED(state) }
+    void makeVisible() override { show(); }
+    void requestClose() override;
+    void setSizeFactor(double factor) override { m_sizeFactor = factor; }
+    double sizeFactor(Qt::Orientation orientation) const override;
+    void setKeyHandlingDisabled(bool disabled) override;
+    uchar layoutPlacementFlags() const override { return 0; }
+    int windowRecordNumber() const override { return 1; }
+
+    // EmbeddableWindowInterface
+    void setAppViewFlag(bool flag) override { m_appViewFlag = flag; }
+    bool appViewFlag() const override { return m_appViewFlag; }
+    bool isHeaderShown() const override;
+    bool isClosable() const override { return true; }
+    bool isHeaderShownEmbedded() const override;
+    bool hasFrameWhenEmbedded() const override { return m_frameWhenEmbedded; }
+    bool hasTabIcon() const override { return m_tabIcon; }
+    void focusContent() override {}
+
+    // WindowWithHeaderBarInterface
+    void updateTitelTexts(QString text, QString tooltip) override;
+    QString titelText() const override;
+    QString titelTooltip() const override;
+
+    // ZWRenderInterface
+    int renderElementKind() const override { return m_windowKind; }
+    bool renderVariant() const override { return false; }
+    bool renderBorder() const override { return m_hasFrame; }
+    void renderBorderSides(int &sides) const override;
+    bool renderBackground() const override { return true; }
+    bool renderHasFocus() const override { return hasFocus(); }
+    int renderPosition() const override { return 0; }
+    /// Frame and pattern are drawn one unit inside the view's edge.
+    void adjustRenderRecords(ZWQobject &frame, ZWQobject &pattern) const override;
+
+    // DialogFocusInterface: a suspended view suspends the focus handling of all its windows.
+    void setFocusSuspended(bool suspended) override;
 
 signals:
     void notifyReadyForShow(uint widgetId);
@@ -164,6 +247,10 @@ private:
     int m_windowKind = 0;
     bool m_hasFrame = false;
     bool m_frameWhenEmbedded = false;
+    bool m_tabIcon = true;
+    int m_layoutId = 0;
+    krsGlobals::LayoutType m_parentLayoutType = krsGlobals::LayoutType(0);
+    double m_sizeFactor = 0.0;
     bool m_embedded = false;
     bool m_printing = false;
     int m_resizeMode = 0;

@@ -1086,6 +1086,14 @@ void NetworkAppViewDefault::processShowMainView(bool success)
         emit notifyReadyForShow(widgetId());
 }
 
+bool NetworkAppViewDefault::takeFocus(Qt::FocusReason reason)
+{
+    if (m_focusManager)
+        m_focusManager->setFocus(FocusInterface::SearchRestore);
+    setFocus(reason);
+    return true;
+}
+
 void NetworkAppViewDefault::setKeyHandlingDisabled(bool disabled)
 {
     m_keyHandlingDisabled = disabled;

@@ -38,7 +38,9 @@ public:
 
     void setWindowCursor(Qt::CursorShape shape) override;
     void unsetWindowCursor() override;
-    void setKeyHandlingDisabled(bool disabled);
+    void setKeyHandlingDisabled(bool disabled) override;
+    bool takeFocus(Qt::FocusReason reason) override;
+    FocusManager *focusManager() const override { return m_focusManager; }
     bool isKeyHandlingDisabled() const { return m_keyHandlingDisabled; }
     /// The window for element and layout records that name none; set by g/1.
     uint currentWindow() const { return m_currentWindow; }
