@@ -90,6 +90,8 @@ private slots:
     void switchesShapeTheForm_data();
     void switchesShapeTheForm();
     void loginFromTypedInput();
+    void keyboardStartsInTheFirstMissingField_data();
+    void keyboardStartsInTheFirstMissingField();
     void refusedLoginShowsTheMessage();
     void missingInput_data();
     void missingInput();
@@ -338,6 +340,32 @@ void TstLoginController::switchesShapeTheForm()
     QCOMPARE(result, shape);
 }
 
+void TstLoginController::keyboardStartsInTheFirstMissingField_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("field");
+
+    QTest::newRow("nothing known") << QStringList{} << 2;
+    QTest::newRow("server known") << QStringList{"-r=127.0.0.1:9000"} << 5;
+    QTest::newRow("server and user known") << QStringList{"-r=127.0.0.1:9000", "-b=tester"} << 6;
+}
+
+void TstLoginController::keyboardStartsInTheFirstMissingField()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(int, field);
+
+    Fixture f(switches);
+    f.build();
+    QCOMPARE(f.page.focus().evsub, field);
+    QCOMPARE(f.statesOf(1).last(), 3);
+    f.type(2, "127.0.0.1:9000", FrameWidget::InputChanged);
+    f.type(5, "hans");
+    // A password entered with Return hands the keyboard to the login button.
+    f.type(6, "geheim");
+    QCOMPARE(f.statesOf(1).last(), 10);
+}
+
 void TstLoginController::loginFromTypedInput()
 {
     Fixture f;
@@ -368,7 +396,11 @@ void TstLoginController::loginFromTypedInput()
     QCOMPARE(f.controller->fieldContent(6), QString());
     // The emptied credentials reach the page.
     QCOMPARE(krsGlobals::readTextField(f.textsFor(6).last().constData() + 280, 2048), QString());
-    QCOMPARE(f.textsFor(5).size(), 2);
+    // Field 5's content went out twice (filled, emptied); the other records only moved the focus.
+    int contents = 0;
+    for (const QByteArray &record : f.textsFor(5))
+        contents += record.at(8) != 2 ? 1 : 0;
+    QCOMPARE(contents, 2);
 }
 
 void TstLoginController::refusedLoginShowsTheMessage()

@@ -4,6 +4,7 @@
 #include "craftedimages.h"
 
 #include "records/zwqglayout.h"
+#include "service/network/recordfactory.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "view/framewidget.h"
@@ -12,11 +13,14 @@
 #include "view/gknopf.h"
 #include "view/glayout.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <cstring>
 #include <functional>
@@ -134,6 +138,30 @@ std::unique_ptr<GFeld> inputField(GlobalContext *context, qint32 evsub)
     return field;
 }
 
+// An active button of layout 1 in window 7 that may take the keyboard focus.
+std::unique_ptr<GKnopf> focusableButton(qint32 evsub)
+{
+    auto button = std::make_unique<GKnopf>(nullptr, 0);
+    button->setValue<quint8>(27, 3);
+    button->setValue<quint8>(47, 1);
+    button->setValue<qint32>(48, evsub);
+    button->setValue<qint32>(52, 7);
+    button->setValue<qint32>(56, 1);
+    button->setValue<double>(80, 30.0);
+    button->setValue<double>(88, 7.0);
+    button->setCaption(QStringLiteral("Anmelden"));
+    return button;
+}
+
+std::unique_ptr<ZWQobject> buttonState(qint32 evsub, quint8 state)
+{
+    auto record = std::make_unique<ZWQbcgknopfsta>();
+    record->setValue<quint8>(8, state);
+    record->setValue<quint8>(9, 2);
+    record->setValue<qint32>(20, evsub);
+    return record;
+}
+
 // Hands the records to the form one after the other; true when it took all of them.
 bool feed(FrameWidget &form, std::initializer_list<ZWQobject *> records)
 {
@@ -174,6 +202,9 @@ private slots:
     void unreadablePictureReportsToTheServer();
     void eventsAreLogged();
     void formIsDrawnAndTakesInput();
+    void keyboardWalksTheForm();
+    void elementsFindTheirLayout_data();
+    void elementsFindTheirLayout();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -728,6 +759,119 @@ void TstFormDispatch::formIsDrawnAndTakesInput()
     auto clear = layoutCommand(0x08, 0);
     QVERIFY(form.processIncomingData(clear.get(), message));
     QVERIFY(!form.layoutElement(1));
+}
+
+void TstFormDispatch::keyboardWalksTheForm()
+{
+    GlobalContext *context = m_fixture->context();
+    context->loadModels(); // the key model: which key moves on, which activates
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    // The form sits in a window beside a widget Qt's own Tab chain would pick.
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *outside = new QLineEdit(&window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    rows->addWidget(outside);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(12, 1);
+    root->setValue<quint8>(13, 1);
+    auto first = inputField(context, 5);
+    auto second = inputField(context, 6);
+    auto button = focusableButton(1);
+    QVERIFY(feed(*form, {root.get(), first.get(), second.get(), button.get()}));
+    auto focus = std::make_unique<ZWQbcgfeldtx>();
+    focus->setValue<quint8>(8, 2);
+    focus->setValue<qint32>(16, 1);
+    focus->setValue<qint32>(20, 5);
+    QVERIFY(feed(*form, {focus.get()}));
+    int clicks = 0;
+    connect(form, &FrameWidget::sendEvent, this, [&clicks](const bcallTyp &event) {
+        if (event.header().cmgr == 'e' && read<qint32>(event, 12) == 1 && event.bytes[18] == 11)
+            ++clicks;
+    });
+
+    window.resize(320, 240);
+    window.show();
+    form->showContent();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    GLayout *drawn = form->layoutElement(1);
+    QVERIFY(drawn);
+    auto *firstShown = dynamic_cast<GFeld *>(drawn->findElement(11, 5));
+    auto *secondShown = dynamic_cast<GFeld *>(drawn->findElement(11, 6));
+    QVERIFY(firstShown && secondShown);
+    // The field the server named has the keyboard as soon as the window shows.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), firstShown->inputWidget(), 30000);
+
+    // Tab goes from field to field through the form's own order, then to the button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), secondShown->inputWidget(), 30000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != secondShown->inputWidget(), 30000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(clicks, 1);
+
+    // A disabled button cannot be pressed by a key any more than by the mouse.
+    auto disabled = buttonState(1, 3);
+    QVERIFY(feed(*form, {disabled.get()}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(clicks, 1);
+    auto usable = buttonState(1, 0);
+    QVERIFY(feed(*form, {usable.get()}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(clicks, 2);
+}
+
+void TstFormDispatch::elementsFindTheirLayout_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("block");
+
+    // Each element record keeps its position block at its own offset.
+    QTest::newRow("g/4 rectangle") << 4 << 96 << 40;
+    QTest::newRow("g/6 frame") << 6 << 112 << 56;
+    QTest::newRow("g/8 symbol") << 8 << 104 << 48;
+    QTest::newRow("g/10 text") << 10 << 2392 << 32;
+    QTest::newRow("g/13 text list") << 13 << 8520 << 16;
+    QTest::newRow("g/14 status field") << 14 << 304 << 24;
+    QTest::newRow("g/17 chart") << 17 << 1760 << 168;
+    QTest::newRow("g/19 clock") << 19 << 136 << 48;
+    QTest::newRow("g/21 svg") << 21 << 104 << 24;
+    QTest::newRow("g/22 line") << 22 << 16112 << 56;
+    QTest::newRow("g/23 icon") << 23 << 104 << 16;
+    QTest::newRow("g/26 path") << 26 << 14456 << 64;
+}
+
+void TstFormDispatch::elementsFindTheirLayout()
+{
+    QFETCH(int, number);
+    QFETCH(int, size);
+    QFETCH(int, block);
+
+    QByteArray bytes(size, '\0');
+    const quint32 lenc = quint32(size);
+    std::memcpy(bytes.data(), &lenc, sizeof lenc);
+    bytes[4] = 'g';
+    bytes[5] = char(number);
+    bytes[block + 7] = 1; // active
+    const qint32 position[3] = {9, 7, 2}; // evsub, window, layout
+    std::memcpy(bytes.data() + block + 8, position, sizeof position);
+    RecordFactory factory(m_fixture->context(), 1);
+    int error = -1;
+    std::unique_ptr<ZWQobject> element(factory.createPackage(bytes.constData(), &error));
+    QVERIFY(element);
+    QCOMPARE(error, 0);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto root = layout(1, 0);
+    auto inner = layout(2, 1);
+    QVERIFY(feed(form, {root.get(), inner.get()}));
+    QString message;
+    QVERIFY2(form.processIncomingData(element.get(), message), qPrintable(message));
+    QVERIFY(form.hasElement(2, quint8(number), 9));
+    QVERIFY(!form.hasElement(1, quint8(number), 9));
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -605,8 +605,19 @@ void LoginController::manageButtonStates(bool setFocus)
         && !fieldContent(6).isEmpty();
     const quint8 state = ready ? Usable : NotUsable;
     sendButtonState(1, state);
-    if (setFocus && state != NotUsable)
+    if (!setFocus || m_loginRunning)
+        return;
+    if (state != NotUsable) {
         sendButtonFocus(1);
+        return;
+    }
+    // Someone working by keyboard starts typing where the login still lacks something.
+    for (const int field : {2, 5, 6}) {
+        if (fieldContent(field).isEmpty()) {
+            sendFocus(field);
+            return;
+        }
+    }
 }
 
 bool LoginController::buildHost(Host &host)

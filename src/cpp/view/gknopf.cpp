@@ -651,6 +651,18 @@ int GKnopf::hitTest(int x, int y, GElement **hit)
     return GElement::hitTest(x, y, hit);
 }
 
+bool GKnopf::processKeyFunction(int function, bool *sendClick)
+{
+    // A key must not press what the mouse cannot.
+    const quint8 raw = state();
+    if (m_invisible || raw == Disabled || raw == Invisible) {
+        if (sendClick)
+            *sendClick = false;
+        return false;
+    }
+    return GElement::processKeyFunction(function, sendClick);
+}
+
 bool GKnopf::hoverAt(int x, int y)
 {
     const bool inside = !m_invisible && pixelRect().contains(x, y);

@@ -135,6 +135,7 @@ public:
     bool updateFromElement(GElement *newer, QString *log) override;
     bool isElementActive() const override { return !m_invisible; }
     int hitTest(int x, int y, GElement **hit) override;
+    bool processKeyFunction(int function, bool *sendClick) override;
     bool isHoverable() const override { return state() == Normal; }
     bool hoverAt(int x, int y) override;
     bool hasToolTip() const override { return !recordToolTip().isEmpty(); }

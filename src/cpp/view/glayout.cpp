@@ -136,6 +136,9 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Only the form's focus managers move the keyboard focus; a focusable scroll area would take
+    // Tab and the window's first focus away from the elements.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setObjectName(QStringLiteral("GlayoutContent ") + QString::number(layevnr()));
     setContentsMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(kind())

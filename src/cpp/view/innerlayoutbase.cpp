@@ -1263,7 +1263,9 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
         }
         FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
         const bool input = dynamic_cast<MainElementInterface *>(watched) || qobject_cast<QSlider *>(watched);
-        if (focus && input && focus->eventFilter(watched, event))
+        // The manager moves the focus among the layout's elements, so it must see the layout
+        // that owns the field, not the field's own input widget.
+        if (focus && input && focus->eventFilter(this, event))
             return true;
     } else if (event->type() == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
