@@ -324,7 +324,8 @@ void TstDemoProgram::programStartReachesTheClient()
     for (const QByteArray &record : sent)
         types.append(typeName(record));
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
-    QCOMPARE(types.last(), QByteArray("f/10"));
+    // Everything is shown, then the cursor goes into the name field.
+    QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
     QCOMPARE(types.count("g/2"), 3);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 1);

@@ -131,9 +131,15 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
               {QStringLiteral("-r=127.0.0.1:") + QString::number(server.port()), QStringLiteral("-b=tester"),
                QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
-    const auto stop = qScopeGuard([&krs] {
+    const auto stop = qScopeGuard([&krs, &home] {
         krs.kill();
         krs.waitForFinished(30000);
+        // The client's log goes beside the screenshots, for a person looking into a failed run.
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        QFile log(folder + QStringLiteral("/demorun_krs.log"));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(logContent(home.path()));
     });
 
     QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Hauptfenster wird angezeigt."), 60000);
@@ -141,6 +147,7 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     QTRY_VERIFY_WITH_TIMEOUT(screenShowsAWindow(), 30000);
     keepScreenshot(QStringLiteral("1_login_page"));
 
+    // The page puts the cursor into the first empty field, the password; Return presses "Anmelden".
     QVERIFY(keyboard.type(QStringLiteral("geheim")));
     QVERIFY(keyboard.tap("Return"));
     const bool loggedIn = QTest::qWaitFor(
@@ -174,9 +181,9 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     keepScreenshot(QStringLiteral("3_demonstration"));
     QCOMPARE(krs.state(), QProcess::Running);
 
-    // The form's first field has the keyboard: a name typed and entered comes back as the echo.
+    // The form's first field has the keyboard: a name typed and left by Tab comes back as the echo.
     QVERIFY(keyboard.type(QStringLiteral("Anna")));
-    QVERIFY(keyboard.tap("Return"));
+    QVERIFY(keyboard.tap("Tab"));
     const auto echoed = [&demo] {
         const QList<TestServerDemo::Played> journal = demo.journal();
         for (const TestServerDemo::Played &entry : journal) {
