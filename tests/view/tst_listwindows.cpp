@@ -14,7 +14,9 @@
 #include "service/network/recordfactory.h"
 #include "utilitys/krsglobals.h"
 #include "view/action.h"
+#include "model/multicoltreemodel.h"
 #include "view/interactivewindow.h"
+#include "view/multicoltreeview.h"
 #include "view/networkappviewdefault.h"
 #include "view/tableview.h"
 #include "view/treeview.h"
@@ -180,6 +182,7 @@ private slots:
     void treeRecordsThatAreRefused_data();
     void treeRecordsThatAreRefused();
     void listWindowKeysAndSearch();
+    void foldOutListFromServerRecords();
 
 private:
     NetworkAppViewDefault *view() const
@@ -473,6 +476,80 @@ void TstListWindows::listWindowKeysAndSearch()
     QCOMPARE(quint8(eventsFrom(from).last()[41]), quint8(2));
     list->processSearchStateChanged(SearchInterface::SearchOff);
     QVERIFY(!list->isRowFiltered(1));
+}
+
+// A list record with layout flags B bit 2 makes a fold-out list whose rows nest by level; a
+// click sends the row's event, a press in a row's branch area folds it and says so.
+void TstListWindows::foldOutListFromServerRecords()
+{
+    constexpr quint32 List = 43;
+    const QList<quint16> widths = {8, 10};
+    TestServerSession *server = m_login->session;
+    QByteArray definition = listRecord(List, widths, {"Gruppe", "Wert"});
+    definition[11] = 0x04;
+    QList<QByteArray> records = {definition};
+    const QList<QPair<int, QStringList>> rows = {{0, {"Kunden", "3"}}, {1, {"Meier", "1"}}, {1, {"Schulz", "2"}},
+                                                 {0, {"Lieferer", "0"}}};
+    for (int i = 0; i < rows.size(); ++i) {
+        QByteArray row = listRow(List, 1, 200 + i, rows.at(i).second, widths);
+        row[23] = char(rows.at(i).first);
+        records.append(row);
+    }
+    records.append(listEnd(List));
+    records.append(showAll());
+    server->sendRecords(records);
+    QTRY_VERIFY2(content<MultiColTreeView>(List), qPrintable(issueTexts()));
+    MultiColTreeView *list = content<MultiColTreeView>(List);
+    MultiColTreeModel *model = list->treeModel();
+    QTRY_COMPARE(model->rowCount(), 2);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QModelIndex kunden = model->index(0, 0);
+    QCOMPARE(model->rowCount(kunden), 2);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wert"));
+    QCOMPARE(model->packRowData(201).left(18), QByteArray("Meier   1         "));
+    list->expandAll();
+    const QModelIndex meier = model->index(0, 1, kunden);
+    QVERIFY(list->grab().save(artefactFolder() + QStringLiteral("/fold_out_list.png")));
+
+    int from = server->receivedOf('e', 2).size();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(meier).center());
+    QVERIFY(server->waitForRecord('e', 2, from + 1));
+    QByteArray expected = TestRecords::record('e', 2, 368);
+    setField<quint32>(expected, 8, List);
+    setField<qint32>(expected, 12, 201);
+    expected[16] = 7;
+    expected[18] = 1;
+    setField<quint32>(expected, 32, List);
+    expected[36] = 1;
+    expected[41] = 2;
+    setField<qint32>(expected, 64, 201);
+    expected.replace(112, 1, "1");
+    QCOMPARE(eventsFrom(from).at(0).left(368).toHex(), expected.toHex());
+    QVERIFY(model->markedInds().contains(201));
+
+    // A press in the branch area of an open row folds it and tells the server so.
+    from = server->receivedOf('e', 2).size();
+    const QRect kundenRect = list->visualRect(kunden);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(list->indentation() / 2, kundenRect.center().y()));
+    QVERIFY(server->waitForRecord('e', 2, from + 1));
+    QVERIFY(!list->isExpanded(kunden));
+    const QByteArray fold = eventsFrom(from).at(0);
+    QByteArray expectedFold = TestRecords::record('e', 2, 112);
+    setField<quint32>(expectedFold, 8, List);
+    setField<qint32>(expectedFold, 12, 200);
+    expectedFold[16] = 7;
+    expectedFold[18] = 3;
+    expectedFold[41] = 1;
+    QCOMPARE(fold.left(112).toHex(), expectedFold.toHex());
+
+    // Removing a row and an unknown list function.
+    QString message;
+    QVERIFY(view()->renderModel(make(m_login->context(), listRow(List, 3, 202, {}, widths)), message));
+    QCOMPARE(model->rowCount(kunden), 1);
+    QVERIFY(!view()->renderModel(make(m_login->context(), listRow(List, 99, 0, {}, widths)), message));
+    QVERIFY2(message.contains(QStringLiteral("flistfkt.fkte = 99")), qPrintable(message));
 }
 
 QTEST_MAIN(TstListWindows)

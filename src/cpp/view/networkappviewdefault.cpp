@@ -18,6 +18,7 @@
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
 #include "view/interactivewindowheader.h"
+#include "view/multicoltreeview.h"
 #include "view/pdfframewidget.h"
 #include "view/printframewidget.h"
 #include "view/printpreviewwindow.h"
@@ -381,8 +382,11 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
         const quint32 window = u32(record, 10160);
         const quint8 function = byteAt(record, 10165);
         if (function == 1 || function == 6) {
-            if (byteAt(record, 11) & 0x04)
-                return refuseMissingClass("MultiColTreeView", window, errMessage);
+            if (byteAt(record, 11) & 0x04) {
+                auto *folding = new MultiColTreeView(window, appId(), &record, context(), nullptr, 1); // owned by its window
+                processAddContentWidget(folding, &record);
+                return true;
+            }
             const auto *list = dynamic_cast<const ZWQbcflist *>(&record);
             if (!list) {
                 errMessage = QStringLiteral("FLIST: kein Listensatz");

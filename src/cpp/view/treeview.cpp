@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 
 #include <cstring>
 
@@ -148,7 +149,9 @@ QString TreeView::openBranchIconName() const
 
 TreeModelItemProxy *TreeView::itemFromIndex(const QModelIndex &index) const
 {
-    return m_model->node(index);
+    auto *items = qobject_cast<QStandardItemModel *>(model());
+    return items ? dynamic_cast<TreeModelItemProxy *>(items->itemFromIndex(index.sibling(index.row(), 0)))
+                 : nullptr;
 }
 
 TreeModelItemProxy *TreeView::itemAt(const QPoint &point) const
@@ -384,7 +387,7 @@ void TreeView::keyPressEvent(QKeyEvent *event)
 
 bool TreeView::hasItems() const
 {
-    return m_model->rowCount() > 0;
+    return model()->rowCount() > 0;
 }
 
 bool TreeView::moveTo(const QModelIndex &index)
@@ -399,9 +402,9 @@ bool TreeView::moveTo(const QModelIndex &index)
 QModelIndex TreeView::lastVisible(const QModelIndex &index) const
 {
     QModelIndex last = index;
-    while (last.isValid() && isExpanded(last.sibling(last.row(), 0)) && m_model->rowCount(last.sibling(last.row(), 0)) > 0) {
+    while (last.isValid() && isExpanded(last.sibling(last.row(), 0)) && model()->rowCount(last.sibling(last.row(), 0)) > 0) {
         const QModelIndex parent = last.sibling(last.row(), 0);
-        last = m_model->index(m_model->rowCount(parent) - 1, 0, parent);
+        last = model()->index(model()->rowCount(parent) - 1, 0, parent);
     }
     return last;
 }
@@ -411,16 +414,16 @@ bool TreeView::moveToFirst(int flags)
     const QModelIndex current = QTreeView::currentIndex();
     if (flags == WithinRow)
         return current.isValid() && moveTo(current.sibling(current.row(), 0));
-    return moveTo(m_model->index(0, 0));
+    return moveTo(model()->index(0, 0));
 }
 
 bool TreeView::moveToLast(int flags)
 {
     const QModelIndex current = QTreeView::currentIndex();
-    const int lastColumn = m_model->columnCount() - 1;
+    const int lastColumn = model()->columnCount() - 1;
     if (flags == WithinRow)
         return current.isValid() && moveTo(current.sibling(current.row(), lastColumn));
-    const QModelIndex last = lastVisible(m_model->index(m_model->rowCount() - 1, 0));
+    const QModelIndex last = lastVisible(model()->index(model()->rowCount() - 1, 0));
     return last.isValid() && moveTo(last.sibling(last.row(), lastColumn));
 }
 
@@ -428,13 +431,13 @@ bool TreeView::moveToNext(int flags)
 {
     const QModelIndex current = QTreeView::currentIndex();
     if (!current.isValid())
-        return moveTo(m_model->index(0, 0));
-    const int lastColumn = m_model->columnCount(current.parent()) - 1;
+        return moveTo(model()->index(0, 0));
+    const int lastColumn = model()->columnCount(current.parent()) - 1;
     if (current.column() < lastColumn && !(flags & ByRows))
         return moveTo(current.sibling(current.row(), current.column() + 1));
     const QModelIndex first = current.sibling(current.row(), 0);
-    if (!(flags & WithinRow) && isExpanded(first) && m_model->rowCount(first) > 0)
-        return moveTo(m_model->index(0, 0, first));
+    if (!(flags & WithinRow) && isExpanded(first) && model()->rowCount(first) > 0)
+        return moveTo(model()->index(0, 0, first));
     const QModelIndex sibling = first.sibling(first.row() + 1, 0);
     if (sibling.isValid())
         return moveTo(sibling);
@@ -462,7 +465,7 @@ bool TreeView::moveToPrevious(int flags)
         return false;
     }
     const QModelIndex last = lastVisible(first.sibling(first.row() - 1, 0));
-    return moveTo(last.sibling(last.row(), m_model->columnCount(last.parent()) - 1));
+    return moveTo(last.sibling(last.row(), model()->columnCount(last.parent()) - 1));
 }
 
 void TreeView::activateCurrent()
@@ -479,10 +482,10 @@ void TreeView::activateCurrent()
 
 void TreeView::selectAll()
 {
-    if (m_model->rowCount() == 0 || !selectionModel())
+    if (model()->rowCount() == 0 || !selectionModel())
         return;
-    selectionModel()->select(QItemSelection(m_model->index(0, 0),
-                                            m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1)),
+    selectionModel()->select(QItemSelection(model()->index(0, 0),
+                                            model()->index(model()->rowCount() - 1, model()->columnCount() - 1)),
                              QItemSelectionModel::Select);
 }
 
@@ -543,7 +546,7 @@ void TreeView::showAll()
 
 void TreeView::updatePreferredWidth()
 {
-    for (int column = 0; column < m_model->columnCount(); ++column)
+    for (int column = 0; column < model()->columnCount(); ++column)
         resizeColumnToContents(column);
 }
 

@@ -92,9 +92,11 @@ private:
     bool moveTo(const QModelIndex &index);
     QModelIndex lastVisible(const QModelIndex &index) const;
     int textStart(const TreeModelItemProxy *node) const;
+protected:
     void updatePreferredWidth();
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
 
+private:
     TreeModel *m_model = nullptr;
     ItemViewFocusManager *m_focusManager = nullptr;
     QByteArray m_treeRecord;

@@ -1,0 +1,327 @@
+#include "model/multicoltreemodel.h"
+
+#include "model/tablemodelitem.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "utilitys/krsglobals.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// bcflist (f/8)
+constexpr int ListColumnCount = 13;
+constexpr int ListColumnWidths = 2192;
+constexpr int ListAlignments = 2384;
+constexpr int ListWindowFunction = 10165;
+constexpr int HeaderField = 3;
+constexpr int HeaderTipField = 4;
+constexpr int ListLayoutFlagsA = 10;
+constexpr quint8 NoHeader = 0x10;
+constexpr int MaxColumns = 48;
+// bcflistfkt (f/9)
+constexpr int RowWindow = 8;
+constexpr int RowFunction = 12;
+constexpr int RowListFunction = 13;
+constexpr int RowInd = 16;
+constexpr int RowBackground = 20;
+constexpr int RowTextColour = 21;
+constexpr int RowMarked = 22;
+constexpr int RowLevel = 23;
+constexpr int RowFlags = 24;
+constexpr int RowPattern = 26;
+constexpr int RowData = 28;
+constexpr int RowDataSize = 2048;
+constexpr quint8 FoldAfterBatch = 0x02;
+
+Qt::Alignment alignmentOf(quint8 code)
+{
+    switch (code) {
+    case 1:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+    case 3:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+MultiColTreeModel::MultiColTreeModel(GlobalContext *context, const ZWQbcflist *definition, QObject *parent)
+    : QStandardItemModel(parent),
+      m_definition(definition ? std::make_unique<ZWQbcflist>(*definition) : std::make_unique<ZWQbcflist>()),
+      m_context(context)
+{
+    setItemPrototype(new TableModelItem(0)); // owned by the model
+    setColumnCount(std::min<int>(m_definition->value<quint8>(ListColumnCount), MaxColumns));
+}
+
+MultiColTreeModel::~MultiColTreeModel() = default;
+
+bool MultiColTreeModel::processIncomingData(ZWQobject *package, QString *errorText)
+{
+    if (!package || package->cmgr() != 'f')
+        return false;
+    if (package->cmd() == 8) {
+        const auto *list = dynamic_cast<const ZWQbcflist *>(package);
+        if (!list)
+            return false;
+        m_definition = std::make_unique<ZWQbcflist>(*list);
+        setColumnCount(std::min<int>(list->value<quint8>(ListColumnCount), MaxColumns));
+        switch (list->value<quint8>(ListWindowFunction)) {
+        case 1:
+        case 6:
+        case 8:
+            buildHeader();
+            return true;
+        case 5:
+            if (!(list->value<quint8>(ListLayoutFlagsA) & NoHeader))
+                buildHeader();
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (package->cmd() != 9)
+        return false;
+    const quint8 function = package->value<quint8>(RowListFunction);
+    switch (function) {
+    case 4:
+        resetData();
+        Q_FALLTHROUGH();
+    case 1:
+        m_deepestLevel = std::max<int>(m_deepestLevel, package->value<quint8>(RowLevel));
+        addRow(*package);
+        return true;
+    case 2:
+        updateRow(*package);
+        return true;
+    case 3:
+        removeRow(package->value<qint32>(RowInd));
+        return true;
+    case 5:
+        resetData();
+        return true;
+    case 14:
+        for (int row = 0; row < rowCount(); ++row)
+            expandToLevel(index(row, 0), package->value<quint8>(RowLevel));
+        return true;
+    default:
+        if (errorText) {
+            const QString detail = QStringLiteral("flistfkt.fkte = ") + QString::number(function)
+                                   + QStringLiteral(" flistfkt.fkt = ")
+                                   + QString::number(package->value<quint8>(RowFunction));
+            *errorText = m_context ? m_context->msgFunctionNotImplemented(QStringLiteral("FList"),
+                                                                           package->value<quint32>(RowWindow), detail)
+                                   : detail;
+        }
+        return false;
+    }
+}
+
+void MultiColTreeModel::buildHeader()
+{
+    const QStringList titles = m_definition->texts(HeaderField);
+    const QStringList tips = m_definition->texts(HeaderTipField);
+    for (int column = 0; column < columnCount(); ++column) {
+        auto *item = new QStandardItem(titles.value(column)); // owned by the model
+        item->setToolTip(tips.value(column));
+        item->setTextAlignment(alignmentOf(m_definition->value<quint8>(ListAlignments + column)));
+        setHorizontalHeaderItem(column, item);
+    }
+}
+
+QStringList MultiColTreeModel::rowTexts(const ZWQobject &row) const
+{
+    QStringList texts;
+    const bool utf8 = row.cms() & 0x01;
+    int offset = 0;
+    for (int column = 0; column < columnCount() && offset < RowDataSize; ++column) {
+        const int width = m_definition->value<quint16>(ListColumnWidths + 2 * column);
+        // A field never reads past the row's data area, whatever width the list claims.
+        const int n = std::max(0, std::min({width, RowDataSize - offset, row.recordSize() - RowData - offset}));
+        const char *field = row.getPackage() + RowData + offset;
+        QString text = utf8 ? krsGlobals::readTextFieldUtf8(field, n) : krsGlobals::readTextField(field, n);
+        krsGlobals::chopTrailingSpaces(text);
+        texts.append(text);
+        offset += width;
+    }
+    return texts;
+}
+
+void MultiColTreeModel::setCellData(TableModelItem *cell, const ZWQobject &row, const QString &text)
+{
+    cell->setBackgroundColour(row.value<quint8>(RowBackground));
+    cell->setTextColour(row.value<quint8>(RowTextColour));
+    cell->setPatternKind(row.value<quint8>(RowPattern));
+    const bool marked = row.value<quint8>(RowMarked) == 1;
+    cell->setMarked(marked);
+    if (marked)
+        m_markedInds.insert(cell->ind());
+    else
+        m_markedInds.remove(cell->ind());
+    cell->setText(text);
+}
+
+void MultiColTreeModel::addRow(const ZWQobject &row)
+{
+    const int ind = row.value<qint32>(RowInd);
+    const int level = row.value<quint8>(RowLevel);
+    const QStringList texts = rowTexts(row);
+    QList<QStandardItem *> cells;
+    for (int column = 0; column < texts.size(); ++column) {
+        auto *cell = new TableModelItem(ind); // owned by the row
+        cell->setTextAlignment(alignmentOf(m_definition->value<quint8>(ListAlignments + column)));
+        setCellData(cell, row, texts.at(column));
+        cell->setLevel(level);
+        cells.append(cell);
+    }
+    if (cells.isEmpty())
+        return;
+    int recorded = 0;
+    const QPersistentModelIndex above = m_lastRowOfLevel.value(level - 1);
+    if (level > 0 && above.isValid()) {
+        itemFromIndex(above)->appendRow(cells);
+        recorded = level;
+    } else {
+        appendRow(cells);
+    }
+    m_lastRowOfLevel.insert(recorded, QPersistentModelIndex(cells.first()->index()));
+    if (row.value<quint8>(RowFlags) & FoldAfterBatch)
+        emit willCollapseNode(cells.first()->index());
+}
+
+void MultiColTreeModel::updateRow(const ZWQobject &row)
+{
+    const int ind = row.value<qint32>(RowInd);
+    const QStringList texts = rowTexts(row);
+    for (int column = 0; column < texts.size(); ++column) {
+        const QModelIndex cellIndex = findIndex(ind, column);
+        if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(cellIndex)))
+            setCellData(cell, row, texts.at(column));
+    }
+}
+
+void MultiColTreeModel::removeRow(int ind)
+{
+    const QModelIndex found = findIndex(ind, 0);
+    if (found.isValid())
+        QStandardItemModel::removeRow(found.row(), found.parent());
+}
+
+void MultiColTreeModel::resetData()
+{
+    m_lastRowOfLevel.clear();
+    m_deepestLevel = 0;
+    removeRows(0, rowCount());
+    m_markedInds.clear();
+}
+
+QModelIndex MultiColTreeModel::findIn(const QModelIndex &parent, int ind, int column) const
+{
+    for (int row = 0; row < rowCount(parent); ++row) {
+        const QModelIndex first = index(row, 0, parent);
+        if (first.data(TableModelItem::IndRole).toInt() == ind)
+            return index(row, column, parent);
+        const QModelIndex below = findIn(first, ind, column);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
+QModelIndex MultiColTreeModel::findIndex(int ind, int column) const
+{
+    return findIn(QModelIndex(), ind, column);
+}
+
+int MultiColTreeModel::rowOfInd(int ind) const
+{
+    const QModelIndex found = findIndex(ind, 0);
+    return found.isValid() ? found.row() : -1;
+}
+
+void MultiColTreeModel::setRowMarked(const QModelIndex &index, bool value)
+{
+    if (!index.isValid())
+        return;
+    for (int column = 0; column < columnCount(index.parent()); ++column)
+        if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(index.sibling(index.row(), column))))
+            cell->setMarked(value);
+    const int ind = index.data(TableModelItem::IndRole).toInt();
+    if (value)
+        m_markedInds.insert(ind);
+    else
+        m_markedInds.remove(ind);
+    emit updateItem(index);
+}
+
+bool MultiColTreeModel::toggleRowMark(const QModelIndex &index)
+{
+    const bool value = !index.data(TableModelItem::MarkedRole).toBool();
+    setRowMarked(index, value);
+    return value;
+}
+
+void MultiColTreeModel::markAll(bool value, const QModelIndex &parent)
+{
+    for (int row = 0; row < rowCount(parent); ++row) {
+        const QModelIndex first = index(row, 0, parent);
+        setRowMarked(first, value);
+        markAll(value, first);
+    }
+}
+
+void MultiColTreeModel::expandToLevel(const QModelIndex &index, int level)
+{
+    const int own = index.data(TableModelItem::LevelRole).toInt();
+    if (own >= level) {
+        emit collapseNode(index);
+        return;
+    }
+    emit expandNode(index);
+    for (int row = 0; row < rowCount(index); ++row) {
+        if (own + 1 < level)
+            expandToLevel(this->index(row, 0, index), level);
+        else
+            collapseTree(this->index(row, 0, index), 99);
+    }
+}
+
+void MultiColTreeModel::collapseTree(const QModelIndex &index, int level)
+{
+    const int own = index.data(TableModelItem::LevelRole).toInt();
+    if (own >= level)
+        return;
+    emit collapseNode(index);
+    if (own + 1 < level)
+        for (int row = 0; row < rowCount(index); ++row)
+            collapseTree(this->index(row, 0, index), level);
+}
+
+void MultiColTreeModel::copyRowToBuffer(const QModelIndex &index, char *buffer, int size) const
+{
+    if (!buffer || size <= 0)
+        return;
+    std::memset(buffer, ' ', size_t(size));
+    int offset = 0;
+    for (int column = 0; column < columnCount(index.parent()) && offset < size; ++column) {
+        const int width = m_definition->value<quint16>(ListColumnWidths + 2 * column);
+        const int n = std::min(width, size - offset);
+        const QByteArray text = krsGlobals::toServerBytes(index.sibling(index.row(), column).data().toString());
+        std::memcpy(buffer + offset, text.constData(), size_t(std::min<int>(n, text.size())));
+        offset += width;
+    }
+}
+
+QByteArray MultiColTreeModel::packRowData(int ind) const
+{
+    QByteArray packed(PackedRowSize, ' ');
+    const QModelIndex found = findIndex(ind, 0);
+    if (found.isValid())
+        copyRowToBuffer(found, packed.data(), packed.size());
+    return packed;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "utilitys/interactionmodel.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QStandardItemModel>
+
+#include <memory>
+
+class GlobalContext;
+class TableModelItem;
+class ZWQbcflist;
+class ZWQobject;
+
+/// The rows of a fold-out list: the list record (f/8) gives the columns, list functions (f/9)
+/// add, update and remove rows that nest by level below the last row of the level above.
+class MultiColTreeModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PackedRowSize = 390;
+
+    MultiColTreeModel(GlobalContext *context, const ZWQbcflist *definition, QObject *parent);
+    ~MultiColTreeModel() override;
+
+    const ZWQbcflist &definition() const { return *m_definition; }
+    /// The cell of the row with that ind, or an invalid index.
+    QModelIndex findIndex(int ind, int column = 0) const;
+    /// The row's position within its parent, -1 when unknown.
+    int rowOfInd(int ind) const;
+    void setRowMarked(const QModelIndex &index, bool value);
+    bool toggleRowMark(const QModelIndex &index);
+    void markAll(bool value, const QModelIndex &parent = QModelIndex());
+    bool hasMarkedRows() const { return !m_markedInds.isEmpty(); }
+    QSet<int> markedInds() const { return m_markedInds; }
+    int deepestLevel() const { return m_deepestLevel; }
+    /// The row's cells as blank-padded fields of the column widths, in at most `size` bytes.
+    void copyRowToBuffer(const QModelIndex &index, char *buffer, int size) const;
+    /// The row of that ind packed as copyRowToBuffer does, PackedRowSize bytes.
+    QByteArray packRowData(int ind) const;
+
+public slots:
+    bool processIncomingData(ZWQobject *package, QString *errorText);
+    void resetData();
+
+signals:
+    void expandNode(const QModelIndex &index);
+    void collapseNode(const QModelIndex &index);
+    void willCollapseNode(const QModelIndex &index);
+    void updateAllItems();
+    void updateItem(const QModelIndex &index);
+    void showIssue(const InteractionModel &issue);
+    void sendEvent(const bcallTyp &event);
+
+private:
+    void buildHeader();
+    QStringList rowTexts(const ZWQobject &row) const;
+    void setCellData(TableModelItem *cell, const ZWQobject &row, const QString &text);
+    void addRow(const ZWQobject &row);
+    void updateRow(const ZWQobject &row);
+    void removeRow(int ind);
+    void expandToLevel(const QModelIndex &index, int level);
+    void collapseTree(const QModelIndex &index, int level);
+    QModelIndex findIn(const QModelIndex &parent, int ind, int column) const;
+
+    std::unique_ptr<ZWQbcflist> m_definition;
+    GlobalContext *m_context = nullptr;
+    QMap<int, QPersistentModelIndex> m_lastRowOfLevel;
+    int m_deepestLevel = 0;
+    QSet<int> m_markedInds;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStandardItem>
+
+/// One cell of a fold-out list row. Every cell of a row holds the row's ind, level and mark.
+class TableModelItem : public QStandardItem
+{
+public:
+    enum Role {
+        IndRole = Qt::UserRole + 1,
+        PatternRole,
+        BackgroundColourRole,
+        TextColourRole,
+        LevelRole,
+        MarkedRole = Qt::UserRole + 7,
+    };
+
+    explicit TableModelItem(int ind = 0);
+    ~TableModelItem() override;
+
+    QStandardItem *clone() const override;
+    int ind() const { return data(IndRole).toInt(); }
+    int level() const { return data(LevelRole).toInt(); }
+    void setLevel(int level) { setData(level, LevelRole); }
+    bool isMarked() const { return data(MarkedRole).toBool(); }
+    void setMarked(bool marked) { setData(marked, MarkedRole); }
+    /// Colour numbers of the design; 0 keeps the present one.
+    void setBackgroundColour(int colour);
+    void setTextColour(int colour);
+    /// 0 is stored as 1.
+    void setPatternKind(int kind) { setData(kind == 0 ? 1 : kind, PatternRole); }
+};
