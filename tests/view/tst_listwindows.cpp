@@ -24,6 +24,7 @@
 #include "view/zwqbcflistfktitem.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QDir>
 #include <QSignalSpy>
 
@@ -185,10 +186,9 @@ private slots:
     void foldOutListFromServerRecords();
 
 private:
-    NetworkAppViewDefault *view() const
-    {
-        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    }
+    // The program's view, as it was when the program started (later the target window may be
+    // a dialog or menu on the program's window stack).
+    NetworkAppViewDefault *view() const { return m_view; }
     template <typename T>
     T *content(quint32 evnr) const
     {
@@ -197,7 +197,6 @@ private:
             return own;
         return window ? window->findChild<T *>() : nullptr;
     }
-    // The e/2 records the server received since `from`.
     QString issueTexts() const
     {
         QStringList texts;
@@ -205,9 +204,19 @@ private:
             texts.append(issue.title() + QLatin1Char(' ') + issue.getText());
         return texts.join(QLatin1Char('|'));
     }
-    QList<QByteArray> eventsFrom(int from) const { return m_login->session->receivedOf('e', 2).mid(from); }
+    // The e/2 records of one event source the server received since `from` (the program also
+    // reports its file folder with an e/2 of its own once its start has settled).
+    QList<QByteArray> eventsFrom(int from, quint8 source) const
+    {
+        QList<QByteArray> events;
+        for (const QByteArray &event : m_login->session->receivedOf('e', 2).mid(from))
+            if (event.size() > 16 && quint8(event.at(16)) == source)
+                events.append(event);
+        return events;
+    }
 
     std::unique_ptr<TestServerLogin> m_login;
+    QPointer<NetworkAppViewDefault> m_view;
 };
 
 void TstListWindows::initTestCase()
@@ -218,6 +227,7 @@ void TstListWindows::initTestCase()
     NetworkAppViewDefault::install();
     QVERIFY(m_login->startProgram());
     QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    m_view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
     QVERIFY(view());
     QTRY_VERIFY(view()->isVisible());
 }
@@ -262,14 +272,14 @@ void TstListWindows::contextMenuFromServerRecords()
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
-    QVERIFY(server->waitForRecord('e', 2, before + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(before, 4).size() >= 1, 30000);
     QTRY_VERIFY(!menu->isVisible());
     // Shown again and closed with Escape: the close report follows the choice, nothing between.
     server->sendRecord(menuRecord(Menu, 5));
     QTRY_VERIFY(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Escape);
-    QVERIFY(server->waitForRecord('e', 2, before + 2, 30000));
-    const QList<QByteArray> events = eventsFrom(before);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(before, 4).size() >= 2, 30000);
+    const QList<QByteArray> events = eventsFrom(before, 4);
     QCOMPARE(events.size(), 2);
     const auto expect = [](quint32 evnr, qint32 evsub, const QByteArray &sent) {
         QByteArray expected = TestRecords::record('e', 2, 368);
@@ -322,8 +332,8 @@ void TstListWindows::treeWindowFromServerRecords()
     const QRect meierRect = tree->visualRect(meier);
     QCOMPARE(tree->itemAt(meierRect.center()), tree->itemFromIndex(meier));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, meierRect.center());
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
-    QCOMPARE(eventsFrom(from).at(0).left(368).toHex(),
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 6).size() >= 1, 30000);
+    QCOMPARE(eventsFrom(from, 6).at(0).left(368).toHex(),
              treeEvent(Tree, 1, 1, tree->indentation(), meierRect.center().y(), "K1|K2|Meier").toHex());
 
     // A press on an unloaded branch asks for its children; it opens when they come.
@@ -355,8 +365,8 @@ void TstListWindows::treeWindowFromServerRecords()
     tree->setCurrentIndex(meier);
     from = server->receivedOf('e', 2).size();
     pressKeyFunction(m_login->context(), tree, 38);
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
-    QCOMPARE(eventsFrom(from).at(0).left(368).toHex(), treeEvent(Tree, 1, 1, 0, 0, "K1|K2|Meier").toHex());
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 6).size() >= 1, 30000);
+    QCOMPARE(eventsFrom(from, 6).at(0).left(368).toHex(), treeEvent(Tree, 1, 1, 0, 0, "K1|K2|Meier").toHex());
 }
 
 void TstListWindows::treeRecordsThatAreRefused_data()
@@ -435,8 +445,8 @@ void TstListWindows::listWindowKeysAndSearch()
     QCOMPARE(list->currentRowId(), 101);
     int from = server->receivedOf('e', 2).size();
     QTest::keyClick(list, Qt::Key_Return);
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
-    QByteArray chosen = eventsFrom(from).at(0);
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 7).size() >= 1, 30000);
+    QByteArray chosen = eventsFrom(from, 7).at(0);
     QCOMPARE(field<quint32>(chosen, 8), List);
     QCOMPARE(field<qint32>(chosen, 12), 101);
     QCOMPARE(quint8(chosen[16]), quint8(7));
@@ -456,14 +466,14 @@ void TstListWindows::listWindowKeysAndSearch()
     QVERIFY(list->moveToFirst(ItemViewFocusInterface::WholeView));
     pressKeyFunction(m_login->context(), list, 5);
     QCOMPARE(list->currentRowId(), 102);
-    QVERIFY(server->waitForRecord('e', 2, from + 2));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 7).size() >= 2, 30000);
     QByteArray expected = TestRecords::record('e', 2, 368);
     setField<quint32>(expected, 8, List);
     setField<quint32>(expected, 12, 1 | 4);
     expected[16] = 7;
     expected[18] = 5;
     std::memcpy(expected.data() + 112, "mei", 3);
-    QCOMPARE(eventsFrom(from).last().left(368).toHex(), expected.toHex());
+    QCOMPARE(eventsFrom(from, 7).last().left(368).toHex(), expected.toHex());
 
     // The search menu's column entry (5 + column) picks the second column.
     QSignalSpy picked(list, &TableView::notifySectionSelectedForSearch);
@@ -472,8 +482,9 @@ void TstListWindows::listWindowKeysAndSearch()
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toInt(), 1);
     QCOMPARE(list->searchColumn(), 1);
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
-    QCOMPARE(quint8(eventsFrom(from).last()[41]), quint8(2));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 7).size() >= 1, 30000);
+    QCOMPARE(quint8(eventsFrom(from, 7).last()[41]), quint8(2));
+
     list->processSearchStateChanged(SearchInterface::SearchOff);
     QVERIFY(!list->isRowFiltered(1));
 }
@@ -504,17 +515,25 @@ void TstListWindows::foldOutListFromServerRecords()
     QTRY_COMPARE(model->rowCount(), 2);
     QTRY_VERIFY(list->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    const QModelIndex kunden = model->index(0, 0);
+    const QPersistentModelIndex kunden = model->index(0, 0);
     QCOMPARE(model->rowCount(kunden), 2);
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wert"));
     QCOMPARE(model->packRowData(201).left(18), QByteArray("Meier   1         "));
     list->expandAll();
-    const QModelIndex meier = model->index(0, 1, kunden);
+    const QPersistentModelIndex meier = model->index(0, 1, kunden);
+    // The fold-out list's own events: source 7 and its window number.
+    const auto ownEvents = [&](int from, quint32 size) {
+        QList<QByteArray> own;
+        for (const QByteArray &event : eventsFrom(from, 7))
+            if (field<quint32>(event, 8) == List && field<quint32>(event, 0) == size)
+                own.append(event);
+        return own;
+    };
     QVERIFY(list->grab().save(artefactFolder() + QStringLiteral("/fold_out_list.png")));
 
     int from = server->receivedOf('e', 2).size();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(meier).center());
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(ownEvents(from, 368).size() >= 1, 30000);
     QByteArray expected = TestRecords::record('e', 2, 368);
     setField<quint32>(expected, 8, List);
     setField<qint32>(expected, 12, 201);
@@ -525,7 +544,7 @@ void TstListWindows::foldOutListFromServerRecords()
     expected[41] = 2;
     setField<qint32>(expected, 64, 201);
     expected.replace(112, 1, "1");
-    QCOMPARE(eventsFrom(from).at(0).left(368).toHex(), expected.toHex());
+    QCOMPARE(ownEvents(from, 368).at(0).left(368).toHex(), expected.toHex());
     QVERIFY(model->markedInds().contains(201));
 
     // A press in the branch area of an open row folds it and tells the server so.
@@ -533,9 +552,9 @@ void TstListWindows::foldOutListFromServerRecords()
     const QRect kundenRect = list->visualRect(kunden);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(list->indentation() / 2, kundenRect.center().y()));
-    QVERIFY(server->waitForRecord('e', 2, from + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(ownEvents(from, 112).size() >= 1, 30000);
     QVERIFY(!list->isExpanded(kunden));
-    const QByteArray fold = eventsFrom(from).at(0);
+    const QByteArray fold = ownEvents(from, 112).at(0);
     QByteArray expectedFold = TestRecords::record('e', 2, 112);
     setField<quint32>(expectedFold, 8, List);
     setField<qint32>(expectedFold, 12, 200);
@@ -546,9 +565,11 @@ void TstListWindows::foldOutListFromServerRecords()
 
     // Removing a row and an unknown list function.
     QString message;
-    QVERIFY(view()->renderModel(make(m_login->context(), listRow(List, 3, 202, {}, widths)), message));
+    auto removal = make(m_login->context(), listRow(List, 3, 202, {}, widths));
+    QVERIFY(list->processIncomingData(removal.get(), message));
     QCOMPARE(model->rowCount(kunden), 1);
-    QVERIFY(!view()->renderModel(make(m_login->context(), listRow(List, 99, 0, {}, widths)), message));
+    auto unknown = make(m_login->context(), listRow(List, 99, 0, {}, widths));
+    QVERIFY(!list->processIncomingData(unknown.get(), message));
     QVERIFY2(message.contains(QStringLiteral("flistfkt.fkte = 99")), qPrintable(message));
 }
 
