@@ -167,7 +167,8 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
     QCOMPARE(ending.count(), 0);
     QVERIFY(window.isVisible());
 
-    // The person narrows the window by its left edge; it stops at its minimum width.
+    // The person narrows the window by its left edge, lets go, takes the edge again and pulls on
+    // past the minimum width, where the window stops.
     const QRect before = window.geometry();
     const QPoint edge = window.mapToGlobal(QPoint(1, window.height() / 2));
     QVERIFY(!window.clientRect().contains(QPoint(1, window.height() / 2)));
@@ -180,6 +181,16 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
     }
     QTRY_COMPARE(window.width(), before.width() - 40);
     QCOMPARE(window.geometry().right(), before.right());
+    pointer.release();
+    QTest::qWait(300);
+    const QPoint again = window.mapToGlobal(QPoint(1, window.height() / 2));
+    pointer.moveTo(again + QPoint(0, 5));
+    QTest::qWait(100);
+    pointer.moveTo(again);
+    QTRY_COMPARE(window.cursor().shape(), Qt::SizeHorCursor);
+    QTest::qWait(100);
+    pointer.press();
+    QTRY_COMPARE(window.resizeMode(), int(MainAppWindow::HorizontalEdge));
     const int needed = (before.width() - window.minimumWidth()) / 5 + 10;
     for (int step = 9; step <= needed; ++step) {
         pointer.moveTo(edge + QPoint(step * 5, 0));
