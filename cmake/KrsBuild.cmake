@@ -5,13 +5,19 @@ find_program(KRS_CCACHE ccache)
 if(KRS_CCACHE)
     # Paths are hashed relative to the checkout, so every clone and build folder shares one cache.
     set(_krs_launcher ${CMAKE_COMMAND} -E env
-        CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
-        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true ${KRS_CCACHE})
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true CCACHE_DEPEND=true ${KRS_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_krs_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_krs_launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)
+
+# lld links a test program in a fifth of the time GNU ld takes; every test program is linked.
+find_program(KRS_LLD ld.lld)
+if(KRS_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 
 if(KRS_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "KRS_FUZZ needs clang: -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")

@@ -9,7 +9,7 @@ KRS_PACKAGES=(
     gstreamer1.0-plugins-good zlib1g-dev libantlr3c-dev antlr3 default-jre-headless
     libgcrypt20-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     time iproute2
 )
 
