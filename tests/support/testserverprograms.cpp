@@ -109,8 +109,11 @@ void TestServerPrograms::checkReply(TestServerSession &session, const QByteArray
         m_faults.append(QStringLiteral("r/2 echoes %1 instead of %2").arg(echo).arg(m_config.echoByte));
     if (echo == 0)
         return; // the answer to a program the client starts for us
-    if (m_config.sendFirstWindow)
-        session.sendRecord(windowRecord(1, m_config.title));
+    if (m_config.sendFirstWindow) {
+        QByteArray window = windowRecord(1, m_config.title, 1, m_config.firstWindowFlags);
+        setField<qint32>(window, 8, m_config.firstWindowParent);
+        session.sendRecord(window);
+    }
     if (!m_config.startMessage.isEmpty())
         session.sendRecord(message(2, 1, m_config.name, m_config.startMessage));
 }

@@ -32,6 +32,11 @@ public:
         QByteArray refusalText = "Programm nicht gefunden";
         // The first window follows the client's r/2.
         bool sendFirstWindow = true;
+        // Flags (byte 56) of the first window; bit 3 with a parent number asks for a place in
+        // that program's program tab.
+        quint8 firstWindowFlags = 1;
+        // The element number of the first window (u32 at 8): the parent program of an embedded view.
+        qint32 firstWindowParent = 0;
         // A message (f/3) after the first window, when not empty.
         QByteArray startMessage;
         // The end event (e/2 kind 3) is answered with b/3.

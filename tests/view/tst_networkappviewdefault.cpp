@@ -299,7 +299,8 @@ void TstNetworkAppViewDefault::routingRefusals_data()
     QTest::newRow("unknown menu kind") << menu << QStringLiteral("Unbekannter typ BCFMENU (typ = 7) mit evnr 3") << 0;
 
     QByteArray tab = formWindow(14, 0x10);
-    QTest::newRow("program tabs do not exist yet") << tab << QStringLiteral("AppTabWindow") << 0;
+    tab[48 + 5] = 3;
+    QTest::newRow("program tab function 3 for an absent tab") << tab << QStringLiteral("WWIN  bc_wwin.fkt = 3") << 0;
 }
 
 // What the view cannot place is refused with a message and leaves the view as it was.

@@ -1,4 +1,5 @@
 #include "engine/networkapp.h"
+#include "engine/apptabwindow.h"
 
 #include "controller/appcontroller.h"
 #include "controller/screeninventory.h"
@@ -25,6 +26,7 @@
 #include "view/framewidget.h"
 #include "view/interactivedialog.h"
 #include "view/networkappviewbase.h"
+#include "view/networkappviewdefault.h"
 #include "view/overlaywidget.h"
 #include "view/smartwindowstack.h"
 
@@ -1689,8 +1691,21 @@ void NetworkApp::showView(uint widgetId)
         return;
     view->setMouseTracking(true);
     if (view->isEmbedded()) {
-        // No program of this client offers program tabs yet: the view runs free and says why.
-        const NetworkApp *parentApp = m_context ? m_context->networkApp(uint(view->windowEvnr())) : nullptr;
+        NetworkApp *parentApp = m_context ? m_context->networkApp(uint(view->windowEvnr())) : nullptr;
+        const QList<AppTabWindow *> tabs = parentApp && parentApp != this ? parentApp->appTabWindows()
+                                                                          : QList<AppTabWindow *>();
+        if (!tabs.isEmpty()) {
+            AppTabWindow *tab = tabs.first();
+            connect(tab, &AppTabWindow::appTabClosed, parentApp, &NetworkApp::processAppTabClosed,
+                    Qt::UniqueConnection);
+            if (!parentApp->m_childAppIds.contains(m_appId))
+                parentApp->m_childAppIds.append(m_appId);
+            connect(this, &NetworkApp::unbindApplication, parentApp, &NetworkApp::removeChildAppId,
+                    Qt::UniqueConnection);
+            moveViewInternalTab(tab);
+            processStateChanged(krsGlobals::Visible);
+            return;
+        }
         processShowIssue(InteractionModel(
             name() + QStringLiteral(": ") + text(TextInternalPrograms),
             longText(TextInternalPrograms) + QStringLiteral(" (1) = ") + name() + QStringLiteral(" (Id ")
@@ -1698,6 +1713,7 @@ void NetworkApp::showView(uint widgetId)
                 + (parentApp ? parentApp->name() : QString()) + QStringLiteral(" (Id ")
                 + QString::number(view->windowEvnr()) + QStringLiteral(") "),
             krsGlobals::Warning));
+        // Nothing holds it, so it runs as a free window and must answer as one.
         view->setEmbedded(false);
         activateFreeView(view);
         return;
@@ -1749,6 +1765,22 @@ void NetworkApp::moveViewExternal()
     view->repaint();
 }
 
+QList<AppTabWindow *> NetworkApp::appTabWindows() const
+{
+    auto *view = qobject_cast<NetworkAppViewDefault *>(mainView());
+    return view ? view->appTabWindows() : QList<AppTabWindow *>();
+}
+
+void NetworkApp::moveViewInternalTab(AppTabWindow *appTabWindow)
+{
+    NetworkAppViewBase *view = mainView();
+    if (!appTabWindow || !view)
+        return;
+    hideApplicationStartSplash();
+    if (appTabWindow->indexOf(view) < 0)
+        appTabWindow->addViewTab(view);
+}
+
 void NetworkApp::processEmbeddedApps(int preSetAction)
 {
     if (m_childAppIds.isEmpty())
@@ -1767,6 +1799,10 @@ void NetworkApp::processEmbeddedApps(int preSetAction)
     if (mode == 3) {
         m_multiPurposeTimeout.stop();
         disconnect(m_childAppsConnection);
+        const QList<AppTabWindow *> tabs = appTabWindows();
+        AppTabWindow *tab = tabs.value(0, nullptr);
+        if (tab)
+            connect(tab, &AppTabWindow::appTabClosed, this, &NetworkApp::processAppTabClosed, Qt::UniqueConnection);
         const QList<int> numbers = m_childAppIds;
         for (int number : numbers) {
             NetworkApp *app = child(number);
@@ -1775,6 +1811,8 @@ void NetworkApp::processEmbeddedApps(int preSetAction)
                 continue;
             }
             connect(this, &NetworkApp::unbindApplication, app, &NetworkApp::removeChildAppId, Qt::UniqueConnection);
+            if (tab)
+                app->moveViewInternalTab(tab);
             app->processStateChanged(krsGlobals::Visible);
         }
         return;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <typeinfo>
 
+class AppTabWindow;
 class Communicator;
 class CustomSplashScreen;
 class DataTransferDialog;
@@ -107,6 +108,8 @@ public:
     QTimer *multiPurposeTimer() { return &m_multiPurposeTimeout; }
     CustomSplashScreen *splash() const { return m_splash.get(); }
     QList<int> childAppIds() const { return m_childAppIds; }
+    /// The program tab windows of the main view; empty for a view that holds none.
+    QList<AppTabWindow *> appTabWindows() const;
     int mainViewId() const { return m_mainViewId; }
     int currentViewId() const { return m_currentViewId; }
     QList<NetworkAppViewBase *> views() const { return m_views.values(); }
@@ -200,6 +203,7 @@ public slots:
     void showView(uint widgetId);
     void processShowView(bool atLeftEdge);
     void moveViewExternal();
+    void moveViewInternalTab(AppTabWindow *appTabWindow);
     void processEmbeddedApps(int preSetAction = 0);
     void processAppTabClosed();
     void removeChildAppId(int childId);

@@ -23,6 +23,7 @@
 namespace {
 
 // The window part bc_wwin inside a w/1 record and the fields the view reads.
+constexpr int RecordEvnr = 8;
 constexpr int Wwin = 48;
 constexpr int WwinNumber = Wwin + 0;
 constexpr int WwinFrameFlags = Wwin + 7;
@@ -129,6 +130,8 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
     connect(&m_geometryTimer, &QTimer::timeout, this, [this] { processWindowResized(false); });
 
     m_windowKind = qint8(m_windowRecord.value<quint8>(WwinKind));
+    // For an embedded view: the number of the program whose program tab takes it.
+    m_windowEvnr = m_windowRecord.value<qint32>(RecordEvnr);
     const quint8 frameFlags = m_windowRecord.value<quint8>(WwinFrameFlags);
     m_hasFrame = frameFlags & 0x02;
     m_frameWhenEmbedded = frameFlags & 0x08;

@@ -1,5 +1,6 @@
 #include "view/networkappviewdefault.h"
 
+#include "engine/apptabwindow.h"
 #include "engine/dynamiczwstyle.h"
 #include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
@@ -665,8 +666,15 @@ bool NetworkAppViewDefault::renderWindow(ZWQobject &record, QString &errMessage)
     const quint32 window = u32(record, WwinWindow);
     const QString detail = QStringLiteral("WWIN  bc_wwin.fkt = ") + number(function);
     if (flags & FlagProgramTab) {
-        if (function == 1 || function == 6)
-            return refuseMissingClass("AppTabWindow", window, errMessage);
+        if (function == 1 || function == 6) {
+            // Placed into the window area by the layout manager; parented to the area so that it
+            // goes with the view when no arrangement ever takes it.
+            auto *tab = new AppTabWindow(&record, appId(), context(), true);
+            if (m_layoutManager)
+                tab->setParent(m_layoutManager);
+            processAddWidget(tab);
+            return true;
+        }
         return deliver(window, record, QStringLiteral("Tabhost "), detail, errMessage);
     }
     const auto createForm = [&] {
@@ -1044,12 +1052,12 @@ void NetworkAppViewDefault::processEnsureVisibleContent(int x, int y)
         m_scrollArea->ensureVisible(x, y, 50, 50);
 }
 
-QList<QWidget *> NetworkAppViewDefault::appTabWindows() const
+QList<AppTabWindow *> NetworkAppViewDefault::appTabWindows() const
 {
-    QList<QWidget *> tabs;
+    QList<AppTabWindow *> tabs;
     for (QWidget *widget : m_windows) {
-        if (widget && QLatin1String(widget->metaObject()->className()) == QLatin1String("AppTabWindow"))
-            tabs.append(widget);
+        if (auto *tab = qobject_cast<AppTabWindow *>(widget))
+            tabs.append(tab);
     }
     return tabs;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AppTabWindow;
 class ContentWindowInterface;
 class FileViewerManager;
 class FocusManager;
@@ -45,7 +46,7 @@ public:
     /// The window for element and layout records that name none; set by g/1.
     uint currentWindow() const { return m_currentWindow; }
     /// The widgets in the window area whose class is AppTabWindow.
-    QList<QWidget *> appTabWindows() const;
+    QList<AppTabWindow *> appTabWindows() const;
     /// The window area: the server's arrangement of the embeddable windows.
     LayoutManager *layoutManager() const { return m_layoutManager; }
     /// The quiet time after the last arrangement change before it goes to the server.

@@ -1,0 +1,244 @@
+#include "krstest.h"
+
+#include "testserverlogin.h"
+#include "testserverprograms.h"
+#include "testserversession.h"
+
+#include "engine/apptabwindow.h"
+#include "engine/networkapp.h"
+#include "service/issuemanager.h"
+#include "service/networkappsmanager.h"
+#include "service/network/communicator.h"
+#include "service/network/servercommunicatonservice.h"
+#include "view/interactivedialog.h"
+#include "view/networkappviewdefault.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+constexpr quint8 FlagCreate = 0x08;
+constexpr quint8 FlagProgramTab = 0x10;
+constexpr qint32 TabWindow = 5;
+
+// Answers the next modal question of a program with the given value, as a click would.
+void answerNextQuestion(int value, int *asked)
+{
+    QTimer::singleShot(0, [value, asked] {
+        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerNextQuestion(value, asked);
+            return;
+        }
+        ++*asked;
+        bcallTyp event;
+        event.setHeader(368, 'e', 2);
+        const quint32 chosen = quint32(value);
+        std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
+        dialog->processEvent(event);
+    });
+}
+
+NetworkAppViewBase *mainView(NetworkApp *app)
+{
+    return app->hasView(app->mainViewId()) ? app->targetWindow(app->mainViewId()) : nullptr;
+}
+
+QString dialogText(InteractiveDialog *dialog)
+{
+    QString all = dialog->windowTitle();
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        all += QLatin1Char('\n') + label->text();
+    return all;
+}
+
+// The program of the login (number 1, a real view) and, on request, a child program LAGER on a
+// second connection whose first window asks for a place in program 1's program tab.
+struct Programs
+{
+    Programs()
+    {
+        NetworkAppViewDefault::install();
+        login.createThrough(&manager);
+        const QByteArray session = login.server.login().session;
+        manager.setSessionCheck([session](const char *bytes, int size) {
+            return size == session.size() && std::memcmp(bytes, session.constData(), size_t(size)) == 0;
+        });
+    }
+    ~Programs() { NetworkApp::setViewFactory(NetworkApp::ViewFactory()); }
+
+    bool startParent()
+    {
+        if (!login.startProgram())
+            return false;
+        QObject::connect(&manager, &NetworkAppsManager::needConnection, login.service.get(),
+                         &ServerCommunicatonService::generateConnection);
+        QObject::connect(login.service.get(), &ServerCommunicatonService::connectionGenerated, &manager,
+                         qOverload<Communicator *, int>(&NetworkAppsManager::incommingCommunicator));
+        return true;
+    }
+
+    void sendProgramTab(quint8 function, bool childrenHandledHere = false)
+    {
+        QByteArray tab = TestServerPrograms::windowRecord(TabWindow, "Programme", function, FlagProgramTab);
+        if (childrenHandledHere)
+            tab[63] = 1;
+        login.session->sendRecord(tab);
+    }
+
+    NetworkApp *startChild()
+    {
+        login.programs.config().firstWindowFlags = FlagCreate;
+        login.programs.config().firstWindowParent = 1;
+        login.programs.startProgram(*login.session, "LAGER");
+        if (!QTest::qWaitFor([this] { return manager.getNetApplication(2) != nullptr; }, 30000))
+            return nullptr;
+        NetworkApp *child = manager.getNetApplication(2);
+        if (!QTest::qWaitFor([child] { return child->state() == krsGlobals::Visible && mainView(child); }, 30000))
+            return nullptr;
+        return child;
+    }
+
+    TestServerLogin login;
+    NetworkAppsManager manager{login.context()};
+};
+
+} // namespace
+
+// Programs started by programs find their place in the program tab of their parent: the tab
+// window from its record, the child's view as a tab, the children when the tab window goes, and
+// a parent without a program tab.
+class TstNetworkAppProgramTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void childViewBecomesATabOfItsParent();
+    void closingTheTabWindowHandlesTheChildren_data();
+    void closingTheTabWindowHandlesTheChildren();
+    void parentWithoutProgramTabWarnsAndShowsTheChildFree();
+};
+
+void TstNetworkAppProgramTabs::childViewBecomesATabOfItsParent()
+{
+    Programs programs;
+    QVERIFY(programs.startParent());
+    NetworkApp *parent = programs.login.app.get();
+    programs.sendProgramTab(1);
+    QTRY_COMPARE_WITH_TIMEOUT(parent->appTabWindows().size(), 1, 30000);
+    AppTabWindow *tab = parent->appTabWindows().first();
+    QCOMPARE(tab->widgetId(), uint(TabWindow));
+    QCOMPARE(tab->windowTitle(), QStringLiteral("Programme"));
+
+    NetworkApp *child = programs.startChild();
+    QVERIFY(child);
+    NetworkAppViewBase *view = mainView(child);
+    QVERIFY(view->isEmbedded());
+    QCOMPARE(tab->count(), 1);
+    QCOMPARE(tab->widget(0), static_cast<QWidget *>(view));
+    QVERIFY(!view->isWindow());
+    QCOMPARE(parent->childAppIds(), QList<int>{2});
+    QCOMPARE(child->issueManager()->waitingIssues(), 0);
+    QVERIFY(!child->issueManager()->currentDialog());
+
+    // The child's end unbinds it from its parent.
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+    child->processClosingApplication(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QVERIFY(parent->childAppIds().isEmpty());
+    QCOMPARE(parent->state(), krsGlobals::Visible);
+}
+
+void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren_data()
+{
+    QTest::addColumn<bool>("childrenHandledHere");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("childCloses");
+
+    QTest::newRow("children close with their parent's tab") << false << 0 << true;
+    QTest::newRow("asked: all end") << true << 67 << true;
+    QTest::newRow("asked: open outside") << true << 68 << false;
+}
+
+void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren()
+{
+    QFETCH(bool, childrenHandledHere);
+    QFETCH(int, answer);
+    QFETCH(bool, childCloses);
+
+    Programs programs;
+    QVERIFY(programs.startParent());
+    NetworkApp *parent = programs.login.app.get();
+    programs.sendProgramTab(1, childrenHandledHere);
+    QTRY_COMPARE_WITH_TIMEOUT(parent->appTabWindows().size(), 1, 30000);
+    QPointer<AppTabWindow> tab = parent->appTabWindows().first();
+    NetworkApp *child = programs.startChild();
+    QVERIFY(child);
+    QPointer<NetworkAppViewBase> view = mainView(child);
+    QCOMPARE(tab->count(), 1);
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+
+    int asked = 0;
+    if (answer != 0)
+        answerNextQuestion(answer, &asked);
+    // The server takes the program tab away.
+    QByteArray remove = TestServerPrograms::windowRecord(TabWindow, "Programme", 2, FlagProgramTab);
+    programs.login.session->sendRecord(remove);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.isNull(), 30000);
+    // The view went back to its program, out of the tab window.
+    QVERIFY(view);
+    QVERIFY(!view->isEmbedded());
+    QVERIFY(parent->appTabWindows().isEmpty());
+    QVERIFY(parent->multiPurposeTimer()->isActive());
+
+    if (childCloses) {
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 30000);
+        QVERIFY(view->isWindow());
+        QVERIFY(view->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(child->state(), krsGlobals::Visible);
+        QCOMPARE(closed.count(), 0);
+    }
+    QTRY_VERIFY(!parent->multiPurposeTimer()->isActive());
+    QCOMPARE(asked, answer != 0 ? 1 : 0);
+    QVERIFY(parent->childAppIds().isEmpty());
+    QCOMPARE(parent->state(), krsGlobals::Visible);
+    if (!childCloses) {
+        QSignalSpy childClosed(child, &NetworkApp::applicationClosed);
+        child->processClosingApplication(false);
+        QTRY_COMPARE_WITH_TIMEOUT(childClosed.count(), 1, 30000);
+    }
+}
+
+void TstNetworkAppProgramTabs::parentWithoutProgramTabWarnsAndShowsTheChildFree()
+{
+    Programs programs;
+    QVERIFY(programs.startParent());
+    NetworkApp *parent = programs.login.app.get();
+    NetworkApp *child = programs.startChild();
+    QVERIFY(child);
+    NetworkAppViewBase *view = mainView(child);
+    QVERIFY(!view->isEmbedded());
+    QVERIFY(view->isWindow());
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(parent->childAppIds().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(child->issueManager()->currentDialog(), 30000);
+    const QString warning = dialogText(child->issueManager()->currentDialog());
+    QVERIFY2(warning.contains(programs.login.context()->trl(117).trimmed()), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("(1) = LAGER (Id 2)")), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("(2) = DATEI (Id 1)")), qPrintable(warning));
+
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+    child->issueManager()->closeAllIssues();
+    child->processClosingApplication(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+}
+
+QTEST_MAIN(TstNetworkAppProgramTabs)
+#include "tst_networkappprogramtabs.moc"
