@@ -5,6 +5,7 @@
 namespace {
 
 constexpr unsigned long ShiftKeysym = 0xffe1;   // Shift_L
+constexpr unsigned long ControlKeysym = 0xffe3; // Control_L
 constexpr unsigned long NoSymbol = 0;
 
 } // namespace
@@ -94,22 +95,35 @@ bool XTestKeyboard::tap(const char *keyName)
     return keysym != NoSymbol && tapKeysym(keysym);
 }
 
-bool XTestKeyboard::tapKeysym(unsigned long keysym)
+bool XTestKeyboard::tapWithControl(const char *keyName)
+{
+    if (!m_display)
+        return false;
+    const unsigned long keysym = m_api->stringToKeysym(keyName);
+    return keysym != NoSymbol && tapKeysym(keysym, ControlKeysym);
+}
+
+bool XTestKeyboard::tapKeysym(unsigned long keysym, unsigned long heldKeysym)
 {
     if (!m_display)
         return false;
     const unsigned char keycode = m_api->keysymToKeycode(m_display, keysym);
-    if (keycode == 0)
+    const unsigned char held = heldKeysym != 0 ? m_api->keysymToKeycode(m_display, heldKeysym) : 0;
+    if (keycode == 0 || (heldKeysym != 0 && held == 0))
         return false;
     // A keysym that is not the key's first level needs Shift.
     const bool shifted = m_api->keycodeToKeysym(m_display, keycode, 0) != keysym;
     const unsigned char shift = m_api->keysymToKeycode(m_display, ShiftKeysym);
+    if (held != 0)
+        m_api->fakeKey(m_display, held, 1, 0);
     if (shifted)
         m_api->fakeKey(m_display, shift, 1, 0);
     m_api->fakeKey(m_display, keycode, 1, 0);
     m_api->fakeKey(m_display, keycode, 0, 0);
     if (shifted)
         m_api->fakeKey(m_display, shift, 0, 0);
+    if (held != 0)
+        m_api->fakeKey(m_display, held, 0, 0);
     m_api->sync(m_display, 0);
     return true;
 }

@@ -19,9 +19,11 @@ public:
     bool type(const QString &text);
     // Presses and releases a key by its X name ("Tab", "Return", "Escape").
     bool tap(const char *keyName);
+    // The same with Control held ("d" gives Ctrl+D).
+    bool tapWithControl(const char *keyName);
 
 private:
-    bool tapKeysym(unsigned long keysym);
+    bool tapKeysym(unsigned long keysym, unsigned long heldKeysym = 0);
 
     struct Api;
     Api *m_api = nullptr;

@@ -205,6 +205,31 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     QCOMPARE(numberOf(entry->sent.first()), quint8(12));
     QCOMPARE(textField(entry->sent.first(), 280, 2048), QByteArray("Anna"));
     keepScreenshot(QStringLiteral("4_name_echoed"));
+
+    // The first button by its shortcut: the server answers with a new greeting.
+    const auto answeredFor = [&demo](qint32 evsub) {
+        const QList<TestServerDemo::Played> played = demo.journal();
+        return std::count_if(played.cbegin(), played.cend(), [evsub](const TestServerDemo::Played &entry) {
+            return groupOf(entry.received) == 'e' && field<qint32>(entry.received, 12) == evsub
+                && entry.received.at(18) == 11;
+        });
+    };
+    QVERIFY(keyboard.tapWithControl("d"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(20), 1, 30000);
+    const QList<TestServerDemo::Played> afterCount = demo.journal();
+    const auto counted = std::find_if(afterCount.cbegin(), afterCount.cend(), [](const TestServerDemo::Played &entry) {
+        return field<qint32>(entry.received, 12) == 20;
+    });
+    QCOMPARE(groupOf(counted->sent.first()), 'g');
+    QCOMPARE(numberOf(counted->sent.first()), quint8(10));
+    keepScreenshot(QStringLiteral("5_button_pressed"));
+
+    // The dialog by its shortcut: the server's window opens over the form.
+    QVERIFY(keyboard.tapWithControl("k"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(21), 1, 30000);
+    QCOMPARE(krs.state(), QProcess::Running);
+    QTest::qWait(500); // the dialog is mapped and drawn before the picture is taken
+    keepScreenshot(QStringLiteral("6_dialog"));
 }
 
 int main(int argc, char *argv[])
