@@ -224,12 +224,16 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     QCOMPARE(numberOf(counted->sent.first()), quint8(10));
     keepScreenshot(QStringLiteral("5_button_pressed"));
 
-    // The dialog by its shortcut: the server's window opens over the form.
+    // The dialog by its shortcut; its Ok has the keyboard, Return answers and the server closes it.
     QVERIFY(keyboard.tapWithControl("k"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(21), 1, 30000);
     QCOMPARE(krs.state(), QProcess::Running);
-    QTest::qWait(500); // the dialog is mapped and drawn before the picture is taken
+    QTest::qWait(500); // a person looks at the dialog before answering it
     keepScreenshot(QStringLiteral("6_dialog"));
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(30), 1, 30000);
+    QCOMPARE(krs.state(), QProcess::Running);
+    keepScreenshot(QStringLiteral("7_dialog_answered"));
 }
 
 int main(int argc, char *argv[])
