@@ -152,6 +152,9 @@ void TstNetworkAppProgramTabs::childViewBecomesATabOfItsParent()
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
     QVERIFY(parent->childAppIds().isEmpty());
     QCOMPARE(parent->state(), krsGlobals::Visible);
+    // The tab of the ended program goes with its view; the program tab stays.
+    QTRY_COMPARE(tab->count(), 0);
+    QCOMPARE(parent->appTabWindows().size(), 1);
 }
 
 void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren_data()
