@@ -12,6 +12,7 @@
 #include "view/gfeld.h"
 #include "view/gknopf.h"
 #include "view/glayout.h"
+#include "view/innertablayout.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -205,6 +206,7 @@ private slots:
     void keyboardWalksTheForm();
     void elementsFindTheirLayout_data();
     void elementsFindTheirLayout();
+    void tabPagesNameTheirHost();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -872,6 +874,60 @@ void TstFormDispatch::elementsFindTheirLayout()
     QVERIFY2(form.processIncomingData(element.get(), message), qPrintable(message));
     QVERIFY(form.hasElement(2, quint8(number), 9));
     QVERIFY(!form.hasElement(1, quint8(number), 9));
+}
+
+void TstFormDispatch::tabPagesNameTheirHost()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    const auto ofKind = [](qint32 layevnr, qint32 parent, quint8 kind, const QString &title = QString()) {
+        auto record = layout(layevnr, parent);
+        record->setValue<quint8>(9, kind);
+        static_cast<ZWQglayout *>(record.get())->setText(0, 0, title);
+        return record;
+    };
+    auto root = ofKind(1, 0, 3);
+    auto host = ofKind(4, 1, 9);
+    auto first = ofKind(41, 4, 11, QStringLiteral("Notizen"));
+    auto firstContent = ofKind(410, 41, 3);
+    auto second = ofKind(42, 4, 11, QStringLiteral("Termin"));
+    auto secondContent = ofKind(420, 42, 3);
+    QVERIFY(feed(form, {root.get(), host.get(), first.get(), firstContent.get(), second.get(),
+                        secondContent.get()}));
+    // The announcements are pages of the host, not layouts of their own; their contents are.
+    QVERIFY(!form.hasLayout(41));
+    QVERIFY(!form.hasLayout(42));
+    QVERIFY(form.hasLayout(410));
+    QVERIFY(form.hasLayout(420));
+    GLayout *drawnHost = form.layoutElement(4);
+    QVERIFY(drawnHost);
+    auto *tabs = dynamic_cast<InnerTabLayout *>(drawnHost->innerLayout());
+    QVERIFY(tabs);
+    QCOMPARE(tabs->announcedPages().size(), 2);
+    QVERIFY(tabs->hasTabPage(41));
+    QVERIFY(tabs->hasTabPage(42));
+    QVERIFY(!tabs->canTakeTabContent(41));
+
+    // A page number names its host for later records.
+    auto field = inputField(m_fixture->context(), 5);
+    field->setValue<qint32>(208 + 16, 41);
+    QVERIFY(feed(form, {field.get()}));
+    QVERIFY(form.hasElement(4, 11, 5));
+
+    // A layout placed straight into the host, or into a page that already has its content, goes
+    // into the root layout with the reason.
+    QString message;
+    auto straight = ofKind(43, 4, 3);
+    QVERIFY(!form.processIncomingData(straight.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(266)), qPrintable(message));
+    QVERIFY(form.hasLayout(43));
+    auto again = ofKind(44, 41, 3);
+    QVERIFY(!form.processIncomingData(again.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(267)), qPrintable(message));
+    QVERIFY(form.hasLayout(44));
+
+    // Announcing a known page again only selects it.
+    QVERIFY(form.processIncomingData(first.get(), message));
+    QCOMPARE(tabs->announcedPages().size(), 2);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -15,6 +15,7 @@
 #include "view/gicon.h"
 #include "view/gknopf.h"
 #include "view/glayout.h"
+#include "view/innertablayout.h"
 #include "view/graf.h"
 #include "view/gstfeld.h"
 #include "view/gsvg.h"
@@ -44,6 +45,8 @@ constexpr int WindowOptions = 63;      // w/1
 constexpr int WindowPlacement = 62;    // w/1: placement flags of the window block
 constexpr int FunctionByte = 8;
 constexpr int LayoutNumber = 32;       // g/9
+constexpr int LayoutKind = 9;          // g/9
+constexpr quint8 TabPageKind = 11;
 constexpr int LayoutPosition = 40;     // g/9 position block
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
 constexpr int FieldHidden = 23;        // g/11
@@ -503,6 +506,10 @@ FrameWidget::Layout *FrameWidget::findLayout(qint32 *layevnr)
         return &m_layouts[m_mainLayout];
     }
     auto found = m_layouts.find(*layevnr);
+    if (found == m_layouts.end() && m_tabPageAliases.contains(*layevnr)) {
+        *layevnr = m_tabPageAliases.value(*layevnr);
+        found = m_layouts.find(*layevnr);
+    }
     return found == m_layouts.end() ? nullptr : &found.value();
 }
 
@@ -510,8 +517,36 @@ const FrameWidget::Layout *FrameWidget::findLayout(qint32 layevnr) const
 {
     if (layevnr == 0 && m_mainLayout != 0 && m_layouts.contains(m_mainLayout))
         layevnr = m_mainLayout;
-    const auto found = m_layouts.constFind(layevnr);
+    auto found = m_layouts.constFind(layevnr);
+    if (found == m_layouts.constEnd() && m_tabPageAliases.contains(layevnr))
+        found = m_layouts.constFind(m_tabPageAliases.value(layevnr));
     return found == m_layouts.constEnd() ? nullptr : &found.value();
+}
+
+bool FrameWidget::processTabPage(const ZWQobject &record, qint32 host, QString &errMessage)
+{
+    const qint32 layevnr = record.value<qint32>(LayoutNumber);
+    GLayout *hostLayout = layoutElement(host);
+    auto *tabs = hostLayout ? dynamic_cast<InnerTabLayout *>(hostLayout->innerLayout()) : nullptr;
+    if (tabs) {
+        if (tabs->hasTabPage(layevnr)) {
+            tabs->selectTabPage(layevnr);
+            return true;
+        }
+        m_mainLayout = host;
+        if (hostLayout->addTabPage(ZWQglayout(record.getPackage()))) {
+            m_tabPageAliases.insert(layevnr, host);
+            setNeedsRepaint(true);
+            return true;
+        }
+    }
+    if (!(record.value<quint8>(FunctionByte) & ChangeLayout))
+        return true;
+    errMessage = longText(257) + QStringLiteral(" glayout.layevnr = %1, glayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                                     .arg(layevnr)
+                                     .arg(host)
+                                     .arg(m_windowId);
+    return false;
 }
 
 bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
@@ -519,6 +554,16 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     const qint32 layevnr = record.value<qint32>(LayoutNumber);
     qint32 parent = record.value<qint32>(LayoutPosition + BlockParlayevnr);
     const quint8 function = record.value<quint8>(FunctionByte);
+    const quint8 kind = record.value<quint8>(LayoutKind);
+    const bool redirected = !m_layouts.contains(parent) && m_tabPageAliases.contains(parent);
+    if (kind == TabPageKind && !m_layouts.contains(layevnr)) {
+        qint32 host = parent;
+        if (findLayout(&host))
+            return processTabPage(record, host, errMessage);
+        if (function & ChangeLayout)
+            return processTabPage(record, 0, errMessage);
+        return true;
+    }
     if (function & ChangeLayout) {
         auto existing = m_layouts.find(layevnr);
         if (existing == m_layouts.end())
@@ -555,6 +600,30 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
             parent = 0;
         }
     }
+    bool placed = true;
+    GLayout *hostLayout = layoutElement(parent);
+    if (hostLayout && (hostLayout->kind() == 9 || hostLayout->kind() == 10)) {
+        auto *tabs = dynamic_cast<InnerTabLayout *>(hostLayout->innerLayout());
+        const qint32 page = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+        if (!redirected) {
+            errMessage = longText(266)
+                + QStringLiteral(" bcglayout.layevnr = %1, bcglayout.typ = %2, bcglayout.gpos.parlayevnr = %3, wwin.evnr = %4.")
+                      .arg(layevnr)
+                      .arg(kind)
+                      .arg(page)
+                      .arg(m_windowId);
+            placed = false;
+        } else if (!tabs || !tabs->canTakeTabContent(page)) {
+            errMessage = longText(267)
+                + QStringLiteral(" bcglayout.layevnr = %1, bcglayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                      .arg(layevnr)
+                      .arg(page)
+                      .arg(m_windowId);
+            placed = false;
+        }
+        if (!placed)
+            parent = m_rootLayout;
+    }
     Layout layout;
     layout.record = recordBytes(record);
     layout.parent = parent;
@@ -565,7 +634,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
         m_mainLayout = layevnr;
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
-    return true;
+    return placed;
 }
 
 void FrameWidget::clearLayoutElements(qint32 layevnr)
@@ -600,6 +669,8 @@ void FrameWidget::clearLayoutElements(qint32 layevnr)
 
 void FrameWidget::removeLayout(qint32 layevnr)
 {
+    for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
+        alias = alias.value() == layevnr ? m_tabPageAliases.erase(alias) : std::next(alias);
     clearLayoutElements(layevnr);
     const auto layout = m_layouts.constFind(layevnr);
     if (layout != m_layouts.constEnd() && layout->drawn) {
@@ -633,6 +704,7 @@ void FrameWidget::stopDelayedReorder()
 void FrameWidget::clearForm()
 {
     m_mainLayout = 0;
+    m_tabPageAliases.clear();
     m_headerFocus->clear();
     m_elementFocus->clear();
     // Top-level layouts first: each takes its sub-layouts and elements along.

@@ -253,6 +253,7 @@ private:
     bool processLayoutCommand(const ZWQobject &record, QString &errMessage);
     bool processElementCommand(const ZWQobject &record, QString &errMessage);
     bool processLayout(const ZWQobject &record, QString &errMessage);
+    bool processTabPage(const ZWQobject &record, qint32 host, QString &errMessage);
     bool processField(const ZWQobject &record, QString &errMessage);
     bool processFieldText(const ZWQobject &record, QString &errMessage);
     bool processButton(const ZWQobject &record, QString &errMessage);
@@ -317,6 +318,8 @@ private:
     QMultiMap<QString, qint32> m_buttonIcons;
     QMap<qint32, qint32> m_buttonLayouts;
     QHash<qint32, Layout> m_layouts;
+    // A tab page's number names its tab host in later records.
+    QHash<qint32, qint32> m_tabPageAliases;
     QList<qint32> m_layoutOrder;
     qint32 m_mainLayout = 0;
     std::vector<std::unique_ptr<ZWQbcglaybr>> m_pendingFontReductions;
