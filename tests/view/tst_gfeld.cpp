@@ -3,6 +3,7 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 
+#include "model/zwfontmetrics.h"
 #include "records/bceeventtyp.h"
 #include "view/checkbox.h"
 #include "view/feldmanager.h"
@@ -13,6 +14,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstring>
@@ -32,6 +34,7 @@ struct FieldShape
     QByteArray display = "X20";
     qint32 evsub = 7;
     quint8 kind = 0;
+    quint8 flags2 = 0x01; // no own records: the field keeps its size when in error
     quint8 flags3 = 0;
     quint8 flags4 = 0;
     quint8 lines = 0;
@@ -60,7 +63,7 @@ QByteArray fieldRecord(const FieldShape &shape)
     bytes[4] = 'g';
     bytes[5] = 11;
     bytes[9] = char(shape.kind);
-    bytes[11] = 0x01; // no own records: the field keeps its size when in error
+    bytes[11] = char(shape.flags2);
     bytes[12] = char(shape.flags3);
     bytes[13] = char(shape.flags4);
     bytes[20] = char(shape.lines);
@@ -106,6 +109,13 @@ quint8 kindOf(const bcallTyp &record)
     return quint8(record.bytes[18]);
 }
 
+void keepImage(const QImage &image, const QString &name)
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    image.save(folder + QStringLiteral("/field_") + name + QStringLiteral(".png"));
+}
+
 } // namespace
 
 class TstGFeld : public QObject
@@ -127,6 +137,11 @@ private slots:
     void multiLineTextStaysPlain();
     void checkBoxSendsYesNo();
     void serverChangeAndServerErrorFromFieldText();
+    void captionColumnFromTheLayout_data();
+    void captionColumnFromTheLayout();
+    void captionKeepsItsGapBeforeTheInput_data();
+    void captionKeepsItsGapBeforeTheInput();
+    void joinedFieldFollowsInTheRow();
 
 private:
     // A field placed in the window and registered with the manager.
@@ -542,6 +557,150 @@ void TstGFeld::serverChangeAndServerErrorFromFieldText()
     right.setText(1, 0, QStringLiteral("K-18"));
     field->applyFeldtx(right, &focusIt);
     QVERIFY(!field->hasInputError());
+}
+
+void TstGFeld::captionColumnFromTheLayout_data()
+{
+    QTest::addColumn<quint8>("flags2");
+    QTest::addColumn<bool>("joined");
+    QTest::addColumn<quint32>("options");
+    QTest::addColumn<int>("offered"); // pixels more than the field's own caption width
+    QTest::addColumn<int>("expected"); // 0 the own width, 1 the offered width, 2 three average widths
+    QTest::newRow("wider column") << quint8(0x01) << false << 0x02u << 30 << 1;
+    QTest::newRow("own caption is wider") << quint8(0x01) << false << 0x02u << -10 << 0;
+    QTest::newRow("joined field keeps the column") << quint8(0x01) << true << 0x02u << -10 << 1;
+    QTest::newRow("joined field in a wider column") << quint8(0x01) << true << 0x02u << 30 << 1;
+    QTest::newRow("no common column") << quint8(0x01) << false << 0x00u << 30 << 0;
+    QTest::newRow("no width offered") << quint8(0x01) << false << 0x02u << -1000 << 0;
+    QTest::newRow("field wants no caption width 0x02") << quint8(0x03) << false << 0x02u << 30 << 0;
+    QTest::newRow("field wants no caption width 0x08") << quint8(0x09) << false << 0x02u << 30 << 0;
+    QTest::newRow("limited to three average widths")
+        << quint8(0x01) << false << (0x02u | (3u << 8) | (1u << 16)) << 30 << 2;
+}
+
+// The layout's common caption column sets where the input starts.
+void TstGFeld::captionColumnFromTheLayout()
+{
+    QFETCH(quint8, flags2);
+    QFETCH(bool, joined);
+    QFETCH(quint32, options);
+    QFETCH(int, offered);
+    QFETCH(int, expected);
+    FieldShape shape;
+    shape.flags2 = flags2;
+    shape.description = QStringLiteral("Postleitzahl");
+    GFeld *field = addField(shape);
+    const int own = field->captionWidth();
+    const int average = m_context->fontMetrics(-1, -1)->averageWidth();
+    QVERIFY(own > 3 * average);
+    if (joined)
+        field->attachToElement(1, 11);
+    const int offer = std::max(0, own + offered);
+    field->applyLayoutOptions(options, offer);
+    const int width = expected == 0 ? own : expected == 1 ? offer : 3 * average;
+    QCOMPARE(field->captionWidth(), width);
+    QCOMPARE(field->captionRect().width(), width);
+    QCOMPARE(field->inputRect().left(), field->captionRect().left() + width);
+    QCOMPARE(field->inputWidget()->geometry(), field->inputRect());
+}
+
+void TstGFeld::captionKeepsItsGapBeforeTheInput_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<quint32>("options");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("whole"); // the caption is drawn whole, not elided
+    const QString long_ = QStringLiteral("Lieferanschrift");
+    QTest::newRow("left-aligned in a wide column") << long_ << 0x02u << 60 << false << true;
+    QTest::newRow("right-aligned in a wide column") << long_ << 0x03u << 60 << true << true;
+    QTest::newRow("right-aligned in its own width") << long_ << 0x01u << 0 << true << true;
+    QTest::newRow("short in its own width") << QStringLiteral("Name") << 0x00u << 0 << false << true;
+    QTest::newRow("short, right-aligned in its own width") << QStringLiteral("Name") << 0x01u << 0 << true << true;
+    QTest::newRow("cut to two average widths, elided")
+        << long_ << (0x02u | (2u << 8) | (1u << 16)) << 0 << false << false;
+}
+
+// The caption is drawn inside its column and ends at least a narrow width before the input;
+// right-aligned it ends right there, left-aligned it starts at the column's left.
+void TstGFeld::captionKeepsItsGapBeforeTheInput()
+{
+    QFETCH(QString, caption);
+    QFETCH(quint32, options);
+    QFETCH(int, offered);
+    QFETCH(bool, right);
+    QFETCH(bool, whole);
+    FieldShape shape;
+    shape.description = caption;
+    GFeld *field = addField(shape);
+    field->applyLayoutOptions(options, field->captionWidth() + offered);
+    const QRect area = field->captionRect();
+    QImage image = RenderRecords::transparentImage(field->pixelRect().right() + 20, field->pixelRect().bottom() + 20);
+    {
+        QPainter painter(&image);
+        field->paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    }
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    const int narrow = m_context->fontMetrics(-1, -1)->narrowWidth();
+    const int average = m_context->fontMetrics(-1, -1)->averageWidth();
+    QVERIFY(first >= area.left());
+    QVERIFY2(last < field->inputRect().left() - narrow, qPrintable(QStringLiteral("ink to %1, input at %2").arg(last).arg(field->inputRect().left())));
+    if (right)
+        QVERIFY(last >= field->inputRect().left() - narrow - average);
+    else
+        QVERIFY(first <= area.left() + average);
+    // Elided, the last characters give way to a shorter ellipsis.
+    const int textWidth = QFontMetrics(m_context->font(-1, -1)).horizontalAdvance(caption);
+    QCOMPARE(last - first + 1 >= textWidth - narrow, whole);
+    keepImage(image, QStringLiteral("caption_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+}
+
+// A field joined to the one before it stands right of that field's parts, after the layout's
+// indent; the field's size takes in its row, and a hidden child takes no room.
+void TstGFeld::joinedFieldFollowsInTheRow()
+{
+    FieldShape first;
+    first.description = QStringLiteral("Ort");
+    GFeld *parent = addField(first);
+    FieldShape second;
+    second.evsub = 8;
+    second.description = QStringLiteral("Postleitzahl");
+    GFeld *joined = addField(second);
+    const int own = parent->pixelRect().width();
+    const int ownHeight = parent->pixelRect().height();
+    joined->attachToElement(7, 11);
+    QVERIFY(parent->addChild(joined));
+    QVERIFY(parent->setIndent(2.0));
+    const int indent = m_context->mmToPixelX(2.0);
+    double x = 3.0;
+    double y = 10.0;
+    parent->updatePosition(&x, &y);
+    QCOMPARE(joined->pixelRect().left(), parent->pixelRect().left() + own + indent);
+    QCOMPARE(joined->pixelRect().top(), parent->pixelRect().top());
+    QCOMPARE(joined->inputWidget()->geometry(), joined->inputRect());
+    QCOMPARE(parent->pixelRect().width(), own + indent + joined->pixelRect().width());
+    QCOMPARE(parent->pixelRect().height(), ownHeight);
+    QCOMPARE(parent->inputRect().left(), parent->pixelRect().left() + parent->captionWidth());
+
+    // A wider indent moves the joined field on.
+    QVERIFY(parent->setIndent(4.0));
+    parent->updatePosition(&x, &y);
+    QCOMPARE(joined->pixelRect().left(), parent->pixelRect().left() + own + m_context->mmToPixelX(4.0));
+
+    joined->setHidden(true);
+    QVERIFY(parent->updateGeometry());
+    QCOMPARE(parent->pixelRect().width(), own);
 }
 
 KRS_TEST_MAIN(TstGFeld)

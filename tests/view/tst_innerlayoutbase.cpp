@@ -6,6 +6,7 @@
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "view/formcontext.h"
+#include "view/framefocusmanager.h"
 #include "view/gfeld.h"
 #include "view/gtext.h"
 #include "view/innerlinearlayout.h"
@@ -66,6 +67,8 @@ private slots:
     void sizeChangedRules();
     void clicksByMouseMode_data();
     void clicksByMouseMode();
+    void clickOnABoxTogglesItOnce_data();
+    void clickOnABoxTogglesItOnce();
     void hitTestFromTheTop();
     void firstFocusElementMustTakeFocus();
     void searchWrapsOnce_data();
@@ -236,10 +239,19 @@ void TstInnerLayoutBase::joinedFieldFollowsTheFieldBefore()
     QCOMPARE(int(lonely->gpos()->pos), 0);
     QCOMPARE(first->fieldCount(), 1);
 
+    // The joined field's longer caption does not widen the common caption column.
+    field->setText(GFeld::Description, 0, QStringLiteral("Ort"));
+    joined->setText(GFeld::Description, 0, QStringLiteral("Postleitzahl des Empfängers"));
+    for (GFeld *measured : {field.get(), joined.get()}) {
+        measured->applyRecord();
+        measured->updateGeometry();
+    }
+    QVERIFY(joined->captionWidth() > field->captionWidth());
     auto layout = makeLayout(LayoutFields());
     layout->addElement(field.get());
     layout->addElement(caption.get());
     layout->addElement(joined.get());
+    QCOMPARE(layout->maxCaptionWidth(false), field->captionWidth());
     const bc_gpos *block = joined->gpos();
     QCOMPARE(int(block->pos), 2);
     QCOMPARE(int(block->cmd), 11);
@@ -378,6 +390,53 @@ void TstInnerLayoutBase::clicksByMouseMode()
     } else {
         QCOMPARE(layout->currentElement(), element.get());
     }
+}
+
+void TstInnerLayoutBase::clickOnABoxTogglesItOnce_data()
+{
+    QTest::addColumn<quint8>("kind");
+    QTest::newRow("check box") << quint8(GFeld::CheckKind);
+    QTest::newRow("radio button") << quint8(GFeld::RadioKind);
+}
+
+// A click on the box itself makes its field current (which toggles a box clicked with the
+// mouse) and is then handled by the box: together they tick it once, untick it on the next.
+void TstInnerLayoutBase::clickOnABoxTogglesItOnce()
+{
+    QFETCH(quint8, kind);
+    FrameFocusManager focus(m_context, nullptr);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    form.elementFocusManager = &focus;
+    auto field = std::make_unique<GFeld>(m_context, 1);
+    LayoutFields fields;
+    fields.layevnr = 3;
+    auto layout = makeLayout(fields);
+    layout->setFormContext(&form);
+    focus.addLayout(3, layout.get());
+    field->setValue<quint8>(GFeld::KindByte, kind);
+    field->setValue<quint8>(GFeld::Flags2Byte, 0x01);
+    field->setValue<qint32>(GFeld::ValueDescriptor + 8, 'W');
+    bc_gpos *block = field->gpos();
+    block->evsub = 9;
+    block->parevnr = FormRecords::Window;
+    block->parlayevnr = 3;
+    block->flags = bc_gpos::ActiveFlag;
+    field->setText(GFeld::Description, 0, QStringLiteral("Aktiv"));
+    field->applyRecord();
+    field->applyPosition();
+    layout->addElement(field.get());
+    QVERIFY(layout->placeElements(QSize(200, 100), 0, false));
+    layout->resize(200, 100);
+    layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(layout.get()));
+    QWidget *box = field->inputWidget();
+    QVERIFY(box && box->isVisible());
+    const QPoint centre = box->rect().center();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(field->inputText(), QStringLiteral("j"));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(field->inputText(), QStringLiteral("n"));
 }
 
 void TstInnerLayoutBase::hitTestFromTheTop()

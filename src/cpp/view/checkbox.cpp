@@ -23,8 +23,10 @@ void CheckBox::setCheckedState(bool checked)
 void CheckBox::focusElement(Qt::FocusReason reason)
 {
     setFocus(reason);
-    if (reason == Qt::MouseFocusReason && isEnabled())
+    if (reason == Qt::MouseFocusReason && isEnabled()) {
         toggle();
+        m_toggledBeforeRelease = m_pressedHere;
+    }
 }
 
 void CheckBox::setError(bool value, bool setFocus)
@@ -62,6 +64,8 @@ void CheckBox::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    m_pressedHere = true;
+    m_toggledBeforeRelease = false;
     QCheckBox::mousePressEvent(event);
 }
 
@@ -78,6 +82,13 @@ void CheckBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_ignoreMouse) {
         event->ignore();
+        return;
+    }
+    m_pressedHere = false;
+    if (m_toggledBeforeRelease) {
+        m_toggledBeforeRelease = false;
+        setDown(false);
+        event->accept();
         return;
     }
     QCheckBox::mouseReleaseEvent(event);

@@ -27,6 +27,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QScreen>
 #include <QSettings>
@@ -884,7 +885,7 @@ void GFeld::attachToElement(qint32 parentEvsub, quint8 parentRecord)
     bc_gpos *block = gpos();
     block->pos = 2;
     block->cmd = parentRecord;
-    block->layind = 99;
+    block->layind = JoinedIndex;
     block->parevsub = parentEvsub;
 }
 
@@ -1503,7 +1504,11 @@ int GFeld::ownCaptionWidth() const
     if (!ctx || captionLine.isEmpty() || (value<quint8>(Flags2Byte) & 0x04))
         return 0;
     const ZWFontMetrics *metrics = ctx->fontMetrics(-1, -1);
-    return metrics ? metrics->horizontalAdvance(captionLine) + metrics->narrowWidth() : 0;
+    if (!metrics)
+        return 0;
+    // The text's width to the next whole pixel, so that it is drawn whole, not elided.
+    const double text = QFontMetricsF(ctx->font(-1, -1)).horizontalAdvance(captionLine);
+    return int(std::ceil(text)) + metrics->narrowWidth();
 }
 
 void GFeld::setCaptionWidth(int width)
@@ -1518,8 +1523,10 @@ void GFeld::applyLayoutOptions(quint32 options, int width)
     GElement::applyLayoutOptions(options, width);
     const quint8 flags2 = value<quint8>(Flags2Byte);
     const int own = ownCaptionWidth();
+    // A longer caption of the field's own widens the common column; a field joined to the one
+    // before it keeps the column's width (its caption is elided).
     if (width > 0 && (options & 0x02) && !(flags2 & 0x0a))
-        m_captionWidth = std::max(width, own);
+        m_captionWidth = isJoinedField() ? width : std::max(width, own);
     else
         m_captionWidth = own;
     m_captionSetByLayout = true;
@@ -1546,6 +1553,7 @@ bool GFeld::updateGeometry()
     if (!metrics)
         return false;
     const int narrow = metrics->narrowWidth();
+    m_narrowWidth = narrow;
     const int frame = m_frameWidth;
 
     int input;
@@ -1588,12 +1596,58 @@ bool GFeld::updateGeometry()
     const QSizeF assigned = assignedSize();
     if (assigned.width() > 0.0)
         width = std::max(width, ctx->mmToPixelX(assigned.width()));
-    block->width = ctx->pixelToMmX(width);
-    block->height = ctx->pixelToMmY(height);
+    m_ownWidth = width;
+    double blockWidth = ctx->pixelToMmX(width);
+    double blockHeight = ctx->pixelToMmY(height);
+    for (GElement *child : rowChildren()) {
+        child->updateGeometry();
+        double childWidth = 0.0;
+        double childHeight = 0.0;
+        child->logicalSize(&childWidth, &childHeight, 1);
+        blockWidth += indent() + childWidth;
+        blockHeight = std::max(blockHeight, childHeight);
+    }
+    block->width = blockWidth;
+    block->height = blockHeight;
     sizeFromGpos();
     paintRectRef().setSize(pixelRect().size());
     placeWidgets();
+    placeChildren();
     return true;
+}
+
+bool GFeld::isJoinedField() const
+{
+    const bc_gpos *block = gpos();
+    return block->pos == bc_gpos::ChildPosition && block->layind == JoinedIndex;
+}
+
+QList<GElement *> GFeld::rowChildren() const
+{
+    QList<GElement *> row;
+    for (GElement *child : childElements()) {
+        const quint8 index = child->gpos()->layind;
+        if ((index == 0 || index == JoinedIndex) && !child->isElementHidden())
+            row.append(child);
+    }
+    return row;
+}
+
+void GFeld::placeChildren()
+{
+    GlobalContext *ctx = context();
+    if (!ctx)
+        return;
+    double x = gpos()->x + ctx->pixelToMmX(m_ownWidth);
+    for (GElement *child : rowChildren()) {
+        x += indent();
+        double childX = x;
+        double childY = gpos()->y;
+        child->updatePosition(&childX, &childY);
+        double childWidth = 0.0;
+        child->logicalSize(&childWidth, nullptr, 1);
+        x = childX + childWidth;
+    }
 }
 
 void GFeld::updatePosition(double *x, double *y)
@@ -1601,6 +1655,7 @@ void GFeld::updatePosition(double *x, double *y)
     placeBlock(x, y);
     paintRectRef().moveTopLeft(pixelRect().topLeft());
     placeWidgets();
+    placeChildren();
 }
 
 void GFeld::placeWidgets()
@@ -1608,7 +1663,8 @@ void GFeld::placeWidgets()
     GlobalContext *ctx = context();
     if (!ctx)
         return;
-    const QRect whole = pixelRect();
+    // The field's own parts; the children of its row follow to the right.
+    const QRect whole(pixelRect().topLeft(), QSize(m_ownWidth, pixelRect().height()));
     const bool above = value<quint8>(Flags2Byte) & 0x04;
     int left = whole.left();
     int top = whole.top();
@@ -1758,9 +1814,11 @@ void GFeld::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qu
         painter->setPen(m_captionColor);
         const bool above = value<quint8>(Flags2Byte) & 0x04;
         const Qt::Alignment align = above ? Qt::AlignCenter : m_captionAlignment;
+        // A caption beside the input keeps the narrow gap before it, right-aligned ones too.
+        const QRect area = above ? m_captionRect : m_captionRect.adjusted(0, 0, -m_narrowWidth, 0);
         const QString shown =
-            painter->fontMetrics().elidedText(captionLine, Qt::ElideRight, m_captionRect.width());
-        painter->drawText(m_captionRect, int(align), shown);
+            painter->fontMetrics().elidedText(captionLine, Qt::ElideRight, area.width());
+        painter->drawText(area, int(align), shown);
         painter->restore();
     }
     if (m_pickerButton)

@@ -116,6 +116,8 @@ public:
     bool isLineEditField() const;
     int visibleWidth() const { return m_visibleWidth; }
     bool isHideMode() const { return m_hideMode; }
+    // Joined to the field before it by its layout.
+    bool isJoinedField() const;
 
     QString inputText() const;
     void setInputText(const QString &text);
@@ -227,6 +229,8 @@ public:
     QString toolTipText() const override { return toolTip(); }
 
 private:
+    static constexpr quint8 JoinedIndex = 99;
+
     void initOwnRecords();
     void takeTexts();
     void createWidgets();
@@ -237,6 +241,9 @@ private:
     bool showsInfoArea() const;
     bool hasOwnRecords() const;
     bool isHiddenField() const { return value<quint8>(HiddenByte) == 1; }
+    // The visible children that follow the field in its row: its own (index 0) and joined fields.
+    QList<GElement *> rowChildren() const;
+    void placeChildren();
     bool isDateField() const;
     bool isTextFormat() const;
     int ownCaptionWidth() const;
@@ -300,6 +307,9 @@ private:
     bool m_captionSetByLayout = false;
     int m_inputWidth = 0;
     int m_inputHeight = 0;
+    // Pixels of the field's own parts, without the children of its row.
+    int m_ownWidth = 0;
+    int m_narrowWidth = 0;
     int m_maxInputWidth = 0;
     int m_lineHeight = 0;
     int m_frameWidth = 0;

@@ -25,8 +25,10 @@ void RadioButton::setCheckedState(bool checked)
 void RadioButton::focusElement(Qt::FocusReason reason)
 {
     setFocus(reason);
-    if (reason == Qt::MouseFocusReason)
+    if (reason == Qt::MouseFocusReason) {
         toggle();
+        m_toggledBeforeRelease = m_pressedHere;
+    }
 }
 
 void RadioButton::setError(bool value, bool setFocus)
@@ -64,6 +66,8 @@ void RadioButton::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    m_pressedHere = true;
+    m_toggledBeforeRelease = false;
     QRadioButton::mousePressEvent(event);
 }
 
@@ -80,6 +84,13 @@ void RadioButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (m_ignoreMouse) {
         event->ignore();
+        return;
+    }
+    m_pressedHere = false;
+    if (m_toggledBeforeRelease) {
+        m_toggledBeforeRelease = false;
+        setDown(false);
+        event->accept();
         return;
     }
     QRadioButton::mouseReleaseEvent(event);

@@ -56,4 +56,8 @@ protected:
 
 private:
     bool m_storedChecked = false;
+    // A press on the box makes its field current on the release, which toggles the box (the
+    // mouse reason): that release must toggle nothing more, neither here nor in the layout.
+    bool m_pressedHere = false;
+    bool m_toggledBeforeRelease = false;
 };
