@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -283,10 +284,9 @@ void TstFieldPickers::colourDialogKeepsCustomColoursAndSendsThreeValues()
     QCOMPARE(QByteArray(events.at(0).at(0).value<bcallTyp>().bytes + 112), QByteArray("0,50"));
 }
 
+// The person types the file's name into the dialog and presses Return, as in any file dialog.
 void TstFieldPickers::fileDialogWritesThePath()
 {
-    QSKIP("the offscreen file dialog does not take a selection made from outside in time; "
-          "the test hangs in its modal loop");
     const QString file = m_fixture->folder() + QStringLiteral("/auftrag.txt");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -299,16 +299,20 @@ void TstFieldPickers::fileDialogWritesThePath()
     bool focusIt = false;
     field->applyFeldtx(text, &focusIt);
     QString startFolder;
-    whenShown<QFileDialog>([&startFolder, file](QFileDialog *dialog) {
-        startFolder = dialog->directory().absolutePath();
-        dialog->grab().save(artefacts() + QStringLiteral("/field_filedialog.png"));
-        dialog->selectFile(file);
-        // The dialog reads its folder in the background: try again until it has the file.
-        if (dialog->selectedFiles().value(0) != file)
+    bool typed = false;
+    whenShown<QFileDialog>([&startFolder, &typed](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (typed || !name)
             return;
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        typed = true;
+        startFolder = dialog->directory().absolutePath();
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("auftrag.txt"));
+        dialog->grab().save(artefacts() + QStringLiteral("/field_filedialog.png"));
+        QTest::keyClick(name, Qt::Key_Return);
     });
     QVERIFY(field->openPicker(0, 0));
+    QVERIFY(typed);
     QCOMPARE(startFolder, QDir(m_fixture->folder()).absolutePath());
     QCOMPARE(field->inputText(), file);
     QVERIFY(field->sendAgain());
