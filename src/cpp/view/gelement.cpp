@@ -352,9 +352,9 @@ void GElement::sizeFromGpos()
 void GElement::applyAssignedSize()
 {
     bc_gpos *block = gpos();
-    if (m_assignedSize.width() != 0.0)
+    if (m_assignedSize.width() > 0.0)
         block->width = m_assignedSize.width();
-    if (m_assignedSize.height() != 0.0)
+    if (m_assignedSize.height() > 0.0)
         block->height = m_assignedSize.height();
 }
 

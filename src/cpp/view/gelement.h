@@ -178,7 +178,7 @@ public:
     void placeBlock(double *x, double *y);
     // The pixel rectangle's size from width and height of the block.
     void sizeFromGpos();
-    // A non-zero side of the assigned size replaces the block's width or height.
+    // A positive side of the assigned size replaces the block's width or height.
     void applyAssignedSize();
 
 protected:

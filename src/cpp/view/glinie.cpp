@@ -109,12 +109,7 @@ QString GLinie::describe() const
 
 bool GLinie::updateGeometry()
 {
-    bc_gpos *block = gpos();
-    const QSizeF assigned = assignedSize();
-    if (assigned.width() > 0)
-        block->width = assigned.width();
-    if (assigned.height() > 0)
-        block->height = assigned.height();
+    applyAssignedSize();
     sizeFromGpos();
     paintRectRef().setSize(pixelRect().size());
     if (value<quint8>(Flags) & (RelativeX | RelativeY))

@@ -171,12 +171,7 @@ QString GPath::describe() const
 
 bool GPath::updateGeometry()
 {
-    bc_gpos *block = gpos();
-    const QSizeF assigned = assignedSize();
-    if (assigned.width() > 0)
-        block->width = assigned.width();
-    if (assigned.height() > 0)
-        block->height = assigned.height();
+    applyAssignedSize();
     sizeFromGpos();
     paintRectRef().setSize(pixelRect().size());
     return true;
