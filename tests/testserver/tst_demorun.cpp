@@ -153,10 +153,9 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     const bool loggedIn = QTest::qWaitFor(
         [&] { return !receivedOf(server, 'a', 2).isEmpty() || krs.state() != QProcess::Running; }, 30000);
     QCOMPARE(krs.state(), QProcess::Running);
-    if (!loggedIn) {
+    if (!loggedIn)
         keepScreenshot(QStringLiteral("2_no_login"));
-        QSKIP("the login page took no typed password: it shows no input field yet");
-    }
+    QVERIFY2(loggedIn, "the login page took no typed password");
     QCOMPARE(receivedOf(server, 'a', 2).size(), 1);
     QCOMPARE(server.lastLoginRequest().user, QByteArray("tester"));
     QCOMPARE(server.lastLoginRequest().password, QByteArray("geheim"));
@@ -164,8 +163,7 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     keepScreenshot(QStringLiteral("2_logged_in"));
 
     // Once logged in the client asks for its program, and the script's program start goes out.
-    if (!QTest::qWaitFor([&] { return !receivedOf(server, 'c', 1).isEmpty(); }, 30000))
-        QSKIP("the client sent no program start after the login: the demonstration is not shown yet");
+    QTRY_VERIFY_WITH_TIMEOUT(!receivedOf(server, 'c', 1).isEmpty(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!demo.journal().isEmpty(), 30000);
     const TestServerDemo::Played start = demo.journal().first();
     QCOMPARE(start.rule, 0);
@@ -181,32 +179,17 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     keepScreenshot(QStringLiteral("3_demonstration"));
     QCOMPARE(krs.state(), QProcess::Running);
 
-    // The form's first field has the keyboard: a name typed and left by Tab comes back as the echo.
+    // The form's first field has the keyboard. A name is typed; the first button's shortcut takes
+    // the keyboard from the field, which hands in its value: the server echoes the name and
+    // answers the button with a new greeting.
     QVERIFY(keyboard.type(QStringLiteral("Anna")));
-    QVERIFY(keyboard.tap("Tab"));
+    QVERIFY(keyboard.tapWithControl("d"));
     const auto echoed = [&demo] {
         const QList<TestServerDemo::Played> journal = demo.journal();
-        for (const TestServerDemo::Played &entry : journal) {
-            if (field<qint32>(entry.received, 12) == 10 && entry.received.at(18) == 2)
-                return true;
-        }
-        return false;
+        return std::any_of(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &entry) {
+            return field<qint32>(entry.received, 12) == 10 && entry.received.at(18) == 2;
+        });
     };
-    if (!QTest::qWaitFor(echoed, 30000)) {
-        keepScreenshot(QStringLiteral("4_no_input"));
-        QSKIP("the demonstration's form took no typed value: the client shows no form fields yet");
-    }
-    const QList<TestServerDemo::Played> journal = demo.journal();
-    const auto entry = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
-        return field<qint32>(played.received, 12) == 10;
-    });
-    QCOMPARE(textField(entry->received, 112, 256), QByteArray("Anna"));
-    QCOMPARE(groupOf(entry->sent.first()), 'g');
-    QCOMPARE(numberOf(entry->sent.first()), quint8(12));
-    QCOMPARE(textField(entry->sent.first(), 280, 2048), QByteArray("Anna"));
-    keepScreenshot(QStringLiteral("4_name_echoed"));
-
-    // The first button by its shortcut: the server answers with a new greeting.
     const auto answeredFor = [&demo](qint32 evsub) {
         const QList<TestServerDemo::Played> played = demo.journal();
         return std::count_if(played.cbegin(), played.cend(), [evsub](const TestServerDemo::Played &entry) {
@@ -214,14 +197,22 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
                 && entry.received.at(18) == 11;
         });
     };
-    QVERIFY(keyboard.tapWithControl("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(echoed(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(20), 1, 30000);
-    const QList<TestServerDemo::Played> afterCount = demo.journal();
-    const auto counted = std::find_if(afterCount.cbegin(), afterCount.cend(), [](const TestServerDemo::Played &entry) {
-        return field<qint32>(entry.received, 12) == 20;
+    const QList<TestServerDemo::Played> journal = demo.journal();
+    const auto entry = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
+        return field<qint32>(played.received, 12) == 10 && played.received.at(18) == 2;
+    });
+    QCOMPARE(textField(entry->received, 112, 256), QByteArray("Anna"));
+    QCOMPARE(groupOf(entry->sent.first()), 'g');
+    QCOMPARE(numberOf(entry->sent.first()), quint8(12));
+    QCOMPARE(textField(entry->sent.first(), 280, 2048), QByteArray("Anna"));
+    const auto counted = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
+        return field<qint32>(played.received, 12) == 20 && played.received.at(18) == 11;
     });
     QCOMPARE(groupOf(counted->sent.first()), 'g');
     QCOMPARE(numberOf(counted->sent.first()), quint8(10));
+    keepScreenshot(QStringLiteral("4_name_echoed"));
     keepScreenshot(QStringLiteral("5_button_pressed"));
 
     // The dialog by its shortcut; its Ok has the keyboard, Return answers and the server closes it.
