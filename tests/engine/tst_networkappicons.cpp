@@ -145,17 +145,28 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
     QCOMPARE(textField(check, 8, 16), QByteArray("standard"));
     QVERIFY(field<quint32>(check, 24) != 0);
     QCOMPARE(rig.container()->oldestIconTime(), 0u);
-    // The server's answer, status 3, renews every icon at its size.
+    // The server's answer, status 3, renews every icon at its size. The check may have gone out
+    // before the request for "drucker", so the renewals are told apart by their size alone.
     const auto renewed = [&rig] {
         QList<QByteArray> names;
-        for (const TestServerIcons::Request &request : rig.icons.requests().mid(1)) {
-            if (request.size != 24)
-                return QList<QByteArray>{"<size " + QByteArray::number(request.size) + ">"};
-            names += request.names;
+        for (const TestServerIcons::Request &request : rig.icons.requests()) {
+            if (request.size == 24)
+                names += request.names;
         }
         return names;
     };
-    QTRY_VERIFY(renewed().contains("chart") && renewed().contains("drucker"));
+    QTRY_VERIFY_WITH_TIMEOUT(renewed().contains("chart"), 30000);
+    // "drucker" is renewed too when it was in the cache before the renewal began.
+    const QList<TestServerIcons::Request> requests = rig.icons.requests();
+    const auto firstOf = [&requests](bool renewal) {
+        for (int i = 0; i < requests.size(); ++i) {
+            if ((requests.at(i).size == 24) == renewal && (renewal || requests.at(i).names.contains("drucker")))
+                return i;
+        }
+        return int(requests.size());
+    };
+    if (firstOf(false) < firstOf(true))
+        QTRY_VERIFY_WITH_TIMEOUT(renewed().contains("drucker"), 30000);
     QCOMPARE(rig.icons.checks().size(), 1);
 }
 

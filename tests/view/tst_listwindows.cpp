@@ -496,6 +496,9 @@ void TstListWindows::foldOutListFromServerRecords()
     constexpr quint32 List = 43;
     const QList<quint16> widths = {8, 10};
     TestServerSession *server = m_login->session;
+    // A fold is reported with kind 3, which the test server's program would take for the end of
+    // the program and close it, list window and all.
+    m_login->server.setHandler('e', 2, TestServer::Handler());
     QByteArray definition = listRecord(List, widths, {"Gruppe", "Wert"});
     definition[11] = 0x04;
     QList<QByteArray> records = {definition};
