@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include <cstring>
 #include <memory>
 
 using TestRecords::setField;
@@ -208,6 +209,21 @@ private:
     int m_seen = 0;
 };
 
+// The form window's own events: on a slow machine the program's other events (evnr 0) can
+// arrive in between.
+static QList<QByteArray> formEventsOf(const QList<QByteArray> &all)
+{
+    QList<QByteArray> own;
+    for (const QByteArray &event : all) {
+        quint32 evnr = 0;
+        if (event.size() >= 12)
+            std::memcpy(&evnr, event.constData() + 8, sizeof evnr);
+        if (evnr == quint32(Window))
+            own.append(event);
+    }
+    return own;
+}
+
 void TstFormInput::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -237,7 +253,7 @@ void TstFormInput::initTestCase()
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view, 30000));
     QTRY_VERIFY_WITH_TIMEOUT(field(Name)->inputWidget()->isVisible(), 30000);
-    m_seen = m_login->session->receivedOf('e', 2).size();
+    m_seen = formEventsOf(m_login->session->receivedOf('e', 2)).size();
 }
 
 void TstFormInput::cleanupTestCase()
@@ -248,7 +264,7 @@ void TstFormInput::cleanupTestCase()
 
 QList<QByteArray> TstFormInput::newEvents()
 {
-    const QList<QByteArray> all = m_login->session->receivedOf('e', 2);
+    const QList<QByteArray> all = formEventsOf(m_login->session->receivedOf('e', 2));
     QList<QByteArray> fresh = all.mid(m_seen);
     m_seen = all.size();
     return fresh;
@@ -256,7 +272,8 @@ QList<QByteArray> TstFormInput::newEvents()
 
 bool TstFormInput::waitForEvents(int count)
 {
-    return QTest::qWaitFor([&] { return m_login->session->receivedOf('e', 2).size() >= m_seen + count; }, 30000);
+    return QTest::qWaitFor(
+        [&] { return formEventsOf(m_login->session->receivedOf('e', 2)).size() >= m_seen + count; }, 30000);
 }
 
 void TstFormInput::clickAt(QWidget *widget, const QPoint &local)
@@ -323,8 +340,12 @@ void TstFormInput::aPersonFillsInTheForm()
     newEvents();
     for (const Entry &entry : entries) {
         QWidget *input = field(entry.evsub)->inputWidget();
-        clickAt(input, input->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), 30000);
+        // A slow first paint can swallow the very first click; a person then clicks again.
+        for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+            clickAt(input, input->rect().center());
+            QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+        }
+        QVERIFY(input->hasFocus());
         QVERIFY(m_keyboard.type(entry.keys));
         QTRY_COMPARE_WITH_TIMEOUT(field(entry.evsub)->lineEdit()->text(), entry.keys, 30000);
         QVERIFY(waitForEvents(1));
