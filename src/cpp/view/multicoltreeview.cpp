@@ -5,6 +5,7 @@
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
+#include "view/zwqeevent.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -72,20 +73,6 @@ bcallTyp emptyEvent(quint32 size)
     event.bytes[4] = 'e';
     event.bytes[5] = 2;
     return event;
-}
-
-quint8 buttonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 3;
-    default:
-        return 0;
-    }
 }
 
 // One code only: Alt, then Ctrl, then Meta, then Shift replace each other.
@@ -423,7 +410,7 @@ void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
     if (!index.isValid())
         return;
     QTreeView::setCurrentIndex(index);
-    sendRowEvent(index, buttonCode(event->button()), 0, event->modifiers());
+    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 0, event->modifiers());
 }
 
 void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -442,7 +429,7 @@ void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)
         index = index.sibling(index.row(), click);
     if (!index.isValid())
         return;
-    sendRowEvent(index, buttonCode(event->button()), 6, event->modifiers());
+    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 6, event->modifiers());
 }
 
 void MultiColTreeView::activateCurrent()

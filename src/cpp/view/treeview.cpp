@@ -8,6 +8,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
 #include "view/itemviewfocusmanager.h"
+#include "view/zwqeevent.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -49,20 +50,6 @@ constexpr quint8 MouseEvent = 3;
 constexpr quint8 LeftButton = 1;
 constexpr quint8 RightButton = 2;
 const QString WindowName = QStringLiteral("fTree");
-
-quint8 buttonCode(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 3;
-    default:
-        return 0;
-    }
-}
 
 quint8 modifierCode(Qt::KeyboardModifiers modifiers)
 {
@@ -339,7 +326,7 @@ void TreeView::mousePressEvent(QMouseEvent *event)
     const quint8 flags = m_model->viewFlags();
     const bool eventFlag = (flags & PressAlwaysSends)
                            || (!(flags & ClickToggles) && event->pos().x() > textStart(node) && node->rowCount() > 0);
-    sendNodeEvent(node, eventFlag, buttonCode(event->button()), Press, event->modifiers(), indentation(),
+    sendNodeEvent(node, eventFlag, ZWQeevent::mouseButton(event->button()), Press, event->modifiers(), indentation(),
                   event->pos().y());
 }
 
@@ -354,7 +341,7 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
     if (!node)
         return;
     const bool eventFlag = !(m_model->viewFlags() & ClickToggles) && event->pos().x() > textStart(node);
-    sendNodeEvent(node, eventFlag, buttonCode(event->button()), DoubleClick, event->modifiers(), event->pos().x(),
+    sendNodeEvent(node, eventFlag, ZWQeevent::mouseButton(event->button()), DoubleClick, event->modifiers(), event->pos().x(),
                   event->pos().y());
 }
 
