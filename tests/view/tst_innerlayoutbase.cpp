@@ -63,6 +63,8 @@ private slots:
     void joinedFieldFollowsTheFieldBefore();
     void childrenInFocusOrder_data();
     void childrenInFocusOrder();
+    void attachedElementsPlacedByLayind_data();
+    void attachedElementsPlacedByLayind();
     void sizeChangedRules_data();
     void sizeChangedRules();
     void clicksByMouseMode_data();
@@ -77,6 +79,7 @@ private slots:
 private:
     std::unique_ptr<InnerLinearLayout> makeLayout(const LayoutFields &fields);
     std::unique_ptr<GText> text(qint32 evsub, const QString &content);
+    std::unique_ptr<GFeld> field(qint32 evsub, const QString &caption);
 
     std::unique_ptr<ContextFixture> m_fixture;
     GlobalContext *m_context = nullptr;
@@ -106,6 +109,24 @@ std::unique_ptr<GText> TstInnerLayoutBase::text(qint32 evsub, const QString &con
     block->width = 30;
     block->height = 5;
     element->setTextContent(content);
+    element->applyRecord();
+    element->applyPosition();
+    return element;
+}
+
+std::unique_ptr<GFeld> TstInnerLayoutBase::field(qint32 evsub, const QString &caption)
+{
+    auto element = std::make_unique<GFeld>(m_context, 1);
+    for (int descriptor : {184, 196}) {
+        element->setValue<qint32>(descriptor + 4, 10);
+        element->setValue<qint32>(descriptor + 8, 'X');
+    }
+    element->setValue<quint8>(GFeld::Flags2Byte, 0x01);
+    bc_gpos *block = element->gpos();
+    block->evsub = evsub;
+    block->parevnr = FormRecords::Window;
+    block->flags = bc_gpos::ActiveFlag;
+    element->setText(GFeld::Description, 0, caption);
     element->applyRecord();
     element->applyPosition();
     return element;
@@ -294,6 +315,82 @@ void TstInnerLayoutBase::childrenInFocusOrder()
     for (const GElement *element : layout->focusElements())
         focus.append(element->gpos()->evsub);
     QCOMPARE(focus, order);
+}
+
+void TstInnerLayoutBase::attachedElementsPlacedByLayind_data()
+{
+    QTest::addColumn<int>("layind");
+    QTest::addColumn<bool>("fieldChild");
+    QTest::addColumn<bool>("inRow");
+
+    QTest::newRow("0 follows in the row") << 0 << false << true;
+    QTest::newRow("0, a field, follows in the row") << 0 << true << true;
+    QTest::newRow("99, a joined field, follows in the row") << 99 << true << true;
+    QTest::newRow("1 keeps its own place") << 1 << false << false;
+    QTest::newRow("1, a field, keeps its own place") << 1 << true << false;
+    QTest::newRow("2 keeps its own place") << 2 << false << false;
+    QTest::newRow("98 keeps its own place") << 98 << false << false;
+    QTest::newRow("255 keeps its own place") << 255 << true << false;
+}
+
+// An element attached to a field either follows the field's own parts in its row, which then
+// grows by it, or stays where its own position block puts it in the layout.
+void TstInnerLayoutBase::attachedElementsPlacedByLayind()
+{
+    QFETCH(int, layind);
+    QFETCH(bool, fieldChild);
+    QFETCH(bool, inRow);
+
+    QWidget host;
+    host.resize(800, 600);
+    auto parent = field(1, QStringLiteral("Ort"));
+    std::unique_ptr<GElement> child;
+    if (fieldChild)
+        child = field(2, QStringLiteral("Postleitzahl"));
+    else
+        child = FormRecords::rect(m_context, 2, 12, 4);
+    bc_gpos *block = child->gpos();
+    block->pos = 2;
+    block->cmd = 11;
+    block->layind = quint8(layind);
+    block->parevsub = 1;
+    block->x = 40.0;
+    block->y = 30.0;
+    LayoutFields fields;
+    fields.abst[0] = 2.0;
+    fields.abst[1] = 3.0;
+    auto layout = makeLayout(fields);
+    layout->setParent(&host);
+    layout->resize(host.size());
+    layout->addElement(parent.get());
+    layout->addElement(child.get());
+    QVERIFY(child->isChild());
+    QCOMPARE(parent->childElements(), QList<GElement *> {child.get()});
+    QVERIFY(layout->placeElements(QSize(800, 600), 0x0101, true));
+
+    const QRect field = parent->pixelRect();
+    const int own = parent->inputRect().right() + 1 - field.left();
+    QVERIFY(own > 0);
+    const QRect placed = child->pixelRect();
+    QVERIFY(!placed.isEmpty());
+    if (inRow) {
+        const int gap = m_context->mmToPixelX(2.0);
+        QCOMPARE(placed.topLeft(), QPoint(field.left() + own + gap, field.top()));
+        QCOMPARE(field.width(), own + gap + placed.width());
+    } else {
+        QCOMPARE(placed.topLeft(), QPoint(m_context->mmToPixelX(40.0), m_context->mmToPixelY(30.0)));
+        QCOMPARE(field.width(), own);
+        QCOMPARE(block->x, 40.0);
+        QCOMPARE(block->y, 30.0);
+    }
+    if (fieldChild) {
+        auto *attached = static_cast<GFeld *>(child.get());
+        QCOMPARE(attached->inputWidget()->parentWidget(), layout.get());
+        QCOMPARE(attached->inputWidget()->geometry(), attached->inputRect());
+        QVERIFY(placed.contains(attached->inputRect()));
+    }
+    // The layout finds the attached element where it is drawn.
+    QCOMPARE(layout->elementAt(placed.center(), layout->elements(), nullptr), child.get());
 }
 
 void TstInnerLayoutBase::sizeChangedRules_data()

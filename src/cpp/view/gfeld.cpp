@@ -1638,8 +1638,9 @@ void GFeld::placeChildren()
     GlobalContext *ctx = context();
     if (!ctx)
         return;
+    const QList<GElement *> row = rowChildren();
     double x = gpos()->x + ctx->pixelToMmX(m_ownWidth);
-    for (GElement *child : rowChildren()) {
+    for (GElement *child : row) {
         x += indent();
         double childX = x;
         double childY = gpos()->y;
@@ -1647,6 +1648,16 @@ void GFeld::placeChildren()
         double childWidth = 0.0;
         child->logicalSize(&childWidth, nullptr, 1);
         x = childX + childWidth;
+    }
+    // The flows pass attached elements by; those outside the row stay where their own block puts
+    // them in the layout.
+    for (GElement *child : childElements()) {
+        if (row.contains(child) || child->isElementHidden())
+            continue;
+        const bc_gpos *block = child->gpos();
+        double childX = block->x;
+        double childY = block->y;
+        child->updatePosition(&childX, &childY);
     }
 }
 
