@@ -121,6 +121,8 @@ private slots:
     void childViewBecomesATabOfItsParent();
     void closingTheTabWindowHandlesTheChildren_data();
     void closingTheTabWindowHandlesTheChildren();
+    void programTabSentAgainTakesTheWaitingChildren_data();
+    void programTabSentAgainTakesTheWaitingChildren();
     void parentWithoutProgramTabWarnsAndShowsTheChildFree();
 };
 
@@ -217,6 +219,59 @@ void TstNetworkAppProgramTabs::closingTheTabWindowHandlesTheChildren()
         child->processClosingApplication(false);
         QTRY_COMPARE_WITH_TIMEOUT(childClosed.count(), 1, 30000);
     }
+}
+
+void TstNetworkAppProgramTabs::programTabSentAgainTakesTheWaitingChildren_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::newRow("new window") << quint8(1);
+    QTest::newRow("window replaced") << quint8(6);
+}
+
+// The server takes the program tab away and sends one again before the parent has decided about
+// its children: they go into the new tab, nobody is asked and nothing ends.
+void TstNetworkAppProgramTabs::programTabSentAgainTakesTheWaitingChildren()
+{
+    QFETCH(quint8, function);
+
+    Programs programs;
+    QVERIFY(programs.startParent());
+    NetworkApp *parent = programs.login.app.get();
+    programs.sendProgramTab(1, true);
+    QTRY_COMPARE_WITH_TIMEOUT(parent->appTabWindows().size(), 1, 30000);
+    QPointer<AppTabWindow> firstTab = parent->appTabWindows().first();
+    NetworkApp *child = programs.startChild();
+    QVERIFY(child);
+    QPointer<NetworkAppViewBase> view = mainView(child);
+    QSignalSpy closed(child, &NetworkApp::applicationClosed);
+
+    QByteArray remove = TestServerPrograms::windowRecord(TabWindow, "Programme", 2, FlagProgramTab);
+    programs.login.session->sendRecord(remove);
+    QTRY_VERIFY_WITH_TIMEOUT(firstTab.isNull(), 30000);
+    QVERIFY(parent->multiPurposeTimer()->isActive());
+    // A long decision time keeps the question from coming before the tab is back, however slow
+    // the machine.
+    parent->multiPurposeTimer()->setInterval(600000);
+    QCOMPARE(parent->childAppIds(), QList<int>{2});
+
+    programs.sendProgramTab(function, true);
+    QTRY_COMPARE_WITH_TIMEOUT(parent->appTabWindows().size(), 1, 30000);
+    AppTabWindow *tab = parent->appTabWindows().first();
+    QTRY_COMPARE_WITH_TIMEOUT(tab->count(), 1, 30000);
+    QVERIFY(view);
+    QCOMPARE(tab->widget(0), static_cast<QWidget *>(view.data()));
+    QVERIFY(view->isEmbedded());
+    QVERIFY(!parent->multiPurposeTimer()->isActive());
+    QCOMPARE(parent->childAppIds(), QList<int>{2});
+    QCOMPARE(child->state(), krsGlobals::Visible);
+    QVERIFY(!parent->issueManager()->currentDialog());
+    QCOMPARE(closed.count(), 0);
+
+    // Still bound to its parent: its end unbinds it.
+    child->processClosingApplication(false);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QVERIFY(parent->childAppIds().isEmpty());
+    QTRY_COMPARE(tab->count(), 0);
 }
 
 void TstNetworkAppProgramTabs::parentWithoutProgramTabWarnsAndShowsTheChildFree()
