@@ -5,6 +5,7 @@
 
 #include "formrecords.h"
 
+#include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
@@ -22,6 +23,7 @@
 #include "view/gsvg.h"
 #include "view/gtlist.h"
 #include "view/guhr.h"
+#include "view/innerlayoutinterface.h"
 #include "view/repaintsvg.h"
 
 #include <QDir>
@@ -344,6 +346,9 @@ private slots:
     void textListFontIndexIsChecked();
     void textListFontStopsAtTheSmallestPixelSize();
     void formRoutesPartsToTheirElements();
+    void svgPicturesLeaveTheForm();
+    void chartClickCarriesChartValues_data();
+    void chartClickCarriesChartValues();
     void contactSheet();
 
 private:
@@ -1011,6 +1016,129 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     QCOMPARE(countColor(render(), Qt::magenta), 0);
     QVERIFY(!send(remove));
     QVERIFY2(message.startsWith(m_context->trl(273)), qPrintable(message));
+}
+
+// Function 4 takes one SVG picture out of its layout, function 5 every SVG picture of the form.
+void TstDrawnElements::svgPicturesLeaveTheForm()
+{
+    FrameWidget form(7, 1, m_context, 1);
+    QString message;
+    FormRecords::LayoutFields fields;
+    fields.typ = 3;
+    fields.grox = 1;
+    fields.groy = 1;
+    auto root = FormRecords::layout(fields);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    RecordFactory factory(m_context, 1);
+    const auto send = [&](const QByteArray &bytes) {
+        int error = -1;
+        std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
+        message.clear();
+        return record && form.processIncomingData(record.get(), message);
+    };
+    const auto picture = [](qint32 evsub, quint8 fkt, qint32 layevnr = 1) {
+        QByteArray bytes = svgRecord(fkt, 1, QRect(0, evsub == 5 ? 0 : 70, 60, 60));
+        put<qint32>(bytes, 24 + 8, evsub);
+        put<qint32>(bytes, 24 + 16, layevnr);
+        return bytes;
+    };
+    const auto document = [](qint32 evsub, const QColor &color) {
+        const ZWQbcsdata block = svgBlock(1, 0x05, svgDocument(QStringLiteral("<rect width=\"40\" height=\"40\" fill=\"%1\"/>").arg(color.name())));
+        QByteArray bytes(block.getPackage(), block.packageLength());
+        put<qint32>(bytes, 12, evsub);
+        return bytes;
+    };
+    QVERIFY2(send(picture(5, 1)), qPrintable(message));
+    QVERIFY2(send(picture(6, 1)), qPrintable(message));
+    QVERIFY2(send(document(5, Qt::magenta)), qPrintable(message));
+    QVERIFY2(send(document(6, Qt::cyan)), qPrintable(message));
+    const auto render = [&form]() {
+        form.resize(400, 300);
+        form.checkContentFits(QSize(400, 300), true);
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        form.layoutElement(1)->render(&image);
+        return image;
+    };
+    QImage image = render();
+    QVERIFY(countColor(image, Qt::magenta) > 100);
+    QVERIFY(countColor(image, Qt::cyan) > 100);
+
+    QVERIFY(!send(picture(5, 4, 9)));
+    QCOMPARE(message, m_context->msgNoLayout(QStringLiteral("WWin"), 7, 9, QStringLiteral("gsvg"), 5));
+    QVERIFY2(send(picture(5, 4)), qPrintable(message));
+    image = render();
+    QCOMPARE(countColor(image, Qt::magenta), 0);
+    QVERIFY(countColor(image, Qt::cyan) > 100);
+    QVERIFY(!form.layoutElement(1)->findElement(21, 5));
+    // Its document blocks now have nowhere to go.
+    QVERIFY(!send(document(5, Qt::magenta)));
+    QVERIFY(!send(picture(5, 4)));
+
+    QVERIFY2(send(picture(6, 5)), qPrintable(message));
+    QCOMPARE(countColor(render(), Qt::cyan), 0);
+    QVERIFY(!form.layoutElement(1)->findElement(21, 6));
+    QVERIFY(!send(picture(6, 5)));
+    QCOMPARE(message, m_context->trl(275) + QStringLiteral("gsvg.gpos.evsub = 6gsvg.gpos.parlayevnr = 1gsvg.gpos.parevnr = 77"));
+}
+
+void TstDrawnElements::chartClickCarriesChartValues_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("row chart") << 1;
+    QTest::newRow("column chart: the values exchanged") << 0;
+}
+
+// A click on an active chart tells the server the chart's values at the point: the value along
+// the row axis and the row (as a fraction of the row height), not millimetres.
+void TstDrawnElements::chartClickCarriesChartValues()
+{
+    QFETCH(int, kind);
+    FrameWidget form(7, 1, m_context, 1);
+    QString message;
+    FormRecords::LayoutFields fields;
+    fields.typ = 3;
+    fields.grox = 1;
+    fields.groy = 1;
+    auto root = FormRecords::layout(fields);
+    QVERIFY(form.processIncomingData(root.get(), message));
+    RecordFactory factory(m_context, 1);
+    // Four rows from 0 to 100, labels inside the plot, no frame: a row is a quarter of the height.
+    QByteArray bytes = chartRecord(quint8(kind), QRect(0, 0, 200, 120), 0, 100, 4, 0x02);
+    bytes[48] = 0x02;
+    put<qint16>(bytes, 48 + 6, 4);
+    put<double>(bytes, 48 + 24, 0.0);
+    put<double>(bytes, 48 + 32, 100.0);
+    bytes[168 + 7] = 1; // active
+    put<qint32>(bytes, 168 + 16, 1);
+    int error = -1;
+    std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
+    QVERIFY(record && form.processIncomingData(record.get(), message));
+    form.resize(400, 300);
+    form.checkContentFits(QSize(400, 300), true);
+    auto *chart = dynamic_cast<GChart *>(form.layoutElement(1)->findElement(17, 5));
+    QVERIFY(chart);
+    auto *inner = dynamic_cast<QWidget *>(form.layoutElement(1)->innerLayout());
+    QVERIFY(inner);
+    qRegisterMetaType<bcallTyp>();
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QList<QPointF> values;
+    for (const QPoint &at : {QPoint(100, 15), QPoint(150, 75)}) {
+        QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!events.isEmpty());
+        bceeventTyp event;
+        std::memcpy(&event, events.takeLast().at(0).value<bcallTyp>().bytes, sizeof event);
+        QCOMPARE(int(event.evtyp), 22);
+        QCOMPARE(event.evsub, 5);
+        QCOMPARE(QPointF(event.x1, event.y1), chart->valueAt(at));
+        const QPointF rowValues = kind == 1 ? QPointF(event.x1, event.y1) : QPointF(event.y1, event.x1);
+        // y / h with h = 120 px / 4 rows.
+        QCOMPARE(rowValues.y(), at.y() / 30.0);
+        QVERIFY(rowValues.x() > 0 && rowValues.x() < 100);
+        QVERIFY(rowValues.x() != m_context->pixelToMmX(at.x()));
+        values.append(rowValues);
+    }
+    QVERIFY(values.at(1).x() > values.at(0).x());
 }
 
 void TstDrawnElements::contactSheet()

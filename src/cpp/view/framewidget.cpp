@@ -481,9 +481,16 @@ bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
     case 14:
         return placeElement(record, 24, errMessage);
     case 21:
-        if (record.value<quint8>(FunctionByte) == 3)
+        switch (record.value<quint8>(FunctionByte)) {
+        case 3:
             return removeSvgOverlay(record, errMessage);
-        return placeElement(record, 24, errMessage);
+        case 4:
+            return removeSvgElement(record, errMessage);
+        case 5:
+            return removeSvgElements(record, errMessage);
+        default:
+            return placeElement(record, 24, errMessage);
+        }
     case 17:
         return placeElement(record, 168, errMessage);
     case 26:
@@ -1384,6 +1391,59 @@ bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
         layout->update();
     }
     return true;
+}
+
+bool FrameWidget::removeSvgElement(const ZWQobject &record, QString &errMessage)
+{
+    const char *block = record.getPackage() + 24;
+    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
+    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"), evsub);
+        return false;
+    }
+    return dropSvg(layevnr, evsub);
+}
+
+bool FrameWidget::removeSvgElements(const ZWQobject &record, QString &errMessage)
+{
+    QList<QPair<qint32, qint32>> pictures;
+    for (auto layout = m_layouts.cbegin(); layout != m_layouts.cend(); ++layout) {
+        for (const Element &element : layout->elements) {
+            if (element.type == SvgElement)
+                pictures.append(qMakePair(layout.key(), element.evsub));
+        }
+    }
+    if (pictures.isEmpty()) {
+        const char *block = record.getPackage() + 24;
+        errMessage = longText(275)
+            + QStringLiteral("gsvg.gpos.evsub = %1gsvg.gpos.parlayevnr = %2gsvg.gpos.parevnr = %3")
+                  .arg(readAt<qint32>(block, BlockEvsub))
+                  .arg(readAt<qint32>(block, BlockParlayevnr))
+                  .arg(readAt<qint32>(block, BlockParevnr));
+        return false;
+    }
+    for (const auto &picture : qAsConst(pictures))
+        dropSvg(picture.first, picture.second);
+    return true;
+}
+
+// Takes the SVG picture out of its layout and out of the form's element list.
+bool FrameWidget::dropSvg(qint32 layevnr, qint32 evsub)
+{
+    Layout &layout = m_layouts[layevnr];
+    // The layout lets go of the element before the entry that owns it goes.
+    QString log;
+    const bool removed = layout.drawn && layout.drawn->removeElement(SvgElement, evsub, &log);
+    for (int i = layout.elements.size() - 1; i >= 0; --i) {
+        if (layout.elements.at(i).type == SvgElement && layout.elements.at(i).evsub == evsub)
+            layout.elements.removeAt(i);
+    }
+    if (removed) {
+        layout.drawn->processNotifyGeometryUpdated();
+        setNeedsRepaint(true);
+    }
+    return removed;
 }
 
 bool FrameWidget::processCursor(const ZWQobject &record, QString &errMessage)

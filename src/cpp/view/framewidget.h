@@ -73,7 +73,7 @@ public:
     // The log and message names of the g/1 bits, joined by " | ".
     static QString commandNames(quint64 function);
 
-    enum ElementType { NoElement = 0, ButtonElement = 2, FieldElement = 11, ImageElement = 15 };
+    enum ElementType { NoElement = 0, ButtonElement = 2, FieldElement = 11, ImageElement = 15, SvgElement = 21 };
     struct Focus
     {
         int type = NoElement;
@@ -268,6 +268,9 @@ private:
     bool processSvgData(const ZWQobject &record, QString &errMessage);
     // g/21 with function 3: one overlay of an SVG element goes.
     bool removeSvgOverlay(const ZWQobject &record, QString &errMessage);
+    bool removeSvgElement(const ZWQobject &record, QString &errMessage);
+    bool removeSvgElements(const ZWQobject &record, QString &errMessage);
+    bool dropSvg(qint32 layevnr, qint32 evsub);
     bool processCursor(const ZWQobject &record, QString &errMessage);
     // Places a drawn element into the layout its position block names.
     bool placeElement(const ZWQobject &record, int positionBlock, QString &errMessage);

@@ -9,6 +9,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/formcontext.h"
 #include "view/framefocusmanager.h"
+#include "view/gchart.h"
 #include "view/gelement.h"
 #include "view/gfeld.h"
 #include "view/lineedit.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr quint8 ButtonType = 2;
 constexpr quint8 FieldType = 11;
+constexpr quint8 ChartType = 17;
 constexpr quint8 SvgType = 21;
 constexpr quint8 LayoutSourceType = 13;
 constexpr quint8 ClickKind = 11;
@@ -1042,7 +1044,12 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
         else if (m_formContext)
             makeCurrent(element);
         if (source) {
-            if (m_context) {
+            auto *chart = element->recordType() == ChartType ? dynamic_cast<GChart *>(element) : nullptr;
+            if (chart) {
+                const QPointF values = chart->valueAt(position);
+                record.x1 = values.x();
+                record.y1 = values.y();
+            } else if (m_context) {
                 record.x1 = m_context->pixelToMmX(position.x());
                 record.y1 = m_context->pixelToMmY(position.y());
             }
