@@ -1,8 +1,9 @@
 // Form layouts under load, beside a baseline in the same run: the pointer swept across a dynamic
 // absolute grid of 10,000 cells (time per move, against the 16.7 ms of a 60 Hz frame), beside a
-// bare search of the same cell rectangles; and nested horizontal flow layouts of depth 1 to 4
+// bare search of the same cell rectangles; nested horizontal flow layouts of depth 1 to 4
 // placed once (time and placements per element), beside vertical linear layouts of the same
-// shape. The placements must grow with the number of layouts, not multiply per level.
+// shape; and horizontal flows nested 4 deep beside 4 flows of depth 1 side by side. The
+// placements count shows how far nesting multiplies the work.
 #include "benchratio.h"
 #include "contextfixture.h"
 #include "formrecords.h"
@@ -186,6 +187,32 @@ void BM_NestedFlow_VER(benchmark::State &state)
     nestedPlacement(state, 3);
 }
 
+// The same layouts side by side instead of nested: as many separate flows of depth 1, each
+// placed once. Nested placement that grew linearly would cost about as much.
+void BM_SeparateFlows_HOZ(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    KrsBench::IterationTimes times;
+    int placements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<Nested>> flows;
+        for (int i = 0; i < count; ++i)
+            flows.push_back(std::make_unique<Nested>(1, 2));
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        for (const auto &flow : flows)
+            flow->layouts.front()->reorderElements(QSize(600, 2000), 0, false);
+        times.add(timer.nsecsElapsed() / 1e9);
+        placements = 0;
+        for (const auto &flow : flows)
+            placements += flow->placements();
+    }
+    times.report(state);
+    state.counters["placements"] = placements;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,6 +246,12 @@ int main(int argc, char **argv)
         pairs.push_back({"BM_NestedFlow/HOZ" + suffix, "BM_NestedFlow/VER" + suffix,
                          "nested flow layouts, depth " + std::to_string(depth)});
     }
+    benchmark::RegisterBenchmark("BM_SeparateFlows/HOZ", BM_SeparateFlows_HOZ)
+        ->Arg(4)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    pairs.push_back({"BM_NestedFlow/HOZ/4/iterations:20", "BM_SeparateFlows/HOZ/4/iterations:20",
+                     "horizontal flows nested 4 deep against 4 flows side by side"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
     g_fixture.reset();
     return result;

@@ -1,0 +1,210 @@
+// Flow layouts nested in flow layouts: where every layout and element ends up, for a table of
+// nested forms each placed at four sizes one after the other, stays exactly as the fixture
+// records it. Any change to how nested flows are placed (fewer passes, reused sizes) must leave
+// this geometry as it is.
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "formrecords.h"
+
+#include "view/formcontext.h"
+#include "view/glayout.h"
+#include "view/layoutrecord.h"
+
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+using FormRecords::LayoutFields;
+
+namespace {
+
+// One level of a nested form: its layout kind and size modes, what it holds.
+struct Level
+{
+    quint8 typ = 2;
+    quint8 grox = 1;
+    quint8 groy = 1;
+    quint8 flag1 = LayoutRecord::Flag1CaptionColumn;
+    int rects = 6;
+    double rectWidth = 20;
+    double rectHeight = 5;
+    // Where the sub-layout stands among the rectangles (index in the element list).
+    int subAt = -1; // -1: after the rectangles
+    double abst = 0;
+    double rand = 0;
+};
+
+// A form of levels, each the sub-layout of the one before.
+class NestedForm
+{
+public:
+    NestedForm(GlobalContext *context, const QVector<Level> &levels)
+    {
+        m_form.windowNumber = FormRecords::Window;
+        for (int n = 0; n < levels.size(); ++n) {
+            const Level &level = levels.at(n);
+            LayoutFields fields;
+            fields.typ = level.typ;
+            fields.layevnr = n + 1;
+            fields.parlayevnr = n;
+            fields.grox = level.grox;
+            fields.groy = level.groy;
+            fields.flag1 = level.flag1;
+            for (double &d : fields.abst)
+                d = level.abst;
+            for (double &d : fields.rand)
+                d = level.rand;
+            m_layouts.push_back(std::make_unique<GLayout>(FormRecords::layout(fields), context, 1));
+            GLayout *layout = m_layouts.back().get();
+            layout->checkSizeModes(nullptr);
+            layout->applyLayoutPosition();
+            layout->setFormContext(&m_form);
+            m_form.layouts.insert(n + 1, layout);
+        }
+        for (int n = 0; n < levels.size(); ++n) {
+            const Level &level = levels.at(n);
+            GLayout *layout = m_layouts.at(size_t(n)).get();
+            GLayout *sub = n + 1 < levels.size() ? m_layouts.at(size_t(n + 1)).get() : nullptr;
+            for (int i = 0; i < level.rects; ++i) {
+                if (sub && i == level.subAt)
+                    layout->addElement(sub);
+                m_rects.push_back(FormRecords::rect(context, 100 * n + i, level.rectWidth + 3 * (i % 3),
+                                                    level.rectHeight + (i % 2)));
+                layout->addElement(m_rects.back().get());
+            }
+            if (sub && (level.subAt < 0 || level.subAt >= level.rects))
+                layout->addElement(sub);
+        }
+    }
+    ~NestedForm() { m_layouts.front()->clearElements(); }
+
+    void place(QSize available) { m_layouts.front()->reorderElements(available, 0, false); }
+
+    // Position and size of every layout and element, one line each, in millimetres.
+    QByteArray geometry() const
+    {
+        QByteArray text;
+        const auto add = [&text](const char *kind, int number, const GElement *element) {
+            const bc_gpos *block = element->gpos();
+            text += QByteArray(kind) + ' ' + QByteArray::number(number) + ' '
+                + QByteArray::number(block->x, 'f', 4) + ' ' + QByteArray::number(block->y, 'f', 4) + ' '
+                + QByteArray::number(block->width, 'f', 4) + ' ' + QByteArray::number(block->height, 'f', 4)
+                + '\n';
+        };
+        for (size_t n = 0; n < m_layouts.size(); ++n)
+            add("layout", int(n + 1), m_layouts.at(n).get());
+        for (size_t i = 0; i < m_rects.size(); ++i)
+            add("rect", m_rects.at(i)->gpos()->evsub, m_rects.at(i).get());
+        return text;
+    }
+
+private:
+    FormContext m_form;
+    std::vector<std::unique_ptr<GRect>> m_rects;
+    std::vector<std::unique_ptr<GLayout>> m_layouts;
+};
+
+QVector<Level> levels(int depth, Level level)
+{
+    return QVector<Level>(depth, level);
+}
+
+// The widths one form is placed at, in turn: wide, narrow, wide again, very narrow.
+const QList<QSize> Sizes = {QSize(600, 2000), QSize(300, 900), QSize(640, 400), QSize(120, 300)};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<Level>)
+
+class TstNestedFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void geometryStaysAsItWas_data();
+    void geometryStaysAsItWas();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+    GlobalContext *m_context = nullptr;
+    QMap<QByteArray, QByteArray> m_expected;
+};
+
+void TstNestedFlow::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    m_context = m_fixture->context();
+    ContextFixture::installHardwareInfo(m_context, 0.25, 0.25);
+    QFile file(QStringLiteral(":/nestedflow_geometry.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray name;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("# ")) {
+            name = line.mid(2);
+            m_expected.insert(name, QByteArray());
+        } else if (!line.isEmpty()) {
+            m_expected[name] += line + '\n';
+        }
+    }
+}
+
+void TstNestedFlow::geometryStaysAsItWas_data()
+{
+    QTest::addColumn<QVector<Level>>("form");
+    Level hoz;
+    Level vez;
+    vez.typ = 4;
+    Level plain = hoz;
+    plain.flag1 = 0;
+    Level fixedSize = hoz;
+    fixedSize.grox = 0;
+    fixedSize.groy = 0;
+    Level grow = hoz;
+    grow.grox = 3;
+    grow.groy = 3;
+    Level spaced = hoz;
+    spaced.abst = 1.5;
+    spaced.rand = 2;
+    Level first = hoz;
+    first.subAt = 0;
+    Level middle = vez;
+    middle.subAt = 3;
+    Level linear = hoz;
+    linear.typ = 3;
+
+    for (int depth = 1; depth <= 4; ++depth) {
+        QTest::addRow("horizontal, depth %d", depth) << levels(depth, hoz);
+        QTest::addRow("vertical, depth %d", depth) << levels(depth, vez);
+    }
+    QTest::newRow("horizontal without caption columns") << levels(4, plain);
+    QTest::newRow("horizontal of fixed size") << levels(4, fixedSize);
+    QTest::newRow("horizontal growing with content") << levels(4, grow);
+    QTest::newRow("horizontal with distances and margins") << levels(4, spaced);
+    QTest::newRow("sub-layout first") << levels(4, first);
+    QTest::newRow("vertical, sub-layout in the middle") << levels(4, middle);
+    QTest::newRow("horizontal and vertical in turn") << QVector<Level> {hoz, vez, hoz, vez};
+    QTest::newRow("vertical and horizontal in turn") << QVector<Level> {vez, hoz, vez, hoz};
+    QTest::newRow("mixed size modes") << QVector<Level> {hoz, fixedSize, grow, spaced, vez};
+    QTest::newRow("flows inside a linear layout") << QVector<Level> {linear, hoz, vez, hoz};
+}
+
+void TstNestedFlow::geometryStaysAsItWas()
+{
+    QFETCH(QVector<Level>, form);
+    NestedForm nested(m_context, form);
+    QByteArray geometry;
+    for (const QSize &size : Sizes) {
+        nested.place(size);
+        geometry += "at " + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + '\n';
+        geometry += nested.geometry();
+    }
+    const QByteArray name = QTest::currentDataTag();
+    QVERIFY2(m_expected.contains(name), name.constData());
+    QCOMPARE(QString::fromLatin1(geometry), QString::fromLatin1(m_expected.value(name)));
+}
+
+KRS_TEST_MAIN(TstNestedFlow)
+#include "tst_nestedflow.moc"
