@@ -7,11 +7,16 @@
 #include "service/network/recordfactory.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "view/feldmanager.h"
+#include "view/formcontext.h"
+#include "view/framefocusmanager.h"
 #include "view/framewidget.h"
 #include "view/gbild.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
 #include "view/glayout.h"
+#include "view/innerabsgridlayout.h"
+#include "view/innerlayoutinterface.h"
 #include "view/innertablayout.h"
 
 #include <QApplication>
@@ -174,6 +179,27 @@ bool feed(FrameWidget &form, std::initializer_list<ZWQobject *> records)
     return true;
 }
 
+// A layout record of the kind and size modes.
+std::unique_ptr<ZWQobject> sizedLayout(qint32 layevnr, qint32 parent, quint8 kind, quint8 grox,
+                                       quint8 groy)
+{
+    auto record = layout(layevnr, parent);
+    record->setValue<quint8>(9, kind);
+    record->setValue<quint8>(12, grox);
+    record->setValue<quint8>(13, groy);
+    return record;
+}
+
+// A rectangle record that changes the rectangle evsub of the layout.
+std::unique_ptr<ZWQobject> changedRectangle(qint32 evsub, qint32 parent, double width)
+{
+    auto record = rectangle(evsub, parent);
+    record->setValue<quint8>(10, 1);
+    record->setValue<double>(40 + 40, width);
+    record->setValue<double>(40 + 48, 5.0);
+    return record;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Builder)
@@ -207,6 +233,16 @@ private slots:
     void elementsFindTheirLayout_data();
     void elementsFindTheirLayout();
     void tabPagesNameTheirHost();
+    void changeRecords_data();
+    void changeRecords();
+    void changeRecordUpdatesInPlace();
+    void hidingTheFocusedFieldMovesTheFocus();
+    void sizeModesFollowTheParent_data();
+    void sizeModesFollowTheParent();
+    void elementCommandsReachTheLayout();
+    void rangeDeleteRemovesElements_data();
+    void rangeDeleteRemovesElements();
+    void cursorCommandsReachTheLayout();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -928,6 +964,298 @@ void TstFormDispatch::tabPagesNameTheirHost()
     // Announcing a known page again only selects it.
     QVERIFY(form.processIncomingData(first.get(), message));
     QCOMPARE(tabs->announcedPages().size(), 2);
+}
+
+void TstFormDispatch::changeRecords_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("textNumber");
+    QTest::addColumn<QString>("ending");
+
+    GlobalContext *context = m_fixture->context();
+    QTest::newRow("rectangle changed in place")
+        << Builder([] { return changedRectangle(3, 2, 25.0); }) << true << 0 << "";
+    QTest::newRow("rectangle change, no such rectangle")
+        << Builder([] { return changedRectangle(4, 2, 25.0); }) << false << 244
+        << " grect(evsub =4, parevnr = 0), gpos.parlayevnr = 2, gpos.parevnr = 0";
+    QTest::newRow("rectangle change, no such layout")
+        << Builder([] { return changedRectangle(3, 9, 25.0); }) << false << -1
+        << context->msgNoLayout(QStringLiteral("wwin"), 7, 9, QStringLiteral("bcgrect"), 3);
+    QTest::newRow("field change, no such field")
+        << Builder([context] {
+               std::unique_ptr<ZWQobject> field = inputField(context, 9);
+               field->setValue<quint8>(8, 2);
+               return field;
+           })
+        << false << 244 << ", gpos.parlayevnr = 1, gpos.parevnr = 7";
+    QTest::newRow("picture change, no such picture")
+        << Builder([] {
+               std::unique_ptr<ZWQobject> picture = image(9, 1, QStringLiteral("neu.png"));
+               picture->setValue<quint8>(8, 2);
+               return picture;
+           })
+        << false << 244 << ", gpos.parlayevnr = 1, gpos.parevnr = 0";
+    QTest::newRow("button change, no such button")
+        << Builder([] {
+               std::unique_ptr<ZWQobject> button = focusableButton(9);
+               button->setValue<quint8>(8, 3);
+               return button;
+           })
+        << false << 244 << ", gpos.parlayevnr = 1, gpos.parevnr = 7";
+    QTest::newRow("layout change of the root layout")
+        << Builder([] { return layout(1, 0, 0x04); }) << true << 0 << "";
+    QTest::newRow("layout change of a child its parent holds")
+        << Builder([] { return layout(2, 1, 0x04); }) << true << 0 << "";
+    QTest::newRow("layout change naming a parent that does not hold it")
+        << Builder([] { return layout(2, 9, 0x04); }) << false << 0 << "";
+    QTest::newRow("layout change of an unknown layout")
+        << Builder([] { return layout(8, 1, 0x04); }) << false << 0 << "";
+}
+
+void TstFormDispatch::changeRecords()
+{
+    QFETCH(Builder, build);
+    QFETCH(bool, taken);
+    QFETCH(int, textNumber);
+    QFETCH(QString, ending);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), rectangle(3, 2).get()}));
+    const auto record = build();
+    QCOMPARE(form.processIncomingData(record.get(), message), taken);
+    if (textNumber == 0) {
+        QCOMPARE(message, QString());
+    } else {
+        if (textNumber > 0)
+            QVERIFY2(message.startsWith(m_fixture->context()->trl(textNumber)), qPrintable(message));
+        QVERIFY2(message.endsWith(ending), qPrintable(message));
+    }
+    // A refused change adds nothing.
+    QCOMPARE(form.hasElement(1, 11, 9) || form.hasElement(1, 15, 9) || form.hasButton(9), false);
+    QVERIFY(!form.hasElement(2, 4, 4));
+    QVERIFY(!form.hasLayout(8));
+}
+
+void TstFormDispatch::changeRecordUpdatesInPlace()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), rectangle(3, 2).get()}));
+    GLayout *layout = form.layoutElement(2);
+    QVERIFY(layout);
+    GElement *shown = layout->findElement(4, 3);
+    QVERIFY(shown);
+    QVERIFY(feed(form, {changedRectangle(3, 2, 25.0).get()}));
+    // The same element object takes the new size; no second one appears.
+    QCOMPARE(layout->findElement(4, 3), shown);
+    QCOMPARE(shown->gpos()->width, 25.0);
+    QCOMPARE(layout->innerLayout()->elementCount(false), 1);
+    // A changed root layout keeps its elements and takes the new record (here its background
+    // colour).
+    auto root = ::layout(1, 0, 0x04);
+    root->setValue<qint8>(24, 5);
+    QVERIFY(feed(form, {root.get()}));
+    QCOMPARE(int(form.layoutElement(1)->record().value<qint8>(24)), 5);
+    QVERIFY(form.hasLayout(2));
+    QCOMPARE(form.layoutElement(2), layout);
+}
+
+void TstFormDispatch::hidingTheFocusedFieldMovesTheFocus()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto root = layout(1, 0);
+    auto first = inputField(m_fixture->context(), 5);
+    auto second = inputField(m_fixture->context(), 6);
+    QVERIFY(feed(form, {root.get(), first.get(), second.get()}));
+    form.resize(400, 300);
+    form.showContent();
+    FrameFocusManager *focus = form.layoutElement(1)->formContext()->elementFocusManager;
+    QVERIFY(focus);
+    GElement *shownFirst = form.layoutElement(1)->findElement(11, 5);
+    GElement *shownSecond = form.layoutElement(1)->findElement(11, 6);
+    QVERIFY(shownFirst && shownSecond);
+    focus->setCurrentElement(shownFirst, 1, true);
+    QCOMPARE(focus->currentElement(), static_cast<FrameFocusInterface *>(shownFirst));
+    // The change hides the field that has the focus: the focus moves on first.
+    auto hidden = inputField(m_fixture->context(), 5);
+    hidden->setValue<quint8>(8, 2);
+    hidden->setValue<quint8>(23, 1);
+    QVERIFY(feed(form, {hidden.get()}));
+    QVERIFY(shownFirst->isHidden());
+    QCOMPARE(focus->currentElement(), static_cast<FrameFocusInterface *>(shownSecond));
+}
+
+void TstFormDispatch::sizeModesFollowTheParent_data()
+{
+    QTest::addColumn<int>("parentGrox");
+    QTest::addColumn<int>("parentGroy");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("grox");
+    QTest::addColumn<int>("groy");
+    QTest::addColumn<int>("groxAfter");
+    QTest::addColumn<int>("groyAfter");
+    QTest::addColumn<int>("warning");
+
+    // Filling (1) inside a parent that wraps its content (2) becomes wrapping.
+    QTest::newRow("width fills a wrapping parent") << 2 << 0 << 3 << 1 << 0 << 2 << 0 << 259;
+    QTest::newRow("height fills a wrapping parent") << 0 << 2 << 3 << 0 << 1 << 0 << 2 << 260;
+    QTest::newRow("both") << 2 << 2 << 3 << 1 << 1 << 2 << 2 << 259;
+    QTest::newRow("horizontal flow keeps its width") << 2 << 0 << 2 << 1 << 0 << 1 << 0 << 0;
+    QTest::newRow("vertical flow keeps its height") << 0 << 2 << 4 << 0 << 1 << 0 << 1 << 0;
+    QTest::newRow("parent fills too") << 1 << 1 << 3 << 1 << 1 << 1 << 1 << 0;
+    QTest::newRow("parent grows with its parent") << 3 << 3 << 3 << 1 << 1 << 1 << 1 << 0;
+}
+
+void TstFormDispatch::sizeModesFollowTheParent()
+{
+    QFETCH(int, parentGrox);
+    QFETCH(int, parentGroy);
+    QFETCH(int, kind);
+    QFETCH(int, grox);
+    QFETCH(int, groy);
+    QFETCH(int, groxAfter);
+    QFETCH(int, groyAfter);
+    QFETCH(int, warning);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    auto parent = sizedLayout(2, 1, 3, quint8(parentGrox), quint8(parentGroy));
+    QVERIFY(feed(form, {parent.get()}));
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    auto child = sizedLayout(3, 2, quint8(kind), quint8(grox), quint8(groy));
+    QVERIFY(feed(form, {child.get()}));
+    GLayout *placed = form.layoutElement(3);
+    QVERIFY(placed);
+    QCOMPARE(int(placed->record().value<quint8>(12)), groxAfter);
+    QCOMPARE(int(placed->record().value<quint8>(13)), groyAfter);
+    QStringList texts;
+    for (const QList<QVariant> &arguments : issues)
+        texts << arguments.at(0).value<InteractionModel>().getText();
+    const QString where = QStringLiteral(
+        " glayout.layevnr = 3 glayout.gpos.parlayevnr = 2 glayout.gpos.parevnr = 0");
+    for (const int number : {259, 260}) {
+        const bool expected = (number == warning) || (warning == 259 && groyAfter != groy && number == 260);
+        QCOMPARE(texts.contains(m_fixture->context()->trl(number) + where), expected);
+    }
+}
+
+void TstFormDispatch::elementCommandsReachTheLayout()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    GLayout *target = form.layoutElement(2);
+    QVERIFY(target);
+    auto start = elementCommand(7, 2);
+    start->setValue<qint32>(24, 50);
+    QVERIFY(feed(form, {start.get()}));
+    QVERIFY(target->isLayoutTimerActive());
+    auto stop = elementCommand(7, 2);
+    QVERIFY(feed(form, {stop.get()}));
+    QVERIFY(!target->isLayoutTimerActive());
+
+    // Scrolling: a vertically scrolling layout of ten rectangles, moved by two rows.
+    auto scrolling = layout(3, 1);
+    scrolling->setValue<quint8>(13, 1);
+    scrolling->setValue<quint8>(37, 0x02);
+    QVERIFY(feed(form, {scrolling.get()}));
+    for (int i = 0; i < 10; ++i) {
+        auto rect = rectangle(30 + i, 3);
+        rect->setValue<double>(40 + 40, 20.0);
+        rect->setValue<double>(40 + 48, 10.0);
+        QVERIFY(feed(form, {rect.get()}));
+    }
+    GLayout *scrolled = form.layoutElement(3);
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    scrolled->reorderElements(QSize(200, 100), 0, false);
+    QScrollBar *bar = scrolled->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    auto down = elementCommand(2, 3);
+    down->setValue<qint32>(24, 2);
+    QVERIFY(feed(form, {down.get()}));
+    QVERIFY(bar->value() > 0);
+    auto top = elementCommand(4, 3);
+    QVERIFY(feed(form, {top.get()}));
+    QCOMPARE(bar->value(), 0);
+}
+
+void TstFormDispatch::rangeDeleteRemovesElements_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("left");
+
+    QTest::newRow("the middle two") << 1 << 2 << QList<int>{10, 13};
+    QTest::newRow("all four") << 0 << 3 << QList<int>{};
+    QTest::newRow("one") << 3 << 3 << QList<int>{10, 11, 12};
+    QTest::newRow("end before start") << 2 << 1 << QList<int>{10, 11, 12, 13};
+    QTest::newRow("beyond the last") << 2 << 4 << QList<int>{10, 11, 12, 13};
+    QTest::newRow("negative start") << -1 << 2 << QList<int>{10, 11, 12, 13};
+}
+
+void TstFormDispatch::rangeDeleteRemovesElements()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, left);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto field = inputField(m_fixture->context(), 12);
+    field->setValue<qint32>(208 + 16, 2);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), rectangle(10, 2).get(),
+                        rectangle(11, 2).get(), field.get(), rectangle(13, 2).get()}));
+    QVERIFY(form.hasField(12, 2));
+    QString message;
+    auto first = layoutCommand(0x800, 2, from);
+    auto second = layoutCommand(0x1000, 2, to);
+    QVERIFY(form.processIncomingData(first.get(), message));
+    QVERIFY(form.processIncomingData(second.get(), message));
+    GLayout *drawn = form.layoutElement(2);
+    for (const int evsub : {10, 11, 12, 13}) {
+        const quint8 type = evsub == 12 ? 11 : 4;
+        const bool kept = left.contains(evsub);
+        QCOMPARE(form.hasElement(2, type, evsub), kept);
+        QCOMPARE(drawn->findElement(type, evsub) != nullptr, kept);
+    }
+    // A field that went no longer reports its input.
+    QCOMPARE(form.feldManager()->feld(12) != nullptr, left.contains(12));
+    QVERIFY(form.hasLayout(1));
+}
+
+void TstFormDispatch::cursorCommandsReachTheLayout()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto grid = layout(3, 1);
+    grid->setValue<quint8>(9, 14);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), grid.get()}));
+    QString message;
+    // A linear layout has no cursor: its own reason, then the record's numbers.
+    auto linear = std::make_unique<ZWQbcwcur>();
+    linear->setValue<qint32>(8, 7);
+    linear->setValue<qint32>(12, 2);
+    linear->setValue<quint8>(16, 1);
+    QVERIFY(!form.processIncomingData(linear.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(288)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(" wcur.evnr = 7, wcur.layevnr = 2.")),
+             qPrintable(message));
+    // The absolute grid takes the cursor.
+    auto cursor = std::make_unique<ZWQbcwcur>();
+    cursor->setValue<qint32>(8, 7);
+    cursor->setValue<qint32>(12, 3);
+    cursor->setValue<quint8>(16, 1);
+    message.clear();
+    QVERIFY2(form.processIncomingData(cursor.get(), message), qPrintable(message));
+    auto *absolute = dynamic_cast<InnerAbsGridLayout *>(form.layoutElement(3)->innerLayout());
+    QVERIFY(absolute);
+    QVERIFY(absolute->isCursorModeOn());
+    // A layout the form does not have.
+    auto missing = std::make_unique<ZWQbcwcur>();
+    missing->setValue<qint32>(12, 9);
+    QVERIFY(!form.processIncomingData(missing.get(), message));
+    QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 9,
+                                                        QStringLiteral("bcwcur"), -1));
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

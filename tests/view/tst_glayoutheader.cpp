@@ -295,6 +295,9 @@ void TstGLayoutHeader::scrollCommands_data()
     QTest::newRow("to the third step") << 4 << qint64(3) << 0 << 120;
     QTest::newRow("horizontal leaves vertical") << 3 << qint64(1) << 20 << 20;
     QTest::newRow("unknown function") << 7 << qint64(1) << 20 << 20;
+    // The count is 32 bits wide; the reserved bytes after it are not part of it.
+    QTest::newRow("reserved bytes after the count")
+        << 2 << ((qint64(0x7fff) << 32) | 2) << 20 << 100;
 }
 
 void TstGLayoutHeader::scrollCommands()

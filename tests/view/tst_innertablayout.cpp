@@ -121,6 +121,7 @@ private slots:
     void heightFollowsCurrentPage_data();
     void heightFollowsCurrentPage();
     void removalKeepsMapsInStep();
+    void fillingPageTakesTheRoomBelowTheBar();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -321,6 +322,32 @@ void TstInnerTabLayout::removalKeepsMapsInStep()
     QVERIFY(!tabs->removeElement(11, 5, &log));
     QVERIFY(log.endsWith(QStringLiteral(" cmd = ") + QChar(11)
                          + QStringLiteral(", evsub = 5, glayout.layevnr = 20, wwin.evnr = 500")));
+}
+
+void TstInnerTabLayout::fillingPageTakesTheRoomBelowTheBar()
+{
+    TabForm form(m_context);
+    InnerTabLayout *tabs = form.tabs();
+    form.announce(31, QStringLiteral("Voll"));
+    GLayout *page = form.content(41, 10, Qt::red, true);
+    form.host->reorderElements(QSize(400, 300), 0, false);
+    const int bar = tabs->tabBar()->sizeHint().height();
+    QVERIFY(bar > 0);
+    // The host fills the 300 pixels; its page fills what the bar leaves, not all of them.
+    QCOMPARE(form.host->pixelRect().height(), 300);
+    QCOMPARE(page->pixelRect().height(), 300 - bar);
+    QCOMPARE(tabs->sizeHint().height(), 300);
+    form.host->resize(400, 300);
+    form.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.host.get()));
+    // The tab widget's own layout puts the page stack below the bar once it runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect onHost(page->mapTo(form.host.get(), QPoint(0, 0)), page->QWidget::size());
+    QVERIFY2(onHost.top() >= bar, qPrintable(QString::number(onHost.top())));
+    QVERIFY2(onHost.bottom() < 300, qPrintable(QString::number(onHost.bottom())));
+    // A second placement in a lower room takes the bar off again, once.
+    form.host->reorderElements(QSize(400, 200), 0, false);
+    QCOMPARE(page->pixelRect().height(), 200 - bar);
 }
 
 KRS_TEST_MAIN(TstInnerTabLayout)

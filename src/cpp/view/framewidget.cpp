@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <cstring>
@@ -48,6 +49,10 @@ constexpr int LayoutNumber = 32;       // g/9
 constexpr int LayoutKind = 9;          // g/9
 constexpr quint8 TabPageKind = 11;
 constexpr int LayoutPosition = 40;     // g/9 position block
+constexpr int GroxByte = 12;           // g/9 size modes
+constexpr int GroyByte = 13;
+constexpr quint8 SizeFitParent = 1;
+constexpr quint8 SizeWrapContent = 2;
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
 constexpr int FieldHidden = 23;        // g/11
 constexpr int FieldPosition = 208;     // g/11 position block
@@ -71,6 +76,7 @@ constexpr int GraphPosition = 16;      // g/27
 constexpr int GraphPartId = 12;        // g/28
 constexpr int CommandLayout = 16;      // g/1, g/25
 constexpr int CommandArgument = 24;    // g/1, g/25
+constexpr int SearchTypeFilter = 9;    // g/25
 constexpr int ListKind = 8;            // f/12
 constexpr int ListLayout = 16;
 constexpr int ListField = 20;
@@ -572,11 +578,24 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
         return true;
     }
     if (function & ChangeLayout) {
+        // Only the root layout, or a layout its named parent holds, is changed in place.
         auto existing = m_layouts.find(layevnr);
         if (existing == m_layouts.end())
             return false;
+        const bool isRoot = m_hasRootLayout && layevnr == m_rootLayout;
+        qint32 named = parent;
+        if (!isRoot && (!findLayout(&named) || existing->parent != named))
+            return false;
         existing->record = recordBytes(record);
+        if (existing->drawn && m_context) {
+            GLayout newer(std::make_unique<ZWQglayout>(existing->record.constData()), m_context,
+                          m_appId);
+            QString log;
+            existing->drawn->updateFromElement(&newer, &log);
+            existing->drawn->processNotifyGeometryUpdated();
+        }
         layOutAgain();
+        setNeedsRepaint(true);
         return true;
     }
     if (m_layouts.contains(layevnr)) {
@@ -587,6 +606,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
         return false;
     }
     Layout *parentLayout = findLayout(&parent);
+    const QByteArray parentRecord = parentLayout ? parentLayout->record : QByteArray();
     if (!parentLayout) {
         if (m_hasRootLayout) {
             const int number = (parent == layevnr && parent != 0) ? 249
@@ -633,6 +653,8 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     }
     Layout layout;
     layout.record = recordBytes(record);
+    if (!parentRecord.isEmpty())
+        checkParentSizeModes(layout.record, parentRecord);
     layout.parent = parent;
     auto entry = m_layouts.insert(layevnr, layout);
     m_layoutOrder.append(layevnr);
@@ -642,6 +664,28 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return placed;
+}
+
+void FrameWidget::checkParentSizeModes(QByteArray &child, const QByteArray &parent)
+{
+    if (child.size() <= LayoutPosition + BlockParlayevnr + 4 || parent.size() <= GroyByte)
+        return;
+    const char *block = child.constData() + LayoutPosition;
+    const QString where = QStringLiteral(" glayout.layevnr = %1 glayout.gpos.parlayevnr = %2 glayout.gpos.parevnr = %3")
+                              .arg(readAt<qint32>(child.constData(), LayoutNumber))
+                              .arg(readAt<qint32>(block, BlockParlayevnr))
+                              .arg(readAt<qint32>(block, BlockParevnr));
+    const quint8 kind = quint8(child.at(LayoutKind));
+    // A layout that fits its content cannot fill a parent that itself wraps its content.
+    const auto check = [&](int offset, quint8 flowKind, int text) {
+        if (quint8(child.at(offset)) == SizeFitParent && kind != flowKind
+            && quint8(parent.at(offset)) == SizeWrapContent) {
+            child[offset] = char(SizeWrapContent);
+            warn(text, where);
+        }
+    };
+    check(GroxByte, 2, 259);
+    check(GroyByte, 4, 260);
 }
 
 void FrameWidget::clearLayoutElements(qint32 layevnr)
@@ -670,6 +714,66 @@ void FrameWidget::clearLayoutElements(qint32 layevnr)
     for (qint32 child : order) {
         if (child != layevnr && m_layouts.value(child).parent == layevnr
             && m_layouts.contains(child))
+            removeLayout(child);
+    }
+}
+
+QSet<const GElement *> FrameWidget::heldElements(qint32 layevnr) const
+{
+    QSet<const GElement *> held;
+    const auto layout = m_layouts.constFind(layevnr);
+    if (layout == m_layouts.constEnd() || !layout->drawn)
+        return held;
+    const GLayout *drawn = layout->drawn.get();
+    const auto keep = [drawn, &held](quint8 type, qint32 evsub, const GElement *element) {
+        if (element && drawn->findElement(type, evsub) == element)
+            held.insert(element);
+    };
+    for (const Element &element : layout->elements)
+        keep(element.type, element.evsub, element.drawn.get());
+    for (auto button = m_buttons.constBegin(); button != m_buttons.constEnd(); ++button) {
+        if (button->layevnr == layevnr)
+            keep(ButtonElement, button.key(), button->drawn.get());
+    }
+    for (auto sub = m_layouts.constBegin(); sub != m_layouts.constEnd(); ++sub) {
+        if (sub.key() != layevnr && sub->parent == layevnr)
+            keep(9, sub.key(), sub->drawn.get());
+    }
+    return held;
+}
+
+void FrameWidget::forgetRemovedElements(qint32 layevnr, const QSet<const GElement *> &held)
+{
+    auto layout = m_layouts.find(layevnr);
+    if (layout == m_layouts.end() || !layout->drawn)
+        return;
+    GLayout *drawn = layout->drawn.get();
+    const auto removed = [drawn, &held](quint8 type, qint32 evsub, const GElement *element) {
+        return held.contains(element) && drawn->findElement(type, evsub) != element;
+    };
+    auto &elements = layout->elements;
+    for (int i = elements.size() - 1; i >= 0; --i) {
+        const Element &element = elements.at(i);
+        if (!removed(element.type, element.evsub, element.drawn.get()))
+            continue;
+        if (element.type == FieldElement)
+            m_feldManager->removeFeld(element.evsub);
+        elements.removeAt(i);
+    }
+    for (auto button = m_buttons.begin(); button != m_buttons.end();) {
+        if (button->layevnr == layevnr && removed(ButtonElement, button.key(), button->drawn.get())) {
+            m_buttonLayouts.remove(button.key());
+            m_form.buttons.remove(button.key());
+            button = m_buttons.erase(button);
+        } else {
+            ++button;
+        }
+    }
+    const QList<qint32> order = m_layoutOrder;
+    for (const qint32 child : order) {
+        const auto sub = m_layouts.constFind(child);
+        if (sub != m_layouts.constEnd() && child != layevnr && sub->parent == layevnr
+            && removed(9, child, sub->drawn.get()))
             removeLayout(child);
     }
 }
@@ -852,6 +956,13 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             taken = true;
         }
         if (function & (LayoutDeleteFrom | LayoutDeleteTo)) {
+            if (Layout *target = m_layouts.contains(layevnr) ? &m_layouts[layevnr] : nullptr) {
+                if (target->drawn) {
+                    const QSet<const GElement *> held = heldElements(layevnr);
+                    target->drawn->processDeleteCommand(record);
+                    forgetRemovedElements(layevnr, held);
+                }
+            }
             if (function & LayoutDeleteTo)
                 setNeedsRepaint(true);
             taken = true;
@@ -904,7 +1015,32 @@ bool FrameWidget::processElementCommand(const ZWQobject &record, QString &errMes
                   .arg(name);
         return false;
     }
-    // Scrolling, search and the layout timer act on the layout element itself.
+    GLayout *target = layoutElement(layevnr);
+    if (!target)
+        return true;
+    switch (function) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        target->scrollByCommand(record);
+        break;
+    case 5:
+    case 6: {
+        const auto *command = dynamic_cast<const ZWQrecordBase *>(&record);
+        target->findText(record.value<quint8>(SearchTypeFilter), function == 6 ? 1 : 0,
+                         command ? command->text(0) : QString());
+        break;
+    }
+    case 7:
+        target->setLayoutTimer(record.value<qint32>(CommandArgument));
+        break;
+    case 9:
+        target->findAgain(record.value<qint32>(CommandArgument));
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -936,6 +1072,18 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         return false;
     }
     Element *existing = findElement(layevnr, record.cmd(), evsub);
+    std::shared_ptr<GElement> drawn = drawnCopy(record);
+    if (drawn && isChangeOfExisting(record, *drawn)) {
+        if (!existing || !existing->drawn) {
+            errMessage = notFoundText(*drawn, layevnr);
+            return false;
+        }
+        if (!updateExistingElement(layevnr, existing->drawn.get(), drawn.get(), errMessage))
+            return false;
+        existing->record = recordBytes(record);
+        m_lastLayout = layevnr;
+        return true;
+    }
     if (existing) {
         existing->record = recordBytes(record);
     } else {
@@ -946,8 +1094,60 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         layout->elements.append(element);
         existing = &layout->elements.last();
     }
-    drawElement(layevnr, existing->drawn, drawnCopy(record));
+    drawElement(layevnr, existing->drawn, std::move(drawn));
     m_lastLayout = layevnr;
+    setNeedsRepaint(true);
+    return true;
+}
+
+bool FrameWidget::isChangeOfExisting(const ZWQobject &record, const GElement &drawn) const
+{
+    // An SVG picture's add function counts as a change too; it adds a picture the form does
+    // not show yet.
+    if (record.cmd() == 21 && record.value<quint8>(FunctionByte) == 1)
+        return false;
+    return drawn.isChangeRecord();
+}
+
+QString FrameWidget::notFoundText(const GElement &element, qint32 layevnr) const
+{
+    const bc_gpos *block = element.gpos();
+    if (element.recordType() == 9)
+        return longText(253)
+            + QStringLiteral(" glayout.layevnr = %1, glayout.gpos.parlayevnr = %2, glayout.gpos.parevnr = %3")
+                  .arg(block ? block->evsub : 0)
+                  .arg(layevnr)
+                  .arg(block ? block->parevnr : 0);
+    return longText(244) + QLatin1Char(' ') + element.describe()
+        + QStringLiteral(", gpos.parlayevnr = %1, gpos.parevnr = %2")
+              .arg(block ? block->parlayevnr : layevnr)
+              .arg(block ? block->parevnr : 0);
+}
+
+bool FrameWidget::updateExistingElement(qint32 layevnr, GElement *old, GElement *newer,
+                                        QString &errMessage)
+{
+    GLayout *layout = layoutElement(layevnr);
+    if (!layout)
+        return false;
+    if (old->isHidden() != newer->isHidden() && m_elementFocus->currentElement() == old)
+        m_elementFocus->focusNext(FocusInterface::SearchForward);
+    QString log;
+    if (!old->updateFromElement(newer, &log)) {
+        errMessage = log;
+        return false;
+    }
+    // An element attached to another one changes its parent's size: the walk goes up the
+    // chain of attached parents as far as the layout holds them.
+    const GElement *child = old;
+    for (int steps = 0; child->isChild() && child->gpos() && steps < 1000; ++steps) {
+        GElement *parent = layout->findElement(child->gpos()->cmd, child->gpos()->parevsub);
+        if (!parent || parent == child)
+            break;
+        parent->updateGeometry();
+        child = parent;
+    }
+    layout->processNotifyGeometryUpdated();
     setNeedsRepaint(true);
     return true;
 }
@@ -970,6 +1170,12 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         return false;
     }
     Element *field = findElement(layevnr, FieldElement, evsub);
+    if (!field && record.value<quint8>(FunctionByte) == ChangeElement) {
+        if (const std::shared_ptr<GElement> drawn = drawnCopy(record)) {
+            errMessage = notFoundText(*drawn, layevnr);
+            return false;
+        }
+    }
     const bool wasHidden = field && field->record.at(FieldHidden) == 1;
     if (!field) {
         Element element;
@@ -1063,6 +1269,12 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
     Layout *layout = findLayout(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub);
+        return false;
+    }
+    const auto shown = m_buttons.constFind(evsub);
+    if (element && element->isChangeRecord()
+        && (shown == m_buttons.constEnd() || shown->layevnr != layevnr)) {
+        errMessage = notFoundText(*element, layevnr);
         return false;
     }
     m_buttonLayouts.insert(evsub, layevnr);
@@ -1190,6 +1402,12 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
         return false;
     }
     Element *image = findElement(layevnr, ImageElement, evsub);
+    if (!image && record.value<quint8>(FunctionByte) == ChangeElement) {
+        if (const std::shared_ptr<GElement> drawn = drawnCopy(record)) {
+            errMessage = notFoundText(*drawn, layevnr);
+            return false;
+        }
+    }
     if (!image) {
         Element element;
         element.type = ImageElement;
@@ -1461,10 +1679,14 @@ bool FrameWidget::processCursor(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("bcwcur"), -1);
         return false;
     }
-    // Only the absolute grid layout carries a cursor.
-    errMessage = longText(288) + QStringLiteral(" wcur.evnr = %1, wcur.layevnr = %2.")
-                     .arg(record.value<qint32>(CursorNumber))
-                     .arg(layevnr);
+    GLayout *target = layoutElement(layevnr);
+    QString log;
+    if (target && target->processCursor(record, &log))
+        return true;
+    errMessage = log
+        + QStringLiteral(" wcur.evnr = %1, wcur.layevnr = %2.")
+              .arg(record.value<qint32>(CursorNumber))
+              .arg(record.value<qint32>(CursorLayout));
     return false;
 }
 
@@ -1637,8 +1859,7 @@ void FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
         return;
     if (slot) {
         QString log;
-        if (slot->updateFromElement(drawn.get(), &log))
-            layout->processNotifyGeometryUpdated();
+        updateExistingElement(layevnr, slot.get(), drawn.get(), log);
         return;
     }
     drawn->setParlayevnr(layevnr);

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QPoint>
+#include <QSet>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
@@ -274,6 +275,14 @@ private:
     bool processCursor(const ZWQobject &record, QString &errMessage);
     // Places a drawn element into the layout its position block names.
     bool placeElement(const ZWQobject &record, int positionBlock, QString &errMessage);
+    // Whether the record changes an element the layout already shows.
+    bool isChangeOfExisting(const ZWQobject &record, const GElement &drawn) const;
+    // The refusal text of a change record whose element the layout does not have.
+    QString notFoundText(const GElement &element, qint32 layevnr) const;
+    // The shown element takes the newer one's record; the focus leaves an element that is
+    // hidden or shown by it, and the elements it is attached to are sized again.
+    bool updateExistingElement(qint32 layevnr, GElement *old, GElement *newer,
+                               QString &errMessage);
     // The form's own element object made from the record: it draws the element in the
     // layout. Null without a context or for a record that is no drawn element.
     std::shared_ptr<GElement> drawnCopy(const ZWQobject &record) const;
@@ -292,7 +301,14 @@ private:
     Element *findElement(qint32 layevnr, quint8 type, qint32 evsub);
     const Element *findField(qint32 evsub, qint32 layevnr) const;
     void clearLayoutElements(qint32 layevnr);
+    // A layout that fills its parent cannot do so in a parent that wraps its content: its size
+    // mode becomes wrapping too, with a warning.
+    void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
     void removeLayout(qint32 layevnr);
+    // The drawn elements the drawn layout holds now; after the layout removed some by itself,
+    // forgetRemovedElements drops the entries of those it held before and no longer does.
+    QSet<const GElement *> heldElements(qint32 layevnr) const;
+    void forgetRemovedElements(qint32 layevnr, const QSet<const GElement *> &held);
     void saveScrollPositions();
     void resizeWhenDialog();
     void refreshAfterChange();

@@ -1227,7 +1227,7 @@ void GLayout::scrollByCommand(const ZWQobject &command)
     if (!m_inner || !context())
         return;
     const int step = context()->mmToPixelY(m_inner->firstElementValue());
-    const qint64 count = command.value<qint64>(CommandCount);
+    const qint64 count = command.value<qint32>(CommandCount);
     QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
     QScrollBar *vertical = m_scrollArea->verticalScrollBar();
     auto clamped = [](QScrollBar *bar, qint64 value) {
