@@ -217,6 +217,7 @@ private slots:
     void layoutCommandsOnTheLayout();
     void mainLayoutTakesLayoutZero();
     void pendingFontReduction();
+    void fontReductionReachesItsLayout();
     void windowFunctions();
     void sizeReply_data();
     void sizeReply();
@@ -480,6 +481,36 @@ void TstFormDispatch::pendingFontReduction()
     QCOMPARE(issues.count(), 1);
     const auto issue = issues.at(0).at(0).value<InteractionModel>();
     QVERIFY(issue.getText().endsWith(QStringLiteral(" glaybr.layevnr = 30, glaybr.evnr = 7.")));
+}
+
+void TstFormDispatch::fontReductionReachesItsLayout()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    const auto reduction = [](qint32 layevnr) {
+        auto record = std::make_unique<ZWQbcglaybr>();
+        record->setValue<qint32>(12, layevnr);
+        record->setValue<double>(24, 3.0);
+        record->setValue<double>(32, 4.5);
+        return record;
+    };
+    const auto received = [this](qint32 layevnr) {
+        return m_fixture->log().count(
+            QStringLiteral("Layout empfangen glaybr: bcglayout.layevnr = %1 ").arg(layevnr));
+    };
+    // A layout the form has takes the record at once.
+    const int before = received(1);
+    QVERIFY(feed(form, {reduction(1).get()}));
+    QCOMPARE(received(1), before + 1);
+    QCOMPARE(form.pendingFontReductions(), 0);
+    // One for a layout that comes later waits for the next repaint.
+    const int early = received(2);
+    QVERIFY(feed(form, {reduction(2).get(), layout(2, 1).get()}));
+    QCOMPARE(form.pendingFontReductions(), 1);
+    QCOMPARE(received(2), early);
+    form.repaintContent();
+    QCOMPARE(form.pendingFontReductions(), 0);
+    QCOMPARE(received(2), early + 1);
 }
 
 void TstFormDispatch::windowFunctions()

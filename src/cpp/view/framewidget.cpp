@@ -1431,8 +1431,12 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 bool FrameWidget::processFontReduction(const ZWQobject &record)
 {
     qint32 layevnr = record.value<qint32>(ReductionLayout);
-    if (!findLayout(&layevnr))
+    if (!findLayout(&layevnr)) {
         m_pendingFontReductions.push_back(std::make_unique<ZWQbcglaybr>(record.getPackage()));
+        return true;
+    }
+    if (GLayout *layout = layoutElement(layevnr))
+        layout->processLaybr(record);
     return true;
 }
 
@@ -1440,10 +1444,14 @@ void FrameWidget::applyPendingFontReductions()
 {
     for (const auto &reduction : m_pendingFontReductions) {
         qint32 layevnr = reduction->value<qint32>(ReductionLayout);
-        if (!findLayout(&layevnr))
+        if (findLayout(&layevnr)) {
+            if (GLayout *layout = layoutElement(layevnr))
+                layout->processLaybr(*reduction);
+        } else {
             warn(255, QStringLiteral(" glaybr.layevnr = %1, glaybr.evnr = %2.")
                           .arg(reduction->value<qint32>(ReductionLayout))
                           .arg(m_windowId));
+        }
     }
     m_pendingFontReductions.clear();
 }

@@ -1,0 +1,243 @@
+// A form of 2,000 elements beside the same number of stock Qt widgets, in the same run: the
+// form built from its records through the form window's dispatch until the first paint into
+// an image, against plain QWidgets in nested QVBoxLayouts in a scroll area shown the same way;
+// then the built form, shown, laid out again for 20 window widths, against the shown widgets'
+// content resized to the same widths (each resize runs their nested layouts). Each side also reports the heap it holds once built.
+#include "benchratio.h"
+#include "contextfixture.h"
+
+#include "records/zwqglayout.h"
+#include "records/zwqrecords.h"
+#include "view/framewidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QImage>
+#include <QLayout>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Window = 7;
+constexpr int PerLayout = 20;
+constexpr int Widths = 20;
+const QSize Viewport(800, 600);
+
+std::unique_ptr<ContextFixture> g_fixture;
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// The records of a form: a vertical root layout holding vertical layouts of PerLayout
+// rectangles each (2 mm margins, 40 x 5 mm), in the order the server sends them.
+std::vector<std::unique_ptr<ZWQobject>> formRecords(int elements)
+{
+    std::vector<std::unique_ptr<ZWQobject>> records;
+    const auto layout = [&records](qint32 layevnr, qint32 parent) {
+        auto record = std::make_unique<ZWQglayout>();
+        record->setValue<quint8>(9, 3);
+        record->setValue<quint8>(12, 1);
+        record->setValue<qint32>(32, layevnr);
+        record->setValue<qint32>(40 + 8, layevnr);
+        record->setValue<qint32>(40 + 12, Window);
+        record->setValue<qint32>(40 + 16, parent);
+        records.push_back(std::move(record));
+    };
+    layout(1, 0);
+    for (int i = 0; i < elements; ++i) {
+        const qint32 group = 2 + i / PerLayout;
+        if (i % PerLayout == 0)
+            layout(group, 1);
+        auto rect = std::make_unique<ZWQbcgrect>();
+        rect->setValue<quint8>(8, 1);
+        rect->setValue<float>(16, 0.2f);
+        rect->setValue<qint32>(40 + 8, 1000 + i);
+        rect->setValue<qint32>(40 + 12, Window);
+        rect->setValue<qint32>(40 + 16, group);
+        rect->setValue<double>(40 + 40, 40.0);
+        rect->setValue<double>(40 + 48, 5.0);
+        records.push_back(std::move(rect));
+    }
+    return records;
+}
+
+std::unique_ptr<FrameWidget> buildForm(const std::vector<std::unique_ptr<ZWQobject>> &records)
+{
+    auto form = std::make_unique<FrameWidget>(Window, 1, g_fixture->context(), 1);
+    form->resize(Viewport);
+    QString message;
+    for (const auto &record : records) {
+        if (!form->processIncomingData(record.get(), message))
+            qFatal("record refused: %s", qPrintable(message));
+    }
+    form->checkContentFits(Viewport, true);
+    return form;
+}
+
+// The same shape from stock widgets: a scroll area over nested QVBoxLayouts of fixed-size
+// frames of the rectangles' pixel size.
+std::unique_ptr<QScrollArea> buildWidgets(int elements)
+{
+    auto area = std::make_unique<QScrollArea>();
+    area->resize(Viewport);
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    QWidget *group = nullptr;
+    QVBoxLayout *groupRows = nullptr;
+    for (int i = 0; i < elements; ++i) {
+        if (i % PerLayout == 0) {
+            group = new QWidget(content);
+            groupRows = new QVBoxLayout(group);
+            rows->addWidget(group);
+        }
+        auto *frame = new QFrame(group);
+        frame->setFixedSize(160, 20);
+        frame->setAutoFillBackground(true);
+        groupRows->addWidget(frame);
+    }
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    return area;
+}
+
+void paint(QWidget *widget)
+{
+    QImage image(Viewport, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_FormBuild_Records(benchmark::State &state)
+{
+    const int elements = int(state.range(0));
+    const auto records = formRecords(elements);
+    KrsBench::IterationTimes times;
+    double heap = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        QElapsedTimer timer;
+        timer.start();
+        auto form = buildForm(records);
+        paint(form.get());
+        times.add(timer.nsecsElapsed() / 1e9);
+        heap = double(heapInUse() - before);
+        if (!form->hasElement(2 + (elements - 1) / PerLayout, 4, 1000 + elements - 1))
+            state.SkipWithError("the last element is missing");
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+    state.counters["heap_kb"] = heap / 1024.0;
+    state.counters["bytes/element"] = heap / elements;
+}
+
+void BM_FormBuild_QWidgets(benchmark::State &state)
+{
+    const int elements = int(state.range(0));
+    KrsBench::IterationTimes times;
+    double heap = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        QElapsedTimer timer;
+        timer.start();
+        auto area = buildWidgets(elements);
+        area->widget()->layout()->activate();
+        paint(area.get());
+        times.add(timer.nsecsElapsed() / 1e9);
+        heap = double(heapInUse() - before);
+        state.PauseTiming();
+        area.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+    state.counters["heap_kb"] = heap / 1024.0;
+    state.counters["bytes/element"] = heap / elements;
+}
+
+QSize widthAt(int step)
+{
+    return QSize(Viewport.width() - 10 * (step % Widths), Viewport.height());
+}
+
+void BM_FormResize_Records(benchmark::State &state)
+{
+    const auto records = formRecords(int(state.range(0)));
+    auto form = buildForm(records);
+    form->show();
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int step = 1; step <= Widths; ++step)
+            form->checkContentFits(widthAt(step), false);
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+void BM_FormResize_QWidgets(benchmark::State &state)
+{
+    auto area = buildWidgets(int(state.range(0)));
+    // Shown, so that every resize reaches the nested layouts at once as it does on screen.
+    area->show();
+    QWidget *content = area->widget();
+    content->layout()->activate();
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int step = 1; step <= Widths; ++step)
+            content->resize(widthAt(step).width(), content->height());
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QApplication app(argc, argv);
+    g_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
+    std::vector<KrsBench::Pair> pairs;
+    const auto add = [&pairs](const char *ours, const char *baseline,
+                              void (*oursFunction)(benchmark::State &),
+                              void (*baselineFunction)(benchmark::State &), int elements,
+                              int iterations, const std::string &what) {
+        benchmark::RegisterBenchmark(ours, oursFunction)
+            ->Arg(elements)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark(baseline, baselineFunction)
+            ->Arg(elements)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        const std::string suffix =
+            "/" + std::to_string(elements) + "/iterations:" + std::to_string(iterations);
+        pairs.push_back({ours + suffix, baseline + suffix, what});
+    };
+    add("BM_FormBuild/Records", "BM_FormBuild/QWidgets", BM_FormBuild_Records,
+        BM_FormBuild_QWidgets, 2000, 5, "2,000 elements built and painted");
+    add("BM_FormResize/Records", "BM_FormResize/QWidgets", BM_FormResize_Records,
+        BM_FormResize_QWidgets, 2000, 5, "2,000 elements laid out for 20 widths");
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    g_fixture.reset();
+    return result;
+}
