@@ -25,6 +25,7 @@
 #include "view/printpreviewwindow.h"
 #include "view/smartwindowstack.h"
 #include "view/tableview.h"
+#include "view/toolbar.h"
 #include "view/treeview.h"
 #include "view/webviewwidget.h"
 #include "view/windowmenu.h"
@@ -346,8 +347,11 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
                            errMessage);
         }
         if (type == 2) {
-            if (function == 1)
-                return refuseMissingClass("ToolBar", window, errMessage);
+            if (function == 1) {
+                auto *toolbar = new ToolBar(window, appId(), &record, context(), nullptr, true); // owned by its window
+                processAddContentWidget(toolbar, &record);
+                return true;
+            }
             return deliver(window, record, QStringLiteral(" Toolbar "),
                            QStringLiteral("FMENU fkt = ") + number(function) + QStringLiteral(" typ=") + number(type),
                            errMessage);
