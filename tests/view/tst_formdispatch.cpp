@@ -244,6 +244,7 @@ private slots:
     void rangeDeleteRemovesElements_data();
     void rangeDeleteRemovesElements();
     void cursorCommandsReachTheLayout();
+    void tabWalksThePagesInTheirOrder();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -1287,6 +1288,83 @@ void TstFormDispatch::cursorCommandsReachTheLayout()
     QVERIFY(!form.processIncomingData(missing.get(), message));
     QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 9,
                                                         QStringLiteral("bcwcur"), -1));
+}
+
+void TstFormDispatch::tabWalksThePagesInTheirOrder()
+{
+    GlobalContext *context = m_fixture->context();
+    context->loadModels(); // the key model: which key moves on
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    const auto ofKind = [](qint32 layevnr, qint32 parent, quint8 kind, const QString &title = QString()) {
+        auto record = layout(layevnr, parent);
+        record->setValue<quint8>(9, kind);
+        record->setValue<quint8>(12, 1);
+        static_cast<ZWQglayout *>(record.get())->setText(0, 0, title);
+        return record;
+    };
+    const auto fieldIn = [context](qint32 evsub, qint32 layevnr) {
+        auto field = inputField(context, evsub);
+        field->setValue<qint32>(208 + 16, layevnr);
+        return field;
+    };
+    // Two fields above a tab host; each of its pages holds one field. The pages lie at the top
+    // of their own page area, higher than the second field above the host.
+    auto root = ofKind(1, 0, 3);
+    auto fields = ofKind(2, 1, 3);
+    auto name = fieldIn(5, 2);
+    auto echo = fieldIn(6, 2);
+    auto host = ofKind(4, 1, 9);
+    auto notes = ofKind(41, 4, 11, QStringLiteral("Notizen"));
+    notes->setValue<quint8>(17, 0x10); // the current page
+    auto notesContent = ofKind(410, 41, 3);
+    auto note = fieldIn(7, 410);
+    auto date = ofKind(42, 4, 11, QStringLiteral("Termin"));
+    auto dateContent = ofKind(420, 42, 3);
+    auto day = fieldIn(8, 420);
+    QVERIFY(feed(*form, {root.get(), fields.get(), name.get(), echo.get(), host.get(), notes.get(),
+                         notesContent.get(), note.get(), date.get(), dateContent.get(), day.get()}));
+    auto focus = std::make_unique<ZWQbcgfeldtx>();
+    focus->setValue<quint8>(8, 2);
+    focus->setValue<qint32>(16, 2);
+    focus->setValue<qint32>(20, 5);
+    QVERIFY(feed(*form, {focus.get()}));
+
+    window.resize(400, 400);
+    window.show();
+    form->showContent();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    GLayout *hostShown = form->layoutElement(4);
+    QVERIFY(hostShown);
+    auto *tabs = dynamic_cast<InnerTabLayout *>(hostShown->innerLayout());
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 0);
+    const auto shown = [form](qint32 layevnr, qint32 evsub) -> QWidget * {
+        GLayout *owner = form->layoutElement(layevnr);
+        auto *field = owner ? dynamic_cast<GFeld *>(owner->findElement(11, evsub)) : nullptr;
+        return field ? field->inputWidget() : nullptr;
+    };
+    QVERIFY(shown(2, 5) && shown(2, 6) && shown(410, 7) && shown(420, 8));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(2, 5), 30000);
+
+    // Tab stays above the host until its fields are done, then walks the pages in their order:
+    // the current page first, and the next page comes to the front with its field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(2, 6), 30000);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(410, 7), 30000);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(420, 8), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 1, 30000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(410, 7), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, 30000);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

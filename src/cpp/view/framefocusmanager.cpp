@@ -5,6 +5,7 @@
 #include "view/framefocusinterface.h"
 #include "view/framefocusresponsibleinterface.h"
 #include "view/gelement.h"
+#include "view/innerabsgridlayout.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -734,7 +735,9 @@ bool FrameFocusManager::eventFilter(QObject *watched, QEvent *event)
     if (isKeyHandlingDisabled() || event->type() != QEvent::KeyPress)
         return false;
     auto *owner = dynamic_cast<FrameFocusResponsibleInterface *>(watched);
-    if (!owner || owner->isCursorModeActive())
+    // Only an absolute grid runs a keyboard cursor of its own that takes the keys; the pages of a
+    // tab host carry the cursor-mode flag too, yet their keys move the focus like any others.
+    if (!owner || (owner->isCursorModeActive() && qobject_cast<InnerAbsGridLayout *>(watched)))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     GlobalContext *globals = context();

@@ -343,6 +343,7 @@ int GLayout::applyLayoutPosition()
         }
         if (isTabKind(typ)) {
             auto *tabs = new InnerTabLayout(m_record.get(), context(), appId(), this);
+            tabs->setOwnerLayout(this);
             m_inner = tabs;
             m_innerWidget = tabs;
             connect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent);

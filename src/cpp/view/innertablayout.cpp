@@ -188,6 +188,7 @@ bool InnerTabLayout::addElement(GElement *element)
     if (!page)
         return false;
     page->setParentWidget(this);
+    page->setLayoutElement(m_ownerLayout);
     page->setLayoutOptionA(true);
     m_sizesDirty = m_geometryChanged = true;
     m_placeAll = true;
@@ -234,6 +235,7 @@ bool InnerTabLayout::removeElement(quint8 recordType, qint32 evsub, QString *log
     // The page stays its owner's: neither the stack nor the host may keep it.
     page->setParentLayout(nullptr);
     page->setParentWidget(nullptr);
+    page->setLayoutElement(nullptr);
     if (m_formContext) {
         if (m_formContext->elementFocusManager)
             m_formContext->elementFocusManager->removeLayout(evsub);
@@ -528,6 +530,7 @@ void InnerTabLayout::clearElements()
         // A page that outlives its host must not reach back to it.
         page->setParentLayout(nullptr);
         page->setParentWidget(nullptr);
+        page->setLayoutElement(nullptr);
         if (m_formContext) {
             m_formContext->layouts.remove(page->layevnr());
             for (FrameFocusManager *focus :

@@ -119,6 +119,10 @@ public:
     TabBarItem *previousTabItem(qint32 contentNumber) const;
     TabBarItem *tabItemAt(int index) const;
 
+    // The layout element this host is the inner layout of (not owned); its pages name it as
+    // their enclosing layout, so the focus order sees them inside the tabs and below the host.
+    void setOwnerLayout(GElement *layout) { m_ownerLayout = layout; }
+
     const QList<GLayout *> &pages() const { return m_pages; }
     const QMap<int, qint32> &announcedPages() const { return m_announced; }
     const QMap<int, qint32> &addedPages() const { return m_added; }
@@ -180,4 +184,5 @@ private:
     QPoint m_pendingPoint;
     QString m_pendingText;
     GlobalContext *m_context = nullptr;
+    GElement *m_ownerLayout = nullptr;
 };
