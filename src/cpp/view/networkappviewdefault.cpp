@@ -8,9 +8,11 @@
 #include "records/zwqflist.h"
 #include "records/zwqwlayout.h"
 #include "service/network/networkpackagegroupe.h"
+#include "service/velteditor/editorverwalter.h"
 #include "utilitys/krsglobals.h"
 #include "view/abstractwindowbase.h"
 #include "view/contentwindowbase.h"
+#include "view/editor.h"
 #include "view/focusmanager.h"
 #include "view/fileviewermanager.h"
 #include "view/framewidget.h"
@@ -223,7 +225,12 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
     connect(m_saveTimer, &QTimer::timeout, this, &NetworkAppViewDefault::saveWLayout);
 }
 
-NetworkAppViewDefault::~NetworkAppViewDefault() = default;
+NetworkAppViewDefault::~NetworkAppViewDefault()
+{
+    // The editor manager reads the window map, which goes before the windows themselves.
+    delete m_editors;
+    m_editors = nullptr;
+}
 
 void NetworkAppViewDefault::install()
 {
@@ -285,6 +292,8 @@ bool NetworkAppViewDefault::renderModel(std::unique_ptr<ZWQobject> record, QStri
     case 'd':
         if (record->cmd() == 2) {
             if (m_fileViewers && m_fileViewers->processPackage(record.get(), errMessage))
+                return true;
+            if (m_editors && m_editors->processServerData(record.get(), errMessage))
                 return true;
             if (m_windows.contains(u32(*record, 8)))
                 endAtLength(*record);
@@ -417,8 +426,16 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
         return true;
     case 11: {
         const quint8 function = byteAt(record, 957);
-        if (function == 1 || function == 6)
-            return refuseMissingClass("EditorVerwalter", u32(record, 952), errMessage);
+        if (function == 1 || function == 6) {
+            Editor *editor = editors()->createEditor(&record);
+            if (!editor) {
+                errMessage = QStringLiteral("Editor (evnr = ") + number(u32(record, 952))
+                             + QStringLiteral(") FEDIT: kein Editsatz");
+                return false;
+            }
+            processAddContentWidget(editor, &record);
+            return true;
+        }
         return deliver(u32(record, 952), record, QStringLiteral("Window "),
                        QStringLiteral("FEDITT  bc_wwin.fkt = ") + number(function) + QStringLiteral(" titel=")
                            + titleAt(record, 952),
@@ -604,13 +621,15 @@ bool NetworkAppViewDefault::renderServerData(ZWQobject &record, QString &errMess
             return true;
         const quint32 window = u32(record, 8);
         const quint8 type = byteAt(record, 18);
-        if (m_windows.contains(window) && (type == 6 || type == 7 || type == 9))
-            return refuseMissingClass("EditorVerwalter", window, errMessage);
+        if ((type == 6 || type == 7 || type == 9) && m_editors && m_editors->processServerData(&record, errMessage))
+            return true;
         return deliver(window, record, QStringLiteral("Das Window"), QStringLiteral("SDATA  typ ") + number(type),
                        errMessage);
     }
     case 10:
         if (m_fileViewers && m_fileViewers->processPackage(&record, errMessage))
+            return true;
+        if (m_editors && m_editors->processServerData(&record, errMessage))
             return true;
         if (m_windows.contains(u32(record, 20)))
             endAtLength(record);
@@ -756,6 +775,18 @@ FileViewerManager *NetworkAppViewDefault::fileViewers()
         connect(m_fileViewers, &FileViewerManager::sendPackageGroup, app(), &NetworkApp::sendPackages);
     }
     return m_fileViewers;
+}
+
+EditorVerwalter *NetworkAppViewDefault::editors()
+{
+    if (m_editors)
+        return m_editors;
+    m_editors = new EditorVerwalter(app(), &m_windows, this); // child
+    if (app())
+        connect(m_editors, &EditorVerwalter::showIssue, app(),
+                qOverload<const InteractionModel &>(&NetworkApp::processShowIssue));
+    connect(m_editors, &EditorVerwalter::sendEvent, this, &NetworkAppViewDefault::processEvent);
+    return m_editors;
 }
 
 void NetworkAppViewDefault::processCommand(const ZWQobject &record)

@@ -8,6 +8,7 @@
 
 class AppTabWindow;
 class ContentWindowInterface;
+class EditorVerwalter;
 class FileViewerManager;
 class FocusManager;
 class LayoutManager;
@@ -91,6 +92,8 @@ private:
     bool startPrintRun(ZWQobject &record, bool pdf, QString &errMessage);
     /// The manager of the file and web viewers, made with the first file-show record.
     FileViewerManager *fileViewers();
+    /// The manager of the editor windows, made with the first edit record that opens one.
+    EditorVerwalter *editors();
     bool renderForms(std::unique_ptr<ZWQobject> &record, QString &errMessage);
     bool renderGraphics(ZWQobject &record, QString &errMessage);
     bool renderServerData(ZWQobject &record, QString &errMessage);
@@ -107,4 +110,5 @@ private:
     LayoutManager *m_layoutManager = nullptr; // owned by the scroll area
     QTimer *m_saveTimer = nullptr;            // child of the view
     FileViewerManager *m_fileViewers = nullptr; // child of the window area
+    EditorVerwalter *m_editors = nullptr;       // child of the view
 };

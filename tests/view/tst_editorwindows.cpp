@@ -1,0 +1,451 @@
+#include "krstest.h"
+
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
+#include "records/zwqobject.h"
+#include "service/globalcontext.h"
+#include "service/network/recordfactory.h"
+#include "service/velteditor/editorverwalter.h"
+#include "view/editor.h"
+#include "view/interactivewindow.h"
+#include "view/networkappviewdefault.h"
+#include "view/texteditor.h"
+#include "view/undostack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr int EditBlock = 952;
+
+std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
+{
+    RecordFactory factory(context, 1);
+    int error = -1;
+    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
+}
+
+// f/11 of a plain text edit (type 0) with its window part.
+QByteArray edit(quint32 evnr, quint8 function, const QByteArray &name, const QByteArray &filePath,
+                const QByteArray &savePath, quint8 options = 0, quint8 type = 0)
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = char(type);
+    record[10] = char(options);
+    setTextField(record, 312, 128, name);
+    setTextField(record, 440, 256, filePath);
+    setTextField(record, 696, 256, savePath);
+    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, name, {});
+    record.replace(EditBlock, 3080, window.mid(48, 3080));
+    record[EditBlock + 5] = char(function);
+    return record;
+}
+
+// f/13: an edit function with its line and text argument.
+QByteArray editFunction(quint32 evnr, quint8 function, qint32 line = 0, const QByteArray &text = QByteArray())
+{
+    QByteArray record = TestRecords::record('f', 13, 276);
+    setField<quint32>(record, 8, evnr);
+    record[12] = char(function);
+    setField<qint32>(record, 16, line);
+    setTextField(record, 20, 256, text);
+    return record;
+}
+
+// s/8 chunk of the edited text: bit 0 first, bit 2 last.
+QByteArray chunk(quint32 evnr, quint8 flags, const QByteArray &bytes, quint8 kind = 1)
+{
+    QByteArray record = TestRecords::record('s', 8, 16384);
+    setField<quint32>(record, 8, evnr);
+    record[18] = char(kind);
+    record[19] = char(flags);
+    record.replace(20, bytes.size(), bytes);
+    setField<quint32>(record, 0, quint32(20 + bytes.size()));
+    return record.left(20 + bytes.size());
+}
+
+// s/11: an edit list of a function code and its lines; count may claim more than it holds.
+QByteArray editList(quint32 evnr, quint8 function, const QList<qint32> &lines, qint32 count = -1)
+{
+    QByteArray record = TestRecords::record('s', 11, 4024);
+    record[8] = char(function);
+    setField<quint32>(record, 16, evnr);
+    setField<qint32>(record, 20, count < 0 ? lines.size() : count);
+    for (int i = 0; i < lines.size(); ++i)
+        setField<qint32>(record, 24 + 4 * i, lines.at(i));
+    return record;
+}
+
+// The e/2 an editor sends: all zero but header, window, source and kind.
+QByteArray editorEvent(quint32 evnr, quint8 source, quint8 kind)
+{
+    QByteArray event = TestRecords::record('e', 2, 368);
+    setField<quint32>(event, 8, evnr);
+    event[16] = char(source);
+    event[18] = char(kind);
+    return event;
+}
+
+QList<QByteArray> eventsOf(const TestServerSession &session, quint32 evnr, quint8 kind)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &event : session.receivedOf('e', 2)) {
+        if (field<quint32>(event, 8) == evnr && quint8(event.at(18)) == kind)
+            found.append(event);
+    }
+    return found;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TstEditorWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void editorTakesTextTypingAndSaves();
+    void autosaveKeepsACopyUntilTheSaveIsConfirmed();
+    void furtherViewSharesTextAndUndo();
+    void saveUnderAnotherNameThenClose();
+    void unsafeServerPathsAreRefused_data();
+    void unsafeServerPathsAreRefused();
+    void refusals_data();
+    void refusals();
+    void malformedRecordsAreTakenSafely();
+
+private:
+    NetworkAppViewDefault *view() const
+    {
+        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    }
+    bool render(const QByteArray &bytes, QString *message = nullptr)
+    {
+        QString text;
+        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
+        if (message)
+            *message = text;
+        return result;
+    }
+    Editor *editor(uint evnr) const
+    {
+        QWidget *window = view()->windows().value(evnr);
+        return window ? window->findChild<Editor *>() : nullptr;
+    }
+    EditorVerwalter *manager() const { return view()->findChild<EditorVerwalter *>(); }
+    QString fileFolder() const { return m_base.path() + QStringLiteral("/cache/files/"); }
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_server;
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerFiles> m_files;
+};
+
+void TstEditorWindows::initTestCase()
+{
+    qRegisterMetaType<TransferTask>();
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    QVERIFY(view());
+}
+
+void TstEditorWindows::cleanupTestCase()
+{
+    m_files.reset();
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+// The server opens an edit and streams its text; the person types and undoes, the server marks
+// a line, asks for a save and confirms it, then closes the window. Every record the client
+// answers with is compared byte by byte.
+void TstEditorWindows::editorTakesTextTypingAndSaves()
+{
+    TestServerSession &session = *m_login->session;
+    session.sendRecords({edit(90, 1, "brief.txt", "texte/brief.txt", "brief.txt", 0x08),
+                         chunk(90, 1, "Hallo\n"), chunk(90, 0, "Welt"), chunk(90, 4, "!\n\xe4")});
+    QTRY_VERIFY_WITH_TIMEOUT(editor(90), 30000);
+    Editor *window = editor(90);
+    TextEditor *text = window->textEditor();
+    QVERIFY(qobject_cast<InteractiveWindow *>(view()->windows().value(90)));
+    QTRY_VERIFY_WITH_TIMEOUT(text->isContentComplete(), 30000);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Hallo\nWelt!\n\u00e4"));
+    QCOMPARE(window->getFilePath(true), QStringLiteral("texte/brief.txt"));
+    QVERIFY(session.waitForRecord('e', 2, 1, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 7).size(), 1, 30000);
+    QCOMPARE(eventsOf(session, 90, 7).first(), editorEvent(90, 8, 7));
+
+    // Typing makes the text modified once; undo makes it unmodified again.
+    QTextCursor start = text->textCursor();
+    start.movePosition(QTextCursor::Start);
+    text->setTextCursor(start);
+    QTest::keyClicks(text, QStringLiteral("Ab"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("AbHallo\nWelt!\n\u00e4"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 1).size(), 1, 30000);
+    QCOMPARE(eventsOf(session, 90, 1).first(), editorEvent(90, 8, 1));
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Hallo\nWelt!\n\u00e4"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 4).size(), 1, 30000);
+    QCOMPARE(eventsOf(session, 90, 4).first(), editorEvent(90, 8, 4));
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Delete);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Aballo\nWelt!\n\u00e4"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 1).size(), 2, 30000);
+
+    // A server mark goes back with the save as the edit list of marked lines.
+    session.sendRecords({editFunction(90, 30, 2), editFunction(90, 16)});
+    QVERIFY(session.waitForRecord('c', 6, 1, 30000));
+    QByteArray list = TestRecords::record('c', 6, 4024);
+    list[8] = 1;
+    setField<qint32>(list, 16, 90);
+    setField<qint32>(list, 20, 1);
+    setField<qint32>(list, 24, 2);
+    QCOMPARE(session.receivedOf('c', 6).first(), list);
+    const QString received = m_server.path() + QStringLiteral("/brief.txt");
+    QTRY_COMPARE_WITH_TIMEOUT(contents(received), QByteArray("Aballo\nWelt!\n\xe4"), 30000);
+    QCOMPARE(contents(fileFolder() + QStringLiteral("texte~brief.txt")), QByteArray("Aballo\nWelt!\n\xe4"));
+
+    // The confirmation of the unchanged text makes it unmodified.
+    session.sendRecord(editFunction(90, 18));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 4).size(), 2, 30000);
+    QVERIFY(!text->sharedUndoStack()->isModified());
+
+    session.sendRecord(edit(90, 7, "brief.txt", "texte/brief.txt", "brief.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(90), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+    QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+// An autosave writes the whole text beside the local copy and sends nothing; the confirmation
+// of a save of the unchanged text removes the copy.
+void TstEditorWindows::autosaveKeepsACopyUntilTheSaveIsConfirmed()
+{
+    QVERIFY(render(edit(91, 1, "notiz.txt", "notiz.txt", "notiz.txt")));
+    QVERIFY(render(chunk(91, 5, "eins")));
+    TextEditor *text = editor(91)->textEditor();
+    QVERIFY(!text->isAutosaveRunning());
+    QTest::keyClicks(text, QStringLiteral("zwei "));
+    QVERIFY(text->isAutosaveRunning());
+    const int lists = m_login->session->receivedOf('c', 6).size();
+    const int uploads = m_login->session->receivedOf('c', 5).size();
+    text->autosave();
+    const QString copy = fileFolder() + QStringLiteral("notiz.txt.krsautosave");
+    QCOMPARE(contents(copy), QByteArray("zwei eins"));
+    QVERIFY(!text->isAutosaveRunning());
+
+    QVERIFY(render(editFunction(91, 16)));
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(render(editFunction(91, 18)));
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(m_login->session->receivedOf('c', 6).size(), lists);
+    QTRY_COMPARE_WITH_TIMEOUT(contents(m_server.path() + QStringLiteral("/notiz.txt")), QByteArray("zwei eins"),
+                              30000);
+    QVERIFY(m_login->session->receivedOf('c', 5).size() > uploads);
+    QVERIFY(render(edit(91, 7, "notiz.txt", "notiz.txt", "notiz.txt")));
+    QTRY_VERIFY(!view()->windows().contains(91));
+}
+
+// A second window on the same file shares text and undo stack; the first opening alone is
+// announced; closing the first leaves the second editing.
+void TstEditorWindows::furtherViewSharesTextAndUndo()
+{
+    QVERIFY(render(edit(92, 1, "a.txt", "p/a.txt", "a.txt")));
+    QVERIFY(render(chunk(92, 5, "gemeinsam")));
+    QVERIFY(render(edit(93, 1, "a.txt", "p/a.txt", "a.txt")));
+    QVERIFY(render(chunk(93, 5, "gemeinsam")));
+    Editor *first = editor(92);
+    Editor *second = editor(93);
+    QVERIFY(first && second);
+    QCOMPARE(second->sharedDocument(), first->sharedDocument());
+    QVERIFY(first->isSharedView() && second->isSharedView());
+    QCOMPARE(first->viewCount(), 2);
+    QCOMPARE(second->viewCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(*m_login->session, 92, 7).size(), 1, 30000);
+    QCOMPARE(eventsOf(*m_login->session, 93, 7).size(), 0);
+
+    QTest::keyClicks(first->textEditor(), QStringLiteral("X"));
+    QCOMPARE(second->textEditor()->toPlainText(), first->textEditor()->toPlainText());
+    QVERIFY(second->textEditor()->toPlainText().contains(QLatin1Char('X')));
+
+    // A different save path is another file with a text of its own.
+    QVERIFY(render(edit(94, 1, "a.txt", "p/a.txt", "b.txt")));
+    QVERIFY(editor(94)->sharedDocument() != first->sharedDocument());
+    QVERIFY(render(edit(94, 7, "a.txt", "p/a.txt", "b.txt")));
+
+    QVERIFY(render(edit(92, 2, "a.txt", "p/a.txt", "a.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(second->viewCount(), 1, 30000);
+    QVERIFY(!second->isSharedView());
+    // The command the closed view made acts on the text that stays.
+    QTest::keyClick(second->textEditor(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(second->textEditor()->toPlainText(), QStringLiteral("gemeinsam"));
+    QTest::keyClicks(second->textEditor(), QStringLiteral("Y"));
+    QVERIFY(second->textEditor()->toPlainText().contains(QLatin1Char('Y')));
+    QVERIFY(render(edit(93, 7, "a.txt", "p/a.txt", "a.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor(93), 30000);
+    QTRY_COMPARE(manager()->editorCount(), 0);
+}
+
+// A save under another name uploads there and renames the further views of the file. Such a
+// view closed afterwards leaves no trace in the manager: a new edit of the old file finds only
+// the view that is still open.
+void TstEditorWindows::saveUnderAnotherNameThenClose()
+{
+    QVERIFY(render(edit(95, 1, "alt.txt", "d/alt.txt", "alt.txt")));
+    QVERIFY(render(chunk(95, 5, "Inhalt")));
+    QVERIFY(render(edit(96, 1, "alt.txt", "d/alt.txt", "alt.txt")));
+    QVERIFY(render(chunk(96, 5, "Inhalt")));
+    QVERIFY(render(editFunction(95, 26, 0, "neu.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(contents(m_server.path() + QStringLiteral("/neu.txt")), QByteArray("Inhalt"), 30000);
+    QCOMPARE(editor(96)->getEditName(), QStringLiteral("neu.txt"));
+    QCOMPARE(editor(96)->getFilePath(true), QStringLiteral("d/neu.txt"));
+    QCOMPARE(editor(96)->getFilePath(false), QStringLiteral("neu.txt"));
+
+    QVERIFY(render(edit(96, 7, "neu.txt", "d/neu.txt", "neu.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 1, 30000);
+    QVERIFY(render(edit(100, 1, "alt.txt", "d/alt.txt", "alt.txt")));
+    QCOMPARE(editor(100)->sharedDocument(), editor(95)->sharedDocument());
+    QCOMPARE(editor(100)->viewCount(), 2);
+    QVERIFY(render(edit(100, 7, "alt.txt", "d/alt.txt", "alt.txt")));
+    QVERIFY(render(edit(95, 7, "alt.txt", "d/alt.txt", "alt.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+}
+
+void TstEditorWindows::unsafeServerPathsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("filePath");
+    QTest::addColumn<QByteArray>("savePath");
+    QTest::addColumn<QByteArray>("saveAs");
+
+    QTest::newRow("parent folder") << QByteArray("..") << QByteArray("x.txt") << QByteArray();
+    QTest::newRow("no path at all") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("save under the parent folder") << QByteArray("ok.txt") << QByteArray("ok.txt")
+                                                  << QByteArray("..");
+}
+
+// A server path that would make the local copy leave the file folder is refused with the
+// reason; nothing is written or uploaded.
+void TstEditorWindows::unsafeServerPathsAreRefused()
+{
+    QFETCH(QByteArray, filePath);
+    QFETCH(QByteArray, savePath);
+    QFETCH(QByteArray, saveAs);
+    QVERIFY(render(edit(97, 1, "x.txt", filePath, savePath)));
+    QVERIFY(render(chunk(97, 5, "geheim")));
+    Editor *window = editor(97);
+    QVERIFY(window);
+    QSignalSpy issues(window, &Editor::showIssue);
+    const int uploads = m_login->session->receivedOf('c', 5).size();
+    QVERIFY(render(saveAs.isEmpty() ? editFunction(97, 16) : editFunction(97, 26, 0, saveAs)));
+    QCOMPARE(issues.size(), 1);
+    const InteractionModel issue = issues.first().first().value<InteractionModel>();
+    QVERIFY2(issue.getText().contains(QStringLiteral("gesperrt")), qPrintable(issue.getText()));
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY(QDir(m_base.path() + QStringLiteral("/cache")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(m_login->session->receivedOf('c', 5).size(), uploads);
+    QVERIFY(render(edit(97, 7, "x.txt", filePath, savePath)));
+    QTRY_VERIFY(!editor(97));
+    m_login->issues.clear();
+}
+
+void TstEditorWindows::refusals_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unknown window function") << edit(98, 3, "r.txt", "r.txt", "r.txt")
+                                             << QStringLiteral("fedit.wwin.fkt = 3");
+    QTest::newRow("unknown edit function") << editFunction(98, 19) << QStringLiteral(" feditfkt.fkt = 19");
+    QByteArray cut = editFunction(98, 99);
+    setField<quint32>(cut, 0, 13);
+    QTest::newRow("edit function cut short") << cut << QStringLiteral(" feditfkt.fkt = 99");
+    QTest::newRow("history version") << chunk(98, 5, "alt", 5) << QStringLiteral("sdata.typ = 5");
+    QTest::newRow("unknown edit list") << editList(98, 2, {1}) << QStringLiteral("bc_editlist.fkt = 2");
+    QByteArray other = TestRecords::record('w', 3, 16);
+    setField<quint32>(other, 8, 98);
+    QTest::newRow("record of another group") << other << QStringLiteral("(evnr = 98)");
+    QByteArray button = TestRecords::record('g', 3, 24);
+    setField<quint32>(button, 12, 98);
+    setField<qint32>(button, 20, 7);
+    QTest::newRow("unknown header button") << button << QStringLiteral("headerButton");
+}
+
+// What an editor window cannot take it refuses with a message naming it, and stays.
+void TstEditorWindows::refusals()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, expected);
+    if (!editor(98)) {
+        QVERIFY(render(edit(98, 1, "r.txt", "r.txt", "r.txt")));
+        QVERIFY(render(chunk(98, 5, "bleibt")));
+    }
+    QString message;
+    QVERIFY(!render(record, &message));
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY(editor(98));
+    QCOMPARE(editor(98)->textEditor()->toPlainText(), QStringLiteral("bleibt"));
+}
+
+// Truncated and overlong records are taken within their bounds: a chunk shorter than its
+// header adds nothing, an edit list claiming more lines than it has room for marks at most its
+// slots, and an edit list closing the window closes it.
+void TstEditorWindows::malformedRecordsAreTakenSafely()
+{
+    QVERIFY(render(edit(99, 1, "m.txt", "m.txt", "m.txt", 0x08)));
+    QVERIFY(render(chunk(99, 5, "text")));
+    TextEditor *text = editor(99)->textEditor();
+    QByteArray shortChunk = chunk(99, 5, "");
+    setField<quint32>(shortChunk, 0, 12);
+    QVERIFY(render(shortChunk));
+    QCOMPARE(text->toPlainText(), QStringLiteral("text"));
+    QByteArray overlong = TestRecords::record('s', 8, 16384);
+    setField<quint32>(overlong, 8, 99);
+    overlong[18] = 1;
+    overlong[19] = 5;
+    overlong.replace(20, 6, "wieder");
+    setField<quint32>(overlong, 0, 70000);
+    QVERIFY(render(overlong));
+    QVERIFY(text->toPlainText().startsWith(QStringLiteral("wieder")));
+
+    QVERIFY(render(editList(99, 1, {3, 3, 5}, 1000000)));
+    QCOMPARE(text->lineMarkMap().values(3).size(), 1);
+    QVERIFY(text->lineMarkMap().contains(5, 3));
+    QVERIFY(text->lineMarkMap().size() <= TextEditor::MaxListLines);
+    QVERIFY(render(editList(99, 1, {}, -4)));
+    QVERIFY(text->lineMarkMap().isEmpty());
+
+    QVERIFY(render(editList(99, 10, {})));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor(99), 30000);
+}
+
+KRS_TEST_MAIN(TstEditorWindows)
+
+#include "tst_editorwindows.moc"
