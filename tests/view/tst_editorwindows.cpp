@@ -238,6 +238,12 @@ void TstEditorWindows::editorTakesTextTypingAndSaves()
     session.sendRecord(editFunction(90, 18));
     QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 4).size(), 2, 30000);
     QVERIFY(!text->sharedUndoStack()->isModified());
+    // Typing on right after the confirmed save is a change of its own.
+    QTest::keyClicks(text, QStringLiteral("c"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 1).size(), 3, 30000);
+    session.sendRecord(editFunction(90, 17));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 90, 4).size(), 3, 30000);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Aballo\nWelt!\n\u00e4"));
 
     session.sendRecord(edit(90, 7, "brief.txt", "texte/brief.txt", "brief.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(90), 30000);

@@ -97,7 +97,7 @@ void TextCommand::undo()
 bool TextCommand::mergeWith(const QUndoCommand *other)
 {
     const auto *newer = dynamic_cast<const TextCommand *>(other);
-    if (!newer || newer->id() != id() || newer->m_document != m_document)
+    if (!newer || id() == -1 || newer->id() != id() || newer->m_document != m_document)
         return false;
     if (m_kind == Remove && newer->m_kind == Insert) {
         if (newer->m_position != m_position)

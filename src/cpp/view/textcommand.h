@@ -21,9 +21,11 @@ public:
 
     void undo() override;
     void redo() override;
-    int id() const override { return 3; }
+    int id() const override { return m_mergeable ? 3 : -1; }
     bool mergeWith(const QUndoCommand *other) override;
 
+    /// An unmergeable command neither takes the next one in nor goes into the one before.
+    void setMergeable(bool mergeable) { m_mergeable = mergeable; }
     int kind() const { return m_kind; }
     int position() const { return m_position; }
     QString getText() const { return m_insertedText; }
@@ -39,6 +41,7 @@ private:
     QPointer<QPlainTextEdit> m_editor;
     QTextDocument *m_document;
     int m_kind;
+    bool m_mergeable = true;
     int m_position;
     QString m_insertedText;
     QString m_removedText;

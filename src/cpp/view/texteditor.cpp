@@ -181,9 +181,17 @@ bcallTyp TextEditor::editorEvent(quint8 kind) const
 
 // ---- text changes ------------------------------------------------------------------------------
 
-void TextEditor::pushCommand(QUndoCommand *command)
+void TextEditor::pushCommand(TextCommand *command)
 {
+    // A change made at the unmodified or the saved state must stay a step of its own: merged
+    // into the step there it would leave the index, and so the modified state, unchanged.
+    const int index = m_undoStack->index();
+    const bool atMark = index == m_undoStack->cleanIndex() || index == m_undoStack->saveMark();
+    if (atMark)
+        command->setMergeable(false);
     m_undoStack->push(command); // the stack owns its commands
+    if (atMark)
+        command->setMergeable(true);
 }
 
 void TextEditor::insertText(const QString &text)

@@ -18,7 +18,7 @@ class DataTransferWorker;
 class GlobalContext;
 class QTextDecoder;
 class QTimer;
-class QUndoCommand;
+class TextCommand;
 class UndoStack;
 class ZWQbcfedit;
 class ZWQbcfeditfkt;
@@ -135,7 +135,7 @@ private slots:
 
 private:
     void initEditor();
-    void pushCommand(QUndoCommand *command);
+    void pushCommand(TextCommand *command);
     void processPlainKey(QKeyEvent *event);
     void removeSelectionOrCharacter(bool before);
     bool writeCopy(const QString &target, bool autosave);

@@ -22,6 +22,7 @@ public:
 
     bool isModified() const { return m_modified; }
     int cleanIndex() const { return m_cleanIndex; }
+    int saveMark() const { return m_saveMark; }
 
 signals:
     void sendIsModified(bool modified);
