@@ -237,6 +237,7 @@ private slots:
     void changeRecords_data();
     void changeRecords();
     void changeRecordUpdatesInPlace();
+    void changedChildResizesItsField();
     void hidingTheFocusedFieldMovesTheFocus();
     void sizeModesFollowTheParent_data();
     void sizeModesFollowTheParent();
@@ -1091,6 +1092,30 @@ void TstFormDispatch::changeRecordUpdatesInPlace()
     QCOMPARE(int(form.layoutElement(1)->record().value<qint8>(24)), 5);
     QVERIFY(form.hasLayout(2));
     QCOMPARE(form.layoutElement(2), layout);
+}
+
+void TstFormDispatch::changedChildResizesItsField()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto field = inputField(m_fixture->context(), 5);
+    // A rectangle attached to field 5, in the field's row.
+    const auto attached = [](double width) {
+        auto rect = changedRectangle(6, 1, width);
+        rect->setValue<quint8>(40 + 0, 2);
+        rect->setValue<quint8>(40 + 2, 11);
+        rect->setValue<qint32>(40 + 20, 5);
+        return rect;
+    };
+    auto first = attached(10.0);
+    first->setValue<quint8>(10, 0);
+    QVERIFY(feed(form, {layout(1, 0).get(), field.get(), first.get()}));
+    GElement *shownField = form.layoutElement(1)->findElement(11, 5);
+    QVERIFY(shownField);
+    const double before = shownField->gpos()->width;
+    QVERIFY(feed(form, {attached(30.0).get()}));
+    QCOMPARE(form.layoutElement(1)->findElement(4, 6)->gpos()->width, 30.0);
+    // The field's block holds its row of attached elements: it grows with the rectangle.
+    QCOMPARE(shownField->gpos()->width, before + 20.0);
 }
 
 void TstFormDispatch::hidingTheFocusedFieldMovesTheFocus()
