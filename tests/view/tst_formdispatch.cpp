@@ -190,6 +190,17 @@ std::unique_ptr<ZWQobject> sizedLayout(qint32 layevnr, qint32 parent, quint8 kin
     return record;
 }
 
+// A horizontal scroll bar record (g/24) of the layout; make 0 asks for none.
+std::unique_ptr<ZWQobject> scrollBar(qint32 parent, quint8 make)
+{
+    auto record = std::make_unique<ZWQbcgscroll>();
+    record->setValue<quint8>(8, make);
+    record->setValue<quint8>(9, 1);
+    record->setValue<double>(32, 100.0);
+    record->setValue<qint32>(56, parent);
+    return record;
+}
+
 // A rectangle record that changes the rectangle evsub of the layout.
 std::unique_ptr<ZWQobject> changedRectangle(qint32 evsub, qint32 parent, double width)
 {
@@ -364,6 +375,12 @@ void TstFormDispatch::records_data()
     QTest::newRow("second layout 2")
         << Builder([] { return layout(2, 1); }) << false << 251
         << " bcglayout.layevnr = 2, bcglayout.gpos.parlayevnr = 1, wwin.evnr = 7.";
+    QTest::newRow("g/24 scroll bar") << Builder([] { return scrollBar(2, 1); }) << true << 0 << "";
+    QTest::newRow("g/24 asking for no scroll bar")
+        << Builder([] { return scrollBar(2, 0); }) << false << 0 << "";
+    QTest::newRow("g/24 in a missing layout")
+        << Builder([] { return scrollBar(9, 1); }) << false << -1
+        << context->msgNoLayout(QStringLiteral("wwin"), 7, 9, QStringLiteral("bcgscroll"), -1);
     QTest::newRow("c/1") << Builder([] { return std::make_unique<ZWQbccprog>(); }) << false << -1
                          << context->msgGroupNotProcessed(QStringLiteral("WWin"), 7);
 }

@@ -1493,7 +1493,8 @@ bool FrameWidget::processScrollBar(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("bcgscroll"), -1);
         return false;
     }
-    return true;
+    GLayout *layout = layoutElement(layevnr);
+    return layout && layout->createScrollBar(ZWQbcgscroll(record.getPackage()));
 }
 
 bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
