@@ -402,7 +402,9 @@ void TstViewerWindows::fileShowRefusals_data()
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("text viewer kind") << fileShow(61, 1, 1, "a.txt") << QStringLiteral("FileViewer gibt es");
+    QByteArray cut = fileShow(61, 1, 1, "a.txt").left(600);
+    setField<quint32>(cut, 0, 600);
+    QTest::newRow("text viewer without its window part") << cut << QStringLiteral("bcfshow unvollständig: lenc = 600");
     QTest::newRow("open without a server path") << fileShow(62, 6, 3, "") << QStringLiteral(" evnr:62 bcfshow.fkt:6");
     QTest::newRow("show of a closed local viewer") << fileShow(63, 5, 3, "b.txt")
                                                    << QStringLiteral("Viewer mit der Eventnummer 63 existiert nicht");

@@ -5,6 +5,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
+#include "view/fileviewer.h"
 #include "view/interactivewindow.h"
 #include "view/webviewwidget.h"
 #include "view/widgetdatainterface.h"
@@ -24,6 +25,7 @@ constexpr int ShowKind = 10;
 constexpr int ShowServerPath = 24;
 constexpr int ShowServerPathWidth = 256;
 constexpr int ShowWindow = 536;
+constexpr int ShowHeaderPart = 1216;
 constexpr int ShowFunction = 541;
 // bcfshowfkt (f/17)
 constexpr int ShowFktWindow = 8;
@@ -81,25 +83,31 @@ bool FileViewerManager::createViewerWindow(ZWQobject *record, QString &errMessag
         return false;
     const uint window = record->value<quint32>(ShowWindow);
     const int kind = record->value<quint8>(ShowKind);
-    m_kinds.insert(window, kind);
-    switch (kind) {
-    case WebView: {
-        auto *content = new WebViewWidget(window, m_appId, record, m_context, nullptr, true); // owned by its window
-        // Owned by the view's window area; the view connects its signals when it files it.
-        auto *viewer = new InteractiveWindow(content, record, m_parentWidget, m_parentWidget);
-        emit processAddWindow(viewer);
-        return true;
-    }
-    case TextViewer:
+    // A window is built from its window part and header part: both must have arrived.
+    if (record->packageLength() < ShowHeaderPart) {
         errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(window)
-                     + QStringLiteral(") kann nicht erstellt werden: FileViewer gibt es in diesem Client noch nicht.");
+                     + QStringLiteral(") bcfshow unvollständig: lenc = ") + QString::number(record->lenc());
         return false;
+    }
+    m_kinds.insert(window, kind);
+    ContentWindowBase *content = nullptr;
+    switch (kind) {
+    case WebView:
+        content = new WebViewWidget(window, m_appId, record, m_context, nullptr, true); // owned by its window
+        break;
+    case TextViewer:
+        content = new FileViewer(window, m_appId, record, m_context); // owned by its window
+        break;
     case OpenLocally:
     case OpenAndWatch:
         return processLocalViewer(*record, errMessage);
     default:
         return false;
     }
+    // Owned by the view's window area; the view connects its signals when it files it.
+    auto *viewer = new InteractiveWindow(content, record, m_parentWidget, m_parentWidget);
+    emit processAddWindow(viewer);
+    return true;
 }
 
 bool FileViewerManager::toWindow(uint window, ZWQobject &record, const QString &name, const QString &detail,

@@ -1,0 +1,37 @@
+#include "view/datablock.h"
+
+namespace {
+
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+} // namespace
+
+int DataBlock::setText(const QString &text)
+{
+    int cut = text.size() - 1;
+    while (cut >= 0 && !isBreak(text.at(cut)))
+        --cut;
+    // "\r\n" stays one line end; a block whose only break is its first character (a line
+    // longer than a block) is kept whole, else it would be empty and the file never move on.
+    if (cut > 0 && text.at(cut) == QLatin1Char('\n') && text.at(cut - 1) == QLatin1Char('\r'))
+        --cut;
+    m_text = cut > 0 ? text.left(cut) : text;
+    return m_text.size();
+}
+
+int DataBlock::setWholeText(const QString &text)
+{
+    m_text = text;
+    return m_text.size();
+}
+
+int DataBlock::lineCount() const
+{
+    int count = 0;
+    for (const QChar c : m_text)
+        count += isBreak(c) ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QScrollBar>
+
+/// The file viewer's vertical scroll bar: it spans the lines of the whole file, not of the text
+/// held, and keeps its range and page step against anyone who would change them.
+class FileViewScrollBar : public QScrollBar
+{
+    Q_OBJECT
+
+public:
+    explicit FileViewScrollBar(QWidget *parent = nullptr);
+
+    void setFixedRange(int maximum);
+    void setFixedPageStep(int step);
+    int fixedMaximum() const { return m_maximum; }
+
+public slots:
+    void rangeDidChange(int minimum, int maximum);
+
+private:
+    int m_maximum = 0;
+    int m_pageStep = 0;
+};
