@@ -455,9 +455,16 @@ void TstFormDispatch::layoutCommandsOnTheLayout()
     auto hide = layoutCommand(0x20, 2);
     QVERIFY(form.processIncomingData(hide.get(), message));
     QVERIFY(form.isLayoutHidden(2));
+    QVERIFY(form.layoutElement(2)->QWidget::isHidden());
     auto show = layoutCommand(0x40, 2);
     QVERIFY(form.processIncomingData(show.get(), message));
     QVERIFY(!form.isLayoutHidden(2));
+    QVERIFY(!form.layoutElement(2)->QWidget::isHidden());
+    // Showing the root layout brings it into view and the window to the front.
+    QSignalSpy important(&form, &FrameWidget::makeImportantWindow);
+    auto showRoot = layoutCommand(0x40, 1);
+    QVERIFY(form.processIncomingData(showRoot.get(), message));
+    QCOMPARE(important.count(), 1);
     auto select = layoutCommand(0x10, 4);
     QVERIFY(form.processIncomingData(select.get(), message));
     QCOMPARE(form.mainLayoutNumber(), 4);

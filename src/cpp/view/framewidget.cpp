@@ -895,6 +895,8 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             if (!layout)
                 return false;
             layout->hidden = true;
+            if (layout->drawn)
+                layout->drawn->hide();
             layOutAgain();
             taken = true;
         }
@@ -904,8 +906,12 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             resizeWhenDialog();
             if (layout->hidden) {
                 layout->hidden = false;
+                if (layout->drawn)
+                    layout->drawn->show();
                 layOutAgain();
             }
+            if (layout->drawn)
+                emit layout->drawn->makeEnsureVisible(QPoint(0, 0), layevnr);
             taken = true;
         }
         const quint64 deleting = LayoutDeleteElements | LayoutDeleteElement | LayoutDelete
