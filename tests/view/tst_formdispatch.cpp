@@ -1021,6 +1021,25 @@ void TstFormDispatch::tabPagesNameTheirHost()
     // Announcing a known page again only selects it.
     QVERIFY(form.processIncomingData(first.get(), message));
     QCOMPARE(tabs->announcedPages().size(), 2);
+
+    // The end of the pages hands layout 0 back to the host; it names the host itself, not a
+    // page.
+    auto other = ofKind(5, 1, 3);
+    auto main = layoutCommand(0x10, 5);
+    QVERIFY(feed(form, {other.get(), main.get()}));
+    QCOMPARE(form.mainLayoutNumber(), 5);
+    auto endOnPage = ofKind(49, 41, 12);
+    QVERIFY(!form.processIncomingData(endOnPage.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(258)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(" glayout.layevnr = 49 glayout.gpos.parlayevnr = 41, wwin.evnr = 7.")),
+             qPrintable(message));
+    QCOMPARE(form.mainLayoutNumber(), 5);
+    auto end = ofKind(49, 4, 12);
+    message.clear();
+    QVERIFY(form.processIncomingData(end.get(), message));
+    QCOMPARE(message, QString());
+    QCOMPARE(form.mainLayoutNumber(), 4);
+    QVERIFY(!form.hasLayout(49));
 }
 
 void TstFormDispatch::changeRecords_data()

@@ -48,6 +48,7 @@ constexpr int FunctionByte = 8;
 constexpr int LayoutNumber = 32;       // g/9
 constexpr int LayoutKind = 9;          // g/9
 constexpr quint8 TabPageKind = 11;
+constexpr quint8 TabEndKind = 12;
 constexpr int LayoutPosition = 40;     // g/9 position block
 constexpr int GroxByte = 12;           // g/9 size modes
 constexpr int GroyByte = 13;
@@ -626,6 +627,21 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
             m_rootLayout = layevnr;
             parent = 0;
         }
+    }
+    if (kind == TabEndKind && parentLayout) {
+        // The end of a tab host's pages hands layout 0 back to the host; it is no layout of
+        // its own.
+        const qint32 host = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+        if (!m_layouts.contains(host)) {
+            errMessage = longText(258)
+                + QStringLiteral(" glayout.layevnr = %1 glayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                      .arg(layevnr)
+                      .arg(host)
+                      .arg(m_windowId);
+            return false;
+        }
+        m_mainLayout = host;
+        return true;
     }
     bool placed = true;
     GLayout *hostLayout = layoutElement(parent);
