@@ -680,6 +680,11 @@ void TstFormDispatch::firstEnsureVisibleWins()
     // The request was used: a further refresh does nothing.
     form.collectUpdateGeometry();
     QCOMPARE(important.count(), 1);
+    // A layout that had to open first saves its request for the next refresh.
+    emit form.layoutElement(2)->saveMakeEnsureVisible(QPoint(10, 30), 2);
+    QCOMPARE(important.count(), 1);
+    form.collectUpdateGeometry();
+    QCOMPARE(important.count(), 2);
 }
 
 void TstFormDispatch::picturesFromTheFileFolder_data()

@@ -1839,6 +1839,9 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
     connect(drawn.get(), SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
     connect(drawn.get(), &GLayout::sendZwqObject, this,
             qOverload<ZWQobject *>(&FrameWidget::processFeldEvent));
+    // A collapsed layout opens first; what it was asked to show is shown at the next refresh.
+    connect(drawn.get(), &GLayout::saveMakeEnsureVisible, this,
+            &FrameWidget::saveMakeEnsureVisible);
     m_form.layouts.insert(layevnr, drawn.get());
     if (layevnr == m_rootLayout) {
         if (isDialog())
