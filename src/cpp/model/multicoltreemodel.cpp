@@ -159,10 +159,7 @@ void MultiColTreeModel::setCellData(TableModelItem *cell, const ZWQobject &row, 
     cell->setPatternKind(row.value<quint8>(RowPattern));
     const bool marked = row.value<quint8>(RowMarked) == 1;
     cell->setMarked(marked);
-    if (marked)
-        m_markedInds.insert(cell->ind());
-    else
-        m_markedInds.remove(cell->ind());
+    markInd(cell->ind(), marked);
     cell->setText(text);
 }
 
@@ -217,7 +214,9 @@ void MultiColTreeModel::resetData()
     m_lastRowOfLevel.clear();
     m_deepestLevel = 0;
     removeRows(0, rowCount());
+    m_markedRows.clear();
     m_markedInds.clear();
+    m_marksChanged = false;
 }
 
 QModelIndex MultiColTreeModel::findIn(const QModelIndex &parent, int ind, int column) const
@@ -244,35 +243,176 @@ int MultiColTreeModel::rowOfInd(int ind) const
     return found.isValid() ? found.row() : -1;
 }
 
-void MultiColTreeModel::setRowMarked(const QModelIndex &index, bool value)
+void MultiColTreeModel::markInd(int ind, bool value)
 {
-    if (!index.isValid())
-        return;
-    for (int column = 0; column < columnCount(index.parent()); ++column)
-        if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(index.sibling(index.row(), column))))
-            cell->setMarked(value);
-    const int ind = index.data(TableModelItem::IndRole).toInt();
+    const bool changed = value ? !m_markedInds.contains(ind) : m_markedInds.contains(ind);
     if (value)
         m_markedInds.insert(ind);
     else
         m_markedInds.remove(ind);
-    emit updateItem(index);
+    m_marksChanged = m_marksChanged || changed;
+}
+
+bool MultiColTreeModel::applyMark(const QModelIndex &row, int value)
+{
+    const QModelIndex first = row.sibling(row.row(), 0);
+    const bool old = first.data(TableModelItem::MarkedRole).toBool();
+    const bool mark = value < 0 ? !old : value != 0;
+    const int ind = first.data(TableModelItem::IndRole).toInt();
+    markInd(ind, mark);
+    if (mark)
+        m_markedRows.insert(QPersistentModelIndex(first));
+    else
+        m_markedRows.remove(QPersistentModelIndex(first));
+    if (mark == old)
+        return false;
+    for (int column = 0; column < columnCount(first.parent()); ++column)
+        if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(first.sibling(first.row(), column))))
+            cell->setMarked(mark);
+    emit dataChanged(first, first.sibling(first.row(), qMax(0, columnCount(first.parent()) - 1)));
+    emit updateItem(first);
+    return true;
+}
+
+void MultiColTreeModel::setRowMarked(const QModelIndex &index, bool value)
+{
+    if (index.isValid())
+        applyMark(index, value ? 1 : 0);
 }
 
 bool MultiColTreeModel::toggleRowMark(const QModelIndex &index)
 {
-    const bool value = !index.data(TableModelItem::MarkedRole).toBool();
-    setRowMarked(index, value);
-    return value;
+    if (!index.isValid())
+        return false;
+    applyMark(index, -1);
+    return index.sibling(index.row(), 0).data(TableModelItem::MarkedRole).toBool();
 }
 
 void MultiColTreeModel::markAll(bool value, const QModelIndex &parent)
 {
     for (int row = 0; row < rowCount(parent); ++row) {
         const QModelIndex first = index(row, 0, parent);
-        setRowMarked(first, value);
+        const bool old = first.data(TableModelItem::MarkedRole).toBool();
+        if (old != value) {
+            for (int column = 0; column < columnCount(parent); ++column)
+                if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(index(row, column, parent))))
+                    cell->setMarked(value);
+        }
+        markInd(first.data(TableModelItem::IndRole).toInt(), value);
         markAll(value, first);
     }
+    if (rowCount(parent) > 0)
+        emit dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, qMax(0, columnCount(parent) - 1), parent));
+}
+
+void MultiColTreeModel::markSubtree(const QModelIndex &row, int value)
+{
+    applyMark(row, value);
+    const QModelIndex first = row.sibling(row.row(), 0);
+    for (int child = 0; child < rowCount(first); ++child)
+        markSubtree(index(child, 0, first), value);
+}
+
+bool MultiColTreeModel::walkRange(const QModelIndex &from, const QModelIndex &to, int value)
+{
+    if (!from.isValid() || !to.isValid())
+        return false;
+    const QModelIndex target = to.sibling(to.row(), 0);
+    QModelIndex current = from.sibling(from.row(), 0);
+    while (current.isValid()) {
+        markSubtree(current, value);
+        for (QModelIndex up = target; up.isValid(); up = up.parent()) {
+            if (up == current)
+                return true;
+        }
+        // The next row after this one and everything below it.
+        QModelIndex next;
+        for (QModelIndex at = current; at.isValid() && !next.isValid(); at = at.parent())
+            next = at.sibling(at.row() + 1, 0);
+        current = next;
+    }
+    return false;
+}
+
+bool MultiColTreeModel::markRange(const QModelIndex &from, const QModelIndex &to, bool value)
+{
+    if (from.isValid() && to.isValid() && from.sibling(from.row(), 0) == to.sibling(to.row(), 0)) {
+        setRowMarked(from, value);
+        return true;
+    }
+    return walkRange(from, to, value ? 1 : 0);
+}
+
+bool MultiColTreeModel::toggleRange(const QModelIndex &from, const QModelIndex &to)
+{
+    const bool reached = walkRange(from, to, -1);
+    m_marksChanged = true;
+    return reached;
+}
+
+void MultiColTreeModel::setMarks(const QSet<QPersistentModelIndex> &rows, bool value)
+{
+    for (const QPersistentModelIndex &row : rows)
+        setRowMarked(row, value);
+}
+
+bool MultiColTreeModel::takeMarksChanged()
+{
+    const bool changed = m_marksChanged;
+    m_marksChanged = false;
+    return changed;
+}
+
+QModelIndex MultiColTreeModel::nextInDisplayOrder(const QModelIndex &index) const
+{
+    const QModelIndex first = index.sibling(index.row(), 0);
+    if (rowCount(first) > 0)
+        return this->index(0, 0, first);
+    for (QModelIndex at = first; at.isValid(); at = at.parent()) {
+        const QModelIndex next = at.sibling(at.row() + 1, 0);
+        if (next.isValid())
+            return next;
+    }
+    return QModelIndex();
+}
+
+bool MultiColTreeModel::comesBefore(const QModelIndex &a, const QModelIndex &b)
+{
+    const auto path = [](QModelIndex index) {
+        QList<int> rows;
+        for (; index.isValid(); index = index.parent())
+            rows.prepend(index.row());
+        return rows;
+    };
+    return path(a) < path(b);
+}
+
+QSet<QPersistentModelIndex> MultiColTreeModel::rowsShownMarked() const
+{
+    QSet<QPersistentModelIndex> rows;
+    for (QModelIndex row = index(0, 0); row.isValid(); row = nextInDisplayOrder(row))
+        if (row.data(TableModelItem::MarkedRole).toBool())
+            rows.insert(QPersistentModelIndex(row));
+    return rows;
+}
+
+QList<int> MultiColTreeModel::markedIndsInRowOrder() const
+{
+    QList<int> inds;
+    QSet<int> seen;
+    for (QModelIndex row = index(0, 0); row.isValid(); row = nextInDisplayOrder(row)) {
+        const int ind = row.data(TableModelItem::IndRole).toInt();
+        if (m_markedInds.contains(ind) && !seen.contains(ind)) {
+            inds.append(ind);
+            seen.insert(ind);
+        }
+    }
+    QList<int> gone;
+    for (int ind : m_markedInds)
+        if (!seen.contains(ind))
+            gone.append(ind);
+    std::sort(gone.begin(), gone.end());
+    return inds + gone;
 }
 
 void MultiColTreeModel::expandToLevel(const QModelIndex &index, int level)

@@ -38,8 +38,25 @@ public:
     void setRowMarked(const QModelIndex &index, bool value);
     bool toggleRowMark(const QModelIndex &index);
     void markAll(bool value, const QModelIndex &parent = QModelIndex());
+    /// Rows from one to the other in display order, each with all the rows below it; true when
+    /// the walk reached `to`.
+    bool markRange(const QModelIndex &from, const QModelIndex &to, bool value);
+    /// The same walk, every row inverted.
+    bool toggleRange(const QModelIndex &from, const QModelIndex &to);
+    void setMarks(const QSet<QPersistentModelIndex> &rows, bool value);
+    /// Whether the marked inds changed since the last call.
+    bool takeMarksChanged();
     bool hasMarkedRows() const { return !m_markedInds.isEmpty(); }
     QSet<int> markedInds() const { return m_markedInds; }
+    /// The marked inds in display order; inds of rows that are gone follow in ascending order.
+    QList<int> markedIndsInRowOrder() const;
+    QSet<QPersistentModelIndex> markedIndexes() const { return m_markedRows; }
+    /// Every row that shows a mark now, however it got it (column 0).
+    QSet<QPersistentModelIndex> rowsShownMarked() const;
+    /// The row after `index` in display order, folded rows included; invalid after the last.
+    QModelIndex nextInDisplayOrder(const QModelIndex &index) const;
+    /// Whether row a stands above row b in display order.
+    static bool comesBefore(const QModelIndex &a, const QModelIndex &b);
     int deepestLevel() const { return m_deepestLevel; }
     /// The row's cells as blank-padded fields of the column widths, in at most `size` bytes.
     void copyRowToBuffer(const QModelIndex &index, char *buffer, int size) const;
@@ -75,4 +92,12 @@ private:
     QMap<int, QPersistentModelIndex> m_lastRowOfLevel;
     int m_deepestLevel = 0;
     QSet<int> m_markedInds;
+    bool m_marksChanged = false;
+    QSet<QPersistentModelIndex> m_markedRows;
+
+    void markInd(int ind, bool value);
+    // Applies the mark to the row's cells (value -1 inverts); false when it was already so.
+    bool applyMark(const QModelIndex &row, int value);
+    void markSubtree(const QModelIndex &row, int value);
+    bool walkRange(const QModelIndex &from, const QModelIndex &to, int value);
 };

@@ -8,8 +8,11 @@
 #include "view/zwqeevent.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int ListSortColumn = 15;
 constexpr int ListSortDescending = 16;
 constexpr int ListRowCount = 24;
 constexpr int ListMarkedRow = 28;
+constexpr int ListColumnWidthsMm = 1808;
+constexpr int MaxListColumns = 48;
+constexpr quint8 BlankAfterColumns = 0x02;
 constexpr int ListWindowBlock = 10160;
 constexpr int ListWindowBlockSize = 3080;
 constexpr int ListWindowFunction = ListWindowBlock + 5;
@@ -32,6 +38,7 @@ constexpr int IconNameField = 0;
 constexpr quint8 HeaderHidden = 0x10;
 constexpr quint8 KeepMarks = 0x01;
 constexpr quint8 FoldAll = 0x08;
+constexpr quint8 MarkingMode = 0x20;
 // bcflistfkt (f/9)
 constexpr int RowFunction = 12;
 constexpr int RowListFunction = 13;
@@ -57,7 +64,20 @@ constexpr int EventTextWidth = 256;
 constexpr quint8 RowChosen = 1;
 constexpr quint8 RowFolded = 3;
 constexpr quint8 RowUnfolded = 4;
+// bcelistmark (e/6) and bcelistbr (e/7)
+constexpr int MarkFirst = 12;
+constexpr int MarkCount = 16;
+constexpr int MarkInds = 20;
+constexpr int WidthCount = 12;
+constexpr int WidthValues = 16;
+constexpr int ResizeSettleMs = 500;
 const QString WindowName = QStringLiteral("fList");
+const QString AllMarkedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAE(Alle markierungen in der Liste einschalten) "
+                                             "wurde für die Klappliste noch nicht getestet");
+const QString NoneMarkedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAA(Alle markierungen in der Liste aus) "
+                                              "wurde für die Klappliste noch nicht getestet");
+const QString MarksInvertedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAU(Alle markierungen in der Liste umdrehen) "
+                                                 "wurde für die Klappliste noch nicht getestet");
 
 template <typename T>
 void put(bcallTyp &event, int offset, T value)
@@ -113,6 +133,14 @@ MultiColTreeView::MultiColTreeView(uint windowId, int appId, const ZWQobject *li
     connect(m_listModel, &MultiColTreeModel::sendEvent, this, &TreeView::sendEvent);
     QTreeView::header()->show();
     QTreeView::header()->setStretchLastSection(false);
+    m_resizeTimer = new QTimer(this); // owned by the view
+    m_resizeTimer->setObjectName(QStringLiteral("column width report"));
+    m_resizeTimer->setSingleShot(true);
+    m_resizeTimer->setInterval(ResizeSettleMs);
+    connect(m_resizeTimer, &QTimer::timeout, this, &MultiColTreeView::finishedResizeSections);
+    connect(QTreeView::header(), &QHeaderView::sectionResized, this, &MultiColTreeView::sectionResized);
+    installEventFilter(this);
+    QTreeView::header()->viewport()->installEventFilter(this);
 }
 
 MultiColTreeView::~MultiColTreeView() = default;
@@ -208,6 +236,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             if (m_listRecord->value<qint32>(ListRowCount) == 0)
                 m_listModel->resetData();
             applyFolding();
+            applyColumnWidths();
             if (function == 5) {
                 collapseSavedNodes();
                 emit showWindow();
@@ -248,6 +277,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             result = true;
         } else if (function == 5) {
             applyFolding();
+            applyColumnWidths();
             emit showWindow();
             emit makeImportantWindow(widgetId());
             result = true;
@@ -275,8 +305,29 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             }
             break;
         case 7:
-        case 8:
-            m_listModel->markAll(package->value<quint8>(RowListFunction) == 7);
+        case 8: {
+            const bool on = package->value<quint8>(RowListFunction) == 7;
+            m_listModel->markAll(on);
+            emit showIssue(InteractionModel(QString(), on ? AllMarkedText : NoneMarkedText, krsGlobals::Information));
+            result = true;
+            break;
+        }
+        case 9:
+            if (m_listModel->rowCount() > 0) {
+                m_listModel->toggleRange(m_listModel->index(0, 0),
+                                         m_listModel->index(m_listModel->rowCount() - 1, 0));
+                result = true;
+            }
+            emit showIssue(InteractionModel(QString(), MarksInvertedText, krsGlobals::Information));
+            break;
+        case 10:
+            if (row.isValid())
+                m_listModel->markRange(m_listModel->index(0, 0), row, true);
+            result = true;
+            break;
+        case 11:
+            if (row.isValid())
+                m_listModel->markRange(row, lastRowInDisplayOrder(), true);
             result = true;
             break;
         case 13:
@@ -337,7 +388,12 @@ bool MultiColTreeView::showContent()
     }
     if (m_applyFolding)
         applyFolding();
-    return TreeView::showContent();
+    const bool first = !wasShownOnce();
+    const bool shown = TreeView::showContent();
+    // After the tree window's first show, which fits the first column to its content.
+    if (first)
+        applyColumnWidths();
+    return shown;
 }
 
 void MultiColTreeView::repaintContent(QList<QObject *> *objects)
@@ -394,6 +450,11 @@ void MultiColTreeView::mousePressEvent(QMouseEvent *event)
         emit sendEvent(fold);
         m_pressFolded = true;
     }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (markingMode() && event->buttons() == Qt::LeftButton
+        && (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier))
+        // Rows the server marked count as well as rows the user marked.
+        m_dragSnapshot = m_listModel->rowsShownMarked();
 }
 
 void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
@@ -407,10 +468,196 @@ void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
     if (m_pressFolded)
         return;
     const QModelIndex index = indexAt(event->pos());
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (markingMode() && event->button() == Qt::LeftButton
+        && (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier)) {
+        if (m_lastMousePosition != QPoint(0, 0)) {
+            // The release that ends a marking drag leaves the marks as the drag set them.
+            m_firstAnchor = QPersistentModelIndex();
+            m_secondAnchor = QPersistentModelIndex();
+            m_dragSnapshot.clear();
+        } else if (modifiers == Qt::ControlModifier) {
+            m_listModel->toggleRowMark(index);
+        } else if (!m_firstAnchor.isValid()) {
+            m_firstAnchor = index;
+            m_listModel->setRowMarked(index, true);
+        } else if (index.isValid()) {
+            m_secondAnchor = index;
+            markBetweenAnchors(true);
+            m_firstAnchor = QPersistentModelIndex();
+            m_secondAnchor = QPersistentModelIndex();
+            m_dragSnapshot.clear();
+        }
+        m_lastMousePosition = QPoint(0, 0);
+        return;
+    }
+    if (markingMode())
+        sendQueuedMarks();
+    m_lastMousePosition = QPoint(0, 0);
     if (!index.isValid())
         return;
     QTreeView::setCurrentIndex(index);
-    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 0, event->modifiers());
+    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 0, modifiers);
+}
+
+void MultiColTreeView::mouseMoveEvent(QMouseEvent *event)
+{
+    TreeView::mouseMoveEvent(event);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (ignoresMouse() || !markingMode() || event->buttons() != Qt::LeftButton
+        || (modifiers != Qt::ShiftModifier && modifiers != Qt::ControlModifier))
+        return;
+    QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    index = index.sibling(index.row(), 0);
+    if (!m_firstAnchor.isValid()) {
+        m_firstAnchor = index;
+        m_dragMode = m_listModel->toggleRowMark(index);
+    } else if (index != m_secondAnchor) {
+        if (m_secondAnchor.isValid())
+            restoreOutsideRange();
+        m_secondAnchor = index;
+        markBetweenAnchors(m_dragMode);
+    }
+    m_lastMousePosition = event->pos();
+}
+
+void MultiColTreeView::restoreOutsideRange()
+{
+    const bool firstAbove = MultiColTreeModel::comesBefore(m_firstAnchor, m_secondAnchor);
+    const QModelIndex upper = firstAbove ? m_firstAnchor : m_secondAnchor;
+    const QModelIndex lower = firstAbove ? m_secondAnchor : m_firstAnchor;
+    QSet<QPersistentModelIndex> range;
+    for (QModelIndex row = upper; row.isValid(); row = m_listModel->nextInDisplayOrder(row)) {
+        range.insert(QPersistentModelIndex(row));
+        if (row == lower)
+            break;
+    }
+    markBetweenAnchors(!m_dragMode);
+    // The range is drawn again at once; rows it gives back take the marks they had at the press.
+    QSet<QPersistentModelIndex> restore;
+    for (const QPersistentModelIndex &row : qAsConst(range))
+        if (m_dragSnapshot.contains(row) == m_dragMode)
+            restore.insert(row);
+    m_listModel->setMarks(restore, m_dragMode);
+}
+
+QModelIndex MultiColTreeView::lastRowInDisplayOrder() const
+{
+    QModelIndex last;
+    for (QModelIndex parent; m_listModel->rowCount(parent) > 0;) {
+        last = m_listModel->index(m_listModel->rowCount(parent) - 1, 0, parent);
+        parent = last;
+    }
+    return last;
+}
+
+bool MultiColTreeView::markingMode() const
+{
+    return m_listRecord->value<quint8>(ListLayoutFlagsB) & MarkingMode;
+}
+
+void MultiColTreeView::markBetweenAnchors(bool value)
+{
+    if (!m_firstAnchor.isValid() || !m_secondAnchor.isValid())
+        return;
+    if (MultiColTreeModel::comesBefore(m_secondAnchor, m_firstAnchor))
+        m_listModel->markRange(m_secondAnchor, m_firstAnchor, value);
+    else
+        m_listModel->markRange(m_firstAnchor, m_secondAnchor, value);
+}
+
+void MultiColTreeView::collectMarkedRows()
+{
+    if (!m_listModel->hasMarkedRows() || !m_listModel->takeMarksChanged())
+        return;
+    const QList<int> inds = m_listModel->markedIndsInRowOrder();
+    for (int start = 0; start < inds.size(); start += MarksPerRecord) {
+        const int count = qMin(MarksPerRecord, inds.size() - start);
+        bcallTyp record;
+        std::memset(record.bytes, 0, MarkRecordSize);
+        record.setHeader(MarkRecordSize, 'e', 6);
+        put<quint32>(record, EventWindow, widgetId());
+        record.bytes[MarkFirst] = char(m_queuedMarks.isEmpty() ? 1 : 0);
+        put<qint32>(record, MarkCount, count);
+        for (int i = 0; i < count; ++i)
+            put<quint32>(record, MarkInds + 4 * i, quint32(inds.at(start + i)));
+        m_queuedMarks.append(record);
+    }
+}
+
+void MultiColTreeView::sendQueuedMarks()
+{
+    collectMarkedRows();
+    const QList<bcallTyp> queued = m_queuedMarks;
+    m_queuedMarks.clear();
+    for (const bcallTyp &record : queued)
+        emit sendEvent(record);
+}
+
+bool MultiColTreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QTreeView::header()->viewport()) {
+        // A drag on a section edge or a double click on it: the user resizes a column.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerHeld = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerHeld = false;
+        return TreeView::eventFilter(watched, event);
+    }
+    if (watched == this && event->type() == QEvent::KeyRelease) {
+        m_firstAnchor = QPersistentModelIndex();
+        m_secondAnchor = QPersistentModelIndex();
+        if (markingMode())
+            sendQueuedMarks();
+        m_dragSnapshot.clear();
+    }
+    return TreeView::eventFilter(watched, event);
+}
+
+void MultiColTreeView::sectionResized()
+{
+    // Only what the user does on the header is reported, not the widths the window sets itself.
+    if (m_headerHeld)
+        m_resizeTimer->start();
+}
+
+void MultiColTreeView::applyColumnWidths()
+{
+    GlobalContext *g = context();
+    if (!g)
+        return;
+    QHeaderView *header = QTreeView::header();
+    const bool blank = m_listRecord->value<quint8>(ListLayoutFlagsB) & BlankAfterColumns;
+    const int blankWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int columns = qMin(m_listModel->columnCount(), MaxListColumns);
+    for (int column = 0; column < columns; ++column) {
+        const double mm = m_listRecord->value<double>(ListColumnWidthsMm + 8 * column);
+        const int content = sizeHintForColumn(column);
+        int width = content + (blank ? blankWidth : 0);
+        // Whole millimetres; a width that is not a number or not positive leaves the content's.
+        if (mm > 0.0 && mm < 1.0e6)
+            width = column == 0 ? qMax(content, g->mmToPixelX(std::floor(mm))) : g->mmToPixelX(std::floor(mm));
+        if (width > 0)
+            header->resizeSection(column, width);
+    }
+}
+
+void MultiColTreeView::finishedResizeSections()
+{
+    bcallTyp record;
+    std::memset(record.bytes, 0, WidthRecordSize);
+    record.setHeader(WidthRecordSize, 'e', 7);
+    put<quint32>(record, EventWindow, widgetId());
+    const int columns = m_listModel->columnCount();
+    record.bytes[WidthCount] = char(quint8(qMin(columns, 255)));
+    QHeaderView *header = QTreeView::header();
+    for (int column = 0; column < qMin(columns, MaxReportedWidths); ++column) {
+        const double width = context() ? context()->pixelToMmX(header->sectionSize(column)) : 0.0;
+        put<double>(record, WidthValues + 8 * column, width);
+    }
+    emit sendEvent(record);
 }
 
 void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)

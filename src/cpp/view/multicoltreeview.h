@@ -4,15 +4,20 @@
 
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QPoint>
+#include <QSet>
 
 #include <memory>
 
 class MultiColTreeModel;
+class QTimer;
 class ZWQbcflist;
 
 /// The fold-out list: a list window (f/8 with layout flags B bit 2) whose rows nest by level
 /// and fold like a tree. Clicks send row events with the list's click column; a press in a
-/// row's branch area folds or unfolds it and tells the server.
+/// row's branch area folds or unfolds it and tells the server. With the marking mode of the list
+/// record, Shift, Ctrl and dragging mark several rows; the marks and the column widths the user
+/// set go to the server when the user has finished.
 class MultiColTreeView : public TreeView
 {
     Q_OBJECT
@@ -34,23 +39,52 @@ public:
     /// Chooses the current row as a left click does.
     void activateCurrent() override;
 
+    static constexpr int MarkRecordSize = 16020;
+    static constexpr int MarksPerRecord = 4000;
+    static constexpr int WidthRecordSize = 272;
+    static constexpr int MaxReportedWidths = 32;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    /// Sends the marks that changed since the last report, in records of at most 4,000 inds.
+    void sendQueuedMarks();
+
 public slots:
     void processSaveCollapseNode(const QModelIndex &index);
+    void sectionResized();
+    void finishedResizeSections();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void applyFolding();
     void collapseSavedNodes();
     void sendRowEvent(const QModelIndex &index, quint8 button, quint8 clickCode, Qt::KeyboardModifiers modifiers);
     void checkClickColumn();
+    bool markingMode() const;
+    QModelIndex lastRowInDisplayOrder() const;
+    // The widths the list record gives (whole millimetres), else the content's.
+    void applyColumnWidths();
+    // Marks the rows between the two anchors, the upper one first.
+    void markBetweenAnchors(bool value);
+    // Before a drag's range moves: the rows of the old range go back to their marks at the press.
+    void restoreOutsideRange();
+    void collectMarkedRows();
 
     std::unique_ptr<ZWQbcflist> m_listRecord;
     MultiColTreeModel *m_listModel = nullptr;
     QList<QPersistentModelIndex> m_toFold;
     bool m_applyFolding = true;
     bool m_pressFolded = false;
+    QList<bcallTyp> m_queuedMarks;
+    QPersistentModelIndex m_firstAnchor;
+    QPersistentModelIndex m_secondAnchor;
+    QPoint m_lastMousePosition;
+    QTimer *m_resizeTimer = nullptr;
+    bool m_dragMode = false;
+    bool m_headerHeld = false;
+    QSet<QPersistentModelIndex> m_dragSnapshot;
 };
