@@ -256,6 +256,7 @@ private slots:
     void rangeDeleteRemovesElements_data();
     void rangeDeleteRemovesElements();
     void cursorCommandsReachTheLayout();
+    void coupledLayoutsScrollTogether();
     void tabWalksThePagesInTheirOrder();
 
 private:
@@ -1438,6 +1439,65 @@ void TstFormDispatch::tabWalksThePagesInTheirOrder()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(410, 7), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, 30000);
+}
+
+void TstFormDispatch::coupledLayoutsScrollTogether()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    // Layouts 2 and 3 scroll vertically together; layout 4 names a partner the form lacks,
+    // layout 5 one in window 8.
+    const auto coupled = [](qint32 layevnr, qint32 partner, qint32 window) {
+        auto record = layout(layevnr, 1);
+        record->setValue<quint8>(13, 1);
+        record->setValue<quint8>(37, 0x08);
+        record->setValue<qint32>(40 + 8, partner);
+        record->setValue<qint32>(40 + 12, window);
+        return record;
+    };
+    QVERIFY(feed(form, {layout(1, 0).get(), coupled(2, 3, 7).get(), coupled(3, 2, 7).get(),
+                        coupled(4, 9, 7).get(), coupled(5, 2, 8).get()}));
+    for (const qint32 layevnr : {2, 3}) {
+        for (int i = 0; i < 10; ++i) {
+            auto rect = rectangle(10 * layevnr + i, layevnr);
+            rect->setValue<double>(40 + 40, 20.0);
+            rect->setValue<double>(40 + 48, 10.0);
+            QVERIFY(feed(form, {rect.get()}));
+        }
+    }
+    QList<QObject *> others;
+    form.repaintContent(&others);
+    QCOMPARE(others, QList<QObject *>{form.layoutElement(5)});
+    QStringList texts;
+    for (const QList<QVariant> &arguments : issues)
+        texts << arguments.at(0).value<InteractionModel>().getText();
+    QVERIFY(texts.contains(m_fixture->context()->trl(277)
+                           + QStringLiteral(" targetLayevnr  = 9, glayout.layevnr = 4, wwin.evnr = 7.")));
+
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (const qint32 layevnr : {2, 3})
+        form.layoutElement(layevnr)->reorderElements(QSize(200, 100), 0, false);
+    QScrollBar *first = form.layoutElement(2)->scrollArea()->verticalScrollBar();
+    QScrollBar *second = form.layoutElement(3)->scrollArea()->verticalScrollBar();
+    QVERIFY(first->maximum() > 60 && second->maximum() > 60);
+    first->setValue(60);
+    QCOMPARE(second->value(), 60);
+    second->setValue(20);
+    QCOMPARE(first->value(), 20);
+
+    // The other window hands its layout in; its partner here is layout 2.
+    FrameWidget partnerForm(8, 1, m_fixture->context(), 1);
+    auto foreign = coupled(6, 2, 7);
+    QVERIFY(feed(partnerForm, {foreign.get()}));
+    QSignalSpy foreignIssues(&form, &FrameWidget::showIssue);
+    form.connectScrollLayout(partnerForm.layoutElement(6));
+    QCOMPARE(foreignIssues.count(), 0);
+    auto lost = coupled(7, 9, 7);
+    QVERIFY(feed(partnerForm, {lost.get()}));
+    form.connectScrollLayout(partnerForm.layoutElement(7));
+    QCOMPARE(foreignIssues.count(), 1);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -50,6 +50,8 @@ constexpr int LayoutKind = 9;          // g/9
 constexpr quint8 TabPageKind = 11;
 constexpr quint8 TabEndKind = 12;
 constexpr int LayoutPosition = 40;     // g/9 position block
+constexpr int ScrollByte = 37;         // g/9
+constexpr quint8 ScrollCoupled = 0x0C; // horizontal or vertical scrolling coupled with a partner
 constexpr int GroxByte = 12;           // g/9 size modes
 constexpr int GroyByte = 13;
 constexpr quint8 SizeFitParent = 1;
@@ -675,6 +677,8 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     auto entry = m_layouts.insert(layevnr, layout);
     m_layoutOrder.append(layevnr);
     createLayoutElement(layevnr, entry.value());
+    if (entry->drawn && (entry->drawn->record().value<quint8>(ScrollByte) & ScrollCoupled))
+        m_scrollCoupled.append(QPointer<GLayout>(entry->drawn.get()));
     if (function & MainLayoutBit)
         m_mainLayout = layevnr;
     m_lastLayout = layevnr;
@@ -832,6 +836,7 @@ void FrameWidget::clearForm()
 {
     m_mainLayout = 0;
     m_tabPageAliases.clear();
+    m_scrollCoupled.clear();
     m_headerFocus->clear();
     m_elementFocus->clear();
     // Top-level layouts first: each takes its sub-layouts and elements along.
@@ -2015,14 +2020,57 @@ void FrameWidget::setVisible(bool visible)
     }
 }
 
+void FrameWidget::connectScrollLayouts(QList<QObject *> *others)
+{
+    const QList<QPointer<GLayout>> pending = m_scrollCoupled;
+    m_scrollCoupled.clear();
+    for (const QPointer<GLayout> &layout : pending) {
+        if (!layout)
+            continue;
+        const qint32 window = layout->partnerWindow();
+        if (window != 0 && quint32(window) != m_windowId) {
+            if (others)
+                others->append(layout.data());
+            continue;
+        }
+        const qint32 number = layout->partnerLayevnr();
+        GLayout *partner = layoutElement(number == 0 || number == m_mainLayout ? m_mainLayout : number);
+        if (partner) {
+            layout->coupleScrolling(partner);
+            continue;
+        }
+        warn(277, QStringLiteral(" targetLayevnr  = %1, glayout.layevnr = %2, wwin.evnr = %3.")
+                      .arg(number)
+                      .arg(layout->layevnr())
+                      .arg(m_windowId));
+    }
+}
+
+void FrameWidget::connectScrollLayout(GLayout *layout)
+{
+    if (!layout)
+        return;
+    qint32 number = layout->partnerLayevnr();
+    if (GLayout *partner = findLayout(&number) ? layoutElement(number) : nullptr) {
+        layout->coupleScrolling(partner);
+        return;
+    }
+    const bc_gpos *block = layout->gpos();
+    warn(277, QStringLiteral(" targetLayevnr  = %1, glayout.layevnr = %2, glayout.gpos.parevsub = %3, glayout.gpos.parevnr = %4.")
+                  .arg(layout->partnerLayevnr())
+                  .arg(layout->layevnr())
+                  .arg(block->parevsub)
+                  .arg(block->parevnr));
+}
+
 void FrameWidget::repaintContent(QList<QObject *> *objects)
 {
-    Q_UNUSED(objects)
     if (!updatesEnabled()) {
         m_reactiveRepaintTimer->stop();
         setUpdatesEnabled(true);
     }
     applyPendingFontReductions();
+    connectScrollLayouts(objects);
     if (!wasShownOnce())
         return;
     setNeedsRepaint(false);

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QScrollArea>
 #include <QString>
@@ -157,6 +158,8 @@ public:
     /// without a context.
     GLayout *layoutElement(qint32 layevnr) const;
     FeldManager *feldManager() const { return m_feldManager; }
+    /// Couples the scrolling of a layout of another window with its partner in this form.
+    void connectScrollLayout(GLayout *layout);
     /// Fits the root layout into the available size; true when the root layout's size changed.
     bool checkContentFits(QSize available, bool force);
     /// Paged output renders the form itself: the repaint and reorder timers would only redo it.
@@ -313,6 +316,9 @@ private:
     void resizeWhenDialog();
     void refreshAfterChange();
     void applyPendingFontReductions();
+    // Layouts whose scrolling follows a partner get it once the form is complete; those whose
+    // partner is in another window go to the caller's list.
+    void connectScrollLayouts(QList<QObject *> *others);
     void processPictureRequest(qint32 layevnr, qint32 evsub);
     void logEvent(const char *record, bool logText, const QString &id) const;
     void warn(int number, const QString &text);
@@ -372,4 +378,5 @@ private:
     bool m_cursorUnset = false;
     int m_scrollBarState = 0;
     int m_layoutRuns = 0;
+    QList<QPointer<GLayout>> m_scrollCoupled;
 };
