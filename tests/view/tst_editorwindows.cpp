@@ -135,6 +135,8 @@ private slots:
     void refusals_data();
     void refusals();
     void malformedRecordsAreTakenSafely();
+    void serverDataOfTheEditors_data();
+    void serverDataOfTheEditors();
 
 private:
     NetworkAppViewDefault *view() const
@@ -436,10 +438,11 @@ void TstEditorWindows::malformedRecordsAreTakenSafely()
     setField<quint32>(overlong, 8, 99);
     overlong[18] = 1;
     overlong[19] = 5;
+    overlong.replace(20, 16364, QByteArray(16364, 'w'));
     overlong.replace(20, 6, "wieder");
     setField<quint32>(overlong, 0, 70000);
     QVERIFY(render(overlong));
-    QVERIFY(text->toPlainText().startsWith(QStringLiteral("wieder")));
+    QCOMPARE(text->toPlainText(), QStringLiteral("wieder") + QString(16364 - 6, QLatin1Char('w')));
 
     QVERIFY(render(editList(99, 1, {3, 3, 5}, 1000000)));
     QCOMPARE(text->lineMarkMap().values(3).size(), 1);
@@ -450,6 +453,54 @@ void TstEditorWindows::malformedRecordsAreTakenSafely()
 
     QVERIFY(render(editList(99, 10, {})));
     QTRY_VERIFY_WITH_TIMEOUT(!editor(99), 30000);
+}
+
+void TstEditorWindows::serverDataOfTheEditors_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("marker");
+
+    QTest::newRow("function list") << chunk(102, 5, "fkt", 6) << true << QString();
+    QTest::newRow("record designators") << chunk(102, 5, "sbz", 7) << true << QString();
+    QTest::newRow("called functions") << chunk(102, 5, "auf", 9) << true << QString();
+    const auto answer = [](quint32 number, qint32 code, const QByteArray &localPath) {
+        QByteArray record = TestRecords::record('s', 10, 848);
+        setField<qint32>(record, 8, code);
+        setField<quint32>(record, 20, number);
+        setTextField(record, 336, 256, localPath);
+        return record;
+    };
+    const QByteArray files = QFile::encodeName(m_base.path()) + "/cache/files/";
+    QTest::newRow("failed request marks its include") << answer(102, 1, files + "inc~a.v") << true
+                                                     << QStringLiteral("inc~a.v.status");
+    QTest::newRow("other answers mark nothing") << answer(102, 4, files + "inc~b.v") << true << QString();
+    QTest::newRow("marker outside the file folder")
+        << answer(102, 3, QFile::encodeName(m_base.path()) + "/anderswo/files/x") << true << QString();
+    QTest::newRow("answer for no editor") << answer(77, 1, files + "inc~c.v") << false << QString();
+}
+
+// Symbol lists are taken by the editor manager and never become the text; a failed file
+// request of an editor leaves its marker in the file folder, and only there.
+void TstEditorWindows::serverDataOfTheEditors()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, taken);
+    QFETCH(QString, marker);
+    if (!editor(102)) {
+        QVERIFY(render(edit(102, 1, "s.txt", "s.txt", "s.txt")));
+        QVERIFY(render(chunk(102, 5, "Quelle")));
+    }
+    QString message;
+    QCOMPARE(render(record, &message), taken);
+    QCOMPARE(editor(102)->textEditor()->toPlainText(), QStringLiteral("Quelle"));
+    const QDir status(fileFolder() + QStringLiteral(".statushelp"));
+    QCOMPARE(status.entryList(QDir::Files), marker.isEmpty() ? QStringList() : QStringList(marker));
+    if (!marker.isEmpty()) {
+        QCOMPARE(contents(status.filePath(marker)), QByteArray(" Fehler beim anfragen"));
+        QFile::remove(status.filePath(marker));
+    }
+    QVERIFY(!QFile::exists(m_base.path() + QStringLiteral("/anderswo/files/.statushelp/x.status")));
 }
 
 KRS_TEST_MAIN(TstEditorWindows)

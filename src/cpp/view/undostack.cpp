@@ -5,6 +5,12 @@ UndoStack::UndoStack()
     connect(this, &QUndoStack::canUndoChanged, this, &UndoStack::processCanUndoChanged);
 }
 
+UndoStack::~UndoStack()
+{
+    // The base class empties the stack as it goes and would report to this part, already gone.
+    blockSignals(true);
+}
+
 int UndoStack::markSaveIndex()
 {
     m_saveMark = index();

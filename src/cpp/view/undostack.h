@@ -11,6 +11,7 @@ class UndoStack : public QUndoStack
 
 public:
     UndoStack();
+    ~UndoStack() override;
 
     /// Remembers the current index as the one being saved and returns it.
     int markSaveIndex();
