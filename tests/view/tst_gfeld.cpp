@@ -9,6 +9,7 @@
 #include "view/feldmanager.h"
 #include "view/gfeld.h"
 #include "view/lineedit.h"
+#include "view/radiobutton.h"
 #include "view/textarea.h"
 #include "view/zwvalidator.h"
 
@@ -136,6 +137,7 @@ private slots:
     void fullFieldMovesOn();
     void multiLineTextStaysPlain();
     void checkBoxSendsYesNo();
+    void serverSetsTheRadioButtonsOfAGroup();
     void serverChangeAndServerErrorFromFieldText();
     void captionColumnFromTheLayout_data();
     void captionColumnFromTheLayout();
@@ -526,6 +528,53 @@ void TstGFeld::checkBoxSendsYesNo()
     const bcallTyp before = recordOf(events, 0);
     QCOMPARE(QByteArray(before.bytes, int(before.lenc())), expectedValueEvent(shape.evsub, "j"));
     QCOMPARE(field->inputText(), QStringLiteral("n"));
+}
+
+// The radio buttons of one layout form a group: the server's choice of one clears the other, and
+// the server may also leave the group without a choice, which no click can.
+void TstGFeld::serverSetsTheRadioButtonsOfAGroup()
+{
+    FieldShape shape;
+    shape.kind = GFeld::RadioKind;
+    shape.value = "W1";
+    shape.display = "W1";
+    shape.evsub = 1;
+    GFeld *cash = addField(shape);
+    shape.evsub = 2;
+    GFeld *invoice = addField(shape);
+    QVERIFY(cash->radioButton() && invoice->radioButton());
+    bool focusIt = false;
+    ZWQbcgfeldtx yes;
+    yes.setText(1, 0, QStringLiteral("j"));
+    cash->applyFeldtx(yes, &focusIt);
+    QCOMPARE(cash->inputText(), QStringLiteral("j"));
+    invoice->applyFeldtx(yes, &focusIt);
+    QCOMPARE(invoice->inputText(), QStringLiteral("j"));
+    QCOMPARE(cash->inputText(), QStringLiteral("n"));
+
+    ZWQbcgfeldtx no;
+    no.setText(1, 0, QStringLiteral("n"));
+    invoice->applyFeldtx(no, &focusIt);
+    QCOMPARE(invoice->inputText(), QStringLiteral("n"));
+    QCOMPARE(cash->inputText(), QStringLiteral("n"));
+
+    // A text that is neither value reports the button as it stood and then clears it.
+    invoice->applyFeldtx(yes, &focusIt);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    ZWQbcgfeldtx neither;
+    neither.setText(1, 0, QStringLiteral("1"));
+    invoice->applyFeldtx(neither, &focusIt);
+    QCOMPARE(events.size(), 1);
+    const bcallTyp before = recordOf(events, 0);
+    QCOMPARE(QByteArray(before.bytes, int(before.lenc())), expectedValueEvent(2, "j"));
+    QCOMPARE(invoice->inputText(), QStringLiteral("n"));
+    QVERIFY(invoice->radioButton()->autoExclusive());
+
+    // Once the server chose again, a click is the person's choice within the group.
+    invoice->applyFeldtx(yes, &focusIt);
+    QTest::mouseClick(cash->radioButton(), Qt::LeftButton, Qt::NoModifier, cash->radioButton()->rect().center());
+    QCOMPARE(cash->inputText(), QStringLiteral("j"));
+    QCOMPARE(invoice->inputText(), QStringLiteral("n"));
 }
 
 void TstGFeld::serverChangeAndServerErrorFromFieldText()

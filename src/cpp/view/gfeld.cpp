@@ -402,8 +402,6 @@ void GFeld::createWidgets()
         m_radioButton = new RadioButton; // as above
         m_radioButton->setEvsub(evsub);
         m_radioButton->setFocusPolicy(Qt::ClickFocus);
-        // Each field is its own radio button; the server decides which are on.
-        m_radioButton->setAutoExclusive(false);
     } else if (value<quint8>(LinesByte) < 2) {
         m_lineEdit = new LineEdit; // as above
         m_lineEdit->setFrame(false);

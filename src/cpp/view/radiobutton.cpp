@@ -18,8 +18,15 @@ void RadioButton::setValueText(const QString &text)
 
 void RadioButton::setCheckedState(bool checked)
 {
-    if (isChecked() != checked)
-        setChecked(checked);
+    if (isChecked() == checked)
+        return;
+    // The buttons of a layout form one group, whose checked button a click cannot clear; the
+    // value the server sets must still hold, also when it leaves the group without a choice.
+    const bool exclusive = autoExclusive();
+    if (!checked)
+        setAutoExclusive(false);
+    setChecked(checked);
+    setAutoExclusive(exclusive);
 }
 
 void RadioButton::focusElement(Qt::FocusReason reason)
