@@ -14,6 +14,7 @@
 #include "view/gfeld.h"
 #include "view/lineedit.h"
 #include "view/mainelementinterface.h"
+#include "view/regler.h"
 #include "view/textarea.h"
 #include "model/keymodel.h"
 #include "view/glayout.h"
@@ -1276,6 +1277,20 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
         // that owns the field, not the field's own input widget.
         if (focus && input && focus->eventFilter(this, event))
             return true;
+    } else if (event->type() == QEvent::MouseButtonPress
+               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+               && qobject_cast<QSlider *>(watched)) {
+        // The slider hands the keyboard to its field's line edit: the field becomes current
+        // before the slider moves, so that a value typed there is sent when the field is left.
+        for (GElement *element : qAsConst(m_elements)) {
+            auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+            if (!field || field->slider() != watched)
+                continue;
+            setCurrentElement(field);
+            if (FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr)
+                focus->setCurrentElement(field, 0, true);
+            break;
+        }
     } else if (event->type() == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         for (QObject *object = watched; object && object != this; object = object->parent()) {
