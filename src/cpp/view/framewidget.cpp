@@ -57,6 +57,7 @@ constexpr int GroyByte = 13;
 constexpr quint8 SizeFitParent = 1;
 constexpr quint8 SizeWrapContent = 2;
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
+constexpr int FieldKind = 9;           // g/11
 constexpr int FieldHidden = 23;        // g/11
 constexpr int FieldPosition = 208;     // g/11 position block
 constexpr int TextLayout = 16;         // g/12
@@ -1217,11 +1218,45 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         field->toolTip = element->toolTip();
     }
     drawElement(layevnr, field->drawn, drawnCopy(record));
+    if (record.value<quint8>(FieldKind) == GFeld::BlueKind)
+        joinColourGroup(layevnr, evsub);
     const bool hidden = record.value<quint8>(FieldHidden) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
         layOutAgain();
     m_lastLayout = layevnr;
     return true;
+}
+
+void FrameWidget::joinColourGroup(qint32 layevnr, qint32 evsub)
+{
+    Element *blueElement = findElement(layevnr, FieldElement, evsub);
+    auto *blue = blueElement ? dynamic_cast<GFeld *>(blueElement->drawn.get()) : nullptr;
+    if (!blue || !blue->colorGroup())
+        return;
+    const struct
+    {
+        qint32 evsub;
+        quint8 kind;
+        const char *name;
+    } parts[] = {{evsub - 2, GFeld::RedKind, "FA1"}, {evsub - 1, GFeld::GreenKind, "FA2"}};
+    for (const auto &part : parts) {
+        Element *element = findElement(layevnr, FieldElement, part.evsub);
+        auto *member = element ? dynamic_cast<GFeld *>(element->drawn.get()) : nullptr;
+        if (!member) {
+            warn(281, QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub (%2) = %3")
+                          .arg(evsub)
+                          .arg(QLatin1String(part.name))
+                          .arg(part.evsub));
+        } else if (member->kind() != part.kind) {
+            warn(280, QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub = %2 typ %3 erwartet, %4 erhalten.")
+                          .arg(evsub)
+                          .arg(part.evsub)
+                          .arg(part.kind)
+                          .arg(member->kind()));
+        } else if (member->colorGroup() != blue->colorGroup()) {
+            member->setColorGroup(blue->colorGroup());
+        }
+    }
 }
 
 bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)

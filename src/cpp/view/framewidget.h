@@ -259,6 +259,8 @@ private:
     bool processLayout(const ZWQobject &record, QString &errMessage);
     bool processTabPage(const ZWQobject &record, qint32 host, QString &errMessage);
     bool processField(const ZWQobject &record, QString &errMessage);
+    // The red and green fields before a blue one join its colour group.
+    void joinColourGroup(qint32 layevnr, qint32 evsub);
     bool processFieldText(const ZWQobject &record, QString &errMessage);
     bool processButton(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);
