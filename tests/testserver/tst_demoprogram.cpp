@@ -273,7 +273,7 @@ void TstDemoProgram::shippedScriptIsConsistent()
             }
         }
     }
-    QCOMPARE(windows, (QSet<qint32>{1, 100, 200}));
+    QCOMPARE(windows, (QSet<qint32>{0, 100, 200}));
 }
 
 void TstDemoProgram::clientMakesItsObjectsOfEveryScriptedRecord()
@@ -328,7 +328,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
     QCOMPARE(types.count("g/2"), 3);
     QVERIFY(types.count("g/11") >= 5);
-    QCOMPARE(field<qint32>(sent.at(0), 48), 1);
+    QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
     // All of it in one group, as the client reads it.
     QCOMPARE(rig.readRecords(sent.size()), sent);

@@ -1,6 +1,7 @@
 // A person's first run: the real client on its own X server against the test server playing
-// the demonstration, driven by real key events. The records exchanged are compared with what
-// the script says; screenshots of each step are kept beside the test program.
+// the demonstration, driven by real key and pointer events from login to the program's end. The
+// records exchanged are compared with what the script says; screenshots of each step are kept
+// beside the test program.
 #include "demoscript.h"
 #include "krstest.h"
 #include "testrecords.h"
@@ -8,6 +9,7 @@
 #include "testserverdemo.h"
 #include "testserversession.h"
 #include "xtestkeyboard.h"
+#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 using namespace TestRecords;
 
@@ -64,6 +67,103 @@ bool screenShowsAWindow()
     return false;
 }
 
+// Whether the client's log says the focus went to the element last of all ("gfeld(evsub =10, ...").
+bool focusedIn(const QString &home, const QByteArray &element)
+{
+    const QByteArray log = logContent(home);
+    const int last = log.lastIndexOf("gelement set focus: ");
+    return last >= 0 && log.indexOf(element, last) == last + int(qstrlen("gelement set focus: "));
+}
+
+QImage screenImage()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Whether a rule of the script answered a record of that type.
+bool playedOn(const TestServerDemo &demo, char group, quint8 number)
+{
+    const QList<TestServerDemo::Played> journal = demo.journal();
+    return std::any_of(journal.cbegin(), journal.cend(), [group, number](const TestServerDemo::Played &entry) {
+        return groupOf(entry.received) == group && numberOf(entry.received) == number;
+    });
+}
+
+void click(XTestPointer &pointer, const QPoint &at)
+{
+    pointer.moveTo(at);
+    pointer.press();
+    pointer.release();
+}
+
+// The rows where two pictures of the screen first differ, and the columns that differ there:
+// the topmost part of the window that changed.
+QRect firstChangedBand(const QImage &before, const QImage &after)
+{
+    QRect band;
+    const int height = qMin(before.height(), after.height());
+    const int width = qMin(before.width(), after.width());
+    for (int y = 0; y < height; ++y) {
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < width; ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        }
+        if (left < 0) {
+            if (!band.isNull())
+                break;
+            continue;
+        }
+        band |= QRect(left, y, right - left + 1, 1);
+    }
+    return band;
+}
+
+// The close button at the right end of the topmost window's header: the dark strokes of its
+// cross in the header's last few dozen pixels.
+QPoint closeButtonOf(const QImage &screen)
+{
+    int top = -1;
+    int right = -1;
+    for (int y = 0; y < screen.height() && top < 0; ++y) {
+        for (int x = screen.width() - 1; x >= 0; --x) {
+            if (qGray(screen.pixel(x, y)) > 16) {
+                top = y;
+                break;
+            }
+        }
+    }
+    if (top < 0)
+        return QPoint();
+    const int row = top + 12;
+    for (int x = screen.width() - 1; x >= 0 && right < 0; --x) {
+        if (qGray(screen.pixel(x, row)) > 16)
+            right = x;
+    }
+    QPoint sum;
+    int count = 0;
+    for (int y = top + 2; y < top + 40 && y < screen.height(); ++y) {
+        QPoint rowSum;
+        int inRow = 0;
+        for (int x = qMax(0, right - 48); x < right - 4; ++x) {
+            if (qGray(screen.pixel(x, y)) < 96) {
+                rowSum += QPoint(x, y);
+                ++inRow;
+            }
+        }
+        // A row dark all across is the header's edge, not the cross.
+        if (inRow < 24) {
+            sum += rowSum;
+            count += inRow;
+        }
+    }
+    return count > 0 ? sum / count : QPoint();
+}
+
 QList<QByteArray> receivedOf(const TestServer &server, char group, quint8 number)
 {
     TestServerSession *session = server.lastSession();
@@ -78,7 +178,7 @@ class TstDemoRun : public QObject
 
 private slots:
     void keyboardReachesTheFocusedWindow();
-    void aPersonLogsInAndStartsTheDemonstration();
+    void aPersonRunsTheDemonstration();
 };
 
 void TstDemoRun::keyboardReachesTheFocusedWindow()
@@ -102,7 +202,7 @@ void TstDemoRun::keyboardReachesTheFocusedWindow()
     QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("Anna B. <x@y"), 30000);
 }
 
-void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
+void TstDemoRun::aPersonRunsTheDemonstration()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs Xvfb: the client runs as a process of its own on a real X server");
@@ -179,17 +279,6 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
     keepScreenshot(QStringLiteral("3_demonstration"));
     QCOMPARE(krs.state(), QProcess::Running);
 
-    // The form's first field has the keyboard. A name is typed; the first button's shortcut takes
-    // the keyboard from the field, which hands in its value: the server echoes the name and
-    // answers the button with a new greeting.
-    QVERIFY(keyboard.type(QStringLiteral("Anna")));
-    QVERIFY(keyboard.tapWithControl("d"));
-    const auto echoed = [&demo] {
-        const QList<TestServerDemo::Played> journal = demo.journal();
-        return std::any_of(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &entry) {
-            return field<qint32>(entry.received, 12) == 10 && entry.received.at(18) == 2;
-        });
-    };
     const auto answeredFor = [&demo](qint32 evsub) {
         const QList<TestServerDemo::Played> played = demo.journal();
         return std::count_if(played.cbegin(), played.cend(), [evsub](const TestServerDemo::Played &entry) {
@@ -197,34 +286,158 @@ void TstDemoRun::aPersonLogsInAndStartsTheDemonstration()
                 && entry.received.at(18) == 11;
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(echoed(), 30000);
+    // The script's answer to a field's value handed in (kind 2), once it has come.
+    const auto answerToValue = [&demo](qint32 evsub) -> std::optional<TestServerDemo::Played> {
+        const QList<TestServerDemo::Played> journal = demo.journal();
+        for (const TestServerDemo::Played &entry : journal) {
+            if (groupOf(entry.received) == 'e' && field<qint32>(entry.received, 12) == evsub
+                && entry.received.at(18) == 2)
+                return entry;
+        }
+        return std::nullopt;
+    };
+    const auto focusedOn = [&home](const char *element) { return focusedIn(home.path(), element); };
+
+    // The form's first field has the keyboard. A name is typed and Tab leaves the field, which
+    // hands in its value: the server echoes the name. Tab walks on through the fields in the
+    // form's order to the check box, which the space bar ticks.
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =10,"), 30000);
+    QVERIFY(keyboard.type(QStringLiteral("Anna")));
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(answerToValue(10).has_value(), 30000);
+    const TestServerDemo::Played echo = *answerToValue(10);
+    QCOMPARE(textField(echo.received, 112, 256), QByteArray("Anna"));
+    QCOMPARE(groupOf(echo.sent.first()), 'g');
+    QCOMPARE(numberOf(echo.sent.first()), quint8(12));
+    QCOMPARE(textField(echo.sent.first(), 280, 2048), QByteArray("Anna"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =11,"), 30000);
+    keepScreenshot(QStringLiteral("4_name_echoed"));
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =12,"), 30000);
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =13,"), 30000);
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =14,"), 30000);
+    QVERIFY(keyboard.tap("space"));
+
+    // The first button's shortcut takes the keyboard from the check box, which hands in its
+    // value (the server echoes it too), and the button's answer is a new greeting.
+    QVERIFY(keyboard.tapWithControl("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(answerToValue(14).has_value(), 30000);
+    const TestServerDemo::Played ticked = *answerToValue(14);
+    QCOMPARE(textField(ticked.received, 112, 256), QByteArray("j"));
+    QCOMPARE(textField(ticked.sent.first(), 280, 2048), QByteArray("j"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(20), 1, 30000);
     const QList<TestServerDemo::Played> journal = demo.journal();
-    const auto entry = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
-        return field<qint32>(played.received, 12) == 10 && played.received.at(18) == 2;
-    });
-    QCOMPARE(textField(entry->received, 112, 256), QByteArray("Anna"));
-    QCOMPARE(groupOf(entry->sent.first()), 'g');
-    QCOMPARE(numberOf(entry->sent.first()), quint8(12));
-    QCOMPARE(textField(entry->sent.first(), 280, 2048), QByteArray("Anna"));
     const auto counted = std::find_if(journal.cbegin(), journal.cend(), [](const TestServerDemo::Played &played) {
         return field<qint32>(played.received, 12) == 20 && played.received.at(18) == 11;
     });
     QCOMPARE(groupOf(counted->sent.first()), 'g');
     QCOMPARE(numberOf(counted->sent.first()), quint8(10));
-    keepScreenshot(QStringLiteral("4_name_echoed"));
     keepScreenshot(QStringLiteral("5_button_pressed"));
 
     // The dialog by its shortcut; its Ok has the keyboard, Return answers and the server closes it.
     QVERIFY(keyboard.tapWithControl("k"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(21), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =30, parevnr = 200)"), 30000);
     QCOMPARE(krs.state(), QProcess::Running);
-    QTest::qWait(500); // a person looks at the dialog before answering it
     keepScreenshot(QStringLiteral("6_dialog"));
     QVERIFY(keyboard.tap("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(answeredFor(30), 1, 30000);
     QCOMPARE(krs.state(), QProcess::Running);
     keepScreenshot(QStringLiteral("7_dialog_answered"));
+
+    // Tab goes on from the dialog's button to the message button, whose message the person
+    // answers with Ok: the answer goes back and the server changes the greeting.
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =22, parevnr = 100)"), 30000);
+    const QImage beforeMessage = screenImage();
+    QVERIFY(keyboard.tap("space"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(22), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("zeige fmelde:"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(screenImage() != beforeMessage, 30000);
+    keepScreenshot(QStringLiteral("8_message"));
+    // The form shows the server's changes once their burst has ended.
+    const auto repaintsOfTheForm = [&home] { return logContent(home.path()).count("PaintEvents ENABLE!"); };
+    const int repaints = repaintsOfTheForm();
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(receivedOf(server, 'r', 4).size(), 1, 30000);
+    QCOMPARE(receivedOf(server, 'r', 4).first().at(9), char(1));
+    QTRY_VERIFY_WITH_TIMEOUT(playedOn(demo, 'r', 4), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(repaintsOfTheForm() > repaints, 30000);
+    keepScreenshot(QStringLiteral("9_message_answered"));
+
+    // On into the current tab page's note and from there to the date on the other page, which
+    // comes to the front: the client tells the server which page is shown.
+    const auto pageShown = [&server](qint32 page) {
+        const QList<QByteArray> events = receivedOf(server, 'e', 2);
+        return std::count_if(events.cbegin(), events.cend(), [page](const QByteArray &event) {
+            return field<qint32>(event, 12) == page && event.at(16) == 13 && event.at(18) == 8;
+        });
+    };
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =15,"), 30000);
+    QVERIFY(keyboard.type(QStringLiteral("Kaffee")));
+    const QImage notesPage = screenImage();
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =16,"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageShown(42), 1, 30000);
+    QVERIFY(keyboard.type(QStringLiteral("24.12.2026")));
+    QTRY_VERIFY_WITH_TIMEOUT(screenImage() != notesPage, 30000);
+    keepScreenshot(QStringLiteral("10_date_page"));
+
+    // The tabs are where the two pages' pictures first differ. A click on the first brings its
+    // page back, and the date, left behind, is handed in; a click on the second shows the date
+    // page again with the server's answer beside the date.
+    const QRect tabs = firstChangedBand(notesPage, screenImage());
+    QVERIFY2(tabs.width() > 20, "the tab bar did not change with the page");
+    XTestPointer pointer;
+    QVERIFY2(pointer.open(&reason), qPrintable(reason));
+    // The tab bar's own picture changes with the current tab.
+    const auto tabBarChangedFrom = [&tabs](const QImage &before) {
+        return screenImage().copy(tabs) != before.copy(tabs);
+    };
+    QImage beforeClick = screenImage();
+    click(pointer, QPoint(tabs.left() + tabs.width() / 4, tabs.center().y()));
+    QTRY_COMPARE_WITH_TIMEOUT(pageShown(41), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
+    keepScreenshot(QStringLiteral("11_notes_clicked"));
+    QTRY_VERIFY_WITH_TIMEOUT(answerToValue(16).has_value(), 30000);
+    const TestServerDemo::Played dated = *answerToValue(16);
+    QCOMPARE(textField(dated.received, 112, 256), QByteArray("24.12.2026"));
+    QCOMPARE(groupOf(dated.sent.first()), 'g');
+    QCOMPARE(numberOf(dated.sent.first()), quint8(10));
+    QCOMPARE(textField(dated.sent.first(), 344, 2048), QByteArray("24.12.2026"));
+    beforeClick = screenImage();
+    click(pointer, QPoint(tabs.right() - tabs.width() / 4, tabs.center().y()));
+    QTRY_COMPARE_WITH_TIMEOUT(pageShown(42), 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
+    keepScreenshot(QStringLiteral("12_date_clicked"));
+    QCOMPARE(pageShown(41), 1);
+    QCOMPARE(krs.state(), QProcess::Running);
+
+    // The view's close button: the client ends the program, the server answers with the
+    // program's end, and the client, started for this one program, ends with it.
+    const QPoint close = closeButtonOf(screenImage());
+    QVERIFY2(!close.isNull(), "no close button in the view's header");
+    click(pointer, close);
+    const auto ended = [&demo]() -> std::optional<TestServerDemo::Played> {
+        const QList<TestServerDemo::Played> journal = demo.journal();
+        for (const TestServerDemo::Played &entry : journal) {
+            if (!entry.sent.isEmpty() && groupOf(entry.sent.first()) == 'b' && numberOf(entry.sent.first()) == 3)
+                return entry;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended().has_value(), 30000);
+    const TestServerDemo::Played end = *ended();
+    QCOMPARE(groupOf(end.received), 'e');
+    QCOMPARE(end.received.at(16), char(0));
+    QCOMPARE(end.received.at(18), char(3));
+    QTRY_COMPARE_WITH_TIMEOUT(krs.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(krs.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(krs.exitCode(), 0);
+    keepScreenshot(QStringLiteral("13_program_ended"));
 }
 
 int main(int argc, char *argv[])
