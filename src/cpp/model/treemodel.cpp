@@ -5,7 +5,11 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardItem>
+#include <QStorageInfo>
 
 #include <cstring>
 #include <vector>
@@ -35,6 +39,18 @@ constexpr int NodeTime = 314;
 constexpr int NodePermissions = 304;
 constexpr int NodeSize = 331;
 constexpr quint8 SendLocalListing = 0x10;
+constexpr int NodeRecordSize = 816;
+constexpr int NodeText = 48;
+constexpr int NodeTextWidth = 256;
+constexpr int NodeIcon = 16;
+constexpr int NodeIconWidth = 32;
+constexpr int NodeExtra = 304;
+constexpr int NodeExtraWidth = 512;
+constexpr int NodeDirectory = 15;
+constexpr quint8 ListedDirectory = 0x04;
+constexpr quint8 LeafNode = 0x01;
+constexpr quint8 ClosingRecord = 0x02;
+constexpr quint8 LocalFileTree = 0x08;
 // bcctree (c/4)
 constexpr int RequestWindow = 8;
 constexpr int RequestText = 12;
@@ -46,6 +62,34 @@ QString fieldText(const QByteArray &record, int offset, int width)
     if (record.size() < offset + width)
         return QString();
     return krsGlobals::readTextField(record.constData() + offset, width).trimmed();
+}
+
+// The entries of a local directory as the listings take them: hidden ones included, symbolic
+// links and the entries "." and ".." left out, in name order ignoring case.
+QFileInfoList localEntries(const QString &path)
+{
+    return QDir(path).entryInfoList(QDir::AllEntries | QDir::Drives | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                    QDir::Name | QDir::IgnoreCase);
+}
+
+bool networkFileSystem(const QString &path)
+{
+    const QByteArray type = QStorageInfo(path).fileSystemType();
+    return type.contains("autofs") || type.contains("nfs") || type.contains("cifs") || type.contains("smb");
+}
+
+QString permissionsText(const QFileInfo &info)
+{
+    const QFile::Permissions p = info.permissions();
+    QString text;
+    const QFile::Permission bits[] = {QFile::ReadOwner, QFile::WriteOwner, QFile::ExeOwner,
+                                      QFile::ReadGroup, QFile::WriteGroup, QFile::ExeGroup,
+                                      QFile::ReadOther, QFile::WriteOther, QFile::ExeOther};
+    const char letters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        text += (p & bits[i]) ? QLatin1Char(letters[i]) : QLatin1Char('-');
+    return text + QLatin1Char(' ');
 }
 
 } // namespace
@@ -88,7 +132,13 @@ bool TreeModel::processIncomingData(ZWQobject *package, QString &error)
         return applyTreeRecord(*package, error);
     if (package->cmgr() != 's' || package->cmd() != 7)
         return false;
-    const QByteArray record(package->getPackage(), package->recordSize());
+    QByteArray record(package->getPackage(), package->recordSize());
+    record.resize(NodeRecordSize);
+    return processNode(record, error);
+}
+
+bool TreeModel::processNode(const QByteArray &record, QString &error)
+{
     const quint8 flags = quint8(record.at(NodeFlags));
     if (flags & TreeModelItemProxy::ClearTree) {
         cleanUp();
@@ -101,10 +151,8 @@ bool TreeModel::processIncomingData(ZWQobject *package, QString &error)
         return true;
     }
     if (flags & SendLocalListing) {
-        // Listing the client's own files for the server belongs to local file trees only.
-        error = QStringLiteral("Tree (evnr = ") + QString::number(m_windowId)
-                + QStringLiteral("): lokale Dateiliste wird nicht unterstützt");
-        return false;
+        sendLocalListing(fieldText(record, NodeText, NodeTextWidth), true);
+        return true;
     }
     QString reason;
     if (!addNode(record, reason)) {
@@ -146,6 +194,9 @@ bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
                                : QStringLiteral("bcftree.tren = 0"));
             return false;
         }
+        m_localTree = quint8(m_treeRecord.at(TreeFlags)) & LocalFileTree;
+        if (m_localTree)
+            setupLocalTree(selected);
         return true;
     }
     case 5: {
@@ -312,6 +363,9 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
         }
         if (!node->isLeaf() && node->rowCount() == 0) {
             requestData(node->textField());
+            // A local listing runs at once and may have followed the path to its end already.
+            if (m_localTree && m_pathFollowed)
+                return;
             stopped = true;
             break;
         }
@@ -342,7 +396,7 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
         }
     }
     m_current = node;
-    if (expand && !node->isLeaf())
+    if (expand && !node->isLeaf() && (!m_localTree || node->rowCount() > 0))
         emit expandNode(node->index());
     emit setActualIndex(node->index());
     if (m_pathFollowed)
@@ -351,6 +405,10 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
 
 void TreeModel::requestData(const QByteArray &textField)
 {
+    if (m_localTree) {
+        requestLocalData(krsGlobals::readTextField(textField.constData(), textField.size()).trimmed());
+        return;
+    }
     log(QStringLiteral("TreeModel::requestData (") + QString::number(m_windowId) + QStringLiteral("): ")
         + krsGlobals::fromServerBytes(textField.constData(), textField.size()));
     bcallTyp request;
@@ -412,4 +470,155 @@ void TreeModel::cleanUp()
     m_pathFollowed = false;
     m_current = nullptr;
     m_highestLevel = 0;
+}
+
+// ---- local file tree ---------------------------------------------------------------------------
+
+void TreeModel::setPathList(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    m_pathList = parts;
+    if (parts.isEmpty())
+        m_pathList = QStringList{QStringLiteral("/")};
+    else if (!parts.first().contains(QLatin1Char(':')))
+        m_pathList.prepend(QStringLiteral("/"));
+    else
+        m_pathList[0] += QLatin1Char('/');
+}
+
+bool TreeModel::hasTopLevelKey(const QString &key) const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const TreeModelItemProxy *top = node(index(row, 0));
+        if (top && top->key() == key)
+            return true;
+    }
+    return false;
+}
+
+void TreeModel::setupLocalTree(const QString &path)
+{
+    cleanUp();
+    m_pathFollowed = false;
+    setPathList(path);
+    // The bare root stands for every drive of the computer; a path below it is listed level by
+    // level on the way down.
+    if (m_pathList == QStringList{QStringLiteral("/")}) {
+        for (const QFileInfo &drive : QDir::drives())
+            requestLocalData(drive.absoluteFilePath());
+        m_pathList.clear();
+        return;
+    }
+    QString target = path;
+    if (!QFileInfo::exists(target)) {
+        target = QDir::rootPath();
+        setPathList(target);
+    }
+    QString prefix = m_pathList.first();
+    requestLocalData(prefix);
+    for (int i = 1; i < m_pathList.size(); ++i) {
+        if (!prefix.endsWith(QLatin1Char('/')))
+            prefix += QLatin1Char('/');
+        prefix += m_pathList.at(i);
+        requestLocalData(prefix);
+    }
+    emit expandNode(QModelIndex());
+}
+
+QByteArray TreeModel::localRecord(const QString &path, int level, quint8 flags, const QString &icon,
+                                  const QFileInfo *details) const
+{
+    QByteArray record(NodeRecordSize, '\0');
+    const quint32 size = NodeRecordSize;
+    std::memcpy(record.data(), &size, sizeof size);
+    record[4] = 's';
+    record[5] = 7;
+    std::memcpy(record.data() + 8, &m_windowId, sizeof m_windowId);
+    record[NodeFlags] = char(flags);
+    record[NodeLevel] = char(qBound(0, level, 255));
+    krsGlobals::writeTextField(icon, record.data() + NodeIcon, NodeIconWidth);
+    krsGlobals::writeTextField(path, record.data() + NodeText, NodeTextWidth);
+    std::memset(record.data() + NodeExtra, ' ', NodeExtraWidth);
+    if (details) {
+        krsGlobals::writeBlankPaddedField(permissionsText(*details), record.data() + NodePermissions, 10);
+        krsGlobals::writeBlankPaddedField(details->lastModified().toString(QStringLiteral("dd.MM.yyyy hh.mm")),
+                                          record.data() + NodeTime, 17);
+        const QString bytes = QString::number(quint64(qMax<qint64>(0, details->size())));
+        krsGlobals::writeBlankPaddedField(bytes.rightJustified(14, QLatin1Char(' ')), record.data() + NodeSize, 14);
+    }
+    return record;
+}
+
+void TreeModel::requestLocalData(const QString &path)
+{
+    log(QStringLiteral("TreeModel::requestLocalData (") + QString::number(m_windowId) + QStringLiteral("): ") + path);
+    const QFileInfo directory(path);
+    QString absolute = directory.absoluteFilePath();
+    if (path.endsWith(QLatin1Char('/')) && !absolute.endsWith(QLatin1Char('/')))
+        absolute += QLatin1Char('/');
+    const int level = absolute.count(QLatin1Char('/')) + (absolute.endsWith(QLatin1Char('/')) ? 0 : 1);
+    const QFileInfoList entries = localEntries(absolute);
+    if (entries.isEmpty()) {
+        // An empty folder that is in the tree loses its expander.
+        const QModelIndex known = m_paths.value(absolute);
+        if (TreeModelItemProxy *folder = known.isValid() ? node(known) : nullptr)
+            folder->setLeaf();
+        return;
+    }
+    const QString icon = networkFileSystem(absolute) ? QStringLiteral("dir_net") : QStringLiteral("dir_folder");
+    const QByteArray own = localRecord(absolute, level, ListedDirectory, icon, nullptr);
+    QString error;
+    // A root listed before stays the one node of its level.
+    if (!(level == 1 && hasTopLevelKey(absolute)) && !processNode(own, error)) {
+        log(error);
+        return;
+    }
+    for (const QFileInfo &entry : entries) {
+        const bool folder = entry.isDir();
+        QString entryIcon = QStringLiteral("dir_file");
+        if (folder) {
+            entryIcon = networkFileSystem(entry.absoluteFilePath()) ? QStringLiteral("dir_net")
+                                                                     : QStringLiteral("dir_folder");
+            log(QStringLiteral("TreeModel::requestLocalData:") + entry.absoluteFilePath() + QStringLiteral(" fs:")
+                + QString::fromLatin1(QStorageInfo(entry.absoluteFilePath()).fileSystemType()));
+        }
+        const QByteArray child =
+            localRecord(entry.absoluteFilePath(), level + 1, folder ? 0 : LeafNode, entryIcon, &entry);
+        if (!processNode(child, error))
+            log(error);
+    }
+    QByteArray closing = own;
+    closing[NodeFlags] = char(ClosingRecord);
+    std::memset(closing.data() + NodeIcon, 0, size_t(NodeRecordSize - NodeIcon));
+    processNode(closing, error);
+}
+
+bcallTyp TreeModel::listingRecord(const QString &path, quint8 flags, bool directory) const
+{
+    bcallTyp record;
+    std::memset(record.bytes, 0, NodeRecordSize);
+    record.setHeader(NodeRecordSize, 's', 7);
+    std::memcpy(record.bytes + 8, &m_windowId, sizeof m_windowId);
+    record.bytes[NodeFlags] = char(flags);
+    record.bytes[NodeDirectory] = char(directory ? 1 : 0);
+    krsGlobals::writeBlankPaddedField(path, record.bytes + NodeText, NodeTextWidth);
+    return record;
+}
+
+void TreeModel::sendLocalListing(const QString &path, bool closing)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        emit sendEvent(listingRecord(info.absoluteFilePath(), 0, true));
+        for (const QFileInfo &entry : localEntries(info.absoluteFilePath())) {
+            if (entry.isDir())
+                sendLocalListing(entry.absoluteFilePath(), false);
+            else
+                emit sendEvent(listingRecord(entry.absoluteFilePath(), 0, false));
+        }
+    } else if (info.exists()) {
+        emit sendEvent(listingRecord(info.absoluteFilePath(), 0, false));
+    }
+    if (closing)
+        emit sendEvent(listingRecord(QString(), ClosingRecord, false));
 }

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QStringList>
 
+class QFileInfo;
 class TreeModelItemProxy;
 class ZWQobject;
 
@@ -48,6 +49,18 @@ public:
     /// The keys of nodes whose children were asked for and have not come yet.
     bool isPending(const QString &key) const { return m_pending.contains(key); }
     void markPending(const QString &key);
+    /// A tree of the client's own files (tree record flags bit 3).
+    bool isLocalTree() const { return m_localTree; }
+    /// Builds the local tree for a path: every directory on the way is listed, the path is
+    /// followed to its end.
+    void setupLocalTree(const QString &path);
+    /// Lists one local directory into the tree, in the node records the server would send.
+    void requestLocalData(const QString &path);
+    /// The path elements the model follows; the first one is "/" or a drive such as "C:/".
+    void setPathList(const QString &path);
+    /// Sends the listing of a local directory tree (or of one file) to the server.
+    void sendLocalListing(const QString &path, bool closing);
+    QStringList pathList() const { return m_pathList; }
 
 public slots:
     bool processIncomingData(ZWQobject *package, QString &error);
@@ -67,6 +80,12 @@ signals:
 private:
     bool applyTreeRecord(const ZWQobject &record, QString &error);
     bool addNode(const QByteArray &record, QString &error);
+    bool processNode(const QByteArray &record, QString &error);
+    // A node record of a local directory or file as the server would send it.
+    QByteArray localRecord(const QString &path, int level, quint8 flags, const QString &icon,
+                           const QFileInfo *details) const;
+    bcallTyp listingRecord(const QString &path, quint8 flags, bool directory) const;
+    bool hasTopLevelKey(const QString &key) const;
     void followActualPath(TreeModelItemProxy *start, bool reload);
     void expandAllBelow(QStandardItem *item);
     void updateColumns();
@@ -89,4 +108,5 @@ private:
     quint8 m_mode = 0;
     quint8 m_viewFlags = 0;
     quint8 m_pathMode = 0;
+    bool m_localTree = false;
 };

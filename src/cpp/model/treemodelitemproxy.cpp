@@ -84,6 +84,13 @@ QStandardItem *TreeModelItemProxy::clone() const
     return new TreeModelItemProxy(); // owned by the model that asked
 }
 
+void TreeModelItemProxy::setLeaf()
+{
+    if (m_record.size() > NodeFlags)
+        m_record[NodeFlags] = char(quint8(m_record.at(NodeFlags)) | Leaf);
+    emitDataChanged();
+}
+
 quint8 TreeModelItemProxy::nodeFlags() const
 {
     return m_record.size() > NodeFlags ? quint8(m_record.at(NodeFlags)) : 0;

@@ -40,6 +40,8 @@ public:
     /// The record's flag byte; bit 0 marks a leaf that never has children.
     quint8 nodeFlags() const;
     bool isLeaf() const { return nodeFlags() & Leaf; }
+    /// A folder found empty is shown as a leaf from then on.
+    void setLeaf();
     int level() const { return m_level; }
     /// Whether the view shows the node open; chooses the node's branch icon.
     bool isExpandedNode() const { return m_expanded; }
