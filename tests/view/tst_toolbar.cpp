@@ -407,6 +407,9 @@ void TstToolBar::overflowHidesFromTheEnd()
     // Very narrow: every button but the first goes.
     bar->resize(2, bar->height());
     QVERIFY(shownElements(container) == QList<GElement *>{elements.at(0)});
+    // New colours renew every button's look; the ones in the overflow stay hidden.
+    bar->processModelUpdate(GlobalContext::Colors, GlobalContext::ModelInstalled, QString());
+    QVERIFY(shownElements(container) == QList<GElement *>{elements.at(0)});
 
     // The menu lists the hidden buttons in toolbar order.
     QStringList offered;
@@ -467,6 +470,14 @@ void TstToolBar::fieldsFirstHideButtons()
     QVERIFY(elements.at(3)->isElementHidden());
     QVERIFY(!field->isElementHidden());
     QCOMPARE(field->value<quint8>(GFeld::HiddenByte), quint8(0));
+    // A field text that leaves the field's size as it was is handled all the same.
+    QByteArray feldtx = blank('g', 12);
+    setField<quint32>(feldtx, 12, Bar);
+    setField<qint32>(feldtx, 20, 43);
+    auto text = make(context, feldtx);
+    QString message;
+    QVERIFY(bar->processIncomingData(text.get(), message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
     // Narrow: buttons go until one is left, then the field.
     bar->resize(2, bar->height());
     QVERIFY(shownElements(container) == QList<GElement *>{elements.at(0)});
