@@ -27,6 +27,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QMouseEvent>
 
 #include <cmath>
 #include <cstring>
@@ -166,6 +169,7 @@ private slots:
     void overflowHidesFromTheEnd();
     void fieldsFirstHideButtons();
     void orientationAndGaps();
+    void hoverAndTooltips();
     void recordsThatAreRefused_data();
     void recordsThatAreRefused();
     void truncatedAndHostileRecordsFromTheServer();
@@ -527,6 +531,46 @@ void TstToolBar::orientationAndGaps()
     bar->relayoutContent();
     bar->relayoutContent();
     QCOMPARE(bar->extent(), once);
+}
+
+// Moving the mouse over a button gives it the hover look, leaving takes it away; the tooltip
+// is the button's; while the toolbar's focus is suspended neither happens.
+void TstToolBar::hoverAndTooltips()
+{
+    constexpr quint32 Bar = 75;
+    std::unique_ptr<ToolBar> bar =
+        standalone(Bar, {toolRecord(Bar, 1, 0, QByteArray(), 1.0, 0.5), toolRecord(Bar, 3, 81, "Eins"),
+                         toolRecord(Bar, 3, 82, "Zwei"), toolRecord(Bar, 5, 0, QByteArray(), 1.0, 0.5)});
+    bar->showContent();
+    bar->resize(bar->sizeHint().width() * 20, bar->sizeHint().height());
+    ToolbarFocusWidget *container = bar->container();
+    auto *second = static_cast<GKnopf *>(container->elements().at(1));
+    const auto move = [&](const QPoint &at) {
+        QMouseEvent event(QEvent::MouseMove, at, container->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(container, &event);
+    };
+    move(second->pixelRect().center());
+    QCOMPARE(container->hoverElement(), static_cast<GElement *>(second));
+    QVERIFY(second->isHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(container, &leave);
+    QVERIFY(!container->hoverElement());
+    QVERIFY(!second->isHovered());
+
+    const QPoint at = second->pixelRect().center();
+    QHelpEvent help(QEvent::ToolTip, at, container->mapToGlobal(at));
+    QApplication::sendEvent(container, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Hilfe zu Zwei"));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    bar->setFocusSuspended(true);
+    move(second->pixelRect().center());
+    QVERIFY(!container->hoverElement());
+    QHelpEvent blocked(QEvent::ToolTip, at, container->mapToGlobal(at));
+    QApplication::sendEvent(container, &blocked);
+    QVERIFY(!QToolTip::isVisible());
 }
 
 void TstToolBar::recordsThatAreRefused_data()
