@@ -96,6 +96,7 @@ private slots:
     void compare_data();
     void compare();
     void randomTextsGiveAShortestScript();
+    void textsBeyondTheExactSearchStillMatch();
     void unifiedMarksOfOneChange();
     void comparesInItsWorkerThread();
     void failedComparisonKeepsTheLastResult();
@@ -177,6 +178,33 @@ void TstFileDiff::randomTextsGiveAShortestScript()
         for (const DiffHunk &h : hunks)
             changed += h.removed + h.added;
         QCOMPARE(changed, firstCount + secondCount - 2 * longestCommon(lines(first), lines(second)));
+    }
+}
+
+// Long texts that differ almost everywhere over three lines: past its cost limit the search
+// splits at the furthest path, and the runs must still turn the second text into the first.
+void TstFileDiff::textsBeyondTheExactSearchStillMatch()
+{
+    QRandomGenerator random(815);
+    const QStringList alphabet{QStringLiteral("x\n"), QStringLiteral("y\n"), QStringLiteral("z\n")};
+    QString first;
+    QString second;
+    for (int i = 0; i < 6000; ++i) {
+        first += alphabet.at(random.bounded(3));
+        second += alphabet.at(random.bounded(3));
+    }
+    FileDiff diff(m_folder.path() + QLatin1Char('/'));
+    QSignalSpy finished(&diff, &FileDiff::finished);
+    diff.compareStrings(first, second);
+    QCOMPARE(finished.count(), 1);
+    const QList<DiffHunk> hunks = diff.hunks();
+    QCOMPARE(finished.at(0).at(0).toInt(), hunks.size());
+    QVERIFY(hunks.size() > 100);
+    QCOMPARE(apply(first, second, hunks), first);
+    int line = -1;
+    for (const DiffHunk &h : hunks) {
+        QVERIFY(h.oldLine > line);
+        line = h.oldLine;
     }
 }
 
