@@ -360,6 +360,10 @@ void TstFileViewer::fileShowOpensTheViewerWithItsText()
     QCOMPARE(shown->fileName(), QStringLiteral("/kurz.txt"));
     QCOMPARE(shown->header()->titelTooltip(), QStringLiteral("texte/kurz.txt"));
     QCOMPARE(shown->fileScrollBar()->maximum(), 20);
+    // The bar keeps the file's range against anyone who would set another.
+    shown->fileScrollBar()->setRange(3, 5);
+    QCOMPARE(shown->fileScrollBar()->minimum(), 0);
+    QCOMPARE(shown->fileScrollBar()->maximum(), 20);
     QCOMPARE(shown->tabName(), QStringLiteral("tab_tab"));
     QVERIFY(shown->isReadOnly());
 
@@ -409,6 +413,7 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     QCOMPARE(shown->blockModel().firstBlock()->start(), 799);
     QTRY_COMPARE(lineAtTop(shown), m_served.section(QLatin1Char('\n'), shown->topLine(), shown->topLine()));
     QVERIFY(!shown->toPlainText().contains(QStringLiteral("Zeile 0001")));
+    QVERIFY(view()->windows().value(91)->grab().save(artefacts() + QStringLiteral("/fileviewer_scrolled.png")));
     // Every block came once: the document is one stretch of the file.
     QVERIFY(m_served.contains(shown->toPlainText()));
 

@@ -599,11 +599,8 @@ void FileViewer::resizeEvent(QResizeEvent *event)
 
 void FileViewer::wheelEvent(QWheelEvent *event)
 {
-    if (isBlocked()) {
-        event->ignore();
-        return;
-    }
-    m_direction = event->angleDelta().y() < 0;
+    if (!isBlocked())
+        m_direction = event->angleDelta().y() < 0;
     QApplication::sendEvent(m_scrollBar, event);
 }
 
