@@ -368,7 +368,7 @@ void TstFileViewer::fileShowOpensTheViewerWithItsText()
     QVERIFY(shown->isReadOnly());
 
     QWidget *window = view()->windows().value(90);
-    QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible() && !window->grab().isNull(), 30000);
     QVERIFY(window->grab().save(artefacts() + QStringLiteral("/fileviewer.png")));
     QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
 }
@@ -410,22 +410,36 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     }
     QTRY_VERIFY_WITH_TIMEOUT(shown->firstLine() > 0, 30000);
     QCOMPARE(shown->blockModel().count(), 5);
-    QCOMPARE(shown->blockModel().firstBlock()->start(), 799);
     QTRY_COMPARE(lineAtTop(shown), m_served.section(QLatin1Char('\n'), shown->topLine(), shown->topLine()));
+    // Blocks still on their way arrive only while the events run: none comes in between here.
+    const int firstStart = int(shown->blockModel().firstBlock()->start());
+    QVERIFY(firstStart >= 799);
+    QCOMPARE(m_served.at(firstStart), QLatin1Char('\n'));
     QVERIFY(!shown->toPlainText().contains(QStringLiteral("Zeile 0001")));
+    // Every block came once: the document is the stretch of the file from the first block on.
+    QCOMPARE(shown->toPlainText(), m_served.mid(firstStart, shown->toPlainText().size()));
     QVERIFY(view()->windows().value(91)->grab().save(artefacts() + QStringLiteral("/fileviewer_scrolled.png")));
-    // Every block came once: the document is one stretch of the file.
-    QVERIFY(m_served.contains(shown->toPlainText()));
 
+    // Going up the replies come slowly: the wheel reaches the top of the file long before the
+    // blocks do, and each block that arrives asks for the one before it.
     const int requestsDown = m_login->session->receivedOf('c', 5).size();
+    m_login->session->setDelay(100);
     for (int press = 0; press < 200 && shown->blockModel().firstBlock()->start() != 0; ++press) {
         turnWheel(shown, 1);
         QTest::qWait(1);
     }
     QTRY_COMPARE_WITH_TIMEOUT(shown->blockModel().firstBlock()->start(), qint64(0), 30000);
-    QVERIFY(m_login->session->receivedOf('c', 5).size() > requestsDown);
-    const QByteArray before = m_login->session->receivedOf('c', 5).at(requestsDown);
-    QCOMPARE(field<qint64>(before, 24), qint64(0));
+    m_login->session->setDelay(0);
+    // The block at the file's start was asked for as a block read from position 0.
+    const auto askedForStart = [this, requestsDown] {
+        const QList<QByteArray> requests = m_login->session->receivedOf('c', 5);
+        for (int i = requestsDown; i < requests.size(); ++i) {
+            if (requests.at(i).at(8) == 2 && field<qint64>(requests.at(i), 24) == 0)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(askedForStart(), 30000);
     QCOMPARE(shown->firstLine(), 0);
     QCOMPARE(shown->blockModel().count(), 5);
     QVERIFY(m_served.startsWith(shown->toPlainText()));

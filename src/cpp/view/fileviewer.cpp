@@ -378,6 +378,22 @@ void FileViewer::showData()
             showBlock(std::move(block), false);
     }
     positionDocument();
+    fillView();
+}
+
+// The view may have moved on, either way, while a block was on its way: where it now reaches
+// past the text held, the next block there is asked for. Only past it, so that a view nearly
+// as tall as the blocks held does not swing to and fro between the two ends.
+void FileViewer::fillView()
+{
+    if (m_blocks.count() == 0 || m_pendingPosition >= 0)
+        return;
+    const int value = m_scrollBar->value();
+    const int top = value - m_firstLine;
+    if (top < 0 && m_blocks.firstBlock()->start() > 0)
+        checkBlocks(value, false);
+    else if (top + m_visibleLines > m_blocks.lineCount())
+        checkBlocks(value, true);
 }
 
 void FileViewer::showBlock(std::unique_ptr<DataBlock> block, bool after)
@@ -443,9 +459,15 @@ void FileViewer::scrollbarDidScroll(int value)
     positionDocument();
     const bool grew = value > m_lastValue;
     m_lastValue = value;
+    checkBlocks(value, grew);
+}
+
+void FileViewer::checkBlocks(int value, bool grew)
+{
     if (m_blocks.count() == 0)
         return;
-    const int line = value + (grew ? m_visibleLines : 0) - m_firstLine;
+    const int top = value - m_firstLine;
+    const int line = top + (grew ? m_visibleLines : 0);
     int slot = m_blocks.blockIndexForLine(line);
     // A view taller than a block reaches past the second last block in one step: going down
     // there, or up into the first block, still asks for the next block instead of stopping.
@@ -453,11 +475,14 @@ void FileViewer::scrollbarDidScroll(int value)
         slot = 3;
     else if (!grew && slot == 0)
         slot = 1;
+    const bool full = m_blocks.count() >= FileViewBlockModel::MaximumBlocks;
     switch (slot) {
     case 1: {
         const DataBlock *first = m_blocks.firstBlock();
         m_direction = false;
-        if (first->start() > 0 && m_pendingPosition < 0) {
+        // With five blocks held the last one goes: only when none of it is shown.
+        const bool lastHidden = !full || top + m_visibleLines < m_blocks.lineCount() - m_blocks.lastBlock()->lineCount();
+        if (first->start() > 0 && m_pendingPosition < 0 && lastHidden) {
             m_pendingAfter = false;
             requestBlock(std::max<qint64>(0, first->start() - BlockSize));
         }
@@ -466,7 +491,8 @@ void FileViewer::scrollbarDidScroll(int value)
     case 3: {
         const DataBlock *last = m_blocks.lastBlock();
         m_direction = true;
-        if (!m_atEnd && m_pendingPosition < 0) {
+        const bool firstHidden = !full || top > m_blocks.firstBlock()->lineCount();
+        if (!m_atEnd && m_pendingPosition < 0 && firstHidden) {
             m_pendingAfter = true;
             requestBlock(last->start() + last->length());
         }

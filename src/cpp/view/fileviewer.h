@@ -105,6 +105,8 @@ private:
     void showBlock(std::unique_ptr<DataBlock> block, bool after);
     void dropShownBlock(const DataBlock &block, bool first);
     void positionDocument();
+    void checkBlocks(int value, bool grew);
+    void fillView();
     void followDocument(int documentTop);
     bool localPath(QString *path, krsGlobals::MessageType problemType);
     QString readText(const ZWQobject &record, int offset, int width) const;
