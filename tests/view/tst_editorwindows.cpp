@@ -130,6 +130,8 @@ private slots:
     void autosaveKeepsACopyUntilTheSaveIsConfirmed();
     void furtherViewSharesTextAndUndo();
     void saveUnderAnotherNameThenClose();
+    void marksFollowTheLinesAndGoBackWithTheSave();
+    void autosaveCopyFoundAtOpeningIsKept();
     void unsafeServerPathsAreRefused_data();
     void unsafeServerPathsAreRefused();
     void refusals_data();
@@ -345,6 +347,63 @@ void TstEditorWindows::saveUnderAnotherNameThenClose()
     QVERIFY(render(edit(100, 7, "alt.txt", "d/alt.txt", "alt.txt")));
     QVERIFY(render(edit(95, 7, "alt.txt", "d/alt.txt", "alt.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+}
+
+// The server's marks move with the lines typed above them and go back with the save; the
+// server's edit functions reach every view of the file.
+void TstEditorWindows::marksFollowTheLinesAndGoBackWithTheSave()
+{
+    QVERIFY(render(edit(103, 1, "z.txt", "z.txt", "z.txt", 0x08)));
+    QVERIFY(render(chunk(103, 5, "eins\nzwei\ndrei\nvier")));
+    QVERIFY(render(edit(104, 1, "z.txt", "z.txt", "z.txt", 0x08)));
+    QVERIFY(render(chunk(104, 5, "eins\nzwei\ndrei\nvier")));
+    TextEditor *text = editor(103)->textEditor();
+    QVERIFY(render(editFunction(103, 30, 1)));
+    QVERIFY(render(editFunction(103, 30, 3)));
+    QVERIFY(render(editFunction(103, 25, 2)));
+    QCOMPARE(text->textCursor().blockNumber(), 1);
+    QCOMPARE(editor(104)->textEditor()->textCursor().blockNumber(), 1);
+    QVERIFY(editor(104)->textEditor()->lineMarkMap().contains(3, 3));
+
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(text->lineMarkMap(), (QMultiMap<int, int>{{1, 3}, {4, 3}}));
+    const int lists = m_login->session->receivedOf('c', 6).size();
+    QVERIFY(render(editFunction(103, 16)));
+    QVERIFY(m_login->session->waitForRecord('c', 6, lists + 1, 30000));
+    const QByteArray list = m_login->session->receivedOf('c', 6).last();
+    QCOMPARE(field<qint32>(list, 16), 103);
+    QCOMPARE(field<qint32>(list, 20), 2);
+    QCOMPARE(field<qint32>(list, 24), 1);
+    QCOMPARE(field<qint32>(list, 28), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(contents(m_server.path() + QStringLiteral("/z.txt")),
+                              QByteArray("eins\n\nzwei\ndrei\nvier"), 30000);
+    QVERIFY(render(edit(104, 7, "z.txt", "z.txt", "z.txt")));
+    QVERIFY(render(edit(103, 7, "z.txt", "z.txt", "z.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+}
+
+// A copy that an earlier session autosaved is not thrown away when its file opens again: the
+// person is told where it lies. A copy found by a later check is this session's and goes.
+void TstEditorWindows::autosaveCopyFoundAtOpeningIsKept()
+{
+    const QString copy = fileFolder() + QStringLiteral("wieder.txt.krsautosave");
+    QFile earlier(copy);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("gerettet");
+    earlier.close();
+    QVERIFY(render(edit(105, 1, "wieder.txt", "wieder.txt", "wieder.txt")));
+    QSignalSpy issues(editor(105), &Editor::showIssue);
+    QVERIFY(render(chunk(105, 5, "vom Server")));
+    QCOMPARE(contents(copy), QByteArray("gerettet"));
+    QCOMPARE(issues.size(), 1);
+    const InteractionModel told = issues.first().first().value<InteractionModel>();
+    QVERIFY2(told.getText().contains(copy), qPrintable(told.getText()));
+    QCOMPARE(told.type(), int(krsGlobals::Warning));
+
+    QVERIFY(render(chunk(105, 5, "noch einmal")));
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(render(edit(105, 7, "wieder.txt", "wieder.txt", "wieder.txt")));
+    QTRY_VERIFY(!editor(105));
 }
 
 void TstEditorWindows::unsafeServerPathsAreRefused_data()
