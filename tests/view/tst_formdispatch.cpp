@@ -252,6 +252,7 @@ private slots:
     void hidingTheFocusedFieldMovesTheFocus();
     void sizeModesFollowTheParent_data();
     void sizeModesFollowTheParent();
+    void layoutRecordComplaints();
     void elementCommandsReachTheLayout();
     void rangeDeleteRemovesElements_data();
     void rangeDeleteRemovesElements();
@@ -1244,6 +1245,35 @@ void TstFormDispatch::sizeModesFollowTheParent()
         const bool expected = (number == warning) || (warning == 259 && groyAfter != groy && number == 260);
         QCOMPARE(texts.contains(m_fixture->context()->trl(number) + where), expected);
     }
+}
+
+void TstFormDispatch::layoutRecordComplaints()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    GlobalContext *context = m_fixture->context();
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    // A horizontal flow without a column count cannot wrap its content's width.
+    auto flow = sizedLayout(3, 1, 2, 2, 0);
+    QVERIFY(feed(form, {flow.get()}));
+    QCOMPARE(issues.count(), 1);
+    InteractionModel issue = issues.at(0).at(0).value<InteractionModel>();
+    QCOMPARE(issue.title(), context->tr(264));
+    QVERIFY2(issue.getText().startsWith(context->trl(264)), qPrintable(issue.getText()));
+    QVERIFY2(issue.getText().endsWith(
+                 QStringLiteral(". glayout.layevnr = 3, wwin.evnr = 0, glayout.gpos.parlayevnr = 1. ")
+                 + context->trl(265) + QStringLiteral(" grox = BCG_LAY_GRO_FIP , groy = BCG_LAY_GRO_MAN.")),
+             qPrintable(issue.getText()));
+    // An absolute grid without a cell size gets cells of 1 mm.
+    auto grid = layout(4, 1);
+    grid->setValue<quint8>(9, 14);
+    grid->setValue<double>(40 + 40, 0.0);
+    QVERIFY(feed(form, {grid.get()}));
+    QCOMPARE(issues.count(), 2);
+    issue = issues.at(1).at(0).value<InteractionModel>();
+    QCOMPARE(issue.getText(), context->trl(268)
+                 + QStringLiteral(" glayout.layevnr = 4, wwin.evnr = 0, glayout.gpos.parlayevnr = 1, glayout.typ = 14"));
+    QVERIFY(form.hasLayout(4));
 }
 
 void TstFormDispatch::elementCommandsReachTheLayout()

@@ -49,6 +49,7 @@ constexpr int LayoutNumber = 32;       // g/9
 constexpr int LayoutKind = 9;          // g/9
 constexpr quint8 TabPageKind = 11;
 constexpr quint8 TabEndKind = 12;
+constexpr quint8 AbsoluteGridKind = 14;
 constexpr int LayoutPosition = 40;     // g/9 position block
 constexpr int ScrollByte = 37;         // g/9
 constexpr quint8 ScrollCoupled = 0x0C; // horizontal or vertical scrolling coupled with a partner
@@ -672,6 +673,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     }
     Layout layout;
     layout.record = recordBytes(record);
+    fixCellSize(layout.record);
     if (!parentRecord.isEmpty())
         checkParentSizeModes(layout.record, parentRecord);
     layout.parent = parent;
@@ -685,6 +687,28 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return placed;
+}
+
+void FrameWidget::fixCellSize(QByteArray &layout)
+{
+    if (layout.size() < LayoutPosition + BlockHeight + 8
+        || quint8(layout.at(LayoutKind)) != AbsoluteGridKind)
+        return;
+    char *block = layout.data() + LayoutPosition;
+    bool zero = false;
+    for (const int offset : {BlockWidth, BlockHeight}) {
+        if (readAt<double>(block, offset) == 0.0) {
+            const double one = 1.0;
+            std::memcpy(block + offset, &one, sizeof one);
+            zero = true;
+        }
+    }
+    if (zero)
+        warn(268, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")
+                      .arg(readAt<qint32>(layout.constData(), LayoutNumber))
+                      .arg(readAt<qint32>(block, BlockParevnr))
+                      .arg(readAt<qint32>(block, BlockParlayevnr))
+                      .arg(AbsoluteGridKind));
 }
 
 void FrameWidget::checkParentSizeModes(QByteArray &child, const QByteArray &parent)
@@ -1859,8 +1883,22 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
     const qint32 parent = layout.parent;
     QString sizeMessage;
     const int sizeComplaint = drawn->checkSizeModes(&sizeMessage);
+    if (sizeComplaint == GLayout::TextSizeModes) {
+        const bc_gpos *block = drawn->gpos();
+        sizeMessage += QStringLiteral(". glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3. ")
+                           .arg(layevnr)
+                           .arg(block->parevnr)
+                           .arg(block->parlayevnr)
+            + longText(265)
+            + QStringLiteral(" grox = %1 , groy = %2.")
+                  .arg(krsGlobals::layoutGrowModeName(drawn->record().value<quint8>(GroxByte)),
+                       krsGlobals::layoutGrowModeName(drawn->record().value<quint8>(GroyByte)));
+    }
     if (sizeComplaint != 0)
         warn(sizeComplaint, sizeMessage);
+    // The record kept by the form carries the corrected size modes too.
+    std::memcpy(layout.record.data() + GroxByte,
+                drawn->record().getPackage() + GroxByte, 2);
     const int kindComplaint = drawn->applyLayoutPosition();
     if (kindComplaint != 0)
         warn(kindComplaint, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")

@@ -309,6 +309,8 @@ private:
     // A layout that fills its parent cannot do so in a parent that wraps its content: its size
     // mode becomes wrapping too, with a warning.
     void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
+    // An absolute grid's cell size comes from its position block; a zero side becomes 1 mm.
+    void fixCellSize(QByteArray &layout);
     void removeLayout(qint32 layevnr);
     // The drawn elements the drawn layout holds now; after the layout removed some by itself,
     // forgetRemovedElements drops the entries of those it held before and no longer does.
