@@ -132,6 +132,7 @@ private slots:
     void saveUnderAnotherNameThenClose();
     void marksFollowTheLinesAndGoBackWithTheSave();
     void autosaveCopyFoundAtOpeningIsKept();
+    void activeAndShownEditors();
     void unsafeServerPathsAreRefused_data();
     void unsafeServerPathsAreRefused();
     void refusals_data();
@@ -404,6 +405,34 @@ void TstEditorWindows::autosaveCopyFoundAtOpeningIsKept()
     QVERIFY(!QFile::exists(copy));
     QVERIFY(render(edit(105, 7, "wieder.txt", "wieder.txt", "wieder.txt")));
     QTRY_VERIFY(!editor(105));
+}
+
+// The editor that takes the focus is announced once; an editor in a tab layout counts as shown
+// only while it is the active one, one in a splitter from its placing on.
+void TstEditorWindows::activeAndShownEditors()
+{
+    QVERIFY(render(edit(106, 1, "t.txt", "t.txt", "t.txt")));
+    QVERIFY(render(edit(107, 1, "u.txt", "u.txt", "u.txt")));
+
+    editor(106)->setLayoutId(5, krsGlobals::TabLayout);
+    editor(107)->setLayoutId(6, krsGlobals::HorizontalLayout);
+    QCOMPARE(manager()->shownEditors(), (QMap<uint, int>{{107, 6}}));
+
+    const int announced = eventsOf(*m_login->session, 106, 0).size();
+    editor(106)->setContentFocus();
+    editor(106)->setContentFocus();
+    QCOMPARE(manager()->activeEditorId(), 106u);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(*m_login->session, 106, 0).size(), announced + 1, 30000);
+    QCOMPARE(eventsOf(*m_login->session, 106, 0).last(), editorEvent(106, 0, 0));
+    editor(107)->setContentFocus();
+    QCOMPARE(manager()->activeEditorId(), 107u);
+
+    QVERIFY(render(edit(107, 7, "u.txt", "u.txt", "u.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 1, 30000);
+    QCOMPARE(manager()->activeEditorId(), 106u);
+    QVERIFY(!manager()->shownEditors().contains(107));
+    QVERIFY(render(edit(106, 7, "t.txt", "t.txt", "t.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
 }
 
 void TstEditorWindows::unsafeServerPathsAreRefused_data()
