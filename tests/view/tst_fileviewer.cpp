@@ -23,7 +23,9 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTextBlock>
+#include <QTextBlock>
 #include <QTextCodec>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 #include <memory>
@@ -162,6 +164,7 @@ private slots:
     void refusals_data();
     void refusals();
     void fileReplies();
+    void blockedWindowIgnoresTheMouse();
     void serverClosesTheViewer();
 
 private:
@@ -394,6 +397,7 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
         QCoreApplication::processEvents();
     }
     QVERIFY(m_login->session->waitForRecord('c', 5, requestsBefore + 1, 30000));
+    QVERIFY(shown->direction());
     const QString local = QDir::cleanPath(fileFolder() + QStringLiteral("/lang.txt"));
     const QByteArray expected = fileRequest(2, 0, 0, 91, 2299, 800, "texte/lang.txt", local.toUtf8());
     const QByteArray sent = m_login->session->receivedOf('c', 5).at(requestsBefore);
@@ -430,6 +434,7 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     }
     QTRY_COMPARE_WITH_TIMEOUT(shown->blockModel().firstBlock()->start(), qint64(0), 30000);
     m_login->session->setDelay(0);
+    QVERIFY(!shown->direction());
     // The block at the file's start was asked for as a block read from position 0.
     const auto askedForStart = [this, requestsDown] {
         const QList<QByteArray> requests = m_login->session->receivedOf('c', 5);
@@ -564,6 +569,26 @@ void TstFileViewer::fileReplies()
     QCOMPARE(issues.count(), 1);
     QCOMPARE(issues.at(0).at(0).value<InteractionModel>().getText(),
              QStringLiteral("sfile(a.txt) retc = 1Datei gesperrt"));
+}
+
+// While its window is blocked a click does not move the cursor or select; once free it does.
+void TstFileViewer::blockedWindowIgnoresTheMouse()
+{
+    FileViewer *shown = viewer(91);
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+    QTextCursor start = shown->textCursor();
+    start.movePosition(QTextCursor::Start);
+    shown->setTextCursor(start);
+    QTextCursor inThird(shown->document()->findBlockByNumber(2));
+    inThird.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    const QPoint third = shown->cursorRect(inThird).center();
+    shown->setBlocked(true);
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, third);
+    QCOMPARE(shown->textCursor().position(), 0);
+    shown->setBlocked(false);
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, third);
+    QCOMPARE(shown->textCursor().blockNumber(), 2);
 }
 
 void TstFileViewer::serverClosesTheViewer()

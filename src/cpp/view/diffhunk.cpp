@@ -12,9 +12,3 @@ DiffHunk::DiffHunk(qint32 oldLine, qint32 newLine, qint32 removed, qint32 added)
       added(added)
 {
 }
-
-bool DiffHunk::operator==(const DiffHunk &other) const
-{
-    return kind == other.kind && size == other.size && delta == other.delta && newLine == other.newLine
-        && oldLine == other.oldLine && removed == other.removed && added == other.added;
-}

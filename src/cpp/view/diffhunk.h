@@ -12,8 +12,6 @@ struct DiffHunk
     DiffHunk() = default;
     DiffHunk(qint32 oldLine, qint32 newLine, qint32 removed, qint32 added);
 
-    bool operator==(const DiffHunk &other) const;
-
     qint32 kind = SameSize;
     /// The larger of removed and added.
     qint32 size = 0;

@@ -23,8 +23,6 @@ public:
 
     /// A copy of the runs of the last successful comparison, in text order.
     QList<DiffHunk> hunks() const;
-    /// Name pattern of the temporary files; each comparison makes its own.
-    QString temporaryFileTemplate() const { return m_temporaryFileTemplate; }
 
 public slots:
     /// Compares first (the new text) with second (the old text); ends with exactly one finished.

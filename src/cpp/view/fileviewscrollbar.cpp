@@ -15,7 +15,6 @@ void FileViewScrollBar::setFixedRange(int maximum)
 
 void FileViewScrollBar::setFixedPageStep(int step)
 {
-    m_pageStep = step;
     setPageStep(step);
 }
 

@@ -3,7 +3,7 @@
 #include <QScrollBar>
 
 /// The file viewer's vertical scroll bar: it spans the lines of the whole file, not of the text
-/// held, and keeps its range and page step against anyone who would change them.
+/// held, and keeps its range against anyone who would change it.
 class FileViewScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -13,12 +13,10 @@ public:
 
     void setFixedRange(int maximum);
     void setFixedPageStep(int step);
-    int fixedMaximum() const { return m_maximum; }
 
 public slots:
     void rangeDidChange(int minimum, int maximum);
 
 private:
     int m_maximum = 0;
-    int m_pageStep = 0;
 };
