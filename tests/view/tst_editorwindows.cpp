@@ -15,6 +15,7 @@
 #include "view/networkappviewdefault.h"
 #include "view/texteditor.h"
 #include "view/undostack.h"
+#include "view/windowwithheaderbarinterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -408,11 +409,20 @@ void TstEditorWindows::autosaveCopyFoundAtOpeningIsKept()
 }
 
 // The editor that takes the focus is announced once; an editor in a tab layout counts as shown
-// only while it is the active one, one in a splitter from its placing on.
+// only while it is the active one, one in a splitter from its placing on. A text opened as
+// changed carries the mark in its window's title.
 void TstEditorWindows::activeAndShownEditors()
 {
-    QVERIFY(render(edit(106, 1, "t.txt", "t.txt", "t.txt")));
+    QByteArray changed = edit(106, 1, "t.txt", "t.txt", "t.txt");
+    changed[13] = 2;
+    QVERIFY(render(changed));
     QVERIFY(render(edit(107, 1, "u.txt", "u.txt", "u.txt")));
+    const auto title = [this](uint evnr) {
+        auto *window = dynamic_cast<WindowWithHeaderBarInterface *>(view()->windows().value(evnr));
+        return window ? window->titelText() : QString();
+    };
+    QCOMPARE(title(106), QStringLiteral("t.txt*"));
+    QCOMPARE(title(107), QStringLiteral("u.txt"));
 
     editor(106)->setLayoutId(5, krsGlobals::TabLayout);
     editor(107)->setLayoutId(6, krsGlobals::HorizontalLayout);

@@ -367,6 +367,14 @@ void Editor::takeHeaderRecord()
     bar->setTitelTooltip(getFilePath(false) + QStringLiteral(", ") + getFilePath(true));
 }
 
+void Editor::takeWindowPart(const ZWQbcfedit &record)
+{
+    ContentWindowBase::setWindowRecord(windowPartOf(&record));
+    // The window part brings the header's plain title; a changed text keeps its mark.
+    if (m_fileChanged)
+        setFileChanged(true);
+}
+
 bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
 {
     const auto *edit = dynamic_cast<const ZWQbcfedit *>(&record);
@@ -400,7 +408,7 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
         }
         setFileChanged(edit->value<quint8>(ChangedOffset) == OpenedChanged);
         if (function == 6) {
-            ContentWindowBase::setWindowRecord(windowPartOf(edit));
+            takeWindowPart(*edit);
             return true;
         }
         Q_FALLTHROUGH();
@@ -409,7 +417,7 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
         if (!edit)
             break;
         m_editRecord = copyOf(edit);
-        ContentWindowBase::setWindowRecord(windowPartOf(edit));
+        takeWindowPart(*edit);
         setToolTip(QString());
         if (CustomHeaderBarInterface *bar = header())
             bar->setTitelTooltip(getFilePath(false) + QStringLiteral(", ") + getFilePath(true));
@@ -515,6 +523,7 @@ bool Editor::processButtonState(const ZWQobject &record, QString &errMessage)
 
 void Editor::setFileChanged(bool changed)
 {
+    m_fileChanged = changed;
     const QString name = getEditName();
     if (changed) {
         setWindowTitle(name + QLatin1Char('*'));

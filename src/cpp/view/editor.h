@@ -119,6 +119,7 @@ private:
     bool processDataRecord(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);
     void takeHeaderRecord();
+    void takeWindowPart(const ZWQbcfedit &record);
     const char *windowPartOf(const ZWQbcfedit *record) const;
     void log(const QString &text, krsGlobals::MessageType type) const;
 
@@ -127,6 +128,7 @@ private:
     int m_viewCloseEntry = -1;
     bool m_autosavePending = false;
     bool m_sharedView = false;
+    bool m_fileChanged = false;
     int m_viewCount = 1;
     // The window's edit record, and the one the inner editor keeps; both copies of the
     // server's records, which last only while the view handles them.
