@@ -525,6 +525,15 @@ void TstToolBar::orientationAndGaps()
     QString message;
     QVERIFY(bar->processIncomingData(show.get(), message));
     QCOMPARE(bar->gaps(), QSizeF(-0.5, 0.5));
+    // A gap far beyond any screen is held to a metre, and the toolbar keeps a size.
+    auto huge = make(context, toolRecord(Bar, 5, 0, QByteArray(), 1.0e300, -1.0e300));
+    QVERIFY(bar->processIncomingData(huge.get(), message));
+    QCOMPARE(bar->gaps(), QSizeF(1000.0, -1000.0));
+    bar->setOrientation(Qt::Vertical);
+    bar->setOrientation(Qt::Horizontal);
+    QVERIFY(bar->sizeHint().width() >= 0 && bar->sizeHint().height() >= 0);
+    auto sane = make(context, toolRecord(Bar, 5, 0, QByteArray(), 1.0, 0.5));
+    QVERIFY(bar->processIncomingData(sane.get(), message));
     // Repeated layouts keep the same extent.
     bar->setOrientation(Qt::Horizontal);
     const QSizeF once = bar->extent();

@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QWidget>
 
 #include <cmath>
 #include <cstring>
@@ -74,6 +75,7 @@ constexpr quint8 FieldEventSource = 12;
 constexpr int DesignGapWidth = 376;
 constexpr int DesignGapHeight = 384;
 
+constexpr double MaxGapMm = 1000.0;
 constexpr int ToolbarFontIndex = -13;
 constexpr int OverflowMenuFontIndex = -7;
 const QString WindowName = QStringLiteral("Toolbar");
@@ -90,6 +92,12 @@ T readAt(const char *bytes, int offset)
     T value{};
     std::memcpy(&value, bytes + offset, sizeof(T));
     return value;
+}
+
+// A length in pixels from parts that a server's gap may have made huge.
+int pixelSum(qint64 a, qint64 b, qint64 c)
+{
+    return int(qBound<qint64>(0, a + b + c, QWIDGETSIZE_MAX));
 }
 
 QByteArray menuRecordBytes(const ZWQobject *record)
@@ -308,12 +316,10 @@ bool ToolBar::processMenuRecord(const ZWQobject &record, QString &errMessage)
 
 void ToolBar::takeGaps(const ZWQobject &record)
 {
-    m_gaps = QSizeF(record.value<double>(MenuGapWidth), record.value<double>(MenuGapHeight));
-    // A gap that is not a number would make every length after it one as well.
-    if (!std::isfinite(m_gaps.width()))
-        m_gaps.setWidth(0.0);
-    if (!std::isfinite(m_gaps.height()))
-        m_gaps.setHeight(0.0);
+    // A gap that is not a number, or is far beyond any screen, would carry every position after
+    // it out of the pixel range; such gaps are held to a metre either way.
+    const auto sane = [](double gap) { return std::isfinite(gap) ? qBound(-MaxGapMm, gap, MaxGapMm) : 0.0; };
+    m_gaps = QSizeF(sane(record.value<double>(MenuGapWidth)), sane(record.value<double>(MenuGapHeight)));
 }
 
 std::unique_ptr<GKnopf> ToolBar::buttonFromMenuRecord(const ZWQobject &record, quint8 function) const
@@ -613,8 +619,10 @@ bool ToolBar::hasOtherThanButtons() const
     return false;
 }
 
-void ToolBar::storeSizeHint(const QSize &hint)
+void ToolBar::storeSizeHint(const QSize &size)
 {
+    // Negative gaps are kept, but a widget has no negative size.
+    const QSize hint(qBound(0, size.width(), QWIDGETSIZE_MAX), qBound(0, size.height(), QWIDGETSIZE_MAX));
     if (hint == m_sizeHint)
         return;
     m_sizeHint = hint;
@@ -647,8 +655,8 @@ void ToolBar::relayoutContent()
         }
         m_extent = QSizeF(x, 2 * m_gaps.height() + bottom);
         hint = g->mmToPixelSize(m_extent.width(), m_extent.height());
-        hint.setWidth(elements.first()->pixelRect().width() + overflowPixels.width()
-                      + g->mmToPixelX(3 * m_gaps.width()));
+        hint.setWidth(pixelSum(elements.first()->pixelRect().width(), overflowPixels.width(),
+                               g->mmToPixelX(3 * m_gaps.width())));
     } else {
         double y = m_gaps.height();
         double widestButton = 0.0;
@@ -669,7 +677,7 @@ void ToolBar::relayoutContent()
         }
         m_extent = QSizeF(2 * m_gaps.width() + qMax(widestButton, widestOther), y);
         hint = g->mmToPixelSize(m_extent.width(), m_extent.height());
-        hint.setHeight(firstPixels.height() + overflowPixels.height() + g->mmToPixelY(3 * m_gaps.height()));
+        hint.setHeight(pixelSum(firstPixels.height(), overflowPixels.height(), g->mmToPixelY(3 * m_gaps.height())));
     }
     storeSizeHint(hint);
     overflowStep();
