@@ -404,8 +404,17 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     QCOMPARE(sent.size(), 584);
     QCOMPARE(sent.mid(8), expected.mid(8));
     QCOMPARE(sent.left(6), expected.left(6));
-    QTRY_COMPARE_WITH_TIMEOUT(shown->blockModel().count(), 4, 30000);
-    QCOMPARE(shown->blockModel().lastBlock()->start(), 2299);
+    // The wheel may have turned on meanwhile and asked for more: the block that follows the
+    // third one is held, or the view went beyond it.
+    const auto holdsFourth = [shown] {
+        const FileViewBlockModel &blocks = shown->blockModel();
+        for (int i = 0; i < blocks.count(); ++i) {
+            if (blocks.block(i)->start() == 2299)
+                return blocks.count() > 3;
+        }
+        return blocks.count() > 0 && blocks.firstBlock()->start() > 2299;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFourth(), 30000);
 
     // On until the first block has gone.
     for (int press = 0; press < 200 && shown->firstLine() == 0; ++press) {
