@@ -7,6 +7,7 @@
 #include "service/network/recordfactory.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "view/colorfieldgroup.h"
 #include "view/feldmanager.h"
 #include "view/formcontext.h"
 #include "view/framefocusmanager.h"
@@ -259,6 +260,8 @@ private slots:
     void cursorCommandsReachTheLayout();
     void coupledLayoutsScrollTogether();
     void tabWalksThePagesInTheirOrder();
+    void colourFieldsJoinTheBlueOne_data();
+    void colourFieldsJoinTheBlueOne();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -1528,6 +1531,79 @@ void TstFormDispatch::coupledLayoutsScrollTogether()
     QVERIFY(feed(partnerForm, {lost.get()}));
     form.connectScrollLayout(partnerForm.layoutElement(7));
     QCOMPARE(foreignIssues.count(), 1);
+}
+
+void TstFormDispatch::colourFieldsJoinTheBlueOne_data()
+{
+    QTest::addColumn<int>("redKind");
+    QTest::addColumn<int>("greenKind"); // 0: no such field
+    QTest::addColumn<bool>("redJoins");
+    QTest::addColumn<bool>("greenJoins");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("red and green") << int(GFeld::RedKind) << int(GFeld::GreenKind) << true << true
+                                   << QStringList();
+    QTest::newRow("green missing")
+        << int(GFeld::RedKind) << 0 << true << false
+        << QStringList{QStringLiteral("gfeld.gpos.evsub(FA3) = 12, gfeld.gpos.evsub (FA2) = 11")};
+    QTest::newRow("red of the wrong kind")
+        << 0x7f << int(GFeld::GreenKind) << false << true
+        << QStringList{QStringLiteral("gfeld.gpos.evsub(FA3) = 12, gfeld.gpos.evsub = 10 typ 20 erwartet, 127 erhalten.")};
+    QTest::newRow("green where red belongs")
+        << int(GFeld::GreenKind) << int(GFeld::GreenKind) << false << true
+        << QStringList{QStringLiteral("gfeld.gpos.evsub(FA3) = 12, gfeld.gpos.evsub = 10 typ 20 erwartet, 21 erhalten.")};
+}
+
+// The blue field of a colour takes the red and green fields placed just before it into its
+// group; what is missing or of the wrong kind is reported, and the form goes on.
+void TstFormDispatch::colourFieldsJoinTheBlueOne()
+{
+    QFETCH(int, redKind);
+    QFETCH(int, greenKind);
+    QFETCH(bool, redJoins);
+    QFETCH(bool, greenJoins);
+    QFETCH(QStringList, warnings);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    const auto colourField = [this](qint32 evsub, int kind) {
+        auto field = inputField(m_fixture->context(), evsub);
+        field->setValue<quint8>(GFeld::KindByte, quint8(kind));
+        return field;
+    };
+    QVERIFY(feed(form, {colourField(10, redKind).get()}));
+    if (greenKind != 0)
+        QVERIFY(feed(form, {colourField(11, greenKind).get()}));
+    QVERIFY(feed(form, {colourField(12, GFeld::BlueKind).get()}));
+
+    GLayout *shown = form.layoutElement(1);
+    auto *blue = dynamic_cast<GFeld *>(shown->findElement(11, 12));
+    auto *red = dynamic_cast<GFeld *>(shown->findElement(11, 10));
+    QVERIFY(blue && red && blue->colorGroup());
+    QCOMPARE(red->colorGroup() == blue->colorGroup(), redJoins);
+    QCOMPARE(blue->colorGroup()->red == red, redJoins);
+    if (greenKind != 0) {
+        auto *green = dynamic_cast<GFeld *>(shown->findElement(11, 11));
+        QVERIFY(green);
+        QCOMPARE(green->colorGroup() == blue->colorGroup(), greenJoins);
+        QCOMPARE(blue->colorGroup()->green == green, greenJoins);
+    } else {
+        QVERIFY(!blue->colorGroup()->green);
+    }
+    QCOMPARE(issues.count(), warnings.size());
+    for (int i = 0; i < warnings.size(); ++i) {
+        const auto issue = issues.at(i).at(0).value<InteractionModel>();
+        QCOMPARE(issue.type(), int(krsGlobals::Warning));
+        QVERIFY2(issue.getText().endsWith(warnings.at(i)), qPrintable(issue.getText()));
+    }
+
+    // A change of the blue field keeps its group as it is, and reports nothing again.
+    auto change = colourField(12, GFeld::BlueKind);
+    change->setValue<quint8>(8, 2);
+    QVERIFY(feed(form, {change.get()}));
+    QCOMPARE(issues.count(), warnings.size());
+    QCOMPARE(red->colorGroup() == blue->colorGroup(), redJoins);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -1229,6 +1229,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         }
     }
     const bool wasHidden = field && field->record.at(FieldHidden) == 1;
+    const bool placedNow = !field;
     if (!field) {
         Element element;
         element.type = FieldElement;
@@ -1242,7 +1243,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         field->toolTip = element->toolTip();
     }
     drawElement(layevnr, field->drawn, drawnCopy(record));
-    if (record.value<quint8>(FieldKind) == GFeld::BlueKind)
+    if (placedNow && record.value<quint8>(FieldKind) == GFeld::BlueKind)
         joinColourGroup(layevnr, evsub);
     const bool hidden = record.value<quint8>(FieldHidden) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
