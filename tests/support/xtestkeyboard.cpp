@@ -103,6 +103,14 @@ bool XTestKeyboard::tapWithControl(const char *keyName)
     return keysym != NoSymbol && tapKeysym(keysym, ControlKeysym);
 }
 
+bool XTestKeyboard::tapWithShift(const char *keyName)
+{
+    if (!m_display)
+        return false;
+    const unsigned long keysym = m_api->stringToKeysym(keyName);
+    return keysym != NoSymbol && tapKeysym(keysym, ShiftKeysym);
+}
+
 bool XTestKeyboard::tapKeysym(unsigned long keysym, unsigned long heldKeysym)
 {
     if (!m_display)

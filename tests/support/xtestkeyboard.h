@@ -21,6 +21,8 @@ public:
     bool tap(const char *keyName);
     // The same with Control held ("d" gives Ctrl+D).
     bool tapWithControl(const char *keyName);
+    // The same with Shift held ("Tab" gives Shift+Tab).
+    bool tapWithShift(const char *keyName);
 
 private:
     bool tapKeysym(unsigned long keysym, unsigned long heldKeysym = 0);

@@ -243,6 +243,8 @@ private:
     void clickGlobal(const QPoint &global);
     // Clicks into the note field, which leaves the field that had the focus.
     void leaveToNote();
+    // Clicks into the field's input, which makes it the current field.
+    void focusInput(qint32 evsub);
     // Chooses the other radio button, whose value event marks the end of what came before; the
     // events that came before it.
     QList<QByteArray> eventsUpToTheNextChoice();
@@ -325,13 +327,18 @@ void TstFormChoices::clickGlobal(const QPoint &global)
 
 void TstFormChoices::leaveToNote()
 {
-    QWidget *note = field(Note)->inputWidget();
-    for (int attempt = 0; attempt < 3 && !note->hasFocus(); ++attempt) {
-        clickAt(note, QPoint(4, note->height() / 2));
-        if (QTest::qWaitFor([note] { return note->hasFocus(); }, 10000))
+    focusInput(Note);
+}
+
+void TstFormChoices::focusInput(qint32 evsub)
+{
+    QWidget *input = field(evsub)->inputWidget();
+    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+        clickAt(input, QPoint(4, input->height() / 2));
+        if (QTest::qWaitFor([input] { return input->hasFocus(); }, 10000))
             break;
     }
-    QVERIFY(note->hasFocus());
+    QVERIFY(input->hasFocus());
 }
 
 QList<QByteArray> TstFormChoices::eventsUpToTheNextChoice()
@@ -397,8 +404,8 @@ void TstFormChoices::radioButtonsChooseOneOfTheGroup()
     keepScreenshot(QStringLiteral("radio_cash"));
 }
 
-// The slider is dragged with the pointer to its end: its line edit follows, and the release
-// sends the value. Typed into the line edit, a value moves the slider.
+// The slider is stepped by the arrow keys, dragged with the pointer to its end (its line edit
+// follows, and the release sends the value), and moved by a value typed into the line edit.
 void TstFormChoices::sliderDraggedAndStepped()
 {
     GFeld *discount = field(Discount);
@@ -409,6 +416,20 @@ void TstFormChoices::sliderDraggedAndStepped()
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 100);
     newEvents();
+
+    // Back from the next field the keyboard lands on the slider; the arrow keys step it, and
+    // leaving sends the value they made.
+    focusInput(Delivery);
+    QVERIFY(m_keyboard.tapWithShift("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(slider->hasFocus(), 30000);
+    for (int step = 0; step < 3; ++step)
+        QVERIFY(m_keyboard.tap("Right"));
+    QTRY_COMPARE_WITH_TIMEOUT(slider->value(), 28, 30000);
+    QCOMPARE(edit->text().trimmed(), QStringLiteral("2,8"));
+    keepScreenshot(QStringLiteral("slider_keys"));
+    QVERIFY(m_keyboard.tap("Tab"));
+    QVERIFY(waitForEvents(1));
+    QCOMPARE(newEvents(), QList<QByteArray>{fieldEvent(Discount, 2, "2,8")});
 
     QStyleOptionSlider option;
     option.initFrom(slider);

@@ -10,6 +10,7 @@
 #include "view/gfeld.h"
 #include "view/lineedit.h"
 #include "view/radiobutton.h"
+#include "view/regler.h"
 #include "view/textarea.h"
 #include "view/zwvalidator.h"
 
@@ -138,6 +139,7 @@ private slots:
     void multiLineTextStaysPlain();
     void checkBoxSendsYesNo();
     void serverSetsTheRadioButtonsOfAGroup();
+    void sliderIsTheThirdFocusPart();
     void serverChangeAndServerErrorFromFieldText();
     void captionColumnFromTheLayout_data();
     void captionColumnFromTheLayout();
@@ -575,6 +577,50 @@ void TstGFeld::serverSetsTheRadioButtonsOfAGroup()
     QTest::mouseClick(cash->radioButton(), Qt::LeftButton, Qt::NoModifier, cash->radioButton()->rect().center());
     QCOMPARE(cash->inputText(), QStringLiteral("j"));
     QCOMPARE(invoice->inputText(), QStringLiteral("n"));
+}
+
+// Entered backwards, a slider field gives the keyboard to its slider, which the cursor keys step;
+// leaving the slider sends the value they made.
+void TstGFeld::sliderIsTheThirdFocusPart()
+{
+    FieldShape shape;
+    shape.kind = GFeld::SliderKind;
+    shape.value = "G10.1";
+    shape.display = "B8.1";
+    shape.maximum = 10.0;
+    GFeld *field = addField(shape);
+    Regler *slider = field->slider();
+    QVERIFY(slider);
+    ZWQbcgfeldtx text;
+    text.setText(1, 0, QStringLiteral("2,5"));
+    bool focusIt = false;
+    field->applyFeldtx(text, &focusIt);
+    QCOMPARE(slider->value(), 25);
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+
+    field->setFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(slider->hasFocus());
+    bool sendClick = true;
+    QVERIFY(field->processKeyFunction(7, &sendClick));
+    QVERIFY(field->processKeyFunction(7, &sendClick));
+    QVERIFY(field->processKeyFunction(8, &sendClick));
+    QVERIFY(!sendClick);
+    QCOMPARE(slider->value(), 26);
+    QVERIFY(events.isEmpty());
+    field->clearFocus();
+    QCOMPARE(events.size(), 1);
+    const bcallTyp value = recordOf(events, 0);
+    QCOMPARE(QByteArray(value.bytes, int(value.lenc())), expectedValueEvent(shape.evsub, "2,6"));
+
+    // Entered again, the slider it was left on has the keyboard; back to the input and on to
+    // the slider, never beyond it.
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(slider->hasFocus());
+    QVERIFY(field->moveFocusPart(0x01));
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+    QVERIFY(field->moveFocusPart(0x02));
+    QTRY_VERIFY(slider->hasFocus());
+    QVERIFY(!field->moveFocusPart(0x02));
 }
 
 void TstGFeld::serverChangeAndServerErrorFromFieldText()

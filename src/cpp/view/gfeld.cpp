@@ -939,7 +939,7 @@ bool GFeld::setFocus(int reason)
     int part = m_restorePart;
     if (part == NoPart) {
         if (reason == Qt::BacktabFocusReason)
-            part = showsInfoArea() ? InfoPart : (m_pickerButton ? PickerPart : InputPart);
+            part = hasThirdPart() ? InfoPart : (m_pickerButton ? PickerPart : InputPart);
         else
             part = InputPart;
     }
@@ -948,6 +948,8 @@ bool GFeld::setFocus(int reason)
             iface->focusElement(Qt::FocusReason(reason));
     } else if (part == PickerPart && m_pickerButton) {
         m_pickerButton->setFocus(reason);
+    } else if (part == InfoPart && m_slider) {
+        m_slider->setFocus(Qt::FocusReason(reason));
     }
     if (!m_hasError)
         commitChangedInput();
@@ -967,9 +969,15 @@ void GFeld::commitChangedInput()
         m_colorGroup->notifyOthers(kind());
 }
 
+bool GFeld::hasThirdPart() const
+{
+    return showsInfoArea() || m_slider;
+}
+
 void GFeld::leavePart(int part)
 {
-    if (part == InputPart) {
+    // The slider writes its value into the line edit: leaving it sends what the keys made.
+    if (part == InputPart || (part == InfoPart && m_slider)) {
         commitChangedInput();
     } else if (part == PickerPart && m_pickerButton) {
         m_pickerButton->clearFocus();
@@ -990,7 +998,7 @@ bool GFeld::moveFocusPart(int flag)
 {
     if (isElementHidden() || (flag & 0x04))
         return false;
-    const bool info = showsInfoArea();
+    const bool info = hasThirdPart();
     if (flag & 0x02) {
         int next = NoPart;
         if (m_focusPart == InputPart && m_pickerButton && !(flag & 0x10))
@@ -1003,6 +1011,8 @@ bool GFeld::moveFocusPart(int flag)
         m_focusPart = next;
         if (next == PickerPart)
             m_pickerButton->setFocus(0);
+        else if (m_slider)
+            m_slider->setFocus(Qt::TabFocusReason);
         updateColors();
         return true;
     }

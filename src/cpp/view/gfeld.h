@@ -237,6 +237,8 @@ private:
     void applyWidgetSettings();
     void updatePickerButton();
     void placeWidgets();
+    // The third focus part: the information area or the slider.
+    bool hasThirdPart() const;
     void applyPalette();
     bool showsInfoArea() const;
     bool hasOwnRecords() const;
