@@ -33,6 +33,31 @@ QString fileFolder(GlobalContext *context)
     return folder;
 }
 
+// A valid WAV file of a few milliseconds of silence (16-bit mono, 8 kHz).
+void writeSilence(const QString &path)
+{
+    const quint32 samples = 80;
+    QByteArray data;
+    auto u32 = [&data](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&data](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
+    data.append("RIFF");
+    u32(36 + samples * 2);
+    data.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    data.append("data");
+    u32(samples * 2);
+    data.append(QByteArray(int(samples * 2), '\0'));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
 void touch(const QString &path)
 {
     QFile file(path);
@@ -54,6 +79,8 @@ private slots:
     void noSoundPlaysNothing();
     void missingSoundReportsPath();
     void addedSoundsPlayBeforeLoad();
+    void missingModuleIsLoggedOnce();
+    void moduleLoadsOnFirstPlay();
 
 private:
     QStringList m_played;
@@ -71,6 +98,7 @@ void TstSounds::cleanup()
 {
     unloadSounds();
     setSoundPlayerFactory(SoundPlayerFactory());
+    setSoundModulePath(QString());
 }
 
 void TstSounds::loadsTwoOrMore_data()
@@ -152,6 +180,45 @@ void TstSounds::addedSoundsPlayBeforeLoad()
     // A list that holds a sound counts as loaded.
     ContextFixture fixture;
     QVERIFY(loadSounds(fixture.context()));
+}
+
+void TstSounds::missingModuleIsLoggedOnce()
+{
+    // The program's own player: without its module the sound stays silent, the program goes on
+    // and the log names the module looked for, once.
+    setSoundPlayerFactory(SoundPlayerFactory());
+    const QString missing = QDir::temp().filePath(QStringLiteral("keinmodul/libkrs_sound.so"));
+    setSoundModulePath(missing);
+    ContextFixture fixture;
+    const QString folder = fileFolder(fixture.context());
+    writeSilence(folder + QStringLiteral("/n5start.wav"));
+    writeSilence(folder + QStringLiteral("/camera-shutter.wav"));
+    QVERIFY(loadSounds(fixture.context()));
+    QVERIFY(!fixture.log().contains(QStringLiteral("Sound-Modul")));
+    QVERIFY(!playSound(QStringLiteral("n5start")));
+    QVERIFY(!playSound(QStringLiteral("camera-shutter")));
+    const QStringList lines = fixture.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList reported = lines.filter(QStringLiteral("Sound-Modul nicht geladen"));
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported.first().contains(missing), qPrintable(reported.first()));
+}
+
+void TstSounds::moduleLoadsOnFirstPlay()
+{
+    setSoundPlayerFactory(SoundPlayerFactory());
+    setSoundModulePath(QStringLiteral(KRS_SOUND_MODULE_PATH));
+    ContextFixture fixture;
+    const QString folder = fileFolder(fixture.context());
+    writeSilence(folder + QStringLiteral("/n5start.wav"));
+    writeSilence(folder + QStringLiteral("/camera-shutter.wav"));
+    QVERIFY(loadSounds(fixture.context()));
+    // Loading the sounds does not load the player yet.
+    QVERIFY(!fixture.log().contains(QStringLiteral("Sound-Modul geladen")));
+    QVERIFY(!playSound(QStringLiteral("n5start")));
+    QVERIFY(!playSound(QStringLiteral("camera-shutter")));
+    QVERIFY(!playSound(QStringLiteral("n5start")));
+    QCOMPARE(fixture.log().count(QStringLiteral("Sound-Modul geladen: ") + QStringLiteral(KRS_SOUND_MODULE_PATH)), 1);
+    QVERIFY(!fixture.log().contains(QStringLiteral("Sound-Modul nicht geladen")));
 }
 
 KRS_TEST_MAIN(TstSounds)

@@ -6,7 +6,9 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 DataTransferService::DataTransferService(DataTransferWorkerBase *worker, QObject *parent)
     : QObject(parent), m_thread(std::make_unique<QThread>()), m_worker(worker)
@@ -31,9 +33,15 @@ DataTransferService::DataTransferService(DataTransferWorkerBase *worker, GlobalC
                                          QObject *parent)
     : DataTransferService(worker, parent)
 {
-    if (context && context->allModelsReady())
-        createProgressView(context);
-    else if (context && context->getLogger())
+    if (context && context->allModelsReady()) {
+        // The progress window is first needed by a transfer, which the server starts: it is
+        // built after the program's start, not during it.
+        QPointer<GlobalContext> guarded(context);
+        QTimer::singleShot(0, this, [this, guarded] {
+            if (guarded)
+                createProgressView(guarded);
+        });
+    } else if (context && context->getLogger())
         context->getLogger()->log(QStringLiteral("GlobalContext not yet initialized!"),
                                   krsGlobals::Error);
 }

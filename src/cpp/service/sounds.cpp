@@ -5,9 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibrary>
 #include <QSettings>
-#include <QSoundEffect>
-#include <QUrl>
 
 #include <vector>
 
@@ -17,19 +16,77 @@ constexpr int TextSoundAvailable = 205;
 constexpr int TextSoundNotFound = 351;
 constexpr int MinimumSounds = 2;
 
+// The sound module's entry points, resolved once when the first sound is played.
+struct SoundModule
+{
+    using Create = void *(*)(const ushort *path, int length);
+    using Play = void (*)(void *sound);
+    using Destroy = void (*)(void *sound);
+    bool tried = false;
+    Create create = nullptr;
+    Play play = nullptr;
+    Destroy destroy = nullptr;
+    QString path;
+};
+
+SoundModule &soundModule()
+{
+    static SoundModule module;
+    return module;
+}
+
+void log(const QString &text, krsGlobals::MessageType type);
+
+bool loadSoundModule()
+{
+    SoundModule &module = soundModule();
+    if (module.tried)
+        return module.create;
+    module.tried = true;
+    const QString path = module.path.isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/libkrs_sound.so")
+        : module.path;
+    // Never unloaded: players made by it may live until the application object goes.
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    if (library.load()) {
+        module.create = reinterpret_cast<SoundModule::Create>(library.resolve("krsSoundCreate"));
+        module.play = reinterpret_cast<SoundModule::Play>(library.resolve("krsSoundPlay"));
+        module.destroy = reinterpret_cast<SoundModule::Destroy>(library.resolve("krsSoundDestroy"));
+    }
+    if (!module.create || !module.play || !module.destroy) {
+        module.create = nullptr;
+        log(QStringLiteral("Sound-Modul nicht geladen, Töne bleiben stumm: ") + path + QStringLiteral(" (")
+                + library.errorString() + QStringLiteral(")"),
+            krsGlobals::Error);
+        return false;
+    }
+    log(QStringLiteral("Sound-Modul geladen: ") + path, krsGlobals::Information);
+    return true;
+}
+
+// Plays through the sound module, which is loaded on the first play.
 class EffectPlayer : public SoundPlayer
 {
 public:
-    explicit EffectPlayer(const QString &filePath) : m_filePath(filePath)
+    explicit EffectPlayer(const QString &filePath) : m_filePath(filePath) {}
+    ~EffectPlayer() override
     {
-        m_effect.setSource(QUrl::fromLocalFile(filePath));
+        if (m_sound)
+            soundModule().destroy(m_sound);
     }
     QString filePath() const override { return m_filePath; }
-    void play() override { m_effect.play(); }
+    void play() override
+    {
+        if (!m_sound && loadSoundModule())
+            m_sound = soundModule().create(m_filePath.utf16(), m_filePath.size());
+        if (m_sound)
+            soundModule().play(m_sound);
+    }
 
 private:
     QString m_filePath;
-    QSoundEffect m_effect;
+    void *m_sound = nullptr;
 };
 
 struct SoundState
@@ -129,6 +186,17 @@ bool playSound(const QString &name)
 {
     QString error;
     return playSound(name, error);
+}
+
+void setSoundModulePath(const QString &path)
+{
+    SoundModule &module = soundModule();
+    if (module.path == path)
+        return;
+    // Only a module not yet loaded can be replaced; its players keep their entry points.
+    if (!module.create)
+        module.tried = false;
+    module.path = path;
 }
 
 void setSoundPlayerFactory(SoundPlayerFactory factory)

@@ -10,8 +10,9 @@ class GlobalContext;
 // The short sounds the server asks for: WAV files of the client's file folder, loaded once
 // for the whole process and played by name. GUI thread only.
 
-// One loaded sound. The program plays through the toolkit's WAV player; tests put a silent
-// one in its place.
+// One loaded sound. The program plays through the sound module (libkrs_sound beside the
+// program, loaded on the first play; without it sounds stay silent and the log says why);
+// tests put a silent one in its place.
 class SoundPlayer
 {
 public:
@@ -32,6 +33,8 @@ bool addSound(const QString &filePath);
 bool playSound(const QString &name, QString &error);
 bool playSound(const QString &name);
 
+// Where the sound module is looked for; empty: beside the program.
+void setSoundModulePath(const QString &path);
 // The player every later sound is made with; an empty factory restores the toolkit's player.
 void setSoundPlayerFactory(SoundPlayerFactory factory);
 // Forgets every sound and the state of the first load.
