@@ -9,6 +9,7 @@
 #include "service/issuemanager.h"
 #include "view/framewidget.h"
 #include "view/interactivedialog.h"
+#include "view/interactivewindow.h"
 #include "view/mainappwindow.h"
 #include "view/smartwindowstack.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,6 +118,14 @@ void TstMainAppWindow::loginPageIsTheLoginControllersForm()
         QVERIFY(page->hasButton(button));
     for (int field = 1; field <= 8; ++field)
         QVERIFY(page->hasField(field, 12));
+    // The form is framed by a window of its own, which is the login page of the window.
+    InteractiveWindow *frame = window.loginWindow();
+    QVERIFY(frame);
+    QCOMPARE(page->parentWidget(), static_cast<QWidget *>(frame));
+    auto *pages = window.findChild<QStackedWidget *>();
+    QVERIFY(pages);
+    QCOMPARE(pages->widget(MainAppWindow::LoginPage), static_cast<QWidget *>(frame));
+    QCOMPARE(pages->currentWidget(), static_cast<QWidget *>(frame));
 
     // The controller's messages reach the window's issue manager (queued).
     LoginController *login = window.loginController();

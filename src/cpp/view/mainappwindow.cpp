@@ -14,6 +14,7 @@
 #include "view/framewidget.h"
 #include "view/helpdialog.h"
 #include "view/interactivedialog.h"
+#include "view/interactivewindow.h"
 #include "view/interactivewindowheader.h"
 #include "view/networkappsoverview.h"
 #include "view/settingsdialog.h"
@@ -110,12 +111,12 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     pageRecord.setValue<quint8>(53, 1);
     pageRecord.setValue<double>(88, 95.0);
     pageRecord.setValue<double>(96, 70.0);
-    m_loginPage = new FrameWidget(0, 0, context, 1, m_pages); // owned by the pages
+    m_loginPage = new FrameWidget(0, 0, context, 1, m_pages); // owned by its window below
     m_loginPage->setObjectName(QStringLiteral("LoginPage"));
-    QString error;
-    if (!m_loginPage->processIncomingData(&pageRecord, error))
-        log(QStringLiteral("Login-Seite: ") + error);
-    m_pages->insertWidget(LoginPage, m_loginPage);
+    // Framed like every window of a program, so that it is painted and focused as they are.
+    m_loginWindow = new InteractiveWindow(m_loginPage, &pageRecord, m_pages, m_pages); // owned by the pages
+    m_loginWindow->setObjectName(QStringLiteral("LoginWindow"));
+    m_pages->insertWidget(LoginPage, m_loginWindow);
     m_loginController->setLoginWidget(m_loginPage);
     connect(m_loginController, &LoginController::loginSuccsses, this, &MainAppWindow::processLogin);
     connect(m_loginController, &LoginController::showMessage, this, &MainAppWindow::showIssue, Qt::QueuedConnection);
@@ -123,9 +124,9 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     m_issueManager = new IssueManager(0, windowStack, context, this); // owned by the window
     m_loginController->buildLoginForm();
 
-    const int pageWidth = qMax(static_cast<QWidget *>(m_loginPage)->minimumSizeHint().width(),
+    const int pageWidth = qMax(m_loginWindow->minimumSizeHint().width(),
                                static_cast<QWidget *>(m_header)->minimumSizeHint().width());
-    m_loginPage->setMinimumWidth(pageWidth);
+    m_loginWindow->setMinimumWidth(pageWidth);
     const int margin = context ? context->windowMarginPixels() : 0;
     m_layout->setContentsMargins(margin, margin, margin, margin);
     setMinimumWidth(pageWidth + 2 * margin);
@@ -153,7 +154,9 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
         if (settings->contains(geometryKey))
             restoreGeometry(settings->value(geometryKey).toByteArray());
     }
-    processWindowResized();
+    // Writing the settings waits for the disk; the geometry is saved once the window is up.
+    updateClientRect();
+    m_geometryTimer->start();
 
     // The start sound needs the sound files read: that waits until the window is up.
     QTimer::singleShot(0, this, [this] {
@@ -551,10 +554,15 @@ void MainAppWindow::saveGeometrySetting()
     }
 }
 
-void MainAppWindow::processWindowResized()
+void MainAppWindow::updateClientRect()
 {
     const QMargins margins = m_layout->contentsMargins();
     m_clientRect = rect().marginsRemoved(margins).adjusted(-1, -1, 1, 1);
+}
+
+void MainAppWindow::processWindowResized()
+{
+    updateClientRect();
     saveGeometrySetting();
 }
 

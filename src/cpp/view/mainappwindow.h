@@ -13,6 +13,7 @@
 
 class FrameWidget;
 class IssueManager;
+class InteractiveWindow;
 class InteractiveWindowHeader;
 class LoginController;
 class NetworkAppsOverView;
@@ -50,6 +51,7 @@ public:
     InteractiveWindowHeader *header() const { return m_header; }
     int currentPage() const;
     FrameWidget *loginPage() const { return m_loginPage; }
+    InteractiveWindow *loginWindow() const { return m_loginWindow; }
     LoginController *loginController() const { return m_loginController; }
     IssueManager *issueManager() const { return m_issueManager; }
     QAction *logoutAction() const { return m_logoutAction; }
@@ -146,6 +148,7 @@ private:
     int ask(const InteractionModel &question);
     void requestClose();
     void saveGeometrySetting();
+    void updateClientRect();
     void log(const QString &line) const;
     QString text(int number, bool longText = false) const;
     QIcon icon(const QString &name) const;
@@ -158,6 +161,7 @@ private:
     InteractiveWindowHeader *m_header = nullptr; // child of the window
     LoginController *m_loginController = nullptr;
     FrameWidget *m_loginPage = nullptr;
+    InteractiveWindow *m_loginWindow = nullptr;
     NetworkAppsOverView *m_overview = nullptr;
     IssueManager *m_issueManager = nullptr;
     SmartWindowStack *m_windowStack = nullptr;
