@@ -33,6 +33,7 @@ private slots:
     void closingSplashKeepsTheMessageWindow();
     void closeFlagWithoutSplashOnlyWarns();
     void queuesAreBounded();
+    void conversionFaultFollowsItsDialog();
 };
 
 namespace {
@@ -298,6 +299,27 @@ void TstIssueManager::closeFlagWithoutSplashOnlyWarns()
     QVERIFY(!f.manager->currentDialog());
     QCOMPARE(allClosed.count(), 0);
     QVERIFY(f.log().contains("BCF_MEL_FLG_SPC but no splash was active"));
+}
+
+void TstIssueManager::conversionFaultFollowsItsDialog()
+{
+    // An input dialog whose converted field holds more digits than a number can: the dialog is
+    // shown with the field's text and the conversion fault waits behind it as an issue.
+    Fixture f;
+    auto record = std::make_unique<ZWQbcfdialog>();
+    record->setValue<quint8>(18, 1);
+    record->setValue<quint8>(19, 1);
+    record->setValue<quint8>(280, 20);
+    record->setValue<quint8>(296, 2);
+    record->setValue<quint8>(312, 5);
+    std::memset(record->getPackage() + 1352, '9', 20);
+    f.manager->addServerMessage(std::move(record));
+    QVERIFY(f.manager->currentDialog());
+    QTRY_COMPARE(f.manager->waitingIssues(), 1);
+    f.closeCurrent();
+    QTRY_VERIFY(f.manager->currentDialog());
+    QCOMPARE(f.manager->waitingIssues(), 0);
+    f.closeCurrent();
 }
 
 KRS_TEST_MAIN(TstIssueManager)

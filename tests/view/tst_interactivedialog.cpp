@@ -108,6 +108,8 @@ private slots:
     void focusSuspensionReachesContent();
     void numberedIssueShowsItsTextAndSymbol();
     void inputDialogKeepsSixteenFields();
+    void convertedFieldShowsItsValue_data();
+    void convertedFieldShowsItsValue();
 };
 
 void TstInteractiveDialog::initTestCase()
@@ -366,6 +368,62 @@ void TstInteractiveDialog::inputDialogKeepsSixteenFields()
     QString error;
     QVERIFY(dialog.processIncomingData(&record, error));
     QCOMPARE(dialog.fields().size(), InteractiveDialog::maxFields);
+}
+
+void TstInteractiveDialog::convertedFieldShowsItsValue_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("digits with two decimals") << 5 << QByteArray("000123456") << 2 << "1.234,56" << false;
+    QTest::newRow("whole number") << 5 << QByteArray("0000042") << 0 << "42" << false;
+    QTest::newRow("more digits than a number holds")
+        << 5 << QByteArray(20, '9') << 2 << QString(20, QLatin1Char('9')) << true;
+    QTest::newRow("text field keeps its text") << 1 << QByteArray("000123456") << 2 << "000123456" << false;
+}
+
+void TstInteractiveDialog::convertedFieldShowsItsValue()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    QFETCH(bool, fails);
+    ContextFixture fixture;
+    QWidget page;
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QSignalSpy issues(&dialog, &InteractiveDialog::showIssue);
+    QByteArray command(5448, '\0');
+    const quint32 length = 5448;
+    std::memcpy(command.data(), &length, 4);
+    command[4] = 'f';
+    command[5] = 7;
+    command[18] = 1;
+    command[19] = 2;
+    // Field 0 is the one under test, field 1 a plain text field after it.
+    command[280] = char(content.size());
+    command[296] = char(decimals);
+    command[312] = char(kind);
+    std::memcpy(command.data() + 1352, content.constData(), size_t(content.size()));
+    command[281] = 5;
+    std::memcpy(command.data() + 1352 + 256, "Hallo", 5);
+    ZWQbcfdialog record(command.constData());
+    QString error;
+    QVERIFY(dialog.processIncomingData(&record, error));
+    QCOMPARE(dialog.fields().size(), 2);
+    QCOMPARE(dialog.fields().at(0)->text(), shown);
+    QVERIFY(dialog.fields().at(0)->maxLength() >= shown.size());
+    QCOMPARE(dialog.fields().at(1)->text(), QStringLiteral("Hallo"));
+    QCOMPARE(issues.count(), fails ? 1 : 0);
+    if (fails) {
+        const auto issue = issues.first().first().value<InteractionModel>();
+        QCOMPARE(issue.ptxNr(), 190);
+        QVERIFY2(issue.getText().contains(QStringLiteral("'9'")) && issue.getText().contains(QStringLiteral("'E'")),
+                 qPrintable(issue.getText()));
+        QVERIFY(fixture.log().contains(QStringLiteral("bcfdialog.feldinh[0]")));
+    }
 }
 
 KRS_TEST_MAIN(TstInteractiveDialog)

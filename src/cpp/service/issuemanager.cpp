@@ -219,6 +219,9 @@ void IssueManager::showNextIssue()
         return;
     InteractiveDialog *dialog = createMessageWindow();
     m_currentDialog = dialog;
+    // A dialog that finds a fault while it is built (a field it cannot convert) raises it as
+    // an issue of its own, shown after it.
+    connect(dialog, &InteractiveDialog::showIssue, this, &IssueManager::addIssue, Qt::QueuedConnection);
     const QString prefix = m_context ? m_context->logPrefix(int(m_appId), 0) : QString();
     QString error;
     if (m_priorityMessages.empty() && m_messages.empty()) {

@@ -8,6 +8,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/borderzone.h"
 #include "view/contentwindowinterface.h"
+#include "zwcc.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -72,6 +73,8 @@ constexpr int InputFieldCaptions = 328;
 constexpr int InputContents = 1352;
 constexpr int MaxInputButtons = 3;
 constexpr quint8 HiddenInput = 4;
+constexpr quint8 ConvertedInput = 5;
+constexpr int TextConversionError = 190;
 
 // g/8 symbol record, for the message kind's symbol.
 constexpr int SymbolKind = 8;
@@ -520,11 +523,14 @@ void InteractiveDialog::buildInput(const ZWQobject &record)
             const int length = record.value<quint8>(InputLengths + i);
             const quint8 kind = record.value<quint8>(InputKinds + i);
             auto *caption = new QLabel(readText(record, InputFieldCaptions + 64 * i, 64), form); // owned by the form
-            auto *edit = new QLineEdit(readText(record, InputContents + FieldWidth * i, qBound(1, length, FieldWidth)),
-                                       form); // owned by the form
+            QString content = readText(record, InputContents + FieldWidth * i, qBound(1, length, FieldWidth));
+            int editLength = length;
+            if (kind == ConvertedInput)
+                content = convertedContent(record, i, content, &editLength);
+            auto *edit = new QLineEdit(content, form); // owned by the form
             edit->setObjectName(QStringLiteral("field%1").arg(i));
-            if (length > 0)
-                edit->setMaxLength(length);
+            if (editLength > 0)
+                edit->setMaxLength(editLength);
             if (kind == HiddenInput)
                 edit->setEchoMode(QLineEdit::Password);
             if (kind == 2) {
@@ -550,6 +556,38 @@ void InteractiveDialog::buildInput(const ZWQobject &record)
     finishForm(form);
     if (!m_fields.isEmpty())
         m_fields.first()->setFocus(Qt::OtherFocusReason);
+}
+
+QString InteractiveDialog::convertedContent(const ZWQobject &record, int field, const QString &raw,
+                                            int *displayLength)
+{
+    // The server sends the value as plain digits with implied decimals; the field shows it as
+    // an edited number with decimal comma, grouping and sign, which needs room for them.
+    const int length = qBound(1, int(record.value<quint8>(InputLengths + field)), FieldWidth);
+    const int decimals = record.value<quint8>(InputDecimals + field);
+    const int width = qMin(FieldWidth, length + length / 3 + 2);
+    // Decimals the descriptor cannot hold are left to the converter to refuse.
+    const auto places = static_cast<signed char>(qMin(decimals, 127));
+    ZwccField source{quint32(InputContents + FieldWidth * field + 1), quint32(length), '9', places, {0, 0}};
+    ZwccField target{1, quint32(width), 'E', places, {0, 0}};
+    QByteArray display(width, ' ');
+    const int code = zwccConvertChecked(&source, &target, record.getPackage(), size_t(record.recordSize()),
+                                        display.data(), size_t(display.size()));
+    if (code == ZWCC_OK) {
+        *displayLength = width;
+        return krsGlobals::fromServerBytes(display.constData(), display.size()).trimmed();
+    }
+    const QString detail = QStringLiteral(" bcfdialog.feldinh[%1]: '9' %2,%3 -> 'E' %4,%3 (%5)")
+                               .arg(field)
+                               .arg(length)
+                               .arg(decimals)
+                               .arg(width)
+                               .arg(code);
+    const InteractionModel issue(TextConversionError, krsGlobals::Error, detail.trimmed());
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(QStringLiteral("bcfdialog:") + detail, krsGlobals::Error);
+    emit showIssue(issue);
+    return raw;
 }
 
 void InteractiveDialog::buildLocalForm(const InteractionModel &model)

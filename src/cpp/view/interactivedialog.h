@@ -142,6 +142,9 @@ private:
     void buildChoice(const ZWQobject &record);
     void buildMessage(const ZWQobject &record);
     void buildInput(const ZWQobject &record);
+    /// The shown text of a field of kind 5, converted from the record's digits; on a failed
+    /// conversion the raw text, with the conversion error raised as an issue.
+    QString convertedContent(const ZWQobject &record, int field, const QString &raw, int *displayLength);
     void applyMessageKind(int kind);
     QIcon kindSymbol(int kind) const;
     void setHeaderIcon(const QIcon &icon);
