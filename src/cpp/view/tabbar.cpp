@@ -1,5 +1,6 @@
 #include "view/tabbar.h"
 
+#include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
 #include "service/logger.h"
 #include "view/focusinterface.h"
@@ -31,6 +32,35 @@
 namespace {
 
 constexpr int PageRole = Qt::UserRole + 1;
+
+// g/4 pattern record
+constexpr int PatternKind = 8;
+constexpr int PatternAlpha = 16;
+constexpr int PatternColor = 20;
+constexpr int PatternRadius = 32;
+constexpr int PatternRect = 64;
+// g/6 frame record
+constexpr int FrameStyle = 8;
+constexpr int FrameAlpha = 12;
+constexpr int FrameColor1 = 16;
+constexpr int FrameColor2 = 28;
+constexpr int FrameRadius = 40;
+constexpr int FrameLineWidth = 48;
+
+constexpr int TabFrameKind = 13;
+
+void setRgb(ZWQobject &record, int offset, const QColor &colour)
+{
+    record.setValue<float>(offset, float(colour.redF()));
+    record.setValue<float>(offset + 4, float(colour.greenF()));
+    record.setValue<float>(offset + 8, float(colour.blueF()));
+}
+
+QColor rgbAt(const ZWQobject &record, int offset)
+{
+    return QColor::fromRgbF(double(record.value<float>(offset)), double(record.value<float>(offset + 4)),
+                            double(record.value<float>(offset + 8)));
+}
 
 } // namespace
 
@@ -106,6 +136,9 @@ TabBar::TabBar(GlobalContext *context, int appId, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_container->setContentsMargins(0, 0, 0, 0);
 
+    m_bandRecord.setValue<float>(PatternAlpha, 1.0f);
+    m_backgroundRecord.setValue<float>(PatternAlpha, 1.0f);
+    m_frameRecord.setValue<float>(FrameAlpha, 1.0f);
     applyDesign();
     applyFonts();
     applyColors();
@@ -165,7 +198,9 @@ int TabBar::insertTab(int index, const QString &text, const QString &tooltip, co
     for (int i = index + 1; i < m_items.size(); ++i)
         m_items.at(i)->setIndex(i);
     item->addPageFocus(pageFocus);
-    m_focusManager->addElement(item, m_scrollShown ? index + 2 : index);
+    const int focusIndex = m_scrollShown ? index + 2 : index;
+    // Appending spares the manager renumbering its members' own managers.
+    m_focusManager->addElement(item, focusIndex >= m_focusManager->count() ? -1 : focusIndex);
     m_total += item->fullWidth() + (m_items.size() > 1 ? m_gap.width() : 0);
     relayout(layoutExtent());
     if (index <= m_currentIndex && m_items.size() > 1)
@@ -587,12 +622,19 @@ void TabBar::buildOutline()
 void TabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_backgroundColor);
+    ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
+    if (renderer)
+        renderer->drawMuster(m_backgroundRecord, &painter);
+    else
+        painter.fillRect(rect(), m_backgroundColor);
     if (m_items.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(m_outline, m_bandColor);
+    ZWRenderer::fillPath(&painter, m_outline, m_bandColor);
     painter.setClipPath(m_outline);
+    // The band takes the current tab's pattern, so that the two read as one surface.
+    if (renderer)
+        renderer->drawMuster(m_bandRecord, &painter);
     if (m_frameWidth > 0 && m_frameStyle != 0)
         painter.strokePath(m_outline, QPen(m_borderColor, m_frameWidth));
 }
@@ -609,8 +651,21 @@ void TabBar::resizeEvent(QResizeEvent *event)
     m_container->setMinimumHeight(m_barHeight);
     m_container->setMaximumHeight(m_barHeight);
     m_sizeHint.setWidth(event->size().width());
+    sizeRenderRecords();
     if (m_pathEnabled)
         buildOutline();
+}
+
+void TabBar::sizeRenderRecords()
+{
+    if (!m_context)
+        return;
+    const double width = m_context->pixelToMmX(this->width());
+    const double height = m_context->pixelToMmY(this->height());
+    m_backgroundRecord.setValue<double>(PatternRect + 16, width);
+    m_backgroundRecord.setValue<double>(PatternRect + 24, height);
+    m_bandRecord.setValue<double>(PatternRect + 16, width);
+    m_bandRecord.setValue<double>(PatternRect + 24, height);
 }
 
 int TabBar::itemIndexAt(const QPoint &point) const
@@ -805,6 +860,16 @@ void TabBar::applyDesign()
         m_gap = m_context->mmToPixelSize(design.value<double>(392), design.value<double>(400));
         m_layout->setSpacing(m_context->mmToPixelX(design.value<double>(528)));
         m_frameStyle = design.lenc() == 0 ? 1 : design.value<quint8>(116);
+        const double radius = design.value<double>(424);
+        const double frame = design.value<double>(432);
+        m_bandRecord.setValue<quint8>(PatternKind, design.lenc() == 0 ? 1 : design.value<quint8>(125));
+        m_bandRecord.setValue<double>(PatternRadius, radius);
+        m_bandRecord.setValue<double>(PatternRect, frame);
+        m_bandRecord.setValue<double>(PatternRect + 8, frame);
+        m_backgroundRecord.setValue<quint8>(PatternKind, design.lenc() == 0 ? 1 : design.value<quint8>(126));
+        m_frameRecord.setValue<quint8>(FrameStyle, m_frameStyle);
+        m_frameRecord.setValue<double>(FrameRadius, m_radius);
+        m_frameRecord.setValue<double>(FrameLineWidth, m_frameWidth);
     }
     m_firstX = int(m_radius);
     if (!m_items.isEmpty()) {
@@ -874,7 +939,14 @@ void TabBar::applyColors()
     m_pageList->popup()->setPalette(palette);
     m_backgroundColor = colour(-12, QColor(215, 215, 215));
     m_bandColor = colour(-85, QColor(250, 250, 250));
-    m_borderColor = colour(-69, QColor(120, 120, 120));
+    setRgb(m_backgroundRecord, PatternColor, m_backgroundColor);
+    setRgb(m_bandRecord, PatternColor, m_bandColor);
+    if (m_context) {
+        m_context->colorModel().setFrameColors(TabFrameKind, m_frameRecord);
+        m_borderColor = rgbAt(m_frameRecord, m_frameStyle == 2 ? FrameColor1 : FrameColor2);
+    } else {
+        m_borderColor = QColor(120, 120, 120);
+    }
     update();
 }
 

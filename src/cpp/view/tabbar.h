@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 
 #include <QColor>
@@ -121,6 +122,7 @@ private:
     void applyFonts();
     void applyColors();
     void applyTexts();
+    void sizeRenderRecords();
     int layoutExtent() const { return m_orientation == 2 ? height() : width(); }
     /// How much of a tab the view hides: 0 when it is wholly visible or wholly hidden.
     int hiddenAmount(TabBarItem *item, bool *fully) const;
@@ -150,6 +152,11 @@ private:
     QColor m_bandColor;
     QColor m_backgroundColor;
     QColor m_borderColor;
+    // What the renderer paints, in millimetres: the base band, its outline's frame values and
+    // the bar's background.
+    ZWQbcgrect m_bandRecord;
+    ZWQbcgrahm m_frameRecord;
+    ZWQbcgrect m_backgroundRecord;
     double m_radius = 4.0;
     double m_frameWidth = 1.0;
     quint8 m_frameStyle = 1;

@@ -1,5 +1,6 @@
 #include "view/tabbaritem.h"
 
+#include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
@@ -18,6 +19,49 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// g/4 pattern record
+constexpr int PatternKind = 8;
+constexpr int PatternAlpha = 16;
+constexpr int PatternColor = 20;
+constexpr int PatternRadius = 32;
+constexpr int PatternRect = 64;
+// g/6 frame record
+constexpr int FrameStyle = 8;
+constexpr int FrameAlpha = 12;
+constexpr int FrameColor2 = 28;
+constexpr int FrameRadius = 40;
+constexpr int FrameLineWidth = 48;
+constexpr int FrameRect = 80;
+// g/8 symbol record
+constexpr int SymbolKind = 8;
+constexpr int SymbolFlags = 9;
+constexpr int SymbolAlpha = 16;
+constexpr int SymbolRotation = 20;
+constexpr int SymbolOutline = 24;
+constexpr int SymbolFill = 36;
+constexpr int SymbolRect = 72;
+
+constexpr quint8 FocusFrameStyle = 10;
+constexpr quint8 CloseSymbol = 11;
+constexpr int TabFrameKind = 13;
+
+void setRgb(ZWQobject &record, int offset, const QColor &colour)
+{
+    record.setValue<float>(offset, float(colour.redF()));
+    record.setValue<float>(offset + 4, float(colour.greenF()));
+    record.setValue<float>(offset + 8, float(colour.blueF()));
+}
+
+QColor rgbAt(const ZWQobject &record, int offset)
+{
+    return QColor::fromRgbF(double(record.value<float>(offset)), double(record.value<float>(offset + 4)),
+                            double(record.value<float>(offset + 8)));
+}
+
+} // namespace
 
 const QString TabBarItem::MimeItemIndex = QStringLiteral("application/itemindex");
 
@@ -59,6 +103,14 @@ void TabBarItem::setUp(const QString &tooltip)
     setAcceptDrops(true);
     setToolTip(tooltip);
     setFocusPolicy(Qt::ClickFocus);
+    m_pattern.setValue<float>(PatternAlpha, 1.0f);
+    m_frame.setValue<float>(FrameAlpha, 1.0f);
+    m_closeSymbol.setValue<float>(SymbolAlpha, 1.0f);
+    m_closeSymbol.setValue<quint8>(SymbolKind, CloseSymbol);
+    m_closeSymbol.setValue<quint8>(SymbolFlags, 3);
+    m_closeSymbol.setValue<float>(SymbolRotation, 45.0f);
+    m_closeFrame.setValue<float>(FrameAlpha, 1.0f);
+    m_closeFrame.setValue<quint8>(FrameStyle, FocusFrameStyle);
     applyFont();
     applyDesign();
     applyColors();
@@ -128,9 +180,20 @@ void TabBarItem::applyDesign()
         if (frame > 0)
             m_frameWidth = m_context->mmToPixelX(frame);
         m_frameStyle = design.value<quint8>(116);
-        if (design.lenc() == 0)
+        m_patternCurrent = design.value<quint8>(125);
+        m_patternOther = design.value<quint8>(126);
+        if (design.lenc() == 0) {
             m_frameStyle = 1;
+            m_patternCurrent = 1;
+            m_patternOther = 1;
+        }
+        m_pattern.setValue<double>(PatternRadius, radius);
+        m_pattern.setValue<double>(PatternRect, frame);
+        m_pattern.setValue<double>(PatternRect + 8, frame);
+        m_frame.setValue<double>(FrameRadius, radius);
+        m_frame.setValue<double>(FrameLineWidth, frame);
     }
+    m_frame.setValue<quint8>(FrameStyle, m_frameStyle);
     if (m_geometryReady)
         updateGeometryAndOutline();
 }
@@ -149,10 +212,15 @@ void TabBarItem::applyColors()
     m_textNormal = colour(-15, QColor(60, 60, 60));
     m_textCurrent = colour(-13, QColor(0, 0, 0));
     m_textHover = colour(-14, QColor(20, 20, 90));
-    m_borderColor = colour(-69, QColor(120, 120, 120));
-    m_focusColor = colour(-121, QColor(40, 90, 200));
-    m_closeOutline = colour(-69, QColor(90, 90, 90));
-    m_closeFill = colour(-70, QColor(200, 60, 60));
+    const QColor focus = colour(-121, QColor(40, 90, 200));
+    if (m_context)
+        m_context->colorModel().setFrameColors(TabFrameKind, m_frame);
+    // The outline is drawn in the frame colour that faces outwards for the style.
+    m_borderColor = m_context ? rgbAt(m_frame, m_frameStyle == 2 ? 16 : FrameColor2) : QColor(120, 120, 120);
+    setRgb(m_frame, FrameColor2, focus);
+    setRgb(m_closeFrame, FrameColor2, focus);
+    setRgb(m_closeSymbol, SymbolOutline, colour(-69, QColor(90, 90, 90)));
+    setRgb(m_closeSymbol, SymbolFill, colour(-70, QColor(200, 60, 60)));
     update();
 }
 
@@ -194,8 +262,33 @@ void TabBarItem::updateGeometryAndOutline()
     if (m_closable && content < m_closeSize)
         height += m_closeSize - content;
     setFixedSize(m_fullWidth, height);
+    placeRenderRecords(y0, content);
     buildOutline();
     update();
+}
+
+void TabBarItem::placeRenderRecords(int contentTop, int contentHeight)
+{
+    if (!m_context)
+        return;
+    const auto mmX = [this](double pixels) { return m_context->pixelToMmX(pixels); };
+    const auto mmY = [this](double pixels) { return m_context->pixelToMmY(pixels); };
+    m_pattern.setValue<double>(PatternRect + 16, mmX(width()));
+    m_pattern.setValue<double>(PatternRect + 24, mmY(height()));
+    m_frame.setValue<double>(FrameRect, mmX(m_radius));
+    m_frame.setValue<double>(FrameRect + 8, mmY(contentTop));
+    m_frame.setValue<double>(FrameRect + 16, mmX(width() - 2 * m_radius));
+    m_frame.setValue<double>(FrameRect + 24, mmY(contentHeight));
+    if (m_closable) {
+        const QRect symbol = m_closeRect;
+        for (ZWQobject *record : {static_cast<ZWQobject *>(&m_closeSymbol), static_cast<ZWQobject *>(&m_closeFrame)}) {
+            const int at = record == &m_closeSymbol ? SymbolRect : FrameRect;
+            record->setValue<double>(at, mmX(symbol.x()));
+            record->setValue<double>(at + 8, mmY(symbol.y()));
+            record->setValue<double>(at + 16, mmX(symbol.width()));
+            record->setValue<double>(at + 24, mmY(symbol.height()));
+        }
+    }
 }
 
 void TabBarItem::buildOutline()
@@ -252,9 +345,10 @@ void TabBarItem::setRightNeighbourCurrent(bool current)
 
 void TabBarItem::moveToX(int x)
 {
-    move(x, 0);
-    if (m_geometryReady)
-        buildOutline();
+    // The outline is drawn in the tab's own coordinates: moving does not change it, and a bar
+    // that places every tab again mostly puts them where they are.
+    if (pos() != QPoint(x, 0))
+        move(x, 0);
 }
 
 int TabBarItem::nextX() const
@@ -300,8 +394,15 @@ void TabBarItem::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(m_outline);
+    ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
     const QColor body = m_current ? m_bodyCurrent : (m_hovered ? m_bodyHover : m_bodyNormal);
-    painter.fillPath(m_outline, body);
+    if (renderer) {
+        setRgb(m_pattern, PatternColor, body);
+        m_pattern.setValue<quint8>(PatternKind, m_current ? m_patternCurrent : m_patternOther);
+        renderer->drawMuster(m_pattern, &painter);
+    } else {
+        painter.fillPath(m_outline, body);
+    }
     if (m_frameWidth > 0 && m_frameStyle != 0)
         painter.strokePath(m_outline, QPen(m_borderColor, m_frameWidth));
     if (m_hasIcon && !m_icon.isNull())
@@ -309,30 +410,16 @@ void TabBarItem::paintEvent(QPaintEvent *)
     painter.setFont(m_font);
     painter.setPen(m_current ? m_textCurrent : (m_hovered ? m_textHover : m_textNormal));
     painter.drawText(m_textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
-    if (m_closable) {
-        // The close symbol: a cross turned by 45 degrees, filled and outlined.
-        const QRectF r = QRectF(m_closeRect).adjusted(3, 3, -3, -3);
-        QPainterPath cross;
-        const double t = std::max(1.5, r.width() / 6.0);
-        cross.addRect(QRectF(r.center().x() - t, r.top(), 2 * t, r.height()));
-        cross.addRect(QRectF(r.left(), r.center().y() - t, r.width(), 2 * t));
-        cross.setFillRule(Qt::WindingFill);
-        QTransform turn;
-        turn.translate(r.center().x(), r.center().y());
-        turn.rotate(45);
-        turn.translate(-r.center().x(), -r.center().y());
-        const QPainterPath turned = turn.map(cross.simplified());
-        painter.fillPath(turned, m_closeFill);
-        painter.strokePath(turned, QPen(m_closeOutline, 1));
-    }
-    if (m_focused && m_focusPart >= 0) {
-        painter.setPen(QPen(m_focusColor, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        const QRect frame = m_focusPart == 1
-                                ? m_closeRect.adjusted(-1, -1, 1, 1)
-                                : QRect(int(m_radius), m_textRect.top() - 1,
-                                        width() - 2 * int(m_radius), m_textRect.height() + 2);
-        painter.drawRect(frame);
+    if (renderer) {
+        if (m_closable)
+            renderer->drawSymbol(m_closeSymbol, &painter);
+        if (m_focused && m_focusPart == 0) {
+            m_frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+            renderer->drawBorder(m_frame, &painter, ZWRenderer::AllSides, nullptr);
+            m_frame.setValue<quint8>(FrameStyle, m_frameStyle);
+        } else if (m_focused && m_focusPart == 1 && m_closable) {
+            renderer->drawBorder(m_closeFrame, &painter, ZWRenderer::AllSides, nullptr);
+        }
     }
     if (m_dragMarkerRequested && m_blocked) {
         const QString label = m_context && m_context->allModelsReady() ? m_context->tr(124)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/zwqrecords.h"
 #include "view/focusinterface.h"
 #include "view/framefocusinterface.h"
 
@@ -134,6 +135,7 @@ protected:
 private:
     void setUp(const QString &tooltip);
     void updateGeometryAndOutline();
+    void placeRenderRecords(int contentTop, int contentHeight);
     void buildOutline();
     int dropTargetIndex(const QPoint &pos) const;
     bool acceptsItemDrag(const QDropEvent *event) const;
@@ -176,9 +178,14 @@ private:
     QColor m_textCurrent;
     QColor m_textHover;
     QColor m_borderColor;
-    QColor m_focusColor;
-    QColor m_closeOutline;
-    QColor m_closeFill;
+    quint8 m_patternCurrent = 1;
+    quint8 m_patternOther = 1;
+    // What the renderer paints: the body, the outline's focus frame, the close symbol and its
+    // focus frame; lengths in millimetres.
+    ZWQbcgrect m_pattern;
+    ZWQbcgrahm m_frame;
+    ZWQbcgsym m_closeSymbol;
+    ZWQbcgrahm m_closeFrame;
     bool m_locked = false;
     bool m_blocked = false;
     bool m_dragMarkerRequested = false;

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ int TabWidget::insertTab(int index, QWidget *page, const QString &title, const Q
         moveTab(existing, index);
         return m_stack->indexOf(page);
     }
+    holdStackPaintingForBurst();
     m_stack->insertWidget(index, page);
     return m_tabBar->insertTab(index, title, tooltip, icon, m_forceCloseButtons || closable,
                                dynamic_cast<FocusInterface *>(page));
@@ -80,11 +82,26 @@ int TabWidget::insertTab(int index, QWidget *page, const QString &title, const Q
         moveTab(existing, index);
         return m_stack->indexOf(page);
     }
+    holdStackPaintingForBurst();
     m_stack->insertWidget(index, page);
     if (!isVisible())
         page->hide();
     return m_tabBar->insertTab(index, title, tooltip, m_forceCloseButtons || closable,
                                dynamic_cast<FocusInterface *>(page));
+}
+
+void TabWidget::holdStackPaintingForBurst()
+{
+    // Every inserted tab becomes current, and each page switch makes the stack stop and restart
+    // painting on all its pages. Held once for a burst of inserts, painting resumes on the next
+    // turn of the event loop and the pages are painted once.
+    if (!m_stack || !m_stack->updatesEnabled())
+        return;
+    m_stack->setUpdatesEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        if (m_stack)
+            m_stack->setUpdatesEnabled(true);
+    });
 }
 
 int TabWidget::addTab(QWidget *page, const QString &title, const QString &tooltip,

@@ -63,6 +63,8 @@ protected:
     QVBoxLayout *outerLayout() const { return m_outer; }
 
 private:
+    void holdStackPaintingForBurst();
+
     GlobalContext *m_context;
     bool m_forceCloseButtons = false;
     QVBoxLayout *m_outer = nullptr;

@@ -1,0 +1,162 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+
+#include "model/colormodel.h"
+#include "view/focusmanager.h"
+#include "view/tabbar.h"
+#include "view/tabbaritem.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QString artefactFolder()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many pixels of the area have the colour (within a small tolerance).
+int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && near(image.pixelColor(x, y), colour, 6))
+                ++count;
+    return count;
+}
+
+} // namespace
+
+class TstTabBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void paintsThroughTheRenderer();
+    void insertsPlaceEveryTab_data();
+    void insertsPlaceEveryTab();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+};
+
+void TstTabBar::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(m_fixture->context(), 0.25, 0.25);
+    m_fixture->context()->loadModels();
+}
+
+void TstTabBar::paintsThroughTheRenderer()
+{
+    GlobalContext *context = m_fixture->context();
+    TabBar bar(context, 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), false, nullptr);
+    bar.insertTab(1, QStringLiteral("Aufträge"), QString(), true, nullptr);
+    bar.insertTab(2, QStringLiteral("Lager"), QString(), false, nullptr);
+    bar.setCurrentIndex(0);
+    bar.resize(600, bar.barHeight());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QImage shot = bar.grab().toImage();
+    QVERIFY(shot.save(artefactFolder() + QStringLiteral("/tabbar_renderer.png")));
+
+    ColorModel &colours = context->colorModel();
+    const QColor current = colours.color(-85, -1);
+    const QColor normal = colours.color(-12, -1);
+    // A point of each body left of its text, half way down the text.
+    auto bodyPoint = [&](int index) {
+        TabBarItem *item = bar.itemAt(index);
+        const int x = item->x() + item->cornerRadius() + 2;
+        return item->mapTo(&bar, QPoint(x - item->x(), item->rowHeight() / 2 + item->cornerRadius()));
+    };
+    const QColor currentBody = shot.pixelColor(bodyPoint(0));
+    const QColor otherBody = shot.pixelColor(bodyPoint(2));
+    QVERIFY2(near(currentBody, current, 40), qPrintable(currentBody.name() + QLatin1Char(' ') + current.name()));
+    QVERIFY2(near(otherBody, normal, 40), qPrintable(otherBody.name() + QLatin1Char(' ') + normal.name()));
+    QVERIFY(currentBody != otherBody);
+
+    // The close symbol is the renderer's, in the symbol fill colour of the design.
+    TabBarItem *closable = bar.itemAt(1);
+    const QRect close = QRect(closable->mapTo(&bar, closable->closeRect().topLeft()), closable->closeRect().size());
+    QVERIFY2(pixelsOf(shot, close, colours.color(-70, -1)) >= 4, qPrintable(colours.color(-70, -1).name()));
+
+    // The base band under the tabs carries the current tab's colour from edge to edge.
+    const int bandY = bar.height() - 2;
+    QVERIFY(near(shot.pixelColor(bar.width() / 2, bandY), current, 40));
+
+    // The keyboard focus is shown by the renderer's focus frame around the text part.
+    TabBarItem *first = bar.itemAt(0);
+    const QImage before = first->grab().toImage();
+    QVERIFY(first->takeFocus(Qt::TabFocusReason));
+    QCOMPARE(first->focusPart(), 0);
+    first->repaint();
+    const QImage focused = first->grab().toImage();
+    QVERIFY(focused.save(artefactFolder() + QStringLiteral("/tabbar_focus.png")));
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            changed += before.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
+    // A frame round the text, not a repaint of the whole tab.
+    QVERIFY2(changed > first->width() && changed < before.width() * before.height() / 2,
+             qPrintable(QString::number(changed)));
+}
+
+void TstTabBar::insertsPlaceEveryTab_data()
+{
+    QTest::addColumn<QList<int>>("positions");
+    QTest::newRow("appended") << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("in front") << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("mixed") << QList<int>{0, 1, 1, 0, 3, 5};
+}
+
+void TstTabBar::insertsPlaceEveryTab()
+{
+    QFETCH(QList<int>, positions);
+    TabBar bar(m_fixture->context(), 1, nullptr);
+    bar.resize(2000, 40);
+    bar.show();
+    QSignalSpy changed(&bar, &TabBar::currentChanged);
+    for (int i = 0; i < positions.size(); ++i) {
+        QCOMPARE(bar.insertTab(positions.at(i), QStringLiteral("Seite %1").arg(i), QString(), i % 2 == 1, nullptr),
+                 positions.at(i));
+        // Each inserted tab is the current one, and the only one so marked.
+        QCOMPARE(bar.currentIndex(), positions.at(i));
+        QCOMPARE(changed.last().first().toInt(), positions.at(i));
+        int marked = 0;
+        for (int t = 0; t < bar.count(); ++t)
+            marked += bar.itemAt(t)->isCurrent() ? 1 : 0;
+        QCOMPARE(marked, 1);
+        // Neighbours overlap by their rounded corners; the first starts at the corner radius.
+        QCOMPARE(bar.itemAt(0)->x(), bar.itemAt(0)->cornerRadius());
+        int total = 0;
+        for (int t = 0; t < bar.count(); ++t) {
+            TabBarItem *item = bar.itemAt(t);
+            QCOMPARE(item->index(), t);
+            if (t > 0)
+                QCOMPARE(item->x(), bar.itemAt(t - 1)->nextX());
+            total += item->fullWidth() + (t > 0 ? item->gapWidth() : 0);
+        }
+        QCOMPARE(bar.total(), total);
+        QCOMPARE(bar.focusManager()->count(), bar.count());
+    }
+}
+
+KRS_TEST_MAIN(TstTabBar)
+#include "tst_tabbar.moc"
