@@ -65,6 +65,7 @@ private slots:
     void childrenInFocusOrder();
     void attachedElementsPlacedByLayind_data();
     void attachedElementsPlacedByLayind();
+    void elementsAttachedToADrawnElementKeepTheirPlace();
     void sizeChangedRules_data();
     void sizeChangedRules();
     void clicksByMouseMode_data();
@@ -391,6 +392,40 @@ void TstInnerLayoutBase::attachedElementsPlacedByLayind()
     }
     // The layout finds the attached element where it is drawn.
     QCOMPARE(layout->elementAt(placed.center(), layout->elements(), nullptr), child.get());
+}
+
+// Only fields and buttons lead a row of attached elements: a field attached to a text, or a
+// rectangle attached to a rectangle, stands where its own position block puts it.
+void TstInnerLayoutBase::elementsAttachedToADrawnElementKeepTheirPlace()
+{
+    QWidget host;
+    host.resize(800, 600);
+    auto caption = text(1, QStringLiteral("Zeitraum"));
+    auto frame = FormRecords::rect(m_context, 2, 50, 20);
+    auto attachedField = field(3, QStringLiteral("von"));
+    auto attachedRect = FormRecords::rect(m_context, 4, 10, 5);
+    const auto attach = [](GElement *child, quint8 parentType, qint32 parent, double x, double y) {
+        bc_gpos *block = child->gpos();
+        block->pos = 2;
+        block->cmd = parentType;
+        block->parevsub = parent;
+        block->x = x;
+        block->y = y;
+    };
+    attach(attachedField.get(), 10, 1, 35.0, 12.0);
+    attach(attachedRect.get(), 4, 2, 20.0, 50.0);
+    auto layout = makeLayout(LayoutFields());
+    layout->setParent(&host);
+    for (GElement *element : {static_cast<GElement *>(caption.get()), static_cast<GElement *>(frame.get()),
+                              static_cast<GElement *>(attachedField.get()), static_cast<GElement *>(attachedRect.get())})
+        layout->addElement(element);
+    QVERIFY(attachedField->isChild() && attachedRect->isChild());
+    QVERIFY(layout->placeElements(QSize(800, 600), 0, true));
+    QCOMPARE(attachedField->pixelRect().topLeft(), QPoint(m_context->mmToPixelX(35.0), m_context->mmToPixelY(12.0)));
+    QCOMPARE(attachedField->inputWidget()->geometry(), attachedField->inputRect());
+    QVERIFY(attachedField->pixelRect().contains(attachedField->inputRect()));
+    QCOMPARE(attachedRect->pixelRect().topLeft(), QPoint(m_context->mmToPixelX(20.0), m_context->mmToPixelY(50.0)));
+    QCOMPARE(attachedRect->paintRect().topLeft(), attachedRect->pixelRect().topLeft());
 }
 
 void TstInnerLayoutBase::sizeChangedRules_data()

@@ -252,6 +252,12 @@ bool GElement::addChild(GElement *child)
         return false;
     m_children.append(child);
     child->attachToParent(gpos()->height);
+    // The flows pass attached elements by: unless its parent leads it in a row, the child stands
+    // where its own block puts it.
+    const bc_gpos *block = child->gpos();
+    double x = block->x;
+    double y = block->y;
+    child->updatePosition(&x, &y);
     return updateGeometry();
 }
 
