@@ -1,0 +1,558 @@
+// A form with a layout of every kind and every drawn element, sent by the test server to the
+// program's real view on the test's own X server: a flow, a grid, an absolute grid with a
+// selection area, a tab layout, and lines, paths, a composite graphic, a chart, an SVG picture,
+// a clock, a status field and a text list. Each is checked where it stands and by the
+// pixels it paints; a chart bar and a grid cell are clicked with the real pointer and what the
+// server receives is compared byte by byte. Then the server sends records whose counts and
+// sizes lie: the program reports what it refuses, goes on and keeps drawing. Screenshots of
+// each step are kept in the build folder.
+#include "krstest.h"
+
+#include "formkindrecords.h"
+#include "renderrecords.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "engine/networkapp.h"
+#include "service/globalcontext.h"
+#include "view/framewidget.h"
+#include "view/gchart.h"
+#include "view/glayout.h"
+#include "view/innerabsgridlayout.h"
+#include "view/innerlayoutinterface.h"
+#include "view/innertablayout.h"
+#include "view/interactivewindow.h"
+#include "view/networkappviewdefault.h"
+#include "view/selectionarea.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <cstring>
+#include <memory>
+
+using namespace FormKindRecords;
+using TestRecords::setField;
+
+namespace {
+
+constexpr qint32 Window = 61;
+enum Layouts : qint32 { Root = 1, Flow = 2, Grid = 3, AbsGrid = 4, Tabs = 5, ChartLayout = 6, Hostile = 7, Page = 31, PageContent = 41 };
+enum Evsub : qint32 {
+    LineNumber = 10, PathNumber, GrafNumber, ClockNumber, StatusNumber,
+    ChartNumber = 20, SvgNumber = 21, TextListNumber = 22,
+    GridCells = 30, AbsCells = 40};
+constexpr quint8 RectSourceType = 24;
+constexpr quint8 ChartSourceType = 22;
+constexpr int GridCellCount = 6;
+
+const QColor GridColours[GridCellCount] = {QColor(200, 30, 30), QColor(30, 160, 30), QColor(30, 30, 200),
+                                           QColor(200, 200, 30), QColor(30, 200, 200), QColor(200, 30, 200)};
+
+Place at(qint32 layout, qint32 evsub, QRectF mm, bool active = false)
+{
+    Place place;
+    place.window = Window;
+    place.layout = layout;
+    place.evsub = evsub;
+    place.mm = mm;
+    place.active = active;
+    return place;
+}
+
+LayoutSpec layoutSpec(quint8 typ, qint32 layevnr, qint32 parent)
+{
+    LayoutSpec spec;
+    spec.typ = typ;
+    spec.layevnr = layevnr;
+    spec.parlayevnr = parent;
+    spec.window = Window;
+    return spec;
+}
+
+QList<QByteArray> formRecords()
+{
+    QByteArray window = TestRecords::window(Window, 9, 0x03, 0x04, "Formen", {});
+    setField<double>(window, 88, 160.0);
+    setField<double>(window, 96, 150.0);
+    QByteArray select = TestRecords::record('g', 1, 32);
+    setField<quint64>(select, 8, 0x1);
+    setField<qint32>(select, 20, Window);
+    QList<QByteArray> records {window, select};
+
+    LayoutSpec root = layoutSpec(3, Root, 0);
+    records << layout(root);
+
+    // The flow: drawn elements side by side.
+    LayoutSpec flow = layoutSpec(2, Flow, Root);
+    records << layout(flow);
+    records << line(at(Flow, LineNumber, QRectF(0, 0, 20, 12)), {{1, 1}, {19, 1}, {19, 11}, {1, 11}, {1, 1}}, Qt::red);
+    records << path(at(Flow, PathNumber, QRectF(0, 0, 20, 12)),
+                    {{21, {2, 2, 16, 8, 0, 0}}}, Qt::green);
+    records << graf(at(Flow, GrafNumber, QRectF(0, 0, 24, 12)));
+    records << grafBrush(Qt::blue) << grafRect(QRectF(1, 1, 10, 10)) << grafBrush(Qt::yellow)
+            << grafRect(QRectF(12, 1, 10, 10), 3);
+    records << clock(at(Flow, ClockNumber, QRectF(0, 0, 14, 14)), 3);
+    records << statusField(at(Flow, StatusNumber, QRectF(0, 0, 0, 0)), QStringLiteral("Lager"), QStringLiteral("voll"));
+
+    // The grid: six active cells of their own colours, three to a row.
+    LayoutSpec grid = layoutSpec(13, Grid, Root);
+    grid.spalten = 3;
+    grid.grox = 0;
+    records << layout(grid);
+    for (int i = 0; i < GridCellCount; ++i)
+        records << rect(at(Grid, GridCells + i, QRectF(0, 0, 12, 6), true), GridColours[i]);
+
+    // The absolute grid: four by two cells of 12 x 6 mm, a rectangle in each, then a selection.
+    LayoutSpec abs = layoutSpec(14, AbsGrid, Root);
+    abs.spalten = 4;
+    abs.zeilen = 2;
+    abs.grox = 0;
+    abs.cellWidth = 12;
+    abs.cellHeight = 6;
+    records << layout(abs);
+    for (int cell = 0; cell < 8; ++cell) {
+        Place place = at(AbsGrid, AbsCells + cell, QRectF(0, 0, 10, 5), true);
+        place.pos = 13;
+        place.sizmod = 19;
+        place.parevsub = cell;
+        records << rect(place, cell % 2 ? Qt::gray : Qt::darkCyan);
+    }
+
+    // The tab layout: one page with a text list and an SVG picture.
+    LayoutSpec tabs = layoutSpec(9, Tabs, Root);
+    tabs.groy = 1;
+    records << layout(tabs);
+    LayoutSpec page = layoutSpec(11, Page, Tabs);
+    page.title = QStringLiteral("Seite");
+    page.current = true;
+    records << layout(page);
+    LayoutSpec content = layoutSpec(3, PageContent, Page);
+    content.title = QStringLiteral("Seite");
+    records << layout(content);
+    records << textList(at(PageContent, TextListNumber, QRectF(0, 0, 60, 5)),
+                        {QStringLiteral("Artikel"), QStringLiteral("Menge"), QStringLiteral("12,50")});
+    records << svg(at(PageContent, SvgNumber, QRectF(0, 0, 12, 12)), 1, 1);
+    records << svgBlocks(Window, SvgNumber, 1, svgDocument(QStringLiteral("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")));
+
+    // The chart alone in its layout, so that its origin is the layout's: two rows from 0 to 100.
+    LayoutSpec chartLayout = layoutSpec(3, ChartLayout, Root);
+    chartLayout.abst = 0;
+    chartLayout.grox = 0;
+    records << layout(chartLayout);
+    records << chart(at(ChartLayout, ChartNumber, QRectF(0, 0, 50, 20), true), 1, 0, 10, 2, 0x02);
+    records << chartSeries(ChartLayout, ChartNumber, 0, {{1, 6}}, 1);
+    records << chartSeries(ChartLayout, ChartNumber, 1, {{4, 9}}, 2);
+    records << chartTexts(ChartLayout, ChartNumber, 0, {QStringLiteral("A")}, {QStringLiteral("erster Balken")});
+
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    records << showAll;
+    return records;
+}
+
+// A left click released on an element, as the server must receive it.
+QByteArray click(qint32 evsub, quint8 sourceType, qint32 layout, const QPointF &values)
+{
+    QByteArray bytes = TestRecords::record('e', 2, 368);
+    setField<qint32>(bytes, 8, Window);
+    setField<qint32>(bytes, 12, evsub);
+    bytes[16] = char(sourceType);
+    bytes[17] = 3;  // a mouse event
+    bytes[18] = 11; // click
+    setField<qint32>(bytes, 28, layout);
+    setField<qint32>(bytes, 32, Window);
+    bytes[36] = 1; // left button, released
+    setField<qint32>(bytes, 64, evsub);
+    setField<qint32>(bytes, 68, layout);
+    setField<double>(bytes, 80, values.x());
+    setField<double>(bytes, 88, values.y());
+    setField<double>(bytes, 96, values.x());
+    setField<double>(bytes, 104, values.y());
+    return bytes;
+}
+
+QList<QByteArray> formEventsOf(const QList<QByteArray> &all)
+{
+    QList<QByteArray> own;
+    for (const QByteArray &event : all) {
+        if (TestRecords::field<qint32>(event, 8) == Window)
+            own.append(event);
+    }
+    return own;
+}
+
+QString screenshotFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+int countNear(const QImage &image, const QRect &area, const QColor &color, int tolerance = 40)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (RenderRecords::near(image.pixelColor(x, y), color, tolerance))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// How many pixels of the area differ from its most common colour: something is drawn there.
+int drawnPixels(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    int most = 0;
+    int total = 0;
+    for (const int n : counts) {
+        most = std::max(most, n);
+        total += n;
+    }
+    return total - most;
+}
+
+} // namespace
+
+class TstFormKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyKindIsPlacedAndPainted();
+    void aPersonClicksAChartBarAndAGridCell();
+    void hostileRecordsLeaveTheFormRunning_data();
+    void hostileRecordsLeaveTheFormRunning();
+
+private:
+    GLayout *layout(qint32 layevnr) const { return m_form ? m_form->layoutElement(layevnr) : nullptr; }
+    GElement *element(qint32 layevnr, quint8 type, qint32 evsub) const
+    {
+        GLayout *owner = layout(layevnr);
+        return owner ? owner->findElement(type, evsub) : nullptr;
+    }
+    QWidget *innerWidget(qint32 layevnr) const
+    {
+        GLayout *owner = layout(layevnr);
+        return owner ? dynamic_cast<QWidget *>(owner->innerLayout()) : nullptr;
+    }
+    QImage shot(qint32 layevnr) const { return innerWidget(layevnr)->grab().toImage(); }
+    QList<QByteArray> newEvents();
+    bool waitForEvents(int count);
+    void clickAt(QWidget *widget, const QPoint &local);
+    void keepScreenshot(const QString &name);
+
+    std::unique_ptr<TestServerLogin> m_login;
+    XTestPointer m_pointer;
+    FrameWidget *m_form = nullptr;
+    int m_seen = 0;
+};
+
+void TstFormKinds::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server: real pointer events");
+    QString reason;
+    if (!m_pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    m_login = std::make_unique<TestServerLogin>();
+    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
+    m_login->context()->loadModels();
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    m_login->server.setHandler('e', 2, TestServer::Handler());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    auto *view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    QVERIFY(view);
+    m_login->session->sendRecords(formRecords());
+    QTRY_VERIFY_WITH_TIMEOUT(view->windows().contains(Window), 30000);
+    auto *window = qobject_cast<InteractiveWindow *>(view->windows().value(Window));
+    QVERIFY(window);
+    m_form = window->findChild<FrameWidget *>();
+    QVERIFY(m_form);
+    QTRY_VERIFY_WITH_TIMEOUT(element(ChartLayout, 17, ChartNumber) && element(PageContent, 21, SvgNumber), 30000);
+    // Room for the whole form, as a person would make it.
+    view->resize(1200, 780);
+    view->raise();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(innerWidget(ChartLayout) && innerWidget(ChartLayout)->isVisible(), 30000);
+    // The form's records are all sound: no message stands in the person's way.
+    QVERIFY(!QApplication::activeModalWidget());
+    m_seen = formEventsOf(m_login->session->receivedOf('e', 2)).size();
+}
+
+void TstFormKinds::cleanupTestCase()
+{
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+QList<QByteArray> TstFormKinds::newEvents()
+{
+    const QList<QByteArray> all = formEventsOf(m_login->session->receivedOf('e', 2));
+    QList<QByteArray> fresh = all.mid(m_seen);
+    m_seen = all.size();
+    return fresh;
+}
+
+bool TstFormKinds::waitForEvents(int count)
+{
+    return QTest::qWaitFor(
+        [&] { return formEventsOf(m_login->session->receivedOf('e', 2)).size() >= m_seen + count; }, 30000);
+}
+
+void TstFormKinds::clickAt(QWidget *widget, const QPoint &local)
+{
+    m_pointer.moveTo(widget->mapToGlobal(local));
+    QTest::qWait(20);
+    m_pointer.press();
+    m_pointer.release();
+}
+
+void TstFormKinds::keepScreenshot(const QString &name)
+{
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(!screen.isNull());
+    QVERIFY(screen.save(screenshotFolder() + QStringLiteral("/formkinds_") + name + QStringLiteral(".png")));
+}
+
+// Every layout holds its elements inside its own area, and every element paints there.
+void TstFormKinds::everyKindIsPlacedAndPainted()
+{
+    struct Drawn
+    {
+        qint32 layout;
+        quint8 type;
+        qint32 evsub;
+        QColor colour; // invalid: anything but the background
+    };
+    const QList<Drawn> drawn = {
+        {Flow, 22, LineNumber, Qt::red},
+        {Flow, 26, PathNumber, Qt::green},
+        {Flow, 27, GrafNumber, Qt::blue},
+        {Flow, 27, GrafNumber, Qt::yellow},
+        {Flow, 19, ClockNumber, QColor()},
+        {Flow, 14, StatusNumber, QColor()},
+        {ChartLayout, 17, ChartNumber, Qt::red},
+        {ChartLayout, 17, ChartNumber, Qt::blue},
+        {PageContent, 13, TextListNumber, QColor()},
+        {PageContent, 21, SvgNumber, Qt::magenta},
+    };
+    for (const Drawn &item : drawn) {
+        const QString name = QStringLiteral("layout %1 element %2").arg(item.layout).arg(item.evsub);
+        GElement *e = element(item.layout, item.type, item.evsub);
+        QVERIFY2(e, qPrintable(name));
+        const QRect area = e->pixelRect();
+        QVERIFY2(!area.isEmpty(), qPrintable(name));
+        QTRY_VERIFY2_WITH_TIMEOUT(innerWidget(item.layout)->rect().contains(area), qPrintable(name), 30000);
+        if (item.colour.isValid())
+            QTRY_VERIFY2_WITH_TIMEOUT(countNear(shot(item.layout), area, item.colour) > 10, qPrintable(name), 30000);
+        else
+            QTRY_VERIFY2_WITH_TIMEOUT(drawnPixels(shot(item.layout), area) > 10, qPrintable(name), 30000);
+    }
+    // The flow puts its elements side by side, left to right.
+    double previous = -1;
+    for (const qint32 evsub : {LineNumber, PathNumber, GrafNumber}) {
+        const quint8 type = evsub == LineNumber ? 22 : evsub == PathNumber ? 26 : 27;
+        const double x = element(Flow, type, evsub)->gpos()->x;
+        QVERIFY(x > previous);
+        previous = x;
+    }
+    // The grid: three cells to a row, each painted in its own colour.
+    const QImage grid = shot(Grid);
+    for (int i = 0; i < GridCellCount; ++i) {
+        GElement *cell = element(Grid, 4, GridCells + i);
+        QVERIFY(cell);
+        QCOMPARE(cell->gpos()->y > element(Grid, 4, GridCells)->gpos()->y, i >= 3);
+        const QPoint centre = cell->pixelRect().center();
+        QVERIFY2(RenderRecords::near(grid.pixelColor(centre), GridColours[i], 8), qPrintable(QString::number(i)));
+    }
+    // The absolute grid: every rectangle in its cell, four to a row, and the selection area
+    // over cells 1 and 2.
+    auto *abs = dynamic_cast<InnerAbsGridLayout *>(layout(AbsGrid)->innerLayout());
+    QVERIFY(abs);
+    for (int cell = 0; cell < 8; ++cell) {
+        GElement *e = element(AbsGrid, 4, AbsCells + cell);
+        QVERIFY(e);
+        QCOMPARE(e->pixelRect().left() > element(AbsGrid, 4, AbsCells)->pixelRect().left(), cell % 4 != 0);
+        QCOMPARE(e->pixelRect().top() > element(AbsGrid, 4, AbsCells)->pixelRect().top(), cell >= 4);
+    }
+    m_login->session->sendRecord(selection(Window, AbsGrid, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(abs->selectionArea() && abs->selectionArea()->isVisible(), 30000);
+    const QRect area = abs->selectionArea()->geometry();
+    QVERIFY(area.contains(element(AbsGrid, 4, AbsCells + 1)->pixelRect().center()));
+    QVERIFY(area.contains(element(AbsGrid, 4, AbsCells + 2)->pixelRect().center()));
+    QVERIFY(!area.contains(element(AbsGrid, 4, AbsCells + 3)->pixelRect().center()));
+    // The tab layout shows its one page.
+    auto *tabs = dynamic_cast<InnerTabLayout *>(layout(Tabs)->innerLayout());
+    QVERIFY(tabs);
+    QVERIFY(tabs->hasTabPage(Page));
+    QVERIFY(innerWidget(PageContent)->isVisible());
+    keepScreenshot(QStringLiteral("form"));
+}
+
+// A click on a chart bar reports the chart's values at the point, a click on a grid cell the
+// cell's rectangle and the point in millimetres.
+void TstFormKinds::aPersonClicksAChartBarAndAGridCell()
+{
+    auto *chart = dynamic_cast<GChart *>(element(ChartLayout, 17, ChartNumber));
+    QVERIFY(chart);
+    QWidget *chartWidget = innerWidget(ChartLayout);
+    const QImage image = shot(ChartLayout);
+    // A pixel of the lower row's (series 0) red bar, in the middle of the bar.
+    QPoint bar;
+    const QRect chartArea = chart->pixelRect();
+    for (int y = chartArea.bottom(); y > chartArea.center().y() && bar.isNull(); --y) {
+        for (int x = chartArea.left(); x <= chartArea.right(); ++x) {
+            if (RenderRecords::near(image.pixelColor(x, y), Qt::red, 40)
+                && RenderRecords::near(image.pixelColor(x + 3, y), Qt::red, 40)) {
+                bar = QPoint(x + 3, y - 2);
+                break;
+            }
+        }
+    }
+    QVERIFY(!bar.isNull());
+    newEvents();
+    clickAt(chartWidget, bar);
+    QVERIFY(waitForEvents(1));
+    QList<QByteArray> events = newEvents();
+    QVERIFY(!events.isEmpty());
+    const QPointF values = chart->valueAt(bar);
+    // The point lies on the bar from 1 to 6 of the lower row: its value is in that range, and
+    // its row value (from the top) in the lower half of two rows.
+    QVERIFY2(values.x() >= 1 && values.x() <= 6, qPrintable(QString::number(values.x())));
+    QVERIFY2(values.y() >= 1 && values.y() <= 2, qPrintable(QString::number(values.y())));
+    QCOMPARE(events.last(), click(ChartNumber, ChartSourceType, ChartLayout, values));
+    keepScreenshot(QStringLiteral("chart_clicked"));
+
+    GElement *cell = element(Grid, 4, GridCells + 4);
+    QVERIFY(cell);
+    const QPoint point = cell->pixelRect().center();
+    clickAt(innerWidget(Grid), point);
+    QVERIFY(waitForEvents(1));
+    events = newEvents();
+    GlobalContext *context = m_login->context();
+    QCOMPARE(events.last(), click(GridCells + 4, RectSourceType, Grid,
+                                  QPointF(context->pixelToMmX(point.x()), context->pixelToMmY(point.y()))));
+}
+
+void TstFormKinds::hostileRecordsLeaveTheFormRunning_data()
+{
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QString>("reported"); // part of the issue shown, empty: nothing to report
+
+    const Place place = at(Hostile, 70, QRectF(0, 0, 30, 12));
+    QVector<QPointF> points;
+    for (int i = 0; i < 1000; ++i)
+        points.append(QPointF(i % 30, (i * 7) % 12));
+    QTest::newRow("line claiming two billion points")
+        << QList<QByteArray> {line(place, points, Qt::red, 0x7fffffff)} << QString();
+    QTest::newRow("line with a negative point count")
+        << QList<QByteArray> {line(place, points, Qt::red, -5)} << QString();
+    QTest::newRow("path claiming 100,000 commands")
+        << QList<QByteArray> {path(place, {{21, {2, 2, 16, 8, 0, 0}}}, Qt::green, 100000)} << QString();
+    QTest::newRow("path of unknown commands")
+        << QList<QByteArray> {path(place, QVector<PathCommand>(512, PathCommand {250, {1e30f, -1e30f, 0, 0, 0, 0}}), Qt::green)}
+        << QString();
+    const QByteArray liar = chart(place, 1, 0, 100, 32767, 0x61, 32767);
+    QTest::newRow("chart claiming 32,767 rows and legend entries")
+        << QList<QByteArray> {liar, chartSeries(Hostile, 70, 0, {{10, 60}}, 40, 65535),
+                              chartTexts(Hostile, 70, 0, {QStringLiteral("A")}, {QStringLiteral("B")}, 65535)}
+        << QString();
+    QTest::newRow("chart of a billion ticks")
+        << QList<QByteArray> {chart(place, 1, -1e9, 1e9, 2, 0x01), chartSeries(Hostile, 70, 255, {{-1e300, 1e300}}, -3)}
+        << QString();
+    QTest::newRow("chart whose maximum is its minimum")
+        << QList<QByteArray> {chart(place, 0, 5, 5, 0, 0x41), chartSeries(Hostile, 70, 0, {{5, 5}})} << QString();
+    QStringList cells;
+    for (int i = 0; i < 64; ++i)
+        cells.append(QStringLiteral("Zelle %1").arg(i));
+    QTest::newRow("text list claiming 255 cells of 255 bytes")
+        << QList<QByteArray> {textList(place, cells, 255, 255)} << QString();
+    QTest::newRow("status field whose caption runs on")
+        << QList<QByteArray> {statusField(at(Hostile, 70, QRectF()), QStringLiteral("Lager"), QString(), 224)}
+        << QString();
+
+    const QList<QPair<QString, QByteArray>> documents = {
+        {QStringLiteral("reference to /etc/hosts"), svgDocument(QStringLiteral("<image xlink:href=\"/etc/hosts\" width=\"4\" height=\"4\"/>"))},
+        {QStringLiteral("entity declarations"), "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">]>"
+                                   "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&a;&a;</text></svg>"},
+        {QStringLiteral("compressed document"), QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(64, 'z')},
+        {QStringLiteral("larger than"), svgDocument(QStringLiteral("<!--%1-->").arg(QString(5 * 1024 * 1024, QLatin1Char('x'))))},
+    };
+    for (const auto &document : documents) {
+        QList<QByteArray> records {svg(place, 1, 1)};
+        records += svgBlocks(Window, 70, 1, document.second);
+        QTest::addRow("SVG: %s", qPrintable(document.first)) << records << document.first;
+    }
+}
+
+// Each round's hostile records arrive in the flow, followed by a plain rectangle: the program
+// reports what it refuses, places and paints the rectangle, and the rest of the form stays.
+void TstFormKinds::hostileRecordsLeaveTheFormRunning()
+{
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QString, reported);
+    static int round = 0;
+    ++round;
+    // The flow takes every round's records, each under a number of its own.
+    const qint32 number = Flow;
+    const qint32 evsub = 700 + 10 * round;
+    for (QByteArray record : records) {
+        // Each record into this round's layout.
+        const char group = TestRecords::groupOf(record);
+        const quint8 kind = TestRecords::numberOf(record);
+        if (group == 'g' && (kind == 18 || kind == 20)) {
+            setField<qint32>(record, 12, number);
+            setField<qint32>(record, 16, evsub);
+        } else if (group == 'g') {
+            const int block = kind == 22 ? 56 : kind == 26 ? 64 : kind == 17 ? 168 : kind == 13 ? 16 : 24;
+            setField<qint32>(record, block + 8, evsub);
+            setField<qint32>(record, block + 16, number);
+        } else if (group == 's') {
+            setField<qint32>(record, 12, evsub);
+        }
+        m_login->session->sendRecord(record);
+    }
+    const QColor survivor(10, 120, 240);
+    m_login->session->sendRecord(rect(at(number, evsub + 1, QRectF(0, 0, 10, 4)), survivor));
+    QTRY_VERIFY_WITH_TIMEOUT(element(number, 4, evsub + 1), 60000);
+    GElement *rectangle = element(number, 4, evsub + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(innerWidget(number) && innerWidget(number)->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(shot(number), rectangle->pixelRect(), survivor, 8) > 10, 30000);
+    if (!reported.isEmpty()) {
+        // The refusal is shown to the person, who closes the message; the next one can come.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_login->fixture.log().contains(QStringLiteral("SVG document not shown: ") + reported)
+                                      || m_login->fixture.log().contains(QStringLiteral("SVG document ") + reported),
+                                  qPrintable(reported), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 30000);
+        QApplication::activeModalWidget()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    // The rest of the form is still there and paints.
+    QVERIFY(countNear(shot(ChartLayout), element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10);
+    keepScreenshot(QStringLiteral("hostile_") + QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")));
+}
+
+KRS_TEST_MAIN_XVFB(TstFormKinds)
+#include "tst_formkinds.moc"
