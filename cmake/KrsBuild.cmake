@@ -69,6 +69,39 @@ function(krs_rerun_automoc_on_new_files name srcs)
     endif()
 endfunction()
 
+# A folder's sources compiled in batches of eight: each batch parses Qt's headers once instead of
+# eight times, which more than halves the CPU time of these folders. The batch files include the
+# sources by paths relative to src/cpp, so they are the same in every checkout and the compiler
+# cache serves them across clones (CMake's own unity files name absolute paths). The view folder
+# is left out: its files share too many file-local names.
+option(KRS_UNITY "Compile the client's folders in batches" ON)
+set(KRS_UNITY_EXCLUDED krs_view)
+set(KRS_UNITY_BATCH 8)
+
+function(krs_unity_sources name cpp out)
+    list(SORT cpp)
+    list(LENGTH cpp _count)
+    set(_batches "")
+    set(_index 0)
+    set(_content "")
+    set(_in_batch 0)
+    foreach(_file IN LISTS cpp)
+        file(RELATIVE_PATH _relative ${KRS_SRC_ROOT} ${_file})
+        string(APPEND _content "#include \"${_relative}\"\n")
+        math(EXPR _in_batch "${_in_batch} + 1")
+        math(EXPR _index "${_index} + 1")
+        if(_in_batch EQUAL KRS_UNITY_BATCH OR _index EQUAL _count)
+            list(LENGTH _batches _number)
+            set(_batch ${CMAKE_CURRENT_BINARY_DIR}/${name}_batch${_number}.cpp)
+            file(CONFIGURE OUTPUT ${_batch} CONTENT "${_content}" @ONLY)
+            list(APPEND _batches ${_batch})
+            set(_content "")
+            set(_in_batch 0)
+        endif()
+    endforeach()
+    set(${out} ${_batches} PARENT_SCOPE)
+endfunction()
+
 # krs_folder_library(<name>): the objects of every source in the current folder (not its
 # sub-folders). Sources are picked up by glob so a new class pair
 # needs no edit here.
@@ -81,7 +114,13 @@ function(krs_folder_library name)
     if(NOT _cpp)
         return()  # a folder without sources yet
     endif()
-    add_library(${name} OBJECT ${_srcs})
+    set(_compiled ${_srcs})
+    if(KRS_UNITY AND NOT name IN_LIST KRS_UNITY_EXCLUDED)
+        krs_unity_sources(${name} "${_cpp}" _batches)
+        set_source_files_properties(${_cpp} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND _compiled ${_batches})
+    endif()
+    add_library(${name} OBJECT ${_compiled})
     krs_rerun_automoc_on_new_files(${name} "${_srcs}")
     target_include_directories(${name} PUBLIC ${KRS_SRC_ROOT})
     target_link_libraries(${name} PUBLIC ${KRS_QT_LIBS} zw ZLIB::ZLIB)

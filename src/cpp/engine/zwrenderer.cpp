@@ -35,8 +35,6 @@ constexpr quint8 FlagOutline = 0x2;
 constexpr int DesignLightness = 352;
 constexpr int DesignEdge = 360;
 
-constexpr double Pi = 3.14159265358979323846;
-
 double sanitizedFactor(double factor)
 {
     return std::isfinite(factor) && factor > 0.0 ? factor : ZWRenderer::FallbackMmPerPixel;
@@ -60,7 +58,7 @@ QColor shiftedLightness(const QColor &color, double delta)
 
 QPointF polar(double cx, double cy, double radius, double degrees)
 {
-    const double radians = degrees * Pi / 180.0;
+    const double radians = degrees * M_PI / 180.0;
     return QPointF(cx + radius * std::cos(radians), cy - radius * std::sin(radians));
 }
 
@@ -208,7 +206,7 @@ QPainterPath symbolPath(int kind, double cx, double cy, double u, double bottom)
     case 19: {
         path.addEllipse(QPointF(cx, cy), u, u);
         const double radius = 1.2 * h;
-        const double t = std::asin(std::min(1.0, q / radius)) * 180.0 / Pi;
+        const double t = std::asin(std::min(1.0, q / radius)) * 180.0 / M_PI;
         path.arcMoveTo(circle(cx, cy, radius), t - 90);
         path.arcTo(circle(cx, cy, radius), t - 90, 180 - 2 * t);
         path.closeSubpath();
@@ -454,7 +452,7 @@ void ZWRenderer::drawEmblem(QPainter *painter, double cx, double cy, double side
         const double radius = width / 2;
         const QPointF low(left + radius, bottom - radius);
         const QPointF high(left + radius + (rise - 2 * radius) * slant, top + radius);
-        const double angle = std::atan2(low.y() - high.y(), high.x() - low.x()) * 180.0 / Pi;
+        const double angle = std::atan2(low.y() - high.y(), high.x() - low.x()) * 180.0 / M_PI;
         QPainterPath path;
         path.arcMoveTo(circle(high.x(), high.y(), radius), angle - 90);
         path.arcTo(circle(high.x(), high.y(), radius), angle - 90, 180);

@@ -33,8 +33,6 @@ constexpr int NotDrawableStyle = 32;
 constexpr int FocusStyle = 10;
 constexpr int ShadowStyle = 7;
 
-constexpr double Pi = 3.14159265358979323846;
-
 QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(alpha);
@@ -291,7 +289,7 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
         const double t = n > 0 ? s / n : 0.0;
         const QColor bMix = blendColor(colorB, colorA, t);
         const QColor dMix = blendColor(colorD, colorC, t);
-        const double halfWidth = p * Pi / 24.0;
+        const double halfWidth = p * M_PI / 24.0;
         QPainterPath wedge;
         wedge.moveTo(0, 0);
         wedge.lineTo(halfWidth, p);

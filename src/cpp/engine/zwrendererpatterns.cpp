@@ -26,8 +26,6 @@ constexpr int RectY = 72;
 constexpr int RectW = 80;
 constexpr int RectH = 88;
 
-constexpr double Pi = 3.14159265358979323846;
-
 // Turned by 180 degrees about the centre of the rectangle.
 QTransform halfTurn(const QRectF &rect)
 {
@@ -54,7 +52,7 @@ QLinearGradient highlight(QLinearGradient gradient, int alpha)
 // Degrees of arccos, held to the function's domain: a narrow rectangle would leave it.
 double arccosDegrees(double value)
 {
-    return std::acos(std::max(-1.0, std::min(1.0, value))) * 180.0 / Pi;
+    return std::acos(std::max(-1.0, std::min(1.0, value))) * 180.0 / M_PI;
 }
 
 void fillWith(QPainter *painter, const QPainterPath &path, const QBrush &brush)

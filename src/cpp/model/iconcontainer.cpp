@@ -81,11 +81,6 @@ QSet<int> cachedWidths(const IconCacheEntry *entry)
     return widths;
 }
 
-bool isThreadEnding()
-{
-    return QThread::currentThread()->isInterruptionRequested();
-}
-
 } // namespace
 
 IconContainer::IconContainer(const ZWQbcsmodico *iconModel, const QString &basePath,
@@ -435,7 +430,7 @@ bool IconContainer::readIconsFromDisk(QHash<QString, QSharedPointer<IconCacheEnt
         const QFileInfoList files = QDir(sizeFolder.absoluteFilePath())
                                         .entryInfoList(QDir::Files | QDir::Readable, QDir::Type);
         for (const QFileInfo &file : files) {
-            if (isThreadEnding())
+            if (QThread::currentThread()->isInterruptionRequested())
                 return false;
             QString error;
             const QImage image = IconImageReader::fromFile(file.absoluteFilePath(), &error);

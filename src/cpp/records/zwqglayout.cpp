@@ -6,7 +6,7 @@ namespace {
 
 constexpr int Art = 11;
 constexpr int Flag1 = 16;
-constexpr int FontIndex = 29;
+constexpr int LayoutFontIndex = 29;
 constexpr int Layevnr = 32;
 constexpr quint8 BCG_LAY_ART_FGL = 32;
 constexpr int TextFlagWithoutArt = 230;
@@ -18,9 +18,9 @@ ZWQglayout::ZWQglayout(const char *command) : ZWQbcglayout(command) {}
 QList<InteractionModel> ZWQglayout::checkPackage(GlobalContext *)
 {
     QList<InteractionModel> issues;
-    qint8 index = value<qint8>(FontIndex);
+    qint8 index = value<qint8>(LayoutFontIndex);
     checkCounter(issues, index);
-    setValue<qint8>(FontIndex, index);
+    setValue<qint8>(LayoutFontIndex, index);
 
     const quint8 flag1 = value<quint8>(Flag1);
     const quint8 art = value<quint8>(Art);
