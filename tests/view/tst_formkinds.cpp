@@ -152,6 +152,8 @@ QList<QByteArray> formRecords()
     records << chartSeries(ChartLayout, ChartNumber, 1, {{4, 9}}, 2);
     records << chartTexts(ChartLayout, ChartNumber, 0, {QStringLiteral("A")}, {QStringLiteral("erster Balken")});
 
+    // The page is brought to the front once its content is there.
+    records << layout(page);
     QByteArray showAll = TestRecords::record('f', 10, 16);
     showAll[8] = 0x01;
     records << showAll;
