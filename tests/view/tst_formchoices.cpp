@@ -198,18 +198,20 @@ void keepImage(const QPixmap &image, const QString &name)
 }
 
 // Runs `step` on every turn of the event loop until it answers true. A modal dialog runs its own
-// loop inside the click that opened it: what the person does in it must come from there.
-void whileOpen(const std::function<bool()> &step)
+// loop inside the click that opened it: what the person does in it must come from there. The
+// caller holds the runner, so it stops when the caller's scope ends and `step` never outlives
+// what it refers to.
+std::unique_ptr<QTimer> whileOpen(const std::function<bool()> &step)
 {
-    auto *timer = new QTimer(QCoreApplication::instance()); // deletes itself once done
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
+    QTimer *raw = timer.get();
+    QObject::connect(raw, &QTimer::timeout, raw, [raw, step] {
+        if (step())
+            raw->stop();
     });
     timer->start();
+    return timer;
 }
 
 template <typename T>
@@ -529,7 +531,7 @@ void TstFormChoices::colourDialogSendsThreeParts()
 
     int step = 0;
     QLineEdit *name = nullptr;
-    whileOpen([&] {
+    const auto runner = whileOpen([&] {
         auto *dialog = shownDialog<QColorDialog>();
         if (!dialog || !dialog->isActiveWindow())
             return step == 3;
@@ -580,7 +582,7 @@ void TstFormChoices::fileDialogTakesTheTypedName()
     int step = 0;
     QString startFolder;
     QLineEdit *name = nullptr;
-    whileOpen([&] {
+    const auto runner = whileOpen([&] {
         auto *dialog = shownDialog<QFileDialog>();
         if (!dialog || !dialog->isActiveWindow())
             return step == 3;
