@@ -35,30 +35,30 @@ void putRgb(QByteArray &bytes, int at, const QColor &color)
 
 } // namespace
 
-QByteArray layout(const LayoutSpec &spec)
+QByteArray layout(const LayoutShape &shape)
 {
     QByteArray bytes = TestRecords::record('g', 9, 288);
-    bytes[9] = char(spec.typ);
+    bytes[9] = char(shape.typ);
     bytes[11] = 0x20;
-    bytes[12] = char(spec.grox);
-    bytes[13] = char(spec.groy);
-    setField<quint16>(bytes, 14, spec.zeilen);
-    if (spec.current)
+    bytes[12] = char(shape.grox);
+    bytes[13] = char(shape.groy);
+    setField<quint16>(bytes, 14, shape.zeilen);
+    if (shape.current)
         bytes[17] = 0x10;
-    bytes[27] = char(spec.eigen);
-    setField<quint16>(bytes, 30, spec.spalten);
-    setField<qint32>(bytes, 32, spec.layevnr);
+    bytes[27] = char(shape.eigen);
+    setField<quint16>(bytes, 30, shape.spalten);
+    setField<qint32>(bytes, 32, shape.layevnr);
     Place place;
-    place.window = spec.window;
-    place.layout = spec.parlayevnr;
-    place.evsub = spec.layevnr;
-    place.mm = QRectF(0, 0, spec.cellWidth, spec.cellHeight);
-    if (spec.cellWidth > 0)
+    place.window = shape.window;
+    place.layout = shape.parlayevnr;
+    place.evsub = shape.layevnr;
+    place.mm = QRectF(0, 0, shape.cellWidth, shape.cellHeight);
+    if (shape.cellWidth > 0)
         place.sizmod = 19;
     putBlock(bytes, 40, place);
     for (int i = 0; i < 4; ++i)
-        setField<double>(bytes, 96 + 8 * i, spec.abst);
-    setTextField(bytes, 160, 128, spec.title.toUtf8());
+        setField<double>(bytes, 96 + 8 * i, shape.abst);
+    setTextField(bytes, 160, 128, shape.title.toUtf8());
     return bytes;
 }
 

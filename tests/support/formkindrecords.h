@@ -28,7 +28,7 @@ struct Place
     qint32 parevsub = 0;  // the cell of an absolute grid
 };
 
-struct LayoutSpec
+struct LayoutShape
 {
     quint8 typ = 3;
     qint32 layevnr = 1;
@@ -48,7 +48,7 @@ struct LayoutSpec
     bool current = false;
 };
 
-QByteArray layout(const LayoutSpec &spec);
+QByteArray layout(const LayoutShape &shape);
 QByteArray rect(const Place &place, const QColor &color);
 QByteArray line(const Place &place, const QVector<QPointF> &mm, const QColor &color, int count = -1);
 

@@ -67,14 +67,14 @@ Place at(qint32 layout, qint32 evsub, QRectF mm, bool active = false)
     return place;
 }
 
-LayoutSpec layoutSpec(quint8 typ, qint32 layevnr, qint32 parent)
+LayoutShape layoutShape(quint8 typ, qint32 layevnr, qint32 parent)
 {
-    LayoutSpec spec;
-    spec.typ = typ;
-    spec.layevnr = layevnr;
-    spec.parlayevnr = parent;
-    spec.window = Window;
-    return spec;
+    LayoutShape shape;
+    shape.typ = typ;
+    shape.layevnr = layevnr;
+    shape.parlayevnr = parent;
+    shape.window = Window;
+    return shape;
 }
 
 QList<QByteArray> formRecords()
@@ -87,11 +87,11 @@ QList<QByteArray> formRecords()
     setField<qint32>(select, 20, Window);
     QList<QByteArray> records {window, select};
 
-    LayoutSpec root = layoutSpec(3, Root, 0);
+    LayoutShape root = layoutShape(3, Root, 0);
     records << layout(root);
 
     // The flow: drawn elements side by side.
-    LayoutSpec flow = layoutSpec(2, Flow, Root);
+    LayoutShape flow = layoutShape(2, Flow, Root);
     records << layout(flow);
     records << line(at(Flow, LineNumber, QRectF(0, 0, 20, 12)), {{1, 1}, {19, 1}, {19, 11}, {1, 11}, {1, 1}}, Qt::red);
     records << path(at(Flow, PathNumber, QRectF(0, 0, 20, 12)),
@@ -103,7 +103,7 @@ QList<QByteArray> formRecords()
     records << statusField(at(Flow, StatusNumber, QRectF(0, 0, 0, 0)), QStringLiteral("Lager"), QStringLiteral("voll"));
 
     // The grid: six active cells of their own colours, three to a row.
-    LayoutSpec grid = layoutSpec(13, Grid, Root);
+    LayoutShape grid = layoutShape(13, Grid, Root);
     grid.spalten = 3;
     grid.grox = 0;
     records << layout(grid);
@@ -111,7 +111,7 @@ QList<QByteArray> formRecords()
         records << rect(at(Grid, GridCells + i, QRectF(0, 0, 12, 6), true), GridColours[i]);
 
     // The absolute grid: four by two cells of 12 x 6 mm, a rectangle in each, then a selection.
-    LayoutSpec abs = layoutSpec(14, AbsGrid, Root);
+    LayoutShape abs = layoutShape(14, AbsGrid, Root);
     abs.spalten = 4;
     abs.zeilen = 2;
     abs.grox = 0;
@@ -127,14 +127,14 @@ QList<QByteArray> formRecords()
     }
 
     // The tab layout: one page with a text list and an SVG picture.
-    LayoutSpec tabs = layoutSpec(9, Tabs, Root);
+    LayoutShape tabs = layoutShape(9, Tabs, Root);
     tabs.groy = 1;
     records << layout(tabs);
-    LayoutSpec page = layoutSpec(11, Page, Tabs);
+    LayoutShape page = layoutShape(11, Page, Tabs);
     page.title = QStringLiteral("Seite");
     page.current = true;
     records << layout(page);
-    LayoutSpec content = layoutSpec(3, PageContent, Page);
+    LayoutShape content = layoutShape(3, PageContent, Page);
     content.title = QStringLiteral("Seite");
     records << layout(content);
     records << textList(at(PageContent, TextListNumber, QRectF(0, 0, 60, 5)),
@@ -143,7 +143,7 @@ QList<QByteArray> formRecords()
     records << svgBlocks(Window, SvgNumber, 1, svgDocument(QStringLiteral("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")));
 
     // The chart alone in its layout, so that its origin is the layout's: two rows from 0 to 100.
-    LayoutSpec chartLayout = layoutSpec(3, ChartLayout, Root);
+    LayoutShape chartLayout = layoutShape(3, ChartLayout, Root);
     chartLayout.abst = 0;
     chartLayout.grox = 0;
     records << layout(chartLayout);
