@@ -4,6 +4,7 @@
 // each step are kept in the build folder.
 #include "krstest.h"
 
+#include "formfieldrecords.h"
 #include "renderrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
@@ -11,28 +12,19 @@
 #include "xtestkeyboard.h"
 #include "xtestpointer.h"
 #include "xvfbdisplay.h"
+#include "xvfbform.h"
 
-#include "engine/networkapp.h"
 #include "service/globalcontext.h"
 #include "view/checkbox.h"
 #include "view/framewidget.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
-#include "view/glayout.h"
-#include "view/interactivewindow.h"
 #include "view/lineedit.h"
-#include "view/networkappviewdefault.h"
 #include "view/textarea.h"
 
-#include <QDir>
 #include <QImage>
-#include <QScreen>
-
-#include <cstring>
-#include <memory>
 
 using TestRecords::setField;
-using TestRecords::setTextField;
 
 namespace {
 
@@ -46,31 +38,10 @@ constexpr qint8 StateColours[4] = {-41, -77, -53, -105};
 
 enum Evsub : qint32 { Name = 1, Amount = 2, Formula = 3, Date = 4, Time = 5, Password = 6, Remark = 7, Active = 8 };
 
-// The field type descriptor: type letter, length, decimals ("G10.2").
-void putDescriptor(QByteArray &bytes, int offset, const QByteArray &type)
-{
-    const int dot = type.indexOf('.');
-    setField<qint32>(bytes, offset, 1);
-    setField<qint32>(bytes, offset + 4, type.mid(1, dot < 0 ? -1 : dot - 1).toInt());
-    setField<qint32>(bytes, offset + 8, quint8(type.at(0)) | ((dot < 0 ? 0 : type.mid(dot + 1).toInt()) << 8));
-}
-
-// g/11 as the server writes it, placed in the form's main layout.
 QByteArray fieldRecord(qint32 evsub, const QByteArray &value, const QByteArray &display,
                        const QByteArray &caption, quint8 kind = 0, quint8 flags3 = 0, quint8 lines = 0)
 {
-    QByteArray bytes = TestRecords::record('g', 11, 832);
-    bytes[9] = char(kind);
-    bytes[12] = char(flags3);
-    bytes[20] = char(lines);
-    putDescriptor(bytes, 184, display);
-    putDescriptor(bytes, 196, value);
-    bytes[208 + 7] = 1; // active
-    setField<qint32>(bytes, 208 + 8, evsub);
-    setField<qint32>(bytes, 208 + 12, Window);
-    setField<qint32>(bytes, 208 + 16, Layout);
-    setTextField(bytes, 364, 64, caption);
-    return bytes;
+    return FormFieldRecords::field(Window, Layout, evsub, value, display, caption, kind, flags3, lines);
 }
 
 // g/2: a framed button with a caption and a flat background of its own colour per state.
@@ -86,7 +57,7 @@ QByteArray buttonRecord(qint32 evsub, const QByteArray &caption)
     setField<qint32>(bytes, 40 + 8, evsub);
     setField<qint32>(bytes, 40 + 12, Window);
     setField<qint32>(bytes, 40 + 16, Layout);
-    setTextField(bytes, 240, 32, caption);
+    TestRecords::setTextField(bytes, 240, 32, caption);
     return bytes;
 }
 
@@ -101,80 +72,30 @@ QByteArray buttonState(qint32 evsub, quint8 state)
 
 QList<QByteArray> formRecords()
 {
-    QByteArray window = TestRecords::window(Window, 9, 0x03, 0x04, "Erfassung", {});
-    setField<double>(window, 88, 160.0);
-    setField<double>(window, 96, 150.0);
-    QByteArray select = TestRecords::record('g', 1, 32);
-    setField<quint64>(select, 8, 0x1);
-    setField<qint32>(select, 20, Window);
-    QByteArray layout = TestRecords::record('g', 9, 288);
-    layout[9] = 3;       // vertical
-    layout[12] = 1;      // as wide as the window
-    setField<qint32>(layout, 32, Layout);
-    setField<qint32>(layout, 40 + 8, Layout);
-    setField<qint32>(layout, 40 + 12, Window);
-    QByteArray showAll = TestRecords::record('f', 10, 16);
-    showAll[8] = 0x01;
-    return {window,
-            select,
-            layout,
-            fieldRecord(Name, "X20", "X20", "Name"),
-            fieldRecord(Amount, "G10.2", "B8.2", "Betrag"),
-            fieldRecord(Formula, "G10.2", "B8.2", "Summe"),
-            fieldRecord(Date, "D10", "V4", "Datum"),
-            fieldRecord(Time, "T5", "U4", "Zeit"),
-            fieldRecord(Password, "X12", "X12", "Kennwort", 0, GFeld::Password),
-            fieldRecord(Remark, "W200", "W200", "Bemerkung", 0, 0, 3),
-            fieldRecord(Active, "W1", "W1", "Aktiv", GFeld::CheckKind),
-            buttonRecord(SaveButton, "Speichern"),
-            buttonRecord(StateButton, "Drucken"),
-            showAll};
+    return FormFieldRecords::formWindow(Window, "Erfassung", 160.0, 150.0)
+           + QList<QByteArray>{FormFieldRecords::verticalLayout(Window, Layout),
+                               fieldRecord(Name, "X20", "X20", "Name"),
+                               fieldRecord(Amount, "G10.2", "B8.2", "Betrag"),
+                               fieldRecord(Formula, "G10.2", "B8.2", "Summe"),
+                               fieldRecord(Date, "D10", "V4", "Datum"),
+                               fieldRecord(Time, "T5", "U4", "Zeit"),
+                               fieldRecord(Password, "X12", "X12", "Kennwort", 0, GFeld::Password),
+                               fieldRecord(Remark, "W200", "W200", "Bemerkung", 0, 0, 3),
+                               fieldRecord(Active, "W1", "W1", "Aktiv", GFeld::CheckKind),
+                               buttonRecord(SaveButton, "Speichern"),
+                               buttonRecord(StateButton, "Drucken"),
+                               FormFieldRecords::showAll()};
 }
 
-// A field event as the server must receive it: the numbers, then the text and its NUL.
 QByteArray fieldEvent(qint32 evsub, quint8 kind, const QByteArray &text)
 {
-    QByteArray bytes = TestRecords::record('e', 2, 368);
-    setField<qint32>(bytes, 8, Window);
-    setField<qint32>(bytes, 12, evsub);
-    bytes[16] = 12;
-    bytes[18] = char(kind);
-    setField<qint32>(bytes, 28, Layout);
-    setTextField(bytes, 112, 256, text);
-    const int length = 112 + text.size() + 1;
-    setField<quint32>(bytes, 0, quint32(length));
-    return bytes.left(length);
+    return FormFieldRecords::fieldEvent(Window, Layout, evsub, kind, text);
 }
 
 // A left click released on a button, at the point in millimetres.
 QByteArray buttonClick(qint32 evsub, const QPointF &mm)
 {
-    QByteArray bytes = TestRecords::record('e', 2, 368);
-    setField<qint32>(bytes, 8, Window);
-    setField<qint32>(bytes, 12, evsub);
-    bytes[16] = char(ButtonSourceType);
-    bytes[17] = 3;  // a mouse event
-    bytes[18] = 11; // click
-    setField<qint32>(bytes, 28, Layout);
-    setField<qint32>(bytes, 32, Window);
-    bytes[36] = 1; // left button, released
-    setField<qint32>(bytes, 64, evsub);
-    setField<qint32>(bytes, 68, Layout);
-    setField<double>(bytes, 80, mm.x());
-    setField<double>(bytes, 88, mm.y());
-    setField<double>(bytes, 96, mm.x());
-    setField<double>(bytes, 104, mm.y());
-    return bytes;
-}
-
-// The screen as the person saw it, kept beside the test program.
-void keepScreenshot(const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    QVERIFY(!shot.isNull());
-    QVERIFY(shot.save(folder + QStringLiteral("/forminput_") + name + QStringLiteral(".png")));
+    return FormFieldRecords::click(Window, Layout, evsub, ButtonSourceType, mm);
 }
 
 } // namespace
@@ -191,120 +112,49 @@ private slots:
     void buttonStatesFromTheServer();
 
 private:
-    // The form's e/2 records the server received since the last call.
-    QList<QByteArray> newEvents();
-    bool waitForEvents(int count);
-    void clickAt(QWidget *widget, const QPoint &local);
     GFeld *field(qint32 evsub) const;
     GKnopf *button(qint32 evsub) const;
     QWidget *layoutWidget() const;
-    QPointF mmOf(const QPoint &pixels) const;
     // Moves the pointer onto the layout's empty area beside the first button: none is hovered.
     void parkPointer();
 
-    std::unique_ptr<TestServerLogin> m_login;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
-    FrameWidget *m_form = nullptr;
-    int m_seen = 0;
+    XvfbForm m_form{Window, QStringLiteral("forminput")};
 };
-
-// The form window's own events: on a slow machine the program's other events (evnr 0) can
-// arrive in between.
-static QList<QByteArray> formEventsOf(const QList<QByteArray> &all)
-{
-    QList<QByteArray> own;
-    for (const QByteArray &event : all) {
-        quint32 evnr = 0;
-        if (event.size() >= 12)
-            std::memcpy(&evnr, event.constData() + 8, sizeof evnr);
-        if (evnr == quint32(Window))
-            own.append(event);
-    }
-    return own;
-}
 
 void TstFormInput::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server: real key and pointer events");
     QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
+    if (!m_form.openInput(XvfbForm::Input::PointerAndKeys, &reason))
         QSKIP(qPrintable(reason));
-    m_login = std::make_unique<TestServerLogin>();
-    // As the program does at its start: the screen's measure and the design models.
-    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
-    m_login->context()->loadModels();
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    // Values and clicks are only collected here; the program does not end on them.
-    m_login->server.setHandler('e', 2, TestServer::Handler());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    auto *view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    QVERIFY(view);
-    m_login->session->sendRecords(formRecords());
-    QTRY_VERIFY_WITH_TIMEOUT(view->windows().contains(Window), 30000);
-    auto *window = qobject_cast<InteractiveWindow *>(view->windows().value(Window));
-    QVERIFY(window);
-    m_form = window->findChild<FrameWidget *>();
-    QVERIFY(m_form);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->hasButton(StateButton) && field(Active), 30000);
-    view->raise();
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view, 30000));
+    m_form.open(formRecords());
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.frame()->hasButton(StateButton) && field(Active), 30000);
+    m_form.activate();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(field(Name)->inputWidget()->isVisible(), 30000);
-    m_seen = formEventsOf(m_login->session->receivedOf('e', 2)).size();
+    m_form.newEvents();
 }
 
 void TstFormInput::cleanupTestCase()
 {
-    m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
-}
-
-QList<QByteArray> TstFormInput::newEvents()
-{
-    const QList<QByteArray> all = formEventsOf(m_login->session->receivedOf('e', 2));
-    QList<QByteArray> fresh = all.mid(m_seen);
-    m_seen = all.size();
-    return fresh;
-}
-
-bool TstFormInput::waitForEvents(int count)
-{
-    return QTest::qWaitFor(
-        [&] { return formEventsOf(m_login->session->receivedOf('e', 2)).size() >= m_seen + count; }, 30000);
-}
-
-void TstFormInput::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(20);
-    m_pointer.press();
-    m_pointer.release();
+    m_form.close();
 }
 
 GFeld *TstFormInput::field(qint32 evsub) const
 {
-    GLayout *layout = m_form ? m_form->layoutElement(Layout) : nullptr;
-    return layout ? dynamic_cast<GFeld *>(layout->findElement(11, evsub)) : nullptr;
+    return dynamic_cast<GFeld *>(m_form.element(Layout, 11, evsub));
 }
 
 GKnopf *TstFormInput::button(qint32 evsub) const
 {
-    GLayout *layout = m_form ? m_form->layoutElement(Layout) : nullptr;
-    return layout ? dynamic_cast<GKnopf *>(layout->findElement(2, evsub)) : nullptr;
+    return dynamic_cast<GKnopf *>(m_form.element(Layout, 2, evsub));
 }
 
 QWidget *TstFormInput::layoutWidget() const
 {
     return field(Name)->inputWidget()->parentWidget();
-}
-
-QPointF TstFormInput::mmOf(const QPoint &pixels) const
-{
-    GlobalContext *context = m_login->context();
-    return QPointF(context->pixelToMmX(pixels.x()), context->pixelToMmY(pixels.y()));
 }
 
 void TstFormInput::parkPointer()
@@ -313,7 +163,7 @@ void TstFormInput::parkPointer()
     const QRect save = button(SaveButton)->pixelRect();
     const QPoint beside(save.right() + 30, save.center().y());
     QVERIFY(layout->rect().contains(beside));
-    m_pointer.moveTo(layout->mapToGlobal(beside));
+    m_form.pointer().moveTo(layout->mapToGlobal(beside));
     QTRY_VERIFY_WITH_TIMEOUT(!button(StateButton)->isHovered() && !button(SaveButton)->isHovered(), 30000);
 }
 
@@ -337,26 +187,26 @@ void TstFormInput::aPersonFillsInTheForm()
         {Time, QStringLiteral("930"), "9", "9:30"},
         {Password, QStringLiteral("Geheim7"), "G", "Geheim7"},
     };
-    newEvents();
+    m_form.newEvents();
     for (const Entry &entry : entries) {
         QWidget *input = field(entry.evsub)->inputWidget();
         // A slow first paint can swallow the very first click; a person then clicks again.
         for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-            clickAt(input, input->rect().center());
+            m_form.clickAt(input, input->rect().center());
             QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
         }
         QVERIFY(input->hasFocus());
-        QVERIFY(m_keyboard.type(entry.keys));
+        QVERIFY(m_form.keyboard().type(entry.keys));
         QTRY_COMPARE_WITH_TIMEOUT(field(entry.evsub)->lineEdit()->text(), entry.keys, 30000);
-        QVERIFY(waitForEvents(1));
-        QCOMPARE(newEvents(), QList<QByteArray>{fieldEvent(entry.evsub, 6, entry.firstKey)});
+        QVERIFY(m_form.waitForEvents(1));
+        QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(entry.evsub, 6, entry.firstKey)});
         if (entry.evsub == Password)
-            keepScreenshot(QStringLiteral("typed"));
+            QVERIFY(m_form.keepScreenshot(QStringLiteral("typed")));
         // The next field's click leaves this one: its value goes to the server.
         QWidget *next = field(entry.evsub + 1)->inputWidget();
-        clickAt(next, QPoint(4, next->height() / 2));
-        QVERIFY(waitForEvents(1));
-        QCOMPARE(newEvents(), QList<QByteArray>{fieldEvent(entry.evsub, 2, entry.sent)});
+        m_form.clickAt(next, QPoint(4, next->height() / 2));
+        QVERIFY(m_form.waitForEvents(1));
+        QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(entry.evsub, 2, entry.sent)});
         QCOMPARE(field(entry.evsub)->inputText(), QString::fromLatin1(entry.sent));
     }
     QCOMPARE(field(Password)->lineEdit()->displayText(), QString(7, field(Password)->lineEdit()->displayText().at(0)));
@@ -366,29 +216,29 @@ void TstFormInput::aPersonFillsInTheForm()
     TextArea *remark = field(Remark)->textArea();
     QVERIFY(remark);
     QTRY_VERIFY_WITH_TIMEOUT(remark->hasFocus(), 30000);
-    QVERIFY(m_keyboard.type(QStringLiteral("erste")));
-    QVERIFY(m_keyboard.tap("Return"));
-    QVERIFY(m_keyboard.type(QStringLiteral("zweite")));
+    QVERIFY(m_form.keyboard().type(QStringLiteral("erste")));
+    QVERIFY(m_form.keyboard().tap("Return"));
+    QVERIFY(m_form.keyboard().type(QStringLiteral("zweite")));
     QTRY_COMPARE_WITH_TIMEOUT(remark->toPlainText(), QStringLiteral("erste\nzweite"), 30000);
-    QVERIFY(waitForEvents(1));
-    QCOMPARE(newEvents(), QList<QByteArray>{fieldEvent(Remark, 6, "e")});
+    QVERIFY(m_form.waitForEvents(1));
+    QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(Remark, 6, "e")});
 
     // The click on the check box leaves the text and ticks the box, once; the box's new
     // value goes out at once.
     CheckBox *active = field(Active)->checkBox();
     QVERIFY(active);
-    clickAt(active, active->rect().center());
-    QVERIFY(waitForEvents(2));
-    QCOMPARE(newEvents(), (QList<QByteArray>{fieldEvent(Remark, 2, "erste\nzweite"), fieldEvent(Active, 2, "j")}));
+    m_form.clickAt(active, active->rect().center());
+    QVERIFY(m_form.waitForEvents(2));
+    QCOMPARE(m_form.newEvents(), (QList<QByteArray>{fieldEvent(Remark, 2, "erste\nzweite"), fieldEvent(Active, 2, "j")}));
     QVERIFY(active->isChecked());
-    keepScreenshot(QStringLiteral("filled"));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("filled")));
 
     // The button's click reports itself; the box, left unchanged, sends nothing more.
     GKnopf *save = button(SaveButton);
     const QPoint point = save->pixelRect().center();
-    clickAt(layoutWidget(), point);
-    QVERIFY(waitForEvents(1));
-    QCOMPARE(newEvents(), QList<QByteArray>{buttonClick(SaveButton, mmOf(point))});
+    m_form.clickAt(layoutWidget(), point);
+    QVERIFY(m_form.waitForEvents(1));
+    QCOMPARE(m_form.newEvents(), QList<QByteArray>{buttonClick(SaveButton, m_form.mmOf(point))});
     QVERIFY(active->isChecked());
     parkPointer();
 }
@@ -417,17 +267,17 @@ void TstFormInput::buttonStatesFromTheServer()
     GKnopf *target = button(StateButton);
     QVERIFY(target);
     parkPointer();
-    newEvents();
-    m_login->session->sendRecord(buttonState(StateButton, quint8(state)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->buttonState(StateButton), state, 30000);
+    m_form.newEvents();
+    m_form.login()->session->sendRecord(buttonState(StateButton, quint8(state)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form.frame()->buttonState(StateButton), state, 30000);
     QCOMPARE(int(target->state()), state);
 
     QWidget *layout = layoutWidget();
     const auto probe = [target] { return QPoint(target->pixelRect().center().x(), target->pixelRect().top() + 3); };
     const auto shown = [layout, &probe] { return layout->grab().toImage().pixelColor(probe()); };
-    GlobalContext *context = m_login->context();
+    GlobalContext *context = m_form.login()->context();
     if (colour != 0) {
-        const QColor background = context->colorModel().color(colour, m_form->appId());
+        const QColor background = context->colorModel().color(colour, m_form.frame()->appId());
         QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shown(), background, 2), 30000);
     } else {
         // Nothing of the button is drawn: where it stood the layout has either shrunk away or
@@ -435,24 +285,22 @@ void TstFormInput::buttonStatesFromTheServer()
         const QImage image = layout->grab().toImage();
         if (image.rect().contains(probe())) {
             for (qint8 other : StateColours)
-                QVERIFY(!RenderRecords::near(image.pixelColor(probe()), context->colorModel().color(other, m_form->appId()), 8));
+                QVERIFY(!RenderRecords::near(image.pixelColor(probe()), context->colorModel().color(other, m_form.frame()->appId()), 8));
         }
     }
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(layout->grab().save(folder + QStringLiteral("/forminput_button_%1.png")
-                                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
+    QVERIFY(m_form.keepImage(layout->grab(), QStringLiteral("button_")
+                                                    + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
 
     const QPoint point = target->pixelRect().center();
-    clickAt(layout, point);
+    m_form.clickAt(layout, point);
     const QPoint other = button(SaveButton)->pixelRect().center();
-    clickAt(layout, other);
-    QVERIFY(waitForEvents(reported ? 2 : 1));
+    m_form.clickAt(layout, other);
+    QVERIFY(m_form.waitForEvents(reported ? 2 : 1));
     QList<QByteArray> expected;
     if (reported)
-        expected << buttonClick(StateButton, mmOf(point));
-    expected << buttonClick(SaveButton, mmOf(other));
-    QCOMPARE(newEvents(), expected);
+        expected << buttonClick(StateButton, m_form.mmOf(point));
+    expected << buttonClick(SaveButton, m_form.mmOf(other));
+    QCOMPARE(m_form.newEvents(), expected);
 }
 
 KRS_TEST_MAIN_XVFB(TstFormInput)

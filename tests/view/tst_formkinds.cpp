@@ -8,35 +8,27 @@
 // each step are kept in the build folder.
 #include "krstest.h"
 
+#include "formfieldrecords.h"
 #include "formkindrecords.h"
 #include "renderrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
+#include "xvfbform.h"
 
-#include "engine/networkapp.h"
-#include "service/globalcontext.h"
-#include "view/framewidget.h"
 #include "view/gchart.h"
 #include "view/glayout.h"
 #include "view/innerabsgridlayout.h"
 #include "view/innerlayoutinterface.h"
 #include "view/innertablayout.h"
-#include "view/interactivewindow.h"
 #include "view/networkappviewdefault.h"
 #include "view/selectionarea.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
-#include <QScreen>
-
-#include <cstring>
-#include <memory>
 
 using namespace FormKindRecords;
 using TestRecords::setField;
@@ -79,13 +71,7 @@ LayoutShape layoutShape(quint8 typ, qint32 layevnr, qint32 parent)
 
 QList<QByteArray> formRecords()
 {
-    QByteArray window = TestRecords::window(Window, 9, 0x03, 0x04, "Formen", {});
-    setField<double>(window, 88, 160.0);
-    setField<double>(window, 96, 150.0);
-    QByteArray select = TestRecords::record('g', 1, 32);
-    setField<quint64>(select, 8, 0x1);
-    setField<qint32>(select, 20, Window);
-    QList<QByteArray> records {window, select};
+    QList<QByteArray> records = FormFieldRecords::formWindow(Window, "Formen", 160.0, 150.0);
 
     LayoutShape root = layoutShape(3, Root, 0);
     records << layout(root);
@@ -154,48 +140,8 @@ QList<QByteArray> formRecords()
 
     // The page is brought to the front once its content is there.
     records << layout(page);
-    QByteArray showAll = TestRecords::record('f', 10, 16);
-    showAll[8] = 0x01;
-    records << showAll;
+    records << FormFieldRecords::showAll();
     return records;
-}
-
-// A left click released on an element, as the server must receive it.
-QByteArray click(qint32 evsub, quint8 sourceType, qint32 layout, const QPointF &values)
-{
-    QByteArray bytes = TestRecords::record('e', 2, 368);
-    setField<qint32>(bytes, 8, Window);
-    setField<qint32>(bytes, 12, evsub);
-    bytes[16] = char(sourceType);
-    bytes[17] = 3;  // a mouse event
-    bytes[18] = 11; // click
-    setField<qint32>(bytes, 28, layout);
-    setField<qint32>(bytes, 32, Window);
-    bytes[36] = 1; // left button, released
-    setField<qint32>(bytes, 64, evsub);
-    setField<qint32>(bytes, 68, layout);
-    setField<double>(bytes, 80, values.x());
-    setField<double>(bytes, 88, values.y());
-    setField<double>(bytes, 96, values.x());
-    setField<double>(bytes, 104, values.y());
-    return bytes;
-}
-
-QList<QByteArray> formEventsOf(const QList<QByteArray> &all)
-{
-    QList<QByteArray> own;
-    for (const QByteArray &event : all) {
-        if (TestRecords::field<qint32>(event, 8) == Window)
-            own.append(event);
-    }
-    return own;
-}
-
-QString screenshotFolder()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 int countNear(const QImage &image, const QRect &area, const QColor &color, int tolerance = 40)
@@ -244,96 +190,41 @@ private slots:
     void hostileRecordsLeaveTheFormRunning();
 
 private:
-    GLayout *layout(qint32 layevnr) const { return m_form ? m_form->layoutElement(layevnr) : nullptr; }
-    GElement *element(qint32 layevnr, quint8 type, qint32 evsub) const
-    {
-        GLayout *owner = layout(layevnr);
-        return owner ? owner->findElement(type, evsub) : nullptr;
-    }
+    GLayout *layout(qint32 layevnr) const { return m_form.layout(layevnr); }
+    GElement *element(qint32 layevnr, quint8 type, qint32 evsub) const { return m_form.element(layevnr, type, evsub); }
     QWidget *innerWidget(qint32 layevnr) const
     {
         GLayout *owner = layout(layevnr);
         return owner ? dynamic_cast<QWidget *>(owner->innerLayout()) : nullptr;
     }
     QImage shot(qint32 layevnr) const { return innerWidget(layevnr)->grab().toImage(); }
-    QList<QByteArray> newEvents();
-    bool waitForEvents(int count);
-    void clickAt(QWidget *widget, const QPoint &local);
-    void keepScreenshot(const QString &name);
 
-    std::unique_ptr<TestServerLogin> m_login;
-    XTestPointer m_pointer;
-    FrameWidget *m_form = nullptr;
-    int m_seen = 0;
+    XvfbForm m_form{Window, QStringLiteral("formkinds")};
 };
 
 void TstFormKinds::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server: real pointer events");
     QString reason;
-    if (!m_pointer.open(&reason))
+    if (!m_form.openInput(XvfbForm::Input::Pointer, &reason))
         QSKIP(qPrintable(reason));
-    m_login = std::make_unique<TestServerLogin>();
-    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
-    m_login->context()->loadModels();
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    m_login->server.setHandler('e', 2, TestServer::Handler());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    auto *view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    QVERIFY(view);
-    m_login->session->sendRecords(formRecords());
-    QTRY_VERIFY_WITH_TIMEOUT(view->windows().contains(Window), 30000);
-    auto *window = qobject_cast<InteractiveWindow *>(view->windows().value(Window));
-    QVERIFY(window);
-    m_form = window->findChild<FrameWidget *>();
-    QVERIFY(m_form);
+    m_form.open(formRecords());
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(element(ChartLayout, 17, ChartNumber) && element(PageContent, 21, SvgNumber), 30000);
     // Room for the whole form, as a person would make it.
-    view->resize(1200, 780);
-    view->raise();
-    view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view, 30000));
+    m_form.view()->resize(1200, 780);
+    m_form.activate();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(innerWidget(ChartLayout) && innerWidget(ChartLayout)->isVisible(), 30000);
     // The form's records are all sound: no message stands in the person's way.
     QVERIFY(!QApplication::activeModalWidget());
-    m_seen = formEventsOf(m_login->session->receivedOf('e', 2)).size();
+    m_form.newEvents();
 }
 
 void TstFormKinds::cleanupTestCase()
 {
-    m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
-}
-
-QList<QByteArray> TstFormKinds::newEvents()
-{
-    const QList<QByteArray> all = formEventsOf(m_login->session->receivedOf('e', 2));
-    QList<QByteArray> fresh = all.mid(m_seen);
-    m_seen = all.size();
-    return fresh;
-}
-
-bool TstFormKinds::waitForEvents(int count)
-{
-    return QTest::qWaitFor(
-        [&] { return formEventsOf(m_login->session->receivedOf('e', 2)).size() >= m_seen + count; }, 30000);
-}
-
-void TstFormKinds::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(20);
-    m_pointer.press();
-    m_pointer.release();
-}
-
-void TstFormKinds::keepScreenshot(const QString &name)
-{
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    QVERIFY(!screen.isNull());
-    QVERIFY(screen.save(screenshotFolder() + QStringLiteral("/formkinds_") + name + QStringLiteral(".png")));
+    m_form.close();
 }
 
 // Every layout holds its elements inside its own area, and every element paints there.
@@ -401,7 +292,7 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
         QCOMPARE(e->pixelRect().left() > element(AbsGrid, 4, AbsCells)->pixelRect().left(), cell % 4 != 0);
         QCOMPARE(e->pixelRect().top() > element(AbsGrid, 4, AbsCells)->pixelRect().top(), cell >= 4);
     }
-    m_login->session->sendRecord(selection(Window, AbsGrid, 1, 2));
+    m_form.login()->session->sendRecord(selection(Window, AbsGrid, 1, 2));
     QTRY_VERIFY_WITH_TIMEOUT(abs->selectionArea() && abs->selectionArea()->isVisible(), 30000);
     const QRect area = abs->selectionArea()->geometry();
     QVERIFY(area.contains(element(AbsGrid, 4, AbsCells + 1)->pixelRect().center()));
@@ -412,7 +303,7 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QVERIFY(tabs);
     QVERIFY(tabs->hasTabPage(Page));
     QVERIFY(innerWidget(PageContent)->isVisible());
-    keepScreenshot(QStringLiteral("form"));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("form")));
 }
 
 // A click on a chart bar reports the chart's values at the point, a click on a grid cell the
@@ -436,28 +327,26 @@ void TstFormKinds::aPersonClicksAChartBarAndAGridCell()
         }
     }
     QVERIFY(!bar.isNull());
-    newEvents();
-    clickAt(chartWidget, bar);
-    QVERIFY(waitForEvents(1));
-    QList<QByteArray> events = newEvents();
+    m_form.newEvents();
+    m_form.clickAt(chartWidget, bar);
+    QVERIFY(m_form.waitForEvents(1));
+    QList<QByteArray> events = m_form.newEvents();
     QVERIFY(!events.isEmpty());
     const QPointF values = chart->valueAt(bar);
     // The point lies on the bar from 1 to 6 of the lower row: its value is in that range, and
     // its row value (from the top) in the lower half of two rows.
     QVERIFY2(values.x() >= 1 && values.x() <= 6, qPrintable(QString::number(values.x())));
     QVERIFY2(values.y() >= 1 && values.y() <= 2, qPrintable(QString::number(values.y())));
-    QCOMPARE(events.last(), click(ChartNumber, ChartSourceType, ChartLayout, values));
-    keepScreenshot(QStringLiteral("chart_clicked"));
+    QCOMPARE(events.last(), FormFieldRecords::click(Window, ChartLayout, ChartNumber, ChartSourceType, values));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("chart_clicked")));
 
     GElement *cell = element(Grid, 4, GridCells + 4);
     QVERIFY(cell);
     const QPoint point = cell->pixelRect().center();
-    clickAt(innerWidget(Grid), point);
-    QVERIFY(waitForEvents(1));
-    events = newEvents();
-    GlobalContext *context = m_login->context();
-    QCOMPARE(events.last(), click(GridCells + 4, RectSourceType, Grid,
-                                  QPointF(context->pixelToMmX(point.x()), context->pixelToMmY(point.y()))));
+    m_form.clickAt(innerWidget(Grid), point);
+    QVERIFY(m_form.waitForEvents(1));
+    events = m_form.newEvents();
+    QCOMPARE(events.last(), FormFieldRecords::click(Window, Grid, GridCells + 4, RectSourceType, m_form.mmOf(point)));
 }
 
 void TstFormKinds::hostileRecordsLeaveTheFormRunning_data()
@@ -536,18 +425,18 @@ void TstFormKinds::hostileRecordsLeaveTheFormRunning()
         } else if (group == 's') {
             setField<qint32>(record, 12, evsub);
         }
-        m_login->session->sendRecord(record);
+        m_form.login()->session->sendRecord(record);
     }
     const QColor survivor(10, 120, 240);
-    m_login->session->sendRecord(rect(at(number, evsub + 1, QRectF(0, 0, 10, 4)), survivor));
+    m_form.login()->session->sendRecord(rect(at(number, evsub + 1, QRectF(0, 0, 10, 4)), survivor));
     QTRY_VERIFY_WITH_TIMEOUT(element(number, 4, evsub + 1), 60000);
     GElement *rectangle = element(number, 4, evsub + 1);
     QTRY_VERIFY_WITH_TIMEOUT(innerWidget(number) && innerWidget(number)->isVisible(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(countNear(shot(number), rectangle->pixelRect(), survivor, 8) > 10, 30000);
     if (!reported.isEmpty()) {
         // The refusal is shown to the person, who closes the message; the next one can come.
-        QTRY_VERIFY2_WITH_TIMEOUT(m_login->fixture.log().contains(QStringLiteral("SVG document not shown: ") + reported)
-                                      || m_login->fixture.log().contains(QStringLiteral("SVG document ") + reported),
+        QTRY_VERIFY2_WITH_TIMEOUT(m_form.login()->fixture.log().contains(QStringLiteral("SVG document not shown: ") + reported)
+                                      || m_form.login()->fixture.log().contains(QStringLiteral("SVG document ") + reported),
                                   qPrintable(reported), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 30000);
         QApplication::activeModalWidget()->close();
@@ -556,8 +445,8 @@ void TstFormKinds::hostileRecordsLeaveTheFormRunning()
     QVERIFY(!QApplication::activeModalWidget());
     // The rest of the form is still there and paints.
     QVERIFY(countNear(shot(ChartLayout), element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10);
-    keepScreenshot(QStringLiteral("hostile_") + QString::fromLatin1(QTest::currentDataTag())
-                       .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("hostile_") + QString::fromLatin1(QTest::currentDataTag())
+                                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"))));
 }
 
 KRS_TEST_MAIN_XVFB(TstFormKinds)
