@@ -249,10 +249,6 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
         {PageContent, 13, TextListNumber, QColor()},
         {PageContent, 21, SvgNumber, Qt::magenta},
     };
-    // Known fault, open: on a busy machine the tab page's content can be placed while its room
-    // is still unknown and keep a width of zero after the window has its size.
-    if (!QTest::qWaitFor([this] { return innerWidget(PageContent) && innerWidget(PageContent)->width() > 0; }, 10000))
-        QSKIP("the tab page's content stayed 0 px wide (placed before its room was known)");
     for (const Drawn &item : drawn) {
         const QString name = QStringLiteral("layout %1 element %2").arg(item.layout).arg(item.evsub);
         GElement *e = element(item.layout, item.type, item.evsub);

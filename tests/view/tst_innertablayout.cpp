@@ -122,6 +122,8 @@ private slots:
     void heightFollowsCurrentPage();
     void removalKeepsMapsInStep();
     void fillingPageTakesTheRoomBelowTheBar();
+    void pageKeepsItsWidthWhilePlacedBelowTheBar_data();
+    void pageKeepsItsWidthWhilePlacedBelowTheBar();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -348,6 +350,38 @@ void TstInnerTabLayout::fillingPageTakesTheRoomBelowTheBar()
     // A second placement in a lower room takes the bar off again, once.
     form.host->reorderElements(QSize(400, 200), 0, false);
     QCOMPARE(page->pixelRect().height(), 200 - bar);
+}
+
+void TstInnerTabLayout::pageKeepsItsWidthWhilePlacedBelowTheBar_data()
+{
+    QTest::addColumn<int>("height");
+
+    // The window has its width but not yet its height when the page's content arrives.
+    QTest::newRow("window not yet high") << 0;
+    QTest::newRow("lower than the bar") << 10;
+    QTest::newRow("room enough") << 300;
+}
+
+// The content of a page is placed while the host's room is lower than its tab bar: the width
+// the page was given must still reach its content, which lies inside the page once shown.
+void TstInnerTabLayout::pageKeepsItsWidthWhilePlacedBelowTheBar()
+{
+    QFETCH(int, height);
+
+    TabForm form(m_context);
+    form.announce(31, QStringLiteral("Seite"), true);
+    GLayout *page = form.content(41, 10, Qt::red, true);
+    form.host->reorderElements(QSize(400, height), 0, false);
+    QWidget *inner = page->innerLayout()->layoutWidget();
+    const QRect drawn = form.rects.back()->pixelRect();
+    QVERIFY(!drawn.isEmpty());
+    QVERIFY2(inner->maximumWidth() > drawn.right(), qPrintable(QString::number(inner->maximumWidth())));
+    form.host->resize(400, 300);
+    form.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.host.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QTRY_VERIFY2(inner->rect().contains(drawn),
+                 qPrintable(QStringLiteral("%1 px wide").arg(inner->width())));
 }
 
 KRS_TEST_MAIN(TstInnerTabLayout)

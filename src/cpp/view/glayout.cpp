@@ -557,7 +557,9 @@ bool GLayout::updateGeometry()
     const int insetsH = int(m_insetTop + m_insetBottom);
     const QSize hint = m_innerWidget ? m_inner->sizeHint() : QSize(0, 0);
     const QSize minimum = m_innerWidget ? m_inner->minimumSizeHint() : QSize(0, 0);
-    const QSize available = m_available.isValid() ? m_available : QSize(0, 0);
+    // Each side counts on its own: a room too low for anything (a tab page below its bar while
+    // the window is still 0 px high) still has its width.
+    const QSize available(std::max(m_available.width(), 0), std::max(m_available.height(), 0));
 
     m_logicalSize.setWidth(ctx->pixelToMmX(std::max(hint.width(), 0) + insetsW));
     const int minW = minimum.width();
