@@ -1,13 +1,19 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "testservericons.h"
 #include "model/iconcontainer.h"
+#include "records/zwqrecords.h"
 #include "service/datatransferservice.h"
 #include "service/globalcontext.h"
 #include "service/iconreceiveworker.h"
+#include "service/datatransferprogressviewinterface.h"
 #include "service/network/networkpackagegroupe.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -64,6 +70,7 @@ private slots:
     void requestsFillRecordsOf32();
     void emptyNameRequestsNothing();
     void containerAndServiceCreatedOnce();
+    void iconsComeWithoutAProgressWindow();
 };
 
 void TstIconService::requestWaitsForFirstConnection()
@@ -173,6 +180,42 @@ void TstIconService::containerAndServiceCreatedOnce()
              QList<QByteArray>{"unbekannt"});
     emit container->notifyIconUpdate(QStringLiteral("x"));
     QCOMPARE(received.count(), 1);
+}
+
+// Icons come unasked, one after another, and report no progress: with every model ready the
+// icon service still shows no progress window, which would stay and take the keyboard.
+void TstIconService::iconsComeWithoutAProgressWindow()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    context->loadModels();
+    QVERIFY(context->allModelsReady());
+    DataTransferService *service = context->getDataTransferService();
+    QVERIFY(service);
+    QTRY_VERIFY_WITH_TIMEOUT(service->thread()->isRunning(), 30000);
+    QSignalSpy received(context, &GlobalContext::notifyIconReceived);
+
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(image.save(&buffer, "PNG"));
+    IconReceiveWorker *receiver = context->getIconReceiver();
+    {
+        QMutexLocker lock(&receiver->listenerMutex());
+        receiver->processIncomingData(
+            RecordCatalogue::createRecord(TestServerIcons::iconHeader(0, "stern", 16).constData()).release());
+        for (const QByteArray &chunk : TestServerIcons::iconChunks(png))
+            receiver->processIncomingData(RecordCatalogue::createRecord(chunk.constData()).release());
+    }
+    // The notice of the icon reaches this thread after the receiver's start of the transfer.
+    QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 30000);
+    QCOMPARE(received.first().first().toString(), QStringLiteral("stern"));
+    QVERIFY(!service->progressView());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->windowTitle()));
 }
 
 // A receiver connected directly may ask the context for its models while the issue is delivered.

@@ -823,9 +823,10 @@ void GlobalContext::createIconContainer()
         }
         connect(m_iconReceiver, &DataTransferWorkerBase::showIssue, this,
                 &GlobalContext::showIssue, Qt::QueuedConnection);
-        // The service's constructor asks allModelsReady, which takes the read lock.
         lock.unlock();
-        m_dataTransferService = new DataTransferService(m_iconReceiver, this);
+        // The context is the parent only: icons come unasked and report no progress, so they
+        // get no progress window that would take the person's keyboard.
+        m_dataTransferService = new DataTransferService(m_iconReceiver, static_cast<QObject *>(this));
     } else {
         m_iconContainer->setIconModel(&m_iconModel);
     }
