@@ -107,6 +107,8 @@ private slots:
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
     void cancelFromTheDialog();
+    void progressDialogGoesWhenTheTransferEnds_data();
+    void progressDialogGoesWhenTheTransferEnds();
     void recordsOfOtherTransfersGoToTheView();
     void localPathRules_data();
     void localPathRules();
@@ -338,6 +340,51 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
     rig.files.orderDownload(*rig.login.session, "klein.bin", wire(rig.local(QStringLiteral("klein.bin"))));
     QTRY_COMPARE(readFile(rig.local(QStringLiteral("klein.bin"))), content(Chunk + 5, 9));
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+}
+
+void TstNetworkAppTransfer::progressDialogGoesWhenTheTransferEnds_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("current"); // the server answers that the copy is current
+    QTest::newRow("download") << int(krsGlobals::Download) << false;
+    QTest::newRow("download of a current file") << int(krsGlobals::Download) << true;
+    QTest::newRow("upload") << int(krsGlobals::Upload) << false;
+    QTest::newRow("upload the server has current") << int(krsGlobals::Upload) << true;
+}
+
+// The progress dialog that a server's order shows goes once the transfer has ended, also when
+// no data moved because the copy was current; it closes as accepted, not as a failure.
+void TstNetworkAppTransfer::progressDialogGoesWhenTheTransferEnds()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, current);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("preise.txt"));
+    QVERIFY(writeFile(local, "alter Inhalt"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("preise.txt")), content(2 * Chunk)));
+    rig.peer().config().currentAnswers = current ? 1 : 0;
+    if (direction == krsGlobals::Download)
+        rig.files.orderDownload(*rig.login.session, "preise.txt", wire(local));
+    else
+        rig.files.orderUpload(*rig.login.session, "preise.txt", wire(local));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.peer().requests().size(), 1, 30000);
+    const QByteArray expectedLocal = direction == krsGlobals::Download && !current ? content(2 * Chunk)
+                                                                                   : QByteArray("alter Inhalt");
+    const QByteArray expectedRemote = direction == krsGlobals::Upload && !current ? QByteArray("alter Inhalt")
+                                                                                  : content(2 * Chunk);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(local), expectedLocal, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(rig.remote(QStringLiteral("preise.txt"))), expectedRemote, 30000);
+
+    QDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == QStringLiteral("KRS Filetransfere"))
+            dialog = qobject_cast<QDialog *>(widget);
+    }
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 30000);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(rig.login.issues.size(), 0);
 }
 
 // Data and answers with another transfer number belong to no transfer of the instance: they go

@@ -37,6 +37,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeAfterSuccessDoesNotAsk();
+    void successWithoutLastValueCloses();
     void cancelButtonKeepsData();
     void failureAndCancelReject();
     void messagesOfOtherTypesShowNothing();
@@ -123,6 +124,34 @@ void TstDataTransferDialog::closeAfterSuccessDoesNotAsk()
     dialog.close();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(cancel.count(), 0);
+}
+
+// A transfer that ends without a value marked last (the server finds the local copy current, or
+// a worker reports no progress at all) still takes its dialog away; values that come after the
+// success show it again until their own last one.
+void TstDataTransferDialog::successWithoutLastValueCloses()
+{
+    DataTransferDialog dialog(nullptr);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.processStartTransfer(krsGlobals::Download, 0, 0);
+    QVERIFY(dialog.isVisible());
+    dialog.processTransferSuccess();
+    QVERIFY(dialog.isAcceptTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+
+    // An upload's progress reaches the dialog after the worker's success.
+    dialog.processStartTransfer(krsGlobals::Upload, 100, 0);
+    dialog.processTransferSuccess();
+    dialog.processValueChanged(40, false);
+    QVERIFY(!dialog.isAcceptTimerActive());
+    QVERIFY(dialog.isVisible());
+    dialog.processValueChanged(100, true);
+    QVERIFY(dialog.isAcceptTimerActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(dialog.progressBar()->value(), 100);
 }
 
 void TstDataTransferDialog::cancelButtonKeepsData()

@@ -144,6 +144,9 @@ void DataTransferDialog::processTransferSuccess(QString message)
     showMessage(message, krsGlobals::Information);
     m_finished = true;
     m_showAgain = true;
+    // A transfer can end without a last progress value (the server finds the local copy
+    // current): the dialog goes after the same delay instead of staying for good.
+    m_acceptTimer->start();
 }
 
 void DataTransferDialog::processTransferCanceled(QString message)
