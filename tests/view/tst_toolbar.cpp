@@ -560,11 +560,11 @@ void TstToolBar::hoverAndTooltips()
         QApplication::sendEvent(container, &event);
     };
     move(second->pixelRect().center());
-    QCOMPARE(container->hoverElement(), static_cast<GElement *>(second));
+    QCOMPARE(container->hoveredElement(), static_cast<GElement *>(second));
     QVERIFY(second->isHovered());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(container, &leave);
-    QVERIFY(!container->hoverElement());
+    QVERIFY(!container->hoveredElement());
     QVERIFY(!second->isHovered());
 
     const QPoint at = second->pixelRect().center();
@@ -576,7 +576,7 @@ void TstToolBar::hoverAndTooltips()
 
     bar->setFocusSuspended(true);
     move(second->pixelRect().center());
-    QVERIFY(!container->hoverElement());
+    QVERIFY(!container->hoveredElement());
     QHelpEvent blocked(QEvent::ToolTip, at, container->mapToGlobal(at));
     QApplication::sendEvent(container, &blocked);
     QVERIFY(!QToolTip::isVisible());
