@@ -1,7 +1,5 @@
 #include "xtestkeyboard.h"
 
-#include <dlfcn.h>
-
 namespace {
 
 constexpr unsigned long ShiftKeysym = 0xffe1;   // Shift_L
@@ -10,71 +8,33 @@ constexpr unsigned long NoSymbol = 0;
 
 } // namespace
 
-// The few entry points used, with the signatures of libX11 and libXtst.
+// The entry points of libX11 and libXtst the keyboard uses besides the connection's.
 struct XTestKeyboard::Api
 {
-    void *x11 = nullptr;
-    void *xtst = nullptr;
-    void *(*openDisplay)(const char *) = nullptr;
-    int (*closeDisplay)(void *) = nullptr;
-    int (*sync)(void *, int) = nullptr;
     unsigned long (*stringToKeysym)(const char *) = nullptr;
     unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
     unsigned long (*keycodeToKeysym)(void *, unsigned char, int) = nullptr;
-    int (*queryExtension)(void *, int *, int *, int *, int *) = nullptr;
     int (*fakeKey)(void *, unsigned int, int, unsigned long) = nullptr;
 };
 
 XTestKeyboard::XTestKeyboard() = default;
 
-XTestKeyboard::~XTestKeyboard()
-{
-    if (!m_api)
-        return;
-    if (m_display && m_api->closeDisplay)
-        m_api->closeDisplay(m_display);
-    if (m_api->xtst)
-        ::dlclose(m_api->xtst);
-    if (m_api->x11)
-        ::dlclose(m_api->x11);
-    delete m_api;
-}
+XTestKeyboard::~XTestKeyboard() = default;
 
 bool XTestKeyboard::open(QString *reason)
 {
-    m_api = new Api; // released by the destructor
-    m_api->x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    m_api->xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!m_api->x11 || !m_api->xtst) {
-        *reason = QStringLiteral("libX11 or libXtst not found");
+    if (!m_x.load(reason))
         return false;
-    }
-    const auto x11 = [this](const char *name) { return ::dlsym(m_api->x11, name); };
-    m_api->openDisplay = reinterpret_cast<decltype(m_api->openDisplay)>(x11("XOpenDisplay"));
-    m_api->closeDisplay = reinterpret_cast<decltype(m_api->closeDisplay)>(x11("XCloseDisplay"));
-    m_api->sync = reinterpret_cast<decltype(m_api->sync)>(x11("XSync"));
-    m_api->stringToKeysym = reinterpret_cast<decltype(m_api->stringToKeysym)>(x11("XStringToKeysym"));
-    m_api->keysymToKeycode = reinterpret_cast<decltype(m_api->keysymToKeycode)>(x11("XKeysymToKeycode"));
-    m_api->keycodeToKeysym = reinterpret_cast<decltype(m_api->keycodeToKeysym)>(x11("XKeycodeToKeysym"));
-    m_api->queryExtension = reinterpret_cast<decltype(m_api->queryExtension)>(
-        ::dlsym(m_api->xtst, "XTestQueryExtension"));
-    m_api->fakeKey = reinterpret_cast<decltype(m_api->fakeKey)>(::dlsym(m_api->xtst, "XTestFakeKeyEvent"));
-    if (!m_api->openDisplay || !m_api->closeDisplay || !m_api->sync || !m_api->stringToKeysym
-        || !m_api->keysymToKeycode || !m_api->keycodeToKeysym || !m_api->queryExtension || !m_api->fakeKey) {
+    m_api = std::make_unique<Api>();
+    m_api->stringToKeysym = m_x.x11<decltype(m_api->stringToKeysym)>("XStringToKeysym");
+    m_api->keysymToKeycode = m_x.x11<decltype(m_api->keysymToKeycode)>("XKeysymToKeycode");
+    m_api->keycodeToKeysym = m_x.x11<decltype(m_api->keycodeToKeysym)>("XKeycodeToKeysym");
+    m_api->fakeKey = m_x.xtest<decltype(m_api->fakeKey)>("XTestFakeKeyEvent");
+    if (!m_api->stringToKeysym || !m_api->keysymToKeycode || !m_api->keycodeToKeysym || !m_api->fakeKey) {
         *reason = QStringLiteral("X11 or XTest entry points missing");
         return false;
     }
-    m_display = m_api->openDisplay(nullptr);
-    if (!m_display) {
-        *reason = QStringLiteral("no X display");
-        return false;
-    }
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!m_api->queryExtension(m_display, &event, &error, &major, &minor)) {
-        *reason = QStringLiteral("the X server has no XTest extension");
-        return false;
-    }
-    return true;
+    return m_x.connect(reason);
 }
 
 bool XTestKeyboard::type(const QString &text)
@@ -89,49 +49,49 @@ bool XTestKeyboard::type(const QString &text)
 
 bool XTestKeyboard::tap(const char *keyName)
 {
-    if (!m_display)
-        return false;
-    const unsigned long keysym = m_api->stringToKeysym(keyName);
-    return keysym != NoSymbol && tapKeysym(keysym);
+    return tapNamed(keyName, NoSymbol);
 }
 
 bool XTestKeyboard::tapWithControl(const char *keyName)
 {
-    if (!m_display)
-        return false;
-    const unsigned long keysym = m_api->stringToKeysym(keyName);
-    return keysym != NoSymbol && tapKeysym(keysym, ControlKeysym);
+    return tapNamed(keyName, ControlKeysym);
 }
 
 bool XTestKeyboard::tapWithShift(const char *keyName)
 {
-    if (!m_display)
+    return tapNamed(keyName, ShiftKeysym);
+}
+
+bool XTestKeyboard::tapNamed(const char *keyName, unsigned long heldKeysym)
+{
+    if (!m_x.display())
         return false;
     const unsigned long keysym = m_api->stringToKeysym(keyName);
-    return keysym != NoSymbol && tapKeysym(keysym, ShiftKeysym);
+    return keysym != NoSymbol && tapKeysym(keysym, heldKeysym);
 }
 
 bool XTestKeyboard::tapKeysym(unsigned long keysym, unsigned long heldKeysym)
 {
-    if (!m_display)
+    void *display = m_x.display();
+    if (!display)
         return false;
-    const unsigned char keycode = m_api->keysymToKeycode(m_display, keysym);
-    const unsigned char held = heldKeysym != 0 ? m_api->keysymToKeycode(m_display, heldKeysym) : 0;
+    const unsigned char keycode = m_api->keysymToKeycode(display, keysym);
+    const unsigned char held = heldKeysym != 0 ? m_api->keysymToKeycode(display, heldKeysym) : 0;
     if (keycode == 0 || (heldKeysym != 0 && held == 0))
         return false;
     // A keysym that is not the key's first level needs Shift.
-    const bool shifted = m_api->keycodeToKeysym(m_display, keycode, 0) != keysym;
-    const unsigned char shift = m_api->keysymToKeycode(m_display, ShiftKeysym);
+    const bool shifted = m_api->keycodeToKeysym(display, keycode, 0) != keysym;
+    const unsigned char shift = m_api->keysymToKeycode(display, ShiftKeysym);
     if (held != 0)
-        m_api->fakeKey(m_display, held, 1, 0);
+        m_api->fakeKey(display, held, 1, 0);
     if (shifted)
-        m_api->fakeKey(m_display, shift, 1, 0);
-    m_api->fakeKey(m_display, keycode, 1, 0);
-    m_api->fakeKey(m_display, keycode, 0, 0);
+        m_api->fakeKey(display, shift, 1, 0);
+    m_api->fakeKey(display, keycode, 1, 0);
+    m_api->fakeKey(display, keycode, 0, 0);
     if (shifted)
-        m_api->fakeKey(m_display, shift, 0, 0);
+        m_api->fakeKey(display, shift, 0, 0);
     if (held != 0)
-        m_api->fakeKey(m_display, held, 0, 0);
-    m_api->sync(m_display, 0);
+        m_api->fakeKey(display, held, 0, 0);
+    m_x.sync();
     return true;
 }

@@ -3,7 +3,11 @@
 // Loaded at run time; without libXtst or an X server open() says why and tests skip.
 #pragma once
 
+#include "xtestconnection.h"
+
 #include <QString>
+
+#include <memory>
 
 class XTestKeyboard
 {
@@ -25,9 +29,10 @@ public:
     bool tapWithShift(const char *keyName);
 
 private:
+    bool tapNamed(const char *keyName, unsigned long heldKeysym);
     bool tapKeysym(unsigned long keysym, unsigned long heldKeysym = 0);
 
     struct Api;
-    Api *m_api = nullptr;
-    void *m_display = nullptr;
+    XTestConnection m_x;
+    std::unique_ptr<Api> m_api;
 };

@@ -4,7 +4,11 @@
 // or on a machine without libXtst, report it and skip.
 #pragma once
 
+#include "xtestconnection.h"
+
 #include <QPoint>
+
+#include <memory>
 
 class XTestPointer
 {
@@ -22,6 +26,6 @@ public:
 
 private:
     struct Api;
-    Api *m_api = nullptr;
-    void *m_display = nullptr;
+    XTestConnection m_x;
+    std::unique_ptr<Api> m_api;
 };
