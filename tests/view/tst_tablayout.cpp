@@ -85,6 +85,8 @@ private slots:
     void arrangementRecords();
     void scrollButtonsWhenTabsDoNotFit();
     void splitAreaWithTenTabs();
+    void burstOfInserts_data();
+    void burstOfInserts();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -419,6 +421,89 @@ void TstTabLayout::splitAreaWithTenTabs()
     QVERIFY(shot.save(artefactFolder() + QStringLiteral("/tablayout_split_10tabs.png")));
     for (int i = tabs->count() - 1; i >= 0; --i)
         tabs->takeAwayWidget(tabs->widgetAt(i), 1);
+}
+
+void TstTabLayout::burstOfInserts_data()
+{
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("at");
+    QTest::newRow("one") << 1 << -1;
+    QTest::newRow("six at the end") << 6 << -1;
+    QTest::newRow("six in front") << 6 << 0;
+}
+
+// Windows inserted in one go end as they would one by one: the last one's tab is current, its page
+// alone is shown and holds the focus, the same tab changes are announced, and the screen shows the
+// same picture.
+void TstTabLayout::burstOfInserts()
+{
+    QFETCH(int, windows);
+    QFETCH(int, at);
+    struct Outcome
+    {
+        QList<int> changes;
+        int current = -1;
+        QStringList visiblePages;
+        bool stackShown = false;
+        bool focusOnPage = false;
+        QImage shot;
+    };
+    auto fill = [&](quint32 first, bool inOneGo) {
+        Outcome outcome;
+        TabLayout tabs(9, 1, m_fixture->context(), true, true);
+        tabs.setGeometry(40, 40, 700, 360);
+        tabs.show();
+        tabs.activateWindow();
+        if (!QTest::qWaitForWindowActive(&tabs))
+            return outcome;
+        QSignalSpy changes(&tabs, &TabLayout::currentChanged);
+        QWidget *last = nullptr;
+        for (int i = 0; i < windows; ++i) {
+            InteractiveWindow *window = makeWindow(first + quint32(i), "Seite " + QByteArray::number(i + 1));
+            window->setObjectName(QStringLiteral("Seite %1").arg(i + 1));
+            tabs.introduceWidget(window, 1.0, at);
+            last = window;
+            if (!inOneGo)
+                QCoreApplication::processEvents();
+            // What the bar and the callers see follows every insert at once.
+            if (tabs.currentWidget() != last || tabs.currentIndex() != tabs.indexOf(last))
+                return outcome;
+        }
+        for (const QList<QVariant> &change : qAsConst(changes))
+            outcome.changes << change.at(0).toInt();
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        outcome.current = tabs.currentIndex();
+        for (int i = 0; i < tabs.count(); ++i) {
+            if (tabs.widget(i)->isVisible())
+                outcome.visiblePages << tabs.widget(i)->objectName();
+        }
+        outcome.stackShown = tabs.stack()->isVisible();
+        QWidget *focus = QApplication::focusWidget();
+        outcome.focusOnPage = focus && (focus == last || last->isAncestorOf(focus));
+        outcome.shot = tabs.grab().toImage();
+        for (int i = tabs.count() - 1; i >= 0; --i)
+            tabs.takeAwayWidget(tabs.widgetAt(i), 1);
+        return outcome;
+    };
+    const Outcome burst = fill(600, true);
+    const Outcome single = fill(700, false);
+    QVERIFY(!burst.shot.isNull());
+    QVERIFY(!single.shot.isNull());
+    QVERIFY(burst.shot.save(artefactFolder() + QStringLiteral("/tablayout_burst_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(single.shot.save(artefactFolder() + QStringLiteral("/tablayout_single_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+    QCOMPARE(burst.changes, single.changes);
+    QCOMPARE(burst.changes.size(), 2 * windows);
+    const int expected = at < 0 ? windows - 1 : 0;
+    QCOMPARE(burst.current, expected);
+    QCOMPARE(single.current, expected);
+    const QStringList lastPage{QStringLiteral("Seite %1").arg(windows)};
+    QCOMPARE(burst.visiblePages, lastPage);
+    QCOMPARE(single.visiblePages, lastPage);
+    QVERIFY(burst.stackShown);
+    QCOMPARE(burst.focusOnPage, single.focusOnPage);
+    QVERIFY(burst.focusOnPage);
+    QCOMPARE(burst.shot, single.shot);
 }
 
 KRS_TEST_MAIN_XVFB(TstTabLayout)

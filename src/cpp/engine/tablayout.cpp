@@ -61,6 +61,7 @@ TabLayout::TabLayout(uint id, int appId, GlobalContext *context, bool shown,
     setFocusPolicy(Qt::ClickFocus);
     setStoredMinimumSizeHint(QSize());
     tabBar()->setCloseButtonVisible(true);
+    setStackHiddenInBursts(true);
 }
 
 TabLayout::~TabLayout()
@@ -117,7 +118,9 @@ void TabLayout::introduceWidget(WidgetInterface *wiWindow, double, int toIndex)
         if (toIndex > count())
             toIndex = count();
         QWidget *page = wiWindow->widget();
-        page->setParent(this);
+        // Straight into the page stack: a detour through the layout itself would move the
+        // window's focus chain twice.
+        page->setParent(stack() ? static_cast<QWidget *>(stack()) : this);
         embeddable->setLayoutIds(int(widgetId()), krsGlobals::LayoutType(layoutType()));
         QString title;
         QString tooltip;

@@ -65,7 +65,7 @@ int TabWidget::insertTab(int index, QWidget *page, const QString &title, const Q
         moveTab(existing, index);
         return m_stack->indexOf(page);
     }
-    holdStackPaintingForBurst();
+    beginInsertBurst();
     m_stack->insertWidget(index, page);
     return m_tabBar->insertTab(index, title, tooltip, icon, m_forceCloseButtons || closable,
                                dynamic_cast<FocusInterface *>(page));
@@ -82,7 +82,7 @@ int TabWidget::insertTab(int index, QWidget *page, const QString &title, const Q
         moveTab(existing, index);
         return m_stack->indexOf(page);
     }
-    holdStackPaintingForBurst();
+    beginInsertBurst();
     m_stack->insertWidget(index, page);
     if (!isVisible())
         page->hide();
@@ -90,18 +90,39 @@ int TabWidget::insertTab(int index, QWidget *page, const QString &title, const Q
                                dynamic_cast<FocusInterface *>(page));
 }
 
-void TabWidget::holdStackPaintingForBurst()
+void TabWidget::beginInsertBurst()
 {
-    // Every inserted tab becomes current, and each page switch makes the stack stop and restart
-    // painting on all its pages. Held once for a burst of inserts, painting resumes on the next
-    // turn of the event loop and the pages are painted once.
-    if (!m_stack || !m_stack->updatesEnabled())
+    // Every inserted tab becomes current. Each page switch makes the stack stop and restart
+    // painting on all its pages, and on screen it would show, lay out and hide every page of a
+    // burst of inserts. Within a burst the stack holds its painting and, where that is wished,
+    // stays off screen, so that only the page of the last current tab is laid out and painted
+    // when it comes back on the next turn of the event loop.
+    if (!m_stack || m_burstPending)
         return;
-    m_stack->setUpdatesEnabled(false);
-    QTimer::singleShot(0, this, [this] {
-        if (m_stack)
+    m_burstPending = true;
+    const bool offScreen = m_hideStackInBursts && isVisible() && !m_stack->isHidden();
+    const bool hold = m_stack->updatesEnabled();
+    QTimer::singleShot(0, this, [this, hold] {
+        m_burstPending = false;
+        showHeldStack();
+        if (hold && m_stack)
             m_stack->setUpdatesEnabled(true);
     });
+    if (hold)
+        m_stack->setUpdatesEnabled(false);
+    if (offScreen) {
+        m_stackHeldOff = true;
+        m_stack->hide();
+    }
+}
+
+void TabWidget::showHeldStack()
+{
+    if (!m_stackHeldOff)
+        return;
+    m_stackHeldOff = false;
+    if (m_stack)
+        m_stack->show();
 }
 
 int TabWidget::addTab(QWidget *page, const QString &title, const QString &tooltip,
@@ -191,6 +212,7 @@ void TabWidget::setPalette(const QPalette &palette)
 
 void TabWidget::setVisible(bool visible)
 {
+    showHeldStack();
     QFrame::setVisible(visible);
     if (QWidget *page = currentWidget(); page && page->isVisible() != visible)
         page->setVisible(visible);

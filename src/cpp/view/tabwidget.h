@@ -61,12 +61,21 @@ public slots:
 
 protected:
     QVBoxLayout *outerLayout() const { return m_outer; }
+    /// Within a burst of inserts into a visible tab widget the page stack stays off screen until
+    /// the event loop runs again; the bar, the current tab and the stack's current page follow
+    /// each insert at once.
+    void setStackHiddenInBursts(bool deferred) { m_hideStackInBursts = deferred; }
+    /// Brings back the page stack now when a burst of inserts holds it off screen.
+    void showHeldStack();
 
 private:
-    void holdStackPaintingForBurst();
+    void beginInsertBurst();
 
     GlobalContext *m_context;
     bool m_forceCloseButtons = false;
+    bool m_hideStackInBursts = false;
+    bool m_burstPending = false;
+    bool m_stackHeldOff = false;
     QVBoxLayout *m_outer = nullptr;
     QBoxLayout *m_inner = nullptr;
     TabBar *m_tabBar = nullptr;
