@@ -15,6 +15,7 @@
 #include "view/framewidget.h"
 #include "view/interactivewindow.h"
 #include "view/tabbar.h"
+#include "view/tabbaritem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -167,6 +169,45 @@ void verifyMaps(const WindowArea &area, bool allPlaced = true)
     }
 }
 
+// Presses the real pointer at start and carries it to the end point in steps that a timer drives,
+// since a running drag blocks in its own loop; returns once the manager has ended the drag. The end
+// point is asked for at every step: what was dragged leaves a gap that moves its neighbours.
+bool dragWithPointer(XTestPointer &pointer, LayoutManager *manager, const QPoint &start,
+                     const std::function<QPoint()> &endPoint)
+{
+    int step = 0;
+    QTimer steps;
+    steps.setInterval(60);
+    QObject::connect(&steps, &QTimer::timeout, &steps, [&] {
+        ++step;
+        const QPoint end = endPoint();
+        if (step <= 10)
+            pointer.moveTo(start + (end - start) * step / 10);
+        else if (step == 12)
+            pointer.moveTo(end + QPoint(1, 1));
+        else if (step == 15) {
+            pointer.release();
+            steps.stop();
+        }
+    });
+    pointer.moveTo(start);
+    QTest::qWait(50);
+    pointer.press();
+    steps.start();
+    return QTest::qWaitFor([&] { return !steps.isActive(); }, 30000)
+           && QTest::qWaitFor([&] { return !manager->isDragActive(); }, 30000);
+}
+
+// Shown with room of its own once the splitters have shared out the area after a drop.
+bool onScreen(const QList<QWidget *> &widgets)
+{
+    for (QWidget *widget : widgets) {
+        if (!widget || !widget->isVisible() || widget->width() < 100 || widget->height() < 100)
+            return false;
+    }
+    return true;
+}
+
 void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -196,6 +237,7 @@ private slots:
     void editModePrunesSingleChildLayouts();
     void looseWindowsAreCollected();
     void dragAndDropWithMouse();
+    void tabAndLayoutDragsWithMouse();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -608,48 +650,125 @@ void TstLayoutManager::dragAndDropWithMouse()
     QTRY_VERIFY(source->liftRect().isValid());
 
     // Side drop: window 10 onto the left half of window 12 (a horizontal splitter already).
-    auto drag = [&](InteractiveWindow *from, QWidget *onto, const QPoint &at) {
-        const QPoint start = from->mapToGlobal(from->liftRect().center());
-        const QPoint end = onto->mapToGlobal(at);
-        int step = 0;
-        QTimer steps;
-        steps.setInterval(60);
-        connect(&steps, &QTimer::timeout, this, [&] {
-            ++step;
-            if (step <= 10)
-                pointer.moveTo(start + (end - start) * step / 10);
-            else if (step == 12)
-                pointer.moveTo(end + QPoint(1, 1));
-            else if (step == 15) {
-                pointer.release();
-                steps.stop();
-            }
-        });
-        QSignalSpy ended(area.manager.get(), &LayoutManager::notifyStructureChanged);
-        pointer.moveTo(start);
-        QTest::qWait(50);
-        pointer.press();
-        steps.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!steps.isActive(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!area.manager->isDragActive(), 30000);
+    auto drag = [&](InteractiveWindow *from, QWidget *onto, QPoint (*at)(QWidget *)) {
+        QVERIFY(dragWithPointer(pointer, area.manager.get(), from->mapToGlobal(from->liftRect().center()),
+                                [onto, at] { return onto->mapToGlobal(at(onto)); }));
     };
-    drag(source, target, QPoint(20, target->height() / 2));
+    drag(source, target, [](QWidget *onto) { return QPoint(20, onto->height() / 2); });
     QVERIFY(!source->isHidden());
     QCOMPARE(describe(area.manager->mainLayout()).left(2), QStringLiteral("H["));
     QCOMPARE(area.manager->mainLayout()->indexOfChild(10, krsGlobals::WindowWidget) + 1,
              area.manager->mainLayout()->indexOfChild(12, krsGlobals::WindowWidget));
     verifyMaps(area);
+    QTRY_VERIFY(onScreen({source, target, area.window(11)}));
     const QImage shot = area.manager->grab().toImage();
     QVERIFY(shot.save(artefactFolder() + QStringLiteral("/layoutmanager_sidedrop.png")));
 
     // Centre drop: window 11 onto the middle of window 12 makes a tab layout of both.
     QTRY_VERIFY(area.window(11)->liftRect().isValid());
-    drag(area.window(11), target, QPoint(target->width() / 2, target->height() / 2));
+    drag(area.window(11), target, [](QWidget *onto) { return QPoint(onto->width() / 2, onto->height() / 2); });
     QVERIFY2(describe(area.manager->mainLayout()).contains(QStringLiteral("T[12,11]")),
              qPrintable(describe(area.manager->mainLayout())));
     verifyMaps(area);
+    // The new tab layout shows its last tab, window 11.
+    QWidget *tabs = area.manager->layout(area.manager->windowToLayout().value(12))->widget();
+    QTRY_VERIFY(onScreen({source, tabs, area.window(11)}));
     QVERIFY(area.manager->grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_centredrop.png")));
     area.manager->toggleSplitterHandleState();
+}
+
+// In arrangement mode a tab is dragged out of its bar by its marker and a whole tab layout by its
+// handle, each with the real pointer; the tree and the records sent back follow every drop.
+void TstLayoutManager::tabAndLayoutDragsWithMouse()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    QString reason;
+    if (!pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u, 13u})
+        area.addWindow(number);
+    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
+    area.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
+    area.receive(arrangementBytes(1, 2, 3, 0, 0, 0.0));
+    area.receive(arrangementBytes(0, 2, 0, 1, 11, 1.0));
+    area.receive(arrangementBytes(0, 2, 0, 1, 12, 1.0));
+    area.receive(arrangementBytes(0, 2, 0, 1, 13, 1.0));
+    area.manager->setGeometry(0, 0, 1200, 500);
+    area.showAll();
+    QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
+    LayoutManager &manager = *area.manager;
+    auto *tabs = dynamic_cast<TabLayout *>(manager.layout(2));
+    QVERIFY(tabs);
+    QCOMPARE(describe(manager.mainLayout()), QStringLiteral("H[10:1,T[11,12,13]:1]"));
+    QSignalSpy structure(&manager, &LayoutManager::notifyStructureChanged);
+    auto exportedBytes = [&] {
+        QList<QByteArray> bytes;
+        for (const ZWQwlayout *record : manager.layoutReferenceList())
+            bytes << recordBytes(record).toHex();
+        return bytes;
+    };
+    auto hex = [](const QList<QByteArray> &records) {
+        QList<QByteArray> bytes;
+        for (const QByteArray &record : records)
+            bytes << record.toHex();
+        return bytes;
+    };
+    auto markerOf = [&](int index) -> QPoint {
+        TabBarItem *item = tabs->tabBar()->itemAt(index);
+        if (!item || !item->dragMarkerRect().isValid())
+            return QPoint();
+        return item->mapToGlobal(item->dragMarkerRect().center());
+    };
+
+    // A tab dragged out and let go where nothing takes it comes back to its place.
+    manager.toggleSplitterHandleState();
+    QTRY_VERIFY(!markerOf(2).isNull());
+    QVERIFY(dragWithPointer(pointer, &manager, markerOf(2), [] { return QPoint(1250, 780); }));
+    QCOMPARE(describe(manager.mainLayout()), QStringLiteral("H[10:1,T[11,12,13]:1]"));
+    QTRY_VERIFY(onScreen({area.window(10), tabs, tabs->widget(2)}));
+    verifyMaps(area);
+
+    // The tab of window 12 dragged onto the lower half of window 10: a vertical splitter takes
+    // window 10's place and holds both, each with half of its share.
+    QTRY_VERIFY(!markerOf(1).isNull());
+    InteractiveWindow *window10 = area.window(10);
+    QVERIFY(dragWithPointer(pointer, &manager, markerOf(1), [window10] {
+        return window10->mapToGlobal(QPoint(window10->width() / 2, window10->height() * 3 / 4));
+    }));
+    QCOMPARE(describe(manager.mainLayout()), QStringLiteral("H[V[10:0.5,12:0.5]:1,T[11,13]:1]"));
+    QCOMPARE(tabs->count(), 2);
+    QTRY_VERIFY(onScreen({area.window(10), area.window(12), tabs, manager.layout(3)->widget()}));
+    verifyMaps(area);
+    QVERIFY(manager.grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_tabdragout.png")));
+    structure.clear();
+    manager.toggleSplitterHandleState();
+    QCOMPARE(structure.count(), 1);
+    QCOMPARE(exportedBytes(), hex({arrangementBytes(1, 1, 1, 2, 3, 1.0), arrangementBytes(1, 3, 2, 1, 10, 0.5),
+                                   arrangementBytes(0, 3, 0, 1, 12, 0.5), arrangementBytes(0, 1, 0, 2, 2, 1.0),
+                                   arrangementBytes(1, 2, 3, 0, 0, 0.0), arrangementBytes(0, 2, 0, 1, 11, 1.0),
+                                   arrangementBytes(0, 2, 0, 1, 13, 1.0)}));
+
+    // The whole tab layout dragged by its handle onto the top of window 10: it goes above
+    // window 10 in the vertical splitter, the horizontal one left with a single child is dissolved
+    // and the vertical splitter becomes the main layout.
+    manager.toggleSplitterHandleState();
+    QTRY_VERIFY(tabs->dragHandleRect().isValid());
+    QVERIFY(dragWithPointer(pointer, &manager, tabs->mapToGlobal(tabs->dragHandleRect().center()),
+                            [window10] { return window10->mapToGlobal(QPoint(window10->width() / 2, 30)); }));
+    QTRY_VERIFY2(!manager.layoutNumbers().contains(1), qPrintable(describe(manager.mainLayout())));
+    QCOMPARE(describe(manager.mainLayout()), QStringLiteral("V[T[11,13]:0.25,10:0.25,12:0.5]"));
+    QTRY_VERIFY(onScreen({area.window(10), area.window(12), tabs, manager.mainLayout()->widget()}));
+    verifyMaps(area);
+    QVERIFY(manager.grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_layoutdrag.png")));
+    structure.clear();
+    manager.toggleSplitterHandleState();
+    QCOMPARE(structure.count(), 1);
+    QCOMPARE(exportedBytes(), hex({arrangementBytes(1, 3, 2, 2, 2, 0.25), arrangementBytes(1, 2, 3, 0, 0, 0.0),
+                                   arrangementBytes(0, 2, 0, 1, 11, 1.0), arrangementBytes(0, 2, 0, 1, 13, 1.0),
+                                   arrangementBytes(0, 3, 0, 1, 10, 0.25), arrangementBytes(0, 3, 0, 1, 12, 0.5)}));
 }
 
 KRS_TEST_MAIN_XVFB(TstLayoutManager)
