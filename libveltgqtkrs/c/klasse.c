@@ -4,6 +4,8 @@
 #include "hashtableiterator.h"
 #include "veltfehlerberichte.h"
 #include "veltg_compiler_meldungen.h"
+#include "veltparserpools.h"
+#include "veltstages.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -102,7 +104,13 @@ Rumpf *createRumpf(pANTLR3_BASE_TREE node, struct SourceFileRecord *sourceFile, 
             raise(recognizer, VP_NAME_LENGTH_EXCEPTION, "VP_NAME_LENGTH_EXCEPTION", "Der Bezeichner ist zu lang.",
                   (void *)(intptr_t)VELT_RUMPF_NAME_MAX, nameNode);
         pANTLR3_COMMON_TOKEN token = node->getToken(node);
-        if (token != NULL && token->getLine(token) == 0) {
+        if (token != NULL && token->getLine(token) == 0 && sourceFile != NULL) {
+            /* the definition's token may be shared with other definitions */
+            token = veltOwnToken(veltTreeAdaptor(sourceFile), node);
+            if (token == NULL) {
+                releaseRumpf(rumpf);
+                return NULL;
+            }
             token->setLine(token, nameNode->getLine(nameNode));
             token->setCharPositionInLine(token, (ANTLR3_INT32)nameNode->getCharPositionInLine(nameNode));
         }

@@ -333,7 +333,8 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
         return NULL;
     ctx->includes = antlr3VectorNew(INCLUDE_LIST_HINT);
     if (ctx->includes == NULL || veltUsePooledTrees(ctx->adaptor) != 0
-        || veltUsePooledTokens(&ctx->adaptor->tokenFactory) != 0 || veltInstallParserMemo(ctx->pParser->rec) != 0) {
+        || veltUsePooledTokens(&ctx->adaptor->tokenFactory) != 0 || veltShareImaginaryTokens(ctx->adaptor) != 0
+        || veltInstallParserMemo(ctx->pParser->rec) != 0) {
         if (ctx->includes != NULL)
             ctx->includes->free(ctx->includes);
         ctx->free(ctx);

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 
 enum {
@@ -22,16 +23,19 @@ typedef struct PoolBlock {
 } PoolBlock;
 
 /* Zeroed objects of one size, released all at once. The blocks come from calloc, so a parse
- * after a parse may find them again without touching fresh memory. */
+ * after a parse may find them again without touching fresh memory. Objects may reach past
+ * their size into the next one (see the child lists); the last of a block into the overhang. */
 typedef struct Pool {
     size_t objectSize;
+    size_t overhang;
     size_t nextCapacity;
     PoolBlock *blocks; /* newest first */
 } Pool;
 
-static void poolInit(Pool *pool, size_t objectSize)
+static void poolInit(Pool *pool, size_t objectSize, size_t overhang)
 {
     pool->objectSize = objectSize;
+    pool->overhang = overhang;
     pool->nextCapacity = POOL_FIRST_OBJECTS;
     pool->blocks = NULL;
 }
@@ -56,7 +60,7 @@ static void *poolTake(Pool *pool)
     PoolBlock *block = pool->blocks;
     if (block == NULL || block->count == block->capacity) {
         size_t capacity = pool->nextCapacity;
-        size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize;
+        size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
         block = calloc(1, bytes);
         if (block == NULL)
             return NULL;
@@ -89,9 +93,19 @@ static void poolRelease(Pool *pool, ObjectVisitor visit)
 
 /* ---- tokens ---- */
 
+enum { SHARED_SLOTS = 256 }; /* a power of two above the number of token types */
+
+typedef struct SharedToken {
+    ANTLR3_UINT32 type;
+    pANTLR3_UINT8 name;
+    pANTLR3_COMMON_TOKEN token;
+} SharedToken;
+
 typedef struct TokenFactory {
     ANTLR3_TOKEN_FACTORY base; /* first: the runtime holds a pointer to it */
     Pool tokens;
+    /* the token of imaginary nodes, per type */
+    SharedToken shared[SHARED_SLOTS];
 } TokenFactory;
 
 static pANTLR3_COMMON_TOKEN newToken(pANTLR3_TOKEN_FACTORY factory)
@@ -141,7 +155,7 @@ int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
     TokenFactory *pooled = calloc(1, sizeof *pooled);
     if (pooled == NULL)
         return -1;
-    poolInit(&pooled->tokens, sizeof(ANTLR3_COMMON_TOKEN));
+    poolInit(&pooled->tokens, sizeof(ANTLR3_COMMON_TOKEN), 0);
     pANTLR3_TOKEN_FACTORY factory = &pooled->base;
     factory->thisPool = -1;
     factory->maxPool = -1;
@@ -158,7 +172,184 @@ int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
     return 0;
 }
 
+/* ---- tokens of imaginary nodes ---- */
+
+/* An imaginary node's token carries only its type and name, the same for every node of the
+ * type, so the nodes share one; a node that needs a position of its own takes veltOwnToken.
+ * Otherwise as the runtime's common adaptor makes it. */
+static pANTLR3_COMMON_TOKEN createSharedToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, ANTLR3_UINT32 type,
+                                              pANTLR3_UINT8 text)
+{
+    pANTLR3_TOKEN_FACTORY factory = adaptor->tokenFactory;
+    SharedToken *slot = &((TokenFactory *)factory)->shared[type & (SHARED_SLOTS - 1)];
+    if (slot->token != NULL && slot->type == type && slot->name == text && slot->token->input == factory->input)
+        return slot->token;
+    pANTLR3_COMMON_TOKEN token = factory->newToken(factory);
+    if (token == NULL)
+        return NULL;
+    token->textState = ANTLR3_TEXT_CHARP;
+    token->tokText.chars = (pANTLR3_UCHAR)text;
+    token->setType(token, type);
+    token->input = factory->input;
+    token->strFactory = adaptor->strFactory;
+    slot->type = type;
+    slot->name = text;
+    slot->token = token;
+    return token;
+}
+
+int veltShareImaginaryTokens(pANTLR3_BASE_TREE_ADAPTOR adaptor)
+{
+    if (adaptor->tokenFactory == NULL || adaptor->tokenFactory->newToken != newToken)
+        return -1;
+    adaptor->createToken = createSharedToken;
+    return 0;
+}
+
+pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BASE_TREE node)
+{
+    pANTLR3_COMMON_TREE tree = node->super;
+    pANTLR3_COMMON_TOKEN shared = tree->token;
+    if (shared == NULL)
+        return NULL;
+    pANTLR3_COMMON_TOKEN own = adaptor->tokenFactory->newToken(adaptor->tokenFactory);
+    if (own == NULL)
+        return NULL;
+    *own = *shared;
+    own->custom = NULL;
+    own->freeCustom = NULL;
+    tree->token = own;
+    return own;
+}
+
 /* ---- child lists ---- */
+
+/* A child list holds up to LIST_ROOM children at the start of its inline array and moves them
+ * to the heap when it grows past that. Its functions never touch the rest of the inline array,
+ * so the lists of a block overlap: the fields that follow the array of one list lie in that
+ * untouched rest of the next one. A list then takes LIST_STRIDE bytes instead of the 352 of
+ * the runtime's; most nodes have one to four children. */
+enum { LIST_ROOM = 5 };
+#define LIST_ROOM_END (offsetof(ANTLR3_VECTOR, internal) + LIST_ROOM * sizeof(ANTLR3_VECTOR_ELEMENT))
+#define LIST_TAIL_START offsetof(ANTLR3_VECTOR, factoryMade)
+#define LIST_STRIDE (LIST_ROOM_END + sizeof(ANTLR3_VECTOR) - LIST_TAIL_START)
+
+_Static_assert(LIST_TAIL_START == offsetof(ANTLR3_VECTOR, internal) + sizeof(((ANTLR3_VECTOR *)0)->internal),
+               "only the fields after the inline array may lie in the next list");
+_Static_assert(LIST_TAIL_START == LIST_STRIDE + LIST_ROOM_END, "a list's tail starts where the next one's room ends");
+_Static_assert(LIST_STRIDE % _Alignof(max_align_t) == 0, "lists stay aligned");
+
+/* Room for at least wanted entries, in the heap; the caller checked that it is needed. */
+static ANTLR3_BOOLEAN growList(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted)
+{
+    ANTLR3_UINT32 size = vector->elementsSize * 2;
+    if (size < wanted)
+        size = wanted;
+    pANTLR3_VECTOR_ELEMENT elements;
+    if (vector->elements == vector->internal) {
+        elements = malloc(size * sizeof *elements);
+        if (elements != NULL)
+            memcpy(elements, vector->internal, vector->count * sizeof *elements);
+    } else {
+        elements = realloc(vector->elements, size * sizeof *elements);
+    }
+    if (elements == NULL)
+        return ANTLR3_FALSE;
+    memset(elements + vector->count, 0, (size - vector->count) * sizeof *elements);
+    vector->elements = elements;
+    vector->elementsSize = size;
+    return ANTLR3_TRUE;
+}
+
+static void releaseEntry(pANTLR3_VECTOR_ELEMENT entry)
+{
+    if (entry->freeptr != NULL)
+        entry->freeptr(entry->element);
+    entry->freeptr = NULL;
+    entry->element = NULL;
+}
+
+static void clearList(pANTLR3_VECTOR vector)
+{
+    for (ANTLR3_UINT32 i = 0; i < vector->count; ++i)
+        releaseEntry(&vector->elements[i]);
+    vector->count = 0;
+}
+
+/* The memory belongs to the pool: only the entries are released. */
+static void ANTLR3_CDECL freeList(pANTLR3_VECTOR vector)
+{
+    clearList(vector);
+}
+
+static void closeGap(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry)
+{
+    memmove(vector->elements + entry, vector->elements + entry + 1,
+            (vector->count - entry - 1) * sizeof *vector->elements);
+    --vector->count;
+    vector->elements[vector->count].element = NULL;
+    vector->elements[vector->count].freeptr = NULL;
+}
+
+static void deleteFromList(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry)
+{
+    if (entry >= vector->count)
+        return;
+    releaseEntry(&vector->elements[entry]);
+    closeGap(vector, entry);
+}
+
+static void *removeFromList(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry)
+{
+    if (entry >= vector->count)
+        return NULL;
+    void *element = vector->elements[entry].element;
+    closeGap(vector, entry);
+    return element;
+}
+
+static void *listEntry(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry)
+{
+    return entry < vector->count ? vector->elements[entry].element : NULL;
+}
+
+static ANTLR3_UINT32 addToList(pANTLR3_VECTOR vector, void *element, void(ANTLR3_CDECL *freeptr)(void *))
+{
+    if (vector->count == vector->elementsSize && !growList(vector, vector->count + 1))
+        return 0;
+    vector->elements[vector->count].element = element;
+    vector->elements[vector->count].freeptr = freeptr;
+    return ++vector->count;
+}
+
+static ANTLR3_UINT32 setInList(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry, void *element,
+                               void(ANTLR3_CDECL *freeptr)(void *), ANTLR3_BOOLEAN freeExisting)
+{
+    if (entry >= vector->elementsSize && !growList(vector, entry + 1))
+        return 0;
+    if (entry < vector->count && freeExisting && vector->elements[entry].freeptr != NULL)
+        vector->elements[entry].freeptr(vector->elements[entry].element);
+    vector->elements[entry].element = element;
+    vector->elements[entry].freeptr = freeptr;
+    if (entry >= vector->count)
+        vector->count = entry + 1;
+    return entry;
+}
+
+static ANTLR3_BOOLEAN swapInList(pANTLR3_VECTOR vector, ANTLR3_UINT32 first, ANTLR3_UINT32 second)
+{
+    if (first >= vector->elementsSize || second >= vector->elementsSize)
+        return ANTLR3_FALSE;
+    ANTLR3_VECTOR_ELEMENT kept = vector->elements[first];
+    vector->elements[first] = vector->elements[second];
+    vector->elements[second] = kept;
+    return ANTLR3_TRUE;
+}
+
+static ANTLR3_UINT32 listSize(pANTLR3_VECTOR vector)
+{
+    return vector->count;
+}
 
 typedef struct VectorFactory {
     ANTLR3_VECTOR_FACTORY base;
@@ -175,8 +366,19 @@ static pANTLR3_VECTOR newVector(pANTLR3_VECTOR_FACTORY factory)
     vector = poolTake(&((VectorFactory *)factory)->vectors);
     if (vector == NULL)
         return NULL;
-    antlr3SetVectorApi(vector, 0);
+    vector->elements = vector->internal;
+    vector->count = 0;
+    vector->elementsSize = LIST_ROOM;
     vector->factoryMade = ANTLR3_TRUE;
+    vector->free = freeList;
+    vector->del = deleteFromList;
+    vector->get = listEntry;
+    vector->remove = removeFromList;
+    vector->clear = clearList;
+    vector->swap = swapInList;
+    vector->add = addToList;
+    vector->set = setInList;
+    vector->size = listSize;
     return vector;
 }
 
@@ -214,7 +416,7 @@ static VectorFactory *newVectorFactory(void)
         free(pooled);
         return NULL;
     }
-    poolInit(&pooled->vectors, sizeof(ANTLR3_VECTOR));
+    poolInit(&pooled->vectors, LIST_STRIDE, sizeof(ANTLR3_VECTOR) - LIST_STRIDE);
     pooled->base.thisPool = -1;
     antlr3SetVectorApi(&pooled->base.unTruc, 0);
     pooled->base.close = closeVectors;
@@ -236,6 +438,11 @@ static pANTLR3_BASE_TREE newTree(pANTLR3_ARBORETUM factory)
     pANTLR3_BASE_TREE reused = factory->nilStack->peek(factory->nilStack);
     if (reused != NULL) {
         factory->nilStack->pop(factory->nilStack);
+        /* It keeps its emptied child list; most such nodes end up as leaves, which need none. */
+        if (reused->children != NULL && reused->children->size(reused->children) == 0) {
+            factory->vFactory->returnVector(factory->vFactory, reused->children);
+            reused->children = NULL;
+        }
         return reused;
     }
     pANTLR3_COMMON_TREE tree = poolTake(&((TreeFactory *)factory)->trees);
@@ -273,7 +480,7 @@ int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
             nils->free(nils);
         return -1;
     }
-    poolInit(&pooled->trees, sizeof(ANTLR3_COMMON_TREE));
+    poolInit(&pooled->trees, sizeof(ANTLR3_COMMON_TREE), 0);
     pANTLR3_ARBORETUM factory = &pooled->base;
     factory->thisPool = -1;
     factory->vFactory = &vectors->base;

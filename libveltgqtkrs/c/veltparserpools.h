@@ -2,7 +2,8 @@
  * from blocks growing to megabytes, backed by huge pages where the system offers them. A
  * parse of a large source makes hundreds of thousands of these objects; with the runtime's
  * pools of a thousand, much of its time went into the first touch of fresh memory. Every
- * object starts exactly as the runtime's factories start it. */
+ * object starts as the runtime's factories start it, except that child lists are smaller (see
+ * veltparserpools.c) and imaginary nodes may share their token. */
 #pragma once
 
 #include <antlr3.h>
@@ -18,6 +19,14 @@ int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot);
 /* Gives a common tree adaptor a pooled tree factory (with pooled child lists) in place of
  * its own, which must not have made a tree yet; -1 (adaptor unchanged) when memory runs out. */
 int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor);
+
+/* Makes the imaginary nodes of a pooled adaptor (veltUsePooledTokens on its token factory)
+ * share one token per type and name; -1 (adaptor unchanged) for an adaptor of other tokens. */
+int veltShareImaginaryTokens(pANTLR3_BASE_TREE_ADAPTOR adaptor);
+
+/* Gives the node a copy of its token, made by the adaptor that made the node, so a position
+ * set on it is the node's alone; the copy, or none without a token or memory. */
+pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BASE_TREE node);
 
 #ifdef __cplusplus
 }

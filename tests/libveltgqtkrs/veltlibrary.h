@@ -19,6 +19,7 @@
 #include "veltknoten.h"
 #include "veltlexertools.h"
 #include "veltparserhilfen.h"
+#include "veltparserpools.h"
 #include "veltparsertools.h"
 #include "veltstages.h"
 #pragma pop_macro("emit")

@@ -1,0 +1,221 @@
+#include "krstest.h"
+
+#include "veltlibrary.h"
+
+#include <algorithm>
+#include <vector>
+
+// A tree adaptor with the parser's pooled tokens, trees and child lists.
+class PooledAdaptor
+{
+public:
+    PooledAdaptor()
+        : m_strings(antlr3StringFactoryNew(ANTLR3_ENC_8BIT))
+        , m_adaptor(ANTLR3_TREE_ADAPTORNew(m_strings))
+    {
+        m_ready = veltUsePooledTrees(m_adaptor) == 0 && veltUsePooledTokens(&m_adaptor->tokenFactory) == 0
+            && veltShareImaginaryTokens(m_adaptor) == 0;
+    }
+    ~PooledAdaptor()
+    {
+        m_adaptor->free(m_adaptor);
+        m_strings->close(m_strings);
+    }
+    PooledAdaptor(const PooledAdaptor &) = delete;
+    PooledAdaptor &operator=(const PooledAdaptor &) = delete;
+
+    bool ready() const { return m_ready; }
+    pANTLR3_BASE_TREE_ADAPTOR get() const { return m_adaptor; }
+    pANTLR3_BASE_TREE node(ANTLR3_UINT32 type, const char *text)
+    {
+        return static_cast<pANTLR3_BASE_TREE>(m_adaptor->createTypeText(m_adaptor, type, (pANTLR3_UINT8)text));
+    }
+    static QByteArray tree(pANTLR3_BASE_TREE node)
+    {
+        return QByteArray(reinterpret_cast<const char *>(node->toStringTree(node)->chars));
+    }
+
+private:
+    pANTLR3_STRING_FACTORY m_strings;
+    pANTLR3_BASE_TREE_ADAPTOR m_adaptor;
+    bool m_ready = false;
+};
+
+class TstVeltParserPools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void neighbouringChildListsKeepTheirChildren_data();
+    void neighbouringChildListsKeepTheirChildren();
+    void childListEdits();
+    void reusedEmptyNodesGiveBackTheirLists();
+    void imaginaryNodesShareATokenUntilOneNeedsItsOwn();
+};
+
+// Children are added a round at a time, one to each parent, so the lists that lie next to
+// each other in memory are written in turns, and some grow past their room while their
+// neighbours still use theirs.
+void TstVeltParserPools::neighbouringChildListsKeepTheirChildren_data()
+{
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("one each") << QList<int> { 1, 1, 1, 1, 1, 1, 1, 1 };
+    QTest::newRow("rooms filled") << QList<int> { 5, 5, 5, 5, 5, 5 };
+    QTest::newRow("one past the room") << QList<int> { 6, 5, 6, 4, 6 };
+    QTest::newRow("mixed, some long") << QList<int> { 0, 2, 40, 1, 7, 0, 13, 5, 3, 100, 2 };
+}
+
+void TstVeltParserPools::neighbouringChildListsKeepTheirChildren()
+{
+    QFETCH(QList<int>, counts);
+    PooledAdaptor adaptor;
+    QVERIFY(adaptor.ready());
+    static const char *const names[] = { "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m" };
+    std::vector<pANTLR3_BASE_TREE> parents;
+    std::vector<std::vector<pANTLR3_BASE_TREE>> children(counts.size());
+    for (int p = 0; p < counts.size(); ++p)
+        parents.push_back(adaptor.node(VLV_BLOCK, "VLV_BLOCK"));
+    const int rounds = *std::max_element(counts.cbegin(), counts.cend());
+    for (int round = 0; round < rounds; ++round) {
+        for (int p = 0; p < counts.size(); ++p) {
+            if (round >= counts[p])
+                continue;
+            pANTLR3_BASE_TREE child = adaptor.node(VL_EINZELBUCHSTABE, names[(p + round) % 13]);
+            adaptor.get()->addChild(adaptor.get(), parents[size_t(p)], child);
+            children[size_t(p)].push_back(child);
+        }
+    }
+    for (int p = 0; p < counts.size(); ++p) {
+        pANTLR3_BASE_TREE parent = parents[size_t(p)];
+        QCOMPARE(int(parent->getChildCount(parent)), counts[p]);
+        QByteArray expected = counts[p] == 0 ? "VLV_BLOCK" : "(VLV_BLOCK";
+        for (int c = 0; c < counts[p]; ++c) {
+            auto *child = static_cast<pANTLR3_BASE_TREE>(parent->getChild(parent, ANTLR3_UINT32(c)));
+            QCOMPARE(child, children[size_t(p)][size_t(c)]);
+            expected += QByteArray(" ") + names[(p + c) % 13];
+        }
+        if (counts[p] > 0)
+            expected += ")";
+        QCOMPARE(PooledAdaptor::tree(parent), expected);
+        QVERIFY(parent->getChild(parent, ANTLR3_UINT32(counts[p])) == nullptr);
+    }
+}
+
+// What the runtime does to child lists besides adding: deleting, replacing, setting past the
+// end and copying, on lists in their room and grown past it, beside a neighbour that must
+// stay as it is.
+void TstVeltParserPools::childListEdits()
+{
+    PooledAdaptor adaptor;
+    QVERIFY(adaptor.ready());
+    pANTLR3_BASE_TREE_ADAPTOR a = adaptor.get();
+    pANTLR3_BASE_TREE small = adaptor.node(VLV_BLOCK, "S");
+    pANTLR3_BASE_TREE large = adaptor.node(VLV_BLOCK, "L");
+    pANTLR3_BASE_TREE neighbour = adaptor.node(VLV_BLOCK, "N");
+    static const char *const names[] = { "0", "1", "2", "3", "4", "5", "6", "7" };
+    for (int i = 0; i < 8; ++i) {
+        if (i < 4)
+            a->addChild(a, small, adaptor.node(VL_POS_INT_LITERAL, names[i]));
+        a->addChild(a, large, adaptor.node(VL_POS_INT_LITERAL, names[i]));
+        if (i < 3)
+            a->addChild(a, neighbour, adaptor.node(VL_POS_INT_LITERAL, names[i]));
+    }
+    QCOMPARE(PooledAdaptor::tree(small), QByteArray("(S 0 1 2 3)"));
+    QCOMPARE(PooledAdaptor::tree(large), QByteArray("(L 0 1 2 3 4 5 6 7)"));
+
+    small->deleteChild(small, 1);
+    large->deleteChild(large, 0);
+    large->deleteChild(large, 6);
+    QCOMPARE(PooledAdaptor::tree(small), QByteArray("(S 0 2 3)"));
+    QCOMPARE(PooledAdaptor::tree(large), QByteArray("(L 1 2 3 4 5 6)"));
+    QVERIFY(small->deleteChild(small, 3) == nullptr);
+
+    // replaced by a list of two: the runtime sets the first in place and adds the second last;
+    pANTLR3_BASE_TREE pair = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    a->addChild(a, pair, adaptor.node(VL_EINZELBUCHSTABE, "x"));
+    a->addChild(a, pair, adaptor.node(VL_EINZELBUCHSTABE, "y"));
+    small->replaceChildren(small, 1, 1, pair);
+    QCOMPARE(PooledAdaptor::tree(small), QByteArray("(S 0 x 3 y)"));
+    // by a list of one: fewer
+    pANTLR3_BASE_TREE one = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    a->addChild(a, one, adaptor.node(VL_EINZELBUCHSTABE, "z"));
+    large->replaceChildren(large, 0, 3, one);
+    QCOMPARE(PooledAdaptor::tree(large), QByteArray("(L z 5 6)"));
+
+    // set past the end of the room: the entries between stay empty
+    small->setChild(small, 6, adaptor.node(VL_EINZELBUCHSTABE, "w"));
+    QCOMPARE(int(small->getChildCount(small)), 7);
+    QVERIFY(small->getChild(small, 4) == nullptr);
+    QVERIFY(small->getChild(small, 5) == nullptr);
+    small->deleteChild(small, 5);
+    small->deleteChild(small, 4);
+    QCOMPARE(PooledAdaptor::tree(small), QByteArray("(S 0 x 3 y w)"));
+
+    pANTLR3_BASE_TREE copy = static_cast<pANTLR3_BASE_TREE>(a->dupTree(a, large));
+    large->deleteChild(large, 0);
+    QCOMPARE(PooledAdaptor::tree(copy), QByteArray("(L z 5 6)"));
+    QCOMPARE(PooledAdaptor::tree(large), QByteArray("(L 5 6)"));
+    QCOMPARE(PooledAdaptor::tree(neighbour), QByteArray("(N 0 1 2)"));
+}
+
+// A rule's empty root is taken again for the next node; a leaf made from it holds no list,
+// and its old list serves the next node that gets children.
+void TstVeltParserPools::reusedEmptyNodesGiveBackTheirLists()
+{
+    PooledAdaptor adaptor;
+    QVERIFY(adaptor.ready());
+    pANTLR3_BASE_TREE_ADAPTOR a = adaptor.get();
+    auto *root = static_cast<pANTLR3_BASE_TREE>(a->nilNode(a));
+    pANTLR3_BASE_TREE only = adaptor.node(VL_EINZELBUCHSTABE, "x");
+    a->addChild(a, root, only);
+    QVERIFY(root->children != nullptr);
+    pANTLR3_VECTOR list = root->children;
+    QCOMPARE(static_cast<pANTLR3_BASE_TREE>(a->rulePostProcessing(a, root)), only);
+
+    pANTLR3_BASE_TREE leaf = adaptor.node(VL_EINZELBUCHSTABE, "y");
+    QCOMPARE(leaf, root);
+    QVERIFY(leaf->children == nullptr);
+    QCOMPARE(PooledAdaptor::tree(leaf), QByteArray("y"));
+
+    pANTLR3_BASE_TREE parent = adaptor.node(VLV_BLOCK, "P");
+    a->addChild(a, parent, leaf);
+    QCOMPARE(parent->children, list);
+    QCOMPARE(PooledAdaptor::tree(parent), QByteArray("(P y)"));
+}
+
+void TstVeltParserPools::imaginaryNodesShareATokenUntilOneNeedsItsOwn()
+{
+    static const char definition[] = "VLV_RUMPF_DEFINITION";
+    PooledAdaptor adaptor;
+    QVERIFY(adaptor.ready());
+    pANTLR3_BASE_TREE first = adaptor.node(VLV_RUMPF_DEFINITION, definition);
+    pANTLR3_BASE_TREE second = adaptor.node(VLV_RUMPF_DEFINITION, definition);
+    pANTLR3_BASE_TREE other = adaptor.node(VLV_BLOCK, "VLV_BLOCK");
+    pANTLR3_COMMON_TOKEN shared = first->getToken(first);
+    QCOMPARE(second->getToken(second), shared);
+    QVERIFY(other->getToken(other) != shared);
+    QCOMPARE(int(second->getType(second)), int(VLV_RUMPF_DEFINITION));
+    QCOMPARE(int(other->getType(other)), int(VLV_BLOCK));
+
+    pANTLR3_COMMON_TOKEN own = veltOwnToken(adaptor.get(), second);
+    QVERIFY(own != nullptr);
+    QVERIFY(own != shared);
+    QCOMPARE(second->getToken(second), own);
+    own->setLine(own, 12);
+    own->setCharPositionInLine(own, 3);
+    QCOMPARE(int(second->getLine(second)), 12);
+    QCOMPARE(int(second->getCharPositionInLine(second)), 3);
+    QCOMPARE(int(shared->getLine(shared)), 0);
+    QCOMPARE(int(first->getLine(first)), 0);
+    QCOMPARE(PooledAdaptor::tree(second), QByteArray(definition));
+    QCOMPARE(int(second->getType(second)), int(VLV_RUMPF_DEFINITION));
+
+    // the same type under another name is a token of its own
+    pANTLR3_BASE_TREE renamed = adaptor.node(VLV_RUMPF_DEFINITION, "body");
+    QVERIFY(renamed->getToken(renamed) != shared);
+    QCOMPARE(PooledAdaptor::tree(renamed), QByteArray("body"));
+    QCOMPARE(PooledAdaptor::tree(first), QByteArray(definition));
+}
+
+QTEST_APPLESS_MAIN(TstVeltParserPools)
+#include "tst_veltparserpools.moc"
