@@ -1,6 +1,7 @@
 // Lexing and parsing a generated Velt source of 10,000 lines, beside gcc -fsyntax-only on a C
 // source of the same size and shape. Besides the times per run it prints the peak resident
-// memory of each, measured in a child process of its own before the timed runs.
+// memory of each and the time of a first parse in a fresh process (gcc always runs in one),
+// measured in child processes of their own before the timed runs.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -11,10 +12,13 @@
 #include "veltstages.h"
 #pragma pop_macro("emit")
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,32 +158,67 @@ void BM_GccSyntaxOnly(benchmark::State &state)
 }
 BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory in KiB of a child process (with the children it waited for).
-long peakKiB(pid_t child)
+struct ChildRun
+{
+    long peakKiB = -1; // with the children it waited for
+    double ms = -1;    // from its start to its end
+};
+
+using Clock = std::chrono::steady_clock;
+
+ChildRun finish(pid_t child, Clock::time_point started)
 {
     int status = 0;
     struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) < 0)
-        return -1;
-    return usage.ru_maxrss;
+    ChildRun run;
+    if (child < 0 || ::wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    run.peakKiB = usage.ru_maxrss;
+    return run;
 }
 
-long veltPeakKiB(const std::string &source)
+// The first parse of a process, which touches only fresh memory.
+ChildRun veltFirstParse(const std::string &source)
 {
+    const Clock::time_point started = Clock::now();
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(parseVelt(source) == 0 ? 0 : 1);
-    return peakKiB(child);
+    return finish(child, started);
 }
 
-long gccPeakKiB(const std::string &path)
+ChildRun gccRun(const std::string &path)
 {
+    const Clock::time_point started = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::execlp("gcc", "gcc", "-fsyntax-only", "-w", path.c_str(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
-    return peakKiB(child);
+    return finish(child, started);
+}
+
+double ratio(double ours, double baseline)
+{
+    return baseline > 0 ? ours / baseline : 0.0;
+}
+
+constexpr int FreshRuns = 5;
+
+// The medians of the fresh runs; a failed run counts as -1 and shows as such when it is one of
+// the many.
+ChildRun median(std::vector<ChildRun> runs)
+{
+    const size_t middle = runs.size() / 2;
+    std::nth_element(runs.begin(), runs.begin() + long(middle), runs.end(),
+                     [](const ChildRun &a, const ChildRun &b) { return a.ms < b.ms; });
+    ChildRun result;
+    result.ms = runs[middle].ms;
+    std::nth_element(runs.begin(), runs.begin() + long(middle), runs.end(),
+                     [](const ChildRun &a, const ChildRun &b) { return a.peakKiB < b.peakKiB; });
+    result.peakKiB = runs[middle].peakKiB;
+    return result;
 }
 
 } // namespace
@@ -191,13 +230,22 @@ int main(int argc, char **argv)
     // A child's peak includes the pages it shares with this program when it starts (gcc's too:
     // the kernel keeps the high-water mark across exec), so both are measured first, while the
     // program holds nothing but the two sources and no freed memory of the timed runs.
-    const long ours = veltPeakKiB(source);
-    const long gcc = gccPeakKiB(path);
+    std::vector<ChildRun> ourRuns;
+    std::vector<ChildRun> gccRuns;
+    for (int i = 0; i < FreshRuns; ++i) {
+        ourRuns.push_back(veltFirstParse(source));
+        gccRuns.push_back(gccRun(path));
+    }
+    const ChildRun ours = median(ourRuns);
+    const ChildRun gcc = median(gccRuns);
     const int result = KrsBench::runWithRatios(argc, argv,
                                                { { "BM_VeltParse", "BM_GccSyntaxOnly",
                                                    "10,000 lines: Velt parse vs gcc -fsyntax-only" } });
-    std::printf("\npeak memory: Velt lexer + parser %ld KiB, gcc -fsyntax-only %ld KiB, ratio %.2f\n", ours, gcc,
-                gcc > 0 ? double(ours) / double(gcc) : 0.0);
+    std::printf("\nmedians of %d fresh processes each\n", FreshRuns);
+    std::printf("peak memory: Velt lexer + parser %ld KiB, gcc -fsyntax-only %ld KiB, ratio %.2f\n", ours.peakKiB,
+                gcc.peakKiB, ratio(double(ours.peakKiB), double(gcc.peakKiB)));
+    std::printf("first run in a fresh process: Velt lexer + parser %.1f ms, gcc -fsyntax-only %.1f ms, ratio %.2f\n",
+                ours.ms, gcc.ms, ratio(ours.ms, gcc.ms));
     std::printf("%d lines each\n", Bodies * 8);
     ::unlink(path.c_str());
     return result;
