@@ -331,6 +331,8 @@ private slots:
     void hostileRecordsStayBounded_data();
     void hostileRecordsStayBounded();
     void pictureFitScalesFromTheOriginal();
+    void repeatedFitsKeepThePictureSize_data();
+    void repeatedFitsKeepThePictureSize();
     void iconTakesTheSmallerSide();
     void compositeRestoresNoMoreThanItSaved();
     void compositeReportsPathFaults();
@@ -597,6 +599,49 @@ void TstDrawnElements::pictureFitScalesFromTheOriginal()
     double h = 0;
     fallBack.logicalSize(&w, &h, 1);
     QCOMPARE(w, 5.0);
+}
+
+void TstDrawnElements::repeatedFitsKeepThePictureSize_data()
+{
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<bool>("framed");
+    QTest::newRow("to the width, framed") << 1 << true;
+    QTest::newRow("to the height, framed") << 2 << true;
+    QTest::newRow("inside, framed") << 3 << true;
+    QTest::newRow("inside, no frame") << 3 << false;
+}
+
+// Every refresh of a form fits its pictures again: the second and later fits give the first
+// one's size, frame or not.
+void TstDrawnElements::repeatedFitsKeepThePictureSize()
+{
+    QFETCH(int, fit);
+    QFETCH(bool, framed);
+    QByteArray bytes = command('g', 15, 344);
+    bytes[9] = framed ? 0x01 : 0x00;
+    bytes[11] = char(fit);
+    put<double>(bytes, 24, 2 * Mm); // a frame of two pixels
+    putBlock(bytes, 32, QRect(0, 0, 64, 40));
+    GBild picture(bytes.constData(), m_context, 1);
+    QImage source(40, 20, QImage::Format_ARGB32);
+    source.fill(Qt::red);
+    picture.setImage(source);
+    picture.applyRecord();
+    picture.applyPosition();
+    QVERIFY(picture.updateGeometry());
+    const QSizeF first(picture.gpos()->width, picture.gpos()->height);
+    const QRect firstImage = picture.imageRect();
+    QVERIFY(first.width() > 0 && first.height() > 0);
+    if (fit == 3)
+        QVERIFY(first.width() <= 64 * Mm && first.height() <= 40 * Mm);
+    for (int i = 0; i < 5; ++i) {
+        double x = 0;
+        double y = 0;
+        picture.updatePosition(&x, &y);
+        QVERIFY(picture.updateGeometry());
+    }
+    QCOMPARE(QSizeF(picture.gpos()->width, picture.gpos()->height), first);
+    QCOMPARE(picture.imageRect().size(), firstImage.size());
 }
 
 void TstDrawnElements::iconTakesTheSmallerSide()

@@ -176,6 +176,13 @@ bool GBild::updateGeometry()
             m_scaled = m_image.scaledToHeight(boundedEdge(g->mmToPixelY(h)), Qt::SmoothTransformation);
             block->width = g->pixelToMmX(m_scaled.width()) + 2 * f;
         } else if (mode == FitInside) {
+            // Fitted into the box the server gave, not into the size the last fit wrote back:
+            // that lacks the frame, so each update would shrink the picture by it again.
+            const QSizeF box = assignedSize();
+            const double boxWidth = box.width() > 0 ? box.width() : block->width;
+            const double boxHeight = box.height() > 0 ? box.height() : block->height;
+            const double w = boxWidth - 2 * f;
+            const double h = boxHeight - 2 * f;
             // The picture's physical size; a picture without a resolution counts as screen pixels.
             const double wi = m_image.dotsPerMeterX() > 0 ? iw * 1000.0 / m_image.dotsPerMeterX()
                                                           : g->pixelToMmX(iw);
@@ -184,7 +191,7 @@ bool GBild::updateGeometry()
             bool toHeight = false;
             if (w > wi && hi >= h)
                 toHeight = true;
-            else if (wi >= block->width && block->height > hi)
+            else if (wi >= boxWidth && boxHeight > hi)
                 toHeight = false;
             else
                 toHeight = h > 0 && hi > 0 && w / h > wi / hi;
