@@ -37,9 +37,11 @@ bool XvfbForm::openInput(Input input, QString *reason)
     return m_pointer.open(reason);
 }
 
-void XvfbForm::open(const QList<QByteArray> &records)
+void XvfbForm::open(const QList<QByteArray> &records, const std::function<void(TestServer &)> &prepare)
 {
     m_login = std::make_unique<TestServerLogin>();
+    if (prepare)
+        prepare(m_login->server);
     ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
     m_login->context()->loadModels();
     NetworkAppViewDefault::install();

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class FrameWidget;
@@ -21,6 +22,7 @@ class NetworkAppViewDefault;
 class QPixmap;
 class QPoint;
 class QWidget;
+class TestServer;
 class TestServerLogin;
 
 class XvfbForm
@@ -38,8 +40,10 @@ public:
     bool openInput(Input input, QString *reason);
     // Logs in as the program does at its start (the screen's measure, the design models, the
     // default view), sends the records and finds the form window. Fails the running test
-    // function as QVERIFY does: the caller checks QTest::currentTestFailed().
-    void open(const QList<QByteArray> &records);
+    // function as QVERIFY does: the caller checks QTest::currentTestFailed(). prepare, when
+    // given, gets the server before the login (to install handlers the form will need).
+    void open(const QList<QByteArray> &records,
+              const std::function<void(TestServer &)> &prepare = std::function<void(TestServer &)>());
     // Raises the view and waits until it is the active window; fails the test as open() does.
     void activate();
     // Ends the program and the login.

@@ -1,10 +1,11 @@
 // A form with a layout of every kind and every drawn element, sent by the test server to the
 // program's real view on the test's own X server: a flow, a grid, an absolute grid with a
 // selection area, a tab layout, and lines, paths, a composite graphic, a chart, an SVG picture,
-// a clock, a status field and a text list. Each is checked where it stands and by the
-// pixels it paints; a chart bar and a grid cell are clicked with the real pointer and what the
+// a clock, a status field, a text list, a picture fetched from the server's files and an icon of
+// its icon store. Each is checked where it stands and by the pixels it paints; a chart bar and a grid cell are clicked with the real pointer and what the
 // server receives is compared byte by byte. Then the server sends records whose counts and
-// sizes lie: the program reports what it refuses, goes on and keeps drawing. Screenshots of
+// sizes lie, and pictures the server cannot give: the program reports what it refuses, goes on
+// and keeps drawing. Screenshots of
 // each step are kept in the build folder.
 #include "krstest.h"
 
@@ -12,11 +13,15 @@
 #include "formkindrecords.h"
 #include "renderrecords.h"
 #include "testrecords.h"
+#include "testserverfiles.h"
+#include "testservericons.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 #include "xvfbform.h"
 
+#include "service/globalcontext.h"
+#include "view/gbild.h"
 #include "view/gchart.h"
 #include "view/glayout.h"
 #include "view/innerabsgridlayout.h"
@@ -26,9 +31,16 @@
 #include "view/selectionarea.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using namespace FormKindRecords;
 using TestRecords::setField;
@@ -36,14 +48,23 @@ using TestRecords::setField;
 namespace {
 
 constexpr qint32 Window = 61;
-enum Layouts : qint32 { Root = 1, Flow = 2, Grid = 3, AbsGrid = 4, Tabs = 5, ChartLayout = 6, Hostile = 7, Page = 31, PageContent = 41 };
+enum Layouts : qint32 { Root = 1, Flow = 2, Grid = 3, AbsGrid = 4, Tabs = 5, ChartLayout = 6, Hostile = 7, Pictures = 8, Page = 31, PageContent = 41 };
 enum Evsub : qint32 {
     LineNumber = 10, PathNumber, GrafNumber, ClockNumber, StatusNumber,
     ChartNumber = 20, SvgNumber = 21, TextListNumber = 22,
-    GridCells = 30, AbsCells = 40};
+    GridCells = 30, AbsCells = 40, PictureNumber = 50, IconNumber = 51};
 constexpr quint8 RectSourceType = 24;
 constexpr quint8 ChartSourceType = 22;
 constexpr int GridCellCount = 6;
+constexpr quint8 PictureType = 15;
+constexpr quint8 IconType = 23;
+constexpr quint8 PictureSourceType = 18;
+const QByteArray PictureName = "bild.png";
+const QByteArray IconName = "stern";
+// The picture's left half and right half, and the icon.
+const QColor PictureLeft(250, 120, 0);
+const QColor PictureRight(120, 0, 160);
+const QColor IconColour(0, 120, 250);
 
 const QColor GridColours[GridCellCount] = {QColor(200, 30, 30), QColor(30, 160, 30), QColor(30, 30, 200),
                                            QColor(200, 200, 30), QColor(30, 200, 200), QColor(200, 30, 200)};
@@ -67,6 +88,35 @@ LayoutShape layoutShape(quint8 typ, qint32 layevnr, qint32 parent)
     shape.parlayevnr = parent;
     shape.window = Window;
     return shape;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// 40 x 20 pixels: twice as wide as high, its halves in two colours, so that the shown picture
+// tells its aspect and its side.
+QByteArray pictureFile()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(PictureLeft);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = image.width() / 2; x < image.width(); ++x)
+            image.setPixelColor(x, y, PictureRight);
+    }
+    return png(image);
+}
+
+QByteArray iconFile()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(IconColour);
+    return png(image);
 }
 
 QList<QByteArray> formRecords()
@@ -138,10 +188,41 @@ QList<QByteArray> formRecords()
     records << chartSeries(ChartLayout, ChartNumber, 1, {{4, 9}}, 2);
     records << chartTexts(ChartLayout, ChartNumber, 0, {QStringLiteral("A")}, {QStringLiteral("erster Balken")});
 
+    // A picture that the server names, framed and fitted inside 16 x 10 mm, and an icon of 8 mm
+    // beside it.
+    records << layout(layoutShape(2, Pictures, Root));
+    records << picture(at(Pictures, PictureNumber, QRectF(0, 0, 16, 10)), PictureName);
+    records << icon(at(Pictures, IconNumber, QRectF(0, 0, 8, 8)), IconName);
+
     // The page is brought to the front once its content is there.
     records << layout(page);
     records << FormFieldRecords::showAll();
     return records;
+}
+
+// The smallest rectangle around the area's pixels of the colour.
+QRect boundsNear(const QImage &image, const QRect &area, const QColor &color, int tolerance = 30)
+{
+    QRect bounds;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (RenderRecords::near(image.pixelColor(x, y), color, tolerance))
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+// The transfer progress window, when one is shown.
+QWidget *shownTransferDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(widget) && widget->isVisible()
+            && widget->windowTitle() == QStringLiteral("KRS Filetransfere"))
+            return widget;
+    }
+    return nullptr;
 }
 
 int countNear(const QImage &image, const QRect &area, const QColor &color, int tolerance = 40)
@@ -185,6 +266,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void everyKindIsPlacedAndPainted();
+    void aPictureAndAnIconComeFromTheServer();
+    void picturesTheServerCannotGive_data();
+    void picturesTheServerCannotGive();
     void aPersonClicksAChartBarAndAGridCell();
     void hostileRecordsLeaveTheFormRunning_data();
     void hostileRecordsLeaveTheFormRunning();
@@ -198,7 +282,16 @@ private:
         return owner ? dynamic_cast<QWidget *>(owner->innerLayout()) : nullptr;
     }
     QImage shot(qint32 layevnr) const { return innerWidget(layevnr)->grab().toImage(); }
+    // How many pixels near the colour the screen shows in the element's area: what the person sees.
+    int seenNear(qint32 layevnr, const QRect &area, const QColor &colour) const
+    {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return countNear(screen, QRect(innerWidget(layevnr)->mapToGlobal(area.topLeft()), area.size()), colour, 30);
+    }
 
+    QTemporaryDir m_serverFiles;
+    std::unique_ptr<TestServerFiles> m_files;
+    std::unique_ptr<TestServerIcons> m_icons;
     XvfbForm m_form{Window, QStringLiteral("formkinds")};
 };
 
@@ -207,7 +300,17 @@ void TstFormKinds::initTestCase()
     QString reason;
     if (!m_form.openInput(XvfbForm::Input::Pointer, &reason))
         QSKIP(qPrintable(reason));
-    m_form.open(formRecords());
+    // The server's files and icons: the picture the form names, and its icon.
+    QVERIFY(m_serverFiles.isValid());
+    QFile file(m_serverFiles.filePath(QString::fromLatin1(PictureName)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(pictureFile()) > 0);
+    file.close();
+    m_form.open(formRecords(), [this](TestServer &server) {
+        m_files = std::make_unique<TestServerFiles>(server, m_serverFiles.path());
+        m_icons = std::make_unique<TestServerIcons>(server);
+        m_icons->setIcon(IconName, iconFile());
+    });
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY_WITH_TIMEOUT(element(ChartLayout, 17, ChartNumber) && element(PageContent, 21, SvgNumber), 30000);
@@ -224,6 +327,8 @@ void TstFormKinds::initTestCase()
 
 void TstFormKinds::cleanupTestCase()
 {
+    m_files.reset();
+    m_icons.reset();
     m_form.close();
 }
 
@@ -300,6 +405,154 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QVERIFY(tabs->hasTabPage(Page));
     QVERIFY(innerWidget(PageContent)->isVisible());
     QVERIFY(m_form.keepScreenshot(QStringLiteral("form")));
+}
+
+// The picture comes from the server's files and the icon from its icon store: each is placed in
+// its layout, side by side, and painted, the picture with its aspect and its sides where they
+// belong. The server was asked once for each; no progress window took the person's keyboard.
+void TstFormKinds::aPictureAndAnIconComeFromTheServer()
+{
+    GElement *picture = element(Pictures, PictureType, PictureNumber);
+    GElement *icon = element(Pictures, IconType, IconNumber);
+    QVERIFY(picture);
+    QVERIFY(icon);
+    QTRY_VERIFY_WITH_TIMEOUT(innerWidget(Pictures) && innerWidget(Pictures)->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(shot(Pictures), picture->pixelRect(), PictureLeft, 30) > 50, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(shot(Pictures), icon->pixelRect(), IconColour, 30)
+                                 > icon->pixelRect().width() * icon->pixelRect().height() / 2,
+                             30000);
+    // On the screen too, before it is kept.
+    QTRY_VERIFY_WITH_TIMEOUT(seenNear(Pictures, picture->pixelRect(), PictureLeft) > 50
+                                 && seenNear(Pictures, picture->pixelRect(), PictureRight) > 50
+                                 && seenNear(Pictures, icon->pixelRect(), IconColour) > 50,
+                             30000);
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("picture_and_icon")));
+
+    const QRect area = picture->pixelRect();
+    QVERIFY(innerWidget(Pictures)->rect().contains(area));
+    QVERIFY(innerWidget(Pictures)->rect().contains(icon->pixelRect()));
+    const QImage image = shot(Pictures);
+    const QRect left = boundsNear(image, area, PictureLeft);
+    const QRect right = boundsNear(image, area, PictureRight);
+    QVERIFY(!left.isEmpty());
+    QVERIFY(!right.isEmpty());
+    QVERIFY(left.right() < right.left());
+    const QRect shown = left | right;
+    QVERIFY(area.contains(shown));
+    const double aspect = double(shown.width()) / shown.height();
+    QVERIFY2(aspect > 1.8 && aspect < 2.2, qPrintable(QString::number(aspect)));
+    // Fitted inside its 16 x 10 mm: as wide as the box less its 0.25 mm frame on both sides,
+    // drawn inside that frame.
+    GlobalContext *context = m_form.login()->context();
+    QCOMPARE(area.width(), context->mmToPixelX(15.5));
+    const QRect imageRect = static_cast<GBild *>(picture)->imageRect();
+    QVERIFY(area.contains(imageRect));
+    QCOMPARE(imageRect.width(), area.width() - 2 * context->mmToPixel(0.25, true));
+    // The icon: a square of 8 mm beside the picture, not over it.
+    QCOMPARE(icon->pixelRect().width(), icon->pixelRect().height());
+    QCOMPARE(icon->pixelRect().width(), context->mmToPixelX(8));
+    QVERIFY(icon->pixelRect().left() > area.right());
+
+    const QList<QByteArray> requests = m_files->peer().requests();
+    QCOMPARE(requests.size(), 1);
+    const QByteArray &request = requests.first();
+    QCOMPARE(quint8(request.at(8)), quint8(2)); // a download
+    QCOMPARE(TestRecords::textField(request, 48, 256), PictureName);
+    QCOMPARE(TestRecords::field<qint32>(request, 12), Window);
+    QCOMPARE(quint8(request.at(10)), PictureSourceType);
+    QCOMPARE(TestRecords::field<qint32>(request, 16), qint32(Pictures));
+    QCOMPARE(TestRecords::field<qint32>(request, 20), qint32(PictureNumber));
+    QCOMPARE(m_icons->requestedNames().count(IconName), 1);
+    QVERIFY(!shownTransferDialog());
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.view()));
+    QVERIFY(m_files->peer().errors().isEmpty());
+}
+
+void TstFormKinds::picturesTheServerCannotGive_data()
+{
+    QTest::addColumn<QByteArray>("file");      // what the server holds; empty: nothing
+    QTest::addColumn<int>("trouble");          // 0 none, 1 cannot read it, 2 a chunk lies about its length
+    QTest::addColumn<QString>("reported");     // in the log
+    QTest::addColumn<bool>("errorRecord");     // the program tells the server of an unreadable picture
+
+    QTest::newRow("missing on the server") << QByteArray() << 0 << QStringLiteral("Datei nicht gefunden") << false;
+    QTest::newRow("server cannot read it") << pictureFile() << 1 << QStringLiteral("Remote can't read file") << false;
+    QTest::newRow("chunk claiming more than it holds") << pictureFile() << 2 << QStringLiteral("exceeds") << false;
+    QTest::newRow("no picture inside") << QByteArray("nur Text, kein Bild") << 0 << QString() << true;
+}
+
+// Each round names a picture of its own that the server cannot give: the program reports it,
+// shows the element without a picture and does not ask again for the name; the form goes on,
+// with no progress window and the keyboard where it was.
+void TstFormKinds::picturesTheServerCannotGive()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, trouble);
+    QFETCH(QString, reported);
+    QFETCH(bool, errorRecord);
+    static int round = 0;
+    ++round;
+    const QByteArray name = "fehler" + QByteArray::number(round) + ".png";
+    if (!file.isEmpty()) {
+        QFile stored(m_serverFiles.filePath(QString::fromLatin1(name)));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QVERIFY(stored.write(file) == file.size());
+    }
+    FileTransferPeer::Config &config = m_files->peer().config();
+    config.readError = trouble == 1;
+    config.lyingLength = trouble == 2 ? 20000 : -1;
+    const int requestsBefore = m_files->peer().requests().size();
+    const int errorsBefore = m_files->peer().errors().size();
+    const qint32 evsub = 500 + 10 * round;
+    m_form.login()->session->sendRecord(picture(at(Pictures, evsub, QRectF(0, 0, 16, 10)), name));
+    QTRY_COMPARE_WITH_TIMEOUT(m_files->peer().requests().size(), requestsBefore + 1, 30000);
+    if (!reported.isEmpty())
+        QTRY_VERIFY2_WITH_TIMEOUT(m_form.login()->fixture.log().contains(reported), qPrintable(reported), 30000);
+    if (errorRecord) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_files->peer().errors().size(), errorsBefore + 1, 30000);
+        const QByteArray error = m_files->peer().errors().last();
+        QCOMPARE(TestRecords::groupOf(error), 'e');
+        QCOMPARE(int(TestRecords::numberOf(error)), 1);
+        QCOMPARE(TestRecords::field<qint32>(error, 8), 1);
+        QCOMPARE(int(error.at(12)), 6);
+        QVERIFY2(TestRecords::textField(error, 16, 512).contains(name), error.mid(16, 200).constData());
+    }
+    config = FileTransferPeer::Config();
+
+    // The same name again, under another number: nothing more is asked; a rectangle after it
+    // is placed and painted once the server has the form shown again.
+    m_form.login()->session->sendRecord(picture(at(Pictures, evsub + 1, QRectF(0, 0, 16, 10)), name));
+    const QColor survivor(10, 120, 240);
+    m_form.login()->session->sendRecord(rect(at(Pictures, evsub + 2, QRectF(0, 0, 10, 4)), survivor));
+    m_form.login()->session->sendRecord(FormFieldRecords::showAll());
+    QTRY_VERIFY_WITH_TIMEOUT(element(Pictures, 4, evsub + 2), 30000);
+    GElement *rectangle = element(Pictures, 4, evsub + 2);
+    GElement *first = element(Pictures, PictureType, evsub);
+    GElement *second = element(Pictures, PictureType, evsub + 1);
+    QVERIFY(first);
+    QVERIFY(second);
+    // The flow places them after what it held, side by side, once it lays out again.
+    GElement *icon = element(Pictures, IconType, IconNumber);
+    QTRY_VERIFY_WITH_TIMEOUT(first->pixelRect().left() > icon->pixelRect().right()
+                                 && second->pixelRect().left() > first->pixelRect().right()
+                                 && rectangle->pixelRect().left() > second->pixelRect().right(),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(countNear(shot(Pictures), rectangle->pixelRect(), survivor, 8) > 10, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(seenNear(Pictures, rectangle->pixelRect(), survivor) > 10, 30000);
+    QCOMPARE(m_files->peer().requests().size(), requestsBefore + 1);
+    for (GElement *failed : {first, second}) {
+        QVERIFY(!static_cast<GBild *>(failed)->hasImage());
+        QVERIFY(innerWidget(Pictures)->rect().contains(failed->pixelRect()));
+    }
+    // The picture that came stays shown at its size, and nothing stands in the person's way.
+    GElement *shown = element(Pictures, PictureType, PictureNumber);
+    QCOMPARE(shown->pixelRect().width(), m_form.login()->context()->mmToPixelX(15.5));
+    QVERIFY(countNear(shot(Pictures), shown->pixelRect(), PictureLeft, 30) > 50);
+    QVERIFY(!shownTransferDialog());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.view()));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("picture_") + QString::fromLatin1(QTest::currentDataTag())
+                                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"))));
 }
 
 // A click on a chart bar reports the chart's values at the point, a click on a grid cell the
