@@ -254,6 +254,8 @@ private slots:
     void sizeModesFollowTheParent_data();
     void sizeModesFollowTheParent();
     void layoutRecordComplaints();
+    void tabHostSizeModes_data();
+    void tabHostSizeModes();
     void elementCommandsReachTheLayout();
     void rangeDeleteRemovesElements_data();
     void rangeDeleteRemovesElements();
@@ -1277,6 +1279,74 @@ void TstFormDispatch::layoutRecordComplaints()
     QCOMPARE(issue.getText(), context->trl(268)
                  + QStringLiteral(" glayout.layevnr = 4, wwin.evnr = 0, glayout.gpos.parlayevnr = 1, glayout.typ = 14"));
     QVERIFY(form.hasLayout(4));
+}
+
+void TstFormDispatch::tabHostSizeModes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("grox");
+    QTest::addColumn<int>("groy");
+    QTest::addColumn<int>("takenGrox");
+    QTest::addColumn<int>("takenGroy");
+    // What the complaint names after the layout kind, empty when there is none.
+    QTest::addColumn<QString>("complaint");
+
+    QTest::newRow("bar above, fills the width, content height") << 9 << 1 << 0 << 1 << 1
+        << " bcglayout.groy = BCG_LAY_GRO_MAN";
+    QTest::newRow("bar beside, fills the width, content height") << 10 << 1 << 0 << 1 << 1
+        << " bcglayout.groy = BCG_LAY_GRO_MAN";
+    QTest::newRow("wraps its content") << 9 << 2 << 1 << 3 << 1
+        << " bcglayout.grox = BCG_LAY_GRO_WRC";
+    QTest::newRow("wraps both") << 9 << 2 << 2 << 3 << 1
+        << " bcglayout.grox = BCG_LAY_GRO_WRC bcglayout.groy = BCG_LAY_GRO_WRC";
+    QTest::newRow("fills both") << 9 << 1 << 1 << 1 << 1 << "";
+}
+
+// A tab host's height always follows the room it is given: other size modes are mended and
+// reported as a warning, which the form hands on to the message queue while it goes on with
+// the host's pages.
+void TstFormDispatch::tabHostSizeModes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, grox);
+    QFETCH(int, groy);
+    QFETCH(int, takenGrox);
+    QFETCH(int, takenGroy);
+    QFETCH(QString, complaint);
+
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    auto root = layout(1, 0);
+    auto host = sizedLayout(4, 1, quint8(kind), quint8(grox), quint8(groy));
+    auto page = sizedLayout(41, 4, 11, 0, 0);
+    auto content = layout(410, 41);
+    QVERIFY(feed(form, {root.get(), host.get(), page.get(), content.get()}));
+
+    GLayout *drawn = form.layoutElement(4);
+    QVERIFY(drawn);
+    QCOMPARE(int(drawn->record().value<quint8>(12)), takenGrox);
+    QCOMPARE(int(drawn->record().value<quint8>(13)), takenGroy);
+    auto *tabs = dynamic_cast<InnerTabLayout *>(drawn->innerLayout());
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 1);
+    QVERIFY(form.hasLayout(410));
+    QVERIFY(!QApplication::activeModalWidget());
+    if (complaint.isEmpty()) {
+        QCOMPARE(issues.count(), 0);
+        return;
+    }
+    QCOMPARE(issues.count(), 1);
+    const InteractionModel issue = issues.at(0).at(0).value<InteractionModel>();
+    QCOMPARE(issue.type(), int(krsGlobals::Warning));
+    QCOMPARE(issue.title(), context->tr(264));
+    QCOMPARE(issue.getText(),
+             context->trl(264) + QLatin1Char(' ') + krsGlobals::layoutTypeName(kind)
+                 + QLatin1Char('.') + complaint
+                 + QStringLiteral(". glayout.layevnr = 4, wwin.evnr = 0, glayout.gpos.parlayevnr = 1. ")
+                 + context->trl(265) + QStringLiteral(" grox = %1 , groy = %2.")
+                                          .arg(krsGlobals::layoutGrowModeName(takenGrox),
+                                               krsGlobals::layoutGrowModeName(takenGroy)));
 }
 
 void TstFormDispatch::elementCommandsReachTheLayout()

@@ -879,6 +879,7 @@ void FrameWidget::clearForm()
     m_form.layouts.clear();
     m_form.buttons.clear();
     m_layouts.clear();
+    m_shownLater.clear();
     m_layoutOrder.clear();
     m_buttons.clear();
     m_buttonLayouts.clear();
@@ -1862,6 +1863,20 @@ void FrameWidget::reactiveRepaint()
     if (updatesEnabled())
         return;
     setUpdatesEnabled(true);
+    if (!rootElement())
+        return;
+    checkContentFits(viewport()->size(), false);
+    showLayoutsShownLater();
+}
+
+void FrameWidget::showLayoutsShownLater()
+{
+    while (!m_shownLater.isEmpty()) {
+        const QPointer<GLayout> layout = m_shownLater.takeFirst();
+        if (layout && m_form.layouts.value(layout->layevnr()) == layout.data()
+            && !layout->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            layout->setVisible(true);
+    }
 }
 
 GLayout *FrameWidget::layoutElement(qint32 layevnr) const
@@ -1932,7 +1947,10 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
         connect(drawn.get(), &GLayout::makeEnsureVisible, this,
                 &FrameWidget::processMakeEnsureVisible);
         drawn->show();
+        if (isVisible())
+            m_shownLater.append(drawn.get());
     } else if (GLayout *parentElement = layoutElement(parent)) {
+        m_shownLater.append(drawn.get());
         drawn->setParlayevnr(parent);
         if (!parentElement->addElement(drawn.get())) {
             warn(261, QLatin1Char(' ') + drawn->describe()
@@ -2148,7 +2166,10 @@ void FrameWidget::repaintContent(QList<QObject *> *objects)
     if (!wasShownOnce())
         return;
     setNeedsRepaint(false);
-    checkContentFits(viewport()->size(), true);
+    if (rootElement()) {
+        checkContentFits(viewport()->size(), true);
+        showLayoutsShownLater();
+    }
     ContentWindowBase::repaintContent(objects);
     emit resizeWindow(false);
 }

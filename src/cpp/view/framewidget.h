@@ -320,6 +320,10 @@ private:
     void resizeWhenDialog();
     void refreshAfterChange();
     void applyPendingFontReductions();
+    // Layouts added after the form was shown stay hidden until the next repaint shows them,
+    // first in first out; one the form no longer holds, or that was hidden on purpose (by the
+    // server, or as a tab page behind the current one), is passed over.
+    void showLayoutsShownLater();
     // Layouts whose scrolling follows a partner get it once the form is complete; those whose
     // partner is in another window go to the caller's list.
     void connectScrollLayouts(QList<QObject *> *others);
@@ -383,4 +387,5 @@ private:
     int m_scrollBarState = 0;
     int m_layoutRuns = 0;
     QList<QPointer<GLayout>> m_scrollCoupled;
+    QList<QPointer<GLayout>> m_shownLater;
 };
