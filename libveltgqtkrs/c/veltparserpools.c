@@ -19,12 +19,12 @@ typedef struct PoolBlock {
     struct PoolBlock *next;
     size_t capacity;
     size_t count;
+    size_t mapped; /* its bytes when mapped on its own, 0 when it came from calloc */
     max_align_t objects[];
 } PoolBlock;
 
-/* Zeroed objects of one size, released all at once. The blocks come from calloc, so a parse
- * after a parse may find them again without touching fresh memory. Objects may reach past
- * their size into the next one (see the child lists); the last of a block into the overhang. */
+/* Zeroed objects of one size, released all at once. Objects may reach past their size into
+ * the next one (see the child lists); the last of a block into the overhang. */
 typedef struct Pool {
     size_t objectSize;
     size_t overhang;
@@ -40,19 +40,26 @@ static void poolInit(Pool *pool, size_t objectSize, size_t overhang)
     pool->blocks = NULL;
 }
 
-/* The whole huge pages inside a large block are worth backing by huge pages: the first touch
- * of fresh memory costs per page. */
-static void adviseHugePages(void *block, size_t bytes)
+/* Fresh zeroed memory of whole huge pages, aligned to them, so that the system may back all of
+ * it by huge pages: the first touch of fresh memory costs per page, and a large parse touches
+ * about a hundred megabytes. */
+static PoolBlock *mapBlock(size_t bytes)
 {
+    size_t span = bytes + POOL_HUGE_PAGE;
+    char *start = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        return NULL;
+    char *aligned = (char *)(((uintptr_t)start + POOL_HUGE_PAGE - 1) & ~(uintptr_t)(POOL_HUGE_PAGE - 1));
+    if (aligned > start)
+        munmap(start, (size_t)(aligned - start));
+    if (aligned + bytes < start + span)
+        munmap(aligned + bytes, (size_t)(start + span - (aligned + bytes)));
 #ifdef MADV_HUGEPAGE
-    uintptr_t from = ((uintptr_t)block + POOL_HUGE_PAGE - 1) & ~(uintptr_t)(POOL_HUGE_PAGE - 1);
-    uintptr_t to = ((uintptr_t)block + bytes) & ~(uintptr_t)(POOL_HUGE_PAGE - 1);
-    if (to > from)
-        madvise((void *)from, to - from, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
+    madvise(aligned, bytes, MADV_HUGEPAGE);
 #endif
+    PoolBlock *block = (PoolBlock *)aligned;
+    block->mapped = bytes;
+    return block;
 }
 
 static void *poolTake(Pool *pool)
@@ -61,11 +68,15 @@ static void *poolTake(Pool *pool)
     if (block == NULL || block->count == block->capacity) {
         size_t capacity = pool->nextCapacity;
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
-        block = calloc(1, bytes);
+        if (bytes >= POOL_HUGE_PAGE) {
+            bytes = (bytes + POOL_HUGE_PAGE - 1) & ~(size_t)(POOL_HUGE_PAGE - 1);
+            capacity = (bytes - sizeof(PoolBlock) - pool->overhang) / pool->objectSize;
+            block = mapBlock(bytes);
+        } else {
+            block = calloc(1, bytes);
+        }
         if (block == NULL)
             return NULL;
-        if (bytes >= 2 * POOL_HUGE_PAGE)
-            adviseHugePages(block, bytes);
         block->capacity = capacity;
         block->count = 0;
         block->next = pool->blocks;
@@ -85,7 +96,10 @@ static void poolRelease(Pool *pool, ObjectVisitor visit)
         PoolBlock *next = block->next;
         for (size_t i = 0; visit != NULL && i < block->count; ++i)
             visit((char *)block->objects + i * pool->objectSize);
-        free(block);
+        if (block->mapped != 0)
+            munmap(block, block->mapped);
+        else
+            free(block);
         block = next;
     }
     pool->blocks = NULL;

@@ -63,6 +63,11 @@ void TstVeltParserPools::neighbouringChildListsKeepTheirChildren_data()
     QTest::newRow("rooms filled") << QList<int> { 5, 5, 5, 5, 5, 5 };
     QTest::newRow("one past the room") << QList<int> { 6, 5, 6, 4, 6 };
     QTest::newRow("mixed, some long") << QList<int> { 0, 2, 40, 1, 7, 0, 13, 5, 3, 100, 2 };
+    // enough nodes and lists for the large blocks, which are mapped on their own
+    QList<int> many;
+    for (int i = 0; i < 30000; ++i)
+        many.append(i % 8);
+    QTest::newRow("thirty thousand") << many;
 }
 
 void TstVeltParserPools::neighbouringChildListsKeepTheirChildren()
