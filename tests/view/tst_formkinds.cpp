@@ -404,6 +404,10 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QVERIFY(tabs);
     QVERIFY(tabs->hasTabPage(Page));
     QVERIFY(innerWidget(PageContent)->isVisible());
+    // The screen shows the form before it is kept, not the window still being drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(seenNear(ChartLayout, element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10
+                                 && seenNear(PageContent, element(PageContent, 21, SvgNumber)->pixelRect(), Qt::magenta) > 10,
+                             30000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("form")));
 }
 
