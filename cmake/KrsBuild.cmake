@@ -72,10 +72,10 @@ endfunction()
 # A folder's sources compiled in batches of eight: each batch parses Qt's headers once instead of
 # eight times, which more than halves the CPU time of these folders. The batch files include the
 # sources by paths relative to src/cpp, so they are the same in every checkout and the compiler
-# cache serves them across clones (CMake's own unity files name absolute paths). The view folder
-# is left out: its files share too many file-local names.
+# cache serves them across clones (CMake's own unity files name absolute paths). A file-local
+# name must not repeat another batched file's of the same folder; a folder may name sources that
+# compile alone (see krs_folder_library).
 option(KRS_UNITY "Compile the client's folders in batches" ON)
-set(KRS_UNITY_EXCLUDED krs_view)
 set(KRS_UNITY_BATCH 8)
 
 function(krs_unity_sources name cpp out)
@@ -102,10 +102,11 @@ function(krs_unity_sources name cpp out)
     set(${out} ${_batches} PARENT_SCOPE)
 endfunction()
 
-# krs_folder_library(<name>): the objects of every source in the current folder (not its
-# sub-folders). Sources are picked up by glob so a new class pair
-# needs no edit here.
+# krs_folder_library(<name> [ALONE <file.cpp>...]): the objects of every source in the current
+# folder (not its sub-folders). Sources are picked up by glob so a new class pair needs no edit
+# here. The sources named after ALONE compile one by one, outside the batches.
 function(krs_folder_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "ALONE")
     file(GLOB _srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
@@ -115,7 +116,14 @@ function(krs_folder_library name)
         return()  # a folder without sources yet
     endif()
     set(_compiled ${_srcs})
-    if(KRS_UNITY AND NOT name IN_LIST KRS_UNITY_EXCLUDED)
+    if(KRS_UNITY)
+        list(TRANSFORM _arg_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+        foreach(_alone IN LISTS _arg_ALONE)
+            if(NOT _alone IN_LIST _cpp)
+                message(FATAL_ERROR "${name}: ${_alone}, to compile alone, is not in the folder")
+            endif()
+        endforeach()
+        list(REMOVE_ITEM _cpp ${_arg_ALONE})
         krs_unity_sources(${name} "${_cpp}" _batches)
         set_source_files_properties(${_cpp} PROPERTIES HEADER_FILE_ONLY ON)
         list(APPEND _compiled ${_batches})

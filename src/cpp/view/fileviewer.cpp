@@ -1,6 +1,7 @@
 #include "view/fileviewer.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
@@ -59,12 +60,6 @@ constexpr quint8 FileRequestKind = 15;
 // Client texts
 constexpr int FileFolderText = 174;
 constexpr int ScrollMissText = 476;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 } // namespace
 

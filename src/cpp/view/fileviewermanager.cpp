@@ -1,5 +1,6 @@
 #include "view/fileviewermanager.h"
 
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "service/datatransferworker.h"
 #include "service/globalcontext.h"
@@ -15,8 +16,6 @@
 #include <QTime>
 #include <QUrl>
 #include <QWidget>
-
-#include <cstring>
 
 namespace {
 
@@ -42,12 +41,6 @@ constexpr int RequestPathWidth = 256;
 constexpr int EventSize = 368;
 constexpr int EventText = 112;
 constexpr int EventTextWidth = 256;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 QString serverPathOf(const ZWQobject &record)
 {

@@ -25,10 +25,10 @@ constexpr int ElementTextLength = 36;
 constexpr int PathTextLength = 12;
 // Stops a path that keeps adding itself from doubling without end.
 constexpr int MaxPathElements = 100000;
-constexpr float MaxPenPixels = 1000.0f;
+constexpr float MaxGrafPenPixels = 1000.0f;
 constexpr int MaxFontPixels = 1000;
 
-enum Kind : quint16 {
+enum GrafKind : quint16 {
     Brush = 1,
     NoBrush = 2,
     Pen = 3,
@@ -451,7 +451,7 @@ void Graf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qui
             painter->setBrush(Qt::NoBrush);
             break;
         case Pen: {
-            const float width = qBound(0.0f, field(e, 36), MaxPenPixels);
+            const float width = qBound(0.0f, field(e, 36), MaxGrafPenPixels);
             painter->setPen(QPen(elementColor(e, 32, true), int(width)));
             break;
         }

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int ColorIndex = 9;    // signed design colour; 0 keeps the record's colour
-constexpr int ChangeFlag = 10;   // 1: changes an existing element
-constexpr int Opacity = 16;
+constexpr int RectColorIndex = 9;    // signed design colour; 0 keeps the record's colour
+constexpr int RectChangeFlag = 10;   // 1: changes an existing element
+constexpr int RectOpacityField = 16;
 constexpr int Color = 20;
 constexpr quint8 RectSourceType = 24;
 
@@ -40,8 +40,8 @@ bool GRect::canTakeFocus() const
 bool GRect::applyRecord()
 {
     // A shape sent without opacity is meant opaque.
-    if (value<float>(Opacity) == 0.0f)
-        setValue<float>(Opacity, 1.0f);
+    if (value<float>(RectOpacityField) == 0.0f)
+        setValue<float>(RectOpacityField, 1.0f);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool GRect::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *par
 
 void GRect::updateColors()
 {
-    const qint8 index = value<qint8>(ColorIndex);
+    const qint8 index = value<qint8>(RectColorIndex);
     if (index == 0 || !context())
         return;
     float rgb[3];
@@ -86,7 +86,7 @@ void GRect::updateColors()
 
 bool GRect::isChangeRecord() const
 {
-    return value<quint8>(ChangeFlag) == 1;
+    return value<quint8>(RectChangeFlag) == 1;
 }
 
 void GRect::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,

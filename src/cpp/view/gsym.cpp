@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int ChangeFlag = 10;   // 1: changes an existing element
-constexpr int Opacity = 16;
+constexpr int SymbolChangeFlag = 10;   // 1: changes an existing element
+constexpr int SymbolOpacityField = 16;
 
 } // namespace
 
@@ -36,8 +36,8 @@ bool GSym::canTakeFocus() const
 bool GSym::applyRecord()
 {
     // A shape sent without opacity is meant opaque.
-    if (value<float>(Opacity) == 0.0f)
-        setValue<float>(Opacity, 1.0f);
+    if (value<float>(SymbolOpacityField) == 0.0f)
+        setValue<float>(SymbolOpacityField, 1.0f);
     return true;
 }
 
@@ -61,7 +61,7 @@ void GSym::updatePosition(double *x, double *y)
 
 bool GSym::isChangeRecord() const
 {
-    return value<quint8>(ChangeFlag) == 1;
+    return value<quint8>(SymbolChangeFlag) == 1;
 }
 
 void GSym::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,

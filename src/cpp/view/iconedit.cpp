@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
@@ -33,12 +34,12 @@ constexpr int EditFunction = 12;
 constexpr int NewServerPath = 16;
 enum EditFunctions : quint8 { Save = 16, DiscardChanges = 17, SendCheck = 18, SaveAs = 19 };
 // bcsdata (s/8)
-constexpr int DataFunction = 19;
+constexpr int IconDataFunction = 19;
 constexpr int DataBytes = 20;
-constexpr quint8 FirstChunk = 0x01;
-constexpr quint8 LastChunk = 0x04;
+constexpr quint8 IconFirstChunk = 0x01;
+constexpr quint8 IconLastChunk = 0x04;
 // e/2 of the modified state and c/7 of the check
-constexpr int EventSize = 368;
+constexpr int IconEventSize = 368;
 constexpr quint8 IconEditSource = 14;
 constexpr int CheckSize = 32;
 constexpr int CheckName = 8;
@@ -49,12 +50,6 @@ constexpr int ConfigurationName = 64;
 constexpr int EditorTexts = 3;
 constexpr int IconSizeText = 208;
 constexpr int SaveFailedText = 174;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 QString lastPart(const QString &path)
 {
@@ -244,8 +239,8 @@ void IconEdit::open()
 
 void IconEdit::takeChunk(const ZWQobject &record)
 {
-    const quint8 function = record.value<quint8>(DataFunction);
-    if (function & FirstChunk) {
+    const quint8 function = record.value<quint8>(IconDataFunction);
+    if (function & IconFirstChunk) {
         m_chunks.clear();
         m_receiving = true;
         setIsModified(false);
@@ -255,7 +250,7 @@ void IconEdit::takeChunk(const ZWQobject &record)
         const int length = std::clamp(int(record.lenc()) - DataBytes, 0, std::max(0, available));
         m_chunks.append(record.getPackage() + DataBytes, length);
     }
-    if (!(function & LastChunk) || !m_receiving)
+    if (!(function & IconLastChunk) || !m_receiving)
         return;
     m_receiving = false;
     QBuffer buffer(&m_chunks);
@@ -345,7 +340,7 @@ void IconEdit::setIsModified(bool modified)
 {
     m_modified = modified;
     bcallTyp event;
-    event.setHeader(EventSize, 'e', 2);
+    event.setHeader(IconEventSize, 'e', 2);
     put<quint32>(event, 8, widgetId());
     event.bytes[16] = char(IconEditSource);
     event.bytes[18] = modified ? 1 : 4;

@@ -42,7 +42,7 @@ constexpr quint8 FeldoptNoClip = 0x02;
 constexpr quint8 FeldoptDigits = 0x08;
 constexpr quint8 FeldoptMinWidth = 0x10;
 constexpr quint8 FeldoptMinHeight = 0x20;
-constexpr quint8 EigenGridLines = 0x20;
+constexpr quint8 AbsEigenGridLines = 0x20;
 constexpr quint8 MillimetreSizeMode = 19;
 constexpr quint8 ReplaceCell = 2;
 constexpr quint8 SpanBit = 0x02;
@@ -53,7 +53,7 @@ constexpr quint64 DeleteTo = 0x1000;
 constexpr int CommandFkt = 8;
 constexpr int CommandArgument = 24;
 // The icon unit's fallback: the design's symbol size (millimetres).
-constexpr int DesignSymbolSize = 328;
+constexpr int AbsDesignSymbolSize = 328;
 constexpr int RubberLineColor = -91;
 constexpr int RubberFillColor = -79;
 
@@ -72,7 +72,7 @@ constexpr int CursorTopLeft = 56;
 constexpr int CursorBottomRight = 80;
 constexpr int Selberol = 104;
 constexpr int Selberur = 128;
-constexpr quint8 MillimetreSelection = 0x02;
+constexpr quint8 AbsMillimetreSelection = 0x02;
 constexpr quint8 LabelShown = 0x01;
 constexpr quint8 LabelValue = 0x08;
 
@@ -149,7 +149,7 @@ double InnerAbsGridLayout::iconUnit() const
     if (!ctx)
         return 0.0;
     const double button = ctx->buttonModel().symbolSize();
-    const double symbol = button > 0.0 ? button : ctx->designModel().value<double>(DesignSymbolSize);
+    const double symbol = button > 0.0 ? button : ctx->designModel().value<double>(AbsDesignSymbolSize);
     return symbol * ctx->krsCon().symbolScaleFactor();
 }
 
@@ -391,7 +391,7 @@ void InnerAbsGridLayout::recalculateCells()
         m_gridRows = count;
     else
         m_gridRows = std::clamp((count + m_gridColumns - 1) / m_gridColumns, 1, count);
-    const double L = (recordByte(Eigen) & EigenGridLines) ? gridLineWidth() : 0.0;
+    const double L = (recordByte(Eigen) & AbsEigenGridLines) ? gridLineWidth() : 0.0;
     const QSize content = ctx->mmToPixelSizeF(QSizeF((mm.width() + L) * m_gridColumns - L,
                                                      (mm.height() + L) * m_gridRows - L));
     if (content != sizeHint()) {
@@ -514,7 +514,7 @@ bool InnerAbsGridLayout::placeElements(QSize available, quint16 leadFlags, bool 
     }
     QList<QPoint> &lines = gridLinesRef();
     lines.clear();
-    const bool gridLines = recordByte(Eigen) & EigenGridLines;
+    const bool gridLines = recordByte(Eigen) & AbsEigenGridLines;
     const double L = gridLines ? gridLineWidth() : 0.0;
     const double pitchX = m_cellMm.width() + L;
     const double pitchY = m_cellMm.height() + L;
@@ -843,7 +843,7 @@ bool InnerAbsGridLayout::processCursor(const ZWQobject &cursor, QString *log)
             std::memcpy(&v, record.constData() + CurEvnr, sizeof v);
             return v;
         }();
-        if (quint8(record.at(SelOptions)) & MillimetreSelection) {
+        if (quint8(record.at(SelOptions)) & AbsMillimetreSelection) {
             const SelectionArea::Block ol = block(Selberol);
             const SelectionArea::Block ur = block(Selberur);
             if (ol.x > ur.x || ol.y > ur.y || !std::isfinite(ol.x) || !std::isfinite(ur.x)
@@ -1051,7 +1051,7 @@ bool InnerAbsGridLayout::moveSelection(const QMimeData *mime, const QPoint &poin
         m_selection->move(origin + offset);
         return true;
     }
-    const int line = (recordByte(Eigen) & EigenGridLines) ? int(gridPenWidth()) : 0;
+    const int line = (recordByte(Eigen) & AbsEigenGridLines) ? int(gridPenWidth()) : 0;
     const int pitchX = m_cellPixels.width() + line;
     const int pitchY = m_cellPixels.height() + line;
     if (pitchX <= 0 || pitchY <= 0)

@@ -13,7 +13,7 @@ using namespace LayoutRecord;
 namespace {
 
 constexpr quint8 FieldType = 11;
-constexpr quint8 EigenStep = 0x10;
+constexpr quint8 HozEigenStep = 0x10;
 
 } // namespace
 
@@ -187,7 +187,7 @@ void InnerHOZLayout::alignColumns(quint16 leadFlags, double *width, double *heig
     *width = 0.0;
     *height = 0.0;
     m_positions.clear();
-    if (layoutRecord().value<quint16>(Spalten) == 0 || (recordByte(Eigen) & EigenStep)) {
+    if (layoutRecord().value<quint16>(Spalten) == 0 || (recordByte(Eigen) & HozEigenStep)) {
         double x0 = (leadFlags & 0x00FF) ? abst(0) : 0.0;
         if (layoutIndex() == 0)
             x0 = captionOffset();

@@ -13,7 +13,7 @@ using namespace LayoutRecord;
 
 namespace {
 
-constexpr quint8 EigenStep = 0x10;
+constexpr quint8 VezEigenStep = 0x10;
 
 // The rows, caption and input width of a nested layout's first column; false without.
 bool nestedCounts(GElement *element, int *rows, int *caption, int *input)
@@ -222,7 +222,7 @@ int InnerVEZLayout::alignColumns(quint16 leadFlags, double *width, double *heigh
     *width = 0.0;
     *height = 0.0;
     const int perColumn = (layoutRecord().value<quint16>(Zeilen) == 0
-                           || (recordByte(Eigen) & EigenStep))
+                           || (recordByte(Eigen) & VezEigenStep))
         ? rows
         : 0;
     if (m_statisticsWanted) {

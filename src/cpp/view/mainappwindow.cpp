@@ -40,12 +40,12 @@
 
 namespace {
 
-const QString geometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
+const QString mainGeometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
 
 // The window part the header reads: its size, where its title lies, and one header-button entry.
 constexpr int WwinSize = 680;
-constexpr int WwinTitle = 72;
-constexpr int TitleWidth = 128;
+constexpr int MainWwinTitle = 72;
+constexpr int MainTitleWidth = 128;
 constexpr int ButtonEntrySize = 200;
 
 QString oldVersionPathOf(const QString &program)
@@ -151,8 +151,8 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
 
     update();
     if (QSettings *settings = context ? context->getSettings() : nullptr) {
-        if (settings->contains(geometryKey))
-            restoreGeometry(settings->value(geometryKey).toByteArray());
+        if (settings->contains(mainGeometryKey))
+            restoreGeometry(settings->value(mainGeometryKey).toByteArray());
     }
     // Writing the settings waits for the disk; the geometry is saved once the window is up.
     updateClientRect();
@@ -245,7 +245,7 @@ void MainAppWindow::createHeader()
     m_headerRecord[8] = 1;
     m_headerRecord[12] = 6;
     m_headerRecord[13] = 0;
-    krsGlobals::writeTextFieldUtf8(text(1, true), m_headerRecord.data() + WwinTitle, TitleWidth);
+    krsGlobals::writeTextFieldUtf8(text(1, true), m_headerRecord.data() + MainWwinTitle, MainTitleWidth);
     setupHeader(m_headerRecord.constData());
 
     const bool withProfiles = !(m_context && m_context->hasArgument(QStringLiteral("np")));
@@ -549,7 +549,7 @@ void MainAppWindow::openSettings(int tab)
 void MainAppWindow::saveGeometrySetting()
 {
     if (QSettings *settings = m_context ? m_context->getSettings() : nullptr) {
-        settings->setValue(geometryKey, saveGeometry());
+        settings->setValue(mainGeometryKey, saveGeometry());
         settings->sync();
     }
 }

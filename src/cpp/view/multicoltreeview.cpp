@@ -2,6 +2,7 @@
 
 #include "model/multicoltreemodel.h"
 #include "model/tablemodelitem.h"
+#include "records/bcallput.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
@@ -78,12 +79,6 @@ const QString NoneMarkedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAA(Alle
                                               "wurde für die Klappliste noch nicht getestet");
 const QString MarksInvertedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAU(Alle markierungen in der Liste umdrehen) "
                                                  "wurde für die Klappliste noch nicht getestet");
-
-template <typename T>
-void put(bcallTyp &event, int offset, T value)
-{
-    std::memcpy(event.bytes + offset, &value, sizeof value);
-}
 
 bcallTyp emptyEvent(quint32 size)
 {

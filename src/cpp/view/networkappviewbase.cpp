@@ -4,6 +4,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
+#include "records/bcallput.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/borderzone.h"
@@ -29,9 +30,9 @@ constexpr int WwinNumber = Wwin + 0;
 constexpr int WwinFrameFlags = Wwin + 7;
 constexpr int WwinDialogFlags = Wwin + 8;
 constexpr int WwinKind = Wwin + 12;
-constexpr int WwinTitle = Wwin + 72;
+constexpr int ViewWwinTitle = Wwin + 72;
 constexpr int WwinTitleWidth = 128;
-constexpr int WwinButtons = 680;
+constexpr int ViewWwinButtons = 680;
 
 // Geometry report e/3 and size answer r/6.
 constexpr int GeometrySize = 80;
@@ -41,12 +42,6 @@ constexpr int SizeReplySize = 96;
 constexpr int DesignFrameOuter = 272;
 constexpr int DesignFrameEmbedded = 408;
 constexpr int DesignBorderSides = 139;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 double finiteOr0(double value)
 {
@@ -144,7 +139,7 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
     m_geometryTimer.start();
 
     updatePalette();
-    setWindowTitle(krsGlobals::readTextField(m_windowRecord.getPackage() + WwinTitle, WwinTitleWidth).trimmed());
+    setWindowTitle(krsGlobals::readTextField(m_windowRecord.getPackage() + ViewWwinTitle, WwinTitleWidth).trimmed());
     if (m_windowRecord.value<quint8>(WwinDialogFlags) & 0x08)
         setEmbedded(true);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);

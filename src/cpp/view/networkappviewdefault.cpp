@@ -50,7 +50,7 @@ constexpr int WwinFlags = 56;
 constexpr int WwinSourceType = 52;
 constexpr int WwinButtons = 680;
 constexpr int WwinTitle = 72;
-constexpr int TitleWidth = 128;
+constexpr int AppTitleWidth = 128;
 constexpr quint8 FlagProgramTab = 0x10;
 
 constexpr int EventSize = 368;
@@ -72,7 +72,7 @@ QString number(qint64 value)
 
 QString titleAt(const ZWQobject &record, int wwin)
 {
-    return krsGlobals::readTextField(record.getPackage() + wwin + WwinTitle, TitleWidth).trimmed();
+    return krsGlobals::readTextField(record.getPackage() + wwin + WwinTitle, AppTitleWidth).trimmed();
 }
 
 // A record shorter than its type is cut at its length before a window reads it.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int DefaultResolution = 600;
 
-std::unique_ptr<GlobalContext> copyOf(const GlobalContext *source)
+std::unique_ptr<GlobalContext> copyOfContext(const GlobalContext *source)
 {
     return source ? std::make_unique<GlobalContext>(*source) : nullptr;
 }
@@ -31,7 +31,7 @@ QString debugText(const T &value)
 
 PrintFrameWidget::PrintFrameWidget(int appId, ZWQobject *record, GlobalContext *context, bool *ok,
                                    QString *errMessage, bool flag)
-    : PrintRunFrame(copyOf(context), *record, appId, flag ? 1 : 0),
+    : PrintRunFrame(copyOfContext(context), *record, appId, flag ? 1 : 0),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     const bool good = setUp(context, errMessage);

@@ -1,6 +1,7 @@
 #include "view/texteditor.h"
 
 #include "model/keymodel.h"
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
@@ -24,8 +25,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstring>
-
 namespace {
 
 // Text fields of the edit record (f/11) in the order of its record class.
@@ -45,8 +44,8 @@ constexpr int FunctionText = 0;
 // s/8
 constexpr int ChunkFlags = 19;
 constexpr int ChunkText = 20;
-constexpr quint8 FirstChunk = 0x01;
-constexpr quint8 LastChunk = 0x04;
+constexpr quint8 EditorFirstChunk = 0x01;
+constexpr quint8 EditorLastChunk = 0x04;
 
 // s/11 and c/6: the edit list from byte 8.
 constexpr int ListFunction = 8;
@@ -56,19 +55,13 @@ constexpr int ListLines = 24;
 constexpr int EditListSize = 4024;
 
 // e/2
-constexpr int EventSize = 368;
+constexpr int EditorEventSize = 368;
 constexpr quint8 EditorSource = 8;
 constexpr quint8 KindModified = 1;
 constexpr quint8 KindUnmodified = 4;
 
 constexpr int RetryHiddenTransferMs = 2000;
 const QString AutosaveSuffix = QStringLiteral(".krsautosave");
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 QString recordText(const ZWQbcfedit *record, int field)
 {
@@ -172,7 +165,7 @@ bool TextEditor::isAutosaveRunning() const
 bcallTyp TextEditor::editorEvent(quint8 kind) const
 {
     bcallTyp event;
-    event.setHeader(EventSize, 'e', 2);
+    event.setHeader(EditorEventSize, 'e', 2);
     put<quint32>(event, 8, quint32(m_editorNumber));
     event.bytes[16] = char(EditorSource);
     event.bytes[18] = char(kind);
@@ -571,8 +564,8 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
     Q_UNUSED(errMessage)
     const quint8 flags = record.value<quint8>(ChunkFlags);
-    const bool first = flags & FirstChunk;
-    const bool last = flags & LastChunk;
+    const bool first = flags & EditorFirstChunk;
+    const bool last = flags & EditorLastChunk;
     if (first || !m_decoder) {
         if (first) {
             if (m_receiveBuffer.isEmpty())

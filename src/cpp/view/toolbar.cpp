@@ -67,8 +67,8 @@ constexpr int EventRecordNumber = 5;
 constexpr int EventWindow = 8;
 constexpr int EventSub = 12;
 constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventText = 112;
+constexpr int ToolbarEventKind = 18;
+constexpr int ToolbarEventText = 112;
 constexpr quint8 FieldEventSource = 12;
 
 // Element design record s/2.
@@ -483,8 +483,8 @@ void ToolBar::processFeldEvent(bcallTyp event, bool withText, QString text)
         if (!text.isEmpty())
             line += QStringLiteral(" (") + text + QStringLiteral(") ");
         line += QStringLiteral(", evtyp = ") + QString::number(source) + QStringLiteral(", evfkt = ")
-                + QString::number(readAt<quint8>(event.bytes, EventKind));
-        const QString recordText = krsGlobals::readTextField(event.bytes + EventText, 256);
+                + QString::number(readAt<quint8>(event.bytes, ToolbarEventKind));
+        const QString recordText = krsGlobals::readTextField(event.bytes + ToolbarEventText, 256);
         if (withText && !recordText.isEmpty())
             line += QStringLiteral(", text = '") + recordText + QLatin1Char('\'');
         logger->log(line, krsGlobals::Debug);

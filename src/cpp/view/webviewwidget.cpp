@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -13,7 +14,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -28,26 +28,20 @@ constexpr int UrlWidth = 1024;
 constexpr int FileShowFunction = 541;
 // bcsdata (s/8)
 constexpr int DataType = 18;
-constexpr int DataFunction = 19;
-constexpr int DataBytes = 20;
+constexpr int WebDataFunction = 19;
+constexpr int WebDataBytes = 20;
 constexpr quint8 DocumentChunk = 1;
-constexpr quint8 FirstChunk = 0x01;
-constexpr quint8 LastChunk = 0x04;
+constexpr quint8 WebFirstChunk = 0x01;
+constexpr quint8 WebLastChunk = 0x04;
 // bcgfeld (g/11): the field belongs to the window header.
 constexpr int FieldFlags = 15;
 // bceevent (e/2) of a zoom change
-constexpr int EventSize = 368;
+constexpr int WebEventSize = 368;
 constexpr quint8 WebViewSource = 10;
 constexpr quint8 ZoomKind = 11;
 constexpr int EventZoom = 56;
 // The server names the document's length; more than this is not reserved ahead.
 constexpr int LargestReservation = 16 * 1024 * 1024;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 } // namespace
 
@@ -289,14 +283,14 @@ bool WebViewWidget::processFileShowRecord(const ZWQobject &record, QString &errM
 
 bool WebViewWidget::processChunk(const ZWQobject &record)
 {
-    const quint8 function = record.value<quint8>(DataFunction);
-    if (function & FirstChunk)
+    const quint8 function = record.value<quint8>(WebDataFunction);
+    if (function & WebFirstChunk)
         m_document.clear();
     // The chunk holds what arrived after its header: bytes past lenc were never received.
-    const int available = record.recordSize() - DataBytes;
-    const int length = std::clamp(int(record.lenc()) - DataBytes, 0, std::max(0, available));
-    m_document.append(record.getPackage() + DataBytes, length);
-    if (function & LastChunk)
+    const int available = record.recordSize() - WebDataBytes;
+    const int length = std::clamp(int(record.lenc()) - WebDataBytes, 0, std::max(0, available));
+    m_document.append(record.getPackage() + WebDataBytes, length);
+    if (function & WebLastChunk)
         showDocument();
     return true;
 }
@@ -340,7 +334,7 @@ void WebViewWidget::wheelEvent(QWheelEvent *event)
     }
     applyZoom(m_zoom + event->angleDelta().y() / 960.0);
     bcallTyp record;
-    record.setHeader(EventSize, 'e', 2);
+    record.setHeader(WebEventSize, 'e', 2);
     put<qint32>(record, 8, qint32(widgetId()));
     record.bytes[16] = char(WebViewSource);
     record.bytes[18] = char(ZoomKind);

@@ -1,6 +1,7 @@
 #include "view/windowmenu.h"
 
 #include "model/iconcontainer.h"
+#include "records/bcallput.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqrecordbase.h"
 #include "utilitys/krsglobals.h"
@@ -43,12 +44,6 @@ constexpr int EventYAgain = 104;
 constexpr quint8 MouseEvent = 3;
 constexpr int MenuFontIndex = -6;
 const QString WindowName = QStringLiteral("Kontextmenü");
-
-template <typename T>
-void put(bcallTyp &event, int offset, T value)
-{
-    std::memcpy(event.bytes + offset, &value, sizeof value);
-}
 
 std::unique_ptr<ZWQobject> copyOf(const ZWQobject *record)
 {
