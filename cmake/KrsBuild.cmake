@@ -25,16 +25,19 @@ endif()
 if(KRS_SANITIZE OR KRS_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
-    # Sanitizer reports need file and line, not variables: full debug information made this
-    # build's objects five times larger and its links the slowest step.
+elseif(KRS_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+# Sanitizer reports and backtraces need file and line, not variables: full debug information made
+# the sanitizer build's objects five times larger and its links the slowest step, and costs the
+# normal build a fifth of its compile.
+if(KRS_LINE_TABLES OR KRS_SANITIZE OR KRS_FUZZ)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         add_compile_options(-gline-tables-only)
     else()
         add_compile_options(-g1)
     endif()
-elseif(KRS_TSAN)
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=thread)
 endif()
 if(KRS_FUZZ)
     # Coverage for libFuzzer in every object; only the fuzz executables link the fuzzer main,
