@@ -5,6 +5,7 @@
 #include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
+#include "records/bcallput.h"
 #include "records/zwqflist.h"
 #include "records/zwqwlayout.h"
 #include "service/network/networkpackagegroupe.h"
@@ -92,12 +93,6 @@ bool isElementRecord(quint8 number)
     default:
         return false;
     }
-}
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
 }
 
 // The log text of an arrangement record (w/2).

@@ -26,7 +26,7 @@ std::unique_ptr<GlobalContext> copyOf(const NetworkApp *app)
     return source ? std::make_unique<GlobalContext>(*source) : nullptr;
 }
 
-QString debugText(const QPageLayout &layout)
+QString pageLayoutText(const QPageLayout &layout)
 {
     QString text;
     QDebug(&text) << layout;
@@ -114,7 +114,7 @@ bool PdfFrameWidget::setUp(QString *errMessage)
                                            paint.size(), full.size());
     logNumber(346, krsGlobals::Information,
               m_outputPath + QStringLiteral(" Dpi:") + QString::number(Resolution) + QStringLiteral(" Size:")
-                  + debugText(layout));
+                  + pageLayoutText(layout));
 
     if (!beginPainting(m_writer.get()))
         return fail(347, QString(), errMessage);

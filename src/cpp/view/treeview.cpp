@@ -4,6 +4,7 @@
 #include "model/iconcontainer.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
+#include "records/bcallput.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
@@ -63,12 +64,6 @@ quint8 modifierCode(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::MetaModifier)
         code |= 16;
     return code;
-}
-
-template <typename T>
-void put(bcallTyp &event, int offset, T value)
-{
-    std::memcpy(event.bytes + offset, &value, sizeof value);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "view/zwqeevent.h"
 
+#include "records/bcallput.h"
 #include "utilitys/krsglobals.h"
 
 #include <QMouseEvent>
@@ -26,12 +27,6 @@ int pieceEnd(const QByteArray &bytes, int start, int max, bool utf8)
         --cut;
     // A piece that would be empty (no character boundary in reach) keeps the byte cut.
     return cut > start ? cut : end;
-}
-
-template <typename T>
-void put(bcallTyp &buffer, int offset, T value)
-{
-    std::memcpy(buffer.bytes + offset, &value, sizeof value);
 }
 
 } // namespace
