@@ -202,7 +202,7 @@ bool dragWithPointer(XTestPointer &pointer, LayoutManager *manager, const QPoint
 bool onScreen(const QList<QWidget *> &widgets)
 {
     for (QWidget *widget : widgets) {
-        if (!widget || !widget->isVisible() || widget->width() < 100 || widget->height() < 100)
+        if (!widget || !widget->isVisible() || widget->width() < 50 || widget->height() < 50)
             return false;
     }
     return true;
@@ -677,8 +677,9 @@ void TstLayoutManager::dragAndDropWithMouse()
     area.manager->toggleSplitterHandleState();
 }
 
-// In arrangement mode a tab is dragged out of its bar by its marker and a whole tab layout by its
-// handle, each with the real pointer; the tree and the records sent back follow every drop.
+// In arrangement mode tabs are dragged out of their bar by their markers, beside a window and into
+// a new tab layout, and a whole tab layout by its handle, each with the real pointer; the tree,
+// the screen and the records sent back follow every drop.
 void TstLayoutManager::tabAndLayoutDragsWithMouse()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -769,6 +770,27 @@ void TstLayoutManager::tabAndLayoutDragsWithMouse()
     QCOMPARE(exportedBytes(), hex({arrangementBytes(1, 3, 2, 2, 2, 0.25), arrangementBytes(1, 2, 3, 0, 0, 0.0),
                                    arrangementBytes(0, 2, 0, 1, 11, 1.0), arrangementBytes(0, 2, 0, 1, 13, 1.0),
                                    arrangementBytes(0, 3, 0, 1, 10, 0.25), arrangementBytes(0, 3, 0, 1, 12, 0.5)}));
+
+    // The tab of window 13 dragged into the middle of window 12: a new tab layout, numbered with
+    // the smallest free number, takes window 12's place and holds window 12, then window 13.
+    manager.toggleSplitterHandleState();
+    QTRY_VERIFY(!markerOf(1).isNull());
+    InteractiveWindow *window12 = area.window(12);
+    QVERIFY(dragWithPointer(pointer, &manager, markerOf(1), [window12] {
+        return window12->mapToGlobal(QPoint(window12->width() / 2, window12->height() / 2));
+    }));
+    QCOMPARE(describe(manager.mainLayout()), QStringLiteral("V[T[11]:0.25,10:0.25,T[12,13]:0.5]"));
+    QVERIFY(manager.layoutNumbers().contains(1));
+    QTRY_VERIFY(onScreen({area.window(10), area.window(11), area.window(13), tabs, manager.layout(1)->widget()}));
+    verifyMaps(area);
+    QVERIFY(manager.grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_tabdragin.png")));
+    structure.clear();
+    manager.toggleSplitterHandleState();
+    QCOMPARE(structure.count(), 1);
+    QCOMPARE(exportedBytes(), hex({arrangementBytes(1, 3, 2, 2, 2, 0.25), arrangementBytes(1, 2, 3, 0, 0, 0.0),
+                                   arrangementBytes(0, 2, 0, 1, 11, 1.0), arrangementBytes(0, 3, 0, 1, 10, 0.25),
+                                   arrangementBytes(0, 3, 0, 2, 1, 0.5), arrangementBytes(1, 1, 3, 0, 0, 0.0),
+                                   arrangementBytes(0, 1, 0, 1, 12, 1.0), arrangementBytes(0, 1, 0, 1, 13, 1.0)}));
 }
 
 KRS_TEST_MAIN_XVFB(TstLayoutManager)

@@ -64,12 +64,11 @@ protected:
     /// Within a burst of inserts into a visible tab widget the page stack stays off screen until
     /// the event loop runs again; the bar, the current tab and the stack's current page follow
     /// each insert at once.
-    void setStackHiddenInBursts(bool deferred) { m_hideStackInBursts = deferred; }
-    /// Brings back the page stack now when a burst of inserts holds it off screen.
-    void showHeldStack();
+    void setStackHiddenInBursts(bool hidden) { m_hideStackInBursts = hidden; }
 
 private:
     void beginInsertBurst();
+    void showHeldStack();
 
     GlobalContext *m_context;
     bool m_forceCloseButtons = false;
