@@ -264,6 +264,11 @@ private slots:
     void tabWalksThePagesInTheirOrder();
     void colourFieldsJoinTheBlueOne_data();
     void colourFieldsJoinTheBlueOne();
+    void formAsksForTheSizeItsWindowWishes();
+    void firstElementGivesTheLeastSize_data();
+    void firstElementGivesTheLeastSize();
+    void sizeModelsRenewTheLeastSize_data();
+    void sizeModelsRenewTheLeastSize();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -1674,6 +1679,166 @@ void TstFormDispatch::colourFieldsJoinTheBlueOne()
     QVERIFY(feed(form, {change.get()}));
     QCOMPARE(issues.count(), warnings.size());
     QCOMPARE(red->colorGroup() == blue->colorGroup(), redJoins);
+}
+
+void TstFormDispatch::formAsksForTheSizeItsWindowWishes()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    QWidget holder;
+    auto *form = new FrameWidget(7, 1, context, 1, &holder); // owned by the holder
+    auto *rows = new QVBoxLayout(&holder); // owned by the holder
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(form);
+    // A dialog that wishes to be 90 x 40 mm; its layout takes the size of its content.
+    auto window = windowRecord(6);
+    window->setValue<quint8>(56, 0x20);
+    window->setValue<double>(88, 90.0);
+    window->setValue<double>(96, 40.0);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(12, 2);
+    root->setValue<quint8>(13, 2);
+    auto field = inputField(context, 5);
+    QVERIFY(feed(*form, {window.get(), root.get(), field.get()}));
+    QVERIFY(form->isDialog());
+
+    // Whatever holds the form gives it at least the wished size, and otherwise the size of its
+    // root layout, not a size of the scroll area's own.
+    const QSize wished = context->mmToPixelSize(90.0, 40.0);
+    QCOMPARE(form->minimumSizeHint(), wished);
+    const QSize hint = form->sizeHint();
+    GLayout *drawn = form->layoutElement(1);
+    QVERIFY(drawn);
+    QCOMPARE(hint, drawn->pixelRect().size());
+    QVERIFY(hint.width() > 0 && hint.height() > 0);
+    holder.adjustSize();
+    QVERIFY(form->width() >= wished.width());
+    QVERIFY(form->height() >= wished.height());
+}
+
+namespace {
+
+// A root layout whose elements keep 2, 1, 3 and 4 mm from its left, top, right and bottom edge.
+std::unique_ptr<ZWQobject> spacedRoot(qint32 layevnr)
+{
+    auto root = layout(layevnr, 0);
+    root->setValue<quint8>(27, 0x01); // its own distances, not the design's
+    const double distances[4] = {2.0, 1.0, 3.0, 4.0};
+    for (int i = 0; i < 4; ++i)
+        root->setValue<double>(96 + 8 * i, distances[i]);
+    return root;
+}
+
+std::unique_ptr<ZWQobject> sizedRectangle(qint32 evsub, qint32 parent, double width, double height)
+{
+    auto record = rectangle(evsub, parent);
+    record->setValue<double>(40 + 40, width);
+    record->setValue<double>(40 + 48, height);
+    return record;
+}
+
+} // namespace
+
+void TstFormDispatch::firstElementGivesTheLeastSize_data()
+{
+    QTest::addColumn<double>("wishedWidth"); // millimetres, 0: none
+    QTest::addColumn<double>("wishedHeight");
+    QTest::addColumn<bool>("withTabs");
+
+    QTest::newRow("no wish") << 0.0 << 0.0 << false;
+    QTest::newRow("no wish, tabs") << 0.0 << 0.0 << true;
+    QTest::newRow("width wished, tabs") << 90.0 << 0.0 << true;
+    QTest::newRow("both wished, tabs") << 90.0 << 40.0 << true;
+}
+
+// The first element placed tells how large the form must be at least, where the window record
+// wishes no size of its own; a horizontal tab host keeps room for its bar. Clearing the form
+// forgets both.
+void TstFormDispatch::firstElementGivesTheLeastSize()
+{
+    QFETCH(double, wishedWidth);
+    QFETCH(double, wishedHeight);
+    QFETCH(bool, withTabs);
+
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto window = windowRecord(6);
+    window->setValue<double>(88, wishedWidth);
+    window->setValue<double>(96, wishedHeight);
+    auto root = spacedRoot(1);
+    auto first = sizedRectangle(20, 1, 30.0, 12.0);
+    auto second = sizedRectangle(21, 1, 60.0, 30.0);
+    QVERIFY(feed(form, {window.get(), root.get(), first.get(), second.get()}));
+    int reserve = 0;
+    if (withTabs) {
+        auto tabs = sizedLayout(2, 1, 9, 1, 1);
+        QVERIFY(feed(form, {tabs.get()}));
+        GLayout *host = form.layoutElement(2);
+        QVERIFY(host);
+        reserve = host->minimumSizeHint().height();
+        QVERIFY(reserve > 0);
+    }
+
+    // 30 x 12 mm, widened by 2 + 3 mm and heightened by 1 + 4 mm, and 2 pixels each way.
+    const QSize least(120 + 20 + 2, 48 + 20 + 2);
+    const QSize expected(wishedWidth > 0.0 ? context->mmToPixelX(wishedWidth) : least.width(),
+                         wishedHeight > 0.0 ? context->mmToPixelY(wishedHeight) : least.height() + reserve);
+    QCOMPARE(form.minimumSizeHint(), expected);
+
+    // A cleared form is sized again by the first element of its new content.
+    auto clear = windowRecord(8);
+    clear->setValue<double>(88, wishedWidth);
+    clear->setValue<double>(96, wishedHeight);
+    auto again = spacedRoot(3);
+    auto small = sizedRectangle(30, 3, 20.0, 8.0);
+    QVERIFY(feed(form, {clear.get(), again.get(), small.get()}));
+    QVERIFY(!form.layoutElement(2));
+    const QSize cleared(wishedWidth > 0.0 ? expected.width() : 80 + 20 + 2,
+                        wishedHeight > 0.0 ? expected.height() : 32 + 20 + 2);
+    QCOMPARE(form.minimumSizeHint(), cleared);
+}
+
+void TstFormDispatch::sizeModelsRenewTheLeastSize_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("renewed");
+
+    QTest::newRow("client configuration") << int(GlobalContext::ClientConfiguration) << true;
+    QTest::newRow("design") << int(GlobalContext::ElementDesign) << true;
+    QTest::newRow("fonts") << int(GlobalContext::Fonts) << true;
+    QTest::newRow("buttons") << int(GlobalContext::Buttons) << true;
+    QTest::newRow("colours") << int(GlobalContext::Colors) << false;
+    QTest::newRow("icons") << int(GlobalContext::IconSet) << false;
+}
+
+// A model that changes sizes makes the least size of the form the one its root layout needs
+// now, and tells whoever holds the form.
+void TstFormDispatch::sizeModelsRenewTheLeastSize()
+{
+    QFETCH(int, model);
+    QFETCH(bool, renewed);
+
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto root = spacedRoot(1);
+    auto first = sizedRectangle(20, 1, 10.0, 4.0);
+    auto wide = sizedRectangle(21, 1, 80.0, 20.0);
+    QVERIFY(feed(form, {root.get(), first.get(), wide.get()}));
+    const QSize before = form.minimumSizeHint();
+    QCOMPARE(before, QSize(40 + 22, 16 + 22));
+    // The first element grows to 30 x 12 mm; the least size follows only a size model.
+    auto grown = sizedRectangle(20, 1, 30.0, 12.0);
+    grown->setValue<quint8>(8, 2);
+    QVERIFY(feed(form, {grown.get()}));
+    QCOMPARE(form.minimumSizeHint(), before);
+    const QSize needed(120 + 22, 48 + 22);
+
+    QSignalSpy resized(&form, &FrameWidget::sizeChanged);
+    form.processModelUpdate(GlobalContext::ContextModelType(model), GlobalContext::ModelInstalled);
+    QCOMPARE(resized.count(), renewed ? 1 : 0);
+    QCOMPARE(form.minimumSizeHint(), renewed ? needed : before);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -257,7 +257,14 @@ void TstInteractiveWindow::headerButtonsAndCloseReachTheServer()
 void TstInteractiveWindow::windowSizeRequest()
 {
     WindowRig rig(m_fixture->context());
+    // A form without a layout wishes the size of its viewport; a size stored from an element
+    // is only the least it needs.
     rig.content->setStoredSizeHint(QSize(400, 200));
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    const QSize viewport = rig.content->viewport()->size();
+    QVERIFY(viewport.width() > 0 && viewport.height() > 0);
+    QVERIFY(viewport != QSize(400, 200));
     QSignalSpy sent(rig.window.get(), &InteractiveWindow::sendEvent);
     QByteArray request = TestRecords::record('b', 5, 16);
     TestRecords::setField<quint32>(request, 8, WindowNumber);
@@ -273,8 +280,8 @@ void TstInteractiveWindow::windowSizeRequest()
     QCOMPARE(at<char>(bytes, 4), 'r');
     QCOMPARE(at<quint8>(bytes, 5), quint8(6));
     QCOMPARE(at<quint32>(bytes, 8), WindowNumber);
-    QCOMPARE(at<double>(bytes, 16), 100.0);
-    QCOMPARE(at<double>(bytes, 24), 50.0);
+    QCOMPARE(at<double>(bytes, 16), m_fixture->context()->pixelToMmX(viewport.width()));
+    QCOMPARE(at<double>(bytes, 24), m_fixture->context()->pixelToMmY(viewport.height()));
     QCOMPARE(at<double>(bytes, 40),
              m_fixture->context()->pixelToMmY(rig.window->header()->sizeHint().height()));
     QVERIFY(at<double>(bytes, 40) > 0.0);

@@ -66,7 +66,10 @@ void TstMainAppWindow::loginAndLogoutSwitchPages()
     QCOMPARE(window.currentPage(), int(MainAppWindow::LoginPage));
     QVERIFY(!window.logoutAction()->isEnabled());
     QVERIFY(!window.iconsAction()->isEnabled());
-    QCOMPARE(window.geometry().size(), QSize(230, 350));
+    // The window asks for 230 x 350 but stays as wide as the login form's wished 95 mm need.
+    const int loginWidth = fixture.context()->mmToPixelX(95.0);
+    QVERIFY2(window.minimumWidth() > loginWidth, qPrintable(QString::number(window.minimumWidth())));
+    QCOMPARE(window.geometry().size(), QSize(230, 350).expandedTo(window.minimumSize()));
     QCOMPARE(window.geometry().topLeft(), position);
 }
 
@@ -151,7 +154,7 @@ void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
     SmartWindowStack stack;
     MainAppWindow window(fixture.context(), &stack);
     window.show();
-    window.setGeometry(50, 70, 400, 300);
+    window.setGeometry(50, 70, 520, 430);
     QSignalSpy close(&window, &MainAppWindow::closeApplication);
     window.close();
     QCOMPARE(close.count(), 1);
@@ -159,7 +162,7 @@ void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
     QVERIFY(fixture.settings()->contains(QStringLiteral("GENERALS/MainAppWindowGeometry")));
 
     MainAppWindow again(fixture.context(), &stack);
-    QCOMPARE(again.geometry().size(), QSize(400, 300));
+    QCOMPARE(again.geometry().size(), QSize(520, 430));
 }
 
 void TstMainAppWindow::recoverOldVersion_data()

@@ -107,7 +107,7 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
                              30000);
 
     window.processLogin();
-    window.setGeometry(100, 100, 420, 240);
+    window.setGeometry(100, 100, 560, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.currentPage(), int(MainAppWindow::ApplicationsPage));

@@ -47,12 +47,14 @@ constexpr int WindowPlacement = 62;    // w/1: placement flags of the window blo
 constexpr int FunctionByte = 8;
 constexpr int LayoutNumber = 32;       // g/9
 constexpr int LayoutKind = 9;          // g/9
+constexpr quint8 TabHostKind = 9;     // horizontal tabs
 constexpr quint8 TabPageKind = 11;
 constexpr quint8 TabEndKind = 12;
 constexpr quint8 AbsoluteGridKind = 14;
 constexpr int LayoutPosition = 40;     // g/9 position block
 constexpr int ScrollByte = 37;         // g/9
 constexpr quint8 ScrollCoupled = 0x0C; // horizontal or vertical scrolling coupled with a partner
+constexpr int LayoutDistances = 96;    // g/9: f64 mm left, top, right, bottom
 constexpr int GroxByte = 12;           // g/9 size modes
 constexpr int GroyByte = 13;
 constexpr quint8 SizeFitParent = 1;
@@ -378,6 +380,10 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
         connect(this, SIGNAL(sendFeldEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)),
                 Qt::UniqueConnection);
         ContentWindowBase::setWindowRecord(part);
+        // Until it is shown the form's size is nobody's choice: it is fitted first to the size
+        // its window wishes, not to a size the toolkit gave a widget not yet laid out.
+        if (!wasShownOnce())
+            resize(preferredSize());
         // The header's own events reach the server through the window that holds both; a
         // second route through the form would send each of them twice.
         if (CustomHeaderBarInterface *bar = header())
@@ -885,6 +891,8 @@ void FrameWidget::clearForm()
     m_buttonLayouts.clear();
     m_hasRootLayout = false;
     m_rootLayout = 0;
+    m_firstElementSized = false;
+    m_tabBarReserve = 0;
     m_lastLayout = 0;
     m_hasCurrentGraph = false;
     m_focus = Focus();
@@ -1958,6 +1966,10 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
                                 .arg(parent)
                                 .arg(m_windowId));
             drawn->setParentWidget(nullptr);
+        } else if (drawn->kind() == TabHostKind) {
+            // A horizontal tab host's bar stands above its pages; the form's minimum height
+            // keeps room for it.
+            m_tabBarReserve += drawn->minimumSizeHint().height();
         }
     }
     layout.drawn = drawn;
@@ -1998,6 +2010,7 @@ void FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
     drawn->applyPosition();
     if (!layout->addElement(drawn.get()))
         return;
+    takeFirstElementSize(*layout, *drawn);
     slot = drawn;
     if (auto *field = dynamic_cast<GFeld *>(drawn.get()))
         m_feldManager->addFeld(field);
@@ -2033,6 +2046,55 @@ bool FrameWidget::checkContentFits(QSize available, bool force)
     }
     m_contentFrame->setFixedSize(available);
     return old != now;
+}
+
+QSize FrameWidget::sizeHint() const
+{
+    GLayout *root = rootElement();
+    // The viewport of a form not yet shown keeps an old size until its resize event arrives;
+    // the size it will have follows from the form's own.
+    if (!root)
+        return maximumViewportSize();
+    if (needsRepaint())
+        const_cast<FrameWidget *>(this)->checkContentFits(size(), true);
+    return root->sizeHint();
+}
+
+QSize FrameWidget::minimumSizeHint() const
+{
+    QSize minimum = preferredSize();
+    const QSize stored = storedSizeHint();
+    if (!isUsable(stored))
+        return minimum;
+    // What the current window record wishes; a local frame's empty record wishes nothing.
+    if (m_windowRecord.value<double>(WindowBlock + WwinWidth) == 0.0)
+        minimum.setWidth(stored.width());
+    if (m_windowRecord.value<double>(WindowBlock + WwinHeight) == 0.0)
+        minimum.setHeight(stored.height() + m_tabBarReserve);
+    return minimum;
+}
+
+QSize FrameWidget::withElementDistances(QSize size, const GLayout &layout) const
+{
+    const ZWQobject &record = layout.record();
+    const double horizontal = record.value<double>(LayoutDistances) + record.value<double>(LayoutDistances + 16);
+    const double vertical = record.value<double>(LayoutDistances + 8) + record.value<double>(LayoutDistances + 24);
+    size.rwidth() += m_context->mmToPixelX(horizontal) + 2;
+    size.rheight() += m_context->mmToPixelY(vertical) + 2 + layout.headerHeight();
+    return size;
+}
+
+// Until the form is fitted, the first element placed tells the window how large it should be
+// at least; a window record that wishes no size of its own takes it.
+void FrameWidget::takeFirstElementSize(const GLayout &parent, const GElement &element)
+{
+    if (m_firstElementSized || !m_context)
+        return;
+    const QSize size = element.pixelSize();
+    if (!size.isValid())
+        return;
+    setStoredSizeHint(withElementDistances(size, parent));
+    m_firstElementSized = true;
 }
 
 void FrameWidget::processDelayedReorder()
@@ -2093,7 +2155,7 @@ void FrameWidget::processMakeEnsureVisible(const QPoint &pos, int layevnr)
 
 bool FrameWidget::showContent()
 {
-    checkContentFits(viewport()->size(), false);
+    checkContentFits(size(), false);
     m_elementFocus->activateCurrentElement(1, true);
     ContentWindowBase::showContent();
     setVisible(true);
@@ -2205,8 +2267,17 @@ void FrameWidget::processModelUpdate(GlobalContext::ContextModelType type,
         break;
     }
     emit modelChanged(type);
-    if (m_hasRootLayout)
-        update();
+    GLayout *root = rootElement();
+    if (!root)
+        return;
+    update();
+    const bool resized = type == GlobalContext::ClientConfiguration || type == GlobalContext::ElementDesign
+        || type == GlobalContext::Fonts || type == GlobalContext::Buttons;
+    const QSize minimum = root->minimumSizeHint();
+    if (!resized || !minimum.isValid())
+        return;
+    setStoredSizeHint(withElementDistances(minimum, *root));
+    emit sizeChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

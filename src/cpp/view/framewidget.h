@@ -202,6 +202,11 @@ public slots:
     void processFeldEvent(const bcallTyp &event, bool logText = true,
                           const QString &idString = QString());
 
+    // What the form asks of its window: the size its root layout takes, and at least the size
+    // the window record wishes for.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -337,6 +342,8 @@ private:
     QString unknownElementText(const QString &window, qint32 number, const QString &subject,
                                qint32 evsub, const QString &detail) const;
     void layOutAgain();
+    QSize withElementDistances(QSize size, const GLayout &layout) const;
+    void takeFirstElementSize(const GLayout &parent, const GElement &element);
 
     uint m_windowId = 0;
     int m_appId = 0;
@@ -348,6 +355,8 @@ private:
     bool m_fixedHeight = false;
     qint32 m_rootLayout = 0;
     bool m_hasRootLayout = false;
+    bool m_firstElementSized = false;
+    int m_tabBarReserve = 0;
     QMultiMap<QString, qint32> m_buttonIcons;
     QMap<qint32, qint32> m_buttonLayouts;
     QHash<qint32, Layout> m_layouts;
