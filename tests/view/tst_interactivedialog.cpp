@@ -8,12 +8,16 @@
 #include "view/interactivedialog.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -26,13 +30,13 @@ public:
     FakeContent() : ContentWindowBase(10, 0, nullptr, 0) {}
     QString tabName() const override { return QStringLiteral("tab_fake"); }
     bool isFixedSize(Qt::Orientation) const override { return false; }
-    QSize sizeHint() const override { return QWidget::sizeHint(); }
-    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+    QSize sizeHint() const override { return wished.isValid() ? wished : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return least.isValid() ? least : QWidget::minimumSizeHint(); }
     uint widgetId() const override { return m_windowId; }
     int appId() const override { return 0; }
     QObject *object() override { return this; }
     QWidget *widget() override { return this; }
-    GlobalContext *context() const override { return nullptr; }
+    GlobalContext *context() const override { return globalContext; }
     void setWindowRecord(const char *) override {}
     const char *windowRecord() const override { return nullptr; }
     void setWindowId(uint windowId) override { m_windowId = windowId; }
@@ -52,6 +56,9 @@ public:
     }
 
     QList<QByteArray> received;
+    QSize wished;
+    QSize least;
+    GlobalContext *globalContext = nullptr;
     int shows = 0;
     bool suspended = false;
 
@@ -85,6 +92,30 @@ QPushButton *button(InteractiveDialog &dialog, int index)
     return dialog.findChild<QPushButton *>(QStringLiteral("button%1").arg(index));
 }
 
+QWidget *dialogHeader(InteractiveDialog &dialog)
+{
+    return dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogHeader"));
+}
+
+// The border zone around header and content, where the mouse resizes the dialog.
+int dialogMargin(InteractiveDialog &dialog)
+{
+    return dialogHeader(dialog)->parentWidget()->layout()->contentsMargins().left();
+}
+
+QByteArray messageRecord(const char *text)
+{
+    QByteArray command(1104, '\0');
+    const quint32 length = 1104;
+    std::memcpy(command.data(), &length, 4);
+    command[4] = 'f';
+    command[5] = 3;
+    command[9] = 2;
+    std::memcpy(command.data() + 16, "Titel", 5);
+    std::memcpy(command.data() + 80, text, std::strlen(text));
+    return command;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(InteractionModel::AnswerList)
@@ -110,6 +141,11 @@ private slots:
     void inputDialogKeepsSixteenFields();
     void convertedFieldShowsItsValue_data();
     void convertedFieldShowsItsValue();
+    void sizeKeepsTheDialogOnItsScreen_data();
+    void sizeKeepsTheDialogOnItsScreen();
+    void messageIsAsLargeAsItsText();
+    void placementFollowsTheKindAndThePress_data();
+    void placementFollowsTheKindAndThePress();
 };
 
 void TstInteractiveDialog::initTestCase()
@@ -424,6 +460,141 @@ void TstInteractiveDialog::convertedFieldShowsItsValue()
                  qPrintable(issue.getText()));
         QVERIFY(fixture.log().contains(QStringLiteral("bcfdialog.feldinh[0]")));
     }
+}
+
+void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen_data()
+{
+    QTest::addColumn<int>("widthBeyond"); // pixels beyond the screen's free area, 0: fits
+    QTest::addColumn<int>("heightBeyond");
+
+    QTest::newRow("fits") << 0 << 0;
+    QTest::newRow("too wide") << 200 << 0;
+    QTest::newRow("too tall") << 0 << 150;
+    QTest::newRow("too wide and too tall") << 300 << 300;
+}
+
+// A server window shown as a dialog takes the size its content wishes, framed by the header and
+// the border zone; where that would leave the owner's screen it is cut to the free area and
+// keeps room for a scroll bar across.
+void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen()
+{
+    QFETCH(int, widthBeyond);
+    QFETCH(int, heightBeyond);
+
+    QWidget page;
+    page.setGeometry(0, 0, 300, 200);
+    QScreen *screen = page.screen();
+    QVERIFY(screen);
+    const QRect free = screen->availableGeometry();
+    auto *content = new FakeContent; // re-parented into the dialog
+    content->wished = QSize(widthBeyond ? free.width() + widthBeyond : 300,
+                            heightBeyond ? free.height() + heightBeyond : 200);
+    content->least = QSize(120, 60);
+    ZWQbcflist list;
+    InteractiveDialog dialog(&list, content, &page, &page);
+    dialog.move(free.topLeft());
+    dialog.calculateSize();
+
+    const int margin = dialogMargin(dialog);
+    const int header = dialogHeader(dialog)->sizeHint().height();
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QVERIFY(margin > 0 && header > 0 && bar > 0);
+    QCOMPARE(dialog.maximumSize(), free.size());
+    QCOMPARE(dialog.minimumSize(), QSize(120 + margin + bar, 60 + bar + header + margin));
+    QCOMPARE(dialog.contentNarrowed(), widthBeyond > 0);
+    // Cut to the free area less the border on one axis, the scroll bar's room on the other.
+    const int width = (widthBeyond ? free.width() - margin : 300 + 2 * margin) + (heightBeyond ? bar : 0);
+    const int height = heightBeyond ? free.height() - margin : 200 + 2 * margin + header + (widthBeyond ? bar : 0);
+    QCOMPARE(dialog.size(), QSize(width, height).boundedTo(free.size()));
+    QVERIFY(free.contains(QRect(dialog.pos(), dialog.size())));
+}
+
+// A message is never cut: its whole text and its buttons make the dialog's least size.
+void TstInteractiveDialog::messageIsAsLargeAsItsText()
+{
+    QWidget page;
+    page.setGeometry(0, 0, 300, 200);
+    InteractiveDialog dialog(new FakeContent, &page, &page);
+    const QByteArray command = messageRecord("Die Datei Lagerbestand.csv ist von einem anderen Programm "
+                                             "gesperrt und kann nicht gelesen werden.");
+    ZWQbcfmelde message(command.constData());
+    QString error;
+    QVERIFY(dialog.processIncomingData(&message, error));
+    dialog.openDialog();
+    QVERIFY(dialog.isVisible());
+    auto *form = dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm"));
+    QVERIFY(form);
+    const int margin = dialogMargin(dialog);
+    QWidget *header = dialogHeader(dialog);
+    const QSize needed(qMax(form->sizeHint().width(), header->minimumSizeHint().width()) + 2 * margin,
+                       form->sizeHint().height() + 2 * margin + header->sizeHint().height());
+    QCOMPARE(dialog.minimumSize(), needed);
+    QVERIFY(dialog.width() >= needed.width() && dialog.height() >= needed.height());
+    QVERIFY(button(dialog, 1)->isVisible());
+    const QRect lastButton(button(dialog, 1)->mapTo(&dialog, QPoint()), button(dialog, 1)->size());
+    QVERIFY(dialog.rect().contains(lastButton));
+}
+
+void TstInteractiveDialog::placementFollowsTheKindAndThePress_data()
+{
+    QTest::addColumn<bool>("message");
+    QTest::addColumn<QPoint>("press"); // the last press on the screen
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("message centred on its window") << true << QPoint(150, 120) << "centre";
+    QTest::newRow("window at the press") << false << QPoint(150, 120) << "press";
+    QTest::newRow("window at the press near the right edge") << false << QPoint(480, 120) << "right edge";
+    QTest::newRow("press left of the window") << false << QPoint(20, 350) << "left side";
+    QTest::newRow("press right of the window") << false << QPoint(560, 350) << "right side";
+}
+
+// A message stands in the middle of the window it belongs to; a server window shown as a
+// dialog opens where the person last pressed, kept inside that window's width.
+void TstInteractiveDialog::placementFollowsTheKindAndThePress()
+{
+    QFETCH(bool, message);
+    QFETCH(QPoint, press);
+    QFETCH(QString, where);
+
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    context->setWindowOffset(press);
+    QWidget page;
+    page.setGeometry(40, 60, 500, 360);
+    auto *content = new FakeContent;
+    content->globalContext = context;
+    content->wished = QSize(200, 100);
+    ZWQbcflist list;
+    const QByteArray command = messageRecord("Gespeichert.");
+    ZWQbcfmelde record(command.constData());
+    std::unique_ptr<InteractiveDialog> dialog;
+    if (message) {
+        dialog = std::make_unique<InteractiveDialog>(content, &page, &page);
+        QString error;
+        QVERIFY(dialog->processIncomingData(&record, error));
+    } else {
+        dialog = std::make_unique<InteractiveDialog>(&list, content, &page, &page);
+    }
+    dialog->openDialog();
+    QVERIFY(dialog->isVisible());
+    const QRect area = page.frameGeometry();
+    const QSize size = dialog->size();
+    const int windowMargin = context->windowMarginPixels();
+    QPoint expected;
+    if (where == QLatin1String("centre"))
+        expected = QPoint(int((area.width() - size.width()) * 0.5) + area.x(),
+                          int((area.height() - size.height()) * 0.5) + area.y());
+    else if (where == QLatin1String("press"))
+        expected = press;
+    else if (where == QLatin1String("right edge"))
+        expected = QPoint(area.right() + 1 - size.width() - 1, press.y());
+    else if (where == QLatin1String("left side"))
+        expected = QPoint(area.left() + dialogMargin(*dialog), area.top() + windowMargin);
+    else
+        expected = QPoint(area.right() + 1 - size.width() - dialogMargin(*dialog), area.top() + windowMargin);
+    QCOMPARE(dialog->pos(), expected);
+    QVERIFY(area.contains(QRect(dialog->pos(), size)));
 }
 
 KRS_TEST_MAIN(TstInteractiveDialog)

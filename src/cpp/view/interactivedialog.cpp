@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +38,8 @@ constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
 constexpr int FieldWidth = 256;
+constexpr double BorderMm = 1.0;  // the frame's border zone, where the mouse resizes
+constexpr int DefaultBorder = 4;
 
 // f/1 bcfausw
 constexpr int ChoiceWindow = 8;
@@ -147,9 +150,12 @@ void InteractiveDialog::setup()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *frame = new QFrame(this); // owned by the dialog
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_frame = frame;
     outer->addWidget(frame, 1);
+    m_context = m_content ? m_content->context() : nullptr;
+    m_margin = m_context ? m_context->mmToPixelX(BorderMm) : DefaultBorder;
     m_innerLayout = new QVBoxLayout(frame); // owned by the frame
-    m_innerLayout->setContentsMargins(4, 4, 4, 4);
+    m_innerLayout->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     m_innerLayout->setSpacing(0);
     m_innerLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
@@ -417,6 +423,7 @@ void InteractiveDialog::applyMessageKind(int kind)
 void InteractiveDialog::buildChoice(const ZWQobject &record)
 {
     m_kind = Choice;
+    m_centred = true;
     m_answersRequested = true;
     m_windowNumber = record.value<quint32>(ChoiceWindow);
     if (m_content)
@@ -454,6 +461,7 @@ void InteractiveDialog::buildChoice(const ZWQobject &record)
 void InteractiveDialog::buildMessage(const ZWQobject &record)
 {
     m_kind = ServerMessage;
+    m_centred = true;
     m_answersRequested = record.value<quint8>(MessageFlags) & 0x01;
     QWidget *form = startForm(readText(record, MessageTitle, 64), readText(record, MessageText, 1024));
     const int kind = record.value<quint8>(MessageKind);
@@ -479,6 +487,7 @@ void InteractiveDialog::buildInput(const ZWQobject &record)
     if (m_content)
         m_content->setWindowId(m_windowNumber);
     const quint8 flags = record.value<quint8>(InputFlags);
+    m_centred = flags & 0x02;
     QWidget *form = startForm(readText(record, InputTitle, 64), QString());
     m_message->hide();
     auto *layout = static_cast<QVBoxLayout *>(form->layout());
@@ -782,8 +791,42 @@ void InteractiveDialog::setFocusSuspended(bool suspended)
 
 void InteractiveDialog::calculateSize()
 {
-    adjustSize();
-    setMinimumSize(minimumSizeHint());
+    QWidget *content = m_localForm ? m_localForm : m_contentWidget;
+    if (!content)
+        return;
+    const int headerHeight = m_header->sizeHint().height();
+    QSize size = content->sizeHint();
+    size.setWidth(qMax(size.width(), m_header->minimumSizeHint().width()) + 2 * m_margin);
+    size.rheight() += 2 * m_margin + headerHeight;
+    if (m_kind == ServerMessage || m_kind == LocalMessage || m_kind == Choice) {
+        m_innerLayout->setAlignment(content, Qt::AlignCenter);
+        setMinimumSize(size);
+        return;
+    }
+    const int extent = m_context ? m_context->scrollBarExtent(true)
+                                 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_contentNarrowed = false;
+    QScreen *screen = m_owner ? m_owner->screen() : nullptr;
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        maximum = available.size();
+        // Below this a screen is too small to be worth narrowing the dialog to.
+        const QSize least = m_context ? m_context->mmToPixelSize(100.0, 20.0) : QSize(400, 80);
+        if (maximum.width() < size.width() && least.width() < maximum.width()) {
+            size.setWidth(available.right() + 1 - qMax(x(), available.left()) - m_margin);
+            size.rheight() += extent;
+            m_contentNarrowed = true;
+        }
+        if (maximum.height() < size.height() && least.height() < maximum.height()) {
+            size.setHeight(available.bottom() + 1 - qMax(y(), available.top()) - m_margin);
+            size.rwidth() += extent;
+        }
+    }
+    const QSize minimum = content->minimumSizeHint() + QSize(m_margin + extent, extent + headerHeight + m_margin);
+    setMinimumSize(minimum.boundedTo(maximum));
+    setMaximumSize(maximum);
+    resize(size);
 }
 
 void InteractiveDialog::placeDialog()
@@ -793,14 +836,49 @@ void InteractiveDialog::placeDialog()
         return;
     const QWidget *window = parent->window();
     const QRect area = window->frameGeometry();
-    QPoint position(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    QScreen *screen = QGuiApplication::screenAt(area.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QPoint position;
+    bool placed = false;
+    if (m_centred) {
+        position = QPoint(int((area.width() - width()) * 0.5) + area.x(),
+                          int((area.height() - height()) * 0.5) + area.y());
+        QScreen *screen = QGuiApplication::screenAt(area.topLeft());
+        const QRect bounds = screen ? screen->geometry() : QRect();
+        const bool across = bounds.isValid()
+            && (position.x() + width() > bounds.right() + 1 || position.y() < bounds.top()
+                || position.y() + height() > bounds.bottom() + 1);
+        if (!across) {
+            move(position);
+            return;
+        }
+        position = area.topLeft();
+        placed = true;
+    }
+    if (!placed) {
+        const QPoint start = m_context ? m_context->getWindowOffset() : QPoint();
+        const int windowMargin = m_context ? m_context->windowMarginPixels() : m_margin;
+        const bool leftHalf = start.x() < area.center().x();
+        if (area.contains(start)) {
+            position = start;
+            if (position.x() + width() > area.right() + 1) {
+                if (m_contentNarrowed)
+                    position.setX(leftHalf ? area.left() + windowMargin : area.right() + 1 - width() - windowMargin);
+                else
+                    position.setX(area.right() + 1 - width() - m_frame->frameWidth());
+            }
+            if (position.y() + height() > area.bottom() + 1)
+                position.setY(area.top() + windowMargin);
+        } else {
+            position.setY(area.top() + windowMargin);
+            position.setX(leftHalf ? area.left() + m_margin : area.right() + 1 - width() - m_margin);
+        }
+    }
+    QScreen *screen = parent->screen();
     if (screen) {
         const QRect bounds = screen->geometry();
-        position.setX(qMax(bounds.left(), qMin(position.x(), bounds.right() - width() + 1)));
-        position.setY(qMax(bounds.top(), qMin(position.y(), bounds.bottom() - height() + 1)));
+        position.setX(qMax(position.x(), bounds.left()));
+        position.setX(qMin(position.x(), bounds.right() + 1 - width()));
+        position.setY(qMax(position.y(), bounds.top()));
+        position.setY(qMin(position.y(), bounds.bottom() + 1 - height()));
     }
     move(position);
 }

@@ -14,6 +14,7 @@
 
 class ContentWindowInterface;
 class GlobalContext;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QSlider;
@@ -95,6 +96,8 @@ public:
     /// The input fields of a built form, in field order.
     QList<QLineEdit *> fields() const { return m_fields; }
     QSlider *slider() const { return m_slider; }
+    /// The dialog had to be made narrower than its content to stay on its owner's screen.
+    bool contentNarrowed() const { return m_contentNarrowed; }
     /// The shown message text of a built form.
     QString messageText() const;
 
@@ -166,6 +169,10 @@ private:
     bool m_needsRepaint = true;
     QWidget *m_localForm = nullptr;
     QVBoxLayout *m_innerLayout = nullptr;
+    QFrame *m_frame = nullptr;
+    int m_margin = 0;
+    bool m_contentNarrowed = false;
+    bool m_centred = false;
     QWidget *m_header = nullptr;
     QLabel *m_headerIcon = nullptr;
     QLabel *m_headerTitle = nullptr;
