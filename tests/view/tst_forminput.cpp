@@ -20,6 +20,7 @@
 #include "view/gfeld.h"
 #include "view/gknopf.h"
 #include "view/lineedit.h"
+#include "view/networkappviewdefault.h"
 #include "view/textarea.h"
 
 #include <QImage>
@@ -36,7 +37,18 @@ constexpr quint8 ButtonSourceType = 9;
 // Design colours of the buttons' backgrounds in the states 0 to 3: yellow, pink, green, red.
 constexpr qint8 StateColours[4] = {-41, -77, -53, -105};
 
-enum Evsub : qint32 { Name = 1, Amount = 2, Formula = 3, Date = 4, Time = 5, Password = 6, Remark = 7, Active = 8 };
+enum Evsub : qint32 {
+    Name = 1,
+    Amount = 2,
+    Formula = 3,
+    Date = 4,
+    Time = 5,
+    Password = 6,
+    Remark = 7,
+    Active = 8,
+};
+constexpr double LeastQuantity = 1.0;
+constexpr double MostQuantity = 100.0;
 
 QByteArray fieldRecord(qint32 evsub, const QByteArray &value, const QByteArray &display,
                        const QByteArray &caption, quint8 kind = 0, quint8 flags3 = 0, quint8 lines = 0)
@@ -67,6 +79,25 @@ QByteArray buttonState(qint32 evsub, quint8 state)
     bytes[8] = char(state);
     bytes[9] = 2; // a button of a form
     setField<qint32>(bytes, 20, evsub);
+    return bytes;
+}
+
+// The server changes a shown field: a number now checked against its least and greatest
+// value, a text that must not stay empty.
+QByteArray boundedField(qint32 evsub, const QByteArray &caption)
+{
+    QByteArray bytes = fieldRecord(evsub, "G10.2", "B8.2", caption, 0, GFeld::CheckMinimum | GFeld::CheckMaximum);
+    bytes[8] = 2; // a change of the shown field
+    setField<double>(bytes, GFeld::Minimum, LeastQuantity);
+    setField<double>(bytes, GFeld::Maximum, MostQuantity);
+    return bytes;
+}
+
+QByteArray mandatoryField(qint32 evsub, const QByteArray &caption)
+{
+    QByteArray bytes = fieldRecord(evsub, "X20", "X20", caption);
+    bytes[8] = 2;
+    bytes[GFeld::Flags4Byte] = char(GFeld::Mandatory);
     return bytes;
 }
 
@@ -110,6 +141,8 @@ private slots:
     void aPersonFillsInTheForm();
     void buttonStatesFromTheServer_data();
     void buttonStatesFromTheServer();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
 
 private:
     GFeld *field(qint32 evsub) const;
@@ -301,6 +334,98 @@ void TstFormInput::buttonStatesFromTheServer()
         expected << buttonClick(StateButton, m_form.mmOf(point));
     expected << buttonClick(SaveButton, m_form.mmOf(other));
     QCOMPARE(m_form.newEvents(), expected);
+}
+
+void TstFormInput::refusedInputSendsNothing_data()
+{
+    QTest::addColumn<int>("evsub");
+    QTest::addColumn<QString>("refused"); // typed keys; "\b" is the Backspace key
+    QTest::addColumn<int>("text");        // the number of the message text
+    QTest::addColumn<int>("table");       // its text table
+    QTest::addColumn<QString>("corrected");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("above the greatest value") << int(Amount) << "150" << 242 << 0 << "50" << QByteArray("50,00");
+    QTest::newRow("below the least value") << int(Amount) << "0,5" << 242 << 0 << "1" << QByteArray("1,00");
+    QTest::newRow("month 13") << int(Date) << "1.13.19" << 16 << 2 << "080620" << QByteArray("08.06.2020");
+    QTest::newRow("mandatory field emptied") << int(Name) << "x\b" << 241 << 0 << "Halle 3" << QByteArray("Halle 3");
+}
+
+// A person types what the field refuses and leaves it: the field shows the refusal and the
+// server receives nothing but the notice that a change began. Put right, the value goes out
+// once, in its canonical form.
+void TstFormInput::refusedInputSendsNothing()
+{
+    QFETCH(int, evsub);
+    QFETCH(QString, refused);
+    QFETCH(int, text);
+    QFETCH(int, table);
+    QFETCH(QString, corrected);
+    QFETCH(QByteArray, sent);
+
+    if (evsub == Amount)
+        m_form.login()->session->sendRecord(boundedField(Amount, "Betrag"));
+    else if (evsub == Name)
+        m_form.login()->session->sendRecord(mandatoryField(Name, "Name"));
+    GFeld *target = field(evsub);
+    QVERIFY(target);
+    if (evsub == Amount)
+        QTRY_COMPARE_WITH_TIMEOUT(target->value<double>(GFeld::Maximum), MostQuantity, 30000);
+    else if (evsub == Name)
+        QTRY_COMPARE_WITH_TIMEOUT(target->value<quint8>(GFeld::Flags4Byte), quint8(GFeld::Mandatory), 30000);
+    QWidget *input = target->inputWidget();
+    QWidget *elsewhere = field(evsub == Time ? Name : Time)->inputWidget();
+    QVERIFY(input->isVisible());
+    const QRect shown(input->mapTo(m_form.view(), QPoint()), input->size());
+    QVERIFY2(m_form.view()->rect().contains(shown), "the field lies outside its window");
+    parkPointer();
+    m_form.newEvents();
+    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+        m_form.clickAt(input, input->rect().center());
+        QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+    }
+    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.keyboard().tapWithControl("a"));
+    QString left;
+    for (const QChar key : refused) {
+        if (key == QLatin1Char('\b')) {
+            QVERIFY(m_form.keyboard().tap("BackSpace"));
+            left.chop(1);
+        } else {
+            QVERIFY(m_form.keyboard().type(QString(key)));
+            left += key;
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(target->lineEdit()->text(), left, 30000);
+    QVERIFY(m_form.waitForEvents(1));
+    QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 6, refused.left(1).toLatin1())});
+
+    // The person clicks into another field: the field shows the refusal.
+    m_form.clickAt(elsewhere, QPoint(4, elsewhere->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(target->hasInputError(), 30000);
+    const QString message = m_form.login()->context()->trl(text, table);
+    QVERIFY(!message.trimmed().isEmpty());
+    QVERIFY2(target->errorText().startsWith(message), qPrintable(target->errorText()));
+    if (text == 242)
+        QCOMPARE(target->errorText(), message + QStringLiteral("1 ,100"));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("refused_")
+                                  + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+
+    // The person goes back, puts it right and leaves again: the one value event is the right
+    // one, so nothing went out before it.
+    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+        m_form.clickAt(input, input->rect().center());
+        QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+    }
+    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.keyboard().tapWithControl("a"));
+    QVERIFY(m_form.keyboard().type(corrected));
+    QTRY_COMPARE_WITH_TIMEOUT(target->lineEdit()->text(), corrected, 30000);
+    m_form.clickAt(elsewhere, QPoint(4, elsewhere->height() / 2));
+    QVERIFY(m_form.waitForEvents(1));
+    QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 2, sent)});
+    QVERIFY(!target->hasInputError());
+    QCOMPARE(target->inputText(), QString::fromLatin1(sent));
 }
 
 KRS_TEST_MAIN_XVFB(TstFormInput)
