@@ -5,6 +5,7 @@
 #include "view/interactivewindowheader.h"
 #include "view/networkappviewbase.h"
 #include "view/tabbar.h"
+#include "view/zwqeevent.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -213,16 +214,7 @@ void AppTabWindow::keyPressEvent(QKeyEvent *event)
     const quint32 key = quint32(event->key());
     std::memcpy(bytes + 20, &key, sizeof(key));
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    quint8 bits = 0;
-    if (modifiers & Qt::ControlModifier)
-        bits |= 1;
-    if (modifiers & Qt::ShiftModifier)
-        bits |= 2;
-    if (modifiers & Qt::AltModifier)
-        bits |= 4;
-    if (modifiers & Qt::MetaModifier)
-        bits |= 16;
-    bytes[40] = char(bits);
+    bytes[40] = char(ZWQeevent::modifierBits(modifiers));
     QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
     if (keyText.length() == 1)
         keyText = keyText.toLower();

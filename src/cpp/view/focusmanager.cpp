@@ -2,6 +2,7 @@
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
+#include "view/zwqeevent.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -21,20 +22,6 @@ constexpr int EventModifiers = 40;
 constexpr int EventText = 112;
 constexpr int EventTextWidth = 256;
 constexpr quint8 KeyEventOrigin = 4;
-
-quint8 modifierByte(Qt::KeyboardModifiers modifiers)
-{
-    quint8 byte = 0;
-    if (modifiers & Qt::ControlModifier)
-        byte |= 0x01;
-    if (modifiers & Qt::ShiftModifier)
-        byte |= 0x02;
-    if (modifiers & Qt::AltModifier)
-        byte |= 0x04;
-    if (modifiers & Qt::MetaModifier)
-        byte |= 0x10;
-    return byte;
-}
 
 } // namespace
 
@@ -514,7 +501,7 @@ bcallTyp FocusManager::keyEventRecord(const QKeyEvent *event)
     std::memcpy(record.bytes + EventKey, &key, sizeof key);
     const Qt::KeyboardModifiers modifiers = event->modifiers()
         & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    record.bytes[EventModifiers] = char(modifierByte(modifiers));
+    record.bytes[EventModifiers] = char(ZWQeevent::modifierBits(modifiers));
     QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
     if (keyText.size() == 1)
         keyText = keyText.toLower();

@@ -33,6 +33,7 @@
 #include "view/webviewwidget.h"
 #include "view/windowmenu.h"
 #include "view/windowinterface.h"
+#include "view/zwqeevent.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -1175,16 +1176,7 @@ void NetworkAppViewDefault::keyPressEvent(QKeyEvent *event)
     record.bytes[18] = 7;
     put<quint32>(record, 20, quint32(event->key()));
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    quint8 bits = 0;
-    if (modifiers & Qt::ControlModifier)
-        bits |= 1;
-    if (modifiers & Qt::ShiftModifier)
-        bits |= 2;
-    if (modifiers & Qt::AltModifier)
-        bits |= 4;
-    if (modifiers & Qt::MetaModifier)
-        bits |= 16;
-    record.bytes[40] = char(bits);
+    record.bytes[40] = char(ZWQeevent::modifierBits(modifiers));
     QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
     const int held = int(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString whole = QKeySequence(held | event->key()).toString(QKeySequence::PortableText);

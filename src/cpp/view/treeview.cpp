@@ -52,20 +52,6 @@ constexpr quint8 LeftButton = 1;
 constexpr quint8 RightButton = 2;
 const QString WindowName = QStringLiteral("fTree");
 
-quint8 modifierCode(Qt::KeyboardModifiers modifiers)
-{
-    quint8 code = 0;
-    if (modifiers & Qt::ControlModifier)
-        code |= 1;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    if (modifiers & Qt::MetaModifier)
-        code |= 16;
-    return code;
-}
-
 } // namespace
 
 TreeView::TreeView(uint windowId, int appId, const ZWQobject *treeRecord, GlobalContext *context,
@@ -270,7 +256,7 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
         put<quint32>(event, EventWindowAgain, widgetId());
         event.bytes[EventButton] = char(button);
         event.bytes[EventKind] = char(kind);
-        event.bytes[EventModifiers] = char(modifierCode(modifiers));
+        event.bytes[EventModifiers] = char(ZWQeevent::modifierBits(modifiers));
         put<double>(event, EventX, x);
         put<double>(event, EventY, y);
         put<double>(event, EventXAgain, x);
