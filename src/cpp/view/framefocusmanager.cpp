@@ -445,29 +445,22 @@ void FrameFocusManager::focusPrevious(FocusInterface::SearchParameters params)
 
 bool FrameFocusManager::focusFirst()
 {
-    if (m_elements.isEmpty())
-        return false;
-    sortElements();
-    FrameFocusInterface *old = m_currentElement;
-    m_currentElement = m_elements.first();
-    if (!focusByParameters(FocusInterface::SearchForward, false)) {
-        m_currentElement = old;
-        return false;
-    }
-    if (old && old != m_currentElement)
-        releaseElement(old);
-    activateCurrentElement(1, true);
-    return true;
+    return focusFromEnd(true);
 }
 
 bool FrameFocusManager::focusLast()
+{
+    return focusFromEnd(false);
+}
+
+bool FrameFocusManager::focusFromEnd(bool first)
 {
     if (m_elements.isEmpty())
         return false;
     sortElements();
     FrameFocusInterface *old = m_currentElement;
-    m_currentElement = m_elements.last();
-    if (!focusByParameters(FocusInterface::SearchBackward, false)) {
+    m_currentElement = first ? m_elements.first() : m_elements.last();
+    if (!focusByParameters(first ? FocusInterface::SearchForward : FocusInterface::SearchBackward, false)) {
         m_currentElement = old;
         return false;
     }

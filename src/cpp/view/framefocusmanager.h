@@ -106,6 +106,8 @@ private:
     bool accepts(const FrameFocusInterface *element, int place,
                  FocusInterface::SearchParameters params) const;
     bool leaveToParent(bool forward);
+    // From the first element forward, or from the last backward, to the first that takes the focus.
+    bool focusFromEnd(bool first);
     void rowDown();
     void rowUp();
     void renumber(int from);
