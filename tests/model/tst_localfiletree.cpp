@@ -1,14 +1,13 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "contextfixture.h"
 #include "testrecords.h"
 
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,18 +24,8 @@ using TestRecords::setField;
 
 constexpr quint32 Tree = 77;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
-
-QByteArray blank(char group, quint8 number)
-{
-    const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, number);
-    return TestRecords::record(group, number, type ? type->size : 16);
-}
+using ClientRecords::make;
+using ClientRecords::blank;
 
 // A tree record (f/5) for a local file tree of the path.
 QByteArray localTreeRecord(const QByteArray &path)

@@ -7,6 +7,7 @@
 #include "records/zwqobject.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
+#include "view/networkappviewdefault.h"
 #include "utilitys/host.h"
 #include "utilitys/user.h"
 
@@ -37,6 +38,8 @@ TestServerLogin::~TestServerLogin()
         m_thread->wait();
     }
     service.reset();
+    if (m_inView)
+        NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 bool TestServerLogin::start()
@@ -75,6 +78,18 @@ bool TestServerLogin::start()
 bool TestServerLogin::startProgram()
 {
     return start() && QTest::qWaitFor([this] { return app->state() == krsGlobals::Visible; }, 30000);
+}
+
+bool TestServerLogin::startProgramInView()
+{
+    NetworkAppViewDefault::install();
+    m_inView = true;
+    return startProgram() && QTest::qWaitFor([this] { return app->hasView(-1); }, 30000) && view();
+}
+
+NetworkAppViewDefault *TestServerLogin::view() const
+{
+    return app ? qobject_cast<NetworkAppViewDefault *>(app->targetWindow(-1)) : nullptr;
 }
 
 QList<int> TestServerLogin::issueNumbers() const

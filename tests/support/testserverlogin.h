@@ -20,6 +20,7 @@
 class Communicator;
 class NetworkAppsManager;
 class NetworkApp;
+class NetworkAppViewDefault;
 class QThread;
 class ServerCommunicatonService;
 class TestServerSession;
@@ -38,6 +39,11 @@ public:
     bool start();
     // start(), then waits until the program's first window is shown.
     bool startProgram();
+    // startProgram() in the program's real view in place of a RecordingView, then waits for the
+    // view; false when it did not come. The login takes the view factory back when it ends.
+    bool startProgramInView();
+    // The first instance's real view; null before startProgramInView().
+    NetworkAppViewDefault *view() const;
     // Makes the first instance through the manager, as the program does; the fixture still ends
     // it. The program must not be closed then (the manager would release it too).
     void createThrough(NetworkAppsManager *manager) { m_manager = manager; }
@@ -59,6 +65,7 @@ public:
 
 private:
     NetworkAppsManager *m_manager = nullptr;
+    bool m_inView = false;
     std::unique_ptr<ZWQobject> m_program;
     // The instance takes the thread over; one it leaves running deletes itself when it ends.
     QPointer<QThread> m_thread;

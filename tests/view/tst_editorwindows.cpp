@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
@@ -8,7 +9,6 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "service/velteditor/editorverwalter.h"
 #include "view/editor.h"
 #include "view/interactivewindow.h"
@@ -34,12 +34,7 @@ using TestRecords::setTextField;
 
 constexpr int EditBlock = 952;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
+using ClientRecords::make;
 
 // f/11 of a plain text edit (type 0) with its window part.
 QByteArray edit(quint32 evnr, quint8 function, const QByteArray &name, const QByteArray &filePath,
@@ -143,17 +138,10 @@ private slots:
     void serverDataOfTheEditors();
 
 private:
-    NetworkAppViewDefault *view() const
-    {
-        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    }
+    NetworkAppViewDefault *view() const { return m_login->view(); }
     bool render(const QByteArray &bytes, QString *message = nullptr)
     {
-        QString text;
-        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
-        if (message)
-            *message = text;
-        return result;
+        return ClientRecords::render(view(), m_login->context(), bytes, message);
     }
     Editor *editor(uint evnr) const
     {
@@ -176,17 +164,13 @@ void TstEditorWindows::initTestCase()
     m_login = std::make_unique<TestServerLogin>(
         [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
 }
 
 void TstEditorWindows::cleanupTestCase()
 {
     m_files.reset();
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 // The server opens an edit and streams its text; the person types and undoes, the server marks

@@ -1,14 +1,13 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 
 #include "engine/networkapp.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "view/customheaderbarinterface.h"
 #include "view/datablock.h"
 #include "view/fileviewblockmodel.h"
@@ -38,12 +37,7 @@ using TestRecords::setTextField;
 
 constexpr int ShowBlock = 536;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
+using ClientRecords::make;
 
 // f/16 of the text viewer kind with a window block and the file's line count.
 QByteArray fileShow(quint32 evnr, quint8 function, const QByteArray &serverPath, qint32 lines = 0)
@@ -61,8 +55,7 @@ QByteArray fileShow(quint32 evnr, quint8 function, const QByteArray &serverPath,
 // f/10 with "show all": the windows filed so far appear.
 QByteArray showAll()
 {
-    const RecordCatalogue::RecordType *type = RecordCatalogue::find('f', 10);
-    QByteArray command = TestRecords::record('f', 10, type ? type->size : 16);
+    QByteArray command = ClientRecords::blank('f', 10);
     command[8] = 0x01;
     return command;
 }
@@ -168,17 +161,10 @@ private slots:
     void serverClosesTheViewer();
 
 private:
-    NetworkAppViewDefault *view() const
-    {
-        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    }
+    NetworkAppViewDefault *view() const { return m_login->view(); }
     bool render(const QByteArray &bytes, QString *message = nullptr)
     {
-        QString text;
-        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
-        if (message)
-            *message = text;
-        return result;
+        return ClientRecords::render(view(), m_login->context(), bytes, message);
     }
     FileViewer *viewer(uint evnr) const
     {
@@ -230,10 +216,7 @@ void TstFileViewer::initTestCase()
         const qint64 length = field<qint64>(request, 32);
         session.sendRecord(chunk(evnr, 5, m_served.mid(int(position), int(length)).toUtf8()));
     });
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
     // The viewers are looked at as a person sees them.
     view()->window()->resize(900, 700);
     view()->window()->show();
@@ -243,7 +226,6 @@ void TstFileViewer::cleanupTestCase()
 {
     m_login->server.setHandler('c', 5, TestServer::Handler());
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 void TstFileViewer::cuttingABlock_data()

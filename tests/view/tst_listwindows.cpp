@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -8,10 +9,8 @@
 #include "model/keymodel.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "utilitys/krsglobals.h"
 #include "view/action.h"
 #include "model/multicoltreemodel.h"
@@ -36,18 +35,8 @@ namespace {
 using TestRecords::field;
 using TestRecords::setField;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
-
-QByteArray blank(char group, quint8 number)
-{
-    const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, number);
-    return TestRecords::record(group, number, type ? type->size : 16);
-}
+using ClientRecords::make;
+using ClientRecords::blank;
 
 QString artefactFolder()
 {
@@ -224,18 +213,14 @@ void TstListWindows::initTestCase()
     m_login = std::make_unique<TestServerLogin>();
     // The key model's bindings drive the row keys below.
     m_login->context()->loadModels();
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    m_view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
+    m_view = m_login->view();
     QTRY_VERIFY(view()->isVisible());
 }
 
 void TstListWindows::cleanupTestCase()
 {
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 // A server context menu is built entry by entry, pops up at the cursor and reports the chosen

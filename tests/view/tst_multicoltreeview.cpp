@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "contextfixture.h"
 #include "testrecords.h"
 
@@ -7,7 +8,6 @@
 #include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "view/multicoltreeview.h"
 
 #include <QApplication>
@@ -28,12 +28,7 @@ const QList<quint16> Widths = {8, 10};
 constexpr quint8 FoldOut = 0x04;
 constexpr quint8 Marking = 0x20;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
+using ClientRecords::make;
 
 QByteArray listRecord(quint8 flagsB, double firstWidthMm = 0.0)
 {

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -7,11 +8,9 @@
 #include "view/layoutinterface.h"
 #include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
-#include "service/network/recordfactory.h"
 #include "view/abstractwindowbase.h"
 #include "view/framewidget.h"
 #include "view/interactivedialog.h"
@@ -32,20 +31,8 @@ namespace {
 using TestRecords::field;
 using TestRecords::setField;
 
-// A received record of the type as the connection's record factory makes it.
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    std::unique_ptr<ZWQobject> object(factory.createPackage(bytes.constData(), &error));
-    return object;
-}
-
-QByteArray blank(char group, quint8 number)
-{
-    const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, number);
-    return TestRecords::record(group, number, type ? type->size : 16);
-}
+using ClientRecords::make;
+using ClientRecords::blank;
 
 // A form window (w/1 with function 1) in the program's view.
 QByteArray formWindow(quint32 evnr, quint8 dialogFlags = 0)
@@ -138,17 +125,10 @@ private slots:
 
 private:
     std::unique_ptr<TestServerLogin> m_login;
-    NetworkAppViewDefault *view() const
-    {
-        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    }
+    NetworkAppViewDefault *view() const { return m_login->view(); }
     bool render(const QByteArray &bytes, QString *message = nullptr)
     {
-        QString text;
-        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
-        if (message)
-            *message = text;
-        return result;
+        return ClientRecords::render(view(), m_login->context(), bytes, message);
     }
 };
 
@@ -156,16 +136,12 @@ void TstNetworkAppViewDefault::initTestCase()
 {
     m_login = std::make_unique<TestServerLogin>();
     // The fixture makes RecordingViews; these tests want the program's real view.
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
 }
 
 void TstNetworkAppViewDefault::cleanupTestCase()
 {
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 // The program's first window record opens its view; a form window record of the program

@@ -8,7 +8,6 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "view/interactivedialog.h"
-#include "view/networkappviewdefault.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,15 +95,12 @@ void TstServerDialogs::initTestCase()
     m_login = std::make_unique<TestServerLogin>(
         [](QSettings &settings) { settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 4); });
     // The fixture makes RecordingViews; these tests want the program's real view.
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    QVERIFY(m_login->startProgramInView());
 }
 
 void TstServerDialogs::cleanupTestCase()
 {
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 InteractiveDialog *TstServerDialogs::waitForDialog()

@@ -1,15 +1,14 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 
 #include "engine/networkapp.h"
 #include "model/keymodel.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "view/action.h"
 #include "view/feldmanager.h"
 #include "view/framefocusmanager.h"
@@ -43,18 +42,8 @@ using TestRecords::setField;
 constexpr quint8 ButtonSource = 3;
 constexpr quint8 ClickKind = 11;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
-
-QByteArray blank(char group, quint8 number)
-{
-    const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, number);
-    return TestRecords::record(group, number, type ? type->size : 16);
-}
+using ClientRecords::make;
+using ClientRecords::blank;
 
 // The command that shows the windows the program has built.
 QByteArray showAll()
@@ -209,11 +198,8 @@ void TstToolBar::initTestCase()
 {
     m_login = std::make_unique<TestServerLogin>();
     m_login->context()->loadModels();
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    m_view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
+    m_view = m_login->view();
     QTRY_VERIFY(view()->isVisible());
     // Field events carry kinds the test server's program would take for the end of the program.
     m_login->server.setHandler('e', 2, TestServer::Handler());
@@ -226,7 +212,6 @@ void TstToolBar::cleanupTestCase()
 {
     m_host.reset();
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 std::unique_ptr<ToolBar> TstToolBar::standalone(quint32 evnr, const QList<QByteArray> &records)

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "contextfixture.h"
 #include "testrecords.h"
 #include "xtestkeyboard.h"
@@ -7,10 +8,8 @@
 #include "xvfbdisplay.h"
 
 #include "model/keymodel.h"
-#include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "view/framefocusmanager.h"
 #include "view/gknopf.h"
 #include "view/menu.h"
@@ -32,12 +31,7 @@ using TestRecords::setField;
 
 constexpr quint32 Bar = 80;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
+using ClientRecords::make;
 
 QString artefactFolder()
 {

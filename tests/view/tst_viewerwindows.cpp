@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
@@ -8,7 +9,6 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "service/network/recordfactory.h"
 #include "view/fileviewermanager.h"
 #include "view/iconedit.h"
 #include "view/interactivewindow.h"
@@ -38,12 +38,7 @@ using TestRecords::setTextField;
 constexpr int WebBlock = 1048;
 constexpr int ShowBlock = 536;
 
-std::unique_ptr<ZWQobject> make(GlobalContext *context, const QByteArray &bytes)
-{
-    RecordFactory factory(context, 1);
-    int error = -1;
-    return std::unique_ptr<ZWQobject>(factory.createPackage(bytes.constData(), &error));
-}
+using ClientRecords::make;
 
 // w/1 starting a PDF (16) or printer (9) run on A4 with 10 mm margins.
 QByteArray printRun(quint32 evnr, quint8 function, const QByteArray &title, const QByteArray &serverPath,
@@ -178,17 +173,10 @@ private slots:
     void printerRunWithoutDefaultPrinter();
 
 private:
-    NetworkAppViewDefault *view() const
-    {
-        return qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
-    }
+    NetworkAppViewDefault *view() const { return m_login->view(); }
     bool render(const QByteArray &bytes, QString *message = nullptr)
     {
-        QString text;
-        const bool result = view()->renderModel(make(m_login->context(), bytes), text);
-        if (message)
-            *message = text;
-        return result;
+        return ClientRecords::render(view(), m_login->context(), bytes, message);
     }
     template <typename T>
     T *content(uint evnr) const
@@ -210,17 +198,13 @@ void TstViewerWindows::initTestCase()
     m_login = std::make_unique<TestServerLogin>(
         [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
-    NetworkAppViewDefault::install();
-    QVERIFY(m_login->startProgram());
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
-    QVERIFY(view());
+    QVERIFY(m_login->startProgramInView());
 }
 
 void TstViewerWindows::cleanupTestCase()
 {
     m_files.reset();
     m_login.reset();
-    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
 }
 
 // The server starts a PDF run, draws two pages and ends it: the file lies in the PDF folder,
