@@ -12,7 +12,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QBuffer>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
@@ -111,6 +113,9 @@ private slots:
     void requestIcon();
     void requestIconRepeatedAndMissing();
     void iconFallsBackToResourceAndRequests();
+    void builtInIconsFoundByName_data();
+    void builtInIconsFoundByName();
+    void missingBuiltInIconKeepsMenuPlace();
     void iconFromDiskFile();
     void iconOrMissing();
     void overlapedIconComposesReplacements();
@@ -212,6 +217,52 @@ void TstIconContainer::iconFallsBackToResourceAndRequests()
     // Unknown everywhere: an empty icon, still requested.
     QVERIFY(container->icon(QStringLiteral("nirgends")).isNull());
     QCOMPARE(need.count(), 2);
+}
+
+void TstIconContainer::builtInIconsFoundByName_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"icon_fehlt", "fehlt", "blank_b00", "login", "krs", "pass_vergessen",
+                             "pass_edit", "abbruch"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Each built-in picture is found by the name the server uses, without a suffix, and is the same
+// picture at every size as the resource of that name.
+void TstIconContainer::builtInIconsFoundByName()
+{
+    QFETCH(QString, name);
+    const QIcon icon = IconContainer::builtInIcon(name);
+    const QIcon byName(QStringLiteral(":/icons/") + name);
+    for (const int pixels : {16, 64, 256}) {
+        const QImage image = icon.pixmap(pixels).toImage();
+        QCOMPARE(image.size(), QSize(pixels, pixels));
+        QCOMPARE(image, byName.pixmap(pixels).toImage());
+    }
+    QVERIFY(QFile::exists(IconContainer::builtInPath(name)));
+
+    IconSetup setup;
+    const auto container = setup.makeContainer();
+    QCOMPARE(container->icon(name).pixmap(32).toImage(), byName.pixmap(32).toImage());
+}
+
+// A name without a built-in picture draws nothing, yet a menu makes room for its icon as for a
+// missing picture file, so the texts of the window menu stay where they were.
+void TstIconContainer::missingBuiltInIconKeepsMenuPlace()
+{
+    const QIcon blank = IconContainer::builtInIcon(QStringLiteral("ansicht"));
+    const QIcon missingFile(QStringLiteral(":/icons/ansicht"));
+    QCOMPARE(blank.isNull(), missingFile.isNull());
+    QVERIFY(blank.pixmap(16).isNull());
+    QCOMPARE(blank.actualSize(QSize(16, 16)), missingFile.actualSize(QSize(16, 16)));
+    QVERIFY(!QFile::exists(IconContainer::builtInPath(QStringLiteral("ansicht"))));
+
+    const auto menuWidth = [](const QIcon &icon) {
+        QMenu menu;
+        menu.addAction(new QAction(icon, QStringLiteral("Screenshot"), &menu)); // owned by the menu
+        return menu.sizeHint().width();
+    };
+    QCOMPARE(menuWidth(blank), menuWidth(missingFile));
 }
 
 void TstIconContainer::iconFromDiskFile()

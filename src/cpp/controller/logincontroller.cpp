@@ -106,7 +106,7 @@ LoginController::LoginController(GlobalContext *context, LoginServiceInterface *
     if (QFileInfo::exists(logoFile))
         m_logo.load(logoFile);
     else
-        m_logo = QIcon(QStringLiteral(":/icons/n5")).pixmap(256, 256, QIcon::Normal, QIcon::Off).toImage();
+        m_logo = IconContainer::builtInIcon(QStringLiteral("n5")).pixmap(256, 256, QIcon::Normal, QIcon::Off).toImage();
     if (m_service)
         connect(m_service->loginSignals(), SIGNAL(loginResult(InteractionModel)), this,
                 SLOT(resultLogin(InteractionModel)));

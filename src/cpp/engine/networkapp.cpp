@@ -1862,7 +1862,7 @@ void NetworkApp::initApplicationStartSplash(const QString &text)
     processStateChanged(krsGlobals::WaitingForStart);
     log(prefix() + QStringLiteral("]: ") + text);
     m_splashText = text;
-    m_splash->setPixmap(QPixmap(QStringLiteral(":icons/krs")));
+    m_splash->setPixmap(QPixmap(IconContainer::builtInPath(QStringLiteral("krs"))));
     m_splash->setAttribute(Qt::WA_TranslucentBackground);
     if (!text.isEmpty())
         m_splash->showMessage(text, Qt::AlignRight, Qt::red);

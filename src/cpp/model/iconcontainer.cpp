@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QImageWriter>
@@ -35,12 +36,27 @@ namespace {
 
 const QString MissingIconName = QStringLiteral("icon_fehlt");
 
-IconCacheEntry builtInMissingIcon()
+void registerIconResources()
 {
     static const bool registered = (initIconResources(), true);
     Q_UNUSED(registered)
+}
+
+// An icon that draws nothing and, unlike a null icon, keeps its place in menus: what the toolkit
+// makes of a picture file that is missing, without asking the MIME database what the file is.
+class BlankIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+    QIconEngine *clone() const override { return new BlankIconEngine; } // owned by the asking icon
+    QPixmap pixmap(const QSize &, QIcon::Mode, QIcon::State) override { return QPixmap(); }
+    QSize actualSize(const QSize &, QIcon::Mode, QIcon::State) override { return QSize(); }
+};
+
+IconCacheEntry builtInMissingIcon()
+{
     return IconCacheEntry::builtIn(MissingIconName + QStringLiteral(".png"),
-                                   QStringLiteral(":/icons/") + MissingIconName);
+                                   IconContainer::builtInPath(MissingIconName));
 }
 
 constexpr int ModelNameOffset = 8;
@@ -189,8 +205,20 @@ QIcon IconContainer::icon(const QString &name)
         }
     }
     requestIcon(name, QStringLiteral("defaultIcon"));
-    const QString builtIn = QStringLiteral(":/icons/") + name;
+    const QString builtIn = builtInPath(name);
     return QFile::exists(builtIn) ? QIcon(builtIn) : QIcon();
+}
+
+QString IconContainer::builtInPath(const QString &name)
+{
+    registerIconResources();
+    return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
+}
+
+QIcon IconContainer::builtInIcon(const QString &name)
+{
+    const QString path = builtInPath(name);
+    return QFile::exists(path) ? QIcon(path) : QIcon(new BlankIconEngine); // the engine is owned by the icon
 }
 
 QIcon IconContainer::iconOrMissing(const QString &name, const QString &context, bool *found)

@@ -88,6 +88,14 @@ public:
     // "-" and ".", not "." and without "..".
     static bool isSafeFileName(const QString &name);
 
+    // The file of the picture built in under a name (":/icons/" + name holds it too). It ends in
+    // the format's suffix: a file without one makes the toolkit guess the format from the content
+    // through the MIME database, which costs more than the rest of an icon's loading.
+    static QString builtInPath(const QString &name);
+    // The picture built in under a name; for a name without one an icon that draws nothing but,
+    // unlike a null icon, keeps its place in menus, as the toolkit's icon of a missing file does.
+    static QIcon builtInIcon(const QString &name);
+
 public slots:
     // Asks the server for every cached name again, at pixelSize (below 1: 256).
     void updateAllIcons(int pixelSize);

@@ -411,7 +411,7 @@ void AbstractWindowBase::processShowOverlayPicture(QString icoName, bool default
     } else if (icons) {
         picture = icons->icon(icoName).pixmap(256, 256);
     } else {
-        picture = QPixmap(QStringLiteral(":/icons/") + icoName);
+        picture = QPixmap(IconContainer::builtInPath(icoName));
     }
     m_overlay->resize(windowWidget()->size());
     m_overlay->showOverlayPicture(picture, delay);

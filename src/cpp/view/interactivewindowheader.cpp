@@ -899,13 +899,13 @@ void InteractiveWindowHeader::buildWindowMenu(bool create)
             const char *icon;
             void (InteractiveWindowHeader::*slot)();
         } entries[] = {
-            {&m_screenshotAction, 197, ":/icons/ansicht", &InteractiveWindowHeader::processHardcopy},
-            {&m_manualAction, 198, ":/icons/hilfe", &InteractiveWindowHeader::processHelp3},
-            {&m_tipsAction, 199, ":/icons/info", &InteractiveWindowHeader::processHelp4},
-            {&m_changesAction, 200, ":/icons/aenderungen", &InteractiveWindowHeader::processHelp8},
+            {&m_screenshotAction, 197, "ansicht", &InteractiveWindowHeader::processHardcopy},
+            {&m_manualAction, 198, "hilfe", &InteractiveWindowHeader::processHelp3},
+            {&m_tipsAction, 199, "info", &InteractiveWindowHeader::processHelp4},
+            {&m_changesAction, 200, "aenderungen", &InteractiveWindowHeader::processHelp8},
         };
         for (const auto &entry : entries) {
-            *entry.action = new QAction(QIcon(QString::fromLatin1(entry.icon)), text(entry.text), this); // owned by the header
+            *entry.action = new QAction(IconContainer::builtInIcon(QString::fromLatin1(entry.icon)), text(entry.text), this); // owned by the header
             (*entry.action)->setToolTip(longText(entry.text));
             connect(*entry.action, &QAction::triggered, this, entry.slot);
             m_windowMenu->addActionSorted(*entry.action, false);

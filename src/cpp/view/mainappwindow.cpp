@@ -79,7 +79,7 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     setObjectName(QStringLiteral("KRSMainWindow"));
     setAcceptDrops(true);
     resize(257, 313);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/krs")));
+    setWindowIcon(IconContainer::builtInIcon(QStringLiteral("krs")));
     setLineWidth(0);
     setAutoFillBackground(true);
     m_layout = new QVBoxLayout(this); // owned by the window

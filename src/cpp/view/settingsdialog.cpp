@@ -90,7 +90,7 @@ SettingsDialog::SettingsDialog(QSettings *settings, GlobalContext *context, bool
 {
     setObjectName(QStringLiteral("SettingsDialog"));
     setWindowModality(Qt::ApplicationModal);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/krs")));
+    setWindowIcon(IconContainer::builtInIcon(QStringLiteral("krs")));
     resize(493, 493);
     setMinimumSize(322, 451);
     buildForm();
