@@ -85,8 +85,6 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     m_layout = new QVBoxLayout(this); // owned by the window
     m_layout->setSpacing(0);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_menuBar = new QMenuBar(this); // child of the window
-    m_menuBar->setNativeMenuBar(false);
     m_pages = new QStackedWidget(this); // child of the window
     m_pages->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_pages, 1);
@@ -158,6 +156,7 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     updateClientRect();
     m_geometryTimer->start();
 
+    QTimer::singleShot(0, this, &MainAppWindow::createMenuBar);
     // The start sound needs the sound files read: that waits until the window is up.
     QTimer::singleShot(0, this, [this] {
         if (m_context && loadSounds(m_context))
@@ -213,7 +212,15 @@ void MainAppWindow::createActions()
     m_iconsAction = action("actionIcons_holen", QStringLiteral("Icons holen"), "iconedit");
     if (m_context)
         connect(m_iconsAction, &QAction::triggered, m_context, &GlobalContext::checkIcons);
+}
 
+// The menu bar is never shown; its extension button's standard icon is the first picture file
+// the toolkit reads, which makes it scan every image format plugin. Built once the window is up.
+void MainAppWindow::createMenuBar()
+{
+    m_menuBar = new QMenuBar(this); // child of the window
+    m_menuBar->setNativeMenuBar(false);
+    m_menuBar->hide();
     QMenu *extras = m_menuBar->addMenu(QStringLiteral("&Extras"));
     extras->setObjectName(QStringLiteral("menuExtras"));
     extras->addAction(m_extrasSettingsAction);
@@ -258,7 +265,6 @@ void MainAppWindow::createHeader()
     for (QAction *action : qAsConst(m_windowMenuActions))
         m_header->addWindowMenuAction(action);
     m_iconsAction->setEnabled(false);
-    m_menuBar->hide();
 }
 
 void MainAppWindow::setupHeader(const char *windowPart)

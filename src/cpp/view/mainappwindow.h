@@ -143,6 +143,7 @@ protected:
 
 private:
     void createActions();
+    void createMenuBar();
     void createHeader();
     /// Asks on the window stack and answers the chosen value.
     int ask(const InteractionModel &question);
