@@ -71,7 +71,7 @@ void TranslateService::loadTexts()
     }
 
     QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         reportLoadProblem(QStringLiteral("pts Fehler: Fehler beim Öffnen der Datei(")
                           + m_textFilePath + QStringLiteral("). ")
                           + QString::number(file.error()) + QStringLiteral(": ")
@@ -79,8 +79,21 @@ void TranslateService::loadTexts()
         return;
     }
 
-    file.readLine(); // the header line carries nothing the reader needs
-    const QByteArray countLine = withoutLineEnd(file.readLine());
+    // Split in memory: reading a resource line by line costs more than all the rest of the table.
+    const QByteArray content = file.readAll();
+    file.close();
+    int position = 0;
+    const auto atEnd = [&] { return position >= content.size(); };
+    const auto readLine = [&] {
+        const int end = content.indexOf('\n', position);
+        const int next = end < 0 ? content.size() : end + 1;
+        const QByteArray line = content.mid(position, next - position);
+        position = next;
+        return line;
+    };
+
+    readLine(); // the header line carries nothing the reader needs
+    const QByteArray countLine = withoutLineEnd(readLine());
     bool isNumber = false;
     const int count = countLine.trimmed().toInt(&isNumber);
     if (!isNumber || count < 1) {
@@ -92,15 +105,14 @@ void TranslateService::loadTexts()
 
     // Every pair up to the end of the file counts, even beyond the announced count.
     m_texts.reserve(count);
-    while (!file.atEnd()) {
-        const QByteArray shortLine = withoutLineEnd(file.readLine());
-        const QByteArray longLine = withoutLineEnd(file.readLine());
+    while (!atEnd()) {
+        const QByteArray shortLine = withoutLineEnd(readLine());
+        const QByteArray longLine = withoutLineEnd(readLine());
         const int id = m_texts.size();
         m_texts.append(qMakePair(QString::fromUtf8(shortLine), QString::fromUtf8(longLine)));
         if (m_messageTableEnabled && id < MessageTableSize)
             m_rawTexts.append(longLine);
     }
-    file.close();
 
     if (m_messageTableEnabled && !m_rawTexts.isEmpty()) {
         // Entries the file does not hold get an empty text: the compiler formats every pointer
