@@ -1,7 +1,8 @@
 // Start-up time: from process start until the main window is shown, for krs (observed through
 // the line its controller logs right after showing the main window) and for a minimal Qt
 // widgets program that shows one window (this executable started again in that role, which
-// prints a line once its window is shown). Both run offscreen under the same HOME.
+// prints a line once its window is shown). Both run offscreen under the same HOME. Beside the
+// times it prints the peak resident memory of each at that moment (medians of all starts).
 #include "benchratio.h"
 
 #include <QApplication>
@@ -14,13 +15,40 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 const char kMinimalRole[] = "--krs-minimal-window";
 const QByteArray kShownLine = QByteArrayLiteral("Hauptfenster wird angezeigt.");
+
+// The peak resident memory (VmHWM) of a process in KiB, or -1.
+long peakKiB(const QString &process)
+{
+    QFile status(QStringLiteral("/proc/") + process + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+std::vector<long> g_krsPeaks;
+std::vector<long> g_minimalPeaks;
+
+long median(std::vector<long> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 int runMinimalWindow(int argc, char **argv)
 {
@@ -29,6 +57,9 @@ int runMinimalWindow(int argc, char **argv)
     window.resize(257, 313);
     window.show();
     std::puts("shown");
+    std::fflush(stdout);
+    // After the line that stops the clock.
+    std::printf("peak %ld\n", peakKiB(QStringLiteral("self")));
     std::fflush(stdout);
     return 0;
 }
@@ -84,8 +115,10 @@ bool startKrs(QProcess &krs, ShownWatch &watch)
     // -nb: no host discovery, whose datagrams would leave this machine.
     krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
     while (krs.state() != QProcess::NotRunning) {
-        if (watch.count() > before)
+        if (watch.count() > before) {
+            g_krsPeaks.push_back(peakKiB(QString::number(krs.processId())));
             return true;
+        }
         QThread::usleep(1000);
     }
     return false;
@@ -100,6 +133,7 @@ void BM_KrsStartup(benchmark::State &state)
         startKrs(first, watch);
         stop(first);
     }
+    g_krsPeaks.clear();
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -126,10 +160,21 @@ void BM_MinimalQtWindow(benchmark::State &state)
         QProcess minimal;
         minimal.start(self, {QString::fromLatin1(kMinimalRole)});
         bool shown = false;
-        while (!shown && minimal.waitForReadyRead(30000))
-            shown = minimal.readAllStandardOutput().contains("shown");
+        QByteArray output;
+        while (!shown && minimal.waitForReadyRead(30000)) {
+            output += minimal.readAllStandardOutput();
+            shown = output.contains("shown");
+        }
         times.add(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
+        while (!output.contains("peak ") || !output.endsWith('\n')) {
+            if (!minimal.waitForReadyRead(30000))
+                break;
+            output += minimal.readAllStandardOutput();
+        }
+        const int at = output.indexOf("peak ");
+        if (at >= 0)
+            g_minimalPeaks.push_back(output.mid(at + 5).trimmed().toLong());
         stop(minimal);
         if (!shown)
             state.SkipWithError("the minimal program did not show its window");
@@ -148,8 +193,14 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], kMinimalRole) == 0)
         return runMinimalWindow(argc, argv);
     QCoreApplication app(argc, argv);
-    return KrsBench::runWithRatios(argc, argv,
-                                   {{"BM_KrsStartup/iterations:9/real_time",
-                                     "BM_MinimalQtWindow/iterations:9/real_time",
-                                     "start-up until the main window is shown"}});
+    const int result = KrsBench::runWithRatios(argc, argv,
+                                               {{"BM_KrsStartup/iterations:9/real_time",
+                                                 "BM_MinimalQtWindow/iterations:9/real_time",
+                                                 "start-up until the main window is shown"}});
+    const long krsPeak = median(g_krsPeaks);
+    const long minimalPeak = median(g_minimalPeaks);
+    if (krsPeak > 0 && minimalPeak > 0)
+        std::printf("peak memory when shown: krs %ld KiB, minimal Qt window %ld KiB, ratio %.2f\n", krsPeak,
+                    minimalPeak, double(krsPeak) / double(minimalPeak));
+    return result;
 }
