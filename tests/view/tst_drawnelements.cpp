@@ -1060,7 +1060,14 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     QVERIFY2(send(remove), qPrintable(message));
     QCOMPARE(countColor(render(), Qt::magenta), 0);
     QVERIFY(!send(remove));
-    QVERIFY2(message.startsWith(m_context->trl(273)), qPrintable(message));
+    QVERIFY2(message.startsWith(m_context->trl(274)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("gsvg.ovlnr = 1")), qPrintable(message));
+    // An SVG the layout does not hold names the element it looked for.
+    QByteArray elsewhere = remove;
+    put<qint32>(elsewhere, 24 + 8, 99);
+    QVERIFY(!send(elsewhere));
+    QVERIFY2(message.contains(QStringLiteral("(evsub = 99)")) && message.contains(QStringLiteral("gsvg.fkt = 3")),
+             qPrintable(message));
 }
 
 // Function 4 takes one SVG picture out of its layout, function 5 every SVG picture of the form.

@@ -1697,11 +1697,22 @@ bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
     const qint32 evsub = readAt<qint32>(block, BlockEvsub);
     qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
     const quint8 overlay = record.value<quint8>(12);
-    Element *element = findLayout(&layevnr) ? findElement(layevnr, 21, evsub) : nullptr;
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"), evsub);
+        return false;
+    }
+    Element *element = findElement(layevnr, 21, evsub);
     auto *svg = element ? dynamic_cast<GSvg *>(element->drawn.get()) : nullptr;
-    if (!svg || !svg->removeOverlay(overlay)) {
-        errMessage = longText(273)
-            + QStringLiteral(" gsvg.gpos.evsub = %1, gsvg.ovlnr = %2, gsvg.gpos.parlayevnr = %3, gsvg.gpos.parevnr = %4.")
+    if (!svg) {
+        errMessage = unknownElementText(QStringLiteral("WWin"), qint32(m_windowId), QStringLiteral("gsvg"), evsub,
+                                        QStringLiteral("gsvg.fkt = %1, gsvg.ovlnr = %2")
+                                            .arg(record.value<quint8>(FunctionByte))
+                                            .arg(overlay));
+        return false;
+    }
+    if (!svg->removeOverlay(overlay)) {
+        errMessage = longText(274)
+            + QStringLiteral("gsvg.gpos.evsub = %1gsvg.ovlnr = %2gsvg.gpos.parlayevnr = %3gsvg.gpos.parevnr = %4")
                   .arg(evsub)
                   .arg(overlay)
                   .arg(readAt<qint32>(block, BlockParlayevnr))
