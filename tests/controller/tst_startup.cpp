@@ -92,7 +92,7 @@ void TstStartup::savedPasswordLogsInWithoutInput()
     const auto answered = [&server] {
         return server.lastSession() && !server.lastSession()->receivedOf('r', 3).isEmpty();
     };
-    QTest::qWaitFor([&] { return answered() || krs.state() != QProcess::Running; }, 60000);
+    static_cast<void>(QTest::qWaitFor([&] { return answered() || krs.state() != QProcess::Running; }, 60000));
     if (!answered())
         qWarning().noquote() << "client log:\n" << QString::fromUtf8(logContent(home).right(6000));
     QVERIFY(answered());

@@ -226,7 +226,7 @@ void TstFormInput::aPersonFillsInTheForm()
         // A slow first paint can swallow the very first click; a person then clicks again.
         for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
             m_form.clickAt(input, input->rect().center());
-            QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+            static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
         }
         QVERIFY(input->hasFocus());
         QVERIFY(m_form.keyboard().type(entry.keys));
@@ -382,7 +382,7 @@ void TstFormInput::refusedInputSendsNothing()
     m_form.newEvents();
     for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
         m_form.clickAt(input, input->rect().center());
-        QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
     }
     QVERIFY(input->hasFocus());
     QVERIFY(m_form.keyboard().tapWithControl("a"));
@@ -415,7 +415,7 @@ void TstFormInput::refusedInputSendsNothing()
     // one, so nothing went out before it.
     for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
         m_form.clickAt(input, input->rect().center());
-        QTest::qWaitFor([input] { return input->hasFocus(); }, 10000);
+        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
     }
     QVERIFY(input->hasFocus());
     QVERIFY(m_form.keyboard().tapWithControl("a"));

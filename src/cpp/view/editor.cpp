@@ -17,7 +17,6 @@
 namespace {
 
 // f/11: the edit part, then the window part.
-constexpr int EditTypeOffset = 8;
 constexpr int ChangedOffset = 13;
 constexpr quint8 OpenedChanged = 2;
 constexpr int ButtonCountOffset = Editor::WindowBlock + ContentWindowBase::WwinButtonCount;

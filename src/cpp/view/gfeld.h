@@ -305,7 +305,6 @@ private:
     bool m_sendOnUpdate = true;
     int m_minimumInputWidth = 0;
     int m_captionWidth = 0;
-    int m_captionLimit = 0;
     bool m_captionSetByLayout = false;
     int m_inputWidth = 0;
     int m_inputHeight = 0;

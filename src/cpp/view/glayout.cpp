@@ -72,7 +72,6 @@ constexpr quint8 KlappMask = 0x0F;
 constexpr quint8 KlappOpen = 1;
 constexpr quint8 KlappClosed = 2;
 constexpr quint8 KlappCurrentPage = 0x10;
-constexpr int ButtonRecordSize = 784;
 constexpr int ButtonParlayevnr = 56;
 constexpr float OpenAngle = 180.0f;
 constexpr float ClosedAngle = 90.0f;

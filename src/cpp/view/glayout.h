@@ -117,6 +117,7 @@ public:
     void processLaybr(const ZWQobject &laybr);
     void processIconUpdate(const QString &name);
     void processLinearOption();
+    using GElement::findText;
     bool findText(quint8 typeFilter, int mode, const QString &text);
     bool findAgain(int direction);
     int rowCount() const;

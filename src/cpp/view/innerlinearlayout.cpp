@@ -23,7 +23,6 @@ namespace {
 
 constexpr quint8 FieldType = 11;
 constexpr quint8 TextListType = 13;
-constexpr int CellAlignment = 2;
 constexpr int DecimalAlignment = 3;
 constexpr quint8 PositionAligned = 4;
 constexpr int TextMissingReference = 276;

@@ -72,7 +72,6 @@ constexpr int StateButton = 20;
 
 // Field record g/11 and field-text record g/12.
 constexpr int FieldFunction = 8;
-constexpr int FieldPosition = 208;
 constexpr int FieldEvsub = 216;
 constexpr int FieldShortText = 364;
 constexpr int FeldtxEvsub = 20;

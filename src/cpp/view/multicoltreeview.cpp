@@ -19,7 +19,6 @@
 namespace {
 
 // bcflist (f/8)
-constexpr int ListDisplayMode = 8;
 constexpr int ListLayoutFlagsA = 10;
 constexpr int ListLayoutFlagsB = 11;
 constexpr int ListClickColumn = 12;
@@ -32,7 +31,6 @@ constexpr int ListColumnWidthsMm = 1808;
 constexpr int MaxListColumns = 48;
 constexpr quint8 BlankAfterColumns = 0x02;
 constexpr int ListWindowBlock = 10160;
-constexpr int ListWindowBlockSize = 3080;
 constexpr int ListWindowFunction = ListWindowBlock + 5;
 constexpr int ListWindowButtons = ListWindowBlock + 680;
 constexpr int IconNameField = 0;
