@@ -5,14 +5,15 @@
 #include "model/designmodel.h"
 #include "model/krscon.h"
 #include "model/zwfontmetrics.h"
+#include "records/recordcolour.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/checkbox.h"
 #include "view/colorfieldgroup.h"
-#include "view/popupwidget.h"
 #include "view/gknopf.h"
 #include "view/lineedit.h"
+#include "view/popupwidget.h"
 #include "view/radiobutton.h"
 #include "view/regler.h"
 #include "view/textarea.h"
@@ -104,11 +105,7 @@ enum KeyFunction {
     OpenPicker = 31,
 };
 
-void setRgb(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
-}
+using RecordColour::setRgb;
 
 void setDesignColor(GlobalContext *context, ZWQobject &record, int offset, int index, int appId)
 {

@@ -3,6 +3,7 @@
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
 #include "model/zwfontmetrics.h"
+#include "records/recordcolour.h"
 #include "service/globalcontext.h"
 
 #include <QPainter>
@@ -69,11 +70,7 @@ void setSize(ZWQobject &record, int offset, double width, double height)
     record.setValue<double>(offset + 24, height);
 }
 
-void setRgb(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
-}
+using RecordColour::setRgb;
 
 // The design colour into a record's float triple.
 void setDesignColor(GlobalContext *context, ZWQobject &record, int offset, int index, int appId)

@@ -7,6 +7,7 @@
 #include "model/iconcontainer.h"
 #include "model/krscon.h"
 #include "model/zwfontmetrics.h"
+#include "records/recordcolour.h"
 #include "service/globalcontext.h"
 
 #include <QIcon>
@@ -64,11 +65,7 @@ constexpr int ProgramFrameStyle = 1454;
 constexpr quint8 SourceType = 16;
 constexpr int MaxImagePixels = 2048;
 
-void setRgbF(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
-}
+using RecordColour::setRgb;
 
 void copyRgb(ZWQobject &to, int toOffset, const ZWQobject &from, int fromOffset)
 {
@@ -173,7 +170,7 @@ void GStfeld::setBackgroundColor(int index, int app)
 {
     float rgb[3];
     context()->colorModel().colorRgbF(index, rgb, app);
-    setRgbF(m_background, RectColor, rgb);
+    setRgb(m_background, RectColor, rgb);
 }
 
 void GStfeld::applyStateColors()
@@ -265,11 +262,11 @@ void GStfeld::updateColors()
         float rgb[3];
         if (value<quint8>(SymbolFlags) & 0x01) {
             colors.colorRgbF(-70, rgb, -1);
-            setRgbF(m_symbol, SymbolFill, rgb);
+            setRgb(m_symbol, SymbolFill, rgb);
         }
         if (value<quint8>(SymbolFlags) & 0x02) {
             colors.colorRgbF(-69, rgb, -1);
-            setRgbF(m_symbol, SymbolOutline, rgb);
+            setRgb(m_symbol, SymbolOutline, rgb);
         }
         m_symbol.setValue<double>(SymbolX + 16, m_symbolSize);
         m_symbol.setValue<double>(SymbolX + 24, m_symbolSize);
@@ -286,16 +283,16 @@ void GStfeld::updateColors()
         setBackgroundColor(ColorModel::defaultButtonColorIndex(state()), -1);
     float first[3] = {0, 0, 0};
     if ((flags & Divider) && colors.programBackgroundColor(first, appId())) {
-        setRgbF(m_frame, FrameColor1, first);
-        setRgbF(m_frame, FrameColor2, first);
-        setRgbF(m_focusFrame, FrameColor2, first);
+        setRgb(m_frame, FrameColor1, first);
+        setRgb(m_frame, FrameColor2, first);
+        setRgb(m_focusFrame, FrameColor2, first);
     } else if ((flags & ProgramDesign) && colors.setProgramFrameColors(m_frame, appId())) {
         copyRgb(m_focusFrame, FrameColor2, m_frame, FrameColor2);
     } else {
         colors.setFrameColors(StatusKind, m_frame);
         float focus[3];
         colors.colorRgbF(FocusColor, focus, -1);
-        setRgbF(m_focusFrame, FrameColor2, focus);
+        setRgb(m_focusFrame, FrameColor2, focus);
     }
     if (pictureMode())
         return;
@@ -473,8 +470,8 @@ void GStfeld::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, 
         m_frame.setValue<quint8>(FrameStyle, FocusStyle);
         float rgb[3];
         context()->colorModel().colorRgbF(FocusColor, rgb, -1);
-        setRgbF(m_frame, FrameColor1, rgb);
-        setRgbF(m_frame, FrameColor2, rgb);
+        setRgb(m_frame, FrameColor1, rgb);
+        setRgb(m_frame, FrameColor2, rgb);
     }
     if (divider) {
         painter->save();

@@ -4,6 +4,7 @@
 #include "model/colormodel.h"
 #include "model/zwfontmetrics.h"
 #include "records/bcalltyp.h"
+#include "records/recordcolour.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
 
@@ -49,11 +50,7 @@ constexpr int ReplyWidthCount = 1024;
 constexpr int WrapColumns = 60;
 constexpr int InputFieldKind = 5;
 
-void setRgb(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
-}
+using RecordColour::setRgb;
 
 void setBlockRect(ZWQobject &record, int block, double x, double y)
 {

@@ -2,13 +2,14 @@
 
 #include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
+#include "records/recordcolour.h"
 #include "service/logger.h"
 #include "view/focusinterface.h"
 #include "view/focusmanager.h"
 #include "view/menu.h"
 #include "view/styledbutton.h"
-#include "view/tabbaritem.h"
 #include "view/tabbarfocusmanager.h"
+#include "view/tabbaritem.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -49,18 +50,8 @@ constexpr int FrameLineWidth = 48;
 
 constexpr int TabFrameKind = 13;
 
-void setRgb(ZWQobject &record, int offset, const QColor &colour)
-{
-    record.setValue<float>(offset, float(colour.redF()));
-    record.setValue<float>(offset + 4, float(colour.greenF()));
-    record.setValue<float>(offset + 8, float(colour.blueF()));
-}
-
-QColor rgbAt(const ZWQobject &record, int offset)
-{
-    return QColor::fromRgbF(double(record.value<float>(offset)), double(record.value<float>(offset + 4)),
-                            double(record.value<float>(offset + 8)));
-}
+using RecordColour::rgbAt;
+using RecordColour::setRgb;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
 #include "records/bcgpos.h"
+#include "records/recordcolour.h"
 #include "service/globalcontext.h"
 #include "view/focusmanager.h"
 
@@ -48,18 +49,8 @@ constexpr quint8 FocusFrameStyle = 10;
 constexpr quint8 CloseSymbol = 11;
 constexpr int TabFrameKind = 13;
 
-void setRgb(ZWQobject &record, int offset, const QColor &colour)
-{
-    record.setValue<float>(offset, float(colour.redF()));
-    record.setValue<float>(offset + 4, float(colour.greenF()));
-    record.setValue<float>(offset + 8, float(colour.blueF()));
-}
-
-QColor rgbAt(const ZWQobject &record, int offset)
-{
-    return QColor::fromRgbF(double(record.value<float>(offset)), double(record.value<float>(offset + 4)),
-                            double(record.value<float>(offset + 8)));
-}
+using RecordColour::rgbAt;
+using RecordColour::setRgb;
 
 } // namespace
 
