@@ -3,6 +3,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/zwqeevent.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <cstring>
@@ -89,6 +90,8 @@ private slots:
     void fieldText_data();
     void fieldText();
     void staleTextIsNotSent();
+    void keyRecord_data();
+    void keyRecord();
 };
 
 void TstZWQeevent::emptyRecord()
@@ -243,6 +246,47 @@ void TstZWQeevent::staleTextIsNotSent()
     QByteArray expected = headerOnly(bcallTyp::Size, 115, 'e', 2);
     std::memcpy(expected.data() + 112, "ok", 2);
     QCOMPARE(bytesOf(records.first()), expected);
+}
+
+void TstZWQeevent::keyRecord_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << 0 << QByteArray("a");
+    QTest::newRow("ctrl shift letter") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier) << 3
+                                       << QByteArray("Ctrl+Shift+a");
+    QTest::newRow("alt function key") << int(Qt::Key_F4) << int(Qt::AltModifier) << 4 << QByteArray("Alt+F4");
+    QTest::newRow("meta return") << int(Qt::Key_Return) << int(Qt::MetaModifier) << 0x10 << QByteArray("Meta+Return");
+    QTest::newRow("shift plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << 2 << QByteArray("Shift++");
+    // The keypad flag is no modifier of the record: neither its bits nor its text.
+    QTest::newRow("keypad digit") << int(Qt::Key_5) << int(Qt::KeypadModifier) << 0 << QByteArray("5");
+    QTest::newRow("ctrl keypad plus") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::KeypadModifier) << 1
+                                      << QByteArray("Ctrl++");
+    // A modifier pressed alone has no portable name: only the held modifiers are written. The
+    // window system reports the state before the press; the event adds the pressed modifier.
+    QTest::newRow("shift alone") << int(Qt::Key_Shift) << 0 << 2 << QByteArray("Shift+");
+    QTest::newRow("control alone") << int(Qt::Key_Control) << 0 << 1 << QByteArray("Ctrl+");
+    // Written in the server's code page, one byte per character.
+    QTest::newRow("umlaut") << int(Qt::Key_Adiaeresis) << 0 << 0 << QByteArray("\xe4");
+}
+
+void TstZWQeevent::keyRecord()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, text);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    const bcallTyp record = ZWQeevent::keyEventRecord(&event);
+    QByteArray expected = headerOnly(bcallTyp::Size, 368, 'e', 2);
+    expected[17] = 4;
+    expected[18] = 7;
+    put<quint32>(expected, 20, quint32(key));
+    expected[40] = char(bits);
+    std::memcpy(expected.data() + 112, text.constData(), size_t(text.size()));
+    QCOMPARE(bytesOf(record), expected);
 }
 
 KRS_TEST_MAIN(TstZWQeevent)

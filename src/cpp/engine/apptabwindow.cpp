@@ -8,7 +8,6 @@
 #include "view/zwqeevent.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -206,19 +205,5 @@ void AppTabWindow::keyPressEvent(QKeyEvent *event)
         TabLayout::keyPressEvent(event);
         return;
     }
-    bcallTyp record;
-    record.setHeader(368, 'e', 2);
-    char *bytes = record.bytes;
-    bytes[17] = 4;
-    bytes[18] = 7;
-    const quint32 key = quint32(event->key());
-    std::memcpy(bytes + 20, &key, sizeof(key));
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    bytes[40] = char(ZWQeevent::modifierBits(modifiers));
-    QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
-    if (keyText.length() == 1)
-        keyText = keyText.toLower();
-    const QString text = QKeySequence(int(modifiers)).toString(QKeySequence::PortableText) + keyText;
-    krsGlobals::writeTextField(text, bytes + 112, 256);
-    emit sendEvent(record);
+    emit sendEvent(ZWQeevent::keyEventRecord(event));
 }

@@ -6,24 +6,9 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QWidget>
 
 #include <cstring>
-
-namespace {
-
-// Key event record e/2.
-constexpr int EventSourceType = 16;
-constexpr int EventOrigin = 17;
-constexpr int EventKind = 18;
-constexpr int EventKey = 20;
-constexpr int EventModifiers = 40;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
-constexpr quint8 KeyEventOrigin = 4;
-
-} // namespace
 
 FocusManager::FocusManager(GlobalContext *context, QObject *parent)
     : QObject(parent), m_context(context)
@@ -490,34 +475,12 @@ FocusInterface *FocusManager::memberFor(QObject *watched) const
     return nullptr;
 }
 
-bcallTyp FocusManager::keyEventRecord(const QKeyEvent *event)
-{
-    bcallTyp record;
-    record.setHeader(KeyEventSize, 'e', 2);
-    record.bytes[EventSourceType] = 0;
-    record.bytes[EventOrigin] = char(KeyEventOrigin);
-    record.bytes[EventKind] = char(KeyEventKind);
-    const quint32 key = quint32(event->key());
-    std::memcpy(record.bytes + EventKey, &key, sizeof key);
-    const Qt::KeyboardModifiers modifiers = event->modifiers()
-        & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    record.bytes[EventModifiers] = char(ZWQeevent::modifierBits(modifiers));
-    QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
-    if (keyText.size() == 1)
-        keyText = keyText.toLower();
-    const QString text = (modifiers ? QKeySequence(int(modifiers)).toString(QKeySequence::PortableText)
-                                    : QString())
-        + keyText;
-    const QByteArray bytes = text.toUtf8().left(EventTextWidth - 1);
-    std::memcpy(record.bytes + EventText, bytes.constData(), size_t(bytes.size()));
-    return record;
-}
 
 bool FocusManager::filterCommonKeys(QKeyEvent *event, bool *handled)
 {
     *handled = true;
     if (m_keyHandlingDisabled) {
-        emit sendEvent(keyEventRecord(event));
+        emit sendEvent(ZWQeevent::keyEventRecord(event));
         return true;
     }
     if (m_context && m_context->keyModel().isShortcutKey(event)) {

@@ -34,10 +34,6 @@ public:
         KeyLast = 12,
         KeyActivate = 21,
     };
-    // The e/2 record a key press becomes while key handling is disabled.
-    static constexpr int KeyEventSize = 368;
-    static constexpr quint8 KeyEventKind = 7;
-
     FocusManager(GlobalContext *context, QObject *parent);
     ~FocusManager() override;
 
@@ -85,7 +81,6 @@ public:
 
     /// The e/2 record of a key press for the server: kind 7 with the key, its modifiers and
     /// their portable text.
-    static bcallTyp keyEventRecord(const QKeyEvent *event);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -36,7 +36,6 @@
 #include "view/zwqeevent.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1170,19 +1169,5 @@ void NetworkAppViewDefault::keyPressEvent(QKeyEvent *event)
         NetworkAppViewBase::keyPressEvent(event);
         return;
     }
-    bcallTyp record;
-    record.setHeader(EventSize, 'e', 2);
-    record.bytes[17] = 4;
-    record.bytes[18] = 7;
-    put<quint32>(record, 20, quint32(event->key()));
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    record.bytes[40] = char(ZWQeevent::modifierBits(modifiers));
-    QString keyText = QKeySequence(event->key()).toString(QKeySequence::PortableText);
-    const int held = int(modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier));
-    const QString whole = QKeySequence(held | event->key()).toString(QKeySequence::PortableText);
-    if (keyText.size() == 1)
-        keyText = keyText.toLower();
-    const QString text = whole.left(qMax(0, whole.size() - keyText.size())) + keyText;
-    krsGlobals::writeTextField(text, record.bytes + 112, 256);
-    emit sendEvent(record);
+    emit sendEvent(ZWQeevent::keyEventRecord(event));
 }

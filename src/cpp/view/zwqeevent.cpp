@@ -3,6 +3,8 @@
 #include "records/bcallput.h"
 #include "utilitys/krsglobals.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -75,6 +77,45 @@ quint8 ZWQeevent::modifierBits(Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::MetaModifier)
         bits |= 0x10;
     return bits;
+}
+
+bcallTyp ZWQeevent::keyEventRecord(const QKeyEvent *event)
+{
+    constexpr int Size = 368;
+    constexpr int Origin = 17;
+    constexpr int Kind = 18;
+    constexpr int Key = 20;
+    constexpr int Modifiers = 40;
+    constexpr int Text = 112;
+    constexpr int TextWidth = 256;
+    bcallTyp record;
+    record.setHeader(Size, 'e', 2);
+    record.bytes[Origin] = 4;
+    record.bytes[Kind] = 7;
+    put<quint32>(record, Key, quint32(event->key()));
+    // Only the four modifiers the record knows; the keypad flag would add "Num+" to the text.
+    const Qt::KeyboardModifiers held = event->modifiers()
+        & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    record.bytes[Modifiers] = char(modifierBits(held));
+    const QString prefix = held ? QKeySequence(int(held)).toString(QKeySequence::PortableText) : QString();
+    krsGlobals::writeTextField(prefix + keyText(event), record.bytes + Text, TextWidth);
+    return record;
+}
+
+QString ZWQeevent::keyText(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_unknown:
+        return QString();
+    default: break;
+    }
+    const QString text = QKeySequence(event->key()).toString(QKeySequence::PortableText);
+    return text.size() == 1 ? text.toLower() : text;
 }
 
 QList<bcallTyp> ZWQeevent::fieldEventRecords(const bceeventTyp &event, const QString &text,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+class QKeyEvent;
 class QMouseEvent;
 
 // An outgoing event record (e/2) as a record object: all zero but its header when made. Its
@@ -42,6 +43,13 @@ public:
     static quint8 mouseButton(Qt::MouseButton button);
     // 1 Ctrl, 2 Shift, 4 Alt, 0x10 Meta.
     static quint8 modifierBits(Qt::KeyboardModifiers modifiers);
+
+    // The key record sent while a window's key handling is disabled: origin 4, kind 7, the key
+    // code, the modifier bits and the portable text of the held modifiers followed by the key's.
+    static bcallTyp keyEventRecord(const QKeyEvent *event);
+    // The key part of that text: a single character in lower case, nothing for a key that is
+    // itself a modifier (the toolkit has no portable name for it).
+    static QString keyText(const QKeyEvent *event);
 
     // The records that carry a field event with its text, in sending order: the text inline
     // when its encoding fits the 256-byte field and the field does not demand chunks, else
