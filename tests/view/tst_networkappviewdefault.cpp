@@ -173,6 +173,11 @@ void TstNetworkAppViewDefault::arrangementIsSavedOnceAsOneGroup()
     LayoutManager *area = programView->layoutManager();
     QVERIFY(area);
     programView->setLayoutSaveInterval(1000);
+    // Window 2 comes from the first test function; run alone, this one opens it itself.
+    if (!programView->windows().contains(2)) {
+        m_login->session->sendRecords({formWindow(2), showAll()});
+        QTRY_VERIFY(programView->windows().contains(2));
+    }
     m_login->session->sendRecords({arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51),
                                    arrangement(1, 1, 1, 1, 2, 0.5), arrangement(1, 2, 2, 1, 50, 0.5),
                                    arrangement(0, 2, 0, 1, 51, 0.5), arrangement(0, 1, 0, 2, 2, 0.5), showAll()});
