@@ -1,7 +1,8 @@
 // Lexing and parsing a generated Velt source of 10,000 lines, beside gcc -fsyntax-only on a C
 // source of the same size and shape. Besides the times per run it prints the peak resident
 // memory of each and the time of a first parse in a fresh process (gcc always runs in one),
-// measured in child processes of their own before the timed runs.
+// measured in child processes of their own before the timed runs: its wall time and, since
+// that mostly shows how busy the machine is, its processor time (user and system).
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -162,6 +163,7 @@ struct ChildRun
 {
     long peakKiB = -1; // with the children it waited for
     double ms = -1;    // from its start to its end
+    double cpuMs = -1; // user and system time, with the children it waited for
 };
 
 using Clock = std::chrono::steady_clock;
@@ -175,6 +177,8 @@ ChildRun finish(pid_t child, Clock::time_point started)
         return run;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.peakKiB = usage.ru_maxrss;
+    run.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0
+              + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
     return run;
 }
 
@@ -218,6 +222,9 @@ ChildRun median(std::vector<ChildRun> runs)
     std::nth_element(runs.begin(), runs.begin() + long(middle), runs.end(),
                      [](const ChildRun &a, const ChildRun &b) { return a.peakKiB < b.peakKiB; });
     result.peakKiB = runs[middle].peakKiB;
+    std::nth_element(runs.begin(), runs.begin() + long(middle), runs.end(),
+                     [](const ChildRun &a, const ChildRun &b) { return a.cpuMs < b.cpuMs; });
+    result.cpuMs = runs[middle].cpuMs;
     return result;
 }
 
@@ -246,6 +253,8 @@ int main(int argc, char **argv)
                 gcc.peakKiB, ratio(double(ours.peakKiB), double(gcc.peakKiB)));
     std::printf("first run in a fresh process: Velt lexer + parser %.1f ms, gcc -fsyntax-only %.1f ms, ratio %.2f\n",
                 ours.ms, gcc.ms, ratio(ours.ms, gcc.ms));
+    std::printf("its processor time: Velt lexer + parser %.1f ms, gcc -fsyntax-only %.1f ms, ratio %.2f\n", ours.cpuMs,
+                gcc.cpuMs, ratio(ours.cpuMs, gcc.cpuMs));
     std::printf("%d lines each\n", Bodies * 8);
     ::unlink(path.c_str());
     return result;

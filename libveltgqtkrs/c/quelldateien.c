@@ -8,6 +8,7 @@
 #include "veltfehlerberichte.h"
 #include "veltlexertools.h"
 #include "veltstages.h"
+#include "velttokenstream.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -340,7 +341,7 @@ int sourceFileSetupParser(SourceFileRecord *record)
         input->close(input);
         return messages->allocFailed(messages, moduleFile, __LINE__);
     }
-    record->tokenStream = antlr3CommonTokenStreamSourceNew(VELT_TOKEN_STREAM_HINT, TOKENSOURCE(record->lexer));
+    record->tokenStream = veltTokenStreamNew(VELT_TOKEN_STREAM_HINT, TOKENSOURCE(record->lexer));
     if (record->tokenStream == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);
     record->lexer->pLexer->rec->displayRecognitionError = lexerErrorDisplay;

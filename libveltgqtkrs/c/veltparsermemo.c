@@ -54,14 +54,15 @@ static int isLive(const ParserMemo *memo, uint64_t key)
 }
 
 /* Makes room: the outcomes that can still be asked for go into a new table, twice as large
- * when they fill a quarter of the old one. */
+ * when they fill an eighth of the old one. The table is kept at most a quarter full: most
+ * look-ups find nothing, and they end at the first free slot. */
 static int makeRoom(ParserMemo *memo)
 {
     size_t live = 0;
     for (size_t i = 0; i < memo->capacity; ++i)
         live += isLive(memo, memo->keys[i]);
     ParserMemo next = { NULL, NULL, 0, live, memo->floor };
-    if (allocate(&next, live * 4 > memo->capacity ? memo->capacity * 2 : memo->capacity) != 0)
+    if (allocate(&next, live * 8 > memo->capacity ? memo->capacity * 2 : memo->capacity) != 0)
         return -1;
     for (size_t i = 0; i < memo->capacity; ++i) {
         if (!isLive(memo, memo->keys[i]))
@@ -101,7 +102,7 @@ static void memoize(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex,
 {
     ParserMemo *memo = recognizer->state->userp;
     pANTLR3_INT_STREAM input = inputOf(recognizer);
-    if ((memo->used + 1) * 2 > memo->capacity && makeRoom(memo) != 0)
+    if ((memo->used + 1) * 4 > memo->capacity && makeRoom(memo) != 0)
         return;
     uint64_t key = keyOf(ruleIndex, ruleParseStart);
     size_t slot = find(memo, key);

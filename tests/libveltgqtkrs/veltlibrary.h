@@ -22,4 +22,5 @@
 #include "veltparserpools.h"
 #include "veltparsertools.h"
 #include "veltstages.h"
+#include "velttokenstream.h"
 #pragma pop_macro("emit")
