@@ -10,6 +10,7 @@
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
 #include "service/network/recordfactory.h"
+#include "model/designmodel.h"
 #include "model/specialappmodel.h"
 #include "view/framewidget.h"
 #include "view/gbild.h"
@@ -347,6 +348,7 @@ private slots:
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
     void textListFontStopsAtTheSmallestPixelSize();
+    void textListGridTakesItsProgramsLineWidth();
     void formRoutesPartsToTheirElements();
     void svgPicturesLeaveTheForm();
     void chartClickCarriesChartValues_data();
@@ -986,6 +988,34 @@ void TstDrawnElements::textListFontStopsAtTheSmallestPixelSize()
     const int reached = QFontInfo(list.font()).pixelSize();
     QVERIFY2(reached <= smallest && reached >= smallest - 1,
              qPrintable(QStringLiteral("%1 px, smallest %2 px").arg(reached).arg(smallest)));
+}
+
+void TstDrawnElements::textListGridTakesItsProgramsLineWidth()
+{
+    // A list drawn in its program's design rules its lines as wide as the program's list lines;
+    // programs 11 and 12 differ in that width alone and are used by no other case.
+    const auto listHeight = [this](int program, double lineWidth) {
+        QByteArray design(6312, '\0');
+        put<quint32>(design, 0, 6312);
+        design[4] = 's';
+        design[5] = 9;
+        put<double>(design, 1384, lineWidth);
+        m_context->processProfab(program, new SpecialAppModel(design.constData(), program, m_context));
+        QByteArray bytes = command('g', 13, 8520);
+        bytes[8] = 1;
+        bytes[10] = char(Gtlist::LineAbove | Gtlist::LineBelow | Gtlist::ProgramDesign);
+        bytes[72] = 4;
+        std::memcpy(bytes.data() + 72 + 5, "Cell", 4);
+        Gtlist list(bytes.constData(), m_context, program);
+        list.applyRecord();
+        list.applyPosition();
+        return list.gpos()->height;
+    };
+    const double ruled = listHeight(11, 2.0);
+    const double unruled = listHeight(12, 0.0);
+    const int line = m_context->mmToPixel(m_context->designModel().programRecord(11).value<double>(1384), true);
+    QVERIFY(line > 0);
+    QCOMPARE(m_context->mmToPixelY(ruled - unruled), 2 * line);
 }
 
 void TstDrawnElements::formRoutesPartsToTheirElements()

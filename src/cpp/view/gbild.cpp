@@ -3,6 +3,7 @@
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 
 #include <QPainter>
@@ -12,23 +13,11 @@
 
 namespace {
 
-constexpr int Flags = 9;
-constexpr int FrameStyleByte = 10;
+constexpr int PictureFlags = 9;
+constexpr int PictureFrameStyle = 10;
 constexpr int FitByte = 11;
-constexpr int FrameWidthField = 24;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-constexpr int FrameY = 88;
-constexpr int FrameWidth = 96;
-constexpr int FrameHeight = 104;
-constexpr quint8 FocusStyle = 10;
-constexpr int FocusColor = -121;
-constexpr quint8 SourceType = 18;
+constexpr int PictureFrameWidth = 24;
+constexpr quint8 PictureSourceType = 18;
 constexpr double MinimumMm = 5.0;
 // A scaled picture larger than this on a side is a record fault, not a picture to allocate.
 constexpr int MaxScaledEdge = 8192;
@@ -55,7 +44,7 @@ GBild::GBild(GlobalContext *context, int appId) : GElement(context, appId)
 
 void GBild::buildFrame()
 {
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 }
 
 bc_gpos *GBild::gpos()
@@ -82,7 +71,7 @@ QImage GBild::shownImage() const
 
 double GBild::frameInset() const
 {
-    return (value<quint8>(Flags) & Framed) ? m_frame.value<double>(FrameLineWidth) : 0.0;
+    return (value<quint8>(PictureFlags) & Framed) ? m_frame.value<double>(FrameRecord::LineWidth) : 0.0;
 }
 
 void GBild::snapBlockSize(bool fallBack)
@@ -106,8 +95,8 @@ void GBild::snapBlockSize(bool fallBack)
 
 bool GBild::applyRecord()
 {
-    m_frame.setValue<quint8>(FrameStyle, value<quint8>(FrameStyleByte));
-    m_frame.setValue<double>(FrameLineWidth, value<double>(FrameWidthField));
+    m_frame.setValue<quint8>(FrameRecord::Style, value<quint8>(PictureFrameStyle));
+    m_frame.setValue<double>(FrameRecord::LineWidth, value<double>(PictureFrameWidth));
     snapBlockSize(true);
     return false;
 }
@@ -141,8 +130,8 @@ bool GBild::updateGeometry()
             if (assigned.width() > 0 && assigned.height() > 0) {
                 block->width = assigned.width();
                 block->height = assigned.height();
-                m_frame.setValue<double>(FrameWidth, block->width);
-                m_frame.setValue<double>(FrameHeight, block->height);
+                m_frame.setValue<double>(FrameRecord::Width, block->width);
+                m_frame.setValue<double>(FrameRecord::Height, block->height);
                 sizeFromGpos();
                 int w = g->mmToPixelX(block->width);
                 int h = g->mmToPixelY(block->height);
@@ -161,8 +150,8 @@ bool GBild::updateGeometry()
             m_imageRect.setSize(m_image.size());
             block->width = g->pixelToMmX(m_image.width());
             block->height = g->pixelToMmY(m_image.height());
-            m_frame.setValue<double>(FrameWidth, block->width);
-            m_frame.setValue<double>(FrameHeight, block->height);
+            m_frame.setValue<double>(FrameRecord::Width, block->width);
+            m_frame.setValue<double>(FrameRecord::Height, block->height);
             sizeFromGpos();
             paintRectRef().setSize(pixelRect().size());
             return true;
@@ -204,8 +193,8 @@ bool GBild::updateGeometry()
     }
     sizeFromGpos();
     paintRectRef().setSize(QSize(g->mmToPixelX(block->width), g->mmToPixelY(block->height)));
-    m_frame.setValue<double>(FrameWidth, block->width);
-    m_frame.setValue<double>(FrameHeight, block->height);
+    m_frame.setValue<double>(FrameRecord::Width, block->width);
+    m_frame.setValue<double>(FrameRecord::Height, block->height);
     m_imageRect.setSize(paintRect().size() - QSize(2 * b, 2 * b));
     return true;
 }
@@ -215,8 +204,8 @@ void GBild::updatePosition(double *x, double *y)
     bc_gpos *block = gpos();
     const double px = x ? *x : block->x;
     const double py = y ? *y : block->y;
-    m_frame.setValue<double>(FrameX, px);
-    m_frame.setValue<double>(FrameY, py);
+    m_frame.setValue<double>(FrameRecord::X, px);
+    m_frame.setValue<double>(FrameRecord::Y, py);
     GlobalContext *g = context();
     if (!g) {
         placeBlock(x, y);
@@ -258,7 +247,7 @@ bool GBild::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *par
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = PictureSourceType;
     return true;
 }
 
@@ -271,7 +260,7 @@ bool GBild::isAutoSize(bool horizontal) const
 void GBild::updateColors()
 {
     if (GlobalContext *g = context()) {
-        const quint8 flags = value<quint8>(Flags);
+        const quint8 flags = value<quint8>(PictureFlags);
         if (flags & ProgramColors)
             g->colorModel().setProgramFrameColors(m_frame, appId());
         else
@@ -286,8 +275,8 @@ void GBild::updateFrameStyle()
     if (!g)
         return;
     ZWQbcgrahm design;
-    g->designModel().setFrameDesign((value<quint8>(Flags) & SecondDesign) ? 7 : 1, design);
-    m_frame.setValue<double>(FrameRadius, design.value<double>(FrameRadius));
+    g->designModel().setFrameDesign((value<quint8>(PictureFlags) & SecondDesign) ? 7 : 1, design);
+    m_frame.setValue<double>(FrameRecord::Radius, design.value<double>(FrameRecord::Radius));
 }
 
 bool GBild::updateFromElement(GElement *newer, QString *log)
@@ -319,16 +308,16 @@ void GBild::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qu
         painter->drawImage(m_imageRect, shownImage());
         painter->restore();
     }
-    const bool framed = value<quint8>(Flags) & Framed;
+    const bool framed = value<quint8>(PictureFlags) & Framed;
     if (!(framed || hasElementFocus()) || !renderer)
         return;
     if (hasElementFocus() && context()) {
-        m_frame.setValue<quint8>(FrameStyle, FocusStyle);
+        m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         float rgb[3];
-        context()->colorModel().colorRgbF(FocusColor, rgb, -1);
+        context()->colorModel().colorRgbF(FrameRecord::FocusColor, rgb, -1);
         for (int i = 0; i < 3; ++i) {
-            m_frame.setValue<float>(FrameColor1 + 4 * i, rgb[i]);
-            m_frame.setValue<float>(FrameColor2 + 4 * i, rgb[i]);
+            m_frame.setValue<float>(FrameRecord::Color1 + 4 * i, rgb[i]);
+            m_frame.setValue<float>(FrameRecord::Color2 + 4 * i, rgb[i]);
         }
     }
     renderer->drawBorder(m_frame, painter, 15, nullptr);

@@ -4,6 +4,9 @@
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
 #include "service/logger.h"
@@ -27,27 +30,15 @@ constexpr int GridColorByte = 14;
 constexpr int OutlineColorByte = 15;
 constexpr int TextColorByte = 16;
 constexpr int PatternColorByte = 17;
-constexpr int FrameStyleByte = 18;
+constexpr int ChartFrameStyle = 18;
 constexpr int PatternStyleByte = 19;
 constexpr int LegendCountField = 30;
-constexpr int FrameWidthField = 40;
+constexpr int ChartFrameWidth = 40;
 constexpr int RowAxis = 48;
 constexpr int ColumnAxis = 88;
 constexpr int LegendBase = 176;
 constexpr int LegendSize = 48;
-constexpr int RectStyle = 8;
-constexpr int RectOpacity = 16;
-constexpr int RectColor = 20;
-constexpr int RectX = 64;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-constexpr int DesignChartLine = 320;
-constexpr int ProgramChartLine = 1384;
-constexpr quint8 SourceType = 22;
+constexpr quint8 ChartSourceType = 22;
 // Series record g/18 and text record g/20.
 constexpr int SeriesFunction = 28;
 constexpr int SeriesNumber = 29;
@@ -62,13 +53,6 @@ constexpr quint8 LabelsInside = 0x02;
 constexpr quint8 RowLabels = 0x20;
 constexpr quint8 BarOutlines = 0x40;
 
-void setRgb(ZWQobject &record, int offset, float r, float g, float b)
-{
-    record.setValue<float>(offset, r);
-    record.setValue<float>(offset + 4, g);
-    record.setValue<float>(offset + 8, b);
-}
-
 bool labelPresent(const ZWQobject &series)
 {
     for (int i = 0; i < 4; ++i) {
@@ -79,14 +63,13 @@ bool labelPresent(const ZWQobject &series)
     return false;
 }
 
-
 } // namespace
 
 GChart::GChart(const char *command, GlobalContext *context, int appId)
     : ZWQbcgchart(command), GElement(context, appId)
 {
-    m_pattern.setValue<float>(RectOpacity, 1.0f);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
+    m_pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 }
 
 GChart::~GChart() = default;
@@ -121,7 +104,7 @@ int GChart::legendCount() const
 void GChart::computeMargins()
 {
     GlobalContext *g = context();
-    const double f = g ? g->mmToPixel(m_frame.value<double>(FrameLineWidth), true) : 0.0;
+    const double f = g ? g->mmToPixel(m_frame.value<double>(FrameRecord::LineWidth), true) : 0.0;
     m_marginLeft = m_marginTop = m_marginRight = m_marginBottom = f;
     m_sideMask = 15;
     const quint8 out = value<quint8>(SidesLeftOut);
@@ -174,10 +157,10 @@ bool GChart::applyRecord()
         block->height = g->pixelToMmY(g->mmToPixelY(block->height));
         setLogicalHeight(block->height);
     }
-    m_frame.setValue<quint8>(FrameStyle, value<quint8>(FrameStyleByte));
-    m_frame.setValue<double>(FrameLineWidth, value<double>(FrameWidthField));
+    m_frame.setValue<quint8>(FrameRecord::Style, value<quint8>(ChartFrameStyle));
+    m_frame.setValue<double>(FrameRecord::LineWidth, value<double>(ChartFrameWidth));
     computeMargins();
-    m_pattern.setValue<quint8>(RectStyle, value<quint8>(PatternStyleByte));
+    m_pattern.setValue<quint8>(PatternRecord::Style, value<quint8>(PatternStyleByte));
     const QList<QPair<int, qint8>> defaults = {
         {PatternColorByte, 39}, {GridColorByte, 40}, {OutlineColorByte, 41}, {TextColorByte, 42}};
     for (const auto &entry : defaults) {
@@ -231,10 +214,10 @@ bool GChart::updateGeometry()
     if (assigned.height() > 0)
         block->height = assigned.height();
     m_plotSize = QSize(g->mmToPixelX(block->width), g->mmToPixelY(block->height));
-    m_pattern.setValue<double>(RectX + 16, block->width);
-    m_pattern.setValue<double>(RectX + 24, block->height);
-    m_frame.setValue<double>(FrameX + 16, block->width);
-    m_frame.setValue<double>(FrameX + 24, block->height);
+    m_pattern.setValue<double>(PatternRecord::Width, block->width);
+    m_pattern.setValue<double>(PatternRecord::Height, block->height);
+    m_frame.setValue<double>(FrameRecord::Width, block->width);
+    m_frame.setValue<double>(FrameRecord::Height, block->height);
     sizeFromGpos();
     paintRectRef().setSize(pixelRect().size());
     return true;
@@ -244,10 +227,10 @@ void GChart::updatePosition(double *x, double *y)
 {
     const double px = x ? *x : gpos()->x;
     const double py = y ? *y : gpos()->y;
-    m_pattern.setValue<double>(RectX, px);
-    m_pattern.setValue<double>(RectX + 8, py);
-    m_frame.setValue<double>(FrameX, px);
-    m_frame.setValue<double>(FrameX + 8, py);
+    m_pattern.setValue<double>(PatternRecord::X, px);
+    m_pattern.setValue<double>(PatternRecord::Y, py);
+    m_frame.setValue<double>(FrameRecord::X, px);
+    m_frame.setValue<double>(FrameRecord::Y, py);
     placeBlock(x, y);
     m_origin = pixelRect().topLeft();
     paintRectRef().moveTopLeft(m_origin);
@@ -258,7 +241,7 @@ bool GChart::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *pa
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = ChartSourceType;
     return true;
 }
 
@@ -284,13 +267,15 @@ void GChart::updateColors()
         m_textColor = colors.color(value<qint8>(TextColorByte), appId());
         float rgb[3];
         colors.colorRgbF(value<qint8>(PatternColorByte), rgb, appId());
-        setRgb(m_pattern, RectColor, rgb[0], rgb[1], rgb[2]);
+        RecordColour::setRgb(m_pattern, PatternRecord::Color, rgb);
         colors.setProgramFrameColors(m_frame, appId());
     } else {
         m_gridColor = m_outlineColor = m_textColor = Qt::black;
-        setRgb(m_pattern, RectColor, 0.5f, 0.5f, 0.5f);
-        setRgb(m_frame, FrameColor1, 1.0f, 1.0f, 1.0f);
-        setRgb(m_frame, FrameColor2, 1.0f, 1.0f, 1.0f);
+        const float grey[3] = {0.5f, 0.5f, 0.5f};
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        RecordColour::setRgb(m_pattern, PatternRecord::Color, grey);
+        RecordColour::setRgb(m_frame, FrameRecord::Color1, white);
+        RecordColour::setRgb(m_frame, FrameRecord::Color2, white);
     }
     const quint8 kind = value<quint8>(Kind);
     if (g && (kind == 0 || kind == 1))
@@ -303,9 +288,9 @@ void GChart::updateFrameStyle()
     GlobalContext *g = context();
     if (!g)
         return;
-    double width = g->designModel().value<double>(DesignChartLine);
+    double width = g->designModel().value<double>(ElementDesignRecord::ListLineWidth);
     if (g->designModel().hasProgramModel(appId()))
-        width = g->designModel().programRecord(appId()).value<double>(ProgramChartLine);
+        width = g->designModel().programRecord(appId()).value<double>(ProgramDesignRecord::ListLineWidth);
     m_lineWidth = qBound(0, g->mmToPixel(width, true), 100);
 }
 

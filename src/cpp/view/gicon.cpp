@@ -3,6 +3,7 @@
 #include "model/designmodel.h"
 #include "model/iconcontainer.h"
 #include "model/krscon.h"
+#include "records/designrecords.h"
 #include "service/globalcontext.h"
 
 #include <QIcon>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int DesignSymbolSize = 328;
 // An icon edge beyond this many pixels is a record fault, not a picture to allocate.
 constexpr int MaxEdgePixels = 2048;
 
@@ -74,7 +74,7 @@ QString GIcon::describe() const
 void GIcon::updateFrameStyle()
 {
     if (GlobalContext *g = context())
-        m_edge = g->designModel().value<double>(DesignSymbolSize) * g->krsCon().symbolScaleFactor();
+        m_edge = g->designModel().value<double>(ElementDesignRecord::SymbolSize) * g->krsCon().symbolScaleFactor();
 }
 
 bool GIcon::updateGeometry()

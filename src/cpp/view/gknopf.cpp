@@ -3,7 +3,9 @@
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 
 #include <QPainter>
@@ -22,53 +24,14 @@ constexpr int DesignFrameStyles = 128;
 constexpr int DesignCornerFactor = 136;
 constexpr int DesignFrameWidth = 152;
 constexpr int DesignIconSize = 160;
-// Element-design record (s/2): the small icon size, the design's symbol size.
-constexpr int DesignSymbolSize = 328;
 
-// Pattern record (g/4).
-constexpr int PatternStyle = 8;
-constexpr int PatternOpacity = 16;
-constexpr int PatternColor = 20;
-constexpr int PatternRadius = 32;
-constexpr int PatternX = 64;
-// Frame record (g/6).
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-// Symbol record (g/8).
-constexpr int SymbolNumber = 8;
-constexpr int SymbolFlags = 9;
-constexpr int SymbolOpacity = 16;
-constexpr int SymbolAngle = 20;
-constexpr int SymbolOutline = 24;
-constexpr int SymbolFill = 36;
-constexpr int SymbolX = 72;
-
-constexpr quint8 FocusFrameStyle = 10;
-constexpr int FocusFrameColor = -121;
 constexpr int SymbolOutlineColor = -69;
 constexpr int SymbolFillColor = -70;
-constexpr int ButtonElementKind = 8;
+constexpr int ButtonKind = 8;
 constexpr quint8 FocusableSourceType = 3;
 constexpr int PlaceholderSymbol = 9;
 // A caption font larger than this many pixels is a broken record, not a wish.
 constexpr int MaxCaptionPixels = 2000;
-
-void setRect(ZWQobject &record, int offset, double x, double y)
-{
-    record.setValue<double>(offset, x);
-    record.setValue<double>(offset + 8, y);
-}
-
-void setSize(ZWQobject &record, int offset, double width, double height)
-{
-    record.setValue<double>(offset + 16, width);
-    record.setValue<double>(offset + 24, height);
-}
 
 using RecordColour::setRgb;
 
@@ -102,9 +65,9 @@ GKnopf::~GKnopf() = default;
 
 void GKnopf::initOwnRecords()
 {
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
-    m_pattern.setValue<float>(PatternOpacity, 1.0f);
-    m_symbol.setValue<float>(SymbolOpacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_symbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
 }
 
 bc_gpos *GKnopf::gpos()
@@ -119,22 +82,22 @@ const bc_gpos *GKnopf::gpos() const
 
 double GKnopf::logicalWidth() const
 {
-    return m_pattern.value<double>(PatternX + 16);
+    return m_pattern.value<double>(PatternRecord::Width);
 }
 
 double GKnopf::logicalHeight() const
 {
-    return m_pattern.value<double>(PatternX + 24);
+    return m_pattern.value<double>(PatternRecord::Height);
 }
 
 double GKnopf::markerWidth() const
 {
-    return m_marker ? m_marker->value<double>(SymbolX + 16) : 0.0;
+    return m_marker ? m_marker->value<double>(SymbolRecord::Width) : 0.0;
 }
 
 double GKnopf::markerHeight() const
 {
-    return m_marker ? m_marker->value<double>(SymbolX + 24) : 0.0;
+    return m_marker ? m_marker->value<double>(SymbolRecord::Height) : 0.0;
 }
 
 double GKnopf::spacingMm(bool horizontal) const
@@ -171,10 +134,10 @@ void GKnopf::setMenuIndicator(bool shown)
     if (!shown || m_marker)
         return;
     m_marker = std::make_unique<ZWQbcgsym>();
-    m_marker->setValue<quint8>(SymbolNumber, 1);
-    m_marker->setValue<quint8>(SymbolFlags, 3);
-    m_marker->setValue<float>(SymbolOpacity, 1.0f);
-    m_marker->setValue<float>(SymbolAngle, 180.0f);
+    m_marker->setValue<quint8>(SymbolRecord::Number, 1);
+    m_marker->setValue<quint8>(SymbolRecord::Flags, 3);
+    m_marker->setValue<float>(SymbolRecord::Opacity, 1.0f);
+    m_marker->setValue<float>(SymbolRecord::Angle, 180.0f);
     updateFonts();
     updateColors();
 }
@@ -195,18 +158,18 @@ void GKnopf::applyStateStyle()
     if (!g)
         return;
     const ButtonModel &design = g->buttonModel();
-    m_frame.setValue<quint8>(FrameStyle, design.value<quint8>(DesignFrameStyles + s));
+    m_frame.setValue<quint8>(FrameRecord::Style, design.value<quint8>(DesignFrameStyles + s));
     const quint8 ownPattern = value<quint8>(PatternStyleByte);
-    m_pattern.setValue<quint8>(PatternStyle,
+    m_pattern.setValue<quint8>(PatternRecord::Style,
                                ownPattern != 0 ? ownPattern
                                                : design.value<quint8>(DesignPatternStyles + s));
     const qint8 ownColor = value<qint8>(StateColorBytes + s);
     if (ownColor != 0)
-        setDesignColor(g, m_pattern, PatternColor, ownColor, appId());
+        setDesignColor(g, m_pattern, PatternRecord::Color, ownColor, appId());
     else
-        setDesignColor(g, m_pattern, PatternColor, ColorModel::defaultButtonColorIndex(s), -1);
+        setDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
     m_textColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
-    g->colorModel().setFrameColors(ButtonElementKind, m_frame);
+    g->colorModel().setFrameColors(ButtonKind, m_frame);
 }
 
 void GKnopf::loadIconImage()
@@ -242,9 +205,9 @@ void GKnopf::loadIconImage()
 void GKnopf::loadSymbolImage()
 {
     GlobalContext *g = context();
-    m_symbol.setValue<quint8>(SymbolNumber, value<quint8>(SymbolNumberByte));
-    m_symbol.setValue<quint8>(SymbolFlags, value<quint8>(SymbolFlagsByte));
-    m_symbol.setValue<float>(SymbolAngle, value<float>(SymbolRotation));
+    m_symbol.setValue<quint8>(SymbolRecord::Number, value<quint8>(SymbolNumberByte));
+    m_symbol.setValue<quint8>(SymbolRecord::Flags, value<quint8>(SymbolFlagsByte));
+    m_symbol.setValue<float>(SymbolRecord::Angle, value<float>(SymbolRotation));
     if (!g)
         return;
     int result = -1;
@@ -273,9 +236,9 @@ bool GKnopf::applyRecord()
     m_displayFlags = value<quint8>(DisplayFlagsByte);
     m_layout = value<quint8>(LayoutByte);
     m_iconSize = value<double>(IconSizeValue);
-    m_symbol.setValue<quint8>(SymbolNumber, value<quint8>(SymbolNumberByte));
-    m_symbol.setValue<quint8>(SymbolFlags, value<quint8>(SymbolFlagsByte));
-    m_symbol.setValue<float>(SymbolAngle, value<float>(SymbolRotation));
+    m_symbol.setValue<quint8>(SymbolRecord::Number, value<quint8>(SymbolNumberByte));
+    m_symbol.setValue<quint8>(SymbolRecord::Flags, value<quint8>(SymbolFlagsByte));
+    m_symbol.setValue<float>(SymbolRecord::Angle, value<float>(SymbolRotation));
     if (m_displayFlags & MenuMarker)
         setMenuIndicator(true);
     qint8 first = 0;
@@ -305,7 +268,7 @@ void GKnopf::computeIconSize()
     const double designSize = g->buttonModel().value<double>(DesignIconSize);
     double size = positive(own) ? own
         : positive(designSize)  ? designSize
-                                : g->designModel().value<double>(DesignSymbolSize);
+                                : g->designModel().value<double>(ElementDesignRecord::SymbolSize);
     double scale = g->krsCon().symbolScaleFactor();
     if (!positive(scale))
         scale = 1.0;
@@ -324,7 +287,7 @@ void GKnopf::updateDesign()
     if (value<quint8>(LayoutByte) == 0)
         m_layout = design.value<quint8>(DesignDefaultLayout);
     computeIconSize();
-    m_frame.setValue<double>(FrameLineWidth, design.value<double>(DesignFrameWidth));
+    m_frame.setValue<double>(FrameRecord::LineWidth, design.value<double>(DesignFrameWidth));
     m_cornerFactor = design.value<double>(DesignCornerFactor);
     applyStateStyle();
 }
@@ -340,19 +303,19 @@ void GKnopf::updateColors()
     if (!g)
         return;
     if (m_displayFlags & SymbolImage) {
-        setDesignColor(g, m_symbol, SymbolOutline, SymbolOutlineColor, -1);
-        setDesignColor(g, m_symbol, SymbolFill, SymbolFillColor, -1);
+        setDesignColor(g, m_symbol, SymbolRecord::Outline, SymbolOutlineColor, -1);
+        setDesignColor(g, m_symbol, SymbolRecord::Fill, SymbolFillColor, -1);
         loadSymbolImage();
     }
     const quint8 raw = state();
     if (raw <= Disabled) {
         const qint8 own = value<qint8>(StateColorBytes + raw);
         if (own != 0)
-            setDesignColor(g, m_pattern, PatternColor, own, appId());
+            setDesignColor(g, m_pattern, PatternRecord::Color, own, appId());
     }
     if (m_marker) {
-        setDesignColor(g, *m_marker, SymbolOutline, SymbolOutlineColor, -1);
-        setDesignColor(g, *m_marker, SymbolFill, SymbolFillColor, -1);
+        setDesignColor(g, *m_marker, SymbolRecord::Outline, SymbolOutlineColor, -1);
+        setDesignColor(g, *m_marker, SymbolRecord::Fill, SymbolFillColor, -1);
     }
     applyStateStyle();
 }
@@ -378,8 +341,8 @@ void GKnopf::updateFonts()
     m_spacing = metrics->narrowWidth();
     m_captionRect.setSize(QSize(metrics->horizontalAdvance(caption()), metrics->rowHeight()));
     if (m_markerShown && m_marker) {
-        m_marker->setValue<double>(SymbolX + 16, g->pixelToMmX(metrics->wideWidth()));
-        m_marker->setValue<double>(SymbolX + 24, g->pixelToMmY(metrics->wideWidth()));
+        m_marker->setValue<double>(SymbolRecord::Width, g->pixelToMmX(metrics->wideWidth()));
+        m_marker->setValue<double>(SymbolRecord::Height, g->pixelToMmY(metrics->wideWidth()));
     }
 }
 
@@ -395,7 +358,9 @@ bool GKnopf::updateGeometry()
     const QSize t = m_captionRect.size();
     const int oldImageHeight = m_imageRect.height();
     int i = g->mmToPixelX(m_iconSize);
-    const auto setSymbolSize = [this](double mm) { setSize(m_symbol, SymbolX, mm, mm); };
+    const auto setSymbolSize = [this](double mm) {
+        ShapeRecord::setSize(m_symbol, SymbolRecord::Block, mm, mm);
+    };
     int width = 0;
     int height = 0;
     if (withImage && withCaption) {
@@ -431,8 +396,8 @@ bool GKnopf::updateGeometry()
     double logicalW = assigned.width() != 0.0 ? assigned.width()
                                               : g->pixelToMmX(width) + (m_markerShown ? markerWidth() : 0.0);
     double logicalH = assigned.height() != 0.0 ? assigned.height() : g->pixelToMmY(height);
-    setSize(m_pattern, PatternX, logicalW, logicalH);
-    setSize(m_frame, FrameX, logicalW, logicalH);
+    ShapeRecord::setSize(m_pattern, PatternRecord::Block, logicalW, logicalH);
+    ShapeRecord::setSize(m_frame, FrameRecord::Block, logicalW, logicalH);
 
     // Attached elements stand in a row right of the button, each after the spacing.
     double totalW = logicalW;
@@ -450,8 +415,8 @@ bool GKnopf::updateGeometry()
     gpos()->height = totalH;
 
     const double radius = std::min(logicalW, logicalH) * m_cornerFactor;
-    m_pattern.setValue<double>(PatternRadius, radius);
-    m_frame.setValue<double>(FrameRadius, radius);
+    m_pattern.setValue<double>(PatternRecord::Radius, radius);
+    m_frame.setValue<double>(FrameRecord::Radius, radius);
     QRect rect = pixelRect();
     rect.setSize(g->mmToPixelSize(logicalW, logicalH));
     setPixelRect(rect);
@@ -466,8 +431,8 @@ void GKnopf::updatePosition(double *x, double *y)
     const bc_gpos *block = gpos();
     const double mx = block->x;
     const double my = block->y;
-    setRect(m_pattern, PatternX, mx, my);
-    setRect(m_frame, FrameX, mx, my);
+    ShapeRecord::setPosition(m_pattern, PatternRecord::Block, mx, my);
+    ShapeRecord::setPosition(m_frame, FrameRecord::Block, mx, my);
     if (!g)
         return;
 
@@ -476,7 +441,7 @@ void GKnopf::updatePosition(double *x, double *y)
     const int pw = g->mmToPixelX(logicalWidth());
     const int ph = g->mmToPixelY(logicalHeight());
     const int sp = m_spacing;
-    const double frameLine = m_frame.value<double>(FrameLineWidth);
+    const double frameLine = m_frame.value<double>(FrameRecord::LineWidth);
     const int markerSpace = m_markerShown ? g->mmToPixelX(markerWidth() - frameLine) : 0;
     const bool withImage = m_displayFlags & (IconImage | SymbolImage);
     const bool withCaption = m_displayFlags & Caption;
@@ -517,7 +482,7 @@ void GKnopf::updatePosition(double *x, double *y)
         if (withImage && withCaption)
             markerX -= spacingMm(true) / 2.0;
         const double markerY = my + logicalHeight() - markerHeight() - frameLine;
-        setRect(*m_marker, SymbolX, markerX, markerY);
+        ShapeRecord::setPosition(*m_marker, SymbolRecord::Block, markerX, markerY);
     }
 
     double childX = mx + logicalWidth();
@@ -591,9 +556,9 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
     if (!m_flat && renderer)
         renderer->drawMuster(m_pattern, painter);
     if (hasElementFocus() && context()) {
-        m_frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
-        setDesignColor(context(), m_frame, FrameColor1, FocusFrameColor, -1);
-        setDesignColor(context(), m_frame, FrameColor2, FocusFrameColor, -1);
+        m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
+        setDesignColor(context(), m_frame, FrameRecord::Color1, FrameRecord::FocusColor, -1);
+        setDesignColor(context(), m_frame, FrameRecord::Color2, FrameRecord::FocusColor, -1);
     }
     if (!m_flat && renderer && ((m_displayFlags & Frame) || hasElementFocus()))
         renderer->drawBorder(m_frame, painter, ZWRenderer::AllSides, nullptr);

@@ -4,6 +4,7 @@
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -37,16 +38,6 @@ using namespace LayoutRecord;
 
 namespace {
 
-constexpr int RectOpacity = 16;
-constexpr int RectColor = 20;
-constexpr int RectWidth = 80;
-constexpr int RectHeight = 88;
-constexpr int RectPattern = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameStyle = 8;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameWidth = 96;
-constexpr int FrameHeight = 104;
 constexpr int DesignFlag1 = 105;
 constexpr int DesignOptions = 106;
 constexpr int DesignPattern = 127;
@@ -63,8 +54,8 @@ constexpr quint8 KopfCentred = 0x01;
 constexpr quint8 KopfAtFields = 0x02;
 constexpr quint8 ChangeRecord = 0x04;
 constexpr quint8 LayoutSourceType = 13;
-constexpr quint8 ClickKind = 11;
-constexpr quint8 FieldType = 11;
+constexpr quint8 LayoutClickKind = 11;
+constexpr quint8 FieldRecordType = 11;
 constexpr quint8 KopfHideMode = 0x04;
 constexpr quint8 KopfSubLayouts = 0x08;
 constexpr quint8 KopfSearch = 0x10;
@@ -72,7 +63,6 @@ constexpr quint8 KlappMask = 0x0F;
 constexpr quint8 KlappOpen = 1;
 constexpr quint8 KlappClosed = 2;
 constexpr quint8 KlappCurrentPage = 0x10;
-constexpr int ButtonParlayevnr = 56;
 constexpr float OpenAngle = 180.0f;
 constexpr float ClosedAngle = 90.0f;
 constexpr int TextCollapse = 118;
@@ -83,9 +73,9 @@ constexpr quint8 OpenedKind = 1;
 constexpr quint8 ClosedKind = 2;
 constexpr quint8 SearchKind = 9;
 constexpr quint8 TimeoutKind = 18;
-constexpr int ActivateFunction = 21;
-constexpr int CommandFunction = 8;
-constexpr int CommandCount = 24;
+constexpr int ActivateElementFunction = 21;
+constexpr int LayoutCommandFunction = 8;
+constexpr int LayoutCommandCount = 24;
 constexpr int CouplingInterval = 5;
 
 bool isLinearKind(quint8 typ)
@@ -114,11 +104,11 @@ void applyLines(InnerLayoutInterface *inner, const ZWQbcgrahm &frame, quint8 eig
                                               frame.value<float>(FrameRgb + 4),
                                               frame.value<float>(FrameRgb + 8), 1.0);
     if (auto *grid = dynamic_cast<InnerGridLayout *>(inner)) {
-        grid->setGridLineWidth(frame.value<double>(FrameLineWidth));
+        grid->setGridLineWidth(frame.value<double>(FrameRecord::LineWidth));
         if (colour)
             grid->setGridColor(lineColor);
     } else if (auto *flow = dynamic_cast<InnerBreakLayout *>(inner)) {
-        flow->setSeparatorLineWidth(frame.value<double>(FrameLineWidth));
+        flow->setSeparatorLineWidth(frame.value<double>(FrameRecord::LineWidth));
         if (colour)
             flow->setSeparatorColor(lineColor);
     }
@@ -130,8 +120,8 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
                  QWidget *parent)
     : QWidget(parent), GElement(context, appId), m_record(std::move(record))
 {
-    m_rect.setValue<float>(RectOpacity, 1.0f);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
+    m_rect.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
@@ -412,14 +402,14 @@ void GLayout::updateFrameStyle()
         else
             design.setFrameDesign(byte(Elart), m_frame);
     } else {
-        m_frame.setValue<quint8>(FrameStyle, 0);
+        m_frame.setValue<quint8>(FrameRecord::Style, 0);
     }
-    if (m_frame.value<quint8>(FrameStyle) == 0)
-        m_frame.setValue<double>(FrameLineWidth, 0.0);
+    if (m_frame.value<quint8>(FrameRecord::Style) == 0)
+        m_frame.setValue<double>(FrameRecord::LineWidth, 0.0);
 
     m_insetLeft = m_insetTop = m_insetRight = m_insetBottom = 0.0;
-    if ((byte(Art) & ArtFrame) && m_frame.value<quint8>(FrameStyle) > 0) {
-        const double px = ctx->mmToPixel(m_frame.value<double>(FrameLineWidth), true);
+    if ((byte(Art) & ArtFrame) && m_frame.value<quint8>(FrameRecord::Style) > 0) {
+        const double px = ctx->mmToPixel(m_frame.value<double>(FrameRecord::LineWidth), true);
         const quint8 rahmen = byte(Rahmen);
         m_insetTop = (rahmen & RahmenTop) ? 0.0 : px;
         m_insetBottom = (rahmen & RahmenBottom) ? 0.0 : px;
@@ -429,7 +419,7 @@ void GLayout::updateFrameStyle()
     quint8 pattern = 0;
     if (byte(Art) & ArtPattern)
         pattern = byte(Muster) != 0 ? byte(Muster) : design.value<quint8>(DesignPattern);
-    m_rect.setValue<quint8>(RectPattern, pattern);
+    m_rect.setValue<quint8>(PatternRecord::Style, pattern);
 
     for (int base : {int(Abst), int(Rand)}) {
         m_record->setValue<double>(base, ctx->snapToPixelX(m_record->value<double>(base)));
@@ -459,11 +449,11 @@ void GLayout::updateColors()
         float rgb[3];
         colors.colorRgbF(background, rgb, appId());
         for (int i = 0; i < 3; ++i)
-            m_rect.setValue<float>(RectColor + 4 * i, rgb[i]);
+            m_rect.setValue<float>(PatternRecord::Color + 4 * i, rgb[i]);
     } else {
         for (int i = 0; i < 3; ++i)
-            m_rect.setValue<float>(RectColor + 4 * i, 1.0f);
-        m_rect.setValue<float>(RectOpacity, 0.0f);
+            m_rect.setValue<float>(PatternRecord::Color + 4 * i, 1.0f);
+        m_rect.setValue<float>(PatternRecord::Opacity, 0.0f);
     }
     if (!(byte(Art) & ArtProgramDesign) || !colors.setProgramFrameColors(m_frame, appId()))
         colors.setFrameColors(byte(Elart), m_frame);
@@ -616,10 +606,10 @@ bool GLayout::updateGeometry()
 
     gpos()->width = w;
     gpos()->height = h;
-    m_frame.setValue<double>(FrameWidth, w);
-    m_frame.setValue<double>(FrameHeight, h);
-    m_rect.setValue<double>(RectWidth, w);
-    m_rect.setValue<double>(RectHeight, h);
+    m_frame.setValue<double>(FrameRecord::Width, w);
+    m_frame.setValue<double>(FrameRecord::Height, h);
+    m_rect.setValue<double>(PatternRecord::Width, w);
+    m_rect.setValue<double>(PatternRecord::Height, h);
     if (m_inner)
         m_inner->setBackgroundPattern(&m_rect);
     sizeFromGpos();
@@ -802,8 +792,8 @@ void GLayout::relayout()
                     gpos()->height += ctx ? ctx->pixelToMmY(e) : 0.0;
                     if (m_horizontalPolicy != Qt::ScrollBarAlwaysOff && ctx)
                         m_logicalSize.setHeight(m_logicalSize.height() + ctx->pixelToMmY(e));
-                    m_frame.setValue<double>(FrameHeight, gpos()->height);
-                    m_rect.setValue<double>(RectHeight, gpos()->height);
+                    m_frame.setValue<double>(FrameRecord::Height, gpos()->height);
+                    m_rect.setValue<double>(PatternRecord::Height, gpos()->height);
                 }
             } else {
                 m_reserveHeight = kind() == 4 || byte(Groy) == 1;
@@ -821,8 +811,8 @@ void GLayout::relayout()
                     gpos()->width += ctx ? ctx->pixelToMmX(e) : 0.0;
                     if (m_verticalPolicy != Qt::ScrollBarAlwaysOff && ctx)
                         m_logicalSize.setWidth(m_logicalSize.width() + ctx->pixelToMmX(e));
-                    m_frame.setValue<double>(FrameWidth, gpos()->width);
-                    m_rect.setValue<double>(RectWidth, gpos()->width);
+                    m_frame.setValue<double>(FrameRecord::Width, gpos()->width);
+                    m_rect.setValue<double>(PatternRecord::Width, gpos()->width);
                 }
             } else {
                 m_reserveWidth = kind() == 2 || byte(Grox) == 1;
@@ -907,7 +897,7 @@ bool GLayout::addElement(GElement *element)
         }
         return true;
     }
-    if (element->recordType() == FieldType)
+    if (element->recordType() == FieldRecordType)
         markHasWidgets();
     if (isTabKind(kind()))
         return false;
@@ -1018,7 +1008,7 @@ std::unique_ptr<GKnopf> GLayout::headerButton(std::unique_ptr<GKnopf> present, q
     button->setValue<quint8>(GKnopf::SymbolNumberByte, symbol);
     button->setValue<quint8>(GKnopf::SymbolFlagsByte, 3);
     button->setValue<float>(GKnopf::SymbolRotation, angle);
-    button->setValue<qint32>(ButtonParlayevnr, layevnr());
+    button->setParlayevnr(layevnr());
     if (context())
         button->setRecordToolTip(context()->trl(toolTipText));
     if (present) {
@@ -1229,13 +1219,13 @@ void GLayout::scrollByCommand(const ZWQobject &command)
     if (!m_inner || !context())
         return;
     const int step = context()->mmToPixelY(m_inner->firstElementValue());
-    const qint64 count = command.value<qint32>(CommandCount);
+    const qint64 count = command.value<qint32>(LayoutCommandCount);
     QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
     QScrollBar *vertical = m_scrollArea->verticalScrollBar();
     auto clamped = [](QScrollBar *bar, qint64 value) {
         return int(qBound<qint64>(bar->minimum(), value, bar->maximum()));
     };
-    switch (command.value<quint8>(CommandFunction)) {
+    switch (command.value<quint8>(LayoutCommandFunction)) {
     case 1:
         horizontal->setValue(clamped(horizontal, horizontal->value() + count * step));
         break;
@@ -1333,7 +1323,7 @@ void GLayout::updateElementRect(const QRect &rect)
 
 bool GLayout::processKeyFunction(int function, FrameFocusInterface *element)
 {
-    if (function != ActivateFunction || !element)
+    if (function != ActivateElementFunction || !element)
         return false;
     if (element == m_collapseButton.get()) {
         setCollapsed(!m_collapsed);
@@ -1630,7 +1620,7 @@ bool GLayout::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *p
     if (evtyp)
         *evtyp = LayoutSourceType;
     if (evfkt)
-        *evfkt = ClickKind;
+        *evfkt = LayoutClickKind;
     if (parlayevnr)
         *parlayevnr = gpos()->parlayevnr;
     return true;

@@ -13,21 +13,21 @@
 
 namespace {
 
-constexpr int Flags = 9;
+constexpr int PathFlags = 9;
 constexpr int FillIndex = 10;
 constexpr int OutlineIndex = 12;
 constexpr int FontIndex = 13;
 constexpr int DrawingByte = 14;
 constexpr int AlphaField = 24;
-constexpr int Count = 28;
+constexpr int PathCount = 28;
 constexpr int FillRgb = 32;
 constexpr int OutlineRgb = 44;
-constexpr int LineWidthField = 56;
+constexpr int PathLineWidth = 56;
 constexpr int FirstCommand = 120;
 constexpr int CommandSize = 28;
 constexpr int TextLength = 12;
-constexpr quint8 RelativeToAssigned = 0x10;
-constexpr float MaxPenPixels = 1000.0f;
+constexpr quint8 PathRelativeToAssigned = 0x10;
+constexpr float MaxPathPenPixels = 1000.0f;
 constexpr int MaxTextPixels = 1000;
 
 } // namespace
@@ -57,7 +57,7 @@ const bc_gpos *GPath::gpos() const
 
 int GPath::commandCount() const
 {
-    return qBound(0, value<qint32>(Count), MaxCommands);
+    return qBound(0, value<qint32>(PathCount), MaxCommands);
 }
 
 float GPath::alpha() const
@@ -69,7 +69,7 @@ float GPath::alpha() const
 bool GPath::applyRecord()
 {
     if (GlobalContext *g = context())
-        m_lineWidth = qBound(0.0f, float(g->mmToPixel(value<double>(LineWidthField), true)), MaxPenPixels);
+        m_lineWidth = qBound(0.0f, float(g->mmToPixel(value<double>(PathLineWidth), true)), MaxPathPenPixels);
     if (!(value<float>(AlphaField) > 0.0f))
         setValue<float>(AlphaField, 1.0f);
     buildPath();
@@ -89,12 +89,12 @@ void GPath::buildPath()
         return;
     double sx = 1.0;
     double sy = 1.0;
-    if (gpos()->flags & RelativeToAssigned) {
+    if (gpos()->flags & PathRelativeToAssigned) {
         sx = assignedSize().width();
         sy = assignedSize().height();
     }
     QPainterPath path;
-    path.setFillRule((value<quint8>(Flags) & WindingFill) ? Qt::WindingFill : Qt::OddEvenFill);
+    path.setFillRule((value<quint8>(PathFlags) & WindingFill) ? Qt::WindingFill : Qt::OddEvenFill);
     const int count = commandCount();
     for (int i = 0; i < count; ++i) {
         const int at = FirstCommand + CommandSize * i;
@@ -185,13 +185,13 @@ void GPath::updatePosition(double *x, double *y)
 
 void GPath::setLogicalWidth(double mm)
 {
-    if (value<quint8>(Flags) & WindingFill)
+    if (value<quint8>(PathFlags) & WindingFill)
         GElement::setLogicalWidth(mm);
 }
 
 void GPath::setLogicalHeight(double mm)
 {
-    if (value<quint8>(Flags) & NoAntialiasing)
+    if (value<quint8>(PathFlags) & NoAntialiasing)
         GElement::setLogicalHeight(mm);
 }
 
@@ -241,7 +241,7 @@ void GPath::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qu
         return;
     const quint8 drawing = value<quint8>(DrawingByte);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, !(value<quint8>(Flags) & NoAntialiasing));
+    painter->setRenderHint(QPainter::Antialiasing, !(value<quint8>(PathFlags) & NoAntialiasing));
     QPainterPath path = m_path;
     if (gpos()->x != 0.0 || gpos()->y != 0.0)
         path.translate(g->mmToPixelX(gpos()->x), g->mmToPixelY(gpos()->y));

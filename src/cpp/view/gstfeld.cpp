@@ -7,7 +7,9 @@
 #include "model/iconcontainer.h"
 #include "model/krscon.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 
 #include <QIcon>
@@ -20,49 +22,22 @@
 
 namespace {
 
-constexpr int Flags = 9;
-constexpr int SymbolNumber = 10;
-constexpr int SymbolFlags = 11;
+constexpr int StatusFlags = 9;
+constexpr int StatusSymbolNumber = 10;
+constexpr int StatusSymbolFlags = 11;
 constexpr int CaptionColorByte = 12;
 constexpr int ValueColorByte = 13;
 constexpr int BackgroundColorByte = 14;
-constexpr int BackgroundStyleByte = 15;
-constexpr int CaptionFontByte = 17;
+constexpr int StatusBackgroundStyle = 15;
+constexpr int StatusCaptionFont = 17;
 constexpr int ValueFontByte = 18;
 constexpr int StateByte = 19;
 constexpr int RotationField = 20;
-constexpr int RectStyle = 8;
-constexpr int RectOpacity = 16;
-constexpr int RectColor = 20;
-constexpr int RectRadius = 32;
-constexpr int RectX = 64;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-constexpr int SymbolKind = 8;
-constexpr int SymbolDrawing = 9;
-constexpr int SymbolOpacity = 16;
-constexpr int SymbolRotation = 20;
-constexpr int SymbolOutline = 24;
-constexpr int SymbolFill = 36;
-constexpr int SymbolX = 72;
-constexpr quint8 FocusStyle = 10;
-constexpr int FocusColor = -121;
 constexpr int StatusKind = 4;
 constexpr int ButtonPatternStyles = 120;
 constexpr int ButtonSymbolSize = 160;
 constexpr int DesignStatusBackground = 114;
-constexpr int DesignSymbolSize = 328;
-constexpr int DesignListLineWidth = 320;
-constexpr int ProgramListLineWidth = 1384;
-constexpr int ProgramLineWidth = 1392;
-constexpr int ProgramRadius = 1400;
-constexpr int ProgramFrameStyle = 1454;
-constexpr quint8 SourceType = 16;
+constexpr quint8 StatusSourceType = 16;
 constexpr int MaxImagePixels = 2048;
 
 using RecordColour::setRgb;
@@ -78,10 +53,10 @@ void copyRgb(ZWQobject &to, int toOffset, const ZWQobject &from, int fromOffset)
 GStfeld::GStfeld(const char *command, GlobalContext *context, int appId)
     : ZWQbcgstfeld(command), GElement(context, appId), m_iconName(text(1))
 {
-    m_background.setValue<float>(RectOpacity, 1.0f);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
-    m_focusFrame.setValue<float>(FrameOpacity, 1.0f);
-    m_focusFrame.setValue<quint8>(FrameStyle, FocusStyle);
+    m_background.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_focusFrame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_focusFrame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
 }
 
 bc_gpos *GStfeld::gpos()
@@ -96,12 +71,12 @@ const bc_gpos *GStfeld::gpos() const
 
 bool GStfeld::pictureMode() const
 {
-    return value<quint8>(Flags) & (SymbolMode | IconMode);
+    return value<quint8>(StatusFlags) & (SymbolMode | IconMode);
 }
 
 int GStfeld::fontApp() const
 {
-    return (value<quint8>(Flags) & ProgramDesign) ? appId() : -1;
+    return (value<quint8>(StatusFlags) & ProgramDesign) ? appId() : -1;
 }
 
 quint8 GStfeld::stateStyle() const
@@ -114,14 +89,14 @@ quint8 GStfeld::stateStyle() const
 
 QColor GStfeld::backgroundColor() const
 {
-    return QColor::fromRgbF(qBound(0.0f, m_background.value<float>(RectColor), 1.0f),
-                            qBound(0.0f, m_background.value<float>(RectColor + 4), 1.0f),
-                            qBound(0.0f, m_background.value<float>(RectColor + 8), 1.0f));
+    return QColor::fromRgbF(qBound(0.0f, m_background.value<float>(PatternRecord::Color), 1.0f),
+                            qBound(0.0f, m_background.value<float>(PatternRecord::Color + 4), 1.0f),
+                            qBound(0.0f, m_background.value<float>(PatternRecord::Color + 8), 1.0f));
 }
 
 bool GStfeld::usesIcon(const QString &name) const
 {
-    return (value<quint8>(Flags) & IconMode) && m_iconName == name;
+    return (value<quint8>(StatusFlags) & IconMode) && m_iconName == name;
 }
 
 bool GStfeld::canTakeFocus() const
@@ -139,18 +114,18 @@ void GStfeld::clearFocus()
 
 bool GStfeld::applyRecord()
 {
-    const quint8 flags = value<quint8>(Flags);
+    const quint8 flags = value<quint8>(StatusFlags);
     if (flags & SymbolMode) {
         m_symbol = ZWQbcgsym();
-        m_symbol.setValue<quint8>(SymbolKind, value<quint8>(SymbolNumber));
-        m_symbol.setValue<quint8>(SymbolDrawing, value<quint8>(SymbolFlags));
-        m_symbol.setValue<float>(SymbolRotation, value<float>(RotationField));
-        m_symbol.setValue<float>(SymbolOpacity, 1.0f);
+        m_symbol.setValue<quint8>(SymbolRecord::Number, value<quint8>(StatusSymbolNumber));
+        m_symbol.setValue<quint8>(SymbolRecord::Flags, value<quint8>(StatusSymbolFlags));
+        m_symbol.setValue<float>(SymbolRecord::Angle, value<float>(RotationField));
+        m_symbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
     } else if (flags & IconMode) {
         loadIconImage();
     }
     if (!(flags & ProgramDesign)) {
-        setValue<qint8>(CaptionFontByte, -16);
+        setValue<qint8>(StatusCaptionFont, -16);
         setValue<qint8>(ValueFontByte, -15);
     }
     m_hidden = state() == Hidden;
@@ -170,13 +145,13 @@ void GStfeld::setBackgroundColor(int index, int app)
 {
     float rgb[3];
     context()->colorModel().colorRgbF(index, rgb, app);
-    setRgb(m_background, RectColor, rgb);
+    setRgb(m_background, PatternRecord::Color, rgb);
 }
 
 void GStfeld::applyStateColors()
 {
     GlobalContext *g = context();
-    if (!g || (value<quint8>(Flags) & FixedDesign))
+    if (!g || (value<quint8>(StatusFlags) & FixedDesign))
         return;
     const int s = state();
     if (value<qint8>(BackgroundColorByte) == 0)
@@ -185,8 +160,8 @@ void GStfeld::applyStateColors()
         m_captionColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
     if (value<qint8>(ValueColorByte) == 0)
         m_valueColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
-    if (value<quint8>(BackgroundStyleByte) == 0)
-        m_background.setValue<quint8>(RectStyle, stateStyle());
+    if (value<quint8>(StatusBackgroundStyle) == 0)
+        m_background.setValue<quint8>(PatternRecord::Style, stateStyle());
 }
 
 bool GStfeld::setDisabled(bool disabled)
@@ -207,8 +182,8 @@ bool GStfeld::setDisabled(bool disabled)
 
 void GStfeld::updateDesign()
 {
-    if (!(value<quint8>(Flags) & FixedDesign) && value<quint8>(BackgroundStyleByte) == 0)
-        m_background.setValue<quint8>(RectStyle, stateStyle());
+    if (!(value<quint8>(StatusFlags) & FixedDesign) && value<quint8>(StatusBackgroundStyle) == 0)
+        m_background.setValue<quint8>(PatternRecord::Style, stateStyle());
     if (pictureMode())
         updateSymbolSize();
 }
@@ -218,34 +193,36 @@ void GStfeld::updateFrameStyle()
     GlobalContext *g = context();
     if (!g)
         return;
-    const quint8 flags = value<quint8>(Flags);
+    const quint8 flags = value<quint8>(StatusFlags);
     const DesignModel &design = g->designModel();
     if (flags & Divider) {
-        m_frame.setValue<quint8>(FrameStyle, 2);
-        m_frame.setValue<double>(FrameLineWidth,
-                                 design.hasProgramModel(appId())
-                                     ? design.programRecord(appId()).value<double>(ProgramListLineWidth)
-                                     : design.value<double>(DesignListLineWidth));
+        m_frame.setValue<quint8>(FrameRecord::Style, 2);
+        const double width = design.hasProgramModel(appId())
+            ? design.programRecord(appId()).value<double>(ProgramDesignRecord::ListLineWidth)
+            : design.value<double>(ElementDesignRecord::ListLineWidth);
+        m_frame.setValue<double>(FrameRecord::LineWidth, width);
     } else if (flags & ProgramDesign) {
         const ZWQbcsprofab record = design.programRecord(appId());
-        m_frame.setValue<quint8>(FrameStyle, record.value<quint8>(ProgramFrameStyle));
-        m_frame.setValue<double>(FrameRadius, record.value<double>(ProgramRadius));
-        m_frame.setValue<double>(FrameLineWidth, record.value<double>(ProgramLineWidth));
+        m_frame.setValue<quint8>(FrameRecord::Style, record.value<quint8>(ProgramDesignRecord::FrameStyle));
+        m_frame.setValue<double>(FrameRecord::Radius, record.value<double>(ProgramDesignRecord::FrameRadius));
+        m_frame.setValue<double>(FrameRecord::LineWidth,
+                                 record.value<double>(ProgramDesignRecord::FrameLineWidth));
     } else {
         design.setFrameDesign(StatusKind, m_frame);
     }
-    m_lineWidth = qBound(0, g->mmToPixel(m_frame.value<double>(FrameLineWidth), true), 100);
-    m_background.setValue<double>(RectRadius, m_frame.value<double>(FrameRadius));
+    m_lineWidth = qBound(0, g->mmToPixel(m_frame.value<double>(FrameRecord::LineWidth), true), 100);
+    m_background.setValue<double>(PatternRecord::Radius, m_frame.value<double>(FrameRecord::Radius));
     if (flags & FixedDesign)
-        m_background.setValue<quint8>(RectStyle, design.value<quint8>(DesignStatusBackground));
-    else if (value<quint8>(BackgroundStyleByte) != 0)
-        m_background.setValue<quint8>(RectStyle, value<quint8>(BackgroundStyleByte));
+        m_background.setValue<quint8>(PatternRecord::Style, design.value<quint8>(DesignStatusBackground));
+    else if (value<quint8>(StatusBackgroundStyle) != 0)
+        m_background.setValue<quint8>(PatternRecord::Style, value<quint8>(StatusBackgroundStyle));
     else
-        m_background.setValue<quint8>(RectStyle, stateStyle());
-    m_focusFrame.setValue<double>(FrameLineWidth, m_frame.value<double>(FrameLineWidth));
-    m_focusFrame.setValue<double>(FrameRadius, m_frame.value<double>(FrameRadius));
+        m_background.setValue<quint8>(PatternRecord::Style, stateStyle());
+    m_focusFrame.setValue<double>(FrameRecord::LineWidth, m_frame.value<double>(FrameRecord::LineWidth));
+    m_focusFrame.setValue<double>(FrameRecord::Radius, m_frame.value<double>(FrameRecord::Radius));
     if (pictureMode()) {
-        m_symbolSize = g->krsCon().symbolScaleFactor() * design.value<double>(DesignSymbolSize);
+        m_symbolSize =
+            g->krsCon().symbolScaleFactor() * design.value<double>(ElementDesignRecord::SymbolSize);
         const int edge = qBound(0, g->mmToPixel(m_symbolSize, true), MaxImagePixels);
         m_valueRect.setSize(QSizeF(edge, edge));
     }
@@ -257,19 +234,19 @@ void GStfeld::updateColors()
     if (!g)
         return;
     ColorModel &colors = g->colorModel();
-    const quint8 flags = value<quint8>(Flags);
+    const quint8 flags = value<quint8>(StatusFlags);
     if (flags & SymbolMode) {
         float rgb[3];
-        if (value<quint8>(SymbolFlags) & 0x01) {
+        if (value<quint8>(StatusSymbolFlags) & 0x01) {
             colors.colorRgbF(-70, rgb, -1);
-            setRgb(m_symbol, SymbolFill, rgb);
+            setRgb(m_symbol, SymbolRecord::Fill, rgb);
         }
-        if (value<quint8>(SymbolFlags) & 0x02) {
+        if (value<quint8>(StatusSymbolFlags) & 0x02) {
             colors.colorRgbF(-69, rgb, -1);
-            setRgb(m_symbol, SymbolOutline, rgb);
+            setRgb(m_symbol, SymbolRecord::Outline, rgb);
         }
-        m_symbol.setValue<double>(SymbolX + 16, m_symbolSize);
-        m_symbol.setValue<double>(SymbolX + 24, m_symbolSize);
+        m_symbol.setValue<double>(SymbolRecord::Width, m_symbolSize);
+        m_symbol.setValue<double>(SymbolRecord::Height, m_symbolSize);
         int result = -1;
         const QImage symbol = g->renderSymbolImage(m_symbol, &result);
         if (result == 0 && !symbol.isNull())
@@ -283,16 +260,16 @@ void GStfeld::updateColors()
         setBackgroundColor(ColorModel::defaultButtonColorIndex(state()), -1);
     float first[3] = {0, 0, 0};
     if ((flags & Divider) && colors.programBackgroundColor(first, appId())) {
-        setRgb(m_frame, FrameColor1, first);
-        setRgb(m_frame, FrameColor2, first);
-        setRgb(m_focusFrame, FrameColor2, first);
+        setRgb(m_frame, FrameRecord::Color1, first);
+        setRgb(m_frame, FrameRecord::Color2, first);
+        setRgb(m_focusFrame, FrameRecord::Color2, first);
     } else if ((flags & ProgramDesign) && colors.setProgramFrameColors(m_frame, appId())) {
-        copyRgb(m_focusFrame, FrameColor2, m_frame, FrameColor2);
+        copyRgb(m_focusFrame, FrameRecord::Color2, m_frame, FrameRecord::Color2);
     } else {
         colors.setFrameColors(StatusKind, m_frame);
         float focus[3];
-        colors.colorRgbF(FocusColor, focus, -1);
-        setRgb(m_focusFrame, FrameColor2, focus);
+        colors.colorRgbF(FrameRecord::FocusColor, focus, -1);
+        setRgb(m_focusFrame, FrameRecord::Color2, focus);
     }
     if (pictureMode())
         return;
@@ -315,8 +292,8 @@ void GStfeld::updateFonts()
     if (!g)
         return;
     const int app = fontApp();
-    m_captionFont = g->font(value<qint8>(CaptionFontByte), app);
-    m_captionMetrics = g->fontMetrics(value<qint8>(CaptionFontByte), app);
+    m_captionFont = g->font(value<qint8>(StatusCaptionFont), app);
+    m_captionMetrics = g->fontMetrics(value<qint8>(StatusCaptionFont), app);
     m_valueFont = g->font(value<qint8>(ValueFontByte), app);
     m_valueMetrics = g->fontMetrics(value<qint8>(ValueFontByte), app);
     if (!m_captionMetrics || !m_valueMetrics)
@@ -345,13 +322,13 @@ void GStfeld::updateSymbolSize()
         return;
     const double buttonSize = g->buttonModel().value<double>(ButtonSymbolSize);
     const double size = g->krsCon().symbolScaleFactor()
-        * (buttonSize > 0 ? buttonSize : g->designModel().value<double>(DesignSymbolSize));
+        * (buttonSize > 0 ? buttonSize : g->designModel().value<double>(ElementDesignRecord::SymbolSize));
     if (size == m_symbolSize)
         return;
     m_symbolSize = size;
-    if (value<quint8>(Flags) & SymbolMode) {
-        m_symbol.setValue<double>(SymbolX + 16, size);
-        m_symbol.setValue<double>(SymbolX + 24, size);
+    if (value<quint8>(StatusFlags) & SymbolMode) {
+        m_symbol.setValue<double>(SymbolRecord::Width, size);
+        m_symbol.setValue<double>(SymbolRecord::Height, size);
         int result = -1;
         const QImage symbol = g->renderSymbolImage(m_symbol, &result);
         if (result == 0 && !symbol.isNull())
@@ -367,7 +344,7 @@ void GStfeld::updateSymbolSize()
 void GStfeld::loadIconImage()
 {
     GlobalContext *g = context();
-    if (!g || !(value<quint8>(Flags) & IconMode) || !(m_symbolSize > 0) || !g->allModelsReady())
+    if (!g || !(value<quint8>(StatusFlags) & IconMode) || !(m_symbolSize > 0) || !g->allModelsReady())
         return;
     IconContainer *icons = g->getIconContainer();
     if (!icons)
@@ -385,7 +362,7 @@ bool GStfeld::updateGeometry()
     GlobalContext *g = context();
     if (!g)
         return false;
-    const bool divider = value<quint8>(Flags) & Divider;
+    const bool divider = value<quint8>(StatusFlags) & Divider;
     const int w = m_lineWidth;
     const double captionWidth = pictureMode() ? 0.0 : m_captionRect.width();
     const double width = std::max(captionWidth, m_valueRect.width()) + (divider ? w : 2 * w);
@@ -394,11 +371,11 @@ bool GStfeld::updateGeometry()
     block->width = g->pixelToMmX(width);
     block->height = g->pixelToMmY(height);
     for (ZWQobject *record : {static_cast<ZWQobject *>(&m_frame), static_cast<ZWQobject *>(&m_focusFrame)}) {
-        record->setValue<double>(FrameX + 16, block->width);
-        record->setValue<double>(FrameX + 24, block->height);
+        record->setValue<double>(FrameRecord::Width, block->width);
+        record->setValue<double>(FrameRecord::Height, block->height);
     }
-    m_background.setValue<double>(RectX + 16, block->width);
-    m_background.setValue<double>(RectX + 24, block->height);
+    m_background.setValue<double>(PatternRecord::Width, block->width);
+    m_background.setValue<double>(PatternRecord::Height, block->height);
     sizeFromGpos();
     paintRectRef().setSize(QSize(g->mmToPixelX(block->width), g->mmToPixelY(block->height)));
     return true;
@@ -409,18 +386,18 @@ void GStfeld::updatePosition(double *x, double *y)
     GlobalContext *g = context();
     const double px = x ? *x : gpos()->x;
     const double py = y ? *y : gpos()->y;
-    m_background.setValue<double>(RectX, px);
-    m_background.setValue<double>(RectX + 8, py);
+    m_background.setValue<double>(PatternRecord::X, px);
+    m_background.setValue<double>(PatternRecord::Y, py);
     for (ZWQobject *record : {static_cast<ZWQobject *>(&m_frame), static_cast<ZWQobject *>(&m_focusFrame)}) {
-        record->setValue<double>(FrameX, px);
-        record->setValue<double>(FrameX + 8, py);
+        record->setValue<double>(FrameRecord::X, px);
+        record->setValue<double>(FrameRecord::Y, py);
     }
     if (g) {
         const int left = g->mmToPixelX(px);
         const int top = g->mmToPixelY(py);
-        const int width = g->mmToPixelX(m_frame.value<double>(FrameX + 16));
+        const int width = g->mmToPixelX(m_frame.value<double>(FrameRecord::Width));
         if (pictureMode()) {
-            const int height = g->mmToPixelY(m_frame.value<double>(FrameX + 24));
+            const int height = g->mmToPixelY(m_frame.value<double>(FrameRecord::Height));
             m_valueRect.moveTopLeft(QPointF(left + (width - m_valueRect.width()) * 0.5,
                                             top + (height - m_valueRect.height()) * 0.5));
         } else {
@@ -437,7 +414,7 @@ bool GStfeld::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *p
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = StatusSourceType;
     return true;
 }
 
@@ -463,22 +440,23 @@ void GStfeld::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, 
     Q_UNUSED(searchText)
     if (!painter || m_hidden)
         return;
-    const bool divider = value<quint8>(Flags) & Divider;
+    const bool divider = value<quint8>(StatusFlags) & Divider;
     if (renderer)
         renderer->drawMuster(m_background, painter);
     if (hasElementFocus() && !divider && context()) {
-        m_frame.setValue<quint8>(FrameStyle, FocusStyle);
+        m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         float rgb[3];
-        context()->colorModel().colorRgbF(FocusColor, rgb, -1);
-        setRgb(m_frame, FrameColor1, rgb);
-        setRgb(m_frame, FrameColor2, rgb);
+        context()->colorModel().colorRgbF(FrameRecord::FocusColor, rgb, -1);
+        setRgb(m_frame, FrameRecord::Color1, rgb);
+        setRgb(m_frame, FrameRecord::Color2, rgb);
     }
     if (divider) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        const QColor line = QColor::fromRgbF(qBound(0.0f, m_frame.value<float>(FrameColor1), 1.0f),
-                                             qBound(0.0f, m_frame.value<float>(FrameColor1 + 4), 1.0f),
-                                             qBound(0.0f, m_frame.value<float>(FrameColor1 + 8), 1.0f));
+        const auto channel = [this](int i) {
+            return qBound(0.0f, m_frame.value<float>(FrameRecord::Color1 + 4 * i), 1.0f);
+        };
+        const QColor line = QColor::fromRgbF(channel(0), channel(1), channel(2));
         painter->setPen(QPen(line, m_lineWidth));
         painter->drawLine(pixelRect().topRight(), pixelRect().bottomRight());
         painter->restore();

@@ -3,6 +3,7 @@
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "view/repaintsvg.h"
 
@@ -15,25 +16,14 @@
 
 namespace {
 
-constexpr int Fkt = 8;
-constexpr int FrameStyleByte = 10;
-constexpr int BackgroundStyleByte = 11;
+constexpr int SvgFkt = 8;
+constexpr int SvgFrameStyle = 10;
+constexpr int SvgBackgroundStyle = 11;
 constexpr int OverlayByte = 12;
-constexpr int FrameWidthField = 16;
-constexpr int RectStyle = 8;
-constexpr int RectOpacity = 16;
-constexpr int RectColor = 20;
-constexpr int RectRadius = 32;
-constexpr int RectX = 64;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-constexpr quint8 FocusStyle = 10;
+constexpr int SvgFrameWidth = 16;
 constexpr int DesignSvgRadius = 160;
-constexpr quint8 SourceType = 23;
-constexpr int BlockEvsub = 12;
+constexpr quint8 SvgSourceType = 23;
+constexpr int SvgBlockEvsub = 12;
 constexpr int BlockOverlay = 16;
 constexpr int BlockFlags = 19;
 constexpr int BlockData = 20;
@@ -88,8 +78,8 @@ struct GSvg::Overlay
 GSvg::GSvg(const char *command, GlobalContext *context, int appId)
     : ZWQbcgsvg(command), GElement(context, appId)
 {
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
-    m_frame.setValue<quint8>(FrameStyle, FocusStyle);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
 }
 
 GSvg::~GSvg() = default;
@@ -111,7 +101,7 @@ QObject *GSvg::repainter() const
 
 bool GSvg::isChangeRecord() const
 {
-    const quint8 fkt = value<quint8>(Fkt);
+    const quint8 fkt = value<quint8>(SvgFkt);
     return fkt == 1 || fkt == 2;
 }
 
@@ -179,13 +169,14 @@ void GSvg::addOverlay(const ZWQbcgsvg &record)
 {
     auto overlay = std::make_unique<Overlay>();
     overlay->record = record;
-    overlay->background.setValue<float>(RectOpacity, 1.0f);
-    overlay->background.setValue<quint8>(RectStyle, record.value<quint8>(BackgroundStyleByte));
-    overlay->frame.setValue<float>(FrameOpacity, 1.0f);
-    overlay->frame.setValue<quint8>(FrameStyle, record.value<quint8>(FrameStyleByte));
-    overlay->frame.setValue<double>(FrameLineWidth, record.value<double>(FrameWidthField));
-    if (record.value<quint8>(FrameStyleByte) != 0 && context())
-        overlay->frameWidthPx = qBound(0, context()->mmToPixel(record.value<double>(FrameWidthField), true), 1000);
+    overlay->background.setValue<float>(PatternRecord::Opacity, 1.0f);
+    overlay->background.setValue<quint8>(PatternRecord::Style, record.value<quint8>(SvgBackgroundStyle));
+    overlay->frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    overlay->frame.setValue<quint8>(FrameRecord::Style, record.value<quint8>(SvgFrameStyle));
+    overlay->frame.setValue<double>(FrameRecord::LineWidth, record.value<double>(SvgFrameWidth));
+    if (record.value<quint8>(SvgFrameStyle) != 0 && context())
+        overlay->frameWidthPx =
+            qBound(0, context()->mmToPixel(record.value<double>(SvgFrameWidth), true), 1000);
     const bc_gpos block = blockOf(record);
     m_extent.setWidth(std::max(m_extent.width(), block.x + block.width));
     m_extent.setHeight(std::max(m_extent.height(), block.y + block.height));
@@ -239,9 +230,9 @@ void GSvg::applyPosition()
     GlobalContext *g = context();
     for (auto &entry : m_overlays) {
         Overlay &overlay = *entry.second;
-        if (g && overlay.record.value<quint8>(FrameStyleByte) != 0)
+        if (g && overlay.record.value<quint8>(SvgFrameStyle) != 0)
             overlay.frameWidthPx =
-                qBound(0, g->mmToPixel(overlay.record.value<double>(FrameWidthField), true), 1000);
+                qBound(0, g->mmToPixel(overlay.record.value<double>(SvgFrameWidth), true), 1000);
     }
 }
 
@@ -270,7 +261,7 @@ bool GSvg::processSdata(const ZWQobject &block, QString *log)
         if (log)
             *log = (context() ? context()->trl(273) : QString::number(273))
                 + QStringLiteral(" gsvb.gpos.evsub = %1, sdata.anz(ovlnr)= %2, bcgsvb.gpos.parevnr = %3, bcgsvb.gpos.parlayevnr = %4.")
-                      .arg(block.value<qint32>(BlockEvsub))
+                      .arg(block.value<qint32>(SvgBlockEvsub))
                       .arg(number)
                       .arg(gpos()->parevnr)
                       .arg(gpos()->parlayevnr);
@@ -358,7 +349,7 @@ bool GSvg::updateGeometry()
         if (!overlay.loaded || !overlay.renderer)
             continue;
         const double inset =
-            overlay.record.value<quint8>(FrameStyleByte) ? 2 * overlay.record.value<double>(FrameWidthField) : 0.0;
+            overlay.record.value<quint8>(SvgFrameStyle) ? 2 * overlay.record.value<double>(SvgFrameWidth) : 0.0;
         const QSize defaultSize = overlay.renderer->defaultSize();
         const double a = defaultSize.width() > 0 && defaultSize.height() > 0
             ? double(defaultSize.width()) / defaultSize.height()
@@ -384,15 +375,15 @@ bool GSvg::updateGeometry()
             outer = QSizeF(totalW, totalW / a);
             render = QSizeF(totalW - inset, (totalW - inset) / a);
         }
-        overlay.background.setValue<double>(RectX + 16, outer.width());
-        overlay.background.setValue<double>(RectX + 24, outer.height());
-        overlay.frame.setValue<double>(FrameX + 16, outer.width());
-        overlay.frame.setValue<double>(FrameX + 24, outer.height());
+        overlay.background.setValue<double>(PatternRecord::Width, outer.width());
+        overlay.background.setValue<double>(PatternRecord::Height, outer.height());
+        overlay.frame.setValue<double>(FrameRecord::Width, outer.width());
+        overlay.frame.setValue<double>(FrameRecord::Height, outer.height());
         overlay.renderRect.setSize(QSize(g->mmToPixelX(render.width()), g->mmToPixelY(render.height())));
     }
     sizeFromGpos();
-    m_frame.setValue<double>(FrameX + 16, totalW);
-    m_frame.setValue<double>(FrameX + 24, totalH);
+    m_frame.setValue<double>(FrameRecord::Width, totalW);
+    m_frame.setValue<double>(FrameRecord::Height, totalH);
     paintRectRef().setSize(QSize(g->mmToPixelX(totalW), g->mmToPixelY(totalH)));
     if (m_repainter)
         m_repainter->setRect(paintRect());
@@ -415,14 +406,14 @@ void GSvg::updatePosition(double *x, double *y)
         const int left = overlay.frameWidthPx + g->mmToPixelX(px) + (own.x > 0 ? g->mmToPixelX(own.x) : 0);
         const int top = overlay.frameWidthPx + g->mmToPixelY(py) + (own.y > 0 ? g->mmToPixelY(own.y) : 0);
         overlay.renderRect.moveTopLeft(QPoint(left, top));
-        overlay.background.setValue<double>(RectX, px + own.x);
-        overlay.background.setValue<double>(RectX + 8, py + own.y);
-        overlay.frame.setValue<double>(FrameX, px + own.x);
-        overlay.frame.setValue<double>(FrameX + 8, py + own.y);
+        overlay.background.setValue<double>(PatternRecord::X, px + own.x);
+        overlay.background.setValue<double>(PatternRecord::Y, py + own.y);
+        overlay.frame.setValue<double>(FrameRecord::X, px + own.x);
+        overlay.frame.setValue<double>(FrameRecord::Y, py + own.y);
     }
     placeBlock(x, y);
-    m_frame.setValue<double>(FrameX, gpos()->x);
-    m_frame.setValue<double>(FrameX + 8, gpos()->y);
+    m_frame.setValue<double>(FrameRecord::X, gpos()->x);
+    m_frame.setValue<double>(FrameRecord::Y, gpos()->y);
     paintRectRef().moveTopLeft(pixelRect().topLeft());
     if (m_repainter)
         m_repainter->setRect(paintRect());
@@ -433,7 +424,7 @@ bool GSvg::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parl
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = SvgSourceType;
     return true;
 }
 
@@ -444,10 +435,10 @@ void GSvg::updateColors()
         float rgb[3];
         g->colorModel().colorRgbF(-8, rgb, -1);
         for (auto &entry : m_overlays) {
-            if (entry.second->record.value<quint8>(BackgroundStyleByte) == 0)
+            if (entry.second->record.value<quint8>(SvgBackgroundStyle) == 0)
                 continue;
             for (int i = 0; i < 3; ++i)
-                entry.second->background.setValue<float>(RectColor + 4 * i, rgb[i]);
+                entry.second->background.setValue<float>(PatternRecord::Color + 4 * i, rgb[i]);
         }
     }
     GElement::updateColors();
@@ -460,17 +451,17 @@ void GSvg::updateFrameStyle()
         return;
     const double radius = g->designModel().value<double>(DesignSvgRadius);
     for (auto &entry : m_overlays) {
-        if (entry.second->record.value<quint8>(FrameStyleByte) == 0)
+        if (entry.second->record.value<quint8>(SvgFrameStyle) == 0)
             continue;
-        entry.second->frame.setValue<double>(FrameRadius, radius);
-        entry.second->background.setValue<double>(RectRadius, radius);
+        entry.second->frame.setValue<double>(FrameRecord::Radius, radius);
+        entry.second->background.setValue<double>(PatternRecord::Radius, radius);
     }
 }
 
 void GSvg::updateFonts()
 {
     if (GlobalContext *g = context())
-        m_frame.setValue<double>(FrameLineWidth, g->pixelToMm(g->charWidth(-1, 0, -1), true));
+        m_frame.setValue<double>(FrameRecord::LineWidth, g->pixelToMm(g->charWidth(-1, 0, -1), true));
 }
 
 bool GSvg::updateFromElement(GElement *newer, QString *log)
@@ -481,7 +472,7 @@ bool GSvg::updateFromElement(GElement *newer, QString *log)
     const ZWQbcgsvg &record = *other;
     const int number = record.value<quint8>(OverlayByte);
     const bool exists = m_overlays.find(number) != m_overlays.end();
-    const quint8 fkt = record.value<quint8>(Fkt);
+    const quint8 fkt = record.value<quint8>(SvgFkt);
     // Deletions are the form's to carry out; they change no overlay here.
     if (fkt != 1 && fkt != 2)
         return false;
@@ -516,14 +507,14 @@ void GSvg::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qui
         return;
     for (auto &entry : m_overlays) {
         Overlay &overlay = *entry.second;
-        if (renderer && overlay.record.value<quint8>(BackgroundStyleByte) != 0)
+        if (renderer && overlay.record.value<quint8>(SvgBackgroundStyle) != 0)
             renderer->drawMuster(overlay.background, painter);
         if (overlay.loaded && overlay.renderer && !overlay.renderRect.isEmpty()) {
             painter->save();
             overlay.renderer->render(painter, QRectF(overlay.renderRect));
             painter->restore();
         }
-        if (renderer && overlay.record.value<quint8>(FrameStyleByte) != 0)
+        if (renderer && overlay.record.value<quint8>(SvgFrameStyle) != 0)
             renderer->drawBorder(overlay.frame, painter, 15, nullptr);
     }
     if (renderer && hasElementFocus())

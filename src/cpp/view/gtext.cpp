@@ -5,6 +5,7 @@
 #include "model/zwfontmetrics.h"
 #include "records/bcalltyp.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
 
@@ -16,28 +17,6 @@
 
 namespace {
 
-// Pattern record (g/4).
-constexpr int PatternStyle = 8;
-constexpr int PatternOpacity = 16;
-constexpr int PatternColor = 20;
-constexpr int PatternRadius = 32;
-constexpr int PatternBlock = 40;
-// Frame record (g/6).
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameBlock = 56;
-// Block offsets of x, y, width, height.
-constexpr int BlockX = 24;
-constexpr int BlockY = 32;
-constexpr int BlockWidth = 40;
-constexpr int BlockHeight = 48;
-
-constexpr quint8 FocusFrameStyle = 10;
-constexpr int FrameColorIndex = -121;
 constexpr quint8 TextSourceType = 20;
 // Font size request (b/4) and its r/5 answer.
 constexpr int RequestMode = 8;
@@ -48,28 +27,16 @@ constexpr int RequestTextWidth = 256;
 constexpr int ReplyWidths = 120;
 constexpr int ReplyWidthCount = 1024;
 constexpr int WrapColumns = 60;
-constexpr int InputFieldKind = 5;
+constexpr int ActiveFieldKind = 5;
 
 using RecordColour::setRgb;
 
-void setBlockRect(ZWQobject &record, int block, double x, double y)
-{
-    record.setValue<double>(block + BlockX, x);
-    record.setValue<double>(block + BlockY, y);
-}
-
-void setBlockSize(ZWQobject &record, int block, double width, double height)
-{
-    record.setValue<double>(block + BlockWidth, width);
-    record.setValue<double>(block + BlockHeight, height);
-}
-
 // The frame line width of active elements: the design's frame width of input fields.
-double elementFrameWidth(GlobalContext *context)
+double activeFrameWidth(GlobalContext *context)
 {
     ZWQbcgrahm frame;
-    context->designModel().setFrameDesign(InputFieldKind, frame);
-    return frame.value<double>(FrameLineWidth);
+    context->designModel().setFrameDesign(ActiveFieldKind, frame);
+    return frame.value<double>(FrameRecord::LineWidth);
 }
 
 } // namespace
@@ -93,9 +60,9 @@ GText::~GText() = default;
 
 void GText::initOwnRecords()
 {
-    m_background.setValue<float>(PatternOpacity, 1.0f);
-    m_frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
+    m_background.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 }
 
 void GText::takeTexts()
@@ -215,8 +182,8 @@ void GText::updateFonts()
     }
     m_textWidth += 2 * m_sideMargin;
 
-    if (isElementActive() && m_frame.value<quint8>(FrameStyle) != 0)
-        m_frame.setValue<double>(FrameLineWidth, elementFrameWidth(ctx));
+    if (isElementActive() && m_frame.value<quint8>(FrameRecord::Style) != 0)
+        m_frame.setValue<double>(FrameRecord::LineWidth, activeFrameWidth(ctx));
 }
 
 void GText::wrapText()
@@ -311,8 +278,8 @@ bool GText::updateGeometry()
     sizeFromGpos();
     block->width = ctx->pixelToMmX(pixelRect().width());
     block->height = ctx->pixelToMmY(pixelRect().height());
-    setBlockSize(m_background, PatternBlock, block->width, block->height);
-    setBlockSize(m_frame, FrameBlock, block->width, block->height);
+    ShapeRecord::setSize(m_background, PatternRecord::Block, block->width, block->height);
+    ShapeRecord::setSize(m_frame, FrameRecord::Block, block->width, block->height);
     paintRectRef().setSize(pixelRect().size());
 
     if (m_multiLine) {
@@ -331,8 +298,8 @@ void GText::updatePosition(double *x, double *y)
     if (y)
         block->y = *y;
     snapPosition(block);
-    setBlockRect(m_background, PatternBlock, block->x, block->y);
-    setBlockRect(m_frame, FrameBlock, block->x, block->y);
+    ShapeRecord::setPosition(m_background, PatternRecord::Block, block->x, block->y);
+    ShapeRecord::setPosition(m_frame, FrameRecord::Block, block->x, block->y);
     GlobalContext *ctx = context();
     if (!ctx)
         return;
@@ -351,7 +318,7 @@ void GText::logicalSize(double *width, double *height, int mode) const
 {
     GlobalContext *ctx = context();
     if ((flagByte() & (WrapIntoClip | OwnWordWrap)) && ctx) {
-        const double line = m_frame.value<double>(FrameLineWidth);
+        const double line = m_frame.value<double>(FrameRecord::LineWidth);
         if (width)
             *width = ctx->pixelToMmX(m_blockSize.width()) + 2 * line;
         if (height)
@@ -377,15 +344,15 @@ void GText::updateColors()
         float rgb[3];
         if (background != 0 && value<quint8>(BackgroundStyleByte) != 0) {
             ctx->colorModel().colorRgbF(background, rgb, appId());
-            setRgb(m_background, PatternColor, rgb);
+            setRgb(m_background, PatternRecord::Color, rgb);
         }
         if (background >= 1) {
             if (ctx->colorModel().programBackgroundColor(rgb, appId()))
-                setRgb(m_frame, FrameColor2, rgb);
+                setRgb(m_frame, FrameRecord::Color2, rgb);
         } else {
-            ctx->colorModel().colorRgbF(FrameColorIndex, rgb, -1);
-            setRgb(m_frame, FrameColor1, rgb);
-            setRgb(m_frame, FrameColor2, rgb);
+            ctx->colorModel().colorRgbF(FrameRecord::FocusColor, rgb, -1);
+            setRgb(m_frame, FrameRecord::Color1, rgb);
+            setRgb(m_frame, FrameRecord::Color2, rgb);
         }
     }
     GElement::updateColors();
@@ -394,8 +361,8 @@ void GText::updateColors()
 void GText::updateFrameStyle()
 {
     if (value<qint8>(BackgroundColorByte) != 0 && value<quint8>(BackgroundStyleByte) != 0)
-        m_background.setValue<quint8>(PatternStyle, value<quint8>(BackgroundStyleByte));
-    m_background.setValue<double>(PatternRadius, m_frame.value<double>(FrameRadius));
+        m_background.setValue<quint8>(PatternRecord::Style, value<quint8>(BackgroundStyleByte));
+    m_background.setValue<double>(PatternRecord::Radius, m_frame.value<double>(FrameRecord::Radius));
 }
 
 int GText::alignmentFlags() const

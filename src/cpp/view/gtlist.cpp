@@ -4,6 +4,8 @@
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
 
@@ -15,21 +17,6 @@
 
 namespace {
 
-constexpr int RectOpacity = 16;
-constexpr int RectPattern = 8;
-constexpr int RectColor = 20;
-constexpr int RectX = 64;
-constexpr int RectY = 72;
-constexpr int RectWidth = 80;
-constexpr int RectHeight = 88;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor2 = 28;
-constexpr int FrameX = 80;
-constexpr int FrameY = 88;
-constexpr int FrameWidth = 96;
-constexpr int FrameHeight = 104;
-constexpr quint8 FocusFrameStyle = 10;
 constexpr int CellLength = 0;
 constexpr int CellFlagsOffset = 1;
 constexpr int CellAlignmentOffset = 2;
@@ -38,11 +25,8 @@ constexpr int CellBackgroundColor = 4;
 constexpr int CellTextOffset = 5;
 constexpr int CellTextWidth = 127;
 constexpr int GridColor = -91;
-constexpr int FocusFrameColor = -121;
-constexpr int DesignListLineWidth = 320;
-constexpr int ProgramListLineWidth = 320;
-constexpr quint8 SourceType = 20;
-constexpr int DecimalAlignment = 3;
+constexpr quint8 ListSourceType = 20;
+constexpr int ListDecimalAlignment = 3;
 
 } // namespace
 
@@ -80,9 +64,9 @@ void Gtlist::readCells()
 
 void Gtlist::buildLocalRecords()
 {
-    m_background.setValue<float>(RectOpacity, 1.0f);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
-    m_frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+    m_background.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
     m_currentCell = -1;
     m_previousCell = -1;
 }
@@ -306,7 +290,7 @@ bool Gtlist::setFocusPartAt(double x)
 
 double Gtlist::focusPartX() const
 {
-    return m_frame.value<double>(FrameX);
+    return m_frame.value<double>(FrameRecord::X);
 }
 
 bool Gtlist::canTakeFocus() const
@@ -316,7 +300,7 @@ bool Gtlist::canTakeFocus() const
 
 bool Gtlist::applyRecord()
 {
-    m_background.setValue<quint8>(RectPattern, value<quint8>(BackgroundStyleByte));
+    m_background.setValue<quint8>(PatternRecord::Style, value<quint8>(BackgroundStyleByte));
     return false;
 }
 
@@ -349,9 +333,9 @@ bool Gtlist::updateGeometry()
             + ((lines & LineBelow) ? m_gridWidth : 0);
         block->height = height * m_mmPerPixelY;
     }
-    m_background.setValue<double>(RectWidth, block->width);
-    m_background.setValue<double>(RectHeight, block->height);
-    m_frame.setValue<double>(FrameHeight, block->height);
+    m_background.setValue<double>(PatternRecord::Width, block->width);
+    m_background.setValue<double>(PatternRecord::Height, block->height);
+    m_frame.setValue<double>(FrameRecord::Height, block->height);
     sizeFromGpos();
     if (context())
         paintRectRef().setSize(QSize(context()->mmToPixelX(block->width),
@@ -361,9 +345,9 @@ bool Gtlist::updateGeometry()
 
 void Gtlist::updatePosition(double *x, double *y)
 {
-    m_frame.setValue<double>(FrameY, y ? *y : gpos()->y);
-    m_background.setValue<double>(RectX, x ? *x : gpos()->x);
-    m_background.setValue<double>(RectY, y ? *y : gpos()->y);
+    m_frame.setValue<double>(FrameRecord::Y, y ? *y : gpos()->y);
+    m_background.setValue<double>(PatternRecord::X, x ? *x : gpos()->x);
+    m_background.setValue<double>(PatternRecord::Y, y ? *y : gpos()->y);
     placeBlock(x, y);
     if (context()) {
         m_originLeft = context()->mmToPixelX(gpos()->x);
@@ -377,7 +361,7 @@ bool Gtlist::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *pa
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = ListSourceType;
     return true;
 }
 
@@ -414,7 +398,7 @@ void Gtlist::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         for (int i = cell + 1; i <= end; ++i)
             textWidth += m_textWidths.at(i) + cellExtras(i);
         QRect textRect(x + m_gap, top, textWidth, m_lineHeight);
-        if (cellAlignment(cell) == DecimalAlignment && m_decimals.at(cell) > 0)
+        if (cellAlignment(cell) == ListDecimalAlignment && m_decimals.at(cell) > 0)
             textRect.setWidth((m_decimals.at(cell) - m_columnDecimals.at(cell)) * m_digitWidth
                               + textRect.width());
         const int w = textWidth + 2 * m_gap;
@@ -422,23 +406,23 @@ void Gtlist::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         const int backgroundIndex = quint8(bytes[CellBackgroundColor]);
         if (m_cellBackgrounds && backgroundIndex != 0 && renderer && context()) {
             ZWQbcgrect fill;
-            fill.setValue<float>(RectOpacity, 1.0f);
-            const quint8 style = m_background.value<quint8>(RectPattern);
-            fill.setValue<quint8>(RectPattern, style ? style : 1);
+            fill.setValue<float>(PatternRecord::Opacity, 1.0f);
+            const quint8 style = m_background.value<quint8>(PatternRecord::Style);
+            fill.setValue<quint8>(PatternRecord::Style, style ? style : 1);
             const QColor color = m_backgroundColors.value(backgroundIndex);
-            fill.setValue<float>(RectColor, float(color.redF()));
-            fill.setValue<float>(RectColor + 4, float(color.greenF()));
-            fill.setValue<float>(RectColor + 8, float(color.blueF()));
-            fill.setValue<double>(RectX, context()->pixelToMmX(x));
-            fill.setValue<double>(RectY, m_background.value<double>(RectY));
-            fill.setValue<double>(RectWidth, context()->pixelToMmX(w));
-            fill.setValue<double>(RectHeight, m_background.value<double>(RectHeight));
+            fill.setValue<float>(PatternRecord::Color, float(color.redF()));
+            fill.setValue<float>(PatternRecord::Color + 4, float(color.greenF()));
+            fill.setValue<float>(PatternRecord::Color + 8, float(color.blueF()));
+            fill.setValue<double>(PatternRecord::X, context()->pixelToMmX(x));
+            fill.setValue<double>(PatternRecord::Y, m_background.value<double>(PatternRecord::Y));
+            fill.setValue<double>(PatternRecord::Width, context()->pixelToMmX(w));
+            fill.setValue<double>(PatternRecord::Height, m_background.value<double>(PatternRecord::Height));
             renderer->drawMuster(fill, painter);
             painter->setRenderHint(QPainter::Antialiasing, false);
         }
         if (cell == m_currentCell && context()) {
-            m_frame.setValue<double>(FrameX, context()->pixelToMmX(x));
-            m_frame.setValue<double>(FrameWidth, context()->pixelToMmX(w));
+            m_frame.setValue<double>(FrameRecord::X, context()->pixelToMmX(x));
+            m_frame.setValue<double>(FrameRecord::Width, context()->pixelToMmX(w));
         }
         painter->setPen(m_textColors.value(quint8(bytes[CellTextColor])));
         QFont font = m_font;
@@ -450,7 +434,7 @@ void Gtlist::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         int alignment = 0x81;
         if (cellAlignment(cell) == 1)
             alignment = 0x84;
-        else if (cellAlignment(cell) == 2 || cellAlignment(cell) == DecimalAlignment)
+        else if (cellAlignment(cell) == 2 || cellAlignment(cell) == ListDecimalAlignment)
             alignment = 0x82;
         painter->drawText(textRect, alignment, m_texts.at(cell));
         painter->setPen(gridPen);
@@ -484,10 +468,10 @@ void Gtlist::updateColors()
         m_gridColor = QColor::fromRgbF(double(rgb[0]), double(rgb[1]), double(rgb[2]));
     } else {
         m_gridColor = colors.color(GridColor, -1);
-        colors.colorRgbF(FocusFrameColor, rgb, -1);
+        colors.colorRgbF(FrameRecord::FocusColor, rgb, -1);
     }
     for (int i = 0; i < 3; ++i)
-        m_frame.setValue<float>(FrameColor2 + 4 * i, rgb[i]);
+        m_frame.setValue<float>(FrameRecord::Color2 + 4 * i, rgb[i]);
     m_backgroundColors.clear();
     m_textColors.clear();
     for (int cell = 0; cell < cellCount(); ++cell) {
@@ -500,8 +484,8 @@ void Gtlist::updateColors()
             m_textColors.insert(text, colors.color(text, app));
     }
     m_cellBackgrounds = !m_backgroundColors.isEmpty();
-    if (!m_cellBackgrounds && m_background.value<quint8>(RectPattern) == 0)
-        m_background.setValue<quint8>(RectPattern, 1);
+    if (!m_cellBackgrounds && m_background.value<quint8>(PatternRecord::Style) == 0)
+        m_background.setValue<quint8>(PatternRecord::Style, 1);
     GElement::updateColors();
 }
 
@@ -510,9 +494,9 @@ void Gtlist::updateFrameStyle()
     GlobalContext *ctx = context();
     if (!ctx)
         return;
-    double width = ctx->designModel().value<double>(DesignListLineWidth);
+    double width = ctx->designModel().value<double>(ElementDesignRecord::ListLineWidth);
     if (fontApp() >= 0 && ctx->designModel().hasProgramModel(appId()))
-        width = ctx->designModel().programRecord(appId()).value<double>(ProgramListLineWidth);
+        width = ctx->designModel().programRecord(appId()).value<double>(ProgramDesignRecord::ListLineWidth);
     m_gridWidth = ctx->mmToPixel(width, true);
 }
 

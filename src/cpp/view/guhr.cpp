@@ -4,6 +4,8 @@
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "view/repaintuhr.h"
 
@@ -18,58 +20,34 @@
 namespace {
 
 constexpr int KindByte = 8;
-constexpr int Flags = 9;
+constexpr int ClockFlags = 9;
 constexpr int DesignKind = 10;
 constexpr int BackgroundIndex = 11;
 constexpr int FirstColor = 12;
-constexpr int FrameStyleByte = 17;
-constexpr int BackgroundStyleByte = 18;
-constexpr int CaptionFontByte = 19;
+constexpr int ClockFrameStyle = 17;
+constexpr int ClockBackgroundStyle = 18;
+constexpr int ClockCaptionFont = 19;
 constexpr int TimeFontByte = 20;
 constexpr int RadiusField = 32;
-constexpr int FrameWidthField = 40;
-constexpr int RectStyle = 8;
-constexpr int RectOpacity = 16;
-constexpr int RectColor = 20;
-constexpr int RectRadius = 32;
-constexpr int RectX = 64;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameX = 80;
-constexpr quint8 FocusStyle = 10;
+constexpr int ClockFrameWidth = 40;
 constexpr int DesignClockBackground = 122;
 constexpr int DesignClockFrameStyle = 132;
 constexpr int DesignClockRadius = 144;
 constexpr int DesignClockLineWidth = 224;
-constexpr int DesignListLineWidth = 320;
-constexpr int ProgramListLineWidth = 1384;
-constexpr int ProgramLineWidth = 1392;
-constexpr int ProgramRadius = 1400;
 constexpr int ProgramClockBackground = 1445;
-constexpr int ProgramFrameStyle = 1454;
-constexpr quint8 SourceType = 21;
+constexpr quint8 ClockSourceType = 21;
 constexpr int DefaultColors[5] = {-54, -9, -9, -55, -60};
 constexpr double MarkLength = 3.0;
-
-void setSize(ZWQobject &record, int offset, double width, double height)
-{
-    record.setValue<double>(offset + 16, width);
-    record.setValue<double>(offset + 24, height);
-}
 
 } // namespace
 
 GUhr::GUhr(const char *command, GlobalContext *context, int appId)
     : ZWQbcguhr(command), GElement(context, appId)
 {
-    m_background.setValue<float>(RectOpacity, 1.0f);
-    m_frame.setValue<float>(FrameOpacity, 1.0f);
-    m_focusFrame.setValue<float>(FrameOpacity, 1.0f);
-    m_focusFrame.setValue<quint8>(FrameStyle, FocusStyle);
+    m_background.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_focusFrame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_focusFrame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
 }
 
 GUhr::~GUhr() = default;
@@ -91,7 +69,7 @@ QObject *GUhr::repainter() const
 
 int GUhr::designApp() const
 {
-    return (value<quint8>(Flags) & ProgramDesign) ? appId() : -1;
+    return (value<quint8>(ClockFlags) & ProgramDesign) ? appId() : -1;
 }
 
 void GUhr::snapAnalogueSize()
@@ -116,8 +94,8 @@ bool GUhr::applyRecord()
     if (kind == Analogue) {
         snapAnalogueSize();
     } else {
-        if (value<qint8>(CaptionFontByte) == 0)
-            setValue<qint8>(CaptionFontByte, -16);
+        if (value<qint8>(ClockCaptionFont) == 0)
+            setValue<qint8>(ClockCaptionFont, -16);
         if (value<qint8>(TimeFontByte) == 0)
             setValue<qint8>(TimeFontByte, -15);
         m_format = kind == Seconds ? QStringLiteral("hh:mm:ss")
@@ -155,7 +133,7 @@ void GUhr::updateColors()
     const int app = designApp();
     if (value<qint8>(BackgroundIndex) == 0) {
         m_plainBackground = true;
-        m_background.setValue<quint8>(RectStyle, 0);
+        m_background.setValue<quint8>(PatternRecord::Style, 0);
         setValue<qint8>(BackgroundIndex, -8);
     }
     for (int i = 0; i < 5; ++i) {
@@ -165,21 +143,21 @@ void GUhr::updateColors()
     }
     if (value<quint8>(KindByte) != Analogue)
         GElement::updateColors();
-    if ((value<quint8>(Flags) & ProgramDesign) && colors.hasProgramModel(appId())) {
+    if ((value<quint8>(ClockFlags) & ProgramDesign) && colors.hasProgramModel(appId())) {
         float rgb[3];
         colors.colorRgbF(value<qint8>(BackgroundIndex), rgb, app);
         for (int i = 0; i < 3; ++i)
-            m_background.setValue<float>(RectColor + 4 * i, rgb[i]);
+            m_background.setValue<float>(PatternRecord::Color + 4 * i, rgb[i]);
         colors.setProgramFrameColors(m_frame, appId());
     } else {
         colors.setElementColors(value<quint8>(DesignKind), m_background, m_frame, false, 0);
     }
-    if (value<quint8>(Flags) & Divider) {
+    if (value<quint8>(ClockFlags) & Divider) {
         float rgb[3] = {0, 0, 0};
         colors.programBackgroundColor(rgb, app);
         for (int i = 0; i < 3; ++i) {
-            m_frame.setValue<float>(FrameColor1 + 4 * i, rgb[i]);
-            m_frame.setValue<float>(FrameColor2 + 4 * i, rgb[i]);
+            m_frame.setValue<float>(FrameRecord::Color1 + 4 * i, rgb[i]);
+            m_frame.setValue<float>(FrameRecord::Color2 + 4 * i, rgb[i]);
         }
     }
 }
@@ -189,42 +167,43 @@ void GUhr::updateFrameStyle()
     GlobalContext *g = context();
     if (!g)
         return;
-    const quint8 flags = value<quint8>(Flags);
+    const quint8 flags = value<quint8>(ClockFlags);
     const DesignModel &design = g->designModel();
     const bool program = (flags & ProgramDesign) && design.hasProgramModel(appId());
     double width = 0.0;
     if (flags & Divider) {
-        m_frame.setValue<quint8>(FrameStyle, 2);
+        m_frame.setValue<quint8>(FrameRecord::Style, 2);
         width = design.hasProgramModel(appId())
-            ? design.programRecord(appId()).value<double>(ProgramListLineWidth)
-            : design.value<double>(DesignListLineWidth);
+            ? design.programRecord(appId()).value<double>(ProgramDesignRecord::ListLineWidth)
+            : design.value<double>(ElementDesignRecord::ListLineWidth);
     } else {
         double radius = 0.0;
         if (flags & OwnFrame) {
-            m_frame.setValue<quint8>(FrameStyle, value<quint8>(FrameStyleByte));
+            m_frame.setValue<quint8>(FrameRecord::Style, value<quint8>(ClockFrameStyle));
             radius = value<double>(RadiusField);
-            width = value<double>(FrameWidthField);
+            width = value<double>(ClockFrameWidth);
         } else if (program) {
             const ZWQbcsprofab record = design.programRecord(appId());
-            m_frame.setValue<quint8>(FrameStyle, record.value<quint8>(ProgramFrameStyle));
-            radius = record.value<double>(ProgramRadius);
-            width = record.value<double>(ProgramLineWidth);
+            m_frame.setValue<quint8>(FrameRecord::Style,
+                                     record.value<quint8>(ProgramDesignRecord::FrameStyle));
+            radius = record.value<double>(ProgramDesignRecord::FrameRadius);
+            width = record.value<double>(ProgramDesignRecord::FrameLineWidth);
         } else {
-            m_frame.setValue<quint8>(FrameStyle, design.value<quint8>(DesignClockFrameStyle));
+            m_frame.setValue<quint8>(FrameRecord::Style, design.value<quint8>(DesignClockFrameStyle));
             radius = design.value<double>(DesignClockRadius);
             width = design.value<double>(DesignClockLineWidth);
         }
-        m_frame.setValue<double>(FrameRadius, radius);
-        m_background.setValue<double>(RectRadius, radius);
+        m_frame.setValue<double>(FrameRecord::Radius, radius);
+        m_background.setValue<double>(PatternRecord::Radius, radius);
     }
-    m_frame.setValue<double>(FrameLineWidth, width);
+    m_frame.setValue<double>(FrameRecord::LineWidth, width);
     m_lineWidth = qBound(0, g->mmToPixel(width, true), 100);
     quint8 style = design.value<quint8>(DesignClockBackground);
     if (flags & OwnFrame)
-        style = value<quint8>(BackgroundStyleByte);
+        style = value<quint8>(ClockBackgroundStyle);
     else if (program)
         style = design.programRecord(appId()).value<quint8>(ProgramClockBackground);
-    m_background.setValue<quint8>(RectStyle, m_plainBackground ? 0 : style);
+    m_background.setValue<quint8>(PatternRecord::Style, m_plainBackground ? 0 : style);
 }
 
 void GUhr::updateFonts()
@@ -233,10 +212,10 @@ void GUhr::updateFonts()
     if (!g)
         return;
     const int app = designApp();
-    m_captionNarrow = g->charWidth(value<qint8>(CaptionFontByte), 0, app);
+    m_captionNarrow = g->charWidth(value<qint8>(ClockCaptionFont), 0, app);
     if (value<quint8>(KindByte) == Analogue)
         return;
-    m_captionFont = g->font(value<qint8>(CaptionFontByte), app);
+    m_captionFont = g->font(value<qint8>(ClockCaptionFont), app);
     m_timeFont = g->font(value<qint8>(TimeFontByte), app);
     m_timeHalfNarrow = g->charWidth(value<qint8>(TimeFontByte), 0, app) * 0.5;
     const ZWFontMetrics caption(m_captionFont);
@@ -253,7 +232,7 @@ bool GUhr::updateGeometry()
     if (!g)
         return false;
     bc_gpos *block = gpos();
-    const bool divider = value<quint8>(Flags) & Divider;
+    const bool divider = value<quint8>(ClockFlags) & Divider;
     const int lw = m_lineWidth;
     if (value<quint8>(KindByte) != Analogue) {
         const float width = float(std::max(m_captionRect.width(), m_timeRect.width()) + (divider ? lw : 2 * lw));
@@ -262,13 +241,13 @@ bool GUhr::updateGeometry()
         block->width = g->pixelToMmX(width);
         block->height = g->pixelToMmY(height);
     }
-    setSize(m_background, RectX, block->width, block->height);
-    setSize(m_frame, FrameX, block->width, block->height);
-    setSize(m_focusFrame, FrameX, block->width, block->height);
+    ShapeRecord::setSize(m_background, PatternRecord::Block, block->width, block->height);
+    ShapeRecord::setSize(m_frame, FrameRecord::Block, block->width, block->height);
+    ShapeRecord::setSize(m_focusFrame, FrameRecord::Block, block->width, block->height);
     double side = g->mmToPixelX(std::min(block->width, block->height)) - 2 * m_captionNarrow;
     if (divider)
         side -= lw;
-    else if (m_frame.value<quint8>(FrameStyle) != 0)
+    else if (m_frame.value<quint8>(FrameRecord::Style) != 0)
         side -= 2 * lw;
     side = std::max(side, 0.0);
     m_face.setSize(QSizeF(side, side));
@@ -285,21 +264,21 @@ void GUhr::updatePosition(double *x, double *y)
     const double px = x ? *x : gpos()->x;
     const double py = y ? *y : gpos()->y;
     for (ZWQobject *record : {static_cast<ZWQobject *>(&m_frame), static_cast<ZWQobject *>(&m_focusFrame)}) {
-        record->setValue<double>(FrameX, px);
-        record->setValue<double>(FrameX + 8, py);
+        record->setValue<double>(FrameRecord::X, px);
+        record->setValue<double>(FrameRecord::Y, py);
     }
-    m_background.setValue<double>(RectX, px);
-    m_background.setValue<double>(RectX + 8, py);
+    m_background.setValue<double>(PatternRecord::X, px);
+    m_background.setValue<double>(PatternRecord::Y, py);
     if (g) {
         const int left = g->mmToPixelX(px);
         const int top = g->mmToPixelY(py);
         if (value<quint8>(KindByte) == Analogue) {
             int inset = m_captionNarrow;
-            if (!(value<quint8>(Flags) & Divider) && m_frame.value<quint8>(FrameStyle) != 0)
+            if (!(value<quint8>(ClockFlags) & Divider) && m_frame.value<quint8>(FrameRecord::Style) != 0)
                 inset += m_lineWidth;
             m_face.moveTopLeft(QPointF(left + inset, top + inset));
         } else {
-            const int w = g->mmToPixelX(m_frame.value<double>(FrameX + 16));
+            const int w = g->mmToPixelX(m_frame.value<double>(FrameRecord::Width));
             m_captionRect.moveTopLeft(
                 QPointF(left + (w - m_captionRect.width()) * 0.5, top + m_timeHalfNarrow));
             m_timeRect.moveTopLeft(QPointF(left + (w - m_timeRect.width()) * 0.5, m_captionRect.bottom()));
@@ -316,7 +295,7 @@ bool GUhr::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parl
     if (!GElement::eventSource(evsub, evtyp, evfkt, parlayevnr))
         return false;
     if (evtyp)
-        *evtyp = SourceType;
+        *evtyp = ClockSourceType;
     return true;
 }
 
@@ -391,12 +370,13 @@ void GUhr::paintAt(QPainter *painter, ZWRenderer *renderer, const QTime &time)
         }
         painter->restore();
     }
-    if (value<quint8>(Flags) & Divider) {
+    if (value<quint8>(ClockFlags) & Divider) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        const QColor line = QColor::fromRgbF(qBound(0.0, double(m_frame.value<float>(FrameColor1)), 1.0),
-                                             qBound(0.0, double(m_frame.value<float>(FrameColor1 + 4)), 1.0),
-                                             qBound(0.0, double(m_frame.value<float>(FrameColor1 + 8)), 1.0));
+        const auto channel = [this](int i) {
+            return qBound(0.0, double(m_frame.value<float>(FrameRecord::Color1 + 4 * i)), 1.0);
+        };
+        const QColor line = QColor::fromRgbF(channel(0), channel(1), channel(2));
         painter->setPen(QPen(line, m_lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->drawLine(pixelRect().topRight(), pixelRect().bottomRight());
         painter->restore();

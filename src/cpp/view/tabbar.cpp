@@ -3,6 +3,7 @@
 #include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/logger.h"
 #include "view/focusinterface.h"
 #include "view/focusmanager.h"
@@ -35,20 +36,9 @@ namespace {
 constexpr int PageRole = Qt::UserRole + 1;
 
 // g/4 pattern record
-constexpr int PatternKind = 8;
-constexpr int PatternAlpha = 16;
-constexpr int PatternColor = 20;
-constexpr int PatternRadius = 32;
-constexpr int PatternRect = 64;
 // g/6 frame record
-constexpr int FrameStyle = 8;
-constexpr int FrameAlpha = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
 
-constexpr int TabFrameKind = 13;
+constexpr int BarFrameKind = 13;
 
 using RecordColour::rgbAt;
 using RecordColour::setRgb;
@@ -127,9 +117,9 @@ TabBar::TabBar(GlobalContext *context, int appId, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_container->setContentsMargins(0, 0, 0, 0);
 
-    m_bandRecord.setValue<float>(PatternAlpha, 1.0f);
-    m_backgroundRecord.setValue<float>(PatternAlpha, 1.0f);
-    m_frameRecord.setValue<float>(FrameAlpha, 1.0f);
+    m_bandRecord.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_backgroundRecord.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frameRecord.setValue<float>(FrameRecord::Opacity, 1.0f);
     applyDesign();
     applyFonts();
     applyColors();
@@ -653,10 +643,10 @@ void TabBar::sizeRenderRecords()
         return;
     const double width = m_context->pixelToMmX(this->width());
     const double height = m_context->pixelToMmY(this->height());
-    m_backgroundRecord.setValue<double>(PatternRect + 16, width);
-    m_backgroundRecord.setValue<double>(PatternRect + 24, height);
-    m_bandRecord.setValue<double>(PatternRect + 16, width);
-    m_bandRecord.setValue<double>(PatternRect + 24, height);
+    m_backgroundRecord.setValue<double>(PatternRecord::Width, width);
+    m_backgroundRecord.setValue<double>(PatternRecord::Height, height);
+    m_bandRecord.setValue<double>(PatternRecord::Width, width);
+    m_bandRecord.setValue<double>(PatternRecord::Height, height);
 }
 
 int TabBar::itemIndexAt(const QPoint &point) const
@@ -853,14 +843,16 @@ void TabBar::applyDesign()
         m_frameStyle = design.lenc() == 0 ? 1 : design.value<quint8>(116);
         const double radius = design.value<double>(424);
         const double frame = design.value<double>(432);
-        m_bandRecord.setValue<quint8>(PatternKind, design.lenc() == 0 ? 1 : design.value<quint8>(125));
-        m_bandRecord.setValue<double>(PatternRadius, radius);
-        m_bandRecord.setValue<double>(PatternRect, frame);
-        m_bandRecord.setValue<double>(PatternRect + 8, frame);
-        m_backgroundRecord.setValue<quint8>(PatternKind, design.lenc() == 0 ? 1 : design.value<quint8>(126));
-        m_frameRecord.setValue<quint8>(FrameStyle, m_frameStyle);
-        m_frameRecord.setValue<double>(FrameRadius, m_radius);
-        m_frameRecord.setValue<double>(FrameLineWidth, m_frameWidth);
+        m_bandRecord.setValue<quint8>(PatternRecord::Style,
+                                      design.lenc() == 0 ? 1 : design.value<quint8>(125));
+        m_bandRecord.setValue<double>(PatternRecord::Radius, radius);
+        m_bandRecord.setValue<double>(PatternRecord::X, frame);
+        m_bandRecord.setValue<double>(PatternRecord::Y, frame);
+        m_backgroundRecord.setValue<quint8>(PatternRecord::Style,
+                                            design.lenc() == 0 ? 1 : design.value<quint8>(126));
+        m_frameRecord.setValue<quint8>(FrameRecord::Style, m_frameStyle);
+        m_frameRecord.setValue<double>(FrameRecord::Radius, m_radius);
+        m_frameRecord.setValue<double>(FrameRecord::LineWidth, m_frameWidth);
     }
     m_firstX = int(m_radius);
     if (!m_items.isEmpty()) {
@@ -930,11 +922,11 @@ void TabBar::applyColors()
     m_pageList->popup()->setPalette(palette);
     m_backgroundColor = colour(-12, QColor(215, 215, 215));
     m_bandColor = colour(-85, QColor(250, 250, 250));
-    setRgb(m_backgroundRecord, PatternColor, m_backgroundColor);
-    setRgb(m_bandRecord, PatternColor, m_bandColor);
+    setRgb(m_backgroundRecord, PatternRecord::Color, m_backgroundColor);
+    setRgb(m_bandRecord, PatternRecord::Color, m_bandColor);
     if (m_context) {
-        m_context->colorModel().setFrameColors(TabFrameKind, m_frameRecord);
-        m_borderColor = rgbAt(m_frameRecord, m_frameStyle == 2 ? FrameColor1 : FrameColor2);
+        m_context->colorModel().setFrameColors(BarFrameKind, m_frameRecord);
+        m_borderColor = rgbAt(m_frameRecord, m_frameStyle == 2 ? FrameRecord::Color1 : FrameRecord::Color2);
     } else {
         m_borderColor = QColor(120, 120, 120);
     }

@@ -4,6 +4,7 @@
 #include "model/zwfontmetrics.h"
 #include "records/bcgpos.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "view/focusmanager.h"
 
@@ -24,28 +25,9 @@
 namespace {
 
 // g/4 pattern record
-constexpr int PatternKind = 8;
-constexpr int PatternAlpha = 16;
-constexpr int PatternColor = 20;
-constexpr int PatternRadius = 32;
-constexpr int PatternRect = 64;
 // g/6 frame record
-constexpr int FrameStyle = 8;
-constexpr int FrameAlpha = 12;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameLineWidth = 48;
-constexpr int FrameRect = 80;
 // g/8 symbol record
-constexpr int SymbolKind = 8;
-constexpr int SymbolFlags = 9;
-constexpr int SymbolAlpha = 16;
-constexpr int SymbolRotation = 20;
-constexpr int SymbolOutline = 24;
-constexpr int SymbolFill = 36;
-constexpr int SymbolRect = 72;
 
-constexpr quint8 FocusFrameStyle = 10;
 constexpr quint8 CloseSymbol = 11;
 constexpr int TabFrameKind = 13;
 
@@ -94,14 +76,14 @@ void TabBarItem::setUp(const QString &tooltip)
     setAcceptDrops(true);
     setToolTip(tooltip);
     setFocusPolicy(Qt::ClickFocus);
-    m_pattern.setValue<float>(PatternAlpha, 1.0f);
-    m_frame.setValue<float>(FrameAlpha, 1.0f);
-    m_closeSymbol.setValue<float>(SymbolAlpha, 1.0f);
-    m_closeSymbol.setValue<quint8>(SymbolKind, CloseSymbol);
-    m_closeSymbol.setValue<quint8>(SymbolFlags, 3);
-    m_closeSymbol.setValue<float>(SymbolRotation, 45.0f);
-    m_closeFrame.setValue<float>(FrameAlpha, 1.0f);
-    m_closeFrame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+    m_pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_frame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_closeSymbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
+    m_closeSymbol.setValue<quint8>(SymbolRecord::Number, CloseSymbol);
+    m_closeSymbol.setValue<quint8>(SymbolRecord::Flags, 3);
+    m_closeSymbol.setValue<float>(SymbolRecord::Angle, 45.0f);
+    m_closeFrame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_closeFrame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
     applyFont();
     applyDesign();
     applyColors();
@@ -178,13 +160,13 @@ void TabBarItem::applyDesign()
             m_patternCurrent = 1;
             m_patternOther = 1;
         }
-        m_pattern.setValue<double>(PatternRadius, radius);
-        m_pattern.setValue<double>(PatternRect, frame);
-        m_pattern.setValue<double>(PatternRect + 8, frame);
-        m_frame.setValue<double>(FrameRadius, radius);
-        m_frame.setValue<double>(FrameLineWidth, frame);
+        m_pattern.setValue<double>(PatternRecord::Radius, radius);
+        m_pattern.setValue<double>(PatternRecord::X, frame);
+        m_pattern.setValue<double>(PatternRecord::Y, frame);
+        m_frame.setValue<double>(FrameRecord::Radius, radius);
+        m_frame.setValue<double>(FrameRecord::LineWidth, frame);
     }
-    m_frame.setValue<quint8>(FrameStyle, m_frameStyle);
+    m_frame.setValue<quint8>(FrameRecord::Style, m_frameStyle);
     if (m_geometryReady)
         updateGeometryAndOutline();
 }
@@ -207,11 +189,12 @@ void TabBarItem::applyColors()
     if (m_context)
         m_context->colorModel().setFrameColors(TabFrameKind, m_frame);
     // The outline is drawn in the frame colour that faces outwards for the style.
-    m_borderColor = m_context ? rgbAt(m_frame, m_frameStyle == 2 ? 16 : FrameColor2) : QColor(120, 120, 120);
-    setRgb(m_frame, FrameColor2, focus);
-    setRgb(m_closeFrame, FrameColor2, focus);
-    setRgb(m_closeSymbol, SymbolOutline, colour(-69, QColor(90, 90, 90)));
-    setRgb(m_closeSymbol, SymbolFill, colour(-70, QColor(200, 60, 60)));
+    m_borderColor = m_context ? rgbAt(m_frame, m_frameStyle == 2 ? FrameRecord::Color1 : FrameRecord::Color2)
+                              : QColor(120, 120, 120);
+    setRgb(m_frame, FrameRecord::Color2, focus);
+    setRgb(m_closeFrame, FrameRecord::Color2, focus);
+    setRgb(m_closeSymbol, SymbolRecord::Outline, colour(-69, QColor(90, 90, 90)));
+    setRgb(m_closeSymbol, SymbolRecord::Fill, colour(-70, QColor(200, 60, 60)));
     update();
 }
 
@@ -264,16 +247,16 @@ void TabBarItem::placeRenderRecords(int contentTop, int contentHeight)
         return;
     const auto mmX = [this](double pixels) { return m_context->pixelToMmX(pixels); };
     const auto mmY = [this](double pixels) { return m_context->pixelToMmY(pixels); };
-    m_pattern.setValue<double>(PatternRect + 16, mmX(width()));
-    m_pattern.setValue<double>(PatternRect + 24, mmY(height()));
-    m_frame.setValue<double>(FrameRect, mmX(m_radius));
-    m_frame.setValue<double>(FrameRect + 8, mmY(contentTop));
-    m_frame.setValue<double>(FrameRect + 16, mmX(width() - 2 * m_radius));
-    m_frame.setValue<double>(FrameRect + 24, mmY(contentHeight));
+    m_pattern.setValue<double>(PatternRecord::Width, mmX(width()));
+    m_pattern.setValue<double>(PatternRecord::Height, mmY(height()));
+    m_frame.setValue<double>(FrameRecord::X, mmX(m_radius));
+    m_frame.setValue<double>(FrameRecord::Y, mmY(contentTop));
+    m_frame.setValue<double>(FrameRecord::Width, mmX(width() - 2 * m_radius));
+    m_frame.setValue<double>(FrameRecord::Height, mmY(contentHeight));
     if (m_closable) {
         const QRect symbol = m_closeRect;
         for (ZWQobject *record : {static_cast<ZWQobject *>(&m_closeSymbol), static_cast<ZWQobject *>(&m_closeFrame)}) {
-            const int at = record == &m_closeSymbol ? SymbolRect : FrameRect;
+            const int at = record == &m_closeSymbol ? SymbolRecord::X : FrameRecord::X;
             record->setValue<double>(at, mmX(symbol.x()));
             record->setValue<double>(at + 8, mmY(symbol.y()));
             record->setValue<double>(at + 16, mmX(symbol.width()));
@@ -388,8 +371,8 @@ void TabBarItem::paintEvent(QPaintEvent *)
     ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
     const QColor body = m_current ? m_bodyCurrent : (m_hovered ? m_bodyHover : m_bodyNormal);
     if (renderer) {
-        setRgb(m_pattern, PatternColor, body);
-        m_pattern.setValue<quint8>(PatternKind, m_current ? m_patternCurrent : m_patternOther);
+        setRgb(m_pattern, PatternRecord::Color, body);
+        m_pattern.setValue<quint8>(PatternRecord::Style, m_current ? m_patternCurrent : m_patternOther);
         renderer->drawMuster(m_pattern, &painter);
     } else {
         painter.fillPath(m_outline, body);
@@ -405,9 +388,9 @@ void TabBarItem::paintEvent(QPaintEvent *)
         if (m_closable)
             renderer->drawSymbol(m_closeSymbol, &painter);
         if (m_focused && m_focusPart == 0) {
-            m_frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+            m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
             renderer->drawBorder(m_frame, &painter, ZWRenderer::AllSides, nullptr);
-            m_frame.setValue<quint8>(FrameStyle, m_frameStyle);
+            m_frame.setValue<quint8>(FrameRecord::Style, m_frameStyle);
         } else if (m_focused && m_focusPart == 1 && m_closable) {
             renderer->drawBorder(m_closeFrame, &painter, ZWRenderer::AllSides, nullptr);
         }
