@@ -2,6 +2,8 @@
 
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "records/eventrecord.h"
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "view/customheaderbarinterface.h"
@@ -17,28 +19,18 @@
 namespace {
 
 // b/5 window-size request and its r/6 reply.
-constexpr int RequestWindow = 8;
-constexpr int RequestLayout = 12;
+constexpr int SizeRequestWindow = 8;
+constexpr int SizeRequestLayout = 12;
 constexpr int ReplySize = 96;
 constexpr int ReplyWidth = 16;
 constexpr int ReplyHeight = 24;
 constexpr int ReplyFrameWidth = 32;
 constexpr int ReplyHeaderHeight = 40;
 
-// e/2 close request.
-constexpr int EventSize = 368;
-constexpr int EventWindow = 8;
-constexpr int EventSource = 16;
-constexpr int EventText = 17;
-constexpr int EventKind = 18;
-constexpr int EventButton = 36;
+// The kind of a close request (e/2).
 constexpr quint8 CloseRequestKind = 10;
 
 constexpr double DefaultLengthMm = 5.0;
-
-// Frame record g/6.
-constexpr int FrameStyle = 8;
-constexpr int FrameWidth = 48;
 
 template <typename T>
 T readValue(const QByteArray &bytes, int offset)
@@ -117,9 +109,9 @@ double ContentWindowBase::frameWidth() const
     const int kind = m_windowKind >= 1 && m_windowKind <= 5 ? m_windowKind : 0;
     ZWQbcgrahm frame;
     m_context->designModel().setFrameDesign(kind, frame);
-    if (frame.value<quint8>(FrameStyle) == 0)
+    if (frame.value<quint8>(FrameRecord::Style) == 0)
         return 0.0;
-    const double width = frame.value<double>(FrameWidth);
+    const double width = frame.value<double>(FrameRecord::LineWidth);
     return std::isfinite(width) && width > 0.0 ? width : 0.0;
 }
 
@@ -237,12 +229,12 @@ void ContentWindowBase::setToolSize(const QSize &size)
 bcallTyp ContentWindowBase::closeRequest(uint windowNumber, uchar sourceType)
 {
     bcallTyp event;
-    event.setHeader(EventSize, 'e', 2);
-    writeValue<quint32>(event, EventWindow, windowNumber);
-    writeValue<quint8>(event, EventSource, sourceType);
-    writeValue<quint8>(event, EventText, 3);
-    writeValue<quint8>(event, EventKind, CloseRequestKind);
-    writeValue<quint8>(event, EventButton, 1);
+    event.setHeader(EventRecord::Size, 'e', 2);
+    writeValue<quint32>(event, EventRecord::Window, windowNumber);
+    writeValue<quint8>(event, EventRecord::Source, sourceType);
+    writeValue<quint8>(event, EventRecord::TextMode, 3);
+    writeValue<quint8>(event, EventRecord::Kind, CloseRequestKind);
+    writeValue<quint8>(event, EventRecord::Button, 1);
     return event;
 }
 
@@ -327,9 +319,9 @@ bcallTyp ContentWindowBase::processWindowSize(const ZWQobject &request, bool *ok
     bcallTyp reply;
     reply.setHeader(ReplySize, 'r', 6);
     const QByteArray bytes(request.getPackage(), request.recordSize());
-    writeValue<quint32>(reply, RequestWindow, readValue<quint32>(bytes, RequestWindow));
-    const quint8 layout = readValue<quint8>(bytes, RequestLayout);
-    writeValue<quint8>(reply, RequestLayout, layout);
+    writeValue<quint32>(reply, SizeRequestWindow, readValue<quint32>(bytes, SizeRequestWindow));
+    const quint8 layout = readValue<quint8>(bytes, SizeRequestLayout);
+    writeValue<quint8>(reply, SizeRequestLayout, layout);
     const QSize size = sizeHint();
     double headerHeight = 0.0;
     if (m_context) {

@@ -1,6 +1,7 @@
 #include "view/editor.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
 #include "view/customheaderbarinterface.h"
@@ -23,27 +24,24 @@ constexpr int ButtonCountOffset = Editor::WindowBlock + ContentWindowBase::WwinB
 
 // s/8
 constexpr int DataKind = 18;
-constexpr int ChunkFlags = 19;
-constexpr quint8 FirstChunk = 0x01;
-constexpr quint8 LastChunk = 0x04;
+constexpr int DataChunkFlags = 19;
+constexpr quint8 FirstDataChunk = 0x01;
+constexpr quint8 LastDataChunk = 0x04;
 constexpr quint8 HistoryKind = 5;
 
 // s/11
-constexpr int ListFunction = 8;
+constexpr int EditListFunction = 8;
 constexpr quint8 CloseList = 10;
 
 // g/3
-constexpr int ButtonState = 8;
+constexpr int EditButtonState = 8;
 constexpr int ButtonNumber = 20;
 
 // e/2
-constexpr int EventElement = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr quint8 EditorSource = 8;
+constexpr quint8 EditorEventSource = 8;
 constexpr quint8 ViewCloseKind = 3;
 
-std::unique_ptr<ZWQbcfedit> copyOf(const ZWQbcfedit *record)
+std::unique_ptr<ZWQbcfedit> copyOfEditRecord(const ZWQbcfedit *record)
 {
     return record ? std::make_unique<ZWQbcfedit>(*record) : std::make_unique<ZWQbcfedit>();
 }
@@ -54,8 +52,8 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
                QWidget *parent, bool flag)
     : QWidget(parent)
     , ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
-    , m_editRecord(copyOf(record))
-    , m_innerRecord(copyOf(record))
+    , m_editRecord(copyOfEditRecord(record))
+    , m_innerRecord(copyOfEditRecord(record))
     , m_editorThread(editorThread)
 {
     m_innerEditor = new TextEditor(context, int(windowNumber), m_innerRecord.get(), this); // child
@@ -67,8 +65,8 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
                Editor *other, QWidget *parent, bool flag)
     : QWidget(parent)
     , ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
-    , m_editRecord(copyOf(record))
-    , m_innerRecord(copyOf(record))
+    , m_editRecord(copyOfEditRecord(record))
+    , m_innerRecord(copyOfEditRecord(record))
     , m_editorThread(editorThread)
 {
     // Child; it shares the other window's text and undo stack.
@@ -343,7 +341,7 @@ bool Editor::processIncomingData(ZWQobject *package, QString &errMessage)
             return true;
         }
         if (number == 11) {
-            if (package->value<quint8>(ListFunction) == CloseList) {
+            if (package->value<quint8>(EditListFunction) == CloseList) {
                 emit notifyToCloseWindow(widgetId(), false);
                 return true;
             }
@@ -385,11 +383,11 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
             break;
         setToolTip(QString());
         // The inner editor moves to the new record before the old copy goes.
-        std::unique_ptr<ZWQbcfedit> fresh = copyOf(edit);
+        std::unique_ptr<ZWQbcfedit> fresh = copyOfEditRecord(edit);
         m_innerEditor->setDataTransfer(fresh.get());
         m_innerRecord = std::move(fresh);
         if (function == 6) {
-            m_editRecord = copyOf(edit);
+            m_editRecord = copyOfEditRecord(edit);
         }
         if (CustomHeaderBarInterface *bar = header()) {
             const char *wwin = windowPartOf(edit);
@@ -415,7 +413,7 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
     case 5:
         if (!edit)
             break;
-        m_editRecord = copyOf(edit);
+        m_editRecord = copyOfEditRecord(edit);
         takeWindowPart(*edit);
         setToolTip(QString());
         if (CustomHeaderBarInterface *bar = header())
@@ -478,8 +476,8 @@ void Editor::receiveEditFkt(ZWQbcfeditfkt *record)
 
 bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
-    const quint8 flags = record.value<quint8>(ChunkFlags);
-    if (flags & FirstChunk)
+    const quint8 flags = record.value<quint8>(DataChunkFlags);
+    if (flags & FirstDataChunk)
         setNeedsRepaint(true);
     if (record.value<quint8>(DataKind) == HistoryKind) {
         errMessage = context() ? context()->msgFunctionNotImplemented(QStringLiteral("fEdit"), widgetId(),
@@ -488,7 +486,7 @@ bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
         return false;
     }
     const bool taken = m_innerEditor->processDataRecord(record, errMessage);
-    if (taken && (flags & LastChunk)) {
+    if (taken && (flags & LastDataChunk)) {
         setNeedsRepaint(false);
         checkAutosaveExists();
         m_autosavePending = false;
@@ -507,7 +505,7 @@ bool Editor::processButtonState(const ZWQobject &record, QString &errMessage)
         return false;
     }
     if (button == 1) {
-        const quint8 state = record.value<quint8>(ButtonState);
+        const quint8 state = record.value<quint8>(EditButtonState);
         QString text = (context() ? context()->logPrefix(appId()) : QString()) + QStringLiteral(" Editor(")
                        + QString::number(widgetId()) + QStringLiteral(") Speichernknopf Status = ")
                        + QString::number(state);
@@ -541,10 +539,10 @@ void Editor::processHeaderBtnTriggered(const bcallTyp &event)
 {
     bcallTyp sent = event;
     qint32 element = 0;
-    std::memcpy(&element, sent.bytes + EventElement, sizeof element);
+    std::memcpy(&element, sent.bytes + EventRecord::Element, sizeof element);
     if (m_sharedView && m_viewCloseEntry >= 0 && element == m_viewCloseEntry) {
-        sent.bytes[EventSource] = char(EditorSource);
-        sent.bytes[EventKind] = char(ViewCloseKind);
+        sent.bytes[EventRecord::Source] = char(EditorEventSource);
+        sent.bytes[EventRecord::Kind] = char(ViewCloseKind);
     }
     emit sendEvent(sent);
 }

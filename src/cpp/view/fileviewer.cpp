@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "records/bcallput.h"
+#include "records/filerecords.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
@@ -29,15 +30,10 @@ namespace {
 
 // bcfshow (f/16)
 constexpr int ShowLineCount = 16;
-constexpr int ShowServerPath = 24;
 constexpr int PathWidth = 256;
-constexpr int ShowHeaderPart = 1216;
-constexpr int ShowFunction = 541;
 // bcfshowfkt (f/17)
-constexpr int FunctionCode = 12;
 constexpr quint8 SaveFunction = 16;
 constexpr quint8 IgnoredFunction = 17;
-constexpr quint8 KeepFunction = 18;
 // bcsdata (s/8)
 constexpr int DataFunction = 19;
 constexpr int DataText = 20;
@@ -48,12 +44,8 @@ constexpr int ReplyCode = 8;
 constexpr int ReplyServerPath = 56;
 constexpr int ReplyMessage = 592;
 // bccfile (c/5)
-constexpr int RequestSize = 584;
-constexpr int RequestWindow = 12;
 constexpr int RequestPosition = 24;
 constexpr int RequestLength = 32;
-constexpr int RequestServerPath = 48;
-constexpr int RequestLocalPath = 328;
 constexpr quint8 ReadBlock = 2;
 constexpr quint8 TakeBack = 1;
 constexpr quint8 FileRequestKind = 15;
@@ -177,14 +169,14 @@ bool FileViewer::processIncomingData(ZWQobject *package, QString &errMessage)
 
 bool FileViewer::processFunction(const ZWQobject &record, QString &errMessage)
 {
-    const quint8 function = record.value<quint8>(FunctionCode);
+    const quint8 function = record.value<quint8>(ShowFunctionRecord::Function);
     switch (function) {
     case SaveFunction:
         saveText();
         return true;
     case IgnoredFunction:
         return false;
-    case KeepFunction:
+    case ShowFunctionRecord::KeepFunction:
         return true;
     default:
         break;
@@ -198,7 +190,7 @@ bool FileViewer::processFunction(const ZWQobject &record, QString &errMessage)
 
 void FileViewer::takeServerPath(const ZWQobject &record)
 {
-    m_serverPath = readText(record, ShowServerPath, PathWidth);
+    m_serverPath = readText(record, ShowRecord::ServerPath, PathWidth);
     const int slash = m_serverPath.lastIndexOf(QLatin1Char('/'));
     m_fileName = slash < 0 ? m_serverPath : m_serverPath.mid(slash);
 }
@@ -206,13 +198,13 @@ void FileViewer::takeServerPath(const ZWQobject &record)
 bool FileViewer::processFileShow(const ZWQobject &record, QString &errMessage)
 {
     // The window part and the header part must have arrived whole before they are applied.
-    if (record.packageLength() < ShowHeaderPart) {
+    if (record.packageLength() < ShowRecord::HeaderPart) {
         errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(widgetId())
                      + QStringLiteral(") bcfshow unvollständig: lenc = ") + QString::number(record.lenc());
         return false;
     }
     std::memcpy(m_record.data(), record.getPackage(), size_t(std::min(record.recordSize(), RecordSize)));
-    const quint8 function = record.value<quint8>(ShowFunction);
+    const quint8 function = record.value<quint8>(ShowRecord::Function);
     switch (function) {
     case 1:
     case 6:
@@ -220,7 +212,8 @@ bool FileViewer::processFileShow(const ZWQobject &record, QString &errMessage)
         setWindowRecord(m_record.constData() + WindowBlock);
         takeServerPath(record);
         if (CustomHeaderBarInterface *bar = header()) {
-            bar->setWindowRecord(m_record.constData() + WindowBlock, m_record.constData() + ShowHeaderPart);
+            bar->setWindowRecord(m_record.constData() + WindowBlock,
+                                 m_record.constData() + ShowRecord::HeaderPart);
             bar->setTitelTooltip(m_serverPath);
         }
         m_scrollBar->setFixedRange(std::max(0, record.value<qint32>(ShowLineCount)));
@@ -540,14 +533,14 @@ void FileViewer::requestBlock(qint64 position)
     }
     m_pendingPosition = position;
     bcallTyp request;
-    request.setHeader(RequestSize, 'c', 5);
+    request.setHeader(FileRequestRecord::Size, 'c', 5);
     request.bytes[8] = char(ReadBlock);
     request.bytes[10] = char(FileRequestKind);
-    put<quint32>(request, RequestWindow, widgetId());
+    put<quint32>(request, FileRequestRecord::Window, widgetId());
     put<qint64>(request, RequestPosition, position);
     put<qint64>(request, RequestLength, BlockSize);
-    krsGlobals::writeTextField(m_serverPath, request.bytes + RequestServerPath, PathWidth);
-    krsGlobals::writeTextField(local, request.bytes + RequestLocalPath, PathWidth);
+    krsGlobals::writeTextField(m_serverPath, request.bytes + FileRequestRecord::ServerPath, PathWidth);
+    krsGlobals::writeTextField(local, request.bytes + FileRequestRecord::LocalPath, PathWidth);
     emit sendEvent(request);
 }
 
@@ -577,14 +570,14 @@ void FileViewer::saveText()
         return;
     }
     bcallTyp request;
-    request.setHeader(RequestSize, 'c', 5);
+    request.setHeader(FileRequestRecord::Size, 'c', 5);
     request.bytes[8] = char(TakeBack);
     request.bytes[9] = 1;
     request.bytes[10] = char(FileRequestKind);
     request.bytes[11] = 5;
-    put<quint32>(request, RequestWindow, widgetId());
-    krsGlobals::writeTextField(m_serverPath, request.bytes + RequestServerPath, PathWidth);
-    krsGlobals::writeTextField(local, request.bytes + RequestLocalPath, PathWidth);
+    put<quint32>(request, FileRequestRecord::Window, widgetId());
+    krsGlobals::writeTextField(m_serverPath, request.bytes + FileRequestRecord::ServerPath, PathWidth);
+    krsGlobals::writeTextField(local, request.bytes + FileRequestRecord::LocalPath, PathWidth);
     emit sendEvent(request);
 }
 

@@ -1,6 +1,8 @@
 #include "view/fileviewermanager.h"
 
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
+#include "records/filerecords.h"
 #include "records/zwqobject.h"
 #include "service/datatransferworker.h"
 #include "service/globalcontext.h"
@@ -21,30 +23,15 @@ namespace {
 
 // bcfshow (f/16)
 constexpr int ShowKind = 10;
-constexpr int ShowServerPath = 24;
-constexpr int ShowServerPathWidth = 256;
 constexpr int ShowWindow = 536;
-constexpr int ShowHeaderPart = 1216;
-constexpr int ShowFunction = 541;
 // bcfshowfkt (f/17)
 constexpr int ShowFktWindow = 8;
-constexpr int ShowFktFunction = 12;
 constexpr quint8 UploadFunction = 16;
-constexpr quint8 KeepFunction = 18;
-// c/5 file request of an upload
-constexpr int RequestSize = 584;
-constexpr int RequestWindow = 12;
-constexpr int RequestServerPath = 48;
-constexpr int RequestLocalPath = 328;
-constexpr int RequestPathWidth = 256;
-// e/2 of a changed watched file
-constexpr int EventSize = 368;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 
 QString serverPathOf(const ZWQobject &record)
 {
-    return krsGlobals::readTextField(record.getPackage() + ShowServerPath, ShowServerPathWidth).trimmed();
+    return krsGlobals::readTextField(record.getPackage() + ShowRecord::ServerPath, ShowRecord::PathWidth)
+        .trimmed();
 }
 
 } // namespace
@@ -77,7 +64,7 @@ bool FileViewerManager::createViewerWindow(ZWQobject *record, QString &errMessag
     const uint window = record->value<quint32>(ShowWindow);
     const int kind = record->value<quint8>(ShowKind);
     // A window is built from its window part and header part: both must have arrived.
-    if (record->packageLength() < ShowHeaderPart) {
+    if (record->packageLength() < ShowRecord::HeaderPart) {
         errMessage = QStringLiteral("FileViewer (evnr = ") + QString::number(window)
                      + QStringLiteral(") bcfshow unvollständig: lenc = ") + QString::number(record->lenc());
         return false;
@@ -121,7 +108,7 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
     const quint8 number = record->cmd();
     if (group == 'f' && number == 16) {
         const uint window = record->value<quint32>(ShowWindow);
-        const quint8 function = record->value<quint8>(ShowFunction);
+        const quint8 function = record->value<quint8>(ShowRecord::Function);
         switch (kindOf(window)) {
         case TextViewer:
             return toWindow(window, *record, QStringLiteral("FileViewmanager"),
@@ -138,7 +125,7 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
     }
     if (group == 'f' && number == 17) {
         const uint window = record->value<quint32>(ShowFktWindow);
-        const quint8 function = record->value<quint8>(ShowFktFunction);
+        const quint8 function = record->value<quint8>(ShowFunctionRecord::Function);
         switch (kindOf(window)) {
         case TextViewer:
             return toWindow(window, *record, QStringLiteral("FileViewmanager"),
@@ -183,7 +170,7 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
 bool FileViewerManager::processLocalViewer(ZWQobject &record, QString &errMessage)
 {
     const uint window = record.value<quint32>(ShowWindow);
-    const quint8 function = record.value<quint8>(ShowFunction);
+    const quint8 function = record.value<quint8>(ShowRecord::Function);
     switch (function) {
     case 1:
     case 6:
@@ -265,7 +252,7 @@ bool FileViewerManager::processLocalFunction(uint window, quint8 function, QStri
         uploadLocalFile(window);
         return true;
     }
-    if (function == KeepFunction)
+    if (function == ShowFunctionRecord::KeepFunction)
         return true;
     errMessage = m_context ? m_context->msgFunctionNotImplemented(QStringLiteral("FileViewer"), window,
                                                                   QStringLiteral("fshowfkt.fkt = ")
@@ -280,14 +267,16 @@ void FileViewerManager::uploadLocalFile(uint window)
         return;
     const TransferTask task = m_localTasks.value(window);
     bcallTyp request;
-    request.setHeader(RequestSize, 'c', 5);
+    request.setHeader(FileRequestRecord::Size, 'c', 5);
     request.bytes[8] = 1;
     request.bytes[9] = 1;
     request.bytes[10] = 15;
     request.bytes[11] = 5;
-    put<quint32>(request, RequestWindow, window);
-    krsGlobals::writeTextField(task.serverPath, request.bytes + RequestServerPath, RequestPathWidth);
-    krsGlobals::writeTextField(task.localPath, request.bytes + RequestLocalPath, RequestPathWidth);
+    put<quint32>(request, FileRequestRecord::Window, window);
+    krsGlobals::writeTextField(task.serverPath, request.bytes + FileRequestRecord::ServerPath,
+                               FileRequestRecord::PathWidth);
+    krsGlobals::writeTextField(task.localPath, request.bytes + FileRequestRecord::LocalPath,
+                               FileRequestRecord::PathWidth);
     emit sendEvent(request);
 }
 
@@ -332,12 +321,12 @@ void FileViewerManager::processFileChanged(const QString &path)
     if (repeated || m_kinds.isEmpty())
         return;
     bcallTyp event;
-    event.setHeader(EventSize, 'e', 2);
+    event.setHeader(EventRecord::Size, 'e', 2);
     put<quint32>(event, 8, m_kinds.firstKey());
     event.bytes[16] = 15;
     event.bytes[17] = 3;
     event.bytes[18] = 1;
     event.bytes[36] = 1;
-    krsGlobals::writeTextField(path, event.bytes + EventText, EventTextWidth);
+    krsGlobals::writeTextField(path, event.bytes + EventRecord::Text, EventRecord::TextSize);
     emit sendEvent(event);
 }

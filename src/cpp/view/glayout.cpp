@@ -55,7 +55,6 @@ constexpr quint8 KopfAtFields = 0x02;
 constexpr quint8 ChangeRecord = 0x04;
 constexpr quint8 LayoutSourceType = 13;
 constexpr quint8 LayoutClickKind = 11;
-constexpr quint8 FieldRecordType = 11;
 constexpr quint8 KopfHideMode = 0x04;
 constexpr quint8 KopfSubLayouts = 0x08;
 constexpr quint8 KopfSearch = 0x10;
@@ -897,7 +896,7 @@ bool GLayout::addElement(GElement *element)
         }
         return true;
     }
-    if (element->recordType() == FieldRecordType)
+    if (element->recordType() == FieldElementType)
         markHasWidgets();
     if (isTabKind(kind()))
         return false;

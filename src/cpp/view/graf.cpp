@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int Fkt = 8;
+constexpr int GrafelFkt = 8;
 constexpr int Stru = 9;
-constexpr int Typ = 10;
+constexpr int GrafelTyp = 10;
 constexpr int Id = 12;
 constexpr quint8 RelativeToAssigned = 0x10;
 constexpr int ElementTextLength = 36;
@@ -177,7 +177,7 @@ void Graf::addGrafel(std::unique_ptr<ZWQbcgrafel> element)
         element->setValue<float>(offset, horizontal ? g->mmToPixelXF(v * sx) : g->mmToPixelYF(v * sy));
     };
     const quint8 stru = element->value<quint8>(Stru);
-    const quint16 typ = element->value<quint16>(Typ);
+    const quint16 typ = element->value<quint16>(GrafelTyp);
     const qint32 id = element->value<qint32>(Id);
     switch (stru) {
     case 1:
@@ -216,14 +216,14 @@ void Graf::addGrafel(std::unique_ptr<ZWQbcgrafel> element)
         addPath(*element);
         return;
     }
-    const quint8 fkt = element->value<quint8>(Fkt);
+    const quint8 fkt = element->value<quint8>(GrafelFkt);
     if (fkt == 0) {
         m_elements.push_back(std::move(element));
         return;
     }
     if (fkt == 1 || fkt == 3) {
         const auto found = std::find_if(m_elements.begin(), m_elements.end(), [&](const auto &e) {
-            return e->template value<qint32>(Id) == id && e->template value<quint16>(Typ) == typ;
+            return e->template value<qint32>(Id) == id && e->template value<quint16>(GrafelTyp) == typ;
         });
         if (found == m_elements.end()) {
             report(298, QStringLiteral(" bcgrafpel->id:%1 bcgrafpel->typ:%2").arg(id).arg(typ, 0, 16));
@@ -242,7 +242,7 @@ void Graf::addPath(const ZWQbcgrafel &element)
 {
     const quint32 pind = element.value<quint32>(20);
     const size_t n = m_paths.size();
-    const quint8 fkt = element.value<quint8>(Fkt);
+    const quint8 fkt = element.value<quint8>(GrafelFkt);
     const QString index = QStringLiteral(" bcgrafel.path.pind:%1").arg(pind);
     QPainterPath *path = nullptr;
     if (fkt == 0) {
@@ -437,7 +437,7 @@ void Graf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qui
     int saved = 0;
     for (const auto &element : m_elements) {
         const ZWQbcgrafel &e = *element;
-        switch (e.value<quint16>(Typ)) {
+        switch (e.value<quint16>(GrafelTyp)) {
         case Brush: {
             const quint8 style = e.value<quint8>(17);
             // Gradient and texture styles need data the record does not carry.

@@ -34,38 +34,39 @@
 
 namespace {
 
-constexpr quint8 ButtonType = 2;
-constexpr quint8 FieldType = 11;
+using LayoutRecord::FieldElementType;
+
+constexpr quint8 ButtonElementType = 2;
 constexpr quint8 ChartType = 17;
 constexpr quint8 SvgType = 21;
-constexpr quint8 LayoutSourceType = 13;
-constexpr quint8 ClickKind = 11;
+constexpr quint8 InnerLayoutSourceType = 13;
+constexpr quint8 InnerLayoutClickKind = 11;
 constexpr quint8 SelectionKind = 12;
 constexpr quint8 FieldJoinBit = 0x04;   // the field joins the field before it
 constexpr quint8 InputWidthOwnBit = 0x40; // the field keeps its own input width
-constexpr int RequestKeyFunction = 27;
+constexpr int KeyRequestFunction = 27;
 constexpr int RequestKind = 4;
 constexpr int TextMissingReference = 276;
 constexpr int TextJoinWithoutField = 282;
 constexpr int TextElementNotFound = 263;
 constexpr int TextNoCursor = 288;
-constexpr quint64 DeleteFrom = 0x800;
-constexpr quint64 DeleteTo = 0x1000;
-constexpr int CommandFkt = 8;
-constexpr int CommandArgument = 24;
+constexpr quint64 DeleteFromFlag = 0x800;
+constexpr quint64 DeleteToFlag = 0x1000;
+constexpr int InnerCommandFkt = 8;
+constexpr int InnerCommandArgument = 24;
 constexpr int DragLineColor = -91;
 constexpr int DragFillColor = -79;
-constexpr int ActivateFunction = 21;
-constexpr int FieldFunction = 31;
+constexpr int ActivateFieldFunction = 21;
+constexpr int FieldKeyFunction = 31;
 
-bool isSubLayout(const GElement *element)
+bool isInnerSubLayout(const GElement *element)
 {
     return element->recordType() == LayoutRecord::LayoutElementType;
 }
 
-GLayout *asLayout(GElement *element)
+GLayout *asInnerLayout(GElement *element)
 {
-    return isSubLayout(element) ? dynamic_cast<GLayout *>(element) : nullptr;
+    return isInnerSubLayout(element) ? dynamic_cast<GLayout *>(element) : nullptr;
 }
 
 } // namespace
@@ -123,7 +124,7 @@ void InnerLayoutBase::prepareTemplate()
     event.hdr.toBytes(m_template.bytes);
     event.evnr = layoutGpos()->parevnr;
     event.evsub = m_record.value<qint32>(LayoutRecord::Layevnr);
-    event.evtyp = LayoutSourceType;
+    event.evtyp = InnerLayoutSourceType;
     event.parlayevnr = layoutGpos()->parlayevnr;
 }
 
@@ -151,7 +152,7 @@ QSize InnerLayoutBase::minimumSizeHint() const
 {
     for (GElement *element : m_elements) {
         QSize size;
-        if (GLayout *layout = asLayout(element))
+        if (GLayout *layout = asInnerLayout(element))
             size = layout->minimumSizeHint();
         else
             size = element->pixelSize();
@@ -197,11 +198,11 @@ void InnerLayoutBase::joinField(GFeld *field)
         return;
     }
     GElement *reference = nullptr;
-    if (m_elements.last()->recordType() == FieldType) {
+    if (m_elements.last()->recordType() == FieldElementType) {
         reference = m_elements.last();
     } else {
         for (int i = m_elements.size() - 2; i >= 0 && !reference; --i) {
-            if (m_elements.at(i)->recordType() == FieldType)
+            if (m_elements.at(i)->recordType() == FieldElementType)
                 reference = m_elements.at(i);
         }
         if (!reference)
@@ -228,7 +229,7 @@ void InnerLayoutBase::measureField(GFeld *field)
 
 void InnerLayoutBase::applyInputWidth(GElement *element)
 {
-    auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+    auto *field = element->recordType() == FieldElementType ? dynamic_cast<GFeld *>(element) : nullptr;
     if (field && recordByte(LayoutRecord::Typ) != 1 && measuresInput(field))
         field->setMinimumInputWidth(m_widestInput);
 }
@@ -242,10 +243,10 @@ bool InnerLayoutBase::addElement(GElement *element)
     const quint8 type = element->recordType();
     if (type == LayoutRecord::LayoutElementType) {
         m_subLayouts.append(block->evsub);
-        if (GLayout *layout = asLayout(element))
+        if (GLayout *layout = asInnerLayout(element))
             m_subLayoutWidgets.append(layout);
     }
-    if (type == FieldType) {
+    if (type == FieldElementType) {
         if (auto *field = dynamic_cast<GFeld *>(element)) {
             if (field->value<quint8>(GFeld::Flags1Byte) & FieldJoinBit)
                 joinField(field);
@@ -294,7 +295,7 @@ bool InnerLayoutBase::addElement(GElement *element)
 
 void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
 {
-    if (GLayout *layout = asLayout(element))
+    if (GLayout *layout = asInnerLayout(element))
         m_subLayoutWidgets.removeAll(QPointer<GLayout>(layout));
     m_elements.removeOne(element);
     if (element->layoutElement() == m_ownerLayout)
@@ -318,14 +319,14 @@ void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
     const qint32 evsub = element->gpos()->evsub;
     if (FrameFocusManager *focus = m_formContext->elementFocusManager) {
         focus->removeElement(element);
-        if (dropLayout && isSubLayout(element))
+        if (dropLayout && isInnerSubLayout(element))
             focus->removeLayout(evsub);
     }
-    if (element->recordType() == ButtonType)
+    if (element->recordType() == ButtonElementType)
         m_formContext->buttons.remove(evsub);
     else if (element->recordType() == SvgType && m_formContext->hasSvgMap)
         m_formContext->svgs.remove(evsub);
-    else if (dropLayout && isSubLayout(element))
+    else if (dropLayout && isInnerSubLayout(element))
         m_formContext->layouts.remove(evsub);
 }
 
@@ -367,11 +368,11 @@ bool InnerLayoutBase::removeEvsub(qint32 evsub)
 
 void InnerLayoutBase::processDeleteCommand(const ZWQobject &command)
 {
-    const quint64 fkt = command.value<quint64>(CommandFkt);
-    const qint32 argument = command.value<qint32>(CommandArgument);
-    if (fkt & DeleteFrom)
+    const quint64 fkt = command.value<quint64>(InnerCommandFkt);
+    const qint32 argument = command.value<qint32>(InnerCommandArgument);
+    if (fkt & DeleteFromFlag)
         m_deleteStart = argument;
-    if (!(fkt & DeleteTo))
+    if (!(fkt & DeleteToFlag))
         return;
     const int count = m_elements.size();
     if (m_deleteStart < 0 || m_deleteStart >= count || argument < 0 || argument >= count
@@ -473,7 +474,7 @@ bool InnerLayoutBase::findLastVisibleElement(double top, double bottom, quint8 *
 {
     const QList<GElement *> elements = m_elements;
     for (GElement *element : elements) {
-        if (GLayout *layout = asLayout(element)) {
+        if (GLayout *layout = asInnerLayout(element)) {
             if (layout->findLastVisibleElement(top, bottom, recordType, evsub, parlayevnr))
                 return true;
             continue;
@@ -549,14 +550,14 @@ bool InnerLayoutBase::setDisabled(bool disabled)
 void InnerLayoutBase::processSubLayouts(bool closed)
 {
     for (GElement *element : qAsConst(m_elements)) {
-        if (GLayout *layout = asLayout(element))
+        if (GLayout *layout = asInnerLayout(element))
             layout->setSubLayoutsCollapsed(closed, false);
     }
 }
 
 bool InnerLayoutBase::elementPosition(quint8 recordType, qint32 evsub, double *x)
 {
-    if (recordType == FieldType && (recordByte(LayoutRecord::Flag1) & LayoutRecord::Flag1CaptionColumn)) {
+    if (recordType == FieldElementType && (recordByte(LayoutRecord::Flag1) & LayoutRecord::Flag1CaptionColumn)) {
         double position = m_captionColumnWidth;
         if (m_captionColumnWidth == 0.0) {
             setDirty();
@@ -572,7 +573,7 @@ bool InnerLayoutBase::elementPosition(quint8 recordType, qint32 evsub, double *x
     if (!element)
         return false;
     if (x) {
-        if (element->recordType() == FieldType && m_context)
+        if (element->recordType() == FieldElementType && m_context)
             *x = element->gpos()->x + m_context->pixelToMmX(element->captionWidth());
         else
             *x = element->gpos()->x;
@@ -652,7 +653,7 @@ void InnerLayoutBase::updateFrameStyle()
     for (GElement *element : qAsConst(m_elements)) {
         element->updateFrameStyle();
         element->updateGeometry();
-        auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+        auto *field = element->recordType() == FieldElementType ? dynamic_cast<GFeld *>(element) : nullptr;
         if (field && measuresInput(field))
             m_widestInput = std::max(m_widestInput, field->inputWidget()->width());
     }
@@ -667,7 +668,7 @@ void InnerLayoutBase::updateFonts()
     m_widestCaption = 0;
     m_widestInput = 0;
     for (GElement *element : qAsConst(m_elements)) {
-        if (element->recordType() != FieldType)
+        if (element->recordType() != FieldElementType)
             continue;
         element->updateFonts();
         element->updateGeometry();
@@ -795,13 +796,13 @@ void InnerLayoutBase::clearElements()
         }
         for (GElement *element : qAsConst(m_elements)) {
             const qint32 evsub = element->gpos()->evsub;
-            if (element->recordType() == ButtonType)
+            if (element->recordType() == ButtonElementType)
                 m_formContext->buttons.remove(evsub);
             else if (element->recordType() == SvgType && m_formContext->hasSvgMap)
                 m_formContext->svgs.remove(evsub);
             if (m_formContext->pressedElement == element)
                 m_formContext->pressedElement = nullptr;
-            if (GLayout *layout = asLayout(element)) {
+            if (GLayout *layout = asInnerLayout(element)) {
                 layout->setParentWidget(nullptr);
                 layout->clearElements();
                 layout->setFormContext(nullptr);
@@ -895,11 +896,11 @@ bool InnerLayoutBase::sizeChanged(QSize available, bool deep)
 GFeld *InnerLayoutBase::firstField() const
 {
     for (GElement *element : m_elements) {
-        if (element->recordType() == FieldType) {
+        if (element->recordType() == FieldElementType) {
             if (auto *field = dynamic_cast<GFeld *>(element))
                 return field;
         }
-        if (GLayout *layout = asLayout(element)) {
+        if (GLayout *layout = asInnerLayout(element)) {
             auto *inner = dynamic_cast<InnerLayoutBase *>(layout->innerLayout());
             if (GFeld *field = inner ? inner->firstField() : nullptr)
                 return field;
@@ -943,7 +944,7 @@ void InnerLayoutBase::paintElementList(QPainter *painter, const QRegion &region)
         m_searchActive && m_searchHit && m_searchHit->findMarker(&hitType, &hitText, &caseSensitivity);
     const QList<GElement *> elements = m_elements;
     for (GElement *element : elements) {
-        if (isSubLayout(element) || !region.intersects(element->pixelRect()))
+        if (isInnerSubLayout(element) || !region.intersects(element->pixelRect()))
             continue;
         if (marking)
             element->paint(painter, renderer, true, hitType, caseSensitivity, hitText);
@@ -1025,8 +1026,8 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
         if (mouse & LayoutRecord::MousePress) {
             record.evsub = layoutGpos()->evsub;
             record.parlayevnr = layoutGpos()->parlayevnr;
-            record.evtyp = LayoutSourceType;
-            record.evfkt = ClickKind;
+            record.evtyp = InnerLayoutSourceType;
+            record.evfkt = InnerLayoutClickKind;
             if (m_context) {
                 record.x1 = m_context->pixelToMmX(position.x());
                 record.y1 = m_context->pixelToMmY(position.y());
@@ -1039,7 +1040,7 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
     if (hit == 1 && element) {
         const bool source =
             element->eventSource(&record.evsub, &record.evtyp, &record.evfkt, &record.parlayevnr);
-        const bool committedField = element->recordType() == FieldType && record.evfkt == 1;
+        const bool committedField = element->recordType() == FieldElementType && record.evfkt == 1;
         if (committedField)
             element->commitInput();
         else if (m_formContext)
@@ -1063,7 +1064,7 @@ bool InnerLayoutBase::handleClick(QMouseEvent *event, bool pressed)
             }
             sendMouseEvent(record);
         }
-        if (record.evtyp == LayoutSourceType)
+        if (record.evtyp == InnerLayoutSourceType)
             update(element->pixelRect());
     } else if (hit == 2 && element && m_formContext) {
         makeCurrent(element);
@@ -1095,8 +1096,8 @@ void InnerLayoutBase::finishDrag(QMouseEvent *event)
             record->setMouseRelease(layoutGpos()->parevnr, event);
             bceeventTyp &fields = record->fields();
             fields.evsub = layoutGpos()->evsub;
-            fields.evtyp = LayoutSourceType;
-            fields.evfkt = ClickKind;
+            fields.evtyp = InnerLayoutSourceType;
+            fields.evfkt = InnerLayoutClickKind;
             fields.parlayevnr = layoutGpos()->parlayevnr;
             fields.evnr = fields.winevnr;
             if (m_context) {
@@ -1259,7 +1260,7 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && m_context) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (auto *lineEdit = qobject_cast<LineEdit *>(watched)) {
-            if (m_context->isKeyFunction(RequestKeyFunction, key)) {
+            if (m_context->isKeyFunction(KeyRequestFunction, key)) {
                 lineEdit->sendRequestEvent(RequestKind);
                 return true;
             }
@@ -1283,7 +1284,7 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
         // The slider hands the keyboard to its field's line edit: the field becomes current
         // before the slider moves, so that a value typed there is sent when the field is left.
         for (GElement *element : qAsConst(m_elements)) {
-            auto *field = element->recordType() == FieldType ? dynamic_cast<GFeld *>(element) : nullptr;
+            auto *field = element->recordType() == FieldElementType ? dynamic_cast<GFeld *>(element) : nullptr;
             if (!field || field->slider() != watched)
                 continue;
             setCurrentElement(field);
@@ -1297,7 +1298,7 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
             auto *input = dynamic_cast<MainElementInterface *>(object);
             if (!input)
                 continue;
-            GElement *field = findElement(FieldType, input->evsub());
+            GElement *field = findElement(FieldElementType, input->evsub());
             if (!field)
                 break;
             setCurrentElement(field);
@@ -1316,9 +1317,9 @@ bool InnerLayoutBase::processKeyFunction(int function, FrameFocusInterface *elem
     auto *target = dynamic_cast<GElement *>(element);
     if (!target)
         return false;
-    if (function == ActivateFunction) {
+    if (function == ActivateFieldFunction) {
         bool send = false;
-        if (!target->processKeyFunction(ActivateFunction, &send))
+        if (!target->processKeyFunction(ActivateFieldFunction, &send))
             return false;
         if (send) {
             bceeventTyp record;
@@ -1327,15 +1328,15 @@ bool InnerLayoutBase::processKeyFunction(int function, FrameFocusInterface *elem
             record.mbutton = 1;
             record.mstat = ZWQeevent::Released;
             target->eventSource(&record.evsub, &record.evtyp, &record.evfkt, &record.parlayevnr);
-            if (record.evtyp == LayoutSourceType)
+            if (record.evtyp == InnerLayoutSourceType)
                 update(target->pixelRect());
             sendMouseEvent(record);
         }
         return true;
     }
-    if (function == FieldFunction && target->recordType() == FieldType) {
+    if (function == FieldKeyFunction && target->recordType() == FieldElementType) {
         bool send = false;
-        target->processKeyFunction(FieldFunction, &send);
+        target->processKeyFunction(FieldKeyFunction, &send);
         return true;
     }
     return false;

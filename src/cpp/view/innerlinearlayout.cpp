@@ -3,6 +3,7 @@
 #include "model/specialappmodel.h"
 #include "records/bceeventtyp.h"
 #include "records/bcgpos.h"
+#include "records/eventrecord.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "view/formcontext.h"
@@ -21,13 +22,11 @@ using namespace LayoutRecord;
 
 namespace {
 
-constexpr quint8 FieldType = 11;
 constexpr quint8 TextListType = 13;
 constexpr int DecimalAlignment = 3;
 constexpr quint8 PositionAligned = 4;
-constexpr int TextMissingReference = 276;
+constexpr int MissingReferenceText = 276;
 constexpr quint8 FitCountKind = 16;
-constexpr quint8 DragEventText = 3;
 
 // Offsets of the table font record g/16 (kept) and of the reply r/6.
 constexpr int LaybrEvnr = 8;
@@ -38,19 +37,19 @@ constexpr int LaybrFontSize = 24;
 constexpr int LaybrLineHeight = 32;
 constexpr int LaybrWidths = 48;
 
-bool isSubLayout(const GElement *element)
+bool isNestedLayout(const GElement *element)
 {
     return element->recordType() == LayoutElementType;
 }
 
-GLayout *asLayout(GElement *element)
+GLayout *asNestedLayout(GElement *element)
 {
-    return isSubLayout(element) ? dynamic_cast<GLayout *>(element) : nullptr;
+    return isNestedLayout(element) ? dynamic_cast<GLayout *>(element) : nullptr;
 }
 
 double layoutRand(GElement *element, int side)
 {
-    GLayout *layout = asLayout(element);
+    GLayout *layout = asNestedLayout(element);
     return layout ? layout->record().value<double>(Rand + 8 * side) : 0.0;
 }
 
@@ -147,7 +146,7 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
     const quint16 leadMask = horizontal ? 0xFF00 : 0x00FF;
 
     quint16 childFlags = leadFlags;
-    if (!elements().isEmpty() && !isSubLayout(elements().first()))
+    if (!elements().isEmpty() && !isNestedLayout(elements().first()))
         childFlags = quint16((childFlags & leadMask) | leadByte);
 
     int stretchable = 0;
@@ -269,12 +268,12 @@ double InnerLinearLayout::placeLinear(quint16 leadFlags)
         double w = 0.0;
         double h = 0.0;
         element->logicalSize(&w, &h, 1);
-        const bool sub = isSubLayout(element);
+        const bool sub = isNestedLayout(element);
         const double beforeLeft = sub ? layoutRand(element, 0) : abst(0);
         const double beforeTop = sub ? layoutRand(element, 1) : abst(1);
         const double afterRight = sub ? 0.0 : abst(2);
         const double afterBottom = sub ? 0.0 : abst(3);
-        GLayout *layout = asLayout(element);
+        GLayout *layout = asNestedLayout(element);
         if (horizontal) {
             if (!sub) {
                 x = first ? captionOffset() + (leadLeft ? abst(0) : 0.0) : x + abst(0);
@@ -298,7 +297,7 @@ double InnerLinearLayout::placeLinear(quint16 leadFlags)
             if (elementPosition(block->cmd, block->parevsub, &aligned))
                 x = aligned;
             else
-                reportIssue(TextMissingReference, referenceDetails(element));
+                reportIssue(MissingReferenceText, referenceDetails(element));
         }
         element->updatePosition(&x, &y);
         if (horizontal) {
@@ -336,7 +335,7 @@ void InnerLinearLayout::calculateSize()
         ha -= ctx->scrollBarExtentMm();
     const quint8 typ = recordByte(Typ);
     const quint8 rahmen = recordByte(Rahmen);
-    const bool firstIsSub = isSubLayout(list.first());
+    const bool firstIsSub = isNestedLayout(list.first());
     if (typ == 1) {
         if (!(rahmen & RahmenLastRight)) {
             const double d = wa - ctx->pixelToMmX(sizeHint().width());
@@ -350,14 +349,14 @@ void InnerLinearLayout::calculateSize()
             }
         } else {
             GElement *last = list.last();
-            const double right = isSubLayout(last) ? layoutRand(last, 2) : abst(2);
+            const double right = isNestedLayout(last) ? layoutRand(last, 2) : abst(2);
             const double before = last->gpos()->x;
             double x = wa - last->gpos()->width - right;
             double y = last->gpos()->y;
             last->updatePosition(&x, &y);
             if (list.size() >= 2) {
                 GElement *previous = list.at(list.size() - 2);
-                const double left = isSubLayout(last) ? layoutRand(last, 0) : abst(0);
+                const double left = isNestedLayout(last) ? layoutRand(last, 0) : abst(0);
                 previous->setLogicalWidth(x - left - previous->gpos()->x);
                 previous->updateGeometry();
             }
@@ -368,7 +367,7 @@ void InnerLinearLayout::calculateSize()
             for (GElement *element : list) {
                 if (!element->isAutoSize(false))
                     continue;
-                if (GLayout *layout = asLayout(element))
+                if (GLayout *layout = asNestedLayout(element))
                     layout->setAvailableHeight(ha - layoutRand(element, 1) - layoutRand(element, 3),
                                                firstIsSub ? 0 : 1);
                 else {
@@ -380,14 +379,14 @@ void InnerLinearLayout::calculateSize()
     } else if (typ == 3) {
         if (rahmen & RahmenLastBottom) {
             GElement *last = list.last();
-            const double bottom = isSubLayout(last) ? layoutRand(last, 3) : abst(3);
+            const double bottom = isNestedLayout(last) ? layoutRand(last, 3) : abst(3);
             const double before = last->gpos()->y;
             double x = last->gpos()->x;
             double y = ha - last->gpos()->height - bottom;
             last->updatePosition(&x, &y);
             if (list.size() >= 2) {
                 GElement *previous = list.at(list.size() - 2);
-                const double top = isSubLayout(last) ? layoutRand(last, 1) : abst(1);
+                const double top = isNestedLayout(last) ? layoutRand(last, 1) : abst(1);
                 previous->setLogicalHeight(y - top - previous->gpos()->y);
                 previous->updateGeometry();
             }
@@ -398,7 +397,7 @@ void InnerLinearLayout::calculateSize()
             for (GElement *element : list) {
                 if (!element->isAutoSize(true))
                     continue;
-                if (GLayout *layout = asLayout(element))
+                if (GLayout *layout = asNestedLayout(element))
                     layout->setAvailableWidth(wa - layoutRand(element, 0) - layoutRand(element, 2),
                                               firstIsSub ? 0 : 1);
                 else {
@@ -431,7 +430,7 @@ void InnerLinearLayout::setCaptionWidth(int pixels)
         return;
     if (recordByte(Typ) == 1) {
         GElement *first = list.first();
-        if (first->recordType() == FieldType || isSubLayout(first))
+        if (first->recordType() == FieldElementType || isNestedLayout(first))
             first->setCaptionWidth(pixels);
     } else {
         for (GElement *element : list) {
@@ -513,7 +512,7 @@ void InnerLinearLayout::dropOnElement(GElement *target, QMouseEvent *event)
         GElement *second = b < a ? pressed : target;
         bceeventTyp &record = templateEvent();
         record.evnr = form->windowNumber;
-        record.evtext = DragEventText;
+        record.evtext = EventRecord::MouseEventMode;
         record.mbutton = mouseButton(event);
         if (first->eventSource(&record.evsub, &record.evtyp, &record.evfkt, &record.parlayevnr))
             record.mstat = 1;

@@ -3,17 +3,20 @@
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
+#include "records/eventrecord.h"
 #include "service/logger.h"
 #include "service/network/communicator.h"
 #include "service/sounds.h"
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
+#include "view/contentwindowbase.h"
 #include "view/feldmanager.h"
 #include "view/framefocusmanager.h"
 #include "view/gfeld.h"
 #include "view/gknopf.h"
 #include "view/gtext.h"
 #include "view/headerfocuswidget.h"
+#include "view/layoutrecord.h"
 #include "view/menu.h"
 
 #include <QAction>
@@ -31,14 +34,6 @@
 namespace {
 
 // Window part bc_wwin.
-constexpr int WwinNumber = 0;
-constexpr int WwinFrameFlags = 7;
-constexpr int WwinControlFlags = 6;
-constexpr int WwinKind = 12;
-constexpr int WwinButtonCount = 13;
-constexpr int WwinIconName = 456;
-constexpr int WwinTitle = 72;
-constexpr int WwinTooltip = 200;
 constexpr int EntrySize = 200;
 constexpr int MaxEntries = 12;
 
@@ -51,52 +46,37 @@ constexpr int EntryText = 72;
 constexpr int EntryKey = 199;
 
 // Button record g/2.
-constexpr int ButtonDisplay = 14;
-constexpr int ButtonSymbol = 17;
-constexpr int ButtonSymbolFlags = 18;
-constexpr int ButtonKey = 20;
-constexpr int ButtonSource = 27;
-constexpr int ButtonRotation = 36;
-constexpr int ButtonEvsub = 48;
-constexpr int ButtonIconName = 112;
-constexpr int ButtonCaption = 240;
-constexpr int ButtonTooltip = 272;
+constexpr int HeaderButtonEvsub = 48;
+constexpr int HeaderButtonIconName = 112;
+constexpr int HeaderButtonCaption = 240;
+constexpr int HeaderButtonTooltip = 272;
 constexpr quint8 DisplayIcon = 0x01;
 constexpr quint8 DisplayCaption = 0x02;
 constexpr quint8 DisplayFrame = 0x08;
 constexpr quint8 DisplaySymbol = 0x10;
 
 // Button-state record g/3.
-constexpr int StateValue = 8;
-constexpr int StateButton = 20;
+constexpr int HeaderStateValue = 8;
+constexpr int HeaderStateButton = 20;
 
 // Field record g/11 and field-text record g/12.
-constexpr int FieldFunction = 8;
-constexpr int FieldEvsub = 216;
+constexpr int HeaderFieldFunction = 8;
+constexpr int HeaderFieldEvsub = 216;
 constexpr int FieldShortText = 364;
-constexpr int FeldtxEvsub = 20;
+constexpr int HeaderFeldtxEvsub = 20;
 constexpr int FeldtxContentField = 1;
 
 // Event record e/2.
-constexpr int EventSize = 368;
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventLayout = 28;
-constexpr int EventX = 80;
-constexpr int EventY = 88;
-constexpr int EventTextField = 112;
 constexpr quint8 HelpEventKind = 15;
 constexpr quint8 PatternChanged = 3;
 
 // Element types.
+using LayoutRecord::FieldElementType;
 constexpr quint8 ButtonType = 2;
 constexpr quint8 TextType = 10;
-constexpr quint8 FieldType = 11;
 
 constexpr qint32 FieldAnchorDefault = 99;
-constexpr int MenuFontIndex = -6;
+constexpr int HeaderMenuFontIndex = -6;
 constexpr int CloseKeyFunction = 47;
 constexpr int SearchKeyFunction = 44;
 constexpr int FindNextKeyFunction = 45;
@@ -104,7 +84,7 @@ constexpr int FindPreviousKeyFunction = 46;
 constexpr uchar WindowIconSymbol = 21;
 
 template <typename T>
-T readAt(const char *bytes, int offset)
+T readHeaderField(const char *bytes, int offset)
 {
     T value{};
     std::memcpy(&value, bytes + offset, sizeof(T));
@@ -112,7 +92,7 @@ T readAt(const char *bytes, int offset)
 }
 
 template <typename T>
-void writeAt(char *bytes, int offset, T value)
+void writeHeaderField(char *bytes, int offset, T value)
 {
     std::memcpy(bytes + offset, &value, sizeof(T));
 }
@@ -125,12 +105,12 @@ void copyText(char *target, const char *source, int width)
 void emptyButtonRecord(char *record)
 {
     std::memset(record, 0, InteractiveWindowHeader::ButtonRecordSize);
-    writeAt<quint32>(record, 0, InteractiveWindowHeader::ButtonRecordSize);
+    writeHeaderField<quint32>(record, 0, InteractiveWindowHeader::ButtonRecordSize);
     record[4] = 'g';
     record[5] = 2;
 }
 
-void prepare(GElement *element)
+void prepareHeaderElement(GElement *element)
 {
     element->applyRecord();
     element->refreshDesign();
@@ -156,8 +136,8 @@ InteractiveWindowHeader::InteractiveWindowHeader(uint windowNumber, GlobalContex
     if (!noOwnButton) {
         char record[ButtonRecordSize];
         emptyButtonRecord(record);
-        record[ButtonDisplay] = char(DisplayIcon | DisplayFrame);
-        writeAt<qint32>(record, ButtonEvsub, OwnButtonEvsub);
+        record[GKnopf::DisplayFlagsByte] = char(DisplayIcon | DisplayFrame);
+        writeHeaderField<qint32>(record, HeaderButtonEvsub, OwnButtonEvsub);
         m_ownButton = buttonFromRecord(record);
         m_ownButton->setState(GKnopf::Disabled);
         m_ownButton->setHidden(true);
@@ -232,8 +212,8 @@ FocusManager *InteractiveWindowHeader::focusManager() const
 std::unique_ptr<GKnopf> InteractiveWindowHeader::buttonFromRecord(const char *record) const
 {
     auto button = std::make_unique<GKnopf>(record, m_context, -1);
-    button->setValue<quint8>(ButtonSource, m_eventSourceType);
-    prepare(button.get());
+    button->setValue<quint8>(GKnopf::SourceTypeByte, m_eventSourceType);
+    prepareHeaderElement(button.get());
     return button;
 }
 
@@ -241,27 +221,27 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *en
 {
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
-    const quint16 flags = readAt<quint16>(entry, EntryFlags);
+    const quint16 flags = readHeaderField<quint16>(entry, EntryFlags);
     quint8 display = DisplayFrame;
     if (flags & 0x02) {
-        copyText(record + ButtonIconName, entry + EntryName, 32);
+        copyText(record + HeaderButtonIconName, entry + EntryName, 32);
         display |= DisplayIcon;
     }
     if (flags & 0x08) {
-        copyText(record + ButtonCaption, entry + EntryImage, 32);
+        copyText(record + HeaderButtonCaption, entry + EntryImage, 32);
         display |= DisplayCaption;
     }
     if (flags & 0x04) {
-        writeAt<float>(record, ButtonRotation, readAt<float>(entry, EntryValue));
-        record[ButtonSymbol] = char(flags >> 8);
-        record[ButtonSymbolFlags] = 3;
+        writeHeaderField<float>(record, GKnopf::SymbolRotation, readHeaderField<float>(entry, EntryValue));
+        record[GKnopf::SymbolNumberByte] = char(flags >> 8);
+        record[GKnopf::SymbolFlagsByte] = 3;
         display |= DisplaySymbol;
     }
-    record[ButtonDisplay] = char(display);
-    copyText(record + ButtonTooltip, entry + EntryText, 127);
-    record[ButtonKey] = entry[EntryKey];
-    record[ButtonSource] = char(m_eventSourceType);
-    writeAt<qint32>(record, ButtonEvsub, n);
+    record[GKnopf::DisplayFlagsByte] = char(display);
+    copyText(record + HeaderButtonTooltip, entry + EntryText, 127);
+    record[GKnopf::ShortcutByte] = entry[EntryKey];
+    record[GKnopf::SourceTypeByte] = char(m_eventSourceType);
+    writeHeaderField<qint32>(record, HeaderButtonEvsub, n);
     auto button = buttonFromRecord(record);
     if (flags & 0x10)
         button->setMenuIndicator(true);
@@ -274,12 +254,12 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildControlButton(quint8 symbo
 {
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
-    record[ButtonDisplay] = char(DisplaySymbol | DisplayFrame);
-    record[ButtonSymbol] = char(symbol);
-    record[ButtonSymbolFlags] = 3;
-    record[ButtonKey] = char(key);
-    writeAt<float>(record, ButtonRotation, rotation);
-    writeAt<qint32>(record, ButtonEvsub, evsub);
+    record[GKnopf::DisplayFlagsByte] = char(DisplaySymbol | DisplayFrame);
+    record[GKnopf::SymbolNumberByte] = char(symbol);
+    record[GKnopf::SymbolFlagsByte] = 3;
+    record[GKnopf::ShortcutByte] = char(key);
+    writeHeaderField<float>(record, GKnopf::SymbolRotation, rotation);
+    writeHeaderField<qint32>(record, HeaderButtonEvsub, evsub);
     auto button = buttonFromRecord(record);
     button->setRecordToolTip(text(tooltip));
     return button;
@@ -288,7 +268,7 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildControlButton(quint8 symbo
 void InteractiveWindowHeader::placeInRow(int index, GElement *element, int focusPlace)
 {
     m_elementWidget->addElement(index, element);
-    if (element->recordType() == FieldType)
+    if (element->recordType() == FieldElementType)
         static_cast<GFeld *>(element)->installEventFilters(m_elementWidget);
     m_focusManager->addElement(element, focusPlace);
 }
@@ -307,20 +287,21 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
     if (!wwin)
         return;
     clearHeaderElements();
-    setTitelTexts(krsGlobals::readTextFieldUtf8(wwin + WwinTitle, 128),
-                  krsGlobals::readTextFieldUtf8(wwin + WwinTooltip, 256));
-    m_windowKind = readAt<qint8>(wwin, WwinKind);
+    setTitelTexts(krsGlobals::readTextFieldUtf8(wwin + ContentWindowBase::WwinTitle, 128),
+                  krsGlobals::readTextFieldUtf8(wwin + ContentWindowBase::WwinTooltip, 256));
+    m_windowKind = readHeaderField<qint8>(wwin, ContentWindowBase::WwinKind);
     int left = m_ownButtonShown ? 1 : 0;
     if (m_searchButton)
         placeInRow(SearchButtonIndex, m_searchButton.get(), -1);
     if (m_searchField)
         placeInRow(SearchFieldIndex, m_searchField.get(), -1);
     // The block holds twelve entries; a larger count from the wire must not read past them.
-    const int count = buttons ? qMin<int>(readAt<quint8>(wwin, WwinButtonCount), MaxEntries) : 0;
+    const int count =
+        buttons ? qMin<int>(readHeaderField<quint8>(wwin, ContentWindowBase::WwinButtonCount), MaxEntries) : 0;
     std::vector<GKnopf *> right;
     for (int n = 0; n < count; ++n) {
         const char *entry = buttons + n * EntrySize;
-        const quint16 flags = readAt<quint16>(entry, EntryFlags);
+        const quint16 flags = readHeaderField<quint16>(entry, EntryFlags);
         m_serverElements.push_back(buildEntryButton(entry, n));
         auto *button = static_cast<GKnopf *>(m_serverElements.back().get());
         if (flags & 0x02)
@@ -336,11 +317,11 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
     int index = m_titleIndex;
     for (GKnopf *button : right) {
         ++index;
-        m_elementIndexes.insert(button->value<qint32>(ButtonEvsub), index);
+        m_elementIndexes.insert(button->value<qint32>(HeaderButtonEvsub), index);
         placeInRow(index, button, index);
     }
-    if (readAt<quint32>(wwin, WwinNumber) == 0) {
-        const quint8 controls = readAt<quint8>(wwin, WwinControlFlags);
+    if (readHeaderField<quint32>(wwin, ContentWindowBase::WwinNumber) == 0) {
+        const quint8 controls = readHeaderField<quint8>(wwin, ContentWindowBase::WwinControlFlags);
         if (controls & 0x10) {
             if (!m_minimiseButton)
                 m_minimiseButton = buildControlButton(2, 90.0f, MinimiseEvsub, 127, 0);
@@ -365,7 +346,7 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
                 setIcon(QIcon(QPixmap::fromImage(symbol)));
             }
         } else {
-            const QString icon = krsGlobals::readTextField(wwin + WwinIconName, 32);
+            const QString icon = krsGlobals::readTextField(wwin + ContentWindowBase::WwinIconName, 32);
             if (!icon.isEmpty() && !m_ownButtonShown)
                 setOwnButtonVisible(true);
             setWindowIcon(icon);
@@ -373,7 +354,7 @@ void InteractiveWindowHeader::setWindowRecord(const char *wwin, const char *butt
     }
     reorderElements();
     calculateSizeHint();
-    const quint8 frameFlags = readAt<quint8>(wwin, WwinFrameFlags);
+    const quint8 frameFlags = readHeaderField<quint8>(wwin, ContentWindowBase::WwinFrameFlags);
     if (!(frameFlags & 0x01) && count == 0)
         m_headerFlags = 0;
     else
@@ -388,7 +369,7 @@ void InteractiveWindowHeader::clearHeaderElements()
     m_elementIndexes.clear();
     // The entry buttons and the server's fields are no longer used: released here.
     for (const auto &element : m_serverElements) {
-        if (element->recordType() == FieldType)
+        if (element->recordType() == FieldElementType)
             m_feldManager->removeFeld(element->gpos()->evsub);
     }
     m_serverElements.clear();
@@ -533,10 +514,11 @@ bool InteractiveWindowHeader::processButtonState(const char *gknopfsta)
 {
     if (!gknopfsta)
         return false;
-    auto *button = static_cast<GKnopf *>(rowElement(readAt<qint32>(gknopfsta, StateButton), ButtonType));
+    auto *button =
+        static_cast<GKnopf *>(rowElement(readHeaderField<qint32>(gknopfsta, HeaderStateButton), ButtonType));
     if (!button)
         return false;
-    button->setState(readAt<quint8>(gknopfsta, StateValue));
+    button->setState(readHeaderField<quint8>(gknopfsta, HeaderStateValue));
     button->applyStateStyle();
     reorderElements();
     calculateSizeHint();
@@ -553,10 +535,10 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
                                                                    QStringLiteral("gfeld"))
                                       : QString();
     switch (package->cmd()) {
-    case FieldType: {
+    case FieldElementType: {
         auto *newer = dynamic_cast<GFeld *>(package);
-        if (package->value<quint8>(FieldFunction) == 2) {
-            GElement *field = rowElement(package->value<qint32>(FieldEvsub), FieldType);
+        if (package->value<quint8>(HeaderFieldFunction) == 2) {
+            GElement *field = rowElement(package->value<qint32>(HeaderFieldEvsub), FieldElementType);
             if (!field || !newer) {
                 errMessage = noField;
                 return false;
@@ -569,7 +551,7 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
         }
         // The header keeps a copy of its own; the record stays with its sender.
         auto field = std::make_unique<GFeld>(package->getPackage(), m_context, m_appId);
-        prepare(field.get());
+        prepareHeaderElement(field.get());
         field->setIndent(m_elementGap.width());
         field->setParentWidget(m_elementWidget);
         qint32 anchor = FieldAnchorDefault;
@@ -631,19 +613,20 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
         auto *newer = dynamic_cast<GElement *>(package);
         if (!newer || !newer->isChangeRecord())
             return false;
-        GElement *button = rowElement(package->value<qint32>(ButtonEvsub), ButtonType);
+        GElement *button = rowElement(package->value<qint32>(HeaderButtonEvsub), ButtonType);
         if (!button)
             return false;
         QString log;
         const bool changed = button->updateFromElement(newer, &log);
-        static_cast<GKnopf *>(button)->setValue<quint8>(ButtonSource, m_eventSourceType);
+        static_cast<GKnopf *>(button)->setValue<quint8>(GKnopf::SourceTypeByte, m_eventSourceType);
         reorderElements();
         calculateSizeHint();
         update();
         return changed;
     }
     case 12: {
-        auto *field = static_cast<GFeld *>(rowElement(package->value<qint32>(FeldtxEvsub), FieldType));
+        auto *field =
+            static_cast<GFeld *>(rowElement(package->value<qint32>(HeaderFeldtxEvsub), FieldElementType));
         if (!field) {
             errMessage = noField;
             return false;
@@ -779,7 +762,7 @@ void InteractiveWindowHeader::updateElementFonts()
         element->updateGeometry();
     }
     if (m_windowMenu && m_context)
-        m_windowMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
+        m_windowMenu->setMenuFont(m_context->font(HeaderMenuFontIndex, -1));
     calculateSizeHint();
     reorderElements();
     m_elementWidget->update();
@@ -793,7 +776,7 @@ void InteractiveWindowHeader::setEventSourceType(uchar type)
     const QMap<int, GElement *> row = m_elementWidget->elements();
     for (GElement *element : row) {
         if (element->recordType() == ButtonType)
-            static_cast<GKnopf *>(element)->setValue<quint8>(ButtonSource, type);
+            static_cast<GKnopf *>(element)->setValue<quint8>(GKnopf::SourceTypeByte, type);
     }
 }
 
@@ -888,7 +871,7 @@ void InteractiveWindowHeader::buildWindowMenu(bool create)
         if (!m_windowMenu) {
             m_windowMenu = new Menu(m_context, this); // owned by the header
             if (m_context)
-                m_windowMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
+                m_windowMenu->setMenuFont(m_context->font(HeaderMenuFontIndex, -1));
         }
         fillControlEntries(true);
         const struct
@@ -944,18 +927,18 @@ void InteractiveWindowHeader::showWindowMenu(QPoint pos)
 void InteractiveWindowHeader::sendHelpRequest(uint kind)
 {
     bcallTyp record;
-    std::memset(record.bytes, 0, EventSize);
-    record.setHeader(EventSize, 'e', 2);
-    writeAt<quint32>(record.bytes, EventWindow, m_windowNumber);
-    writeAt<quint32>(record.bytes, EventSub, kind);
-    record.bytes[EventKind] = char(HelpEventKind);
+    std::memset(record.bytes, 0, EventRecord::Size);
+    record.setHeader(EventRecord::Size, 'e', 2);
+    writeHeaderField<quint32>(record.bytes, EventRecord::Window, m_windowNumber);
+    writeHeaderField<quint32>(record.bytes, EventRecord::Element, kind);
+    record.bytes[EventRecord::Kind] = char(HelpEventKind);
     if (m_windowNumber != 0) {
         krsGlobals::writeTextField(m_context ? m_context->getAppName(int(m_windowNumber)) : QString(),
-                                   record.bytes + EventTextField, 256);
+                                   record.bytes + EventRecord::Text, 256);
         emit sendEvent(record);
         return;
     }
-    krsGlobals::writeTextField(QStringLiteral("krs"), record.bytes + EventTextField, 256);
+    krsGlobals::writeTextField(QStringLiteral("krs"), record.bytes + EventRecord::Text, 256);
     // The connection of the header's own program: another program's may be closed or foreign.
     NetworkApp *app = m_context ? m_context->networkApp(uint(m_appId)) : nullptr;
     Communicator *connection = app ? app->communicator() : nullptr;
@@ -985,11 +968,11 @@ void InteractiveWindowHeader::toggleButtonSymbols(uint evsub)
 {
     if (!m_maximiseButton || evsub != MaximiseEvsub)
         return;
-    if (m_maximiseButton->value<quint8>(ButtonSymbolFlags) & 0x01) {
-        m_maximiseButton->setValue<quint8>(ButtonSymbolFlags, 2);
+    if (m_maximiseButton->value<quint8>(GKnopf::SymbolFlagsByte) & 0x01) {
+        m_maximiseButton->setValue<quint8>(GKnopf::SymbolFlagsByte, 2);
         m_maximiseButton->setRecordToolTip(text(129));
     } else {
-        m_maximiseButton->setValue<quint8>(ButtonSymbolFlags, 3);
+        m_maximiseButton->setValue<quint8>(GKnopf::SymbolFlagsByte, 3);
         m_maximiseButton->setRecordToolTip(text(128));
     }
     m_maximiseButton->loadIconImage();
@@ -1034,8 +1017,9 @@ void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QSt
         emit notifyHeaderButtonTriggered(event);
         return;
     }
-    const qint32 evsub = readAt<qint32>(event.bytes, EventSub);
-    const QPoint at(int(readAt<double>(event.bytes, EventX)), int(readAt<double>(event.bytes, EventY)));
+    const qint32 evsub = readHeaderField<qint32>(event.bytes, EventRecord::Element);
+    const QPoint at(int(readHeaderField<double>(event.bytes, EventRecord::X1)),
+                    int(readHeaderField<double>(event.bytes, EventRecord::Y1)));
     switch (evsub) {
     case SearchButtonEvsub:
         if (m_searchButton && m_searchButton->state() == GKnopf::Pressed)
@@ -1044,8 +1028,8 @@ void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QSt
             showSearchField(true);
         return;
     case SearchFieldEvsub:
-        if (quint8(event.bytes[EventKind]) == PatternChanged)
-            emit searchPatternChanged(krsGlobals::readTextField(event.bytes + EventTextField, 256));
+        if (quint8(event.bytes[EventRecord::Kind]) == PatternChanged)
+            emit searchPatternChanged(krsGlobals::readTextField(event.bytes + EventRecord::Text, 256));
         return;
     case MinimiseEvsub:
     case CloseEvsub:
@@ -1063,15 +1047,15 @@ void InteractiveWindowHeader::processFeldEvent(bcallTyp event, bool logText, QSt
     }
     if (m_context && m_context->getLogger()) {
         QString line = QStringLiteral("header-gelement send eevent: evnr = %1, evsub = %2")
-                           .arg(readAt<quint32>(event.bytes, EventWindow))
+                           .arg(readHeaderField<quint32>(event.bytes, EventRecord::Window))
                            .arg(evsub);
         if (!idString.isEmpty())
             line += QStringLiteral(" (") + idString + QStringLiteral(") ");
         line += QStringLiteral(", parlayevnr = %1, evtyp = %2, evfkt = %3")
-                    .arg(readAt<qint32>(event.bytes, EventLayout))
-                    .arg(readAt<quint8>(event.bytes, EventSource))
-                    .arg(readAt<quint8>(event.bytes, EventKind));
-        const QString text = krsGlobals::readTextField(event.bytes + EventTextField, 256);
+                    .arg(readHeaderField<qint32>(event.bytes, EventRecord::Layout))
+                    .arg(readHeaderField<quint8>(event.bytes, EventRecord::Source))
+                    .arg(readHeaderField<quint8>(event.bytes, EventRecord::Kind));
+        const QString text = krsGlobals::readTextField(event.bytes + EventRecord::Text, 256);
         if (logText && !text.isEmpty())
             line += QStringLiteral(", text = '") + text + QLatin1Char('\'');
         m_context->getLogger()->log(line, krsGlobals::Debug);
@@ -1083,11 +1067,11 @@ void InteractiveWindowHeader::buildSearchButton()
 {
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
-    record[ButtonDisplay] = char(DisplayIcon | DisplayFrame);
-    record[ButtonKey] = char(SearchKeyFunction);
-    writeAt<qint32>(record, ButtonEvsub, SearchButtonEvsub);
+    record[GKnopf::DisplayFlagsByte] = char(DisplayIcon | DisplayFrame);
+    record[GKnopf::ShortcutByte] = char(SearchKeyFunction);
+    writeHeaderField<qint32>(record, HeaderButtonEvsub, SearchButtonEvsub);
     const QString name = QStringLiteral("suchen_filtern_lokal");
-    krsGlobals::writeTextField(name, record + ButtonIconName, 32);
+    krsGlobals::writeTextField(name, record + HeaderButtonIconName, 32);
     m_searchButton = buttonFromRecord(record);
     m_searchButton->setRecordToolTip(text(320));
     if (IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr)
@@ -1107,10 +1091,10 @@ void InteractiveWindowHeader::buildSearchField()
     record[22] = 15;
     record[23] = 1;
     record[204] = 'X';
-    writeAt<qint32>(record, FieldEvsub, SearchFieldEvsub);
+    writeHeaderField<qint32>(record, HeaderFieldEvsub, SearchFieldEvsub);
     krsGlobals::writeTextField(text(319), record + FieldShortText, 64);
     m_searchField->setText(5, 0, text(319));
-    prepare(m_searchField.get());
+    prepareHeaderElement(m_searchField.get());
     m_searchField->setIndent(m_elementGap.width());
     m_searchField->setParentWidget(m_elementWidget);
 }
@@ -1169,7 +1153,7 @@ void InteractiveWindowHeader::showSearchMenu(QPoint pos)
     delete m_searchMenu;
     m_searchMenu = new Menu(m_context, this); // owned by the header
     if (m_context)
-        m_searchMenu->setMenuFont(m_context->font(MenuFontIndex, -1));
+        m_searchMenu->setMenuFont(m_context->font(HeaderMenuFontIndex, -1));
     connect(m_searchMenu, &QMenu::triggered, this, &InteractiveWindowHeader::processSearchAction);
     const auto add = [this](const QString &label, const QString &tip, int data, bool checkable,
                             bool checked, int shortcut) {
@@ -1216,7 +1200,7 @@ void InteractiveWindowHeader::processSearchPatternChanged(QString value)
     if (!m_searchField)
         return;
     ZWQbcgfeldtx record;
-    record.setValue<qint32>(FeldtxEvsub, SearchFieldEvsub);
+    record.setValue<qint32>(HeaderFeldtxEvsub, SearchFieldEvsub);
     record.setText(FeldtxContentField, 0, value);
     bool focusIt = false;
     m_searchField->applyFeldtx(record, &focusIt);

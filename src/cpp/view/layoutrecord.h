@@ -63,7 +63,8 @@ constexpr unsigned char CoupledHeight = 0x08;
 constexpr unsigned char RahmenLastRight = 0x04;
 constexpr unsigned char RahmenLastBottom = 0x08;
 
-// Record type of a layout element.
+// Record types of a layout element and of a field element.
 constexpr unsigned char LayoutElementType = 9;
+constexpr unsigned char FieldElementType = 11;
 
 } // namespace LayoutRecord

@@ -3,6 +3,8 @@
 #include "model/multicoltreemodel.h"
 #include "model/tablemodelitem.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
+#include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
@@ -19,20 +21,13 @@
 namespace {
 
 // bcflist (f/8)
-constexpr int ListLayoutFlagsA = 10;
-constexpr int ListLayoutFlagsB = 11;
 constexpr int ListClickColumn = 12;
-constexpr int ListColumnCount = 13;
-constexpr int ListSortColumn = 15;
-constexpr int ListSortDescending = 16;
 constexpr int ListRowCount = 24;
 constexpr int ListMarkedRow = 28;
 constexpr int ListColumnWidthsMm = 1808;
 constexpr int MaxListColumns = 48;
 constexpr quint8 BlankAfterColumns = 0x02;
-constexpr int ListWindowBlock = 10160;
-constexpr int ListWindowFunction = ListWindowBlock + 5;
-constexpr int ListWindowButtons = ListWindowBlock + 680;
+constexpr int ListWindowButtons = ListRecord::WindowBlock + 680;
 constexpr int IconNameField = 0;
 constexpr quint8 HeaderHidden = 0x10;
 constexpr quint8 KeepMarks = 0x01;
@@ -46,20 +41,7 @@ constexpr int RowMarked = 22;
 constexpr int RowData = 28;
 constexpr int RowDataSize = 2048;
 // bceevent (e/2)
-constexpr int EventSize = 368;
 constexpr int FoldEventSize = 112;
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventWindowAgain = 32;
-constexpr int EventButton = 36;
-constexpr int EventClickCode = 38;
-constexpr int EventModifier = 40;
-constexpr int EventField = 41;
-constexpr int EventSubAgain = 64;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 constexpr quint8 RowChosen = 1;
 constexpr quint8 RowFolded = 3;
 constexpr quint8 RowUnfolded = 4;
@@ -70,7 +52,7 @@ constexpr int MarkInds = 20;
 constexpr int WidthCount = 12;
 constexpr int WidthValues = 16;
 constexpr int ResizeSettleMs = 500;
-const QString WindowName = QStringLiteral("fList");
+const QString ListWindowName = QStringLiteral("fList");
 const QString AllMarkedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAE(Alle markierungen in der Liste einschalten) "
                                              "wurde für die Klappliste noch nicht getestet");
 const QString NoneMarkedText = QStringLiteral("Die Funktion BCF_LIF_FKT_MAA(Alle markierungen in der Liste aus) "
@@ -156,7 +138,7 @@ QString MultiColTreeView::openBranchIconName() const
 void MultiColTreeView::checkClickColumn()
 {
     const qint8 click = m_listRecord->value<qint8>(ListClickColumn);
-    const int columns = m_listRecord->value<quint8>(ListColumnCount);
+    const int columns = m_listRecord->value<quint8>(ListRecord::ColumnCount);
     if (click < columns)
         return;
     m_listRecord->setValue<qint8>(ListClickColumn, -1);
@@ -171,7 +153,7 @@ void MultiColTreeView::checkClickColumn()
 
 void MultiColTreeView::applyFolding()
 {
-    if (m_listRecord->value<quint8>(ListLayoutFlagsB) & FoldAll)
+    if (m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) & FoldAll)
         collapseAll();
     else
         expandAll();
@@ -204,14 +186,14 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
     if (group == 'f' && number == 8) {
         m_listRecord = listOf(package);
         m_applyFolding = true;
-        const quint8 function = m_listRecord->value<quint8>(ListWindowFunction);
+        const quint8 function = m_listRecord->value<quint8>(ListRecord::WindowFunction);
         switch (function) {
         case 1:
         case 6:
         case 8:
-            setWindowRecord(m_listRecord->getPackage() + ListWindowBlock);
+            setWindowRecord(m_listRecord->getPackage() + ListRecord::WindowBlock);
             if (bar) {
-                bar->setWindowRecord(m_listRecord->getPackage() + ListWindowBlock,
+                bar->setWindowRecord(m_listRecord->getPackage() + ListRecord::WindowBlock,
                                      m_listRecord->getPackage() + ListWindowButtons);
                 connect(bar->headerObject(), SIGNAL(sendEvent(bcallTyp)), this, SIGNAL(sendEvent(bcallTyp)),
                         Qt::UniqueConnection);
@@ -225,7 +207,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             if (function != 1)
                 emit makeImportantWindow(widgetId());
             checkClickColumn();
-            QTreeView::header()->setVisible(!(m_listRecord->value<quint8>(ListLayoutFlagsA) & HeaderHidden));
+            QTreeView::header()->setVisible(!(m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & HeaderHidden));
             if (m_listRecord->value<qint32>(ListRowCount) == 0)
                 m_listModel->resetData();
             applyFolding();
@@ -246,9 +228,9 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             emit hideWindow();
             return true;
         case 22: {
-            const int column = m_listRecord->value<qint8>(ListSortColumn);
+            const int column = m_listRecord->value<qint8>(ListRecord::SortColumn);
             const Qt::SortOrder order =
-                m_listRecord->value<quint8>(ListSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
+                m_listRecord->value<quint8>(ListRecord::SortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
             QTreeView::header()->setSortIndicatorShown(true);
             QTreeView::header()->setSortIndicator(column, order);
             if (column >= 0)
@@ -257,7 +239,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
         }
         default:
             errMessage = context() ? context()->msgFunctionNotImplemented(
-                                         WindowName, widgetId(), QStringLiteral("flist.wwin.fkt = ")
+                                         ListWindowName, widgetId(), QStringLiteral("flist.wwin.fkt = ")
                                                                      + QString::number(function))
                                    : QStringLiteral("flist.wwin.fkt = ") + QString::number(function);
             return false;
@@ -354,7 +336,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
     if (group == 'g' && number == 3 && bar) {
         if (bar->processButtonState(package->getPackage()))
             return true;
-        errMessage = context() ? context()->msgUnknownElement(WindowName, widgetId(), QStringLiteral("headerButton"),
+        errMessage = context() ? context()->msgUnknownElement(ListWindowName, widgetId(), QStringLiteral("headerButton"),
                                                               package->value<qint32>(20), QString())
                                : QStringLiteral("headerButton");
         return false;
@@ -364,7 +346,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
         processWindowSize(*package, &taken, &errMessage);
         return taken;
     }
-    errMessage = context() ? context()->msgGroupNotProcessed(WindowName, widgetId())
+    errMessage = context() ? context()->msgGroupNotProcessed(ListWindowName, widgetId())
                            : QStringLiteral("fList %1").arg(widgetId());
     return false;
 }
@@ -399,22 +381,22 @@ void MultiColTreeView::sendRowEvent(const QModelIndex &index, quint8 button, qui
                                     Qt::KeyboardModifiers modifiers)
 {
     const int ind = index.data(TableModelItem::IndRole).toInt();
-    bcallTyp event = emptyEvent(EventSize);
-    put<quint32>(event, EventWindow, widgetId());
-    put<qint32>(event, EventSub, ind);
-    event.bytes[EventSource] = char(ListSource);
-    event.bytes[EventKind] = char(RowChosen);
-    put<quint32>(event, EventWindowAgain, widgetId());
-    event.bytes[EventButton] = char(button);
-    event.bytes[EventClickCode] = char(clickCode);
-    event.bytes[EventModifier] = char(modifierCode(modifiers));
-    event.bytes[EventField] = char(index.column() + 1);
-    put<qint32>(event, EventSubAgain, ind);
+    bcallTyp event = emptyEvent(EventRecord::Size);
+    put<quint32>(event, EventRecord::Window, widgetId());
+    put<qint32>(event, EventRecord::Element, ind);
+    event.bytes[EventRecord::Source] = char(ListSource);
+    event.bytes[EventRecord::Kind] = char(RowChosen);
+    put<quint32>(event, EventRecord::MouseWindow, widgetId());
+    event.bytes[EventRecord::Button] = char(button);
+    event.bytes[EventRecord::MouseState] = char(clickCode);
+    event.bytes[EventRecord::Modifiers] = char(modifierCode(modifiers));
+    event.bytes[EventRecord::ListColumn] = char(index.column() + 1);
+    put<qint32>(event, EventRecord::SecondElement, ind);
     if (m_listRecord->value<qint8>(ListClickColumn) == -1)
-        m_listModel->copyRowToBuffer(index, event.bytes + EventText, EventTextWidth);
+        m_listModel->copyRowToBuffer(index, event.bytes + EventRecord::Text, EventRecord::TextSize);
     else
-        krsGlobals::writeTextField(index.data().toString(), event.bytes + EventText, EventTextWidth);
-    if (button == 1 && !(m_listRecord->value<quint8>(ListLayoutFlagsB) & KeepMarks))
+        krsGlobals::writeTextField(index.data().toString(), event.bytes + EventRecord::Text, EventRecord::TextSize);
+    if (button == 1 && !(m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) & KeepMarks))
         m_listModel->setRowMarked(index, true);
     emit sendEvent(event);
 }
@@ -435,11 +417,11 @@ void MultiColTreeView::mousePressEvent(QMouseEvent *event)
         const bool wasExpanded = isExpanded(index);
         setExpanded(index, !wasExpanded);
         bcallTyp fold = emptyEvent(FoldEventSize);
-        put<quint32>(fold, EventWindow, widgetId());
-        put<qint32>(fold, EventSub, index.data(TableModelItem::IndRole).toInt());
-        fold.bytes[EventSource] = char(ListSource);
-        fold.bytes[EventField] = 1;
-        fold.bytes[EventKind] = char(wasExpanded ? RowFolded : RowUnfolded);
+        put<quint32>(fold, EventRecord::Window, widgetId());
+        put<qint32>(fold, EventRecord::Element, index.data(TableModelItem::IndRole).toInt());
+        fold.bytes[EventRecord::Source] = char(ListSource);
+        fold.bytes[EventRecord::ListColumn] = 1;
+        fold.bytes[EventRecord::Kind] = char(wasExpanded ? RowFolded : RowUnfolded);
         emit sendEvent(fold);
         m_pressFolded = true;
     }
@@ -456,7 +438,7 @@ void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (m_listRecord->value<quint8>(ListLayoutFlagsB) == 0)
+    if (m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) == 0)
         QTreeView::mouseReleaseEvent(event);
     if (m_pressFolded)
         return;
@@ -548,7 +530,7 @@ QModelIndex MultiColTreeView::lastRowInDisplayOrder() const
 
 bool MultiColTreeView::markingMode() const
 {
-    return m_listRecord->value<quint8>(ListLayoutFlagsB) & MarkingMode;
+    return m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) & MarkingMode;
 }
 
 void MultiColTreeView::markBetweenAnchors(bool value)
@@ -571,7 +553,7 @@ void MultiColTreeView::collectMarkedRows()
         bcallTyp record;
         std::memset(record.bytes, 0, MarkRecordSize);
         record.setHeader(MarkRecordSize, 'e', 6);
-        put<quint32>(record, EventWindow, widgetId());
+        put<quint32>(record, EventRecord::Window, widgetId());
         record.bytes[MarkFirst] = char(m_queuedMarks.isEmpty() ? 1 : 0);
         put<qint32>(record, MarkCount, count);
         for (int i = 0; i < count; ++i)
@@ -622,7 +604,7 @@ void MultiColTreeView::applyColumnWidths()
     if (!g)
         return;
     QHeaderView *header = QTreeView::header();
-    const bool blank = m_listRecord->value<quint8>(ListLayoutFlagsB) & BlankAfterColumns;
+    const bool blank = m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) & BlankAfterColumns;
     const int blankWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const int columns = qMin(m_listModel->columnCount(), MaxListColumns);
     for (int column = 0; column < columns; ++column) {
@@ -642,7 +624,7 @@ void MultiColTreeView::finishedResizeSections()
     bcallTyp record;
     std::memset(record.bytes, 0, WidthRecordSize);
     record.setHeader(WidthRecordSize, 'e', 7);
-    put<quint32>(record, EventWindow, widgetId());
+    put<quint32>(record, EventRecord::Window, widgetId());
     const int columns = m_listModel->columnCount();
     record.bytes[WidthCount] = char(quint8(qMin(columns, 255)));
     QHeaderView *header = QTreeView::header();
@@ -665,7 +647,7 @@ void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     if (!index.isValid())
         return;
     const int click = m_listRecord->value<qint8>(ListClickColumn);
-    if (click >= 0 && click < m_listRecord->value<quint8>(ListColumnCount) && index.column() != click)
+    if (click >= 0 && click < m_listRecord->value<quint8>(ListRecord::ColumnCount) && index.column() != click)
         index = index.sibling(index.row(), click);
     if (!index.isValid())
         return;

@@ -1,5 +1,7 @@
 #include "view/tableview.h"
 
+#include "records/eventrecord.h"
+#include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "service/globalcontext.h"
@@ -16,13 +18,8 @@
 namespace {
 
 // bcflist (f/8)
-constexpr int ListLayoutFlagsA = 10;
-constexpr int ListLayoutFlagsB = 11;
 constexpr quint8 NoSearchSettingsA = 0x10;
 constexpr quint8 NoSearchB = 0x40;
-constexpr int ListColumnCount = 13;
-constexpr int ListSortColumn = 15;
-constexpr int ListSortDescending = 16;
 constexpr int ListSearchFlags = 18;
 constexpr int ListSearchColumn = 19;
 constexpr int ListSearchText = 1584;
@@ -31,9 +28,7 @@ constexpr quint8 SearchFilters = 0x01;
 constexpr quint8 SearchMatchesCase = 0x02;
 constexpr quint8 SearchIsActive = 0x04;
 constexpr int ListColumnWidths = 2192; // u16 per column: characters of the packed row texts
-constexpr int ListWindowBlock = 10160;
 constexpr int ListWindowBlockSize = 3080;
-constexpr int ListWindowFunction = 10165;
 constexpr quint8 ResortFunction = 22;
 constexpr int ListHeaderField = 3;
 constexpr int ListHeaderTipField = 4;
@@ -48,14 +43,6 @@ constexpr int RowTexts = 28;
 constexpr quint8 StartOrEnd = 5;
 constexpr quint8 RowRecord = 1;
 // bceevent (e/2)
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKindByte = 18;
-constexpr int EventField = 41;
-constexpr int EventMouseButton = 36;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 
 } // namespace
 
@@ -92,7 +79,7 @@ TableView::~TableView() = default;
 void TableView::setWindowRecord(const char *wwin)
 {
     if (wwin)
-        std::memcpy(m_listRecord->getPackage() + ListWindowBlock, wwin, ListWindowBlockSize);
+        std::memcpy(m_listRecord->getPackage() + ListRecord::WindowBlock, wwin, ListWindowBlockSize);
 }
 
 const char *TableView::windowRecord() const
@@ -111,7 +98,7 @@ bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
         if (!list)
             return false;
         m_listRecord = std::make_unique<ZWQbcflist>(*list);
-        if (list->value<quint8>(ListWindowFunction) == ResortFunction)
+        if (list->value<quint8>(ListRecord::WindowFunction) == ResortFunction)
             applySort();
         else
             applyListRecord(*list);
@@ -129,7 +116,7 @@ bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
 
 void TableView::applyListRecord(const ZWQbcflist &record)
 {
-    const int columns = std::min<int>(record.value<quint8>(ListColumnCount), MaxColumns);
+    const int columns = std::min<int>(record.value<quint8>(ListRecord::ColumnCount), MaxColumns);
     m_widths.clear();
     for (int i = 0; i < columns; ++i)
         m_widths.append(record.value<quint16>(ListColumnWidths + 2 * i));
@@ -142,15 +129,15 @@ void TableView::applyListRecord(const ZWQbcflist &record)
         m_model->setHorizontalHeaderItem(i, item);
     }
     setWindowTitle(record.text(ListTitleField));
-    setSearchEnabled(!(record.value<quint8>(ListLayoutFlagsB) & NoSearchB));
+    setSearchEnabled(!(record.value<quint8>(ListRecord::LayoutFlagsB) & NoSearchB));
     applySearchSettings();
 }
 
 void TableView::applySearchSettings()
 {
     const ZWQbcflist &record = *m_listRecord;
-    if ((record.value<quint8>(ListLayoutFlagsA) & NoSearchSettingsA)
-        || (record.value<quint8>(ListLayoutFlagsB) & NoSearchB))
+    if ((record.value<quint8>(ListRecord::LayoutFlagsA) & NoSearchSettingsA)
+        || (record.value<quint8>(ListRecord::LayoutFlagsB) & NoSearchB))
         return;
     const quint8 flags = record.value<quint8>(ListSearchFlags);
     const quint8 column = record.value<quint8>(ListSearchColumn);
@@ -166,12 +153,12 @@ void TableView::applySearchSettings()
 
 void TableView::applySort()
 {
-    const int column = m_listRecord->value<qint8>(ListSortColumn);
+    const int column = m_listRecord->value<qint8>(ListRecord::SortColumn);
     if (column < 0 || m_model->columnCount() == 0)
         return;
     const int c = std::min(column, m_model->columnCount() - 1);
     const Qt::SortOrder order =
-        m_listRecord->value<quint8>(ListSortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
+        m_listRecord->value<quint8>(ListRecord::SortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(c, order);
     m_model->sort(c, order);
@@ -261,12 +248,12 @@ void TableView::sendListEvent(EventKind kind, qint32 evsub, const QString &text,
                               quint8 mouseButton)
 {
     ZWQbceevent event;
-    event.setValue<quint32>(EventWindow, m_windowId);
-    event.setValue<qint32>(EventSub, evsub);
-    event.setValue<quint8>(EventSource, ListSource);
-    event.setValue<quint8>(EventKindByte, quint8(kind));
-    event.setValue<quint8>(EventMouseButton, mouseButton);
-    krsGlobals::writeTextField(text, event.getPackage() + EventText, EventTextWidth);
+    event.setValue<quint32>(EventRecord::Window, m_windowId);
+    event.setValue<qint32>(EventRecord::Element, evsub);
+    event.setValue<quint8>(EventRecord::Source, ListSource);
+    event.setValue<quint8>(EventRecord::Kind, quint8(kind));
+    event.setValue<quint8>(EventRecord::Button, mouseButton);
+    krsGlobals::writeTextField(text, event.getPackage() + EventRecord::Text, EventRecord::TextSize);
     bcallTyp buffer;
     std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
     emit sendEvent(buffer);
@@ -486,10 +473,10 @@ void TableView::processHeaderSelectSearchColumn(int section, bool selected)
 void TableView::sendSearchInfo()
 {
     ZWQbceevent event;
-    event.setValue<quint32>(EventWindow, m_windowId);
-    event.setValue<quint8>(EventSource, ListSource);
-    event.setValue<quint8>(EventKindByte, SearchInfo);
-    event.setValue<quint8>(EventField, quint8(searchColumn() + 1));
+    event.setValue<quint32>(EventRecord::Window, m_windowId);
+    event.setValue<quint8>(EventRecord::Source, ListSource);
+    event.setValue<quint8>(EventRecord::Kind, SearchInfo);
+    event.setValue<quint8>(EventRecord::ListColumn, quint8(searchColumn() + 1));
     quint32 flags = 0;
     if (searchMode() == Filter)
         flags |= SearchFilters;
@@ -497,8 +484,8 @@ void TableView::sendSearchInfo()
         flags |= SearchMatchesCase;
     if (m_searchState == SearchOn)
         flags |= SearchIsActive;
-    event.setValue<quint32>(EventSub, flags);
-    krsGlobals::writeTextField(m_pattern, event.getPackage() + EventText, EventTextWidth);
+    event.setValue<quint32>(EventRecord::Element, flags);
+    krsGlobals::writeTextField(m_pattern, event.getPackage() + EventRecord::Text, EventRecord::TextSize);
     bcallTyp buffer;
     std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
     emit sendEvent(buffer);

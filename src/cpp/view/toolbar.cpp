@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
+#include "records/menurecord.h"
 #include "records/zwqfvlist.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
@@ -23,13 +24,6 @@
 namespace {
 
 // Menu record f/4.
-constexpr int MenuFunction = 8;
-constexpr int MenuType = 9;
-constexpr int MenuFlags = 10;
-constexpr int MenuState = 11;
-constexpr int MenuKeyFunction = 16;
-constexpr int MenuEvnr = 20;
-constexpr int MenuEvsub = 24;
 constexpr int MenuGapWidth = 32;
 constexpr int MenuGapHeight = 40;
 constexpr int MenuIcon = 48;
@@ -262,9 +256,9 @@ bool ToolBar::processIncomingData(ZWQobject *package, QString &errMessage)
 
 bool ToolBar::processMenuRecord(const ZWQobject &record, QString &errMessage)
 {
-    if (record.value<quint8>(MenuType) != ToolbarType)
+    if (record.value<quint8>(MenuRecord::Type) != ToolbarType)
         return false;
-    const quint8 function = record.value<quint8>(MenuFunction);
+    const quint8 function = record.value<quint8>(MenuRecord::Function);
     switch (function) {
     case 1:
     case 8:
@@ -337,11 +331,11 @@ std::unique_ptr<GKnopf> ToolBar::buttonFromMenuRecord(const ZWQobject &record, q
             std::memcpy(bytes + to, menu + from, size_t(available));
     };
     bytes[ButtonFunction] = char(function);
-    bytes[ButtonState] = byte(MenuState);
-    bytes[ButtonKeyFunction] = byte(MenuKeyFunction);
+    bytes[ButtonState] = byte(MenuRecord::State);
+    bytes[ButtonKeyFunction] = byte(MenuRecord::KeyFunction);
     bytes[ButtonSourceType] = char(ToolbarButtonSource);
-    const qint32 evnr = record.value<qint32>(MenuEvnr);
-    writeAt<qint32>(bytes, ButtonEvsub, record.value<qint32>(MenuEvsub));
+    const qint32 evnr = record.value<qint32>(MenuRecord::Evnr);
+    writeAt<qint32>(bytes, ButtonEvsub, record.value<qint32>(MenuRecord::Evsub));
     writeAt<qint32>(bytes, ButtonParevnr, evnr);
     writeAt<qint32>(bytes, ButtonParlayevnr, evnr);
     copy(ButtonIcon, MenuIcon, 32);
@@ -349,7 +343,7 @@ std::unique_ptr<GKnopf> ToolBar::buttonFromMenuRecord(const ZWQobject &record, q
     copy(ButtonTooltip, MenuTooltip, 512);
     auto button = std::make_unique<GKnopf>(bytes, context(), appId());
     prepare(button.get());
-    if (record.value<quint8>(MenuFlags) & MenuMarkerFlag)
+    if (record.value<quint8>(MenuRecord::Flags) & MenuMarkerFlag)
         button->setMenuIndicator(true);
     return button;
 }
@@ -437,7 +431,7 @@ bool ToolBar::processField(const ZWQobject &record, QString &errMessage)
     // The toolbar keeps a field of its own; the record stays with its sender.
     auto field = std::make_unique<GFeld>(record.getPackage(), context(), appId());
     prepare(field.get());
-    field->setParlayevnr(readAt<qint32>(m_record.constData(), MenuEvnr));
+    field->setParlayevnr(readAt<qint32>(m_record.constData(), MenuRecord::Evnr));
     field->setParentWidget(this);
     field->applyPosition();
     field->setIndent(m_gaps.width());

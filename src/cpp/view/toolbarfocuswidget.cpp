@@ -23,21 +23,11 @@ namespace {
 constexpr quint8 OverflowSourceType = 1;
 
 // Button record g/2 of the overflow button.
-constexpr int ButtonDisplay = 14;
-constexpr int ButtonSymbol = 17;
-constexpr int ButtonSymbolFlags = 18;
-constexpr int ButtonRotation = 36;
 constexpr quint8 OverflowDisplay = 24;
 constexpr quint8 OverflowSymbol = 4;
 constexpr quint8 OverflowSymbolFlags = 3;
 constexpr float OverflowRotation = 90.0f;
 constexpr int OverflowToolTipText = 66;
-
-template <typename T>
-void writeAt(char *bytes, int offset, T value)
-{
-    std::memcpy(bytes + offset, &value, sizeof(T));
-}
 
 } // namespace
 
@@ -48,13 +38,14 @@ ToolbarFocusWidget::ToolbarFocusWidget(uint windowNumber, GlobalContext *context
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     char record[ButtonRecordSize] = {};
-    writeAt<quint32>(record, 0, quint32(ButtonRecordSize));
+    const quint32 length = ButtonRecordSize;
+    std::memcpy(record, &length, sizeof length);
     record[4] = 'g';
     record[5] = 2;
-    record[ButtonDisplay] = char(OverflowDisplay);
-    record[ButtonSymbol] = char(OverflowSymbol);
-    record[ButtonSymbolFlags] = char(OverflowSymbolFlags);
-    writeAt<float>(record, ButtonRotation, OverflowRotation);
+    record[GKnopf::DisplayFlagsByte] = char(OverflowDisplay);
+    record[GKnopf::SymbolNumberByte] = char(OverflowSymbol);
+    record[GKnopf::SymbolFlagsByte] = char(OverflowSymbolFlags);
+    std::memcpy(record + GKnopf::SymbolRotation, &OverflowRotation, sizeof OverflowRotation);
     m_overflowButton = std::make_unique<GKnopf>(record, context, appId);
     if (context)
         m_overflowButton->setRecordToolTip(context->trl(OverflowToolTipText));

@@ -5,6 +5,7 @@
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
 #include "view/customheaderbarinterface.h"
@@ -32,25 +33,9 @@ constexpr int TreeWindowButtons = TreeWindowBlock + 680;
 constexpr quint8 ClickToggles = 0x01;
 constexpr quint8 PressAlwaysSends = 0x40;
 constexpr quint8 ExtraTextFirst = 2;
-// bceevent (e/2)
-constexpr int EventSize = 368;
-constexpr int EventWindow = 8;
-constexpr int EventSource = 16;
-constexpr int EventType = 17;
-constexpr int EventWindowAgain = 32;
-constexpr int EventButton = 36;
-constexpr int EventKind = 38;
-constexpr int EventModifiers = 40;
-constexpr int EventX = 80;
-constexpr int EventY = 88;
-constexpr int EventXAgain = 96;
-constexpr int EventYAgain = 104;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
-constexpr quint8 MouseEvent = 3;
 constexpr quint8 LeftButton = 1;
 constexpr quint8 RightButton = 2;
-const QString WindowName = QStringLiteral("fTree");
+const QString TreeWindowName = QStringLiteral("fTree");
 
 } // namespace
 
@@ -191,7 +176,7 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
             return true;
         default:
             errMessage = context() ? context()->msgFunctionNotImplemented(
-                                         WindowName, widgetId(), QStringLiteral("ftree.wwin.fkt = ")
+                                         TreeWindowName, widgetId(), QStringLiteral("ftree.wwin.fkt = ")
                                                                      + QString::number(function))
                                    : QStringLiteral("ftree.wwin.fkt = ") + QString::number(function);
             return false;
@@ -202,7 +187,7 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
             return result;
         if (ContentWindowBase::header()->processButtonState(package->getPackage()))
             return true;
-        errMessage = context() ? context()->msgUnknownElement(WindowName, widgetId(), QStringLiteral("headerButton"),
+        errMessage = context() ? context()->msgUnknownElement(TreeWindowName, widgetId(), QStringLiteral("headerButton"),
                                                               package->value<qint32>(20), QString())
                                : QStringLiteral("headerButton");
         return false;
@@ -227,7 +212,7 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
         processWindowSize(*package, &taken, &errMessage);
         return taken;
     }
-    errMessage = context() ? context()->msgGroupNotProcessed(WindowName, widgetId())
+    errMessage = context() ? context()->msgGroupNotProcessed(TreeWindowName, widgetId())
                            : QStringLiteral("fTree %1").arg(widgetId());
     return false;
 }
@@ -247,20 +232,20 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
     bcallTyp event;
     if (eventFlag || node->isLeaf()) {
         std::memset(event.bytes, 0, sizeof event.bytes);
-        put<quint32>(event, 0, EventSize);
+        put<quint32>(event, 0, EventRecord::Size);
         event.bytes[4] = 'e';
         event.bytes[5] = 2;
-        put<quint32>(event, EventWindow, widgetId());
-        event.bytes[EventSource] = char(TreeSource);
-        event.bytes[EventType] = char(MouseEvent);
-        put<quint32>(event, EventWindowAgain, widgetId());
-        event.bytes[EventButton] = char(button);
-        event.bytes[EventKind] = char(kind);
-        event.bytes[EventModifiers] = char(ZWQeevent::modifierBits(modifiers));
-        put<double>(event, EventX, x);
-        put<double>(event, EventY, y);
-        put<double>(event, EventXAgain, x);
-        put<double>(event, EventYAgain, y);
+        put<quint32>(event, EventRecord::Window, widgetId());
+        event.bytes[EventRecord::Source] = char(TreeSource);
+        event.bytes[EventRecord::TextMode] = char(EventRecord::MouseEventMode);
+        put<quint32>(event, EventRecord::MouseWindow, widgetId());
+        event.bytes[EventRecord::Button] = char(button);
+        event.bytes[EventRecord::MouseState] = char(kind);
+        event.bytes[EventRecord::Modifiers] = char(ZWQeevent::modifierBits(modifiers));
+        put<double>(event, EventRecord::X1, x);
+        put<double>(event, EventRecord::Y1, y);
+        put<double>(event, EventRecord::X2, x);
+        put<double>(event, EventRecord::Y2, y);
         QByteArray text = node->textField();
         if (m_model->mode() == ExtraTextFirst) {
             QByteArray extra = node->extraField();
@@ -268,8 +253,8 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
                 extra.append(QByteArray(32 - extra.size(), ' '));
             text = extra + text;
         }
-        text.truncate(EventTextWidth);
-        std::memcpy(event.bytes + EventText, text.constData(), size_t(text.size()));
+        text.truncate(EventRecord::TextSize);
+        std::memcpy(event.bytes + EventRecord::Text, text.constData(), size_t(text.size()));
         eventFlag = true;
     }
     if (!node->isLeaf()) {

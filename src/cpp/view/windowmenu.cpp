@@ -2,6 +2,8 @@
 
 #include "model/iconcontainer.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
+#include "records/menurecord.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqrecordbase.h"
 #include "utilitys/krsglobals.h"
@@ -15,37 +17,17 @@
 namespace {
 
 // bcfmenu (f/4)
-constexpr int MenuFunction = 8;
-constexpr int MenuType = 9;
-constexpr int MenuFlags = 10;
-constexpr int MenuState = 11;
-constexpr int MenuKeyFunction = 16;
-constexpr int MenuEvnr = 20;
-constexpr int MenuEvsub = 24;
 constexpr int MenuEntryKind = 30;
 constexpr int IconField = 0;
-constexpr int TextField = 1;
+constexpr int MenuTextField = 1;
 constexpr int TooltipField = 2;
 constexpr quint8 ContextMenuType = 1;
 constexpr quint8 HasIcon = 0x04;
 constexpr quint8 Checkable = 0x08;
-// bceevent (e/2)
-constexpr int EventSize = 368;
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventType = 17;
-constexpr int EventWindowAgain = 32;
-constexpr int EventSubAgain = 64;
-constexpr int EventX = 80;
-constexpr int EventY = 88;
-constexpr int EventXAgain = 96;
-constexpr int EventYAgain = 104;
-constexpr quint8 MouseEvent = 3;
-constexpr int MenuFontIndex = -6;
-const QString WindowName = QStringLiteral("Kontextmenü");
+constexpr int ContextMenuFontIndex = -6;
+const QString MenuWindowName = QStringLiteral("Kontextmenü");
 
-std::unique_ptr<ZWQobject> copyOf(const ZWQobject *record)
+std::unique_ptr<ZWQobject> copyOfMenuRecord(const ZWQobject *record)
 {
     return record ? RecordCatalogue::createRecord(record->getPackage()) : nullptr;
 }
@@ -55,7 +37,7 @@ std::unique_ptr<ZWQobject> copyOf(const ZWQobject *record)
 WindowMenu::WindowMenu(uint windowId, int appId, const ZWQobject *record, GlobalContext *context,
                        QWidget *parent, bool flag)
     : Menu(context, parent), ContentWindowBase(windowId, appId, context, WindowKind), m_context(context),
-      m_record(copyOf(record))
+      m_record(copyOfMenuRecord(record))
 {
     Q_UNUSED(flag)
     setObjectName(QStringLiteral("WindowMenu %1").arg(windowId));
@@ -83,7 +65,7 @@ const char *WindowMenu::windowRecord() const
 void WindowMenu::applyMenuFont()
 {
     if (m_context)
-        setMenuFont(m_context->font(MenuFontIndex, -1));
+        setMenuFont(m_context->font(ContextMenuFontIndex, -1));
 }
 
 bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
@@ -91,16 +73,16 @@ bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
     m_chosen = false;
     const auto *record = dynamic_cast<const ZWQrecordBase *>(package);
     if (!record || record->cmgr() != 'f' || record->cmd() != 4
-        || record->value<quint8>(MenuType) != ContextMenuType) {
-        errMessage = m_context ? m_context->msgGroupNotProcessed(WindowName, widgetId())
+        || record->value<quint8>(MenuRecord::Type) != ContextMenuType) {
+        errMessage = m_context ? m_context->msgGroupNotProcessed(MenuWindowName, widgetId())
                                : QStringLiteral("Kontextmenü %1").arg(widgetId());
         return false;
     }
-    m_record = copyOf(record);
-    const quint8 function = record->value<quint8>(MenuFunction);
+    m_record = copyOfMenuRecord(record);
+    const quint8 function = record->value<quint8>(MenuRecord::Function);
     switch (function) {
     case 1:
-        setWindowKind(record->value<quint8>(MenuType));
+        setWindowKind(record->value<quint8>(MenuRecord::Type));
         return true;
     case 2:
     case 7:
@@ -118,7 +100,7 @@ bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
         return true;
     default:
         errMessage = m_context ? m_context->msgFunctionNotImplemented(
-                                     WindowName, record->value<quint32>(MenuEvnr),
+                                     MenuWindowName, record->value<quint32>(MenuRecord::Evnr),
                                      QStringLiteral("fmenu.fkt = ") + QString::number(function))
                                : QStringLiteral("fmenu.fkt = ") + QString::number(function);
         return false;
@@ -128,7 +110,7 @@ bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
 void WindowMenu::addEntry(const ZWQrecordBase &record)
 {
     if (record.value<quint16>(MenuEntryKind) == 0) {
-        const QString heading = record.text(TextField);
+        const QString heading = record.text(MenuTextField);
         setTitle(heading);
         QAction *title = addAction(heading); // owned by the menu
         title->setEnabled(false);
@@ -136,40 +118,40 @@ void WindowMenu::addEntry(const ZWQrecordBase &record)
         return;
     }
     auto *entry = new Action(this); // owned by the menu
-    entry->setText(record.text(TextField));
-    entry->setIconText(record.text(TextField));
+    entry->setText(record.text(MenuTextField));
+    entry->setIconText(record.text(MenuTextField));
     entry->setToolTip(record.text(TooltipField));
-    const quint32 evnr = record.value<quint32>(MenuEvnr);
-    const quint32 evsub = record.value<quint32>(MenuEvsub);
+    const quint32 evnr = record.value<quint32>(MenuRecord::Evnr);
+    const quint32 evsub = record.value<quint32>(MenuRecord::Evsub);
     entry->setEvnr(int(evnr));
     entry->setEvsub(int(evsub));
     entry->setSourceType(MenuSource);
-    entry->setCheckable(record.value<quint8>(MenuFlags) & Checkable);
-    entry->setButtonState(record.value<quint8>(MenuState));
+    entry->setCheckable(record.value<quint8>(MenuRecord::Flags) & Checkable);
+    entry->setButtonState(record.value<quint8>(MenuRecord::State));
     entry->setData(QStringList{QString::number(evnr), QString::number(evsub), QString::number(MenuSource)});
     addActionSorted(entry, false);
-    if (const quint8 key = record.value<quint8>(MenuKeyFunction))
+    if (const quint8 key = record.value<quint8>(MenuRecord::KeyFunction))
         setShortcutIndex(actions().indexOf(entry), key);
     m_entries.append(entry);
-    if (record.value<quint8>(MenuFlags) & HasIcon)
+    if (record.value<quint8>(MenuRecord::Flags) & HasIcon)
         applyIcon(entry, record.text(IconField));
 }
 
 bool WindowMenu::updateEntry(const ZWQrecordBase &record, QString &errMessage)
 {
-    const quint32 position = record.value<quint32>(MenuEvsub);
+    const quint32 position = record.value<quint32>(MenuRecord::Evsub);
     if (position >= quint32(m_entries.size())) {
-        errMessage = m_context ? m_context->msgUnknownElement(WindowName, record.value<quint32>(MenuEvnr),
+        errMessage = m_context ? m_context->msgUnknownElement(MenuWindowName, record.value<quint32>(MenuRecord::Evnr),
                                                               QStringLiteral("Menüpunkt"), int(position), QString())
                                : QStringLiteral("Menüpunkt %1").arg(position);
         return false;
     }
     Action *entry = m_entries.at(int(position));
-    entry->setText(record.text(TextField));
-    entry->setIconText(record.text(TextField));
+    entry->setText(record.text(MenuTextField));
+    entry->setIconText(record.text(MenuTextField));
     entry->setToolTip(record.text(TooltipField));
-    entry->setButtonState(record.value<quint8>(MenuState));
-    if (record.value<quint8>(MenuFlags) & HasIcon)
+    entry->setButtonState(record.value<quint8>(MenuRecord::State));
+    if (record.value<quint8>(MenuRecord::Flags) & HasIcon)
         applyIcon(entry, record.text(IconField));
     return true;
 }
@@ -179,7 +161,7 @@ void WindowMenu::applyIcon(Action *entry, const QString &iconName)
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
     if (!icons || iconName.isEmpty())
         return;
-    const quint32 evnr = m_record ? m_record->value<quint32>(MenuEvnr) : 0;
+    const quint32 evnr = m_record ? m_record->value<quint32>(MenuRecord::Evnr) : 0;
     if (icons->hasIcon(iconName)) {
         entry->setIcon(icons->elementIcon(iconName, m_record.get(), int(evnr)));
         return;
@@ -194,7 +176,7 @@ void WindowMenu::processIconUpdate(const QString &iconName)
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
     if (!icons || !m_iconWaiting.contains(iconName) || !icons->hasIcon(iconName))
         return;
-    const quint32 evnr = m_record ? m_record->value<quint32>(MenuEvnr) : 0;
+    const quint32 evnr = m_record ? m_record->value<quint32>(MenuRecord::Evnr) : 0;
     const QIcon icon = icons->elementIcon(iconName, m_record.get(), int(evnr));
     const QList<Action *> waiting = m_iconWaiting.values(iconName);
     for (Action *entry : waiting)
@@ -205,20 +187,20 @@ bcallTyp WindowMenu::choiceEvent(quint32 evnr, qint32 evsub, quint8 source) cons
 {
     bcallTyp event;
     std::memset(event.bytes, 0, sizeof event.bytes);
-    put<quint32>(event, 0, EventSize);
+    put<quint32>(event, 0, EventRecord::Size);
     event.bytes[4] = 'e';
     event.bytes[5] = 2;
-    put<quint32>(event, EventWindow, evnr);
-    put<qint32>(event, EventSub, evsub);
-    event.bytes[EventSource] = char(source);
-    event.bytes[EventType] = char(MouseEvent);
-    put<quint32>(event, EventWindowAgain, evnr);
-    put<qint32>(event, EventSubAgain, evsub);
+    put<quint32>(event, EventRecord::Window, evnr);
+    put<qint32>(event, EventRecord::Element, evsub);
+    event.bytes[EventRecord::Source] = char(source);
+    event.bytes[EventRecord::TextMode] = char(EventRecord::MouseEventMode);
+    put<quint32>(event, EventRecord::MouseWindow, evnr);
+    put<qint32>(event, EventRecord::SecondElement, evsub);
     const QPoint cursor = QCursor::pos();
-    put<double>(event, EventX, cursor.x());
-    put<double>(event, EventY, cursor.y());
-    put<double>(event, EventXAgain, cursor.x());
-    put<double>(event, EventYAgain, cursor.y());
+    put<double>(event, EventRecord::X1, cursor.x());
+    put<double>(event, EventRecord::Y1, cursor.y());
+    put<double>(event, EventRecord::X2, cursor.x());
+    put<double>(event, EventRecord::Y2, cursor.y());
     return event;
 }
 

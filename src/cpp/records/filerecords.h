@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Field offsets of the records of a file shown in a file viewer that the viewer and its
+// manager share: the file record f/16, its function record f/17 and the file request c/5.
+
+namespace ShowRecord {
+constexpr int ServerPath = 24;
+constexpr int PathWidth = 256;
+constexpr int Function = 541;
+constexpr int HeaderPart = 1216;
+} // namespace ShowRecord
+
+namespace ShowFunctionRecord {
+constexpr int Function = 12;
+constexpr quint8 KeepFunction = 18;
+} // namespace ShowFunctionRecord
+
+namespace FileRequestRecord {
+constexpr int Size = 584;
+constexpr int Window = 12;
+constexpr int ServerPath = 48;
+constexpr int LocalPath = 328;
+constexpr int PathWidth = 256;
+} // namespace FileRequestRecord
