@@ -1017,15 +1017,17 @@ void TstFormDispatch::tabPagesNameTheirHost()
     QVERIFY(tabs->hasTabPage(42));
     QVERIFY(!tabs->canTakeTabContent(41));
 
-    // A page number names its host for later records.
+    // A page number leads layouts to its host, never an element: the element has no layout.
+    QString message;
     auto field = inputField(m_fixture->context(), 5);
     field->setValue<qint32>(208 + 16, 41);
-    QVERIFY(feed(form, {field.get()}));
-    QVERIFY(form.hasElement(4, 11, 5));
+    QVERIFY(!form.processIncomingData(field.get(), message));
+    QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 41, QStringLiteral("gfeld"), 5));
+    QVERIFY(!form.hasElement(4, 11, 5));
+    QVERIFY(!form.hasElement(41, 11, 5));
 
     // A layout placed straight into the host, or into a page that already has its content, goes
     // into the root layout with the reason.
-    QString message;
     auto straight = ofKind(43, 4, 3);
     QVERIFY(!form.processIncomingData(straight.get(), message));
     QVERIFY2(message.startsWith(m_fixture->context()->trl(266)), qPrintable(message));

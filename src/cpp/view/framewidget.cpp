@@ -537,6 +537,13 @@ FrameWidget::Layout *FrameWidget::findLayout(qint32 *layevnr)
     return found == m_layouts.end() ? nullptr : &found.value();
 }
 
+FrameWidget::Layout *FrameWidget::findElementParent(qint32 *layevnr)
+{
+    if (!m_layouts.contains(*layevnr) && m_tabPageAliases.contains(*layevnr))
+        return nullptr;
+    return findLayout(layevnr);
+}
+
 const FrameWidget::Layout *FrameWidget::findLayout(qint32 layevnr) const
 {
     if (layevnr == 0 && m_mainLayout != 0 && m_layouts.contains(m_mainLayout))
@@ -1125,7 +1132,7 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
     const char *block = record.getPackage() + positionBlock;
     const qint32 evsub = readAt<qint32>(block, BlockEvsub);
     qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
-    Layout *layout = findLayout(&layevnr);
+    Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr,
                                   krsGlobals::commandName(uchar(record.cmgr()), record.cmd()),
@@ -1225,7 +1232,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         return false;
     }
     qint32 layevnr = record.value<qint32>(FieldPosition + BlockParlayevnr);
-    Layout *layout = findLayout(&layevnr);
+    Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), evsub);
         return false;
@@ -1362,7 +1369,7 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
                       .arg(evsub)
                       .arg(record.value<quint8>(GKnopf::SymbolNumberByte))
                       .arg(element ? element->caption() : QString()));
-    Layout *layout = findLayout(&layevnr);
+    Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub);
         return false;
@@ -1492,7 +1499,7 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 {
     const qint32 evsub = record.value<qint32>(ImagePosition + BlockEvsub);
     qint32 layevnr = record.value<qint32>(ImagePosition + BlockParlayevnr);
-    Layout *layout = findLayout(&layevnr);
+    Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gbild"), evsub);
         return false;

@@ -307,6 +307,9 @@ private:
     // chosen, else the registered one; null when there is none. *layevnr becomes the main
     // layout's number when that is taken.
     Layout *findLayout(qint32 *layevnr);
+    // The layout an element names as its parent: as findLayout, but a tab page is no layout an
+    // element can be placed in, so its alias does not lead to the tab host.
+    Layout *findElementParent(qint32 *layevnr);
     const Layout *findLayout(qint32 layevnr) const;
     Element *findElement(qint32 layevnr, quint8 type, qint32 evsub);
     const Element *findField(qint32 evsub, qint32 layevnr) const;
