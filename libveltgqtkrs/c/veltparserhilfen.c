@@ -3,6 +3,7 @@
 #include "VeltParser.h"
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
+#include "veltfollowstack.h"
 #include "veltparsermemo.h"
 #include "veltparserpools.h"
 #include "veltstackguard.h"
@@ -351,6 +352,7 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
     ctx->generatedFree = ctx->free;
     ctx->free = freeParserWithIncludes;
     pANTLR3_BASE_RECOGNIZER recognizer = ctx->pParser->rec;
+    veltUseInPlaceFollowStack(recognizer->state->following);
     ctx->generatedRecover = recognizer->recoverFromMismatchedToken;
     recognizer->recoverFromMismatchedToken = recoverFromMismatchedToken;
     return ctx;

@@ -153,7 +153,8 @@ static pANTLR3_COMMON_TOKEN endOfInput(pANTLR3_TOKEN_STREAM tokens)
     return end;
 }
 
-static pANTLR3_COMMON_TOKEN lookTokenSlowly(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k)
+/* The rare cases stay out of line, so the common one saves no registers. */
+__attribute__((noinline)) static pANTLR3_COMMON_TOKEN lookTokenSlowly(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k)
 {
     VeltTokenStream *own = ownOf(tokens);
     if (k == 0 || !ready(own))
@@ -176,7 +177,7 @@ static pANTLR3_COMMON_TOKEN lookToken(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 
     return lookTokenSlowly(tokens, k);
 }
 
-static ANTLR3_UINT32 lookTypeSlowly(pANTLR3_INT_STREAM stream, ANTLR3_INT32 k)
+__attribute__((noinline)) static ANTLR3_UINT32 lookTypeSlowly(pANTLR3_INT_STREAM stream, ANTLR3_INT32 k)
 {
     VeltTokenStream *own = ownOf(stream->super);
     if (k == 0 || !ready(own))

@@ -13,6 +13,7 @@
 #include "quelldateien.h"
 #include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
+#include "veltfollowstack.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
