@@ -23,7 +23,9 @@
 #include "view/networkappviewdefault.h"
 #include "view/textarea.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 using TestRecords::setField;
 
@@ -118,6 +120,17 @@ QList<QByteArray> formRecords()
                                FormFieldRecords::showAll()};
 }
 
+// g/12: the server's new value of a field, in UTF-8.
+QByteArray fieldText(qint32 evsub, const QByteArray &content)
+{
+    QByteArray bytes = TestRecords::record('g', 12, 2328);
+    bytes[6] = 1;
+    setField<qint32>(bytes, 16, Layout);
+    setField<qint32>(bytes, 20, evsub);
+    TestRecords::setTextField(bytes, 280, 2048, content);
+    return bytes;
+}
+
 QByteArray fieldEvent(qint32 evsub, quint8 kind, const QByteArray &text)
 {
     return FormFieldRecords::fieldEvent(Window, Layout, evsub, kind, text);
@@ -143,6 +156,8 @@ private slots:
     void buttonStatesFromTheServer();
     void refusedInputSendsNothing_data();
     void refusedInputSendsNothing();
+    void serverFillsReadOnlyFields_data();
+    void serverFillsReadOnlyFields();
 
 private:
     GFeld *field(qint32 evsub) const;
@@ -150,6 +165,9 @@ private:
     QWidget *layoutWidget() const;
     // Moves the pointer onto the layout's empty area beside the first button: none is hovered.
     void parkPointer();
+    QColor shownColour(QWidget *widget, const QPoint &local) const;
+    // Whether the screen shows the widget as it draws itself now.
+    bool screenShows(QWidget *widget) const;
 
     XvfbForm m_form{Window, QStringLiteral("forminput")};
 };
@@ -342,13 +360,23 @@ void TstFormInput::refusedInputSendsNothing_data()
     QTest::addColumn<QString>("refused"); // typed keys; "\b" is the Backspace key
     QTest::addColumn<int>("text");        // the number of the message text
     QTest::addColumn<int>("table");       // its text table
+    QTest::addColumn<QString>("showsText"); // what the refused field shows: the canonical form when there is one
+    QTest::addColumn<bool>("byTab");      // left by Tab, else by a click into another field
     QTest::addColumn<QString>("corrected");
     QTest::addColumn<QByteArray>("sent");
 
-    QTest::newRow("above the greatest value") << int(Amount) << "150" << 242 << 0 << "50" << QByteArray("50,00");
-    QTest::newRow("below the least value") << int(Amount) << "0,5" << 242 << 0 << "1" << QByteArray("1,00");
-    QTest::newRow("month 13") << int(Date) << "1.13.19" << 16 << 2 << "080620" << QByteArray("08.06.2020");
-    QTest::newRow("mandatory field emptied") << int(Name) << "x\b" << 241 << 0 << "Halle 3" << QByteArray("Halle 3");
+    QTest::newRow("above the greatest value") << int(Amount) << "150" << 242 << 0 << "150,00" << false << "50" << QByteArray("50,00");
+    QTest::newRow("below the least value") << int(Amount) << "0,5" << 242 << 0 << "0,50" << true << "1" << QByteArray("1,00");
+    QTest::newRow("month 13") << int(Date) << "1.13.19" << 16 << 2 << "1.13.19" << false << "080620" << QByteArray("08.06.2020");
+    QTest::newRow("month 13 left by Tab") << int(Date) << "1.13.19" << 16 << 2 << "1.13.19" << true << "070620" << QByteArray("07.06.2020");
+    QTest::newRow("mandatory field emptied") << int(Name) << "x\b" << 241 << 0 << "" << true << "Halle 3" << QByteArray("Halle 3");
+}
+
+// The colour of the screen at a point of the widget, as the person sees it.
+QColor TstFormInput::shownColour(QWidget *widget, const QPoint &local) const
+{
+    const QPoint global = widget->mapToGlobal(local);
+    return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
 // A person types what the field refuses and leaves it: the field shows the refusal and the
@@ -360,6 +388,8 @@ void TstFormInput::refusedInputSendsNothing()
     QFETCH(QString, refused);
     QFETCH(int, text);
     QFETCH(int, table);
+    QFETCH(QString, showsText);
+    QFETCH(bool, byTab);
     QFETCH(QString, corrected);
     QFETCH(QByteArray, sent);
 
@@ -400,16 +430,36 @@ void TstFormInput::refusedInputSendsNothing()
     QVERIFY(m_form.waitForEvents(1));
     QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 6, refused.left(1).toLatin1())});
 
-    // The person clicks into another field: the field shows the refusal.
-    m_form.clickAt(elsewhere, QPoint(4, elsewhere->height() / 2));
+    // The person leaves the field, by Tab or by a click into another field: the keyboard comes
+    // back to the field, which shows the refusal in the error colours.
+    if (byTab)
+        QVERIFY(m_form.keyboard().tap("Tab"));
+    else
+        m_form.clickAt(elsewhere, QPoint(4, elsewhere->height() / 2));
     QTRY_VERIFY_WITH_TIMEOUT(target->hasInputError(), 30000);
     const QString message = m_form.login()->context()->trl(text, table);
     QVERIFY(!message.trimmed().isEmpty());
     QVERIFY2(target->errorText().startsWith(message), qPrintable(target->errorText()));
     if (text == 242)
         QCOMPARE(target->errorText(), message + QStringLiteral("1 ,100"));
+    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), 30000);
+    QVERIFY(target->hasElementFocus());
+    QCOMPARE(target->lineEdit()->text(), showsText);
+    GlobalContext *context = m_form.login()->context();
+    const QColor errorBase = context->colorModel().color(-106, m_form.frame()->appId());
+    const QColor normalBase = context->colorModel().color(-55, m_form.frame()->appId());
+    QVERIFY(!RenderRecords::near(errorBase, normalBase, 8));
+    // Beside the value, at the right end of the input: no text, no selection, only its base.
+    const QPoint base(input->width() - 3, input->height() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, base), errorBase, 8), 30000);
+    // Beside the input the information area has opened with the message, on the error colour.
+    const QRect info = target->infoRect();
+    QVERIFY(info.left() > input->geometry().right());
+    QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(layoutWidget(), info.topLeft() + QPoint(4, 3)), errorBase, 8), 30000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("refused_")
                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    QVERIFY(!elsewhere->hasFocus());
+    QVERIFY(m_form.newEvents().isEmpty());
 
     // The person goes back, puts it right and leaves again: the one value event is the right
     // one, so nothing went out before it.
@@ -426,6 +476,77 @@ void TstFormInput::refusedInputSendsNothing()
     QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 2, sent)});
     QVERIFY(!target->hasInputError());
     QCOMPARE(target->inputText(), QString::fromLatin1(sent));
+    // The keyboard stays where the person went, and the field's colours are the normal ones.
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, base), normalBase, 8), 30000);
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("corrected_")
+                                  + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+}
+
+bool TstFormInput::screenShows(QWidget *widget) const
+{
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = widget->mapToGlobal(QPoint());
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != drawn.size())
+        return false;
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += RenderRecords::near(screen.pixelColor(x, y), drawn.pixelColor(x, y), 24) ? 0 : 1;
+    }
+    return differing * 50 < drawn.width() * drawn.height();
+}
+
+void TstFormInput::serverFillsReadOnlyFields_data()
+{
+    QTest::addColumn<int>("evsub");
+    QTest::addColumn<int>("flags3");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("read-only without events") << int(Name) << int(GFeld::ReadOnlyNoEvents) << QByteArray("Müller & Söhne 4711");
+    QTest::newRow("read-only line edit") << int(Time) << int(GFeld::ReadOnly) << QByteArray("12:45");
+    QTest::newRow("read-only without events, changed") << int(Name) << int(GFeld::ReadOnlyNoEvents) << QByteArray("Schmidt");
+}
+
+// The server makes fields read-only and fills them: the person sees what it sends.
+void TstFormInput::serverFillsReadOnlyFields()
+{
+    QFETCH(int, evsub);
+    QFETCH(int, flags3);
+    QFETCH(QByteArray, content);
+    QByteArray locked = evsub == Time ? fieldRecord(Time, "T5", "U4", "Zeit", 0, quint8(flags3))
+                                      : fieldRecord(Name, "X20", "X20", "Name", 0, quint8(flags3));
+    locked[8] = 2; // a change of the shown field
+    m_form.login()->session->sendRecord(locked);
+    GFeld *target = field(evsub);
+    QVERIFY(target);
+    QTRY_COMPARE_WITH_TIMEOUT(int(target->value<quint8>(GFeld::Flags3Byte)), flags3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(target->lineEdit()->isReadOnly(), 30000);
+    QWidget *input = target->inputWidget();
+    QVERIFY(input->isVisible());
+    const QRect shown(input->mapTo(m_form.view(), QPoint()), input->size());
+    QVERIFY2(m_form.view()->rect().contains(shown), "the field lies outside its window");
+    parkPointer();
+    m_form.newEvents();
+    const QImage before = input->grab().toImage();
+    m_form.login()->session->sendRecord(fieldText(evsub, content));
+    QTRY_COMPARE_WITH_TIMEOUT(target->inputText(), QString::fromUtf8(content), 30000);
+    QCOMPARE(target->lineEdit()->displayText(), QString::fromUtf8(content));
+    // The screen shows what the field holds, on the read-only base colour.
+    QTRY_VERIFY_WITH_TIMEOUT(screenShows(input), 30000);
+    GlobalContext *context = m_form.login()->context();
+    const QColor base = context->colorModel().color(-59, m_form.frame()->appId());
+    QVERIFY(!RenderRecords::near(base, context->colorModel().color(-55, m_form.frame()->appId()), 8));
+    QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, QPoint(input->width() - 3, input->height() / 2)), base, 8), 30000);
+    QVERIFY(input->grab().toImage() != before);
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("readonly_")
+                                  + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                        .remove(QLatin1Char(','))));
+    // Nothing of it goes back to the server.
+    QVERIFY(m_form.newEvents().isEmpty());
 }
 
 KRS_TEST_MAIN_XVFB(TstFormInput)

@@ -42,7 +42,19 @@ public:
         lastReason = reason;
         return false;
     }
-    void clearFocus() override { focused = false; }
+    void clearFocus() override
+    {
+        const bool left = focused;
+        focused = false;
+        // A field commits its value when it is left; a refused value marks it in error anew,
+        // asking for the focus, as the field manager reports it.
+        if (refuses && left) {
+            ++refusals;
+            auto *frameManager = qobject_cast<FrameFocusManager *>(manager);
+            frameManager->setElementError(this, false, false);
+            frameManager->setElementError(this, true, true);
+        }
+    }
     void commitInput() override { ++commits; }
     void setFocusManager(QObject *manager) override { this->manager = manager; }
     bool focusIntoChildren(int) override { return false; }
@@ -70,6 +82,8 @@ public:
     bool focused = false;
     bool catcher = false;
     bool handlesKeys = false;
+    bool refuses = false;
+    int refusals = 0;
     int shortcut = 0;
     int lastReason = -1;
     int commits = 0;
@@ -92,7 +106,13 @@ public:
     void clearElements() override { ++clears; }
     void installFocusFilter(QObject *filter) override { installEventFilter(filter); }
     void setFocusToWidget() override { QWidget::setFocus(Qt::OtherFocusReason); }
-    void setCurrentElement(FrameFocusInterface *element) override { current = element; }
+    void setCurrentElement(FrameFocusInterface *element) override
+    {
+        // A form layout leaves its own current element when another one becomes current.
+        if (releasesOnChange && current && current != element)
+            current->clearFocus();
+        current = element;
+    }
     void updateElementRect(const QRect &rect) override { update(rect); }
     void focusOutEvent(QFocusEvent *event) override { QWidget::focusOutEvent(event); }
     bool processKeyFunction(int keyFunction, FrameFocusInterface *element) override
@@ -105,6 +125,7 @@ public:
     bool isLastFocusElement(FrameFocusInterface *) const override { return false; }
 
     FrameFocusInterface *current = nullptr;
+    bool releasesOnChange = false;
     QStringList activated;
     int clears = 0;
 };
@@ -169,6 +190,8 @@ private slots:
     void singleElementStays();
     void rowsUpAndDown();
     void errorsOnly();
+    void refusedOnLeavingTakesTheFocusBack_data();
+    void refusedOnLeavingTakesTheFocusBack();
     void shortcutGoesToTheElementWhoseLayoutTakesIt();
     void removingAfterSortRemovesThatElement();
     void printableKeysGoToTheKeyCatcher();
@@ -426,6 +449,86 @@ void TstFrameFocusManager::errorsOnly()
     manager.setElementError(named(QStringLiteral("F4")), false, false);
     pressKeyFunction(panel, 1);
     QCOMPARE(manager.currentElement(), named(QStringLiteral("F3")));
+}
+
+void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("Tab") << "tab" << true;
+    QTest::newRow("click on another field") << "click" << true;
+    QTest::newRow("click, the layout leaving the field first") << "layout click" << true;
+    QTest::newRow("shortcut of a button") << "shortcut" << true;
+    QTest::newRow("another window takes the keyboard") << "window" << false;
+    QTest::newRow("the field goes before the move ends") << "removed" << false;
+}
+
+// A field whose value is refused while the focus leaves it gets the focus back once the move
+// has ended, each time it is left, and never by re-entering the move that left it.
+void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, comesBack);
+    FocusManager other(m_context, nullptr);
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(panel);
+    manager.addLayout(1, panel);
+    Item *refused = item(QStringLiteral("refused"), 11, 0, 0);
+    Item *next = item(QStringLiteral("next"), 11, 10, 0);
+    Item *button = item(QStringLiteral("button"), 2, 20, 0);
+    button->shortcut = 44; // Ctrl+F
+    for (Item *element : {refused, next, button})
+        manager.addElement(element, -1);
+    showWindow();
+    manager.setCurrentElement(refused, 1, true);
+    refused->refuses = true;
+
+    for (int round = 1; round <= 2; ++round) {
+        if (leave == QLatin1String("tab"))
+            pressKeyFunction(panel, 1);
+        else if (leave == QLatin1String("click"))
+            manager.setCurrentElement(next, 0, true);
+        else if (leave == QLatin1String("layout click")) {
+            panel->releasesOnChange = true;
+            panel->setCurrentElement(next);
+            manager.setCurrentElement(next, 0, true);
+        }
+        else if (leave == QLatin1String("shortcut"))
+            pressKeyFunction(panel, 44);
+        else if (leave == QLatin1String("window"))
+            manager.setActiveManager(&other);
+        else
+            manager.setCurrentElement(next, 0, true);
+        if (leave == QLatin1String("removed"))
+            manager.removeElement(refused);
+        QCOMPARE(refused->refusals, round);
+        if (comesBack) {
+            QTRY_COMPARE_WITH_TIMEOUT(manager.currentElement(), refused, 30000);
+            QVERIFY(refused->focused);
+            QCOMPARE(panel->current, refused);
+            QCOMPARE(manager.errorElements(), QList<FrameFocusInterface *>{refused});
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!refused->focused);
+            QVERIFY(manager.currentElement() != refused);
+            break;
+        }
+        // Once back, nothing moves the focus again by itself.
+        QCoreApplication::processEvents();
+        QCOMPARE(refused->refusals, round);
+        QCOMPARE(manager.currentElement(), refused);
+    }
+
+    // Put right, the field lets the focus go.
+    if (comesBack) {
+        refused->refuses = false;
+        manager.setElementError(refused, false, false);
+        pressKeyFunction(panel, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(manager.currentElement(), next);
+        QVERIFY(manager.errorElements().isEmpty());
+    }
 }
 
 void TstFrameFocusManager::shortcutGoesToTheElementWhoseLayoutTakesIt()

@@ -161,6 +161,8 @@ void FrameFocusManager::removeElement(FrameFocusInterface *element)
     }
     if (m_keyCatcher == element)
         m_keyCatcher = nullptr;
+    if (m_errorFocus == element)
+        m_errorFocus = nullptr;
     m_errorElements.remove(place);
     renumber(place);
 }
@@ -186,6 +188,8 @@ void FrameFocusManager::removeElements(QList<FrameFocusInterface *> elements)
             m_rememberedElement = nullptr;
         if (m_keyCatcher == element)
             m_keyCatcher = nullptr;
+        if (m_errorFocus == element)
+            m_errorFocus = nullptr;
         for (auto error = m_errorElements.begin(); error != m_errorElements.end();) {
             if (error.value() == element)
                 error = m_errorElements.erase(error);
@@ -206,6 +210,7 @@ void FrameFocusManager::clearElements()
     m_currentLayoutNumber = 0;
     m_rememberedElement = nullptr;
     m_keyCatcher = nullptr;
+    m_errorFocus = nullptr;
     m_sorted = false;
 }
 
@@ -262,7 +267,10 @@ void FrameFocusManager::releaseElement(FrameFocusInterface *element)
 {
     if (!element)
         return;
+    // Leaving an input field commits its value; a refusal then asks for the focus back.
+    ++m_releasing;
     element->clearFocus();
+    --m_releasing;
     m_currentLayoutNumber = 0;
     if (FrameFocusResponsibleInterface *owner = layoutOf(element))
         owner->updateElementRect(element->pixelRect());
@@ -301,15 +309,42 @@ void FrameFocusManager::setElementError(FrameFocusInterface *element, bool hasEr
         return;
     if (!hasError) {
         m_errorElements.remove(place);
+        if (m_errorFocus == element)
+            m_errorFocus = nullptr;
         return;
     }
-    if (setFocus && element != m_currentElement) {
-        const bool first = m_errorElements.isEmpty()
-            || (m_errorElements.size() >= 2 && place < m_errorElements.firstKey());
-        if (first)
+    const bool first = m_errorElements.isEmpty()
+        || (m_errorElements.size() >= 2 && place < m_errorElements.firstKey());
+    if (setFocus && first) {
+        if (m_releasing > 0 || element == m_currentElement) {
+            // The refusal came from the element's own release (here or in its layout), in the
+            // middle of a move: taking the focus now would re-enter that move. It comes back
+            // once the move has ended, if the focus went elsewhere in the form.
+            m_errorFocus = element;
+            if (!m_errorFocusQueued) {
+                m_errorFocusQueued = true;
+                QMetaObject::invokeMethod(this, [this] { returnToErrorElement(); }, Qt::QueuedConnection);
+            }
+        } else {
             setCurrentElement(element, 1, true);
+        }
     }
     m_errorElements.insert(place, element);
+}
+
+void FrameFocusManager::returnToErrorElement()
+{
+    m_errorFocusQueued = false;
+    FrameFocusInterface *element = m_errorFocus;
+    m_errorFocus = nullptr;
+    // Only a move within the form is undone: a form left for another window or the header
+    // keeps the refused value shown in its field and lets the focus go.
+    if (!element || !m_currentElement || element == m_currentElement || isSuspended())
+        return;
+    const int place = placeOf(element);
+    if (place < 0 || m_errorElements.value(place) != element || !element->canTakeFocus())
+        return;
+    setCurrentElement(element, 1, true);
 }
 
 void FrameFocusManager::setSuspended(bool suspended)

@@ -110,6 +110,8 @@ private:
     bool focusFromEnd(bool first);
     void rowDown();
     void rowUp();
+    // Gives the focus back to the element refused during the last move, if it still is in error.
+    void returnToErrorElement();
     void renumber(int from);
 
     QMap<int, FrameFocusResponsibleInterface *> m_layouts;
@@ -121,4 +123,9 @@ private:
     QMap<int, FrameFocusInterface *> m_errorElements;
     FrameFocusInterface *m_keyCatcher = nullptr;
     bool m_windowOption = true;
+    // Depth of element releases under way; an element refused during one is remembered in
+    // m_errorFocus and gets the focus back by a queued call once the move has ended.
+    int m_releasing = 0;
+    FrameFocusInterface *m_errorFocus = nullptr;
+    bool m_errorFocusQueued = false;
 };

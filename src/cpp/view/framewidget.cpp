@@ -212,6 +212,8 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     connect(m_feldManager, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
     connect(m_feldManager, SIGNAL(sendEvent(bcallTyp, bool, QString)), this,
             SLOT(processFeldEvent(bcallTyp, bool, QString)));
+    connect(m_feldManager, &FeldManager::feldChangedError, this,
+            &FrameWidget::processFeldChangedError);
     if (m_context && m_context->getLogger())
         connect(m_feldManager, &FeldManager::log, m_context->getLogger(),
                 qOverload<const InteractionModel &>(&Logger::log));
@@ -1850,6 +1852,18 @@ bcallTyp FrameWidget::processWindowSize(const ZWQobject &request, bool *ok, QStr
         errorText->clear();
     emit sendEvent(reply);
     return reply;
+}
+
+void FrameWidget::processFeldChangedError(GFeld *feld, bool hasError, bool setFocus)
+{
+    if (!feld)
+        return;
+    // The information area comes and goes with the error: the field's size may change.
+    qint32 layevnr = feld->gpos()->parlayevnr;
+    if (Layout *layout = findLayout(&layevnr); layout && layout->drawn)
+        layout->drawn->processNotifyGeometryUpdated();
+    m_elementFocus->setElementError(feld, hasError, setFocus);
+    resizeWhenDialog();
 }
 
 void FrameWidget::resizeWhenDialog()

@@ -28,6 +28,7 @@ class DataTransferWorker;
 class FeldManager;
 class FrameFocusManager;
 class GElement;
+class GFeld;
 class GLayout;
 class QFrame;
 class QTimer;
@@ -192,6 +193,7 @@ public slots:
     void handleWorkerMessage(const QString &message, krsGlobals::MessageType type);
     void sendMaximalPlacableElements() {}
     void collectUpdateGeometry();
+    void processFeldChangedError(GFeld *feld, bool hasError, bool setFocus);
     void reactiveRepaint();
     void processDelayedReorder();
     void verticalScrollbarChanged(int min, int max);

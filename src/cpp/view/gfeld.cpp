@@ -603,8 +603,12 @@ int GFeld::evaluateFormula(QString &formula)
 
 void GFeld::showError(const QString &message, bool focus)
 {
+    const bool infoAppears = !showsInfoArea() && m_ownRecords;
     m_hasError = true;
     m_errorText = message;
+    // The information area that shows the text widens the field before the form hears of it.
+    if (infoAppears)
+        updateGeometry();
     updateColors();
     if (MainElementInterface *iface = inputInterface())
         iface->setError(true, focus);
@@ -613,8 +617,11 @@ void GFeld::showError(const QString &message, bool focus)
 void GFeld::clearError()
 {
     const bool had = m_hasError;
+    const bool infoShown = showsInfoArea();
     m_hasError = false;
     m_errorText.clear();
+    if (infoShown && !showsInfoArea())
+        updateGeometry();
     if (had) {
         updateColors();
         if (MainElementInterface *iface = inputInterface())
