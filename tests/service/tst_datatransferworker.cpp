@@ -79,6 +79,9 @@ public:
         m_worker->processPackage(package.get());
     }
 
+    // The peer answers a request it held back, as the server would do late.
+    void late(int request) { answer(m_peer->answerLate(request)); }
+
     QList<QByteArray> sent;
     int groups = 0;
 
@@ -86,7 +89,10 @@ private:
     void fromClient(const QByteArray &record)
     {
         sent.append(record);
-        const QList<QByteArray> replies = m_peer->receive(record);
+        answer(m_peer->receive(record));
+    }
+    void answer(const QList<QByteArray> &replies)
+    {
         for (const QByteArray &reply : replies)
             QMetaObject::invokeMethod(this, [this, reply] { deliver(reply); }, Qt::QueuedConnection);
         if (!replies.isEmpty()) {
@@ -175,6 +181,10 @@ private slots:
     void stopOnFailureHoldsTasks();
     void foreignTransferNumberIgnored();
     void tasksCompareWithoutResume();
+    void unansweredRequestIsGivenUpAndAnsweredLate();
+    void lateAnswers_data();
+    void lateAnswers();
+    void failureResumedByItsOwnerSendsOneRequestAtATime();
 };
 
 void TstDataTransferWorker::download_data()
@@ -630,6 +640,163 @@ void TstDataTransferWorker::tasksCompareWithoutResume()
     TransferTask c = a;
     c.option10 = 7;
     QVERIFY(a != c);
+}
+
+namespace {
+
+QStringList messagesOf(const QSignalSpy &spy, krsGlobals::MessageType type)
+{
+    QStringList texts;
+    for (const QList<QVariant> &arguments : spy) {
+        if (arguments.at(1).value<krsGlobals::MessageType>() == type)
+            texts.append(arguments.at(0).toString());
+    }
+    return texts;
+}
+
+// A worker that gives up a request after a short wait, only the first: from the first failure
+// on it waits for ever, so that the test alone decides when answers come.
+void giveUpFirstRequestOnly(Fixture &f)
+{
+    f.worker.setAnswerTimeout(20);
+    QObject::connect(&f.worker, &DataTransferWorker::taskFailed, &f.worker, [&f] { f.worker.setAnswerTimeout(0); });
+}
+
+} // namespace
+
+// A request the server leaves unanswered is given up with one line naming its file, and the
+// next goes out; the answer that comes late is recognised by the paths it echoes and used.
+void TstDataTransferWorker::unansweredRequestIsGivenUpAndAnsweredLate()
+{
+    Fixture f;
+    QSignalSpy messages(&f.worker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage));
+    const QByteArray first = content(Chunk + 10, 'a');
+    const QByteArray second = content(300, 'k');
+    QVERIFY(writeFile(f.peer.filePath("bilder/a.png"), first));
+    QVERIFY(writeFile(f.peer.filePath("bilder/b.png"), second));
+    f.peer.config().unansweredRequests = 1;
+    giveUpFirstRequestOnly(f);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "bilder/a.png", "a.png"), false);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "bilder/b.png", "b.png"));
+
+    QTRY_COMPARE(f.succeeded.count(), 1);
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(f.failedTask().serverPath, QStringLiteral("bilder/a.png"));
+    QCOMPARE(readFile(f.local("b.png")), second);
+    QVERIFY(!QFileInfo::exists(f.local("a.png")));
+    QCOMPARE(f.peer.requests().count(), 2);
+    const QStringList errors = messagesOf(messages, krsGlobals::Error);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("bilder/a.png")), qPrintable(errors.first()));
+    QCOMPARE(f.worker.givenUpTasks(), 1);
+
+    f.link.late(0);
+    QTRY_COMPARE(f.succeeded.count(), 2);
+    const TransferTask late = f.succeeded.last().first().value<TransferTask>();
+    QVERIFY(late.givenUp);
+    QCOMPARE(late.serverPath, QStringLiteral("bilder/a.png"));
+    QCOMPARE(readFile(f.local("a.png")), first);
+    QCOMPARE(readFile(f.local("b.png")), second);
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(f.worker.givenUpTasks(), 0);
+    QCOMPARE(f.worker.workingState(), DataTransferWorkerBase::Idle);
+    QCOMPARE(f.peer.requests().count(), 2);
+}
+
+void TstDataTransferWorker::lateAnswers_data()
+{
+    // Request A was given up, request B is out; neither is answered by the peer. Steps:
+    // "A s n" / "B s n" the answer to A or B with status s and total n, echoing its request;
+    // "bare s n" an answer that echoes no path; "data x" a data record, "last x" the last one.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("fileA");
+    QTest::addColumn<QByteArray>("fileB");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("successes");
+    const QByteArray missing("<missing>");
+    QTest::newRow("late data while the next request waits")
+        << QStringList{"A 0 6", "data abc", "last def", "B 0 3", "last xyz"} << QByteArray("abcdef")
+        << QByteArray("xyz") << 1 << 2;
+    QTest::newRow("late answer after the next download ended")
+        << QStringList{"B 0 3", "last xyz", "A 0 6", "data abc", "last def"} << QByteArray("abcdef")
+        << QByteArray("xyz") << 1 << 2;
+    QTest::newRow("late: the local file is current")
+        << QStringList{"A 2 0", "B 0 3", "last xyz"} << QByteArray("alt") << QByteArray("xyz") << 1 << 2;
+    QTest::newRow("late refusal is dropped")
+        << QStringList{"A 5 0", "B 0 3", "last xyz"} << missing << QByteArray("xyz") << 1 << 1;
+    QTest::newRow("late data during the next download: both dropped")
+        << QStringList{"B 0 6", "data abc", "A 0 6", "last def"} << missing << missing << 2 << 0;
+    QTest::newRow("next answered during the late data: both dropped")
+        << QStringList{"A 0 6", "data abc", "B 0 3", "last xyz"} << missing << missing << 2 << 0;
+    QTest::newRow("answer naming no path is dropped")
+        << QStringList{"bare 0 3", "last abc", "B 0 3", "last xyz"} << missing << QByteArray("xyz") << 1 << 1;
+}
+
+void TstDataTransferWorker::lateAnswers()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, fileA);
+    QFETCH(QByteArray, fileB);
+    QFETCH(int, failures);
+    QFETCH(int, successes);
+    Fixture f;
+    if (fileA == "alt")
+        QVERIFY(writeFile(f.local("a.png"), "alt"));
+    f.peer.config().unansweredRequests = 2;
+    giveUpFirstRequestOnly(f);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "a.png"), false);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "b.png"));
+    QTRY_COMPARE(f.peer.requests().count(), 2);
+    QCOMPARE(f.failed.count(), 1);
+    const QByteArray requestA = f.peer.requests().at(0);
+    const QByteArray requestB = f.peer.requests().at(1);
+
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        const QString kind = parts.at(0);
+        if (kind == QLatin1String("data") || kind == QLatin1String("last")) {
+            f.link.deliver(FileTransferPeer::chunk(TransferNumber, parts.at(1).toLatin1(), kind == QLatin1String("last")));
+            continue;
+        }
+        const QByteArray answer = FileTransferPeer::answer(parts.at(1).toInt(), TransferNumber, 0,
+                                                           parts.at(2).toUInt(), 0, 0, "gesperrt");
+        if (kind == QLatin1String("A"))
+            f.link.deliver(FileTransferPeer::echoed(answer, requestA));
+        else if (kind == QLatin1String("B"))
+            f.link.deliver(FileTransferPeer::echoed(answer, requestB));
+        else
+            f.link.deliver(answer);
+    }
+    QCOMPARE(readFile(f.local("a.png")), fileA);
+    QCOMPARE(readFile(f.local("b.png")), fileB);
+    QCOMPARE(f.failed.count(), failures);
+    QCOMPARE(f.succeeded.count(), successes);
+    for (const QList<QVariant> &arguments : f.succeeded) {
+        const TransferTask task = arguments.first().value<TransferTask>();
+        QCOMPARE(task.givenUp, task.serverPath == QLatin1String("a.png"));
+    }
+    // Nothing more is asked for.
+    QCOMPARE(f.peer.requests().count(), 2);
+}
+
+// An owner that resumes the queue when a task fails (as the form's picture requests do) gets
+// the next request out once, not the next two at a time under one transfer number.
+void TstDataTransferWorker::failureResumedByItsOwnerSendsOneRequestAtATime()
+{
+    Fixture f;
+    QObject::connect(&f.worker, &DataTransferWorker::taskFailed, &f.worker, [&f] { f.worker.resumeAfterStop(); });
+    const QByteArray second = content(Chunk + 5, 'b');
+    const QByteArray third = content(40, 'c');
+    QVERIFY(writeFile(f.peer.filePath("b.png"), second));
+    QVERIFY(writeFile(f.peer.filePath("c.png"), third));
+    f.worker.addTransferTask(TransferTask(krsGlobals::Download, QString(), "a.png", TransferNumber, 1, 2, 3, 4), false);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "b.png"), false);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "c.png"));
+    QTRY_COMPARE(f.succeeded.count(), 2);
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(readFile(f.local("b.png")), second);
+    QCOMPARE(readFile(f.local("c.png")), third);
+    QCOMPARE(f.peer.requests().count(), 2);
 }
 
 KRS_TEST_CORE_MAIN(TstDataTransferWorker)

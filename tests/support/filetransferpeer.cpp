@@ -87,8 +87,12 @@ QList<QByteArray> FileTransferPeer::receive(const QByteArray &record)
         return {};
     const char group = record.at(4);
     const quint8 number = quint8(record.at(5));
-    if (group == 'c' && number == 5)
+    if (group == 'c' && number == 5) {
+        m_requests.append(record);
+        if (m_requests.count() <= m_config.unansweredRequests)
+            return {};
         return startTransfer(record);
+    }
     if (group == 'd' && number == 2)
         receiveChunk(record);
     else if (group == 'e' && number == 1)
@@ -96,9 +100,36 @@ QList<QByteArray> FileTransferPeer::receive(const QByteArray &record)
     return {};
 }
 
+QList<QByteArray> FileTransferPeer::answerLate(int request)
+{
+    if (request < 0 || request >= m_requests.count())
+        return {};
+    return startTransfer(m_requests.at(request));
+}
+
+QByteArray FileTransferPeer::echoed(const QByteArray &answer, const QByteArray &request)
+{
+    QByteArray record = answer;
+    if (record.size() < 592 || request.size() < 584)
+        return record;
+    std::memcpy(record.data() + 16, request.constData() + 8, 576);
+    // The answer's own values where the echo would put the request's.
+    std::memcpy(record.data() + 20, answer.constData() + 20, 4);
+    std::memcpy(record.data() + 32, answer.constData() + 32, 12);
+    std::memcpy(record.data() + 312, answer.constData() + 312, 12);
+    return record;
+}
+
 QList<QByteArray> FileTransferPeer::startTransfer(const QByteArray &request)
 {
-    m_requests.append(request);
+    QList<QByteArray> answers = answerRequest(request);
+    for (QByteArray &answer : answers)
+        answer = echoed(answer, request);
+    return answers;
+}
+
+QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
+{
     m_download.reset();
     m_upload.reset();
     m_downloadDone = true;

@@ -37,6 +37,8 @@ public:
         // The first this many requests are answered "the local file is current" (status 2),
         // whether or not the client has the file.
         int currentAnswers = 0;
+        // The first this many requests get no answer until answerLate is called for them.
+        int unansweredRequests = 0;
     };
 
     // Server paths are names below root.
@@ -47,6 +49,9 @@ public:
 
     // Takes one record from the client (c/5, d/2, e/1); answers what goes back at once.
     QList<QByteArray> receive(const QByteArray &record);
+    // The answer to request number `request` (counted from 0 in the order received), as if it
+    // were only now taken: the download it starts replaces the one under way.
+    QList<QByteArray> answerLate(int request);
     // Whether download chunks wait to be sent, and the next one.
     bool hasChunk() const;
     QByteArray nextChunk();
@@ -64,11 +69,15 @@ public:
     static QByteArray answer(qint32 status, qint32 number, qint64 downloadOffset,
                              quint32 downloadTotal, qint64 uploadOffset, quint32 uploadTotal,
                              const QByteArray &errorText = QByteArray());
+    // The answer with the request's body echoed from its byte 8 on at byte 16, as the server
+    // sends it, keeping the answer's own number, offsets and totals.
+    static QByteArray echoed(const QByteArray &answer, const QByteArray &request);
     static QByteArray chunk(qint32 number, const QByteArray &data, bool last, int length = -1,
                             quint8 flags = 0);
 
 private:
     QList<QByteArray> startTransfer(const QByteArray &request);
+    QList<QByteArray> answerRequest(const QByteArray &request);
     void receiveChunk(const QByteArray &record);
 
     QString m_root;

@@ -12,15 +12,7 @@ TestServerFiles::TestServerFiles(TestServer &server, const QString &root)
     : m_server(server), m_peer(root)
 {
     const auto take = [this](TestServerSession &session, const QByteArray &record) {
-        const QList<QByteArray> answers = m_peer.receive(record);
-        if (answers.isEmpty())
-            return;
-        m_session = &session;
-        session.sendRecords(answers);
-        if (m_peer.hasChunk() && !m_streaming) {
-            m_streaming = true;
-            QTimer::singleShot(0, this, &TestServerFiles::streamChunks);
-        }
+        send(session, m_peer.receive(record));
     };
     server.setHandler('c', 5, take);
     server.setHandler('d', 2, take);
@@ -49,6 +41,23 @@ QByteArray TestServerFiles::fileCommand(quint8 mode, const QByteArray &serverPat
     setTextField(command, 48, 256, serverPath);
     setTextField(command, 328, 256, localPath);
     return command;
+}
+
+void TestServerFiles::answerLate(TestServerSession &session, int request)
+{
+    send(session, m_peer.answerLate(request));
+}
+
+void TestServerFiles::send(TestServerSession &session, const QList<QByteArray> &answers)
+{
+    if (answers.isEmpty())
+        return;
+    m_session = &session;
+    session.sendRecords(answers);
+    if (m_peer.hasChunk() && !m_streaming) {
+        m_streaming = true;
+        QTimer::singleShot(0, this, &TestServerFiles::streamChunks);
+    }
 }
 
 void TestServerFiles::orderDownload(TestServerSession &session, const QByteArray &serverPath,

@@ -39,6 +39,10 @@ public:
     void orderUpload(TestServerSession &session, const QByteArray &serverPath,
                      const QByteArray &localPath, bool resume = false);
 
+    // Answers a request the peer held back (FileTransferPeer::Config::unansweredRequests) now,
+    // streaming its download like any other.
+    void answerLate(TestServerSession &session, int request);
+
     // Package groups of download chunks sent so far.
     int groupsSent() const { return m_groupsSent; }
 
@@ -47,6 +51,7 @@ signals:
     void downloadSent();
 
 private:
+    void send(TestServerSession &session, const QList<QByteArray> &answers);
     void streamChunks();
 
     TestServer &m_server;

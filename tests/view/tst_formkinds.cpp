@@ -23,12 +23,14 @@
 #include "service/globalcontext.h"
 #include "view/gbild.h"
 #include "view/gchart.h"
+#include "view/framewidget.h"
 #include "view/glayout.h"
 #include "view/innerabsgridlayout.h"
 #include "view/innerlayoutinterface.h"
 #include "view/innertablayout.h"
 #include "view/networkappviewdefault.h"
 #include "view/selectionarea.h"
+#include "service/datatransferworker.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -269,6 +271,7 @@ private slots:
     void aPictureAndAnIconComeFromTheServer();
     void picturesTheServerCannotGive_data();
     void picturesTheServerCannotGive();
+    void aPictureTheServerLeavesUnansweredIsGivenUp();
     void aPersonClicksAChartBarAndAGridCell();
     void hostileRecordsLeaveTheFormRunning_data();
     void hostileRecordsLeaveTheFormRunning();
@@ -557,6 +560,58 @@ void TstFormKinds::picturesTheServerCannotGive()
     QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.view()));
     QVERIFY(m_form.keepScreenshot(QStringLiteral("picture_") + QString::fromLatin1(QTest::currentDataTag())
                                       .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"))));
+}
+
+// The server leaves the request for one picture unanswered: after the wait the program gives it
+// up with a line in the log naming it, and the picture after it is fetched and shown. The
+// answer that comes late still brings the first picture.
+void TstFormKinds::aPictureTheServerLeavesUnansweredIsGivenUp()
+{
+    const QByteArray waiting = "wartet.png";
+    const QByteArray after = "danach.png";
+    for (const QByteArray &name : {waiting, after}) {
+        QFile stored(m_serverFiles.filePath(QString::fromLatin1(name)));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QVERIFY(stored.write(pictureFile()) > 0);
+    }
+    FileTransferPeer &peer = m_files->peer();
+    const int requestsBefore = peer.requests().size();
+    peer.config().unansweredRequests = requestsBefore + 1;
+    // A short wait for the first request only: the test decides when the late answer comes.
+    DataTransferWorker *worker = m_form.frame()->pictureWorker();
+    worker->setAnswerTimeout(50);
+    const QMetaObject::Connection once = connect(worker, &DataTransferWorker::taskFailed, this,
+                                                 [worker] { worker->setAnswerTimeout(0); });
+    constexpr qint32 evsub = 700;
+    m_form.login()->session->sendRecords({picture(at(Pictures, evsub, QRectF(0, 0, 16, 10)), waiting),
+                                          picture(at(Pictures, evsub + 1, QRectF(0, 0, 16, 10)), after),
+                                          FormFieldRecords::showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(element(Pictures, PictureType, evsub + 1)
+                                 && static_cast<GBild *>(element(Pictures, PictureType, evsub + 1))->hasImage(),
+                             30000);
+    disconnect(once);
+    QVERIFY(!static_cast<GBild *>(element(Pictures, PictureType, evsub))->hasImage());
+    QCOMPARE(peer.requests().size(), requestsBefore + 2);
+    const QStringList lines = m_form.login()->fixture.log().split(QLatin1Char('\n'));
+    QStringList givenUp;
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("wartet.png")) && line.contains(QLatin1String("aufgegeben")))
+            givenUp.append(line);
+    }
+    QCOMPARE(givenUp.size(), 1);
+
+    m_files->answerLate(*m_form.login()->session, requestsBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(static_cast<GBild *>(element(Pictures, PictureType, evsub))->hasImage(), 30000);
+    QCOMPARE(peer.requests().size(), requestsBefore + 2);
+    // Both pictures are there for the person to see.
+    const auto seen = [this](qint32 number) {
+        const QRect area = element(Pictures, PictureType, number)->pixelRect();
+        return seenNear(Pictures, area, PictureLeft) > 10 && seenNear(Pictures, area, PictureRight) > 10;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seen(evsub) && seen(evsub + 1), 30000);
+    peer.config() = FileTransferPeer::Config();
+    worker->setAnswerTimeout(FrameWidget::PictureAnswerTimeoutMs);
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("picture_late")));
 }
 
 // A click on a chart bar reports the chart's values at the point, a click on a grid cell the

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,9 @@ constexpr quint8 FlagNotPlain = 2;
 // s/10 bcsfile
 constexpr int AnswerStatus = 8;
 constexpr int AnswerNumber = 20;
+// The server echoes the request's body from byte 8 on at byte 16: both paths come back.
+constexpr int AnswerServerPath = ServerPath + 8;
+constexpr int AnswerLocalPath = LocalPath + 8;
 constexpr int DownloadOffset = 32;
 constexpr int DownloadTotal = 40;
 constexpr int UploadOffset = 312;
@@ -71,10 +75,21 @@ constexpr int ErrorTextWidth = 512;
 // An upload waits this long for a connection that takes none of its data before it fails.
 constexpr qint64 StallLimitMs = 60000;
 
+// Given-up requests whose late answers are still recognised; older ones are forgotten.
+constexpr int GivenUpKept = 16;
+
 template <typename T>
 void put(bcallTyp &record, int offset, T value)
 {
     std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+// A path as it travels in a fixed-width field of a record.
+QString wirePath(const QString &path)
+{
+    char field[PathWidth + 1] = {};
+    krsGlobals::writeTextField(path, field, PathWidth);
+    return krsGlobals::readTextField(field, PathWidth);
 }
 
 QString directionText(int direction)
@@ -119,6 +134,62 @@ void DataTransferWorker::init()
     m_file.close();
     m_awaitingAnswer = false;
     m_receiving = false;
+    m_givenUp.clear();
+    m_hasParked = false;
+    if (m_answerTimer)
+        m_answerTimer->stop();
+}
+
+void DataTransferWorker::setAnswerTimeout(int milliseconds)
+{
+    m_answerTimeoutMs = qMax(0, milliseconds);
+    if (!m_answerTimer) {
+        m_answerTimer = new QTimer(this); // child: moves with the worker into its thread
+        m_answerTimer->setSingleShot(true);
+        connect(m_answerTimer, &QTimer::timeout, this, &DataTransferWorker::processAnswerTimeout);
+    }
+    m_answerTimer->setInterval(m_answerTimeoutMs);
+    if (m_answerTimeoutMs == 0)
+        m_answerTimer->stop();
+}
+
+void DataTransferWorker::armAnswerTimer()
+{
+    if (m_answerTimer && m_answerTimeoutMs > 0 && (m_awaitingAnswer || m_receiving))
+        m_answerTimer->start();
+}
+
+void DataTransferWorker::processAnswerTimeout()
+{
+    if (!m_awaitingAnswer && !m_receiving)
+        return;
+    const QString message = workerText() + QStringLiteral(" Der Server hat seit ")
+        + QString::number(m_answerTimeoutMs) + QStringLiteral(" ms ")
+        + (m_awaitingAnswer ? QStringLiteral("nicht auf die Anforderung von ")
+                            : QStringLiteral("keine weiteren Daten von "))
+        + m_current.serverPath + QStringLiteral(" geantwortet; sie wird aufgegeben.");
+    if (m_awaitingAnswer && !m_current.givenUp) {
+        TransferTask late = m_current;
+        late.givenUp = true;
+        m_givenUp.append(late);
+        if (m_givenUp.count() > GivenUpKept)
+            m_givenUp.removeFirst();
+    }
+    failTask(message);
+}
+
+DataTransferWorker::Match DataTransferWorker::answerMatches(const ZWQobject &answer,
+                                                            const TransferTask &task)
+{
+    if (answer.value<qint32>(AnswerNumber) != task.transferNumber)
+        return Match::No;
+    const QString server = krsGlobals::readTextField(answer.getPackage() + AnswerServerPath, PathWidth);
+    if (server.isEmpty())
+        return Match::Unknown;
+    if (server != wirePath(task.serverPath))
+        return Match::No;
+    const QString local = krsGlobals::readTextField(answer.getPackage() + AnswerLocalPath, PathWidth);
+    return local.isEmpty() || local == wirePath(task.localPath) ? Match::Yes : Match::No;
 }
 
 void DataTransferWorker::addTransferTask(TransferTask task, bool instantStart)
@@ -221,6 +292,7 @@ bool DataTransferWorker::sendRequest()
     put(request, RequestOption16, qint32(m_current.option16));
     put(request, RequestOption20, qint32(m_current.option20));
     m_awaitingAnswer = true;
+    armAnswerTimer();
     emit sendPackage(request, -1);
     return true;
 }
@@ -237,12 +309,99 @@ void DataTransferWorker::processPackage(ZWQobject *packages)
 
 void DataTransferWorker::processAnswer(ZWQobject *answer)
 {
-    // An answer to nothing, or to another transfer, is not ours.
-    if (!m_awaitingAnswer || answer->value<qint32>(AnswerNumber) != m_current.transferNumber)
+    bool afterLateData = false;
+    if (m_hasParked && answerMatches(*answer, m_parked) == Match::Yes) {
+        // The waiting request is answered while the late download still runs: the rest of that
+        // download could no longer be told apart from this answer's data.
+        m_current.message = workerText() + QStringLiteral(" Die späte Übertragung von ") + m_current.serverPath
+            + QStringLiteral(" wird abgebrochen: die Antwort auf ") + m_parked.serverPath
+            + QStringLiteral(" kam vor ihrem Ende.");
+        handleTransferFailed();
+        afterLateData = true;
+    }
+    const bool ourNumber = answer->value<qint32>(AnswerNumber) == m_current.transferNumber;
+    // Without given-up requests every answer with the current number is the current one's;
+    // with them only one that names the current request's paths.
+    if (m_awaitingAnswer
+        && (m_givenUp.isEmpty() ? ourNumber : answerMatches(*answer, m_current) == Match::Yes)) {
+        takeAnswer(answer, afterLateData);
         return;
+    }
+    // An answer to nothing, or to another transfer, is not ours unless a given-up request
+    // gets it late.
+    if (processLateAnswer(answer) || !ourNumber || m_givenUp.isEmpty())
+        return;
+    emit sendMessage(workerText() + QStringLiteral(" Eine Antwort auf ")
+                         + krsGlobals::readTextField(answer->getPackage() + AnswerServerPath, PathWidth)
+                         + QStringLiteral(" ist keiner offenen Anforderung sicher zuzuordnen und wird verworfen."),
+                     krsGlobals::Warning);
+}
+
+bool DataTransferWorker::processLateAnswer(ZWQobject *answer)
+{
+    int index = -1;
+    for (int i = 0; i < m_givenUp.count() && index < 0; ++i) {
+        if (answerMatches(*answer, m_givenUp.at(i)) == Match::Yes)
+            index = i;
+    }
+    if (index < 0)
+        return false;
+    TransferTask late = m_givenUp.takeAt(index);
+    const qint32 status = answer->value<qint32>(AnswerStatus);
+    late.serverStatus = status;
+    const QString prefix = workerText() + QStringLiteral(" Späte Antwort auf die aufgegebene Anforderung von ")
+        + late.serverPath;
+    if (status == StatusCurrent && late.direction == krsGlobals::Download && QFileInfo(late.localPath).isFile()) {
+        QFile local(late.localPath);
+        if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        emit sendMessage(prefix + QStringLiteral(": die Datei ist aktuell."), krsGlobals::Information);
+        emit taskSuccessed(late);
+        return true;
+    }
+    if (status != StatusProceed || late.direction != krsGlobals::Download) {
+        emit sendMessage(prefix + QStringLiteral(" (Status ") + QString::number(status)
+                             + QStringLiteral(") wird verworfen."),
+                         krsGlobals::Warning);
+        return true;
+    }
+    if (m_receiving) {
+        // Both downloads would send their data under the same transfer number.
+        emit sendMessage(prefix + QStringLiteral(" kam während einer anderen Übertragung und wird verworfen."),
+                         krsGlobals::Warning);
+        failTask(workerText() + QStringLiteral(" Die Daten von ") + m_current.serverPath
+                 + QStringLiteral(" sind nicht mehr von denen der späten Antwort auf ") + late.serverPath
+                 + QStringLiteral(" zu unterscheiden. Transfer failed."));
+        return true;
+    }
+    // Until the next answer arrives every data record with this number is the late download's:
+    // the server sends no data of a request before its answer.
+    if (m_awaitingAnswer) {
+        m_parked = m_current;
+        m_hasParked = true;
+    }
+    ++m_generation;
+    m_current = late;
     m_awaitingAnswer = false;
+    m_restarted = true; // a late download is not asked for again
+    setWorkingState(Busy);
+    emit sendMessage(prefix + QStringLiteral(": die Daten werden übernommen."), krsGlobals::Debug);
+    startDownload(answer->value<qint64>(DownloadOffset), answer->value<quint32>(DownloadTotal));
+    return true;
+}
+
+void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
+{
+    m_awaitingAnswer = false;
+    if (m_answerTimer)
+        m_answerTimer->stop();
     const qint32 status = answer->value<qint32>(AnswerStatus);
     m_current.serverStatus = status;
+    if (status == StatusProceed && afterLateData) {
+        failTask(workerText() + QStringLiteral(" Die Daten von ") + m_current.serverPath
+                 + QStringLiteral(" sind nicht mehr von denen einer späten Übertragung zu unterscheiden. Transfer failed."));
+        return;
+    }
     if (status == StatusProceed) {
         if (m_current.direction == krsGlobals::Upload)
             startUpload(answer->value<qint64>(UploadOffset), answer->value<quint32>(UploadTotal));
@@ -326,6 +485,7 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
     }
     m_receiving = true;
     m_downloadTotal = total;
+    armAnswerTimer();
     emit transferStarted(krsGlobals::Download, total, 0);
     emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
                      krsGlobals::Debug);
@@ -366,8 +526,10 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
     }
     // The part file ends where the last chunk was written; asking its size would cost a call.
     emit updateValue(uint(m_file.pos()), true);
-    if (!(flags & ChunkLast))
+    if (!(flags & ChunkLast)) {
+        armAnswerTimer();
         return;
+    }
     if (m_file.pos() != qint64(m_downloadTotal)) {
         failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
                  + QString::number(m_file.pos()) + QStringLiteral(" der angekündigten ")
@@ -564,15 +726,26 @@ void DataTransferWorker::handleTransferFailed(QFile::FileError fileError)
     ++m_generation;
     m_awaitingAnswer = false;
     m_receiving = false;
-    setWorkingState(Failed);
+    if (m_answerTimer)
+        m_answerTimer->stop();
     m_file.close();
+    if (m_current.givenUp) {
+        // Reported as failed when it was given up: what went wrong with its late answer is
+        // only logged.
+        emit sendMessage(m_current.message + QStringLiteral(" Die späte Antwort wird verworfen."),
+                         krsGlobals::Warning);
+        resumeParkedOrNext();
+        return;
+    }
+    setWorkingState(Failed);
     emit transferFailed(fileError);
     emit sendMessage(m_current.message, krsGlobals::Error);
+    const quint64 generation = m_generation;
     emit taskFailed(m_current);
-    if (!m_stopOnFailure) {
-        setWorkingState(Idle);
-        startNextTask();
-    }
+    // An owner that resumes the queue from taskFailed has started the next task already; a
+    // second start would send another request while the first one's answer is awaited.
+    if (!m_stopOnFailure && generation == m_generation && workingState() == Failed)
+        resumeParkedOrNext();
 }
 
 void DataTransferWorker::handleTransferSuccess()
@@ -580,11 +753,30 @@ void DataTransferWorker::handleTransferSuccess()
     ++m_generation;
     m_awaitingAnswer = false;
     m_receiving = false;
+    if (m_answerTimer)
+        m_answerTimer->stop();
     m_file.close();
     emit transferSuccessed();
     emit taskSuccessed(m_current);
-    setWorkingState(Idle);
-    startNextTask();
+    resumeParkedOrNext();
+}
+
+void DataTransferWorker::resumeParkedOrNext()
+{
+    if (!m_hasParked) {
+        setWorkingState(Idle);
+        startNextTask();
+        return;
+    }
+    m_hasParked = false;
+    m_current = m_parked;
+    m_parked = TransferTask();
+    ++m_generation;
+    m_file.close();
+    m_file.setFileName(m_current.localPath);
+    setWorkingState(Busy);
+    m_awaitingAnswer = true;
+    armAnswerTimer();
 }
 
 void DataTransferWorker::abortTransfer(bool keepData)
@@ -592,6 +784,9 @@ void DataTransferWorker::abortTransfer(bool keepData)
     ++m_generation;
     m_awaitingAnswer = false;
     m_receiving = false;
+    m_hasParked = false;
+    if (m_answerTimer)
+        m_answerTimer->stop();
     setWorkingState(Canceled);
     if (m_current.direction == krsGlobals::Download && !m_current.localPath.isEmpty()) {
         if (m_file.isOpen())

@@ -8,6 +8,7 @@
 #include <QWeakPointer>
 
 class GlobalContext;
+class QTimer;
 
 // Moves whole files between the server and local folders, one task after another: the request
 // c/5, the server's answer s/10 and the data in d/2 chunks. A download is written to
@@ -39,6 +40,15 @@ public:
     TransferTask currentTask() const { return m_current; }
     int waitingTasks() const { return m_tasks.count(); }
 
+    // How long the worker waits for the server's answer to a request, and for the next record of
+    // a download, before it gives the task up as failed and sends the next request; 0 (the
+    // default) waits for ever. An answer that comes after that is used only while it can be told
+    // apart from the answers of later requests, which share the transfer number.
+    void setAnswerTimeout(int milliseconds);
+    int answerTimeout() const { return m_answerTimeoutMs; }
+    // Tasks given up whose late answer would still be taken.
+    int givenUpTasks() const { return m_givenUp.count(); }
+
 public slots:
     void init() override;
     void addTransferTask(TransferTask task, bool instantStart = true);
@@ -63,9 +73,21 @@ protected:
     void abortTransfer(bool keepData) override;
 
 private:
+    // Whether an s/10 answers a task: by its transfer number and the paths the server echoes;
+    // Unknown when the server echoed no path.
+    enum class Match { No, Yes, Unknown };
+    static Match answerMatches(const ZWQobject &answer, const TransferTask &task);
+
     void startTask();
     bool sendRequest();
     void processAnswer(ZWQobject *answer);
+    void takeAnswer(ZWQobject *answer, bool afterLateData);
+    // Whether the answer belonged to a given-up request.
+    bool processLateAnswer(ZWQobject *answer);
+    void processAnswerTimeout();
+    void armAnswerTimer();
+    // After a task: the request that waited while a late download ran, else the next task.
+    void resumeParkedOrNext();
     void startDownload(qint64 offset, quint32 total);
     void processChunk(ZWQobject *chunk);
     void finishDownload();
@@ -100,4 +122,11 @@ private:
     // Counts task starts and ends: an upload that let events run sees whether its task is
     // still the current one.
     quint64 m_generation = 0;
+    int m_answerTimeoutMs = 0;
+    QTimer *m_answerTimer = nullptr; // child, made with the first time-out
+    // Requests given up while their answer was awaited, oldest first.
+    QList<TransferTask> m_givenUp;
+    // The current request, set aside while the late download of a given-up one runs.
+    TransferTask m_parked;
+    bool m_hasParked = false;
 };

@@ -35,6 +35,9 @@ struct TransferTask
     // The status of the server's answer, -1 when the client itself failed the task.
     int serverStatus = 0;
     QString message; // the last error text
+    // The worker gave up waiting for the server's answer and reported the task as failed; a
+    // result reported for it afterwards comes from a late answer.
+    bool givenUp = false;
 };
 
 Q_DECLARE_METATYPE(TransferTask)

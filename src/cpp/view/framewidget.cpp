@@ -220,6 +220,7 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     setFrameShape(QFrame::NoFrame);
 
     m_pictureWorker = new DataTransferWorker(int(windowId), false, this); // child
+    m_pictureWorker->setAnswerTimeout(PictureAnswerTimeoutMs);
     connect(m_pictureWorker, &DataTransferWorkerBase::sendPackage, this, &FrameWidget::sendEvent);
     connect(m_pictureWorker, &DataTransferWorker::taskSuccessed, this,
             &FrameWidget::pictureRequestFinished);
@@ -1492,6 +1493,10 @@ void showPicture(GLayout *layout, const std::shared_ptr<GElement> &drawn, const 
     if (layout) {
         layout->processNotifyGeometryUpdated();
         layout->update();
+        // The inner layout paints the elements: a picture that arrives after the form was
+        // painted shows only once its widget paints again.
+        if (auto *inner = dynamic_cast<QWidget *>(layout->innerLayout()))
+            inner->update();
     }
 }
 
@@ -2352,8 +2357,10 @@ void FrameWidget::processPictureRequest(qint32 layevnr, qint32 evsub)
 
 void FrameWidget::pictureRequestFinished(TransferTask task)
 {
-    ++m_picturesFinished;
-    if (task.serverStatus == ServerStatusEnd)
+    // A late answer to a request given up as failed: counted and its picture cleared back then.
+    if (!task.givenUp)
+        ++m_picturesFinished;
+    if (task.serverStatus == ServerStatusEnd && !task.givenUp)
         return;
     Element *image = findElement(task.option16, ImageElement, task.option20);
     if (!image)
@@ -2375,6 +2382,8 @@ void FrameWidget::pictureRequestFinished(TransferTask task)
         return;
     }
     image->image = picture;
+    if (task.givenUp)
+        m_failedPictures.removeAll(image->serverName);
     showPicture(layoutElement(task.option16), image->drawn, picture);
     if (m_picturesFinished == m_picturesIssued) {
         m_geometryUpdatePending = true;

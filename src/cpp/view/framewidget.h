@@ -48,6 +48,9 @@ public:
     static constexpr quint8 ButtonSource = 9;
     static constexpr quint8 FieldSource = 12;
     static constexpr quint8 PictureSource = 18;
+    // A picture request the server leaves unanswered this long is given up, so that the
+    // window's later pictures are fetched.
+    static constexpr int PictureAnswerTimeoutMs = 30000;
     enum FieldEventKind : quint8 { SelectionButtonUsed = 1, InputCommitted = 2, InputChanged = 3 };
     // Button states of g/3.
     enum ButtonState : quint8 { Usable = 0, NotUsable = 3, Hidden = 4, TakeFocus = 10 };
