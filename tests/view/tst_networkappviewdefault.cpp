@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "formkindrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -13,6 +14,7 @@
 #include "service/issuemanager.h"
 #include "view/abstractwindowbase.h"
 #include "view/framewidget.h"
+#include "view/glayout.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
 #include "view/networkappviewdefault.h"
@@ -21,6 +23,8 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSignalSpy>
 
@@ -61,6 +65,32 @@ QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childTyp
     setField<quint32>(record, 12, child);
     setField<double>(record, 16, factor);
     return record;
+}
+
+// A form window whose root layout scrolls vertically, coupled with layout 1 of the partner
+// window, and holds a column of rectangles far taller than the window.
+QList<QByteArray> coupledForm(qint32 window, qint32 partner)
+{
+    QList<QByteArray> records{formWindow(quint32(window))};
+    FormKindRecords::LayoutShape shape;
+    shape.layevnr = 1;
+    shape.window = window;
+    shape.grox = 1;
+    shape.groy = 1;
+    QByteArray layout = FormKindRecords::layout(shape);
+    layout[37] = 0x02 | 0x08; // scrolls vertically, coupled in height
+    setField<qint32>(layout, 40 + 8, 1);        // the partner layout
+    setField<qint32>(layout, 40 + 20, partner); // in the partner window
+    records.append(layout);
+    for (int i = 0; i < 40; ++i) {
+        FormKindRecords::Place place;
+        place.window = window;
+        place.layout = 1;
+        place.evsub = 10 + i;
+        place.mm = QRectF(0, 0, 30, 12);
+        records.append(FormKindRecords::rect(place, i % 2 ? Qt::darkGreen : Qt::darkBlue));
+    }
+    return records;
 }
 
 // Drags a splitter handle as the mouse does: press, move by dx, release.
@@ -122,6 +152,7 @@ private slots:
     void keysGoToTheServerWhileKeyHandlingIsDisabled();
     void headerButtons();
     void viewAnswersAsAWindow();
+    void layoutsCoupledAcrossWindowsScrollTogether();
 
 private:
     std::unique_ptr<TestServerLogin> m_login;
@@ -602,6 +633,32 @@ void TstNetworkAppViewDefault::viewAnswersAsAWindow()
     QCOMPARE(pattern.value<double>(72), 4.0);
     QCOMPARE(pattern.value<double>(88), 18.0);
     programView->processRemoveWidget(30, false);
+}
+
+// Each window's layout names the other window's layout as its scroll partner: show-all hands
+// each to the other window, and scrolling one scrolls the other.
+void TstNetworkAppViewDefault::layoutsCoupledAcrossWindowsScrollTogether()
+{
+    NetworkAppViewDefault *programView = view();
+    programView->resize(900, 600);
+    m_login->session->sendRecords(coupledForm(70, 71) + coupledForm(71, 70) + QList<QByteArray>{showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(programView->windows().contains(71), 30000);
+    GLayout *layouts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto *form = programView->windows().value(70 + uint(i))->findChild<FrameWidget *>();
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->layoutElement(1), 30000);
+        layouts[i] = form->layoutElement(1);
+    }
+    QScrollBar *first = layouts[0]->scrollArea()->verticalScrollBar();
+    QScrollBar *second = layouts[1]->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(first->maximum() > 100 && second->maximum() > 100, 30000);
+    first->setValue(60);
+    QTRY_COMPARE_WITH_TIMEOUT(second->value(), 60, 30000);
+    second->setValue(25);
+    QTRY_COMPARE_WITH_TIMEOUT(first->value(), 25, 30000);
+    QVERIFY(!m_login->fixture.log().contains(QStringLiteral("Scroll-Kopplung")));
+    QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.isEmpty() ? QString() : m_login->issues.first().getText()));
 }
 
 KRS_TEST_MAIN(TstNetworkAppViewDefault)

@@ -2254,6 +2254,12 @@ void FrameWidget::connectScrollLayout(GLayout *layout)
                   .arg(block->parevnr));
 }
 
+void FrameWidget::reorderContent(QObject *object)
+{
+    if (auto *layout = qobject_cast<GLayout *>(object))
+        connectScrollLayout(layout);
+}
+
 void FrameWidget::repaintContent(QList<QObject *> *objects)
 {
     if (!updatesEnabled()) {

@@ -114,6 +114,8 @@ public:
     bool showContent() override;
     /// Applies what waited for the form to exist, then repaints it.
     void repaintContent(QList<QObject *> *objects = nullptr) override;
+    /// Couples a layout of another window that named a layout of this one as its scroll partner.
+    void reorderContent(QObject *object) override;
     /// b/5: the window itself is answered by the base; a layout of this form is answered with
     /// its size and taken; for a layout the form does not have nothing is sent.
     bcallTyp processWindowSize(const ZWQobject &request, bool *ok, QString *errorText) override;

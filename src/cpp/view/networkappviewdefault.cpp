@@ -18,6 +18,7 @@
 #include "view/fileviewermanager.h"
 #include "view/framewidget.h"
 #include "view/gelement.h"
+#include "view/glayout.h"
 #include "view/iconedit.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
@@ -838,9 +839,18 @@ void NetworkAppViewDefault::showAll(bool saveLayout)
         }
     }
     for (QObject *object : qAsConst(pending)) {
-        const QVariant id = object ? object->property("widgetId") : QVariant();
-        if (auto *window = dynamic_cast<AbstractWindowBase *>(m_windows.value(id.toUInt(), nullptr)))
+        // A layout whose scrolling is coupled with a layout of another window goes to that window.
+        const auto *coupled = qobject_cast<GLayout *>(object);
+        const uint number = coupled ? uint(coupled->partnerWindow())
+                                    : (object ? object->property("widgetId").toUInt() : 0u);
+        if (auto *window = dynamic_cast<AbstractWindowBase *>(m_windows.value(number, nullptr))) {
             window->reorderContent(object);
+            continue;
+        }
+        if (coupled)
+            log(prefix + QStringLiteral(" Das Fenster evnr = ") + QString::number(number)
+                + QStringLiteral(" mit dem Partner der Scroll-Kopplung von Layout ")
+                + QString::number(coupled->layevnr()) + QStringLiteral(" existiert nicht."));
     }
     emit showAllWidgetsInLayoutManger(saveLayout);
     processEnabledUpdates();
