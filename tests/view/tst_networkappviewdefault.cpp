@@ -482,8 +482,11 @@ void TstNetworkAppViewDefault::sizeQueryIsAnswered()
     QCOMPARE(replies.size(), 2);
     QCOMPARE(at<quint32>(replies.at(1), 0), 96u);
     QCOMPARE(quint8(replies.at(1).bytes[12]), quint8(3));
-    const double width = at<double>(replies.at(0), 16);
-    QCOMPARE(width, m_login->context()->pixelToMmX(view()->width()));
+    // The view's wish from its header and window area, not the size it happens to have.
+    const QSize wish = view()->sizeHint();
+    QVERIFY(wish.isValid());
+    QCOMPARE(at<double>(replies.at(0), 16), m_login->context()->pixelToMmX(wish.width()));
+    QCOMPARE(at<double>(replies.at(0), 24), m_login->context()->pixelToMmY(wish.height()));
 }
 
 // A burst of element records holds painting back; show-all paints once.

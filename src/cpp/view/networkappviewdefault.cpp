@@ -36,7 +36,9 @@
 #include "view/windowinterface.h"
 #include "view/zwqeevent.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -205,6 +207,8 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
             &NetworkAppViewDefault::processEnsureVisibleContent);
 
     m_scrollArea->setWidget(m_layoutManager);
+    // The window area's minimum changes reach its scroll area as layout requests.
+    m_scrollArea->viewport()->installEventFilter(this);
     layout->addWidget(m_scrollArea, 1);
     m_scrollArea->show();
     m_layoutManager->show();
@@ -1084,6 +1088,35 @@ void NetworkAppViewDefault::saveWLayout()
     if (app())
         emit app()->sendPackages(group);
     log(logPrefix() + QStringLiteral(" Layoutinformationen wurden an den Server gesendet."));
+}
+
+bool NetworkAppViewDefault::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::LayoutRequest)
+        fitWindowArea();
+    return NetworkAppViewBase::eventFilter(watched, event);
+}
+
+void NetworkAppViewDefault::fitWindowArea()
+{
+    if (!m_scrollArea || !m_layoutManager || !mainLayout())
+        return;
+    QSize limit = maximumSize();
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        limit = limit.boundedTo(screen->availableGeometry().size());
+    const QMargins margins = mainLayout()->contentsMargins();
+    const int headerHeight = header() && !header()->isHidden() ? header()->minimumSizeHint().height() : 0;
+    limit -= QSize(margins.left() + margins.right(), margins.top() + margins.bottom() + headerHeight);
+    const QSize wanted = m_layoutManager->minimumSizeHint().boundedTo(limit).expandedTo(QSize(0, 0));
+    if (m_scrollArea->minimumSize() != wanted)
+        m_scrollArea->setMinimumSize(wanted);
+}
+
+QSize NetworkAppViewDefault::sizeHint() const
+{
+    const QSize stored = storedSizeHint();
+    return stored.isValid() && !stored.isNull() ? stored : QFrame::sizeHint();
 }
 
 void NetworkAppViewDefault::processEnsureVisibleContent(int x, int y)

@@ -41,6 +41,8 @@ public:
     void setWindowCursor(Qt::CursorShape shape) override;
     void unsetWindowCursor() override;
     void setKeyHandlingDisabled(bool disabled) override;
+    /// The size stored as the view's wish when there is one, else what its layout asks for.
+    QSize sizeHint() const override;
     bool takeFocus(Qt::FocusReason reason) override;
     FocusManager *focusManager() const override { return m_focusManager; }
     bool isKeyHandlingDisabled() const { return m_keyHandlingDisabled; }
@@ -82,8 +84,12 @@ protected:
     /// Files a finished window: dialogs go on the window stack, the others into the window area.
     void processAddWidget(WindowBaseInterface *window);
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// Gives the window area the room its windows need at least, as far as the screen allows:
+    /// the view grows with it, and only what the screen cannot show scrolls.
+    void fitWindowArea();
     bool deliver(uint window, ZWQobject &record, const QString &kind, const QString &detail, QString &errMessage);
     bool deliverElement(uint window, ZWQobject &record, const QString &detail, QString &errMessage);
     bool refuseMissingClass(const char *className, uint window, QString &errMessage) const;
