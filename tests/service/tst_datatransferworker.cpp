@@ -184,6 +184,7 @@ private slots:
     void unansweredRequestIsGivenUpAndAnsweredLate();
     void lateAnswers_data();
     void lateAnswers();
+    void stalledDownloadIsGivenUp();
     void failureResumedByItsOwnerSendsOneRequestAtATime();
 };
 
@@ -777,6 +778,29 @@ void TstDataTransferWorker::lateAnswers()
     }
     // Nothing more is asked for.
     QCOMPARE(f.peer.requests().count(), 2);
+}
+
+// A download whose data stops coming is given up like an unanswered request; its answer came,
+// so nothing of it is waited for later.
+void TstDataTransferWorker::stalledDownloadIsGivenUp()
+{
+    Fixture f;
+    QSignalSpy messages(&f.worker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage));
+    QVERIFY(writeFile(f.peer.filePath("a.png"), content(2 * Chunk)));
+    QVERIFY(writeFile(f.peer.filePath("b.png"), "klein"));
+    f.peer.config().stopAfterChunks = 1;
+    giveUpFirstRequestOnly(f);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "a.png"), false);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "b.png"));
+    QTRY_COMPARE(f.succeeded.count(), 1);
+    QCOMPARE(f.failed.count(), 1);
+    QCOMPARE(f.failedTask().serverPath, QStringLiteral("a.png"));
+    QVERIFY(!QFileInfo::exists(f.local("a.png")));
+    QCOMPARE(readFile(f.local("b.png")), QByteArray("klein"));
+    QCOMPARE(f.worker.givenUpTasks(), 0);
+    const QStringList errors = messagesOf(messages, krsGlobals::Error);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("keine Daten von a.png")), qPrintable(errors.first()));
 }
 
 // An owner that resumes the queue when a task fails (as the form's picture requests do) gets

@@ -163,11 +163,13 @@ void DataTransferWorker::processAnswerTimeout()
 {
     if (!m_awaitingAnswer && !m_receiving)
         return;
-    const QString message = workerText() + QStringLiteral(" Der Server hat seit ")
-        + QString::number(m_answerTimeoutMs) + QStringLiteral(" ms ")
-        + (m_awaitingAnswer ? QStringLiteral("nicht auf die Anforderung von ")
-                            : QStringLiteral("keine weiteren Daten von "))
-        + m_current.serverPath + QStringLiteral(" geantwortet; sie wird aufgegeben.");
+    const QString since = workerText() + QStringLiteral(" Der Server hat seit ") + QString::number(m_answerTimeoutMs)
+        + QStringLiteral(" ms ");
+    const QString message = m_awaitingAnswer
+        ? since + QStringLiteral("nicht auf die Anforderung von ") + m_current.serverPath
+              + QStringLiteral(" geantwortet; sie wird aufgegeben.")
+        : since + QStringLiteral("keine Daten von ") + m_current.serverPath
+              + QStringLiteral(" mehr gesendet; die Übertragung wird aufgegeben.");
     if (m_awaitingAnswer && !m_current.givenUp) {
         TransferTask late = m_current;
         late.givenUp = true;
