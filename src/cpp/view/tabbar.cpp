@@ -35,9 +35,6 @@ namespace {
 
 constexpr int PageRole = Qt::UserRole + 1;
 
-// g/4 pattern record
-// g/6 frame record
-
 constexpr int BarFrameKind = 13;
 
 using RecordColour::rgbAt;

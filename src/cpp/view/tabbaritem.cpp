@@ -24,10 +24,6 @@
 
 namespace {
 
-// g/4 pattern record
-// g/6 frame record
-// g/8 symbol record
-
 constexpr quint8 CloseSymbol = 11;
 constexpr int TabFrameKind = 13;
 

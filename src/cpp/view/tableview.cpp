@@ -42,7 +42,6 @@ constexpr int RowCurrent = 22;
 constexpr int RowTexts = 28;
 constexpr quint8 StartOrEnd = 5;
 constexpr quint8 RowRecord = 1;
-// bceevent (e/2)
 
 } // namespace
 
