@@ -71,7 +71,7 @@ constexpr int FeldtxContent = 1;
 
 constexpr int InputFieldKind = 5;
 constexpr quint8 FocusFrameStyle = 10;
-constexpr quint8 FieldSourceType = 12;
+constexpr quint8 InputFieldSourceType = 12;
 constexpr quint8 FieldElementSourceType = 13;
 constexpr quint8 PickerKind = 1;
 constexpr quint8 ShownKind = 6;
@@ -376,7 +376,7 @@ void GFeld::updatePickerButton()
     // Written as UTF-8: the button record's texts are read as UTF-8.
     button.setRecordToolTip(toolTip() + QStringLiteral(" < Strg + i>"));
     button.setState(state);
-    button.setValue<quint8>(GKnopf::SourceTypeByte, FieldSourceType);
+    button.setValue<quint8>(GKnopf::SourceTypeByte, InputFieldSourceType);
     button.setValue<quint8>(GKnopf::DisplayFlagsByte, GKnopf::Frame | GKnopf::SymbolImage);
     button.setValue<quint8>(GKnopf::SymbolNumberByte, 1);
     button.setValue<quint8>(GKnopf::SymbolFlagsByte, 3);
@@ -1925,7 +1925,7 @@ bool GFeld::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *par
         return true;
     }
     if (evtyp)
-        *evtyp = FieldSourceType;
+        *evtyp = InputFieldSourceType;
     if (evfkt)
         *evfkt = PickerKind;
     return true;

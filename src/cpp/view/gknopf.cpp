@@ -36,7 +36,7 @@ constexpr int MaxCaptionPixels = 2000;
 using RecordColour::setRgb;
 
 // The design colour into a record's float triple.
-void setDesignColor(GlobalContext *context, ZWQobject &record, int offset, int index, int appId)
+void setButtonDesignColor(GlobalContext *context, ZWQobject &record, int offset, int index, int appId)
 {
     float rgb[3];
     context->colorModel().colorRgbF(index, rgb, appId);
@@ -165,9 +165,9 @@ void GKnopf::applyStateStyle()
                                                : design.value<quint8>(DesignPatternStyles + s));
     const qint8 ownColor = value<qint8>(StateColorBytes + s);
     if (ownColor != 0)
-        setDesignColor(g, m_pattern, PatternRecord::Color, ownColor, appId());
+        setButtonDesignColor(g, m_pattern, PatternRecord::Color, ownColor, appId());
     else
-        setDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
+        setButtonDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
     m_textColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
     g->colorModel().setFrameColors(ButtonKind, m_frame);
 }
@@ -303,19 +303,19 @@ void GKnopf::updateColors()
     if (!g)
         return;
     if (m_displayFlags & SymbolImage) {
-        setDesignColor(g, m_symbol, SymbolRecord::Outline, SymbolOutlineColor, -1);
-        setDesignColor(g, m_symbol, SymbolRecord::Fill, SymbolFillColor, -1);
+        setButtonDesignColor(g, m_symbol, SymbolRecord::Outline, SymbolOutlineColor, -1);
+        setButtonDesignColor(g, m_symbol, SymbolRecord::Fill, SymbolFillColor, -1);
         loadSymbolImage();
     }
     const quint8 raw = state();
     if (raw <= Disabled) {
         const qint8 own = value<qint8>(StateColorBytes + raw);
         if (own != 0)
-            setDesignColor(g, m_pattern, PatternRecord::Color, own, appId());
+            setButtonDesignColor(g, m_pattern, PatternRecord::Color, own, appId());
     }
     if (m_marker) {
-        setDesignColor(g, *m_marker, SymbolRecord::Outline, SymbolOutlineColor, -1);
-        setDesignColor(g, *m_marker, SymbolRecord::Fill, SymbolFillColor, -1);
+        setButtonDesignColor(g, *m_marker, SymbolRecord::Outline, SymbolOutlineColor, -1);
+        setButtonDesignColor(g, *m_marker, SymbolRecord::Fill, SymbolFillColor, -1);
     }
     applyStateStyle();
 }
@@ -557,8 +557,8 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         renderer->drawMuster(m_pattern, painter);
     if (hasElementFocus() && context()) {
         m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
-        setDesignColor(context(), m_frame, FrameRecord::Color1, FrameRecord::FocusColor, -1);
-        setDesignColor(context(), m_frame, FrameRecord::Color2, FrameRecord::FocusColor, -1);
+        setButtonDesignColor(context(), m_frame, FrameRecord::Color1, FrameRecord::FocusColor, -1);
+        setButtonDesignColor(context(), m_frame, FrameRecord::Color2, FrameRecord::FocusColor, -1);
     }
     if (!m_flat && renderer && ((m_displayFlags & Frame) || hasElementFocus()))
         renderer->drawBorder(m_frame, painter, ZWRenderer::AllSides, nullptr);

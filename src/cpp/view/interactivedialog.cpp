@@ -2,6 +2,8 @@
 
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
+#include "records/bcallput.h"
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -80,20 +82,7 @@ constexpr quint8 ConvertedInput = 5;
 constexpr int TextConversionError = 190;
 
 // g/8 symbol record, for the message kind's symbol.
-constexpr int SymbolKind = 8;
-constexpr int SymbolFlags = 9;
-constexpr int SymbolAlpha = 16;
-constexpr int SymbolRotation = 20;
-constexpr int SymbolOutline = 24;
-constexpr int SymbolFill = 36;
-constexpr int SymbolRect = 72;
 constexpr int SymbolPixels = 24;
-
-template <typename T>
-void put(bcallTyp &record, int offset, T value)
-{
-    std::memcpy(record.bytes + offset, &value, sizeof value);
-}
 
 quint32 readU32(const bcallTyp &record, int offset)
 {
@@ -365,21 +354,21 @@ QIcon InteractiveDialog::kindSymbol(int kind) const
     ZWQbcgsym symbol;
     const quint8 shape = kind == 0 ? 19 : kind == 1 ? 14 : 7;
     const float rotation = kind == 0 ? 90.0f : kind == 1 ? 0.0f : 45.0f;
-    symbol.setValue<quint8>(SymbolKind, shape);
-    symbol.setValue<quint8>(SymbolFlags, 3);
-    symbol.setValue<float>(SymbolAlpha, 1.0f);
-    symbol.setValue<float>(SymbolRotation, rotation);
+    symbol.setValue<quint8>(SymbolRecord::Number, shape);
+    symbol.setValue<quint8>(SymbolRecord::Flags, 3);
+    symbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
+    symbol.setValue<float>(SymbolRecord::Angle, rotation);
     float rgb[3];
     m_context->colorModel().colorRgbF(-70, rgb, m_appId);
     for (int i = 0; i < 3; ++i)
-        symbol.setValue<float>(SymbolOutline + 4 * i, rgb[i]);
+        symbol.setValue<float>(SymbolRecord::Outline + 4 * i, rgb[i]);
     m_context->colorModel().colorRgbF(-69, rgb, m_appId);
     for (int i = 0; i < 3; ++i)
-        symbol.setValue<float>(SymbolFill + 4 * i, rgb[i]);
-    symbol.setValue<double>(SymbolRect, 0.0);
-    symbol.setValue<double>(SymbolRect + 8, 0.0);
-    symbol.setValue<double>(SymbolRect + 16, renderer->pixelsToMm(SymbolPixels, true));
-    symbol.setValue<double>(SymbolRect + 24, renderer->pixelsToMm(SymbolPixels, false));
+        symbol.setValue<float>(SymbolRecord::Fill + 4 * i, rgb[i]);
+    symbol.setValue<double>(SymbolRecord::X, 0.0);
+    symbol.setValue<double>(SymbolRecord::Y, 0.0);
+    symbol.setValue<double>(SymbolRecord::Width, renderer->pixelsToMm(SymbolPixels, true));
+    symbol.setValue<double>(SymbolRecord::Height, renderer->pixelsToMm(SymbolPixels, false));
     QPixmap pixmap(SymbolPixels, SymbolPixels);
     pixmap.fill(Qt::transparent);
     renderer->drawSymbolOnDevice(symbol, &pixmap);
