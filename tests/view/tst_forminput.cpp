@@ -156,6 +156,7 @@ private slots:
     void buttonStatesFromTheServer();
     void refusedInputSendsNothing_data();
     void refusedInputSendsNothing();
+    void aFullFieldMovesOn();
     void serverFillsReadOnlyFields_data();
     void serverFillsReadOnlyFields();
 
@@ -481,6 +482,39 @@ void TstFormInput::refusedInputSendsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, base), normalBase, 8), 30000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("corrected_")
                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+}
+
+// The server shortens a text field to five characters: the fifth key typed at its end takes the
+// keyboard on to the next field, and leaving it hands in the value.
+void TstFormInput::aFullFieldMovesOn()
+{
+    QByteArray shortened = fieldRecord(Name, "X5", "X5", "Name");
+    shortened[8] = 2; // a change of the shown field
+    m_form.login()->session->sendRecord(shortened);
+    GFeld *target = field(Name);
+    QVERIFY(target);
+    QTRY_COMPARE_WITH_TIMEOUT(target->lineEdit()->maxLength(), 5, 30000);
+    QWidget *input = target->inputWidget();
+    QWidget *next = field(Amount)->inputWidget();
+    parkPointer();
+    m_form.newEvents();
+    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+        m_form.clickAt(input, input->rect().center());
+        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
+    }
+    QVERIFY(input->hasFocus());
+    // The old "Halle 3" no longer fits: cut to the new length it counts as a change, which
+    // entering the field hands in.
+    QVERIFY(m_form.waitForEvents(1));
+    QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(Name, 2, "Halle")});
+    QVERIFY(m_form.keyboard().tapWithControl("a"));
+    QVERIFY(m_form.keyboard().type(QStringLiteral("Lager")));
+    QTRY_VERIFY_WITH_TIMEOUT(next->hasFocus(), 30000);
+    QVERIFY(field(Amount)->hasElementFocus());
+    QVERIFY(m_form.waitForEvents(2));
+    QCOMPARE(m_form.newEvents(), (QList<QByteArray>{fieldEvent(Name, 6, "L"), fieldEvent(Name, 2, "Lager")}));
+    QCOMPARE(target->lineEdit()->text(), QStringLiteral("Lager"));
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("full_field_moved_on")));
 }
 
 bool TstFormInput::screenShows(QWidget *widget) const

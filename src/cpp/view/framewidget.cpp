@@ -214,6 +214,15 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
             SLOT(processFeldEvent(bcallTyp, bool, QString)));
     connect(m_feldManager, &FeldManager::feldChangedError, this,
             &FrameWidget::processFeldChangedError);
+    connect(m_feldManager, &FeldManager::focusNext, m_elementFocus,
+            [focus = m_elementFocus](FocusInterface::SearchParameters params) {
+                // A full field moves on once its key has been handled to the end, will-update
+                // included: the server hears of the change before the value.
+                QMetaObject::invokeMethod(
+                    focus, [focus, params] { focus->focusNext(params); }, Qt::QueuedConnection);
+            });
+    connect(m_feldManager, &FeldManager::sendCompleterEvent, m_elementFocus,
+            &FrameFocusManager::processCompleterEvent, Qt::QueuedConnection);
     if (m_context && m_context->getLogger())
         connect(m_feldManager, &FeldManager::log, m_context->getLogger(),
                 qOverload<const InteractionModel &>(&Logger::log));
