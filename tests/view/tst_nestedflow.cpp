@@ -100,6 +100,8 @@ public:
         return text;
     }
 
+    const std::vector<std::unique_ptr<GLayout>> &layouts() const { return m_layouts; }
+
 private:
     FormContext m_form;
     std::vector<std::unique_ptr<GRect>> m_rects;
@@ -126,6 +128,8 @@ private slots:
     void initTestCase();
     void geometryStaysAsItWas_data();
     void geometryStaysAsItWas();
+    void widgetsFollowOncePerPlacement_data();
+    void widgetsFollowOncePerPlacement();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -204,6 +208,43 @@ void TstNestedFlow::geometryStaysAsItWas()
     const QByteArray name = QTest::currentDataTag();
     QVERIFY2(m_expected.contains(name), name.constData());
     QCOMPARE(QString::fromLatin1(geometry), QString::fromLatin1(m_expected.value(name)));
+}
+
+void TstNestedFlow::widgetsFollowOncePerPlacement_data()
+{
+    QTest::addColumn<QVector<Level>>("form");
+    Level hoz;
+    Level vez;
+    vez.typ = 4;
+    for (int depth = 1; depth <= 4; ++depth) {
+        QTest::addRow("horizontal, depth %d", depth) << levels(depth, hoz);
+        QTest::addRow("vertical, depth %d", depth) << levels(depth, vez);
+    }
+    QTest::newRow("horizontal and vertical in turn") << QVector<Level> {hoz, vez, hoz, vez};
+}
+
+// A nested flow sizes its sub-layouts several times on the way to their places; each layout's
+// widget still takes its geometry once per placement of the form, and the widgets end up
+// exactly where the layouts' geometry says.
+void TstNestedFlow::widgetsFollowOncePerPlacement()
+{
+    QFETCH(QVector<Level>, form);
+    NestedForm nested(m_context, form);
+    for (const QSize &size : Sizes) {
+        QVector<int> before;
+        for (const auto &layout : nested.layouts())
+            before.append(layout->widgetPlacements());
+        nested.place(size);
+        for (size_t n = 0; n < nested.layouts().size(); ++n) {
+            const GLayout *layout = nested.layouts().at(n).get();
+            const int placements = layout->widgetPlacements() - before.at(int(n));
+            const QByteArray where = "layout " + QByteArray::number(int(n + 1)) + " at "
+                + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
+                + ": " + QByteArray::number(placements) + " placements";
+            QVERIFY2(placements == 1, where.constData());
+            QVERIFY2(layout->geometry() == layout->pixelRect(), where.constData());
+        }
+    }
 }
 
 KRS_TEST_MAIN(TstNestedFlow)

@@ -14,6 +14,7 @@
 #include "view/gscroll.h"
 #include "view/zwqeevent.h"
 #include "view/innerabsgridlayout.h"
+#include "view/innerbreaklayout.h"
 #include "view/innergridlayout.h"
 #include "view/innerhozlayout.h"
 #include "view/innervezlayout.h"
@@ -28,6 +29,7 @@
 #include <QToolTip>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -37,6 +39,10 @@
 using namespace LayoutRecord;
 
 namespace {
+
+// Open deferral scopes and the layouts whose widget geometry waits for the outermost to end.
+int g_deferralDepth = 0;
+QList<QPointer<GLayout>> g_deferredLayouts;
 
 constexpr int DesignFlag1 = 105;
 constexpr int DesignOptions = 106;
@@ -557,7 +563,7 @@ bool GLayout::updateGeometry()
     if (byte(Grox) == 1 || gpos()->xanchor == 1) {
         w = availWmm;
         if (m_innerWidget && availW >= 0)
-            m_innerWidget->setMaximumWidth(availW);
+            setInnerMaximumWidth(availW);
     } else if (byte(Grox) == 3) {
         w = std::max(m_logicalSize.width(), availWmm);
     }
@@ -595,7 +601,7 @@ bool GLayout::updateGeometry()
     if (byte(Groy) == 1 && available.height() >= 1 && !m_collapsed) {
         h = availHmm;
         if (m_innerWidget)
-            m_innerWidget->setMaximumHeight(available.height() + insetsH);
+            setInnerMaximumHeight(available.height() + insetsH);
     } else if (byte(Groy) == 3 && !m_collapsed) {
         h = std::max(m_logicalSize.height(), availHmm);
     }
@@ -625,10 +631,122 @@ quint16 GLayout::leadFlags(quint16 callerFlags) const
     return flags;
 }
 
+GLayout::DeferredWidgets::DeferredWidgets()
+{
+    ++g_deferralDepth;
+}
+
+GLayout::DeferredWidgets::~DeferredWidgets()
+{
+    if (--g_deferralDepth > 0)
+        return;
+    // A layout applied here may be sized again by its own widgets' reactions; those come back
+    // in a new list.
+    while (!g_deferredLayouts.isEmpty()) {
+        const QList<QPointer<GLayout>> layouts = g_deferredLayouts;
+        g_deferredLayouts.clear();
+        for (const QPointer<GLayout> &layout : layouts) {
+            if (layout)
+                layout->applyWidgetPlan();
+        }
+    }
+}
+
+// Only the widgets of a layout whose content is not scrolled wait: a scroll area's ranges and
+// values depend on every geometry it is given on the way, and tab pages are sized by their
+// own widgets.
+bool GLayout::defersWidgets() const
+{
+    if (g_deferralDepth == 0 || !m_inner || isTabKind(kind()))
+        return false;
+    if (!m_fixed && (isHorizontallyScrollable() || isVerticallyScrollable()))
+        return false;
+    return qobject_cast<InnerBreakLayout *>(parentWidget()) != nullptr;
+}
+
+GLayout::WidgetPlan &GLayout::plan()
+{
+    if (!m_plan.pending) {
+        m_plan.pending = true;
+        g_deferredLayouts.append(QPointer<GLayout>(this));
+    }
+    return m_plan;
+}
+
+void GLayout::logPlacement(QSize size) const
+{
+    GlobalContext *ctx = context();
+    if (ctx && ctx->getLogger())
+        ctx->getLogger()->log(QStringLiteral("glayoutReorderElements ") + objectName()
+                                  + QStringLiteral(" parent:")
+                                  + (parentWidget() ? parentWidget()->objectName()
+                                                    : QStringLiteral("NULL"))
+                                  + QStringLiteral(" w:") + QString::number(size.width())
+                                  + QStringLiteral(" h:") + QString::number(size.height()),
+                              krsGlobals::Debug, QString(), -1, krsGlobals::NoCode);
+}
+
+void GLayout::setInnerMaximumWidth(int width)
+{
+    if (defersWidgets())
+        plan().maximumWidth = width;
+    else
+        m_innerWidget->setMaximumWidth(width);
+}
+
+void GLayout::setInnerMaximumHeight(int height)
+{
+    if (defersWidgets())
+        plan().maximumHeight = height;
+    else
+        m_innerWidget->setMaximumHeight(height);
+}
+
+// The widget geometry of the last deferred placement, in the order a placement applies it.
+void GLayout::applyWidgetPlan()
+{
+    if (!m_plan.pending)
+        return;
+    const WidgetPlan done = m_plan;
+    m_plan = WidgetPlan();
+    if (m_innerWidget && done.maximumWidth >= 0)
+        m_innerWidget->setMaximumWidth(done.maximumWidth);
+    if (m_innerWidget && done.maximumHeight >= 0)
+        m_innerWidget->setMaximumHeight(done.maximumHeight);
+    if (done.frame) {
+        if (done.content) {
+            m_scrollArea->setVisible(true);
+            m_scrollArea->move(done.areaPosition);
+            m_innerWidget->resize(done.view);
+            resize(done.size);
+            m_scrollArea->resize(done.view);
+            m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
+            m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
+            if (done.restoreVertical)
+                m_scrollArea->verticalScrollBar()->setValue(done.vertical);
+            if (done.restoreHorizontal)
+                m_scrollArea->horizontalScrollBar()->setValue(done.horizontal);
+        } else {
+            resize(done.size);
+            m_scrollArea->setVisible(done.areaVisible);
+        }
+        if (auto *base = dynamic_cast<InnerLayoutBase *>(m_inner))
+            base->setPlannedSize(QSize());
+        logPlacement(done.logged);
+        ++m_widgetPlacements;
+    }
+    if (done.move)
+        move(done.position);
+    if (isVisible() && m_innerWidget
+        && (done.update || (done.updateWhenPending && m_inner->isRecalculationPending())))
+        m_innerWidget->update();
+}
+
 void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
 {
     if (!m_inner)
         return;
+    const bool deferred = defersWidgets();
     GlobalContext *ctx = context();
     QSize size(available.width() - int(m_insetLeft + m_insetRight),
                available.height() - int(m_insetTop + m_insetBottom));
@@ -640,19 +758,17 @@ void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
         size.setHeight(size.height() - extent);
     if (m_reserveWidth)
         size.setWidth(size.width() - extent);
-    if (ctx && ctx->getLogger())
-        ctx->getLogger()->log(QStringLiteral("glayoutReorderElements ") + objectName()
-                                  + QStringLiteral(" parent:")
-                                  + (parentWidget() ? parentWidget()->objectName()
-                                                    : QStringLiteral("NULL"))
-                                  + QStringLiteral(" w:") + QString::number(size.width())
-                                  + QStringLiteral(" h:") + QString::number(size.height()),
-                              krsGlobals::Debug, QString(), -1, krsGlobals::NoCode);
+    if (deferred)
+        plan().logged = size;
+    else
+        logPlacement(size);
     m_inner->updateLayoutOptions();
     const quint16 flags = leadFlags(callerFlags);
     const bool placed = m_inner->placeElements(size, flags, force);
     if (!placed && !changed) {
-        if (isVisible() && m_inner->isRecalculationPending())
+        if (deferred)
+            plan().updateWhenPending = true;
+        else if (isVisible() && m_inner->isRecalculationPending())
             m_innerWidget->update();
         return;
     }
@@ -670,8 +786,14 @@ void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
     }
     relayout();
     m_inner->resizeSubLayouts();
+    if (deferred) {
+        plan().update = true;
+        ++m_sizingPasses;
+        return;
+    }
     if (isVisible())
         m_innerWidget->update();
+    ++m_widgetPlacements;
 }
 
 void GLayout::setAvailableWidth(double mm, quint16 flags)
@@ -747,13 +869,24 @@ void GLayout::relayout()
         y0 += headerHeight();
         h -= headerHeight();
     }
+    const bool deferred = defersWidgets();
     if (m_collapsed || !m_innerWidget) {
+        if (deferred) {
+            WidgetPlan &next = plan();
+            next.frame = true;
+            next.content = false;
+            next.size = QSize(W, H);
+            next.areaVisible = !m_collapsed && m_innerWidget;
+            return;
+        }
         resize(W, H);
         m_scrollArea->setVisible(!m_collapsed && m_innerWidget);
         return;
     }
-    m_scrollArea->setVisible(true);
-    m_scrollArea->move(x0, y0);
+    if (!deferred) {
+        m_scrollArea->setVisible(true);
+        m_scrollArea->move(x0, y0);
+    }
     QSize view(w, h);
     const bool hadReserveWidth = m_reserveWidth;
     const bool hadReserveHeight = m_reserveHeight;
@@ -762,7 +895,14 @@ void GLayout::relayout()
 
     const bool horizontal = isHorizontallyScrollable();
     const bool vertical = isVerticallyScrollable();
-    if (m_fixed || (!horizontal && !vertical)) {
+    if (deferred) {
+        // What resize makes of the view within the content widget's limits.
+        const WidgetPlan &next = plan();
+        const QSize limit(next.maximumWidth >= 0 ? next.maximumWidth : m_innerWidget->maximumWidth(),
+                          next.maximumHeight >= 0 ? next.maximumHeight : m_innerWidget->maximumHeight());
+        if (auto *base = dynamic_cast<InnerLayoutBase *>(m_inner))
+            base->setPlannedSize(view.boundedTo(limit).expandedTo(m_innerWidget->minimumSize()));
+    } else if (m_fixed || (!horizontal && !vertical)) {
         m_innerWidget->resize(view);
     } else {
         saveScrollPositions();
@@ -821,16 +961,37 @@ void GLayout::relayout()
         emit contentChangedSize(m_scrollArea->verticalScrollBar()->isVisible(),
                                 m_scrollArea->horizontalScrollBar()->isVisible());
     }
-    resize(W, H);
-    m_scrollArea->resize(view);
+    if (deferred) {
+        WidgetPlan &next = plan();
+        next.frame = true;
+        next.content = true;
+        next.size = QSize(W, H);
+        next.areaPosition = QPoint(x0, y0);
+        next.view = view;
+    } else {
+        resize(W, H);
+        m_scrollArea->resize(view);
+    }
     m_inner->setElementOption(m_reserveWidth, m_reserveHeight);
     m_inner->calculateSize();
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
-    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
-    if (m_hasSavedVertical)
-        m_scrollArea->verticalScrollBar()->setValue(m_savedVertical);
-    if (m_hasSavedHorizontal)
-        m_scrollArea->horizontalScrollBar()->setValue(m_savedHorizontal);
+    if (deferred) {
+        WidgetPlan &next = plan();
+        if (m_hasSavedVertical) {
+            next.restoreVertical = true;
+            next.vertical = m_savedVertical;
+        }
+        if (m_hasSavedHorizontal) {
+            next.restoreHorizontal = true;
+            next.horizontal = m_savedHorizontal;
+        }
+    } else {
+        m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
+        m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
+        if (m_hasSavedVertical)
+            m_scrollArea->verticalScrollBar()->setValue(m_savedVertical);
+        if (m_hasSavedHorizontal)
+            m_scrollArea->horizontalScrollBar()->setValue(m_savedHorizontal);
+    }
     m_hasSavedVertical = m_hasSavedHorizontal = false;
     m_relayoutRunning = false;
     if ((m_reserveWidth && !hadReserveWidth) || (m_reserveHeight && !hadReserveHeight)) {
@@ -1563,6 +1724,12 @@ QString GLayout::describe() const
 void GLayout::updatePosition(double *x, double *y)
 {
     placeBlock(x, y);
+    if (defersWidgets()) {
+        WidgetPlan &deferred = plan();
+        deferred.move = true;
+        deferred.position = pixelRect().topLeft();
+        return;
+    }
     move(pixelRect().topLeft());
 }
 

@@ -108,6 +108,21 @@ public:
     // Places header, scroll area and content in the element's pixel rectangle.
     void relayout();
 
+    // While a flow layout places its elements, the sub-layouts it sizes (and places again for
+    // column widths and height shares) only compute sizes and positions; their widgets follow
+    // once, with the last result, when the outermost such placement ends.
+    class DeferredWidgets
+    {
+    public:
+        DeferredWidgets();
+        ~DeferredWidgets();
+        DeferredWidgets(const DeferredWidgets &) = delete;
+        DeferredWidgets &operator=(const DeferredWidgets &) = delete;
+    };
+    // Placements whose geometry reached the widgets, and placements that only computed it.
+    int widgetPlacements() const { return m_widgetPlacements; }
+    int sizingPasses() const { return m_sizingPasses; }
+
     // Forwarded to the inner layout.
     bool removeElement(quint8 recordType, qint32 evsub, QString *log);
     bool removeEvsub(qint32 evsub);
@@ -220,6 +235,35 @@ private slots:
     void emitPendingGeometryUpdate();
 
 private:
+    // The widget geometry of the last placements made while deferred.
+    struct WidgetPlan
+    {
+        bool pending = false;
+        bool move = false;
+        QPoint position;
+        int maximumWidth = -1;
+        int maximumHeight = -1;
+        bool frame = false;
+        bool content = false;
+        bool areaVisible = false;
+        QSize size;
+        QPoint areaPosition;
+        QSize view;
+        bool restoreVertical = false;
+        bool restoreHorizontal = false;
+        int vertical = 0;
+        int horizontal = 0;
+        bool update = false;
+        bool updateWhenPending = false;
+        QSize logged;
+    };
+
+    bool defersWidgets() const;
+    WidgetPlan &plan();
+    void applyWidgetPlan();
+    void logPlacement(QSize size) const;
+    void setInnerMaximumWidth(int width);
+    void setInnerMaximumHeight(int height);
     quint8 byte(int offset) const;
     void setByte(int offset, quint8 value);
     quint16 leadFlags(quint16 callerFlags) const;
@@ -291,4 +335,7 @@ private:
     FormContext *m_formContext = nullptr;
     InnerLayoutInterface *m_inner = nullptr;
     QWidget *m_innerWidget = nullptr;
+    WidgetPlan m_plan;
+    int m_widgetPlacements = 0;
+    int m_sizingPasses = 0;
 };

@@ -242,6 +242,8 @@ bool InnerHOZLayout::placeElements(QSize available, quint16 leadFlags, bool deep
     GlobalContext *ctx = context();
     if (!ctx)
         return false;
+    // The sub-layouts are sized several times below; their widgets follow the last result once.
+    const GLayout::DeferredWidgets deferred;
     for (qint32 number : subLayoutNumbers()) {
         if (GLayout *layout = subLayout(number))
             layout->reorderElements(available, leadFlags, deep);
@@ -291,7 +293,7 @@ void InnerHOZLayout::calculateSize()
     const quint8 anchor = layoutGpos()->xanchor;
     if (m_lineWidths.isEmpty() || anchor == 0)
         return;
-    const double P = ctx->pixelToMmX(QWidget::width());
+    const double P = ctx->pixelToMmX(placedSize().width());
     const double f = anchor == 1 ? 0.5 : 1.0;
     int i = 0;
     double lineY = list.first()->gpos()->y;

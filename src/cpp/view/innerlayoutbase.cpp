@@ -737,7 +737,7 @@ void InnerLayoutBase::resizeSubLayouts()
 {
     QSize size = m_lastAvailable;
     if (recordByte(LayoutRecord::Grox) == 2)
-        size.setWidth(width());
+        size.setWidth(placedSize().width());
     for (qint32 number : qAsConst(m_subLayouts)) {
         GLayout *layout = subLayout(number);
         if (!layout)

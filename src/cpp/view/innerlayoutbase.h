@@ -143,6 +143,10 @@ public:
     int widestCaption() const { return m_widestCaption; }
     quint32 layoutOptions() const { return m_layoutOptions; }
     QSize lastAvailableSize() const { return m_lastAvailable; }
+    // The size this widget has, or takes once its layout element applies the geometry it has
+    // computed while a flow sizes it; invalid: the widget's own size counts.
+    void setPlannedSize(QSize size) { m_plannedSize = size; }
+    QSize placedSize() const { return m_plannedSize.isValid() ? m_plannedSize : size(); }
     bool reserveWidth() const { return m_reserveWidth; }
     bool reserveHeight() const { return m_reserveHeight; }
     int layoutLine() const { return m_layoutLine; }
@@ -247,6 +251,7 @@ private:
     int m_placementCount = 0;
     bool m_captionUpdateNeeded = false;
     QSize m_lastAvailable;
+    QSize m_plannedSize;
     QList<GElement *> m_focusElements;
     QList<GElement *> m_selectableElements;
     GElement *m_selectionElement = nullptr;

@@ -327,8 +327,8 @@ void InnerLinearLayout::calculateSize()
     const QList<GElement *> list = elements();
     if (!ctx || list.isEmpty())
         return;
-    double wa = ctx->pixelToMmX(width());
-    double ha = ctx->pixelToMmY(height());
+    double wa = ctx->pixelToMmX(placedSize().width());
+    double ha = ctx->pixelToMmY(placedSize().height());
     if (reserveWidth())
         wa -= ctx->scrollBarExtentMm();
     if (reserveHeight())

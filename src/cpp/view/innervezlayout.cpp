@@ -240,6 +240,8 @@ bool InnerVEZLayout::placeElements(QSize available, quint16 leadFlags, bool deep
     GlobalContext *ctx = context();
     if (!ctx)
         return false;
+    // The sub-layouts are sized several times below; their widgets follow the last result once.
+    const GLayout::DeferredWidgets deferred;
     for (qint32 number : subLayoutNumbers()) {
         if (GLayout *layout = subLayout(number))
             layout->reorderElements(available, leadFlags, deep);
