@@ -1,9 +1,13 @@
 // Form layouts under load, beside a baseline in the same run: the pointer swept across a dynamic
 // absolute grid of 10,000 cells (time per move, against the 16.7 ms of a 60 Hz frame), beside a
-// bare search of the same cell rectangles; nested horizontal flow layouts of depth 1 to 4
-// placed once (time and placements per element), beside vertical linear layouts of the same
-// shape; and horizontal flows nested 4 deep beside 4 flows of depth 1 side by side. The
-// placements count shows how far nesting multiplies the work.
+// bare search of the same cell rectangles; nested horizontal and vertical flow layouts of depth
+// 1 to 4 placed once, beside vertical linear layouts of the same shape; flows nested 4 deep with
+// 6, 24 and 96 elements per level (against the frame budget); and horizontal flows nested 4
+// deep beside 4 flows of depth 1 side by side. Each placement reports its counts: the layouts'
+// widget placements (one per layout and placement when nesting costs nothing extra), the
+// sizing passes of sub-layouts that only compute geometry on the way (these still multiply with
+// the depth, since every level sizes a sub-layout for the whole width, for its column and for
+// its share of the height before it is placed), and the inner layouts' placement passes.
 #include "benchratio.h"
 #include "contextfixture.h"
 #include "formrecords.h"
@@ -27,6 +31,7 @@ namespace {
 constexpr int Cells = 10000;
 constexpr int Moves = 200;
 constexpr int PerLayout = 6;
+constexpr double FrameBudgetMs = 16.7;
 
 std::unique_ptr<ContextFixture> g_fixture;
 
@@ -112,10 +117,10 @@ void BM_GridHover_RectSearch(benchmark::State &state)
     times.report(state);
 }
 
-// Nested layouts: each level holds PerLayout rectangles and, but for the last, one sub-layout.
+// Nested layouts: each level holds perLayout rectangles and, but for the last, one sub-layout.
 struct Nested
 {
-    Nested(int depth, quint8 typ)
+    Nested(int depth, quint8 typ, int perLayout = PerLayout)
     {
         form.windowNumber = FormRecords::Window;
         GLayout *parent = nullptr;
@@ -135,20 +140,28 @@ struct Nested
             form.layouts.insert(level + 1, layout);
             if (parent)
                 parent->addElement(layout);
-            for (int i = 0; i < PerLayout; ++i) {
-                rects.push_back(FormRecords::rect(context(), 100 * level + i, 20, 5));
+            for (int i = 0; i < perLayout; ++i) {
+                rects.push_back(FormRecords::rect(context(), 1000 * level + i, 20 + 3 * (i % 3), 5));
                 layout->addElement(rects.back().get());
             }
             parent = layout;
         }
     }
     ~Nested() { layouts.front()->clearElements(); }
-    int placements() const
+    struct Counts
     {
-        int sum = 0;
+        int widgetPlacements = 0;
+        int sizingPasses = 0;
+        int placementPasses = 0;
+    };
+    Counts counts() const
+    {
+        Counts sum;
         for (const auto &layout : layouts) {
+            sum.widgetPlacements += layout->widgetPlacements();
+            sum.sizingPasses += layout->sizingPasses();
             if (auto *inner = dynamic_cast<InnerLayoutBase *>(layout->innerLayout()))
-                sum += inner->placementCount();
+                sum.placementPasses += inner->placementCount();
         }
         return sum;
     }
@@ -157,34 +170,65 @@ struct Nested
     std::vector<std::unique_ptr<GLayout>> layouts;
 };
 
-void nestedPlacement(benchmark::State &state, quint8 typ)
+void reportCounts(benchmark::State &state, const Nested::Counts &counts, int layouts, int elements)
 {
-    const int depth = int(state.range(0));
+    state.counters["placements"] = counts.widgetPlacements;
+    state.counters["sizings"] = counts.sizingPasses;
+    state.counters["passes"] = counts.placementPasses;
+    state.counters["placements/layout"] = double(counts.widgetPlacements) / layouts;
+    state.counters["elements"] = elements;
+}
+
+// Places a fresh nested form once per iteration at a realistic window size.
+void nestedPlacement(benchmark::State &state, quint8 typ, int depth, int perLayout)
+{
     KrsBench::IterationTimes times;
-    int placements = 0;
+    Nested::Counts counts;
     for (auto _ : state) {
         state.PauseTiming();
-        Nested nested(depth, typ);
+        Nested nested(depth, typ, perLayout);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        nested.layouts.front()->reorderElements(QSize(600, 2000), 0, false);
+        nested.layouts.front()->reorderElements(QSize(1200, 900), 0, false);
         times.add(timer.nsecsElapsed() / 1e9);
-        placements = nested.placements();
+        counts = nested.counts();
     }
     times.report(state);
-    state.counters["placements"] = placements;
-    state.counters["placements/layout"] = double(placements) / depth;
+    reportCounts(state, counts, depth, depth * perLayout);
 }
 
 void BM_NestedFlow_HOZ(benchmark::State &state)
 {
-    nestedPlacement(state, 2);
+    nestedPlacement(state, 2, int(state.range(0)), PerLayout);
 }
 
-void BM_NestedFlow_VER(benchmark::State &state)
+void BM_NestedFlow_VEZ(benchmark::State &state)
 {
-    nestedPlacement(state, 3);
+    nestedPlacement(state, 4, int(state.range(0)), PerLayout);
+}
+
+void BM_NestedLinear_VER(benchmark::State &state)
+{
+    nestedPlacement(state, 3, int(state.range(0)), PerLayout);
+}
+
+// Depth 4 with more elements per level: the cost of one placement of the form against a frame.
+void BM_NestedFlowElements_HOZ(benchmark::State &state)
+{
+    nestedPlacement(state, 2, 4, int(state.range(0)));
+    state.counters["frame_budget_ms"] = FrameBudgetMs;
+}
+
+void BM_NestedFlowElements_VEZ(benchmark::State &state)
+{
+    nestedPlacement(state, 4, 4, int(state.range(0)));
+    state.counters["frame_budget_ms"] = FrameBudgetMs;
+}
+
+void BM_NestedLinearElements_VER(benchmark::State &state)
+{
+    nestedPlacement(state, 3, 4, int(state.range(0)));
 }
 
 // The same layouts side by side instead of nested: as many separate flows of depth 1, each
@@ -193,7 +237,7 @@ void BM_SeparateFlows_HOZ(benchmark::State &state)
 {
     const int count = int(state.range(0));
     KrsBench::IterationTimes times;
-    int placements = 0;
+    Nested::Counts counts;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<Nested>> flows;
@@ -203,14 +247,18 @@ void BM_SeparateFlows_HOZ(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         for (const auto &flow : flows)
-            flow->layouts.front()->reorderElements(QSize(600, 2000), 0, false);
+            flow->layouts.front()->reorderElements(QSize(1200, 900), 0, false);
         times.add(timer.nsecsElapsed() / 1e9);
-        placements = 0;
-        for (const auto &flow : flows)
-            placements += flow->placements();
+        counts = Nested::Counts();
+        for (const auto &flow : flows) {
+            const Nested::Counts one = flow->counts();
+            counts.widgetPlacements += one.widgetPlacements;
+            counts.sizingPasses += one.sizingPasses;
+            counts.placementPasses += one.placementPasses;
+        }
     }
     times.report(state);
-    state.counters["placements"] = placements;
+    reportCounts(state, counts, count, count * PerLayout);
 }
 
 } // namespace
@@ -233,24 +281,27 @@ int main(int argc, char **argv)
     std::vector<KrsBench::Pair> pairs {{"BM_GridHover/AbsGrid/iterations:10",
                                         "BM_GridHover/RectSearch/iterations:10",
                                         "200 pointer moves over 10,000 grid cells"}};
+    const auto add = [](const char *name, void (*function)(benchmark::State &), int arg) {
+        benchmark::RegisterBenchmark(name, function)->Arg(arg)->Unit(benchmark::kMillisecond)->Iterations(20);
+        return std::string(name) + "/" + std::to_string(arg) + "/iterations:20";
+    };
     for (int depth = 1; depth <= 4; ++depth) {
-        benchmark::RegisterBenchmark("BM_NestedFlow/HOZ", BM_NestedFlow_HOZ)
-            ->Arg(depth)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(20);
-        benchmark::RegisterBenchmark("BM_NestedFlow/VER", BM_NestedFlow_VER)
-            ->Arg(depth)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(20);
-        const std::string suffix = "/" + std::to_string(depth) + "/iterations:20";
-        pairs.push_back({"BM_NestedFlow/HOZ" + suffix, "BM_NestedFlow/VER" + suffix,
-                         "nested flow layouts, depth " + std::to_string(depth)});
+        const std::string hoz = add("BM_NestedFlow/HOZ", BM_NestedFlow_HOZ, depth);
+        const std::string vez = add("BM_NestedFlow/VEZ", BM_NestedFlow_VEZ, depth);
+        const std::string ver = add("BM_NestedLinear/VER", BM_NestedLinear_VER, depth);
+        pairs.push_back({hoz, ver, "horizontal flows nested, depth " + std::to_string(depth)});
+        pairs.push_back({vez, ver, "vertical flows nested, depth " + std::to_string(depth)});
     }
-    benchmark::RegisterBenchmark("BM_SeparateFlows/HOZ", BM_SeparateFlows_HOZ)
-        ->Arg(4)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(20);
-    pairs.push_back({"BM_NestedFlow/HOZ/4/iterations:20", "BM_SeparateFlows/HOZ/4/iterations:20",
+    for (int perLayout : {6, 24, 96}) {
+        const std::string hoz = add("BM_NestedFlowElements/HOZ", BM_NestedFlowElements_HOZ, perLayout);
+        const std::string vez = add("BM_NestedFlowElements/VEZ", BM_NestedFlowElements_VEZ, perLayout);
+        const std::string ver = add("BM_NestedLinearElements/VER", BM_NestedLinearElements_VER, perLayout);
+        const std::string label = std::to_string(perLayout) + " elements per level, depth 4";
+        pairs.push_back({hoz, ver, "horizontal flows, " + label});
+        pairs.push_back({vez, ver, "vertical flows, " + label});
+    }
+    const std::string separate = add("BM_SeparateFlows/HOZ", BM_SeparateFlows_HOZ, 4);
+    pairs.push_back({"BM_NestedFlow/HOZ/4/iterations:20", separate,
                      "horizontal flows nested 4 deep against 4 flows side by side"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
     g_fixture.reset();
