@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QSettings>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -151,7 +150,7 @@ void TstAppController::updateOutcomeIsShown()
     QVERIFY(message);
     QCOMPARE(m_controller->mainWindow()->issueManager()->waitingIssues(), 0);
     const auto close = qScopeGuard([message] { message->hideAndNotify(); });
-    const QString text = message->findChild<QLabel *>(QStringLiteral("message"))->text();
+    const QString text = message->messageText();
     QCOMPARE(text, m_controller->context()->trl(91) + QStringLiteral(" : Disk full"));
 }
 
@@ -197,7 +196,7 @@ void TstAppController::loginResults()
     QCoreApplication::processEvents();
     QCOMPARE(shownMessage(window) != nullptr, shown || refused);
     if (refused)
-        QCOMPARE(shownMessage(window)->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Ergebnis"));
+        QCOMPARE(shownMessage(window)->messageText(), QStringLiteral("Ergebnis"));
     window->issueManager()->closeAllIssues();
     QVERIFY(!shownMessage(window));
     window->processLogout();

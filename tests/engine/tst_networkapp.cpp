@@ -20,7 +20,6 @@
 #include "view/interactivedialog.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QMutexLocker>
 #include <QSignalSpy>
 #include <QThread>
@@ -49,10 +48,8 @@ void answerNextQuestion(int value, int *asked, QString *text = nullptr)
             return;
         }
         ++*asked;
-        if (text) {
-            for (QLabel *label : dialog->findChildren<QLabel *>())
-                *text += label->text() + QLatin1Char('\n');
-        }
+        if (text)
+            *text += dialog->issueTitle() + QLatin1Char('\n') + dialog->messageText() + QLatin1Char('\n');
         bcallTyp event;
         event.setHeader(368, 'e', 2);
         const quint32 chosen = quint32(value);
@@ -479,8 +476,7 @@ void TstNetworkApp::routing()
     if (view && bare.app.issueManager()->isIssueVisible()) {
         InteractiveDialog *dialog = bare.app.issueManager()->currentDialog();
         shown.append(InteractionModel(dialog->issueTitle(), QString(), 0));
-        for (QLabel *label : dialog->findChildren<QLabel *>())
-            shown.append(InteractionModel(QString(), label->text(), 0));
+        shown.append(InteractionModel(QString(), dialog->messageText(), 0));
     }
     if (issue.isEmpty())
         QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).title() + shown.value(0).getText()));

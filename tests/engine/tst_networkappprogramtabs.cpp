@@ -13,7 +13,6 @@
 #include "view/interactivedialog.h"
 #include "view/networkappviewdefault.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -51,10 +50,7 @@ NetworkAppViewBase *mainView(NetworkApp *app)
 
 QString dialogText(InteractiveDialog *dialog)
 {
-    QString all = dialog->windowTitle();
-    for (QLabel *label : dialog->findChildren<QLabel *>())
-        all += QLatin1Char('\n') + label->text();
-    return all;
+    return dialog->windowTitle() + QLatin1Char('\n') + dialog->messageText();
 }
 
 // The program of the login (number 1, a real view) and, on request, a child program LAGER on a

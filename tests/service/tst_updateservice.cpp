@@ -15,6 +15,7 @@
 #include "service/updateservice.h"
 #include "utilitys/host.h"
 #include "utilitys/user.h"
+#include "view/gknopf.h"
 #include "view/interactivedialog.h"
 
 #include "zwzeit.h"
@@ -23,7 +24,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -77,17 +77,18 @@ private:
             auto *dialog = qobject_cast<InteractiveDialog *>(widget);
             if (!dialog || m_handled.contains(dialog))
                 continue;
-            auto *button = dialog->findChild<QPushButton *>(m_answers.isEmpty() ? QStringLiteral("button0")
-                                                                                : m_answers.first());
-            if (!button)
+            // "buttonN" names the form's button of index N.
+            const QString wanted = m_answers.isEmpty() ? QStringLiteral("button0") : m_answers.first();
+            GKnopf *button = dialog->buttons().value(wanted.mid(6).toInt());
+            QWidget *host = dialog->elementHost(button);
+            if (!button || !host || !host->isVisible())
                 continue;
             if (!m_answers.isEmpty())
                 m_answers.removeFirst();
             m_handled.append(dialog);
             titles.append(dialog->issueTitle());
-            const auto *message = dialog->findChild<QLabel *>(QStringLiteral("message"));
-            messages.append(message ? message->text() : QString());
-            QTest::mouseClick(button, Qt::LeftButton);
+            messages.append(dialog->messageText());
+            QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, button->pixelRect().center());
             return;
         }
     }

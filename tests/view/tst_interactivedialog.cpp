@@ -5,12 +5,16 @@
 #include "records/zwqrecords.h"
 #include "view/contentwindowbase.h"
 #include "view/framewidget.h"
+#include "view/gfeld.h"
+#include "view/gknopf.h"
+#include "view/gregler.h"
+#include "view/gtext.h"
 #include "view/interactivedialog.h"
+#include "view/regler.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
@@ -37,7 +41,6 @@ public:
     QObject *object() override { return this; }
     QWidget *widget() override { return this; }
     GlobalContext *context() const override { return globalContext; }
-    void setWindowRecord(const char *) override {}
     const char *windowRecord() const override { return nullptr; }
     void setWindowId(uint windowId) override { m_windowId = windowId; }
     void setContentAlignment(Qt::Alignment) override {}
@@ -49,13 +52,23 @@ public:
     }
     void repaintContent(QList<QObject *> *) override {}
     void setFocusSuspended(bool value) override { suspended = value; }
-    bool processIncomingData(ZWQobject *package, QString &) override
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override
     {
-        received.append(QByteArray(1, package->cmgr()) + QByteArray::number(package->cmd()));
+        const QByteArray name = QByteArray(1, package->cmgr()) + QByteArray::number(package->cmd());
+        received.append(name);
+        records.append(QByteArray(package->getPackage(), int(package->lenc())));
+        if (refused.contains(name)) {
+            errMessage = QStringLiteral("refused ") + QString::fromLatin1(name);
+            return false;
+        }
         return true;
     }
+    void setWindowRecord(const char *wwin) override { windowPart = QByteArray(wwin, WwinKeptSize + WwinButtonSize); }
 
     QList<QByteArray> received;
+    QList<QByteArray> records;
+    QList<QByteArray> refused;
+    QByteArray windowPart;
     QSize wished;
     QSize least;
     GlobalContext *globalContext = nullptr;
@@ -87,9 +100,30 @@ quint32 u32(const bcallTyp &record, int offset)
     return value;
 }
 
-QPushButton *button(InteractiveDialog &dialog, int index)
+GKnopf *button(const InteractiveDialog &dialog, int index)
 {
-    return dialog.findChild<QPushButton *>(QStringLiteral("button%1").arg(index));
+    return dialog.buttons().value(index);
+}
+
+// A person's click on a drawn button of the form.
+void press(const InteractiveDialog &dialog, int index)
+{
+    GKnopf *shown = button(dialog, index);
+    QVERIFY(shown);
+    QWidget *host = dialog.elementHost(shown);
+    QVERIFY(host && host->isVisible());
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, shown->pixelRect().center());
+}
+
+// Typing into a field of the form: a click into it, then the keys.
+void type(GFeld *field, const QString &keys, bool replace = false)
+{
+    QWidget *input = field->inputWidget();
+    QVERIFY(input && input->isVisible());
+    QTest::mouseClick(input, Qt::LeftButton);
+    if (replace)
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, keys);
 }
 
 QWidget *dialogHeader(InteractiveDialog &dialog)
@@ -116,6 +150,38 @@ QByteArray messageRecord(const char *text)
     return command;
 }
 
+struct InputField
+{
+    QByteArray caption;
+    QByteArray content;
+    quint8 kind;
+};
+
+// f/7 with the fields given, two buttons "Speichern" (Return) and "Verwerfen" (Esc).
+QByteArray inputRecord(quint32 window, const QList<InputField> &fields)
+{
+    QByteArray command(5448, '\0');
+    const quint32 length = 5448;
+    std::memcpy(command.data(), &length, 4);
+    command[4] = 'f';
+    command[5] = 7;
+    std::memcpy(command.data() + 8, &window, 4);
+    command[18] = 2;
+    command[19] = char(fields.size());
+    command[20] = 38;
+    command[21] = 37;
+    std::memcpy(command.data() + 24, "Adresse", 7);
+    std::memcpy(command.data() + 88, "Speichern", 9);
+    std::memcpy(command.data() + 120, "Verwerfen", 9);
+    for (int i = 0; i < fields.size(); ++i) {
+        command[280 + i] = 20;
+        command[312 + i] = char(fields.at(i).kind);
+        std::memcpy(command.data() + 328 + 64 * i, fields.at(i).caption.constData(), size_t(fields.at(i).caption.size()));
+        std::memcpy(command.data() + 1352 + 256 * i, fields.at(i).content.constData(), size_t(fields.at(i).content.size()));
+    }
+    return command;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(InteractionModel::AnswerList)
@@ -133,17 +199,25 @@ private slots:
     void inputAnswersFollowTheFields();
     void contentEventsOfBuiltForm_data();
     void contentEventsOfBuiltForm();
+    void messageFormIsBuiltFromRecords();
+    void refusedRecordEndsTheBuild_data();
+    void refusedRecordEndsTheBuild();
     void modelWithRecordGoesToContent();
     void secondModalRunAnswersMinusOne();
     void issueTitleFromMessageRecord();
     void focusSuspensionReachesContent();
     void numberedIssueShowsItsTextAndSymbol();
+    void messageTextTakesTheKindsColours_data();
+    void messageTextTakesTheKindsColours();
     void inputDialogKeepsSixteenFields();
     void convertedFieldShowsItsValue_data();
     void convertedFieldShowsItsValue();
     void sizeKeepsTheDialogOnItsScreen_data();
     void sizeKeepsTheDialogOnItsScreen();
     void messageIsAsLargeAsItsText();
+    void inputDialogAnswersByteForByte();
+    void sliderAnswersWithItsValue_data();
+    void sliderAnswersWithItsValue();
     void placementFollowsTheKindAndThePress_data();
     void placementFollowsTheKindAndThePress();
 };
@@ -208,68 +282,82 @@ void TstInteractiveDialog::localMessageAnswers_data()
     QTest::addColumn<InteractionModel::AnswerList>("answers");
     QTest::addColumn<int>("press"); // button index, -1 for Esc
     QTest::addColumn<int>("expected");
-    QTest::addColumn<QString>("firstCaption");
+    QTest::addColumn<QStringList>("captions");
 
-    QTest::newRow("plain message, Ok") << InteractionModel::AnswerList() << 0 << 1 << "Ok";
-    QTest::newRow("plain message, Esc") << InteractionModel::AnswerList() << -1 << 0 << "Ok";
+    // No answers: the one button is the Ok of the client's texts.
+    QTest::newRow("plain message, Ok") << InteractionModel::AnswerList() << 0 << 1 << QStringList();
+    QTest::newRow("plain message, Esc") << InteractionModel::AnswerList() << -1 << 0 << QStringList();
     const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
-    QTest::newRow("question, second answer") << yesNo << 1 << 7 << "Ja";
-    QTest::newRow("question, first answer") << yesNo << 0 << 6 << "Ja";
-    QTest::newRow("question, Esc") << yesNo << -1 << 0 << "Ja";
+    const QStringList both{"Ja", "Nein"};
+    QTest::newRow("question, second answer") << yesNo << 1 << 7 << both;
+    QTest::newRow("question, first answer") << yesNo << 0 << 6 << both;
+    QTest::newRow("question, Esc") << yesNo << -1 << 0 << both;
 }
 
+// A message the client raised shows its text and its answers as buttons of the form; a click on
+// one closes the dialog with that answer and sends nothing.
 void TstInteractiveDialog::localMessageAnswers()
 {
     QFETCH(InteractionModel::AnswerList, answers);
     QFETCH(int, press);
     QFETCH(int, expected);
-    QFETCH(QString, firstCaption);
+    QFETCH(QStringList, captions);
 
+    ContextFixture fixture;
     QWidget page;
     page.show();
     InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), answers, 6, 0, 0);
-    auto *content = new FakeContent;
-    InteractiveDialog dialog(content, &page, &page);
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
     QSignalSpy closed(&dialog, &InteractiveDialog::closed);
     QString error;
-    QVERIFY(dialog.processInteractionModel(model, error));
+    QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));
     QCOMPARE(dialog.issueTitle(), QStringLiteral("Frage"));
-    QCOMPARE(button(dialog, 0)->text(), firstCaption);
+    QCOMPARE(dialog.messageText(), QStringLiteral("Wirklich beenden?"));
+    QStringList shown;
+    for (const GKnopf *entry : dialog.buttons())
+        shown.append(entry->caption());
+    QCOMPARE(shown, captions.isEmpty() ? QStringList{fixture.context()->tr(61)} : captions);
 
     dialog.openDialog();
     QVERIFY(dialog.isVisible());
     if (press < 0)
         QTest::keyClick(&dialog, Qt::Key_Escape);
     else
-        QTest::mouseClick(button(dialog, press), Qt::LeftButton);
+        ::press(dialog, press);
     QCOMPARE(dialog.chosenAnswer(), expected);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(sent.count(), 0); // nobody to answer for a message raised by the client
 }
 
+// A local input dialog answers with what a person typed into its fields; a hidden field shows
+// no text.
 void TstInteractiveDialog::inputAnswersFollowTheFields()
 {
+    ContextFixture fixture;
     QWidget page;
+    page.show();
     QList<InteractionAnswer> options;
     options << InteractionAnswer(QStringLiteral("Name"), 1, QVariant(), QStringLiteral("Meier"))
             << InteractionAnswer(QStringLiteral("Kennwort"), 4, QVariant(), QString());
     InteractionModel model(QStringLiteral("Anmelden"), options, QStringLiteral("Bitte eingeben"));
-    InteractiveDialog dialog(new FakeContent, &page, &page);
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QString error;
-    QVERIFY(dialog.processInteractionModel(model, error));
-    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("answer0"));
-    auto *secret = dialog.findChild<QLineEdit *>(QStringLiteral("answer1"));
-    QVERIFY(name && secret);
-    QCOMPARE(name->text(), QStringLiteral("Meier"));
-    QCOMPARE(secret->echoMode(), QLineEdit::Password);
+    QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));
+    const QList<GFeld *> fields = dialog.fields();
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields.at(0)->caption(), QStringLiteral("Name"));
+    QCOMPARE(fields.at(0)->inputText(), QStringLiteral("Meier"));
+    QVERIFY(fields.at(1)->isPassword());
 
+    QStringList answers;
     QTimer::singleShot(0, &dialog, [&] {
-        QTest::keyClicks(secret, QStringLiteral("geheim"));
-        QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+        type(fields.at(1), QStringLiteral("geheim"));
+        QCOMPARE(fields.at(1)->inputText(), QStringLiteral("geheim"));
+        press(dialog, 0);
     });
-    const QStringList answers = dialog.execForAnswers();
+    answers = dialog.execForAnswers();
     QCOMPARE(answers, (QStringList{QStringLiteral("Meier"), QStringLiteral("geheim")}));
 }
 
@@ -297,6 +385,110 @@ void TstInteractiveDialog::contentEventsOfBuiltForm()
         QCOMPARE(dialog.chosenAnswer(), 3);
 }
 
+// The dialog hands its content a window of the dialog kind, then the form of a message as
+// records: the message layout, its text, the button layout and the buttons.
+void TstInteractiveDialog::messageFormIsBuiltFromRecords()
+{
+    QWidget page;
+    auto *content = new FakeContent;
+    InteractiveDialog dialog(content, &page, &page);
+    const QByteArray part = content->windowPart;
+    QCOMPARE(part.size(), ContentWindowBase::WwinKeptSize + ContentWindowBase::WwinButtonSize);
+    QCOMPARE(int(quint8(part.at(7))), 0x01);
+    QCOMPARE(int(quint8(part.at(8))), 0x20);
+    QCOMPARE(int(quint8(part.at(13))), 1);
+    const QByteArray entry = part.mid(ContentWindowBase::WwinButtons);
+    QCOMPARE(int(quint8(entry.at(0))), 0x24);
+    QCOMPARE(int(quint8(entry.at(1))), 0x0B);
+    float size = 0.0f;
+    std::memcpy(&size, entry.constData() + 4, 4);
+    QCOMPARE(size, 45.0f);
+    QCOMPARE(QByteArray(entry.constData() + 72), QByteArray("Abbrechen"));
+    QCOMPARE(int(quint8(entry.at(199))), 37);
+
+    const QByteArray command = messageRecord("Gespeichert.");
+    ZWQbcfmelde message(command.constData());
+    QString error;
+    QVERIFY(dialog.processIncomingData(&message, error));
+    QCOMPARE(content->received, (QList<QByteArray>{"g9", "g10", "g9", "g2", "g2"}));
+
+    // The layouts as the form expects them, byte by byte.
+    QByteArray layout(288, '\0');
+    const auto put32 = [&layout](int offset, quint32 value) { std::memcpy(layout.data() + offset, &value, 4); };
+    const auto putDouble = [&layout](int offset, double value) { std::memcpy(layout.data() + offset, &value, 8); };
+    put32(0, 288);
+    layout[4] = 'g';
+    layout[5] = 9;
+    layout[8] = 2;
+    layout[9] = 3;
+    layout[11] = 0x20;
+    layout[12] = 2;
+    layout[13] = 2;
+    layout[16] = 2;
+    layout[27] = 'A';
+    put32(32, 1);
+    for (int offset : {96, 112, 144})
+        putDouble(offset, 1.0);
+    for (int offset : {104, 120, 136})
+        putDouble(offset, 0.5);
+    QCOMPARE(content->records.at(0), layout);
+    layout[9] = 1;
+    layout[44] = 1;
+    put32(32, 2);
+    put32(56, 1);
+    putDouble(136, 1.0);
+    QCOMPARE(content->records.at(2), layout);
+
+    const QByteArray text = content->records.at(1);
+    QCOMPARE(int(qint8(text.at(10))), -50); // an error: the record names no other kind
+    QCOMPARE(int(qint8(text.at(11))), -37);
+    QCOMPARE(QByteArray(text.constData() + 344), QByteArray("Gespeichert."));
+    const QByteArray ok = content->records.at(3);
+    QCOMPARE(QByteArray(ok.constData() + 240), QByteArray("Ok"));
+    QCOMPARE(QByteArray(ok.constData() + 112), QByteArray("ok"));
+    QCOMPARE(int(quint8(ok.at(20))), 38);
+    quint32 evsub = 0;
+    std::memcpy(&evsub, ok.constData() + 48, 4);
+    QCOMPARE(evsub, 1u);
+    const QByteArray cancel = content->records.at(4);
+    QCOMPARE(QByteArray(cancel.constData() + 112), QByteArray("abbruch"));
+    QCOMPARE(int(quint8(cancel.at(20))), 37);
+}
+
+// A record the form refuses ends the building: the message goes to the content as it is, and
+// the content's answer stands.
+void TstInteractiveDialog::refusedRecordEndsTheBuild_data()
+{
+    QTest::addColumn<QByteArray>("refused");
+    QTest::addColumn<QList<QByteArray>>("received");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("layout refused") << QByteArray("g9") << QList<QByteArray>{"g9", "f3"} << false;
+    QTest::newRow("button refused") << QByteArray("g2") << QList<QByteArray>{"g9", "g10", "g9", "g2", "f3"} << false;
+    QTest::newRow("content takes the message itself")
+        << QByteArray("g10") << QList<QByteArray>{"g9", "g10", "f3"} << true;
+}
+
+void TstInteractiveDialog::refusedRecordEndsTheBuild()
+{
+    QFETCH(QByteArray, refused);
+    QFETCH(QList<QByteArray>, received);
+    QFETCH(bool, taken);
+    QWidget page;
+    auto *content = new FakeContent;
+    content->refused.append(refused);
+    if (!taken)
+        content->refused.append("f3");
+    InteractiveDialog dialog(content, &page, &page);
+    const QByteArray command = messageRecord("Gespeichert.");
+    ZWQbcfmelde message(command.constData());
+    QString error;
+    QCOMPARE(dialog.processIncomingData(&message, error), taken);
+    QCOMPARE(content->received, received);
+    QCOMPARE(error.isEmpty(), taken);
+    if (!taken)
+        QVERIFY2(error.contains(QStringLiteral("refused ") + QString::fromLatin1(refused)), qPrintable(error));
+}
+
 void TstInteractiveDialog::modelWithRecordGoesToContent()
 {
     QWidget page;
@@ -307,14 +499,13 @@ void TstInteractiveDialog::modelWithRecordGoesToContent()
     QString error;
     QVERIFY(dialog.processInteractionModel(model, error));
     QCOMPARE(content->received, QList<QByteArray>{QByteArray("f8")});
-    QVERIFY(!dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm")));
 
-    // A server message is built into the dialog's own form instead.
+    // A server message is built into a form of the dialog instead.
     InteractionModel message(QStringLiteral("Meldung"), QString());
     message.setPackage(QSharedPointer<ZWQobject>(new ZWQbcfmelde));
     QVERIFY(dialog.processInteractionModel(message, error));
-    QCOMPARE(content->received.size(), 1);
-    QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm")));
+    QVERIFY(!content->received.contains("f3"));
+    QCOMPARE(content->received.at(1), QByteArray("g9"));
     QCOMPARE(dialog.dialogKind(), int(InteractiveDialog::ServerMessage));
 
     InteractiveDialog empty(nullptr, &page, &page);
@@ -324,11 +515,13 @@ void TstInteractiveDialog::modelWithRecordGoesToContent()
 
 void TstInteractiveDialog::secondModalRunAnswersMinusOne()
 {
+    ContextFixture fixture;
     QWidget page;
-    InteractiveDialog dialog(new FakeContent, &page, &page);
+    page.show();
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QString error;
     QVERIFY(dialog.processInteractionModel(InteractionModel(QStringLiteral("T"), QStringLiteral("x")), error));
-    QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(button(dialog, 0), Qt::LeftButton); });
+    QTimer::singleShot(0, &dialog, [&] { press(dialog, 0); });
     QCOMPARE(dialog.execDialog(), 1);
     QCOMPARE(dialog.execDialog(), -1);
 }
@@ -376,12 +569,55 @@ void TstInteractiveDialog::numberedIssueShowsItsTextAndSymbol()
     QVERIFY2(dialog.messageText().startsWith(context->trl(213)), qPrintable(dialog.messageText()));
     QVERIFY(dialog.messageText().endsWith(QStringLiteral("Fenster 7")));
     QCOMPARE(dialog.issueTitle(), context->tr(213));
-    QCOMPARE(button(dialog, 0)->text(), context->tr(61));
+    QCOMPARE(dialog.buttons().size(), 1);
+    QCOMPARE(button(dialog, 0)->caption(), context->tr(61));
+    QCOMPARE(button(dialog, 0)->recordToolTip(), context->trl(61));
+    QCOMPARE(button(dialog, 0)->iconName(0), QStringLiteral("ok"));
+    QCOMPARE(button(dialog, 0)->shortcutKey(), 38);
     const QLabel *symbol = dialog.findChild<QLabel *>(QStringLiteral("InteractiveDialogSymbol"));
     QVERIFY(symbol);
     QVERIFY(!symbol->pixmap(Qt::ReturnByValue).isNull());
     QVERIFY(!dialog.windowIcon().isNull());
     QCOMPARE(dialog.messageKind(), 0);
+}
+
+void TstInteractiveDialog::messageTextTakesTheKindsColours_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("foreground");
+    QTest::addColumn<int>("background");
+    QTest::newRow("error") << 0 << -50 << -37;
+    QTest::newRow("warning") << 1 << -44 << -40;
+    QTest::newRow("information") << 2 << -43 << -39;
+}
+
+// The text element of a choice is coloured by its message kind.
+void TstInteractiveDialog::messageTextTakesTheKindsColours()
+{
+    QFETCH(int, kind);
+    QFETCH(int, foreground);
+    QFETCH(int, background);
+    ContextFixture fixture;
+    QWidget page;
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QByteArray command(1344, '\0');
+    const quint32 length = 1344;
+    std::memcpy(command.data(), &length, 4);
+    command[4] = 'f';
+    command[5] = 1;
+    command[12] = 1;
+    command[13] = char(kind);
+    std::memcpy(command.data() + 112, "Weiter", 6);
+    std::memcpy(command.data() + 1088, "Fortfahren?", 11);
+    ZWQbcfausw choice(command.constData());
+    QString error;
+    QVERIFY2(dialog.processIncomingData(&choice, error), qPrintable(error));
+    QCOMPARE(dialog.messageText(), QStringLiteral("Fortfahren?"));
+    QCOMPARE(dialog.messageKind(), kind);
+    QCOMPARE(int(dialog.messageTextElement()->value<qint8>(GText::TextColorByte)), foreground);
+    QCOMPARE(int(dialog.messageTextElement()->value<qint8>(GText::BackgroundColorByte)), background);
+    QCOMPARE(button(dialog, 0)->caption(), QStringLiteral("Weiter"));
+    QCOMPARE(int(button(dialog, 0)->value<quint8>(GKnopf::DisplayFlagsByte)), 10);
 }
 
 // The answer of an input dialog has sixteen slots: a record announcing more fields shows
@@ -449,9 +685,8 @@ void TstInteractiveDialog::convertedFieldShowsItsValue()
     QString error;
     QVERIFY(dialog.processIncomingData(&record, error));
     QCOMPARE(dialog.fields().size(), 2);
-    QCOMPARE(dialog.fields().at(0)->text(), shown);
-    QVERIFY(dialog.fields().at(0)->maxLength() >= shown.size());
-    QCOMPARE(dialog.fields().at(1)->text(), QStringLiteral("Hallo"));
+    QCOMPARE(dialog.fields().at(0)->inputText(), shown);
+    QCOMPARE(dialog.fields().at(1)->inputText(), QStringLiteral("Hallo"));
     QCOMPARE(issues.count(), fails ? 1 : 0);
     if (fails) {
         const auto issue = issues.first().first().value<InteractionModel>();
@@ -512,9 +747,13 @@ void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen()
 // A message is never cut: its whole text and its buttons make the dialog's least size.
 void TstInteractiveDialog::messageIsAsLargeAsItsText()
 {
+    ContextFixture fixture;
+    fixture.context()->loadModels();
     QWidget page;
     page.setGeometry(0, 0, 300, 200);
-    InteractiveDialog dialog(new FakeContent, &page, &page);
+    page.show();
+    auto *form = new FrameWidget(0, 0, fixture.context(), 1);
+    InteractiveDialog dialog(form, &page, &page);
     const QByteArray command = messageRecord("Die Datei Lagerbestand.csv ist von einem anderen Programm "
                                              "gesperrt und kann nicht gelesen werden.");
     ZWQbcfmelde message(command.constData());
@@ -522,17 +761,115 @@ void TstInteractiveDialog::messageIsAsLargeAsItsText()
     QVERIFY(dialog.processIncomingData(&message, error));
     dialog.openDialog();
     QVERIFY(dialog.isVisible());
-    auto *form = dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogForm"));
-    QVERIFY(form);
     const int margin = dialogMargin(dialog);
     QWidget *header = dialogHeader(dialog);
     const QSize needed(qMax(form->sizeHint().width(), header->minimumSizeHint().width()) + 2 * margin,
                        form->sizeHint().height() + 2 * margin + header->sizeHint().height());
     QCOMPARE(dialog.minimumSize(), needed);
     QVERIFY(dialog.width() >= needed.width() && dialog.height() >= needed.height());
-    QVERIFY(button(dialog, 1)->isVisible());
-    const QRect lastButton(button(dialog, 1)->mapTo(&dialog, QPoint()), button(dialog, 1)->size());
-    QVERIFY(dialog.rect().contains(lastButton));
+    for (GKnopf *shown : dialog.buttons()) {
+        QWidget *host = dialog.elementHost(shown);
+        QVERIFY(host && host->isVisible());
+        const QRect onDialog(host->mapTo(&dialog, shown->pixelRect().topLeft()), shown->pixelRect().size());
+        QVERIFY2(dialog.rect().contains(onDialog), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                 .arg(onDialog.x()).arg(onDialog.y())
+                                                                 .arg(onDialog.width()).arg(onDialog.height())));
+    }
+    const GText *text = dialog.messageTextElement();
+    QVERIFY(text);
+    QVERIFY(text->isMultiLine());
+    const QRect textOnDialog(dialog.elementHost(text)->mapTo(&dialog, text->pixelRect().topLeft()),
+                             text->pixelRect().size());
+    QVERIFY(dialog.rect().contains(textOnDialog));
+}
+
+// A person fills the fields of an input dialog and presses its first button: the answer holds
+// the window, the button and every field in its slot, byte for byte.
+void TstInteractiveDialog::inputDialogAnswersByteForByte()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    QWidget page;
+    page.show();
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
+    const QByteArray command = inputRecord(44, {{"Name", "Meier", 1}, {"Ort", "Berlin", 1}, {"Kennwort", "", 4}});
+    ZWQbcfdialog record(command.constData());
+    QString error;
+    QVERIFY2(dialog.processIncomingData(&record, error), qPrintable(error));
+    QCOMPARE(dialog.dialogKind(), int(InteractiveDialog::InputDialog));
+    QCOMPARE(dialog.issueTitle(), QStringLiteral("Adresse"));
+    dialog.openDialog();
+    const QList<GFeld *> fields = dialog.fields();
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(1)->caption(), QStringLiteral("Ort"));
+    QVERIFY(fields.at(2)->isPassword());
+    type(fields.at(0), QStringLiteral("Schulze"), true);
+    type(fields.at(2), QStringLiteral("geheim42"));
+    QCOMPARE(dialog.isVisible(), true); // typing sends field events, which close nothing
+    press(dialog, 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(sent.count(), 1);
+    const bcallTyp answer = sent.at(0).at(0).value<bcallTyp>();
+    QByteArray expected(4112, '\0');
+    const quint32 length = 4112;
+    const quint32 window = 44;
+    const quint32 evsub = 2;
+    std::memcpy(expected.data(), &length, 4);
+    expected[4] = 'e';
+    expected[5] = 4;
+    std::memcpy(expected.data() + 8, &window, 4);
+    std::memcpy(expected.data() + 12, &evsub, 4);
+    std::memcpy(expected.data() + 16, "Schulze", 7);
+    std::memcpy(expected.data() + 16 + 256, "Berlin", 6);
+    std::memcpy(expected.data() + 16 + 512, "geheim42", 8);
+    QCOMPARE(QByteArray(answer.bytes, 4112), expected);
+    QVERIFY(fixture.log().contains(QStringLiteral("edialog.feldinh[2] = ********")));
+    QVERIFY(!fixture.log().contains(QStringLiteral("geheim42")));
+}
+
+void TstInteractiveDialog::sliderAnswersWithItsValue_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("rightKeys");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("value as sent") << QByteArray("12,5") << 0 << QByteArray("12,50");
+    QTest::newRow("one half step up") << QByteArray("12,5") << 1 << QByteArray("13,00");
+    QTest::newRow("two half steps up") << QByteArray("3") << 2 << QByteArray("4,00");
+}
+
+// A slider dialog shows the first field's value on a slider with its caption; the answer is the
+// slider's value with two decimals and a decimal comma.
+void TstInteractiveDialog::sliderAnswersWithItsValue()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, rightKeys);
+    QFETCH(QByteArray, answer);
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    QWidget page;
+    page.show();
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
+    QByteArray command = inputRecord(45, {{"Faktor", content, 1}});
+    command[17] = 0x01;
+    ZWQbcfdialog record(command.constData());
+    QString error;
+    QVERIFY2(dialog.processIncomingData(&record, error), qPrintable(error));
+    QVERIFY(dialog.fields().isEmpty());
+    GRegler *slider = dialog.slider();
+    QVERIFY(slider);
+    QCOMPARE(slider->label(), QStringLiteral("Faktor"));
+    dialog.openDialog();
+    QVERIFY(slider->slider() && slider->slider()->isVisible());
+    QVERIFY(!slider->valueLabelRect().isEmpty());
+    for (int i = 0; i < rightKeys; ++i)
+        QTest::keyClick(slider->slider(), Qt::Key_Right);
+    press(dialog, 0);
+    QCOMPARE(sent.count(), 1);
+    const bcallTyp reply = sent.at(0).at(0).value<bcallTyp>();
+    QCOMPARE(QByteArray(reply.bytes + 16), answer);
+    QCOMPARE(u32(reply, 12), 1u);
 }
 
 void TstInteractiveDialog::placementFollowsTheKindAndThePress_data()

@@ -8,6 +8,7 @@
 #include "service/logger.h"
 #include "service/issuemanager.h"
 #include "view/framewidget.h"
+#include "view/gknopf.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
 #include "view/mainappwindow.h"
@@ -17,9 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -27,6 +26,18 @@
 #include <QTimer>
 
 #include <cstring>
+
+namespace {
+
+// A click on the drawn button of that index in a dialog's form.
+void clickDialogButton(InteractiveDialog *dialog, int index)
+{
+    GKnopf *button = dialog->buttons().value(index);
+    QVERIFY(button);
+    QTest::mouseClick(dialog->elementHost(button), Qt::LeftButton, Qt::NoModifier, button->pixelRect().center());
+}
+
+} // namespace
 
 class TstMainAppWindow : public QObject
 {
@@ -89,17 +100,17 @@ void TstMainAppWindow::messagesAreShownAndReleased()
     QCOMPARE(issues->waitingIssues(), 1);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->issueTitle(), QStringLiteral("Fehler"));
-    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Datei fehlt"));
+    QCOMPARE(dialog->messageText(), QStringLiteral("Datei fehlt"));
     QCOMPARE(stack.topWindow(), dialog);
 
     QPointer<InteractiveDialog> watched(dialog);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    clickDialogButton(dialog, 0);
     QTRY_VERIFY(watched.isNull());
     InteractiveDialog *second = issues->currentDialog();
     QVERIFY(second);
-    QCOMPARE(second->findChild<QLabel *>(QStringLiteral("message"))->text(), QStringLiteral("Zweite"));
+    QCOMPARE(second->messageText(), QStringLiteral("Zweite"));
     QCOMPARE(stack.topWindow(), second);
-    QTest::mouseClick(second->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    clickDialogButton(second, 0);
     QVERIFY(!issues->currentDialog());
     QCOMPARE(stack.topWindow(), window);
     stack.removeWindow(window, false);
@@ -218,7 +229,7 @@ void TstMainAppWindow::recoverOldVersion()
     QTimer::singleShot(0, &window, [&window, button] {
         for (InteractiveDialog *dialog : window.findChildren<InteractiveDialog *>()) {
             if (dialog->isVisible() && dialog->isModal())
-                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button%1").arg(button)), Qt::LeftButton);
+                clickDialogButton(dialog, button);
         }
     });
     window.processRecoverOldVersion();

@@ -13,6 +13,7 @@
 #include "service/network/communicator.h"
 #include "service/networkappsmanager.h"
 #include "service/network/servercommunicatonservice.h"
+#include "view/gknopf.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindowheader.h"
 #include "view/mainappwindow.h"
@@ -24,7 +25,6 @@
 
 #include <QDir>
 #include <QLayout>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -51,9 +51,9 @@ void keepScreenshot(QWidget *window, const QString &name)
 }
 
 // A click of the X server's own pointer in the middle of the widget.
-void click(XTestPointer &pointer, QWidget *widget)
+void click(XTestPointer &pointer, QWidget *widget, QPoint at = QPoint(-1, -1))
 {
-    pointer.moveTo(widget->mapToGlobal(widget->rect().center()));
+    pointer.moveTo(widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at));
     QTest::qWait(50);
     pointer.press();
     pointer.release();
@@ -150,9 +150,9 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
         QVERIFY(QTest::qWaitForWindowExposed(question));
         QTest::qWait(200);
         keepScreenshot(question, QStringLiteral("close_question"));
-        QPushButton *cancel = question->findChild<QPushButton *>(QStringLiteral("button1"));
+        GKnopf *cancel = question->buttons().value(1);
         QVERIFY(cancel);
-        click(pointer, cancel);
+        click(pointer, question->elementHost(cancel), cancel->pixelRect().center());
     });
     watcher.start();
     InteractiveWindowHeader *header = window.header();

@@ -7,11 +7,13 @@
 #include "engine/networkapp.h"
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
+#include "view/gfeld.h"
+#include "view/gknopf.h"
+#include "view/gregler.h"
 #include "view/interactivedialog.h"
+#include "view/regler.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
+#include <QApplication>
 
 #include <memory>
 
@@ -61,6 +63,34 @@ QByteArray choice(quint32 window)
     return record;
 }
 
+// A person's click on the drawn button of that index.
+void press(InteractiveDialog *dialog, int index)
+{
+    GKnopf *button = dialog->buttons().value(index);
+    QVERIFY(button);
+    QWidget *host = dialog->elementHost(button);
+    QVERIFY(host && host->isVisible());
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, button->pixelRect().center());
+}
+
+// A click into a field, then the keys a person types.
+void type(GFeld *field, const QString &keys, bool replace = false)
+{
+    QWidget *input = field->inputWidget();
+    QVERIFY(input && input->isVisible());
+    QTest::mouseClick(input, Qt::LeftButton);
+    if (replace)
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, keys);
+}
+
+// A key as a person presses it: to whatever has the keyboard focus in the dialog.
+void key(InteractiveDialog *dialog, Qt::Key pressed)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && dialog->isAncestorOf(target) ? target : dialog, pressed);
+}
+
 QByteArray message(quint8 buttons, bool answer)
 {
     QByteArray record = TestRecords::message(1, buttons, "Hinweis", "Der Satz ist gesperrt.");
@@ -94,6 +124,8 @@ void TstServerDialogs::initTestCase()
 {
     m_login = std::make_unique<TestServerLogin>(
         [](QSettings &settings) { settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 4); });
+    // The program's own design: colours, fonts and the keys of the key functions.
+    m_login->context()->loadModels();
     // The fixture makes RecordingViews; these tests want the program's real view.
     QVERIFY(m_login->startProgramInView());
 }
@@ -120,15 +152,15 @@ void TstServerDialogs::inputDialogAnswersWithTheTypedFields()
     QVERIFY(dialog);
     QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::InputDialog));
     QCOMPARE(dialog->issueTitle(), QStringLiteral("Adresse"));
-    const QList<QLineEdit *> fields = dialog->fields();
+    const QList<GFeld *> fields = dialog->fields();
     QCOMPARE(fields.size(), 3);
-    QCOMPARE(fields.at(0)->text(), QStringLiteral("Meier"));
-    QCOMPARE(fields.at(2)->echoMode(), QLineEdit::Password);
+    QCOMPARE(fields.at(0)->inputText(), QStringLiteral("Meier"));
+    QCOMPARE(fields.at(0)->caption(), QStringLiteral("Feld 0"));
+    QVERIFY(fields.at(2)->isPassword());
 
-    fields.at(0)->selectAll();
-    QTest::keyClicks(fields.at(0), QStringLiteral("Schulze"));
-    QTest::keyClicks(fields.at(2), QStringLiteral("geheim42"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    type(fields.at(0), QStringLiteral("Schulze"), true);
+    type(fields.at(2), QStringLiteral("geheim42"));
+    press(dialog, 0);
 
     QVERIFY(m_login->session->waitForRecord('e', 4));
     const QByteArray answer = m_login->session->receivedOf('e', 4).last();
@@ -153,11 +185,12 @@ void TstServerDialogs::choiceAnswersWithTheButtonPressed()
     QVERIFY(dialog);
     QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::Choice));
     QCOMPARE(dialog->messageText(), QStringLiteral("Soll der Satz gespeichert werden?"));
-    QPushButton *second = dialog->findChild<QPushButton *>(QStringLiteral("button1"));
-    QCOMPARE(second->text(), QStringLiteral("Nein"));
-    QCOMPARE(second->toolTip(), QStringLiteral("Nein waehlen"));
+    GKnopf *second = dialog->buttons().value(1);
+    QVERIFY(second);
+    QCOMPARE(second->caption(), QStringLiteral("Nein"));
+    QCOMPARE(second->recordToolTip(), QStringLiteral("Nein waehlen"));
     const int before = m_login->session->receivedOf('e', 2).size();
-    QTest::mouseClick(second, Qt::LeftButton);
+    press(dialog, 1);
     QVERIFY(m_login->session->waitForRecord('e', 2, before + 1));
     const QByteArray answer = m_login->session->receivedOf('e', 2).last();
     QCOMPARE(answer.size(), 368);
@@ -176,7 +209,8 @@ void TstServerDialogs::messageAnswers_data()
 
     QTest::newRow("return presses Ok") << 2 << true << "return" << 1;
     QTest::newRow("repeat button") << 3 << true << "button2" << 3;
-    QTest::newRow("escape cancels") << 2 << true << "escape" << 0;
+    QTest::newRow("escape presses the cancel button") << 2 << true << "escape" << 2;
+    QTest::newRow("escape without a cancel button") << 1 << true << "escape" << 0;
     QTest::newRow("no answer wanted") << 1 << false << "button0" << -1;
     QTest::newRow("escape answers anyway") << 1 << false << "escape" << 0;
 }
@@ -191,22 +225,24 @@ void TstServerDialogs::messageAnswers()
     m_login->session->sendRecord(message(quint8(buttons), answerWanted));
     InteractiveDialog *dialog = waitForDialog();
     QVERIFY(dialog);
-    QCOMPARE(dialog->dialogKind(), int(InteractiveDialog::ServerMessage));
-    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("button0"))->text(), m_login->context()->tr(61));
+    QVERIFY2(dialog->dialogKind() == int(InteractiveDialog::ServerMessage), qPrintable(dialog->issueTitle() + dialog->messageText()));
+    QCOMPARE(dialog->buttons().size(), buttons);
+    QCOMPARE(dialog->buttons().first()->caption(), m_login->context()->tr(61));
+    QCOMPARE(dialog->messageText(), QStringLiteral("Der Satz ist gesperrt."));
     QPointer<InteractiveDialog> guard(dialog);
     if (action == QLatin1String("return"))
-        QTest::keyClick(dialog, Qt::Key_Return);
+        key(dialog, Qt::Key_Return);
     else if (action == QLatin1String("escape"))
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        key(dialog, Qt::Key_Escape);
     else
-        QTest::mouseClick(dialog->findChild<QPushButton *>(action), Qt::LeftButton);
+        press(dialog, action.mid(6).toInt());
     QTRY_VERIFY(!guard || !guard->isVisible());
     if (expected < 0) {
         // A round trip through the server shows that nothing went out before it.
         m_login->session->sendRecord(message(1, true));
         InteractiveDialog *next = waitForDialog();
         QVERIFY(next);
-        QTest::keyClick(next, Qt::Key_Escape);
+        key(next, Qt::Key_Escape);
         QVERIFY(m_login->session->waitForRecord('r', 4, before + 1));
         QCOMPARE(m_login->session->receivedOf('r', 4).size(), before + 1);
         QCOMPARE(quint8(m_login->session->receivedOf('r', 4).last().at(9)), quint8(0));
@@ -225,38 +261,47 @@ void TstServerDialogs::sliderAnswersWithItsValue()
     m_login->session->sendRecord(record);
     InteractiveDialog *dialog = waitForDialog();
     QVERIFY(dialog);
-    QSlider *slider = dialog->slider();
+    GRegler *slider = dialog->slider();
     QVERIFY(slider);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button0")), Qt::LeftButton);
+    QCOMPARE(slider->value(), 12.5);
+    press(dialog, 0);
     QVERIFY(m_login->session->waitForRecord('e', 4, 2));
     QCOMPARE(textField(m_login->session->receivedOf('e', 4).last(), 16, 256), QByteArray("12,50"));
 
     m_login->session->sendRecord(record);
     dialog = waitForDialog();
-    QVERIFY(dialog && dialog->slider());
-    dialog->slider()->setFocus();
-    QTest::keyClick(dialog->slider(), Qt::Key_Right);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("button1")), Qt::LeftButton);
+    QVERIFY(dialog && dialog->slider() && dialog->slider()->slider());
+    Regler *handle = dialog->slider()->slider();
+    handle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(handle, Qt::Key_Right);
+    press(dialog, 1);
     QVERIFY(m_login->session->waitForRecord('e', 4, 3));
     const QByteArray answer = m_login->session->receivedOf('e', 4).last();
     QCOMPARE(field<quint32>(answer, 12), 2u);
     QCOMPARE(textField(answer, 16, 256), QByteArray("13,00"));
 }
 
-// Sixteen fields fit the answer: the rest of a larger dialog is cut.
+// Sixteen fields fit the answer: the rest of a larger dialog is cut. Esc presses the button the
+// server gave that key; without one it cancels with button 0.
 void TstServerDialogs::moreFieldsThanTheAnswerHoldsAreCut()
 {
-    m_login->session->sendRecord(inputDialog(33, 40));
-    InteractiveDialog *dialog = waitForDialog();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->fields().size(), 16);
-    const int before = m_login->session->receivedOf('e', 4).size();
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QVERIFY(m_login->session->waitForRecord('e', 4, before + 1));
-    const QByteArray cancel = m_login->session->receivedOf('e', 4).last();
-    QCOMPARE(field<quint32>(cancel, 8), 33u);
-    QCOMPARE(field<quint32>(cancel, 12), 0u);
-    QCOMPARE(textField(cancel, 16, 256), QByteArray("Meier"));
+    QByteArray record = inputDialog(33, 40);
+    for (const quint8 escapeButton : {quint8(2), quint8(0)}) {
+        record[21] = char(escapeButton == 2 ? 37 : 0);
+        m_login->session->sendRecord(record);
+        InteractiveDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->fields().size(), 16);
+        const int before = m_login->session->receivedOf('e', 4).size();
+        key(dialog, Qt::Key_Escape);
+        QVERIFY(m_login->session->waitForRecord('e', 4, before + 1));
+        const QByteArray cancel = m_login->session->receivedOf('e', 4).last();
+        QCOMPARE(field<quint32>(cancel, 8), 33u);
+        QCOMPARE(field<quint32>(cancel, 12), quint32(escapeButton));
+        QCOMPARE(textField(cancel, 16, 256), QByteArray("Meier"));
+        QCOMPARE(textField(cancel, 16 + 15 * 256, 256), QByteArray());
+        QTRY_VERIFY(!m_login->app->issueManager()->currentDialog());
+    }
 }
 
 KRS_TEST_MAIN(TstServerDialogs)

@@ -15,6 +15,7 @@
 #include "utilitys/emitdispatcher.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/linuxprocessservices.h"
+#include "view/framewidget.h"
 #include "view/interactivedialog.h"
 #include "view/smartwindowstack.h"
 
@@ -409,7 +410,8 @@ bool UpdateService::offer(const ZWQobject &login)
 int UpdateService::runIssueDialog(const InteractionModel &issue, bool runWhenNotBuilt)
 {
     QWidget *parent = m_windowStack ? m_windowStack->topWindow() : nullptr;
-    InteractiveDialog dialog(nullptr, parent, nullptr);
+    // The dialog builds the message as a form of its own.
+    InteractiveDialog dialog(new FrameWidget(0, 0, m_context, 1), parent, nullptr); // the form is the dialog's
     connect(this, &UpdateService::errorOccured, &dialog, &InteractiveDialog::done);
     QString error;
     if (!dialog.processInteractionModel(issue, error) && !runWhenNotBuilt) {

@@ -17,6 +17,7 @@
 #include "view/glayout.h"
 #include "view/innertablayout.h"
 #include "view/graf.h"
+#include "view/gregler.h"
 #include "view/gstfeld.h"
 #include "view/gsvg.h"
 #include "view/zwqeevent.h"
@@ -524,9 +525,13 @@ bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
         return placeElement(record, 168, errMessage);
     case 26:
         return placeElement(record, 64, errMessage);
+    case 5:
+        // A g/5 from the server arrives as a plain record; only a slider element the client
+        // made itself is drawn.
+        return dynamic_cast<const GRegler *>(&record)
+            && placeElement(record, GRegler::PositionBlock, errMessage);
     default:
-        // g/5 arrives as a plain record, not as an element; g/7 and unknown numbers are not
-        // form records.
+        // g/7 and unknown numbers are not form records.
         return false;
     }
 }
@@ -2028,6 +2033,8 @@ std::shared_ptr<GElement> FrameWidget::drawnCopy(const ZWQobject &record) const
     std::unique_ptr<ZWQobject> copy;
     if (const auto *field = dynamic_cast<const GFeld *>(&record)) {
         copy = std::make_unique<GFeld>(*field);
+    } else if (const auto *slider = dynamic_cast<const GRegler *>(&record)) {
+        copy = std::make_unique<GRegler>(*slider);
     } else {
         RecordFactory factory(m_context, m_appId);
         int error = 0;

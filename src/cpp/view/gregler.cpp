@@ -22,6 +22,18 @@ constexpr int MaxLabelPixels = 2000;
 
 GRegler::GRegler(GlobalContext *context, int appId) : GElement(context, appId) {}
 
+GRegler::GRegler(const GRegler &other)
+    : ZWQbcgregler(other),
+      GElement(other.context(), other.appId()),
+      m_valueLabelAbove(other.m_valueLabelAbove),
+      m_step(other.m_step),
+      m_valueRect(other.m_valueRect),
+      m_valueLabelSizeFixed(other.m_valueLabelSizeFixed)
+{
+    if (other.m_valueRepaint)
+        createRepaintRegler(other.m_fixedLabelFont);
+}
+
 GRegler::~GRegler()
 {
     delete m_slider.data();
@@ -47,9 +59,10 @@ QObject *GRegler::repainter() const
     return m_repainter.get();
 }
 
-void GRegler::createRepaintRegler()
+void GRegler::createRepaintRegler(bool fixedLabelFont)
 {
     m_valueRepaint = true;
+    m_fixedLabelFont = fixedLabelFont;
     if (!m_repainter)
         m_repainter = std::make_unique<RepaintRegler>();
 }
@@ -77,6 +90,8 @@ bool GRegler::applyRecord()
     m_slider->setRealRange(ZWQobject::value<double>(MinimumValue),
                            ZWQobject::value<double>(MaximumValue));
     m_slider->setRealValue(ZWQobject::value<double>(CurrentValue));
+    if (m_step > 0.0)
+        m_slider->setSingleStep(std::max(1, int(std::lround(m_step * m_slider->scale()))));
     if (flagByte() & LimitLabels) {
         m_minimumText = QString::number(ZWQobject::value<double>(MinimumValue), 'f', decimals());
         m_maximumText = QString::number(ZWQobject::value<double>(MaximumValue), 'f', decimals());
@@ -200,6 +215,8 @@ void GRegler::logicalSize(double *width, double *height, int mode) const
 QFont GRegler::valueLabelFont() const
 {
     QFont font = m_font;
+    if (m_fixedLabelFont)
+        return font;
     GlobalContext *ctx = context();
     const double factor = ctx ? ctx->getFontFactor() : 1.0;
     const int base = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();

@@ -28,6 +28,10 @@ public:
     enum Flag : quint8 { LimitLabels = 0x02, ValueLabel = 0x10 };
 
     GRegler(GlobalContext *context, int appId);
+    // The record, label and label settings of another slider; the widget is made anew by
+    // applyRecord.
+    GRegler(const GRegler &other);
+    GRegler &operator=(const GRegler &) = delete;
     ~GRegler() override;
 
     using ZWQobject::value;
@@ -35,8 +39,12 @@ public:
     QString label() const { return text(0); }
     void setLabel(const QString &label) { setText(0, 0, label); }
     void setValueLabelAbove(bool above) { m_valueLabelAbove = above ? 1 : 0; }
-    void createRepaintRegler();
+    // The value label shows the value and is redrawn as it changes; its font follows the value
+    // unless fixedLabelFont.
+    void createRepaintRegler(bool fixedLabelFont = false);
     void setValueLabelSize(const QSizeF &size);
+    // The value one arrow key moves the slider by; 0 for one position.
+    void setStep(double step) { m_step = step; }
     double value() const;
     Regler *slider() const;
     QRect minimumLabelRect() const { return m_minimumRect; }
@@ -75,6 +83,7 @@ private:
     int decimals() const { return std::min<int>(value<quint8>(DecimalsByte), 9); }
 
     int m_valueLabelAbove = 0;
+    double m_step = 0.0;
     QFont m_font;
     double m_lineHeight = 0.0;
     QColor m_textColor;
@@ -83,6 +92,7 @@ private:
     QRect m_valueRect;
     bool m_valueLabelSizeFixed = false;
     bool m_valueRepaint = false;
+    bool m_fixedLabelFont = false;
     std::unique_ptr<RepaintRegler> m_repainter;
     QString m_minimumText;
     QString m_maximumText;

@@ -2,6 +2,7 @@
 
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
+#include "model/keymodel.h"
 #include "records/bcallput.h"
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
@@ -9,21 +10,28 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/borderzone.h"
+#include "view/contentwindowbase.h"
 #include "view/contentwindowinterface.h"
+#include "view/focusmanager.h"
+#include "view/framewidget.h"
+#include "view/gfeld.h"
+#include "view/gknopf.h"
+#include "view/glayout.h"
+#include "view/gregler.h"
+#include "view/gtext.h"
+#include "view/innerlayoutinterface.h"
+#include "view/layoutrecord.h"
 #include "zwcc.h"
 
 #include <QCursor>
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSlider>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,7 +47,31 @@ constexpr int DialogAnswerSize = 4112;
 constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
+constexpr int KeyEscape = 37;
 constexpr int FieldWidth = 256;
+constexpr int EventText = 112;
+// The window part of w/1 starts after the record's own fields.
+constexpr int WindowPart = 48;
+// Record numbers of the form's elements, and the byte that marks their texts as UTF-8.
+constexpr quint8 ButtonRecord = 2;
+constexpr quint8 SliderRecord = 5;
+constexpr quint8 TextRecord = 10;
+constexpr quint8 FieldRecord = 11;
+constexpr int CommandSet = 6;
+// g/12 field text.
+constexpr int FeldtxLayout = 16;
+constexpr int FeldtxField = 20;
+constexpr int FeldtxContentText = 1;
+// Layout kinds of the form.
+constexpr quint8 RowLayout = 1;
+constexpr quint8 CentredRowLayout = 2;
+constexpr quint8 VerticalLayout = 3;
+// A field shows at most this many characters at once; longer contents scroll.
+constexpr int VisibleFieldWidth = 40;
+constexpr int OkIconPixels = 64;
+constexpr double SliderStep = 0.5;
+constexpr double SliderLeastMaximum = 100.0;
+constexpr double SliderWidthMm = 80.0;
 constexpr double BorderMm = 1.0;  // the frame's border zone, where the mouse resizes
 constexpr int DefaultBorder = 4;
 
@@ -77,6 +109,8 @@ constexpr int InputKinds = 312;
 constexpr int InputFieldCaptions = 328;
 constexpr int InputContents = 1352;
 constexpr int MaxInputButtons = 3;
+constexpr quint8 NumericInput = 2;
+constexpr quint8 DateInput = 3;
 constexpr quint8 HiddenInput = 4;
 constexpr quint8 ConvertedInput = 5;
 constexpr int TextConversionError = 190;
@@ -125,6 +159,7 @@ InteractiveDialog::InteractiveDialog(ContentWindowInterface *content, QWidget *p
     , m_kind(LocalMessage)
 {
     setup();
+    giveWindowRecord();
 }
 
 InteractiveDialog::~InteractiveDialog() = default;
@@ -185,6 +220,15 @@ void InteractiveDialog::setup()
         connectOptional(SIGNAL(notifyToCloseWindow(uint, bool)), SIGNAL(removeWindow(uint, bool)));
         connectOptional(SIGNAL(showIssue(InteractionModel)), SIGNAL(showIssue(InteractionModel)));
     }
+    // A shortcut no element of the content takes comes up to the dialog.
+    if (FocusManager *manager = m_content->focusManager())
+        connect(manager, &FocusManager::processShortcutToParent, this, &InteractiveDialog::processContentShortcut);
+}
+
+void InteractiveDialog::processContentShortcut(const QList<int> &keyFunctions)
+{
+    if (keyFunctions.contains(KeyEscape))
+        processShortCut();
 }
 
 quint32 InteractiveDialog::contentWindowId() const
@@ -223,26 +267,44 @@ bool InteractiveDialog::processIncomingData(ZWQobject *package, QString &errMess
         errMessage = QStringLiteral("InteractiveDialog: no record");
         return false;
     }
+    bool isForm = false;
+    bool built = false;
     if (package->cmgr() == 'f') {
+        isForm = true;
         switch (package->cmd()) {
         case 1:
-            buildChoice(*package);
-            return true;
+            built = buildChoice(*package, errMessage);
+            break;
         case 3:
-            buildMessage(*package);
-            return true;
+            built = buildMessage(*package, errMessage);
+            break;
         case 7:
-            buildInput(*package);
-            return true;
+            built = buildInput(*package, errMessage);
+            break;
         default:
+            isForm = false;
             break;
         }
     }
+    if (built) {
+        m_needsRepaint = true;
+        return true;
+    }
     if (!m_content) {
-        errMessage = QStringLiteral("InteractiveDialog: no content for the record");
+        if (errMessage.isEmpty())
+            errMessage = QStringLiteral("InteractiveDialog: no content for the record");
         return false;
     }
-    return m_content->processIncomingData(package, errMessage);
+    // A form that could not be built, and every other record, is the content's to take.
+    QString contentError;
+    const bool taken = m_content->processIncomingData(package, contentError);
+    if (taken) {
+        m_needsRepaint = true;
+        errMessage.clear();
+    } else if (!isForm || errMessage.isEmpty()) {
+        errMessage = contentError;
+    }
+    return taken;
 }
 
 bool InteractiveDialog::processInteractionModel(const InteractionModel &model, QString &errMessage)
@@ -250,7 +312,9 @@ bool InteractiveDialog::processInteractionModel(const InteractionModel &model, Q
     if (model.hasPackage())
         return processIncomingData(model.package().data(), errMessage);
     m_kind = LocalMessage;
-    buildLocalForm(model);
+    if (!buildLocalForm(model, errMessage))
+        return false;
+    m_needsRepaint = true;
     calculateSize();
     return true;
 }
@@ -282,70 +346,235 @@ QString InteractiveDialog::readText(const ZWQobject &record, int offset, int wid
         .trimmed();
 }
 
+void InteractiveDialog::giveWindowRecord()
+{
+    if (!m_content)
+        return;
+    // A window of its own kind for the form: a dialog with one header button that cancels.
+    ZWQbcwwin record;
+    char *part = record.getPackage() + WindowPart;
+    part[ContentWindowBase::WwinFrameFlags] = 0x01;
+    part[ContentWindowBase::WwinDialogFlags] = 0x20;
+    part[ContentWindowBase::WwinButtonCount] = 1;
+    char *button = part + ContentWindowBase::WwinButtons;
+    button[0] = 0x24;
+    button[1] = 0x0B;
+    const float size = 45.0f;
+    std::memcpy(button + 4, &size, sizeof size);
+    krsGlobals::writeTextField(text(62, false).left(127), button + 72, 128);
+    button[ContentWindowBase::WwinButtonSize - 1] = char(KeyEscape);
+    m_content->setWindowRecord(part);
+}
+
+FrameWidget *InteractiveDialog::form() const
+{
+    return m_content ? qobject_cast<FrameWidget *>(m_content->object()) : nullptr;
+}
+
+GElement *InteractiveDialog::formElement(qint32 layevnr, quint8 type, qint32 evsub) const
+{
+    FrameWidget *frame = m_formBuilt ? form() : nullptr;
+    GLayout *layout = frame ? frame->layoutElement(layevnr) : nullptr;
+    return layout ? layout->findElement(type, evsub) : nullptr;
+}
+
+QList<GFeld *> InteractiveDialog::fields() const
+{
+    QList<GFeld *> shown;
+    for (int i = 0; i < m_fieldCount; ++i) {
+        if (auto *field = dynamic_cast<GFeld *>(formElement(MessageLayout, FieldRecord, i)))
+            shown.append(field);
+    }
+    return shown;
+}
+
+GRegler *InteractiveDialog::slider() const
+{
+    return m_hasSlider ? dynamic_cast<GRegler *>(formElement(MessageLayout, SliderRecord, 0)) : nullptr;
+}
+
+QList<GKnopf *> InteractiveDialog::buttons() const
+{
+    QList<GKnopf *> shown;
+    for (const qint32 evsub : m_buttonOrder) {
+        if (auto *button = dynamic_cast<GKnopf *>(formElement(ButtonLayout, ButtonRecord, evsub)))
+            shown.append(button);
+    }
+    return shown;
+}
+
+QWidget *InteractiveDialog::elementHost(const GElement *element) const
+{
+    FrameWidget *frame = form();
+    if (!element || !frame)
+        return nullptr;
+    for (const qint32 number : {MessageLayout, ButtonLayout}) {
+        GLayout *layout = frame->layoutElement(number);
+        const bc_gpos *block = element->gpos();
+        if (layout && block && layout->findElement(element->recordType(), block->evsub) == element)
+            return dynamic_cast<QWidget *>(layout->innerLayout());
+    }
+    return nullptr;
+}
+
+GText *InteractiveDialog::messageTextElement() const
+{
+    return dynamic_cast<GText *>(formElement(MessageLayout, TextRecord, 0));
+}
+
 QString InteractiveDialog::messageText() const
 {
-    return m_message ? m_message->text() : QString();
+    const GText *message = messageTextElement();
+    return message ? message->textContent() : QString();
 }
 
-QWidget *InteractiveDialog::startForm(const QString &title, const QString &message)
+QString InteractiveDialog::fieldText(int index) const
 {
-    delete m_localForm;
-    m_fields.clear();
-    m_slider = nullptr;
-    m_sliderValue = nullptr;
-    m_localForm = new QWidget(m_header->parentWidget()); // owned by the frame
-    m_localForm->setObjectName(QStringLiteral("InteractiveDialogForm"));
-    auto *layout = new QVBoxLayout(m_localForm); // owned by the form
-    m_message = new QLabel(message, m_localForm); // owned by the form
-    m_message->setObjectName(QStringLiteral("message"));
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setAutoFillBackground(true);
-    layout->addWidget(m_message);
+    const auto *field = dynamic_cast<GFeld *>(formElement(MessageLayout, FieldRecord, index));
+    return field ? field->inputText() : QString();
+}
+
+void InteractiveDialog::setTitle(const QString &title)
+{
     m_headerTitle->setText(title);
     setWindowTitle(title);
-    return m_localForm;
 }
 
-void InteractiveDialog::addButtons(QWidget *form, const QList<Button> &buttons)
+bool InteractiveDialog::feed(ZWQobject &record, QString &errMessage)
 {
-    auto *row = new QHBoxLayout; // owned by the form's layout below
-    static_cast<QVBoxLayout *>(form->layout())->addLayout(row);
-    row->addStretch(1);
+    if (!m_content) {
+        errMessage = QStringLiteral("InteractiveDialog: no form for the dialog");
+        return false;
+    }
+    QString refusal;
+    if (m_content->processIncomingData(&record, refusal))
+        return true;
+    errMessage = QStringLiteral("InteractiveDialog: ") + krsGlobals::commandName(uchar(record.cmgr()), record.cmd())
+        + QStringLiteral(" refused") + (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal);
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(errMessage, krsGlobals::Warning);
+    return false;
+}
+
+bool InteractiveDialog::addLayout(qint32 number, quint8 type, int buttonCount, QString &errMessage)
+{
+    ZWQglayout layout;
+    layout.setValue<quint8>(LayoutRecord::Fkt, 2);
+    layout.setValue<quint8>(LayoutRecord::Typ, type);
+    layout.setValue<quint8>(LayoutRecord::Elart, 0x00);
+    layout.setValue<quint8>(LayoutRecord::Art, LayoutRecord::ArtOwnFlag1);
+    layout.setValue<quint8>(LayoutRecord::Grox, 2);
+    layout.setValue<quint8>(LayoutRecord::Groy, 2);
+    layout.setValue<quint8>(LayoutRecord::Flag1, LayoutRecord::Flag1CaptionColumn);
+    layout.setValue<char>(LayoutRecord::Eigen, 'A');
+    layout.setValue<qint32>(LayoutRecord::Layevnr, number);
+    bc_gpos *block = reinterpret_cast<bc_gpos *>(layout.getPackage() + LayoutRecord::Gpos);
+    block->parevnr = qint32(m_windowNumber);
+    // The buttons stand under the message.
+    block->parlayevnr = number == MessageLayout ? 0 : MessageLayout;
+    const QSizeF gap = m_context ? m_context->headerElementGap() : QSizeF(1.0, 0.5);
+    for (const int offset : {96, 112, 144})
+        layout.setValue<double>(offset, gap.width());
+    for (const int offset : {104, 120, 136})
+        layout.setValue<double>(offset, gap.height());
+    if (number == ButtonLayout) {
+        // Centred under the message. It wraps its buttons, as a row that filled the message
+        // layout, which wraps its own content, would be corrected with a warning; a centred
+        // row that wraps needs its number of columns.
+        block->xanchor = 1;
+        if (type == CentredRowLayout)
+            layout.setValue<quint16>(LayoutRecord::Spalten, quint16(qMax(1, buttonCount)));
+        layout.setValue<double>(136, 2.0 * gap.height());
+    }
+    return feed(layout, errMessage);
+}
+
+bool InteractiveDialog::startForm(QString &errMessage)
+{
+    m_formBuilt = true;
+    m_fieldCount = 0;
+    m_hasSlider = false;
+    m_buttonOrder.clear();
+    return addLayout(MessageLayout, VerticalLayout, 0, errMessage);
+}
+
+bool InteractiveDialog::addText(const QString &message, int kind, QString &errMessage)
+{
+    GText element(m_context, m_appId);
+    element.setValue<quint8>(CommandSet, 1);
+    element.setValue<qint8>(GText::FontIndexByte, -1);
+    element.setValue<qint8>(GText::TextColorByte, qint8(kind == 0 ? -50 : kind == 1 ? -44 : -43));
+    element.setValue<qint8>(GText::BackgroundColorByte, qint8(kind == 0 ? -37 : kind == 1 ? -40 : -39));
+    // A long message wraps into lines instead of widening the dialog beyond the screen.
+    element.setValue<quint8>(GText::FlagsByte, GText::OwnWordWrap);
+    bc_gpos *block = element.gpos();
+    block->parevnr = qint32(m_windowNumber);
+    block->parlayevnr = MessageLayout;
+    element.setTextContent(message);
+    element.setToolTip(QString());
+    return feed(element, errMessage);
+}
+
+bool InteractiveDialog::addField(int index, const Field &field, QString &errMessage)
+{
+    GFeld element(m_context, m_appId);
+    const int length = qBound(1, field.length, FieldWidth);
+    const qint32 format = quint8(field.format) | (qBound(0, field.decimals, 127) << 8);
+    for (const int descriptor : {int(GFeld::DisplayDescriptor), int(GFeld::ValueDescriptor)}) {
+        element.setValue<qint32>(descriptor, 1);
+        element.setValue<qint32>(descriptor + 4, length);
+        element.setValue<qint32>(descriptor + 8, format);
+    }
+    element.setValue<quint8>(GFeld::VisibleWidthByte, quint8(qMin(length, VisibleFieldWidth)));
+    if (field.plain)
+        element.setValue<quint8>(GFeld::Flags2Byte, 0x01);
+    if (field.hidden)
+        element.setValue<quint8>(GFeld::Flags3Byte, GFeld::Password);
+    bc_gpos *block = element.gpos();
+    block->flags = bc_gpos::ActiveFlag;
+    block->evsub = index;
+    block->parevnr = qint32(m_windowNumber);
+    block->parlayevnr = MessageLayout;
+    element.setCaption(field.caption);
+    if (!feed(element, errMessage))
+        return false;
+    ZWQbcgfeldtx content;
+    content.setValue<quint8>(CommandSet, 1);
+    content.setValue<qint32>(FeldtxLayout, MessageLayout);
+    content.setValue<qint32>(FeldtxField, index);
+    content.setText(FeldtxContentText, 0, field.content);
+    if (!feed(content, errMessage))
+        return false;
+    m_fieldCount = index + 1;
+    return true;
+}
+
+bool InteractiveDialog::addButtons(const QList<Button> &buttons, quint8 displayFlags, QString &errMessage)
+{
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
-    int defaultIndex = 0;
-    for (int i = 0; i < buttons.size(); ++i) {
-        if (buttons.at(i).keyFunction == KeyReturn) {
-            defaultIndex = i;
-            break;
+    for (const Button &entry : buttons) {
+        GKnopf button(m_context, m_appId);
+        button.setValue<quint8>(GKnopf::DisplayFlagsByte, displayFlags);
+        button.setValue<quint8>(GKnopf::ShortcutByte, quint8(entry.keyFunction));
+        button.setValue<quint8>(GKnopf::SourceTypeByte, FrameWidget::ButtonSource);
+        bc_gpos *block = button.gpos();
+        block->flags = bc_gpos::ActiveFlag;
+        block->evsub = entry.evsub;
+        block->parevnr = qint32(m_windowNumber);
+        block->parlayevnr = ButtonLayout;
+        button.setCaption(entry.caption);
+        button.setRecordToolTip(entry.toolTip);
+        if (!entry.icon.isEmpty()) {
+            button.setIconName(0, entry.icon);
+            if (icons && icons->hasIcon(entry.icon))
+                button.setImage(icons->icon(entry.icon).pixmap(OkIconPixels, OkIconPixels).toImage());
         }
+        if (!feed(button, errMessage))
+            return false;
+        m_buttonOrder.append(entry.evsub);
     }
-    for (int i = 0; i < buttons.size(); ++i) {
-        const Button &entry = buttons.at(i);
-        auto *button = new QPushButton(entry.caption, form); // owned by the form
-        button->setObjectName(QStringLiteral("button%1").arg(i));
-        button->setToolTip(entry.toolTip);
-        button->setAutoDefault(false);
-        // Return presses the button that carries it, else the first one.
-        button->setDefault(i == defaultIndex);
-        if (icons && !entry.icon.isEmpty() && icons->hasIcon(entry.icon))
-            button->setIcon(icons->icon(entry.icon));
-        const int evsub = entry.evsub;
-        connect(button, &QPushButton::clicked, this, [this, evsub] { processButton(evsub); });
-        row->addWidget(button);
-    }
-    row->addStretch(1);
+    return true;
 }
-
-void InteractiveDialog::finishForm(QWidget *form)
-{
-    if (m_contentWidget)
-        m_contentWidget->hide();
-    m_innerLayout->addWidget(form, 1);
-    m_needsRepaint = true;
-    calculateSize();
-}
-
 QIcon InteractiveDialog::kindSymbol(int kind) const
 {
     ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
@@ -400,16 +629,9 @@ void InteractiveDialog::applyMessageKind(int kind)
     headerPalette.setColor(QPalette::WindowText, colors.color(-52, m_appId));
     headerPalette.setColor(QPalette::Text, colors.color(-52, m_appId));
     m_header->setPalette(headerPalette);
-    if (m_message) {
-        const int background = kind == 0 ? -37 : kind == 1 ? -40 : -39;
-        QPalette messagePalette = m_message->palette();
-        messagePalette.setColor(QPalette::WindowText, colors.color(textColour, m_appId));
-        messagePalette.setColor(QPalette::Window, colors.color(background, m_appId));
-        m_message->setPalette(messagePalette);
-    }
 }
 
-void InteractiveDialog::buildChoice(const ZWQobject &record)
+bool InteractiveDialog::buildChoice(const ZWQobject &record, QString &errMessage)
 {
     m_kind = Choice;
     m_centred = true;
@@ -417,7 +639,11 @@ void InteractiveDialog::buildChoice(const ZWQobject &record)
     m_windowNumber = record.value<quint32>(ChoiceWindow);
     if (m_content)
         m_content->setWindowId(m_windowNumber);
-    QWidget *form = startForm(readText(record, ChoiceTitle, 64), readText(record, ChoiceText, 256));
+    const int kind = record.value<quint8>(ChoiceKind);
+    if (!startForm(errMessage) || !addText(readText(record, ChoiceText, 256), kind, errMessage)
+        || !addLayout(ButtonLayout, CentredRowLayout, qMin(int(record.value<quint8>(ChoiceButtons)), MaxChoices),
+                      errMessage))
+        return false;
     QList<Button> buttons;
     const int count = qMin(int(record.value<quint8>(ChoiceButtons)), MaxChoices);
     for (int i = 0; i < count; ++i) {
@@ -428,8 +654,8 @@ void InteractiveDialog::buildChoice(const ZWQobject &record)
         button.keyFunction = record.value<quint8>(ChoiceKeys + i);
         buttons.append(button);
     }
-    addButtons(form, buttons);
-    const int kind = record.value<quint8>(ChoiceKind);
+    if (!addButtons(buttons, GKnopf::Caption | GKnopf::Frame, errMessage))
+        return false;
     applyMessageKind(kind);
     const QString iconName = readText(record, ChoiceIcon, 32);
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
@@ -444,31 +670,39 @@ void InteractiveDialog::buildChoice(const ZWQobject &record)
         icons->requestIcon(iconName, m_context->getAppName(m_appId));
         setHeaderIcon(kindSymbol(kind));
     }
-    finishForm(form);
+    setTitle(readText(record, ChoiceTitle, 64));
+    calculateSize();
+    return true;
 }
 
-void InteractiveDialog::buildMessage(const ZWQobject &record)
+bool InteractiveDialog::buildMessage(const ZWQobject &record, QString &errMessage)
 {
     m_kind = ServerMessage;
     m_centred = true;
     m_answersRequested = record.value<quint8>(MessageFlags) & 0x01;
-    QWidget *form = startForm(readText(record, MessageTitle, 64), readText(record, MessageText, 1024));
     const int kind = record.value<quint8>(MessageKind);
+    if (!startForm(errMessage) || !addText(readText(record, MessageText, 1024), kind, errMessage))
+        return false;
     setHeaderIcon(kindSymbol(kind));
     const int count = qBound(0, int(record.value<quint8>(MessageButtons)), 3);
     QList<Button> buttons;
     if (count >= 1)
         buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
     if (count >= 2)
-        buttons.append(Button{2, text(62, false), text(62, true), QStringLiteral("abbruch"), 37});
+        buttons.append(Button{2, text(62, false), text(62, true), QStringLiteral("abbruch"), KeyEscape});
     if (count >= 3)
         buttons.append(Button{3, text(63, false), text(63, true), QStringLiteral("wiederholen"), 0});
-    addButtons(form, buttons);
+    if (!addLayout(ButtonLayout, RowLayout, int(buttons.size()), errMessage) || !addButtons(buttons, 0, errMessage))
+        return false;
     applyMessageKind(kind);
-    finishForm(form);
+    setTitle(readText(record, MessageTitle, 64));
+    calculateSize();
+    if (m_content)
+        m_content->setContentAlignment(Qt::AlignCenter);
+    return true;
 }
 
-void InteractiveDialog::buildInput(const ZWQobject &record)
+bool InteractiveDialog::buildInput(const ZWQobject &record, QString &errMessage)
 {
     m_kind = InputDialog;
     m_answersRequested = true;
@@ -477,69 +711,51 @@ void InteractiveDialog::buildInput(const ZWQobject &record)
         m_content->setWindowId(m_windowNumber);
     const quint8 flags = record.value<quint8>(InputFlags);
     m_centred = flags & 0x02;
-    QWidget *form = startForm(readText(record, InputTitle, 64), QString());
-    m_message->hide();
-    auto *layout = static_cast<QVBoxLayout *>(form->layout());
-    int count = record.value<quint8>(InputFields);
-    if (count > maxFields) {
-        // The answer has sixteen slots: the fields beyond them could never be answered.
-        if (m_context && m_context->getLogger())
-            m_context->getLogger()->log(QStringLiteral("bcfdialog: ") + QString::number(count)
-                                            + QStringLiteral(" Eingabefelder, nur ") + QString::number(maxFields)
-                                            + QStringLiteral(" werden angezeigt."),
-                                        krsGlobals::Warning);
-        count = maxFields;
-    }
+    if (!startForm(errMessage))
+        return false;
     if (flags & 0x01) {
-        // A slider over the first field's value, in steps of one half.
-        const int length = qBound(0, int(record.value<quint8>(InputLengths)), FieldWidth);
-        QString value = readText(record, InputContents, qMax(length, 1));
-        value.replace(QLatin1Char(','), QLatin1Char('.'));
-        const double start = value.toDouble();
-        auto *caption = new QLabel(readText(record, InputFieldCaptions, 64), form); // owned by the form
-        layout->addWidget(caption);
-        auto *row = new QHBoxLayout; // owned by the form's layout below
-        layout->addLayout(row);
-        m_slider = new QSlider(Qt::Horizontal, form); // owned by the form
-        m_slider->setObjectName(QStringLiteral("slider"));
-        const int steps = qMax(200, int(std::ceil(start * 4)));
-        m_slider->setRange(0, steps);
-        m_slider->setValue(int(std::lround(start * 2)));
-        m_sliderValue = new QLabel(form); // owned by the form
-        m_sliderValue->setMinimumWidth(m_sliderValue->fontMetrics().horizontalAdvance(QString::number(steps / 2.0, 'f', 2) + QStringLiteral("2.00")));
-        const auto showValue = [this](int position) {
-            m_sliderValue->setText(QString::number(position / 2.0, 'f', 2));
-        };
-        showValue(m_slider->value());
-        connect(m_slider, &QSlider::valueChanged, this, showValue);
-        row->addWidget(m_slider, 1);
-        row->addWidget(m_sliderValue);
+        if (!buildSlider(record, errMessage))
+            return false;
     } else {
-        auto *grid = new QGridLayout; // owned by the form's layout below
-        layout->addLayout(grid);
+        int count = record.value<quint8>(InputFields);
+        if (count > maxFields) {
+            // The answer has sixteen slots: the fields beyond them could never be answered.
+            if (m_context && m_context->getLogger())
+                m_context->getLogger()->log(QStringLiteral("bcfdialog: ") + QString::number(count)
+                                                + QStringLiteral(" Eingabefelder, nur ") + QString::number(maxFields)
+                                                + QStringLiteral(" werden angezeigt."),
+                                            krsGlobals::Warning);
+            count = maxFields;
+        }
         for (int i = 0; i < count; ++i) {
-            const int length = record.value<quint8>(InputLengths + i);
+            Field field;
+            field.length = record.value<quint8>(InputLengths + i);
+            field.decimals = record.value<quint8>(InputDecimals + i);
+            field.caption = readText(record, InputFieldCaptions + 64 * i, 64);
+            field.content = readText(record, InputContents + FieldWidth * i, qBound(1, field.length, FieldWidth));
             const quint8 kind = record.value<quint8>(InputKinds + i);
-            auto *caption = new QLabel(readText(record, InputFieldCaptions + 64 * i, 64), form); // owned by the form
-            QString content = readText(record, InputContents + FieldWidth * i, qBound(1, length, FieldWidth));
-            int editLength = length;
-            if (kind == ConvertedInput)
-                content = convertedContent(record, i, content, &editLength);
-            auto *edit = new QLineEdit(content, form); // owned by the form
-            edit->setObjectName(QStringLiteral("field%1").arg(i));
-            if (editLength > 0)
-                edit->setMaxLength(editLength);
-            if (kind == HiddenInput)
-                edit->setEchoMode(QLineEdit::Password);
-            if (kind == 2) {
-                const int decimals = record.value<quint8>(InputDecimals + i);
-                edit->setInputMask(QString());
-                edit->setAlignment(Qt::AlignRight);
-                edit->setProperty("decimals", decimals);
+            field.plain = kind != ConvertedInput;
+            switch (kind) {
+            case NumericInput:
+                field.format = 'E';
+                break;
+            case DateInput:
+                field.format = 'D';
+                break;
+            case HiddenInput:
+                field.hidden = true;
+                break;
+            case ConvertedInput:
+                field.format = 'E';
+                field.content = convertedContent(record, i, field.content, &field.length);
+                break;
+            default:
+                break;
             }
-            grid->addWidget(caption, i, 0);
-            grid->addWidget(edit, i, 1);
-            m_fields.append(edit);
+            if (field.format != 'E')
+                field.decimals = 0;
+            if (!addField(i, field, errMessage))
+                return false;
         }
     }
     QList<Button> buttons;
@@ -549,11 +765,49 @@ void InteractiveDialog::buildInput(const ZWQobject &record)
         buttons.append(Button{i + 1, caption, caption, readText(record, InputIcons + 32 * i, 32),
                               record.value<quint8>(InputKeys + i)});
     }
-    addButtons(form, buttons);
+    if (!addLayout(ButtonLayout, RowLayout, int(buttons.size()), errMessage) || !addButtons(buttons, 0, errMessage))
+        return false;
     applyMessageKind(2);
-    finishForm(form);
-    if (!m_fields.isEmpty())
-        m_fields.first()->setFocus(Qt::OtherFocusReason);
+    setTitle(readText(record, InputTitle, 64));
+    calculateSize();
+    return true;
+}
+
+bool InteractiveDialog::buildSlider(const ZWQobject &record, QString &errMessage)
+{
+    // A slider over the first field's value, in steps of one half.
+    const int length = qBound(1, int(record.value<quint8>(InputLengths)), FieldWidth);
+    QString content = readText(record, InputContents, length);
+    content.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double start = std::isfinite(content.toDouble()) ? content.toDouble() : 0.0;
+    // The answer has two decimals; a half step needs at least one.
+    const int decimals = qBound(1, int(record.value<quint8>(InputDecimals)), 2);
+    const double maximum = qMax(SliderLeastMaximum, std::ceil(2.0 * start));
+    GRegler element(m_context, m_appId);
+    element.setValue<quint8>(GRegler::FlagsByte, GRegler::LimitLabels | GRegler::ValueLabel);
+    element.setValue<quint8>(GRegler::DecimalsByte, quint8(decimals));
+    element.setValue<double>(GRegler::MinimumValue, 0.0);
+    element.setValue<double>(GRegler::CurrentValue, start);
+    element.setValue<double>(GRegler::MaximumValue, maximum);
+    element.setLabel(readText(record, InputFieldCaptions, 64));
+    element.setStep(SliderStep);
+    // Any value may come, not only a zoom factor: the label keeps its font.
+    element.createRepaintRegler(true);
+    bc_gpos *block = element.gpos();
+    block->flags = bc_gpos::ActiveFlag;
+    block->parevnr = qint32(m_windowNumber);
+    block->parlayevnr = MessageLayout;
+    block->width = SliderWidthMm;
+    if (m_context) {
+        // Room for the caption and the widest value the slider can show.
+        const QFontMetrics metrics(m_context->font(-1, -1));
+        const QString widest = element.label() + QStringLiteral(": ") + QString::number(maximum, 'f', decimals);
+        element.setValueLabelSize(QSizeF(metrics.horizontalAdvance(widest), metrics.height()));
+    }
+    if (!feed(element, errMessage))
+        return false;
+    m_hasSlider = true;
+    return true;
 }
 
 QString InteractiveDialog::convertedContent(const ZWQobject &record, int field, const QString &raw,
@@ -588,7 +842,7 @@ QString InteractiveDialog::convertedContent(const ZWQobject &record, int field, 
     return raw;
 }
 
-void InteractiveDialog::buildLocalForm(const InteractionModel &model)
+bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &errMessage)
 {
     QString message = model.getText();
     QString title = model.title();
@@ -601,32 +855,39 @@ void InteractiveDialog::buildLocalForm(const InteractionModel &model)
     }
     if (model.hasDetails())
         message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + model.details();
-    QWidget *form = startForm(title, message);
-    auto *layout = static_cast<QVBoxLayout *>(form->layout());
-    m_answers.clear();
+    const int kind = model.iconKind();
+    setTitle(title);
+    if (!startForm(errMessage) || !addText(message, kind, errMessage))
+        return false;
 
+    m_answers.clear();
     const QList<InteractionAnswer> options = model.options();
-    if (!options.isEmpty()) {
-        auto *grid = new QGridLayout; // owned by the form's layout below
-        layout->addLayout(grid);
-        for (int i = 0; i < options.size(); ++i) {
-            const InteractionAnswer &option = options.at(i);
-            const QString initial = option.value().isValid() ? option.value().toString() : option.text();
-            m_answers.append(initial);
-            grid->addWidget(new QLabel(option.caption(), form), i, 0); // owned by the form
-            auto *edit = new QLineEdit(initial, form); // owned by the form
-            edit->setObjectName(QStringLiteral("answer%1").arg(i));
-            if (option.kind() == HiddenInput)
-                edit->setEchoMode(QLineEdit::Password);
-            if (option.width() > 0)
-                edit->setMaxLength(option.width());
-            connect(edit, &QLineEdit::textEdited, this, [this, i](const QString &value) {
-                if (i < m_answers.size())
-                    m_answers[i] = value;
-            });
-            grid->addWidget(edit, i, 1);
-            m_fields.append(edit);
+    for (int i = 0; i < options.size() && i < maxFields; ++i) {
+        const InteractionAnswer &option = options.at(i);
+        Field field;
+        field.caption = option.caption();
+        field.content = option.value().isValid() ? option.value().toString() : option.text();
+        field.length = option.width() > 0 ? option.width() : field.content.size();
+        switch (option.kind()) {
+        case NumericInput:
+            field.format = '9';
+            field.decimals = option.flag() ? 1 : 0;
+            break;
+        case DateInput:
+            field.format = 'D';
+            break;
+        case HiddenInput:
+            field.hidden = true;
+            break;
+        default:
+            break;
         }
+        if (field.length <= 0) {
+            field.length = FieldWidth;
+        }
+        m_answers.append(field.content);
+        if (!addField(i, field, errMessage))
+            return false;
     }
 
     QList<Button> buttons;
@@ -635,10 +896,12 @@ void InteractiveDialog::buildLocalForm(const InteractionModel &model)
         buttons.append(Button{answer.second, answer.first, QString(), QString(), 0});
     if (buttons.isEmpty())
         buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
-    addButtons(form, buttons);
-    applyMessageKind(model.iconKind());
-    setHeaderIcon(kindSymbol(model.iconKind()));
-    finishForm(form);
+    if (!addLayout(ButtonLayout, buttons.size() <= 1 ? RowLayout : CentredRowLayout, int(buttons.size()), errMessage)
+        || !addButtons(buttons, 0, errMessage))
+        return false;
+    applyMessageKind(kind);
+    setHeaderIcon(kindSymbol(kind));
+    return true;
 }
 
 void InteractiveDialog::processIconUpdate(const QString &iconName)
@@ -662,16 +925,22 @@ void InteractiveDialog::sendAnswer(int evsub)
         logLine = QStringLiteral("bcfdialog send event: edialog.evnr = ") + QString::number(m_windowNumber)
                   + QStringLiteral(", edialog.evsub = ") + QString::number(evsub);
         QStringList texts;
-        if (m_slider)
-            texts.append(QString::number(m_slider->value() / 2.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
-        for (const QLineEdit *field : qAsConst(m_fields))
-            texts.append(field->text());
-        for (int i = 0; i < texts.size() && i < maxFields; ++i) {
+        QList<bool> hidden;
+        if (GRegler *shown = slider()) {
+            texts.append(QString::number(shown->value(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+            hidden.append(false);
+        } else {
+            for (int i = 0; i < m_fieldCount && i < maxFields; ++i) {
+                const auto *field = dynamic_cast<GFeld *>(formElement(MessageLayout, FieldRecord, i));
+                texts.append(field ? field->inputText() : QString());
+                hidden.append(field && field->isPassword());
+            }
+        }
+        for (int i = 0; i < texts.size(); ++i) {
             krsGlobals::writeTextField(texts.at(i), answer.bytes + 16 + FieldWidth * i, FieldWidth);
             // What a person typed into a hidden field never reaches the log.
-            const bool hidden = !m_slider && m_fields.at(i)->echoMode() != QLineEdit::Normal;
             logLine += QStringLiteral(" edialog.feldinh[") + QString::number(i) + QStringLiteral("] = ")
-                       + (hidden ? QStringLiteral("********") : texts.at(i));
+                       + (hidden.at(i) ? QStringLiteral("********") : texts.at(i));
         }
         break;
     }
@@ -705,6 +974,11 @@ void InteractiveDialog::sendCancel()
 
 void InteractiveDialog::processButton(int evsub)
 {
+    if (m_kind == LocalMessage) {
+        // What the fields show now is the answer, whatever they reported before.
+        for (int i = 0; i < m_answers.size() && i < m_fieldCount; ++i)
+            m_answers[i] = fieldText(i);
+    }
     if (m_context)
         m_context->setWindowOffset(m_lastGlobalPos.isNull() ? QCursor::pos() : m_lastGlobalPos);
     if (m_answersRequested && m_kind != LocalMessage)
@@ -732,9 +1006,27 @@ void InteractiveDialog::processEvent(const bcallTyp &event)
         emit sendEvent(event);
         return;
     }
-    if (quint8(event.bytes[16]) == SourceTypeFieldEditing)
+    // Only event records answer; the chunks of a long field text before them do not.
+    if (event.header().cmgr != 'e' || event.header().cmd != 2)
         return;
+    if (quint8(event.bytes[16]) == SourceTypeFieldEditing) {
+        processInputEvent(event);
+        return;
+    }
     processButton(int(readU32(event, 12)));
+}
+
+void InteractiveDialog::processInputEvent(const bcallTyp &event)
+{
+    if (m_kind != LocalMessage || quint8(event.bytes[16]) != SourceTypeFieldEditing
+        || quint8(event.bytes[18]) == FrameWidget::SelectionButtonUsed)
+        return;
+    const qint64 index = readU32(event, 12);
+    if (index < 0 || index >= m_answers.size())
+        return;
+    const char *source = event.bytes + EventText;
+    m_answers[int(index)] = event.header().cms == 1 ? krsGlobals::readTextFieldUtf8(source, FieldWidth)
+                                                     : krsGlobals::readTextField(source, FieldWidth);
 }
 
 void InteractiveDialog::processHeaderEvent()
@@ -764,12 +1056,34 @@ void InteractiveDialog::reject()
 
 void InteractiveDialog::keyPressEvent(QKeyEvent *event)
 {
+    // A button of the form that carries the key is pressed, as when the key reaches the form's
+    // focus tree from one of its fields; Esc otherwise cancels the dialog.
+    if (pressShortcutButton(event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         processShortCut();
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool InteractiveDialog::pressShortcutButton(const QKeyEvent *event)
+{
+    FrameWidget *frame = m_formBuilt ? form() : nullptr;
+    if (!frame || !m_context)
+        return false;
+    const QList<int> functions = m_context->keyModel().keyCodes(event);
+    for (GKnopf *button : buttons()) {
+        if (button->hasShortcut() && functions.contains(button->shortcutKey()) && button->isElementActive()) {
+            // The form reports the press, as it does for a click.
+            frame->sendButtonEvent(button->gpos()->evsub);
+            return true;
+        }
+    }
+    return false;
 }
 
 void InteractiveDialog::setFocusSuspended(bool suspended)
@@ -780,7 +1094,7 @@ void InteractiveDialog::setFocusSuspended(bool suspended)
 
 void InteractiveDialog::calculateSize()
 {
-    QWidget *content = m_localForm ? m_localForm : m_contentWidget;
+    QWidget *content = m_contentWidget;
     if (!content)
         return;
     const int headerHeight = m_header->sizeHint().height();
@@ -875,18 +1189,42 @@ void InteractiveDialog::placeDialog()
 void InteractiveDialog::showFirstTime()
 {
     m_shown = true;
-    if (m_owner) {
-        if (QScreen *screen = m_owner->screen())
-            setMaximumSize(screen->availableSize());
+    QScreen *screen = m_owner ? m_owner->screen() : nullptr;
+    if (screen) {
+        // The content is laid out first within its owner's screen, less the border.
+        const QSize limit = screen->availableSize() - QSize(2 * m_margin, 2 * m_margin);
+        if (m_contentWidget)
+            m_contentWidget->resize(limit.expandedTo(QSize(1, 1)));
+        setMaximumSize(screen->availableSize());
+        m_needsRepaint = true;
     }
-    if (m_contentWidget && !m_localForm)
+    if (m_contentWidget)
         m_contentWidget->setVisible(true);
-    if (m_content && !m_localForm)
+    if (m_content)
         m_content->showContent();
     m_header->setVisible(true);
+    repaintWhenNeeded();
     calculateSize();
     setVisible(true);
     placeDialog();
+}
+
+void InteractiveDialog::repaintWhenNeeded()
+{
+    if (!m_needsRepaint)
+        return;
+    m_needsRepaint = false;
+    if (m_content)
+        m_content->repaintContent();
+    update();
+}
+
+void InteractiveDialog::showContentWidget()
+{
+    calculateSize();
+    placeDialog();
+    if (m_contentWidget)
+        m_contentWidget->setVisible(true);
 }
 
 void InteractiveDialog::processShow()
@@ -898,17 +1236,7 @@ void InteractiveDialog::processShow()
         calculateSize();
         show();
     }
-    if (m_content && !m_localForm)
-        m_content->repaintContent();
-    update();
-}
-
-void InteractiveDialog::showContentWidget()
-{
-    calculateSize();
-    placeDialog();
-    if (m_contentWidget)
-        m_contentWidget->setVisible(true);
+    repaintWhenNeeded();
 }
 
 void InteractiveDialog::openDialog()

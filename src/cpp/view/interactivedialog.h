@@ -13,21 +13,26 @@
 #include <QStringList>
 
 class ContentWindowInterface;
+class FrameWidget;
+class GElement;
+class GFeld;
+class GKnopf;
+class GRegler;
+class GText;
 class GlobalContext;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QSlider;
 class QToolButton;
 class QVBoxLayout;
 class ZWQobject;
 
 /// The client's modal dialog window: a frameless window with its own header around a content
 /// window. It either frames a server window shown as a dialog (its events pass on unchanged) or
-/// shows a message the client raised itself, which the dialog builds into a small form of its
-/// own. The issue queue and the login lists show their windows through it. The server's
-/// messages (f/3), choices (f/1) and input or slider dialogs (f/7) are built into such a form
-/// and answered with r/4, e/2 and e/4 when a button is pressed or the dialog is cancelled.
+/// shows a message: the server's messages (f/3), choices (f/1) and input or slider dialogs
+/// (f/7), and messages the client raised itself, are turned into layout and element records
+/// that the form content shows; its button events come back here and are answered with r/4,
+/// e/2 and e/4 when a button is pressed or the dialog is cancelled. The issue queue and the
+/// login lists show their windows through it.
 class InteractiveDialog : public QDialog,
                           public WindowBaseInterface,
                           public WidgetDataInterface,
@@ -39,6 +44,9 @@ class InteractiveDialog : public QDialog,
 public:
     // An input dialog's answer (e/4) has room for this many fields.
     static constexpr int maxFields = 16;
+    // The layouts of a built form: the message and the fields, and the buttons below them.
+    static constexpr qint32 MessageLayout = 1;
+    static constexpr qint32 ButtonLayout = 2;
 
     enum Kind {
         InputDialog = 1,
@@ -67,7 +75,8 @@ public:
     void showContentWidget();
 
     /// Shows an issue: a model carrying a record hands it to the content; otherwise the dialog
-    /// builds its own message form from the model. False, with the reason, when it could not.
+    /// builds its own message form from the model. False, with the reason, when the content
+    /// refused the form.
     bool processInteractionModel(const InteractionModel &model, QString &errMessage);
     /// The header title becomes the message text of an f/3 record object.
     void setIssueTitle(ZWQobject *message);
@@ -93,13 +102,19 @@ public:
     bool answersRequested() const { return m_answersRequested; }
     /// The message kind of a built form: 0 error, 1 warning, other information.
     int messageKind() const { return m_messageKind; }
-    /// The input fields of a built form, in field order.
-    QList<QLineEdit *> fields() const { return m_fields; }
-    QSlider *slider() const { return m_slider; }
+    /// The input fields the form shows, in field order.
+    QList<GFeld *> fields() const;
+    /// The slider the form shows for a slider dialog, else null.
+    GRegler *slider() const;
+    /// The buttons the form shows, in their order.
+    QList<GKnopf *> buttons() const;
+    /// The widget a drawn element of the form is drawn on (its layout's), null when none.
+    QWidget *elementHost(const GElement *element) const;
     /// The dialog had to be made narrower than its content to stay on its owner's screen.
     bool contentNarrowed() const { return m_contentNarrowed; }
-    /// The shown message text of a built form.
+    /// The message text the form shows, and the element that shows it.
     QString messageText() const;
+    GText *messageTextElement() const;
 
 signals:
     void closed();
@@ -121,6 +136,12 @@ public slots:
     void calculateSize();
     void processIconUpdate(const QString &iconName);
 
+private slots:
+    /// A local input dialog keeps what the fields report, by field.
+    void processInputEvent(const bcallTyp &event);
+    /// Esc that no element of the content took cancels the dialog.
+    void processContentShortcut(const QList<int> &keyFunctions);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -136,18 +157,41 @@ private:
         QString icon;
         int keyFunction = 0;
     };
+    struct Field
+    {
+        QString caption;
+        QString content;
+        int length = 0;
+        int decimals = 0;
+        char format = 'X';
+        bool hidden = false;
+        // Without the element's own background and frame.
+        bool plain = true;
+    };
 
     void setup();
-    void buildLocalForm(const InteractionModel &model);
-    QWidget *startForm(const QString &title, const QString &message);
-    void addButtons(QWidget *form, const QList<Button> &buttons);
-    void finishForm(QWidget *form);
-    void buildChoice(const ZWQobject &record);
-    void buildMessage(const ZWQobject &record);
-    void buildInput(const ZWQobject &record);
+    void giveWindowRecord();
+    bool buildLocalForm(const InteractionModel &model, QString &errMessage);
+    bool buildChoice(const ZWQobject &record, QString &errMessage);
+    bool buildMessage(const ZWQobject &record, QString &errMessage);
+    bool buildInput(const ZWQobject &record, QString &errMessage);
+    bool buildSlider(const ZWQobject &record, QString &errMessage);
+    void setTitle(const QString &title);
+    // A key that a button of the form carries as its shortcut presses that button.
+    bool pressShortcutButton(const QKeyEvent *event);
+    // Hands one built record to the form; false, with the reason, when it refused it.
+    bool feed(ZWQobject &record, QString &errMessage);
+    bool startForm(QString &errMessage);
+    bool addLayout(qint32 number, quint8 type, int buttonCount, QString &errMessage);
+    bool addText(const QString &text, int kind, QString &errMessage);
+    bool addField(int index, const Field &field, QString &errMessage);
+    bool addButtons(const QList<Button> &buttons, quint8 displayFlags, QString &errMessage);
     /// The shown text of a field of kind 5, converted from the record's digits; on a failed
     /// conversion the raw text, with the conversion error raised as an issue.
     QString convertedContent(const ZWQobject &record, int field, const QString &raw, int *displayLength);
+    FrameWidget *form() const;
+    GElement *formElement(qint32 layevnr, quint8 type, qint32 evsub) const;
+    QString fieldText(int index) const;
     void applyMessageKind(int kind);
     QIcon kindSymbol(int kind) const;
     void setHeaderIcon(const QIcon &icon);
@@ -158,6 +202,7 @@ private:
     void finish(int answer);
     void placeDialog();
     void showFirstTime();
+    void repaintWhenNeeded();
     quint32 contentWindowId() const;
     QString text(int number, bool longText) const;
 
@@ -167,7 +212,7 @@ private:
     GlobalContext *m_context = nullptr;
     int m_appId = -1;
     bool m_needsRepaint = true;
-    QWidget *m_localForm = nullptr;
+    bool m_formBuilt = false;
     QVBoxLayout *m_innerLayout = nullptr;
     QFrame *m_frame = nullptr;
     int m_margin = 0;
@@ -177,10 +222,9 @@ private:
     QLabel *m_headerIcon = nullptr;
     QLabel *m_headerTitle = nullptr;
     QToolButton *m_headerClose = nullptr;
-    QLabel *m_message = nullptr;
-    QList<QLineEdit *> m_fields;
-    QSlider *m_slider = nullptr;
-    QLabel *m_sliderValue = nullptr;
+    int m_fieldCount = 0;
+    bool m_hasSlider = false;
+    QList<qint32> m_buttonOrder;
     QString m_pendingIcon;
     quint32 m_windowNumber = 0;
     int m_messageKind = 2;
