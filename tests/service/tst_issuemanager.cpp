@@ -9,6 +9,7 @@
 #include "view/overlaywidget.h"
 #include "view/smartwindowstack.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -53,6 +54,13 @@ public:
         logFile = logger->logFilePath();
         context = std::make_unique<GlobalContext>(&arguments, settings, logger);
         manager = std::make_unique<IssueManager>(3, &stack, context.get());
+    }
+    ~Fixture()
+    {
+        // Message windows released with deleteLater go while the context their forms draw
+        // with exists.
+        manager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QString log() const

@@ -3,6 +3,7 @@
 #include "controller/startarguments.h"
 #include "service/logger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +24,11 @@ ContextFixture::ContextFixture(const Preparation &prepare)
     m_context = std::make_unique<GlobalContext>(m_arguments.get(), settings, logger);
 }
 
-ContextFixture::~ContextFixture() = default;
+ContextFixture::~ContextFixture()
+{
+    // Windows released with deleteLater go while the context their forms draw with exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 QSettings *ContextFixture::settings() const
 {

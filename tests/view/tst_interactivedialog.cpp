@@ -310,8 +310,10 @@ void TstInteractiveDialog::localMessageAnswers()
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
     QSignalSpy closed(&dialog, &InteractiveDialog::closed);
+    QSignalSpy issues(&dialog, &InteractiveDialog::showIssue);
     QString error;
     QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));
+    QCOMPARE(issues.count(), 0);
     QCOMPARE(dialog.issueTitle(), QStringLiteral("Frage"));
     QCOMPARE(dialog.messageText(), QStringLiteral("Wirklich beenden?"));
     QStringList shown;
@@ -610,8 +612,12 @@ void TstInteractiveDialog::messageTextTakesTheKindsColours()
     std::memcpy(command.data() + 112, "Weiter", 6);
     std::memcpy(command.data() + 1088, "Fortfahren?", 11);
     ZWQbcfausw choice(command.constData());
+    QSignalSpy issues(&dialog, &InteractiveDialog::showIssue);
     QString error;
     QVERIFY2(dialog.processIncomingData(&choice, error), qPrintable(error));
+    // The form takes every record as built, with nothing to correct or warn about.
+    QCoreApplication::processEvents();
+    QCOMPARE(issues.count(), 0);
     QCOMPARE(dialog.messageText(), QStringLiteral("Fortfahren?"));
     QCOMPARE(dialog.messageKind(), kind);
     QCOMPARE(int(dialog.messageTextElement()->value<qint8>(GText::TextColorByte)), foreground);
