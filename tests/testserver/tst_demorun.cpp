@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QApplication>
@@ -78,6 +79,24 @@ bool focusedIn(const QString &home, const QByteArray &element)
 QImage screenImage()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// The screen once the client has painted what it was asked to: two pictures a quarter of a
+// second apart that agree. A picture taken while an earlier change is still being painted would
+// make that change look like part of the next one.
+QImage settledScreen()
+{
+    QImage last = screenImage();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        QTest::qWait(250);
+        const QImage now = screenImage();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 // Whether a rule of the script answered a record of that type.
@@ -378,7 +397,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =15,"), 30000);
     QVERIFY(keyboard.type(QStringLiteral("Kaffee")));
-    const QImage notesPage = screenImage();
+    const QImage notesPage = settledScreen();
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =16,"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(pageShown(42), 1, 30000);
@@ -389,7 +408,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     // The tabs are where the two pages' pictures first differ. A click on the first brings its
     // page back, and the date, left behind, is handed in; a click on the second shows the date
     // page again with the server's answer beside the date.
-    const QRect tabs = firstChangedBand(notesPage, screenImage());
+    const QRect tabs = firstChangedBand(notesPage, settledScreen());
     QVERIFY2(tabs.width() > 20, "the tab bar did not change with the page");
     XTestPointer pointer;
     QVERIFY2(pointer.open(&reason), qPrintable(reason));
