@@ -331,7 +331,7 @@ void TstAppController::closingRoadEmptiesTheFileCache()
     QVERIFY(log.readAll().contains("################# KRS wird beendet #################"));
 }
 
-int main(int argc, char *argv[])
+static int runAppControllerTest(int argc, char *argv[])
 {
     const auto home = KrsTest::isolateHome();
     // -nb: no host discovery from the login page, whose datagrams would leave this machine.
@@ -347,5 +347,6 @@ int main(int argc, char *argv[])
     AppController::destroyInstance();
     return result;
 }
+KRS_TEST_RUN(runAppControllerTest);
 
 #include "tst_appcontroller.moc"

@@ -36,7 +36,7 @@ void TstFileCacheClearing::hostileFileFolderIsNotCleared()
     QVERIFY(content.contains("################# KRS wird beendet #################"));
 }
 
-int main(int argc, char *argv[])
+static int runFileCacheClearingTest(int argc, char *argv[])
 {
     const auto home = KrsTest::isolateHome();
     {
@@ -61,5 +61,6 @@ int main(int argc, char *argv[])
     AppController::destroyInstance();
     return result;
 }
+KRS_TEST_RUN(runFileCacheClearingTest);
 
 #include "tst_filecacheclearing.moc"

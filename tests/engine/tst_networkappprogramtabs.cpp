@@ -294,5 +294,5 @@ void TstNetworkAppProgramTabs::parentWithoutProgramTabWarnsAndShowsTheChildFree(
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
 }
 
-QTEST_MAIN(TstNetworkAppProgramTabs)
+KRS_TEST_MAIN(TstNetworkAppProgramTabs)
 #include "tst_networkappprogramtabs.moc"

@@ -578,5 +578,5 @@ void TstVeltCompiler::includesNestToABoundedDepth()
     QCOMPARE(m_fixture->reported.size(), VELT_MAX_INCLUDE_DEPTH + 1);
 }
 
-QTEST_GUILESS_MAIN(TstVeltCompiler)
+KRS_TEST_CORE_MAIN(TstVeltCompiler)
 #include "tst_veltcompiler.moc"

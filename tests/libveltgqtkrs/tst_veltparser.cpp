@@ -469,5 +469,5 @@ void TstVeltParser::compileRunsTheParser()
     QCOMPARE(m_fixture->reported.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstVeltParser)
+KRS_TEST_CORE_MAIN(TstVeltParser)
 #include "tst_veltparser.moc"

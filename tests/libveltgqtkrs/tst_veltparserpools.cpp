@@ -222,5 +222,5 @@ void TstVeltParserPools::imaginaryNodesShareATokenUntilOneNeedsItsOwn()
     QCOMPARE(PooledAdaptor::tree(first), QByteArray(definition));
 }
 
-QTEST_APPLESS_MAIN(TstVeltParserPools)
+KRS_TEST_CORE_MAIN(TstVeltParserPools)
 #include "tst_veltparserpools.moc"

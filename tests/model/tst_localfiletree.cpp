@@ -240,5 +240,5 @@ void TstLocalFileTree::pathLists()
     QCOMPARE(m_model->pathList(), list);
 }
 
-QTEST_MAIN(TstLocalFileTree)
+KRS_TEST_MAIN(TstLocalFileTree)
 #include "tst_localfiletree.moc"

@@ -665,7 +665,8 @@ void TstLogger::standardErrorIsRedirected()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KRS_TEST_REDIRECT_FOLDER"), folder.path());
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("redirectChild")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(TestRegistry::selected()), QStringLiteral("redirectChild")});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray childError = child.readAllStandardError();
     QCOMPARE(child.exitCode(), 0);

@@ -2,6 +2,8 @@
 // temporary folder, so no test reads or writes the real user's settings, logs or caches.
 #pragma once
 
+#include "testregistry.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -27,17 +29,30 @@ inline std::unique_ptr<QTemporaryDir> isolateHome()
 
 } // namespace KrsTest
 
+// A test class of the folder's test program, run under the name of its source file (tst_<name>)
+// by a function of the program's own (int name(int argc, char *argv[])) in place of main.
+#define KRS_TEST_RUN(function) static const bool function##Registered = TestRegistry::add(__FILE__, function)
+
 #define KRS_TEST_MAIN_IMPL(TestObject, AppType)                                                    \
-    int main(int argc, char *argv[])                                                               \
+    static int run##TestObject(int argc, char *argv[])                                             \
     {                                                                                              \
         const auto home = KrsTest::isolateHome();                                                  \
         AppType app(argc, argv);                                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+    }                                                                                              \
+    KRS_TEST_RUN(run##TestObject);
 
 // A test with widgets (QApplication).
 #define KRS_TEST_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QApplication)
 // A test without widgets that still needs an event loop (QCoreApplication).
 #define KRS_TEST_CORE_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+
+// Qt Test's own entry points register their class the same way, so that no test defines main.
+#undef QTEST_MAIN
+#define QTEST_MAIN(TestObject) KRS_TEST_MAIN(TestObject)
+#undef QTEST_GUILESS_MAIN
+#define QTEST_GUILESS_MAIN(TestObject) KRS_TEST_CORE_MAIN(TestObject)
+#undef QTEST_APPLESS_MAIN
+#define QTEST_APPLESS_MAIN(TestObject) KRS_TEST_CORE_MAIN(TestObject)

@@ -27,7 +27,7 @@ private:
 
 // A widget test on its own X server when Xvfb is there, else offscreen.
 #define KRS_TEST_MAIN_XVFB(TestObject)                                                             \
-    int main(int argc, char *argv[])                                                               \
+    static int run##TestObject(int argc, char *argv[])                                             \
     {                                                                                              \
         const auto home = KrsTest::isolateHome();                                                  \
         XvfbDisplay xvfb;                                                                          \
@@ -37,4 +37,5 @@ private:
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
-    }
+    }                                                                                              \
+    KRS_TEST_RUN(run##TestObject);

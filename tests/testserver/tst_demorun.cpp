@@ -459,7 +459,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     keepScreenshot(QStringLiteral("13_program_ended"));
 }
 
-int main(int argc, char *argv[])
+static int runDemoRunTest(int argc, char *argv[])
 {
     const auto home = KrsTest::isolateHome();
     XvfbDisplay xvfb;
@@ -470,5 +470,6 @@ int main(int argc, char *argv[])
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
 }
+KRS_TEST_RUN(runDemoRunTest);
 
 #include "tst_demorun.moc"

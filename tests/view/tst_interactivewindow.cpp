@@ -471,6 +471,7 @@ void TstInteractiveWindow::dragOntoAnotherWindow()
     source.window->setBlocked(true);
     target.window->setBlocked(true);
     QTRY_VERIFY(source.window->liftRect().isValid());
+    qRegisterMetaType<QWidget *>();
     QSignalSpy dragged(&layout, &RecordingLayout::notifyWidgetDragged);
     QSignalSpy dropped(&layout, &RecordingLayout::notifyWidgetDropped);
     connect(&layout, &RecordingLayout::notifyWidgetDragged, target.window.get(),

@@ -561,5 +561,5 @@ void TstListWindows::foldOutListFromServerRecords()
     QVERIFY2(message.contains(QStringLiteral("flistfkt.fkte = 99")), qPrintable(message));
 }
 
-QTEST_MAIN(TstListWindows)
+KRS_TEST_MAIN(TstListWindows)
 #include "tst_listwindows.moc"

@@ -350,5 +350,5 @@ void TstMultiColTreeView::columnWidthsFromTheListRecord()
     QVERIFY(!report->isActive());
 }
 
-QTEST_MAIN(TstMultiColTreeView)
+KRS_TEST_MAIN(TstMultiColTreeView)
 #include "tst_multicoltreeview.moc"

@@ -653,5 +653,5 @@ void TstToolBar::truncatedAndHostileRecordsFromTheServer()
     QTRY_VERIFY(!view()->windows().contains(Bar));
 }
 
-QTEST_MAIN(TstToolBar)
+KRS_TEST_MAIN(TstToolBar)
 #include "tst_toolbar.moc"
