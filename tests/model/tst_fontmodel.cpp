@@ -107,6 +107,7 @@ private slots:
     void programFonts();
     void programWithoutModel();
     void reportsKeptUntilNotifier();
+    void fontCheckOfEverySize();
     void copyIsIndependent();
     void sizeAnswer_data();
     void sizeAnswer();
@@ -417,6 +418,53 @@ void TstFontModel::reportsKeptUntilNotifier()
     QVERIFY(!spy->at(1).at(1).toString().contains(QLatin1String("ZWLinespacing")));
     model.setNotifier(&notifier);
     QCOMPARE(spy->count(), 6);
+}
+
+// Fonts of one family and weight in several sizes are checked as the toolkit resolves each of
+// them, every position with its own report.
+void TstFontModel::fontCheckOfEverySize()
+{
+    QByteArray bytes = record(1016, 's', 4);
+    const struct
+    {
+        int position;
+        QByteArray family;
+        double height;
+        int weightCode;
+    } fonts[] = {{1, "NoSuchFamilyKrs", 3.6, 0}, {2, "DejaVu Sans", 3.0, 9}, {4, "NoSuchFamilyKrs", 6.0, 0},
+                 {6, "DejaVu Sans", 7.5, 9},     {7, "DejaVu Sans", 2.5, 1},  {9, "DejaVu Sans", 5.0, 1}};
+    for (const auto &font : fonts) {
+        bytes.replace(376 + 32 * font.position, font.family.size(), font.family);
+        put<double>(bytes, 216 + 8 * font.position, font.height);
+        bytes[136 + font.position] = char(font.weightCode);
+    }
+    FontModel model(bytes.constData(), m_fixture.context());
+    model.updateFonts();
+    ErrorNotifier notifier;
+    const auto spy = errorSpy(&notifier);
+    model.setNotifier(&notifier);
+
+    QStringList expected;
+    for (const auto &font : fonts) {
+        const QFont asked = model.font(font.position + 1);
+        const QFontInfo info(asked);
+        const QString position = QString::number(font.position);
+        if (info.family() != QString::fromLatin1(font.family)) {
+            expected << QStringLiteral("131 (") + position + QStringLiteral(", '") + QString::fromLatin1(font.family)
+                    + QStringLiteral("', '") + info.family() + QStringLiteral("'). ");
+        } else if (asked.weight() != 0 && info.weight() != asked.weight()) {
+            expected << QStringLiteral("133 (") + position + QStringLiteral(", '") + info.family()
+                    + QStringLiteral("', ") + QString::number(asked.weight()) + QStringLiteral(", ")
+                    + QString::number(info.weight()) + QStringLiteral("). ");
+        }
+    }
+    QStringList reported;
+    for (const QList<QVariant> &call : *spy) {
+        if (call.at(0).toInt() == 131 || call.at(0).toInt() == 133)
+            reported << call.at(0).toString() + call.at(1).toString();
+    }
+    QCOMPARE(reported, expected);
+    QVERIFY(reported.size() >= 2);
 }
 
 void TstFontModel::copyIsIndependent()

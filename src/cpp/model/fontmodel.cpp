@@ -24,6 +24,8 @@ constexpr int StretchCodesOffset = 176;
 constexpr int HeightsOffset = 216;
 constexpr int FamiliesField = 4; // the 20 family names at 376
 constexpr int ButtonFontPosition = 12;
+// The positions whose metrics are reported to the log as soon as they are built (208, 209).
+constexpr int ReportedMetricsPositions[] = {0, 11};
 
 // Millimetres per pixel of a 96-dpi screen, used only while no context converts.
 constexpr double FallbackMmPerPixel = 25.4 / 96.0;
@@ -97,6 +99,7 @@ void FontModel::copyCaches(const FontModel &other)
     m_buttonFontHeight = other.m_buttonFontHeight;
     m_applicationFonts = other.m_applicationFonts;
     m_fonts = other.m_fonts;
+    m_resolved = other.m_resolved;
     m_metrics.clear();
     for (const auto &entry : other.m_metrics) {
         if (entry.second)
@@ -249,10 +252,13 @@ QFont FontModel::recordFont(int position) const
     return font;
 }
 
+// Metrics are built when first asked for, apart from those the log reports at once: building them
+// loads the font, and a design's fonts are far more than the first window needs.
 void FontModel::updateFonts()
 {
     m_fonts.clear();
     m_metrics.clear();
+    m_resolved.clear();
     m_applicationFonts = false;
     for (int position = 0; position < FontCount; ++position) {
         const QString family = text(FamiliesField, position);
@@ -265,7 +271,8 @@ void FontModel::updateFonts()
         QFont font = recordFont(position);
         font.setPixelSize(pixelSize);
         m_fonts.insert(position, font);
-        createMetrics(position);
+        if (isMetricsReported(position))
+            createMetrics(position);
         checkFont(position, font, family, true, 0);
     }
     if (m_fonts.isEmpty()) {
@@ -274,18 +281,34 @@ void FontModel::updateFonts()
             QFont font = QGuiApplication::font();
             font.setPixelSize(applicationFontPixelSize(m_fontFactor));
             m_fonts.insert(position, font);
-            createMetrics(position);
+            if (isMetricsReported(position))
+                createMetrics(position);
         }
     }
     if (m_buttonFontHeight > 0.0)
         resizeButtonFont();
 }
 
+bool FontModel::isMetricsReported(int position)
+{
+    return std::find(std::begin(ReportedMetricsPositions), std::end(ReportedMetricsPositions), position)
+        != std::end(ReportedMetricsPositions);
+}
+
+void FontModel::renewMetrics()
+{
+    m_metrics.clear();
+    for (const int position : ReportedMetricsPositions) {
+        if (m_fonts.contains(position))
+            createMetrics(position);
+    }
+}
+
 void FontModel::createMetrics(int position)
 {
     const QFont font = m_fonts.value(position);
     m_metrics[position] = std::make_unique<ZWFontMetrics>(font, m_notifier, 0);
-    if (position == 0 || position == 11) {
+    if (isMetricsReported(position)) {
         m_keptReports.append(Report{208, metricsReport(position, font, true), krsGlobals::LogOnly, 0});
         m_keptReports.append(Report{209, metricsReport(position, font, false), krsGlobals::LogOnly, 0});
     }
@@ -329,20 +352,35 @@ QString FontModel::metricsReport(int position, const QFont &font, bool cells) co
         + general(value<double>(HeightsOffset + 8 * position)) + QStringLiteral("mm.");
 }
 
+// The toolkit picks family and weight before the size, so fonts that differ in size only resolve
+// alike: asking once spares loading every size of a family.
+FontModel::Resolved FontModel::resolve(const QFont &font)
+{
+    QFont key = font;
+    key.setPixelSize(1);
+    const auto found = m_resolved.constFind(key);
+    if (found != m_resolved.constEnd())
+        return *found;
+    const QFontInfo info(font);
+    const Resolved resolved{info.family(), info.weight()};
+    m_resolved.insert(key, resolved);
+    return resolved;
+}
+
 void FontModel::checkFont(int position, const QFont &font, const QString &family, bool keep, int appId)
 {
-    const QFontInfo info(font);
+    const Resolved info = resolve(font);
     int code;
     QString detail;
-    if (info.family() != family) {
+    if (info.family != family) {
         code = 131;
         detail = QStringLiteral(" (") + QString::number(position) + QStringLiteral(", '") + family
-            + QStringLiteral("', '") + info.family() + QStringLiteral("'). ");
-    } else if (font.weight() != 0 && info.weight() != font.weight()) {
+            + QStringLiteral("', '") + info.family + QStringLiteral("'). ");
+    } else if (font.weight() != 0 && info.weight != font.weight()) {
         code = 133;
-        detail = QStringLiteral(" (") + QString::number(position) + QStringLiteral(", '") + info.family()
+        detail = QStringLiteral(" (") + QString::number(position) + QStringLiteral(", '") + info.family
             + QStringLiteral("', ") + QString::number(font.weight()) + QStringLiteral(", ")
-            + QString::number(info.weight()) + QStringLiteral("). ");
+            + QString::number(info.weight) + QStringLiteral("). ");
     } else {
         return;
     }
@@ -462,8 +500,7 @@ bool FontModel::setFontFactor(double factor)
             : pixelSizeFor(value<double>(HeightsOffset + 8 * it.key()), m_fontFactor);
         it->setPixelSize(std::max(pixelSize, 1));
     }
-    for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it)
-        createMetrics(it.key());
+    renewMetrics();
     if (m_buttonFontHeight > 0.0)
         resizeButtonFont();
     return true;
@@ -483,7 +520,7 @@ void FontModel::resizeButtonFont()
     if (found == m_fonts.end())
         return;
     found->setPixelSize(std::max(pixelSizeFor(m_buttonFontHeight, m_fontFactor), 1));
-    createMetrics(ButtonFontPosition);
+    m_metrics.erase(ButtonFontPosition);
 }
 
 void FontModel::setApplyFactor(int appId, bool apply)

@@ -71,6 +71,12 @@ private:
         int appId;
     };
 
+    struct Resolved
+    {
+        QString family;
+        int weight;
+    };
+
     // The position 0 to 19 (global) or 0 to 9 (program) of a font number; reports 145 to 148.
     int checkNumber(int number, int appId);
     QFont globalFont(int position);
@@ -81,7 +87,11 @@ private:
     QFont recordFont(int position) const;
     int pixelSizeFor(double mm, double factor) const;
     int applicationFontPixelSize(double factor) const;
+    static bool isMetricsReported(int position);
+    // Drops the metrics of every position and builds those the log reports.
+    void renewMetrics();
     void createMetrics(int position);
+    Resolved resolve(const QFont &font);
     void checkFont(int position, const QFont &font, const QString &family, bool keep, int appId);
     void raise(int code, const QString &text, krsGlobals::MessageType type, int appId);
     void resizeButtonFont();
@@ -98,6 +108,8 @@ private:
     double m_buttonFontHeight = 0.0;
     bool m_applicationFonts = false; // no font defined: the table holds application fonts
     QHash<int, QFont> m_fonts;
+    // What the toolkit made of a font, by the font with its size left out.
+    QHash<QFont, Resolved> m_resolved;
     std::map<int, std::unique_ptr<ZWFontMetrics>> m_metrics;
     QHash<int, bool> m_applyFactor;
     QSet<int> m_missingProgramReported;

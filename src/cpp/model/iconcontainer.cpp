@@ -205,8 +205,14 @@ QIcon IconContainer::icon(const QString &name)
         }
     }
     requestIcon(name, QStringLiteral("defaultIcon"));
+    // Each reading of a picture file parses it again: the built-in ones are read once.
+    const auto kept = m_builtInIcons.constFind(name);
+    if (kept != m_builtInIcons.constEnd())
+        return *kept;
     const QString builtIn = builtInPath(name);
-    return QFile::exists(builtIn) ? QIcon(builtIn) : QIcon();
+    const QIcon found = QFile::exists(builtIn) ? QIcon(builtIn) : QIcon();
+    m_builtInIcons.insert(name, found);
+    return found;
 }
 
 QString IconContainer::builtInPath(const QString &name)

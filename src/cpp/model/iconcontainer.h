@@ -143,6 +143,8 @@ private:
     mutable std::atomic<bool> m_savingEnabled{false};
     // The last resort of the GUI thread's lookups; the cache holds entries of its own.
     const IconCacheEntry m_missingIcon;
+    // The built-in pictures icon() has answered, by name (GUI thread only).
+    QHash<QString, QIcon> m_builtInIcons;
 };
 
 Q_DECLARE_METATYPE(IconContainer::IconState)
