@@ -51,7 +51,7 @@ constexpr quint8 DragEventText = 3;
 constexpr quint64 DeleteFrom = 0x800;
 constexpr quint64 DeleteTo = 0x1000;
 constexpr int CommandFkt = 8;
-constexpr int CommandArgument = 24;
+constexpr int GridCommandArgument = 24;
 // The icon unit's fallback: the design's symbol size (millimetres).
 constexpr int AbsDesignSymbolSize = 328;
 constexpr int RubberLineColor = -91;
@@ -262,7 +262,7 @@ bool InnerAbsGridLayout::removeElement(quint8 recordType, qint32 evsub, QString 
 void InnerAbsGridLayout::processDeleteCommand(const ZWQobject &command)
 {
     const quint64 fkt = command.value<quint64>(CommandFkt);
-    const qint32 index = command.value<qint32>(CommandArgument);
+    const qint32 index = command.value<qint32>(GridCommandArgument);
     if (fkt & DeleteFrom)
         m_deleteFrom = index;
     if (!(fkt & DeleteTo))

@@ -4,6 +4,7 @@
 #include "model/iconcontainer.h"
 #include "model/keymodel.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -49,7 +50,6 @@ constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
 constexpr int KeyEscape = 37;
 constexpr int FieldWidth = 256;
-constexpr int EventText = 112;
 // The window part of w/1 starts after the record's own fields.
 constexpr int WindowPart = 48;
 // Record numbers of the form's elements, and the byte that marks their texts as UTF-8.
@@ -1024,7 +1024,7 @@ void InteractiveDialog::processInputEvent(const bcallTyp &event)
     const qint64 index = readU32(event, 12);
     if (index < 0 || index >= m_answers.size())
         return;
-    const char *source = event.bytes + EventText;
+    const char *source = event.bytes + EventRecord::Text;
     m_answers[int(index)] = event.header().cms == 1 ? krsGlobals::readTextFieldUtf8(source, FieldWidth)
                                                      : krsGlobals::readTextField(source, FieldWidth);
 }

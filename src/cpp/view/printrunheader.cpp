@@ -18,7 +18,7 @@ constexpr int LeftMargin = 16;
 constexpr int TopMargin = 24;
 constexpr int PrintableWidth = 32;
 constexpr int PrintableHeight = 40;
-constexpr int WindowNumber = 48;
+constexpr int HeaderWindowNumber = 48;
 constexpr int Options = 63;
 constexpr quint8 ViewerBit = 0x04;
 constexpr int PaperWidth = 104;
@@ -55,7 +55,7 @@ QString textAt(const ZWQobject &record, int offset, int width)
 } // namespace
 
 PrintRunHeader::PrintRunHeader(const ZWQobject &record)
-    : m_windowNumber(record.value<quint32>(WindowNumber)),
+    : m_windowNumber(record.value<quint32>(HeaderWindowNumber)),
       m_left(record.value<double>(LeftMargin)),
       m_top(record.value<double>(TopMargin)),
       m_printableWidth(record.value<double>(PrintableWidth)),

@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
+#include "records/eventrecord.h"
 #include "records/menurecord.h"
 #include "records/zwqfvlist.h"
 #include "records/zwqobject.h"
@@ -46,21 +47,18 @@ constexpr int ButtonTooltip = 272;
 constexpr quint8 ToolbarButtonSource = 3;
 
 // Button state g/3, value list f/12, field g/11, field text g/12.
-constexpr int StateValue = 8;
+constexpr int ButtonStateValue = 8;
 constexpr int StateFlags = 9;
 constexpr int StateEvsub = 20;
-constexpr int ListKind = 8;
+constexpr int ValueListKind = 8;
 constexpr int ListEvsub = 20;
-constexpr int ListContent = 24;
+constexpr int ValueListContent = 24;
 constexpr int FieldFunction = 8;
 constexpr int FieldEvsub = GFeld::PositionBlock + 8;
 constexpr int FeldtxEvsub = 20;
 
 // Event record e/2.
 constexpr int EventRecordNumber = 5;
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
 constexpr int ToolbarEventKind = 18;
 constexpr int ToolbarEventText = 112;
 constexpr quint8 FieldEventSource = 12;
@@ -81,7 +79,7 @@ void writeAt(char *bytes, int offset, T value)
 }
 
 template <typename T>
-T readAt(const char *bytes, int offset)
+T readToolbarField(const char *bytes, int offset)
 {
     T value{};
     std::memcpy(&value, bytes + offset, sizeof(T));
@@ -385,10 +383,10 @@ bool ToolBar::processValueList(const ZWQobject &record, QString &errMessage)
         field->showCompleter(list ? list->columnTexts() : QStringList());
         return true;
     }
-    const int contentWidth = qBound(0, record.recordSize() - ListContent, 20);
-    const QString content = krsGlobals::readTextField(record.getPackage() + ListContent, contentWidth);
+    const int contentWidth = qBound(0, record.recordSize() - ValueListContent, 20);
+    const QString content = krsGlobals::readTextField(record.getPackage() + ValueListContent, contentWidth);
     errMessage = unknownElement(QStringLiteral("fvlist"), evsub,
-                                QStringLiteral(" fvlist.typ = ") + QString::number(record.value<quint8>(ListKind))
+                                QStringLiteral(" fvlist.typ = ") + QString::number(record.value<quint8>(ValueListKind))
                                     + QStringLiteral(" fvlist.inh = '") + content + QLatin1Char('\''));
     return false;
 }
@@ -402,7 +400,7 @@ bool ToolBar::processButtonState(const ZWQobject &record, QString &errMessage)
         return false;
     }
     if (!button->isElementHidden()) {
-        button->setState(record.value<quint8>(StateValue));
+        button->setState(record.value<quint8>(ButtonStateValue));
         button->applyStateStyle();
         m_container->update(button->pixelRect());
     }
@@ -431,7 +429,7 @@ bool ToolBar::processField(const ZWQobject &record, QString &errMessage)
     // The toolbar keeps a field of its own; the record stays with its sender.
     auto field = std::make_unique<GFeld>(record.getPackage(), context(), appId());
     prepare(field.get());
-    field->setParlayevnr(readAt<qint32>(m_record.constData(), MenuRecord::Evnr));
+    field->setParlayevnr(readToolbarField<qint32>(m_record.constData(), MenuRecord::Evnr));
     field->setParentWidget(this);
     field->applyPosition();
     field->setIndent(m_gaps.width());
@@ -469,15 +467,15 @@ void ToolBar::processFeldEvent(bcallTyp event, bool withText, QString text)
 {
     Logger *logger = context() ? context()->getLogger() : nullptr;
     if (quint8(event.bytes[EventRecordNumber]) == 2 && logger) {
-        const quint8 source = readAt<quint8>(event.bytes, EventSource);
+        const quint8 source = readToolbarField<quint8>(event.bytes, EventRecord::Source);
         QString line = context()->logPrefix(appId());
         line += source == FieldEventSource ? QStringLiteral("feld ") : QStringLiteral("knopf ");
-        line += QStringLiteral(" send eevent: evnr = ") + QString::number(readAt<quint32>(event.bytes, EventWindow))
-                + QStringLiteral(", evsub = ") + QString::number(readAt<qint32>(event.bytes, EventSub));
+        line += QStringLiteral(" send eevent: evnr = ") + QString::number(readToolbarField<quint32>(event.bytes, EventRecord::Window))
+                + QStringLiteral(", evsub = ") + QString::number(readToolbarField<qint32>(event.bytes, EventRecord::Element));
         if (!text.isEmpty())
             line += QStringLiteral(" (") + text + QStringLiteral(") ");
         line += QStringLiteral(", evtyp = ") + QString::number(source) + QStringLiteral(", evfkt = ")
-                + QString::number(readAt<quint8>(event.bytes, ToolbarEventKind));
+                + QString::number(readToolbarField<quint8>(event.bytes, ToolbarEventKind));
         const QString recordText = krsGlobals::readTextField(event.bytes + ToolbarEventText, 256);
         if (withText && !recordText.isEmpty())
             line += QStringLiteral(", text = '") + recordText + QLatin1Char('\'');
