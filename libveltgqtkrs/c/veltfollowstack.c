@@ -1,29 +1,6 @@
 #include "veltfollowstack.h"
 
-#include <stdlib.h>
-#include <string.h>
-
-/* Room for at least one more entry, grown as the runtime's vector grows: the vector frees its
- * entries unless they are its inline ones. */
-static ANTLR3_BOOLEAN makeRoom(pANTLR3_VECTOR vector)
-{
-    if (vector->count < vector->elementsSize)
-        return ANTLR3_TRUE;
-    ANTLR3_UINT32 size = vector->elementsSize * 2 + 1;
-    pANTLR3_VECTOR_ELEMENT elements;
-    if (vector->elements == vector->internal) {
-        elements = malloc(size * sizeof *elements);
-        if (elements != NULL)
-            memcpy(elements, vector->internal, vector->count * sizeof *elements);
-    } else {
-        elements = realloc(vector->elements, size * sizeof *elements);
-    }
-    if (elements == NULL)
-        return ANTLR3_FALSE;
-    vector->elements = elements;
-    vector->elementsSize = size;
-    return ANTLR3_TRUE;
-}
+#include "veltparserpools.h"
 
 static void place(pANTLR3_VECTOR vector, void *element, void(ANTLR3_CDECL *freeptr)(void *))
 {
@@ -35,7 +12,8 @@ static void place(pANTLR3_VECTOR vector, void *element, void(ANTLR3_CDECL *freep
 /* The rare paths stay out of line, so the common ones save no registers. */
 __attribute__((noinline)) static ANTLR3_BOOLEAN pushGrowing(pANTLR3_STACK stack, void *element, void(ANTLR3_CDECL *freeptr)(void *))
 {
-    if (!makeRoom(stack->vector))
+    pANTLR3_VECTOR vector = stack->vector;
+    if (vector->count >= vector->elementsSize && !veltGrowVector(vector, vector->count + 1))
         return ANTLR3_FALSE;
     place(stack->vector, element, freeptr);
     return stack->vector->count;

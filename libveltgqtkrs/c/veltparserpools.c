@@ -253,8 +253,7 @@ _Static_assert(LIST_TAIL_START == offsetof(ANTLR3_VECTOR, internal) + sizeof(((A
 _Static_assert(LIST_TAIL_START == LIST_STRIDE + LIST_ROOM_END, "a list's tail starts where the next one's room ends");
 _Static_assert(LIST_STRIDE % _Alignof(max_align_t) == 0, "lists stay aligned");
 
-/* Room for at least wanted entries, in the heap; the caller checked that it is needed. */
-static ANTLR3_BOOLEAN growList(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted)
+ANTLR3_BOOLEAN veltGrowVector(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted)
 {
     ANTLR3_UINT32 size = vector->elementsSize * 2;
     if (size < wanted)
@@ -329,7 +328,7 @@ static void *listEntry(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry)
 
 static ANTLR3_UINT32 addToList(pANTLR3_VECTOR vector, void *element, void(ANTLR3_CDECL *freeptr)(void *))
 {
-    if (vector->count == vector->elementsSize && !growList(vector, vector->count + 1))
+    if (vector->count == vector->elementsSize && !veltGrowVector(vector, vector->count + 1))
         return 0;
     vector->elements[vector->count].element = element;
     vector->elements[vector->count].freeptr = freeptr;
@@ -339,7 +338,7 @@ static ANTLR3_UINT32 addToList(pANTLR3_VECTOR vector, void *element, void(ANTLR3
 static ANTLR3_UINT32 setInList(pANTLR3_VECTOR vector, ANTLR3_UINT32 entry, void *element,
                                void(ANTLR3_CDECL *freeptr)(void *), ANTLR3_BOOLEAN freeExisting)
 {
-    if (entry >= vector->elementsSize && !growList(vector, entry + 1))
+    if (entry >= vector->elementsSize && !veltGrowVector(vector, entry + 1))
         return 0;
     if (entry < vector->count && freeExisting && vector->elements[entry].freeptr != NULL)
         vector->elements[entry].freeptr(vector->elements[entry].element);

@@ -28,6 +28,11 @@ int veltShareImaginaryTokens(pANTLR3_BASE_TREE_ADAPTOR adaptor);
  * set on it is the node's alone; the copy, or none without a token or memory. */
 pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BASE_TREE node);
 
+/* Room in a runtime vector for at least wanted entries, moved from its inline entries to the
+ * heap when needed, the new entries zeroed; ANTLR3_FALSE (vector unchanged) when memory runs
+ * out. The caller checked that the vector is too small. */
+ANTLR3_BOOLEAN veltGrowVector(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted);
+
 #ifdef __cplusplus
 }
 #endif
