@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace TestRecords;
 
 namespace {
@@ -156,16 +158,16 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
         return names;
     };
     QTRY_VERIFY_WITH_TIMEOUT(renewed().contains("chart"), 30000);
-    // "drucker" is renewed too when it was in the cache before the renewal began.
+    // "drucker" is renewed too when it was in the cache before the renewal began, that is when
+    // the server answered its request before the check: the client takes the answers in order.
+    // Requested after the check went out, it comes fresh and needs no renewal.
     const QList<TestServerIcons::Request> requests = rig.icons.requests();
-    const auto firstOf = [&requests](bool renewal) {
-        for (int i = 0; i < requests.size(); ++i) {
-            if ((requests.at(i).size == 24) == renewal && (renewal || requests.at(i).names.contains("drucker")))
-                return i;
-        }
-        return int(requests.size());
-    };
-    if (firstOf(false) < firstOf(true))
+    const int answeredBeforeCheck = rig.icons.requestsBeforeChecks().first();
+    const bool cachedBeforeRenewal = std::any_of(requests.cbegin(), requests.cbegin() + answeredBeforeCheck,
+                                                 [](const TestServerIcons::Request &request) {
+                                                     return request.size != 24 && request.names.contains("drucker");
+                                                 });
+    if (cachedBeforeRenewal)
         QTRY_VERIFY_WITH_TIMEOUT(renewed().contains("drucker"), 30000);
     QCOMPARE(rig.icons.checks().size(), 1);
 }

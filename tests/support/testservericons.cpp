@@ -115,6 +115,7 @@ void TestServerIcons::answerRequest(TestServerSession &session, const QByteArray
 void TestServerIcons::answerCheck(TestServerSession &session, const QByteArray &check)
 {
     m_checks.append(check);
+    m_requestsBeforeChecks.append(m_requests.size());
     if (m_renewOnCheck)
         session.sendRecord(iconHeader(RenewAll, QByteArray(), m_renewOnCheck));
 }

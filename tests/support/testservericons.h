@@ -51,6 +51,8 @@ public:
     QList<QByteArray> requestedNames() const;
     // The c/7 records received.
     QList<QByteArray> checks() const { return m_checks; }
+    // For each check, how many requests had been answered before it came.
+    QList<int> requestsBeforeChecks() const { return m_requestsBeforeChecks; }
 
     static QByteArray iconHeader(quint8 status, const QByteArray &name, quint16 size,
                                  const QByteArray &message = QByteArray());
@@ -78,4 +80,5 @@ private:
     quint16 m_renewOnCheck = 0;
     QList<Request> m_requests;
     QList<QByteArray> m_checks;
+    QList<int> m_requestsBeforeChecks;
 };
