@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "dialogformactions.h"
 
 #include "records/zwqrecords.h"
 #include "view/contentwindowbase.h"
@@ -105,26 +106,6 @@ GKnopf *button(const InteractiveDialog &dialog, int index)
     return dialog.buttons().value(index);
 }
 
-// A person's click on a drawn button of the form.
-void press(const InteractiveDialog &dialog, int index)
-{
-    GKnopf *shown = button(dialog, index);
-    QVERIFY(shown);
-    QWidget *host = dialog.elementHost(shown);
-    QVERIFY(host && host->isVisible());
-    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, shown->pixelRect().center());
-}
-
-// Typing into a field of the form: a click into it, then the keys.
-void type(GFeld *field, const QString &keys, bool replace = false)
-{
-    QWidget *input = field->inputWidget();
-    QVERIFY(input && input->isVisible());
-    QTest::mouseClick(input, Qt::LeftButton);
-    if (replace)
-        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(input, keys);
-}
 
 QWidget *dialogHeader(InteractiveDialog &dialog)
 {
@@ -326,7 +307,7 @@ void TstInteractiveDialog::localMessageAnswers()
     if (press < 0)
         QTest::keyClick(&dialog, Qt::Key_Escape);
     else
-        ::press(dialog, press);
+        DialogFormActions::press(dialog, press);
     QCOMPARE(dialog.chosenAnswer(), expected);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!dialog.isVisible());
@@ -355,9 +336,9 @@ void TstInteractiveDialog::inputAnswersFollowTheFields()
 
     QStringList answers;
     QTimer::singleShot(0, &dialog, [&] {
-        type(fields.at(1), QStringLiteral("geheim"));
+        DialogFormActions::type(fields.at(1), QStringLiteral("geheim"));
         QCOMPARE(fields.at(1)->inputText(), QStringLiteral("geheim"));
-        press(dialog, 0);
+        DialogFormActions::press(dialog, 0);
     });
     answers = dialog.execForAnswers();
     QCOMPARE(answers, (QStringList{QStringLiteral("Meier"), QStringLiteral("geheim")}));
@@ -523,7 +504,7 @@ void TstInteractiveDialog::secondModalRunAnswersMinusOne()
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QString error;
     QVERIFY(dialog.processInteractionModel(InteractionModel(QStringLiteral("T"), QStringLiteral("x")), error));
-    QTimer::singleShot(0, &dialog, [&] { press(dialog, 0); });
+    QTimer::singleShot(0, &dialog, [&] { DialogFormActions::press(dialog, 0); });
     QCOMPARE(dialog.execDialog(), 1);
     QCOMPARE(dialog.execDialog(), -1);
 }
@@ -810,10 +791,10 @@ void TstInteractiveDialog::inputDialogAnswersByteForByte()
     QCOMPARE(fields.size(), 3);
     QCOMPARE(fields.at(1)->caption(), QStringLiteral("Ort"));
     QVERIFY(fields.at(2)->isPassword());
-    type(fields.at(0), QStringLiteral("Schulze"), true);
-    type(fields.at(2), QStringLiteral("geheim42"));
+    DialogFormActions::type(fields.at(0), QStringLiteral("Schulze"), true);
+    DialogFormActions::type(fields.at(2), QStringLiteral("geheim42"));
     QCOMPARE(dialog.isVisible(), true); // typing sends field events, which close nothing
-    press(dialog, 1);
+    DialogFormActions::press(dialog, 1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(sent.count(), 1);
     const bcallTyp answer = sent.at(0).at(0).value<bcallTyp>();
@@ -871,7 +852,7 @@ void TstInteractiveDialog::sliderAnswersWithItsValue()
     QVERIFY(!slider->valueLabelRect().isEmpty());
     for (int i = 0; i < rightKeys; ++i)
         QTest::keyClick(slider->slider(), Qt::Key_Right);
-    press(dialog, 0);
+    DialogFormActions::press(dialog, 0);
     QCOMPARE(sent.count(), 1);
     const bcallTyp reply = sent.at(0).at(0).value<bcallTyp>();
     QCOMPARE(QByteArray(reply.bytes + 16), answer);

@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "dialogformactions.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -63,26 +64,6 @@ QByteArray choice(quint32 window)
     return record;
 }
 
-// A person's click on the drawn button of that index.
-void press(InteractiveDialog *dialog, int index)
-{
-    GKnopf *button = dialog->buttons().value(index);
-    QVERIFY(button);
-    QWidget *host = dialog->elementHost(button);
-    QVERIFY(host && host->isVisible());
-    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, button->pixelRect().center());
-}
-
-// A click into a field, then the keys a person types.
-void type(GFeld *field, const QString &keys, bool replace = false)
-{
-    QWidget *input = field->inputWidget();
-    QVERIFY(input && input->isVisible());
-    QTest::mouseClick(input, Qt::LeftButton);
-    if (replace)
-        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(input, keys);
-}
 
 // A key as a person presses it: to whatever has the keyboard focus in the dialog.
 void key(InteractiveDialog *dialog, Qt::Key pressed)
@@ -158,9 +139,9 @@ void TstServerDialogs::inputDialogAnswersWithTheTypedFields()
     QCOMPARE(fields.at(0)->caption(), QStringLiteral("Feld 0"));
     QVERIFY(fields.at(2)->isPassword());
 
-    type(fields.at(0), QStringLiteral("Schulze"), true);
-    type(fields.at(2), QStringLiteral("geheim42"));
-    press(dialog, 0);
+    DialogFormActions::type(fields.at(0), QStringLiteral("Schulze"), true);
+    DialogFormActions::type(fields.at(2), QStringLiteral("geheim42"));
+    DialogFormActions::press(*dialog, 0);
 
     QVERIFY(m_login->session->waitForRecord('e', 4));
     const QByteArray answer = m_login->session->receivedOf('e', 4).last();
@@ -190,7 +171,7 @@ void TstServerDialogs::choiceAnswersWithTheButtonPressed()
     QCOMPARE(second->caption(), QStringLiteral("Nein"));
     QCOMPARE(second->recordToolTip(), QStringLiteral("Nein waehlen"));
     const int before = m_login->session->receivedOf('e', 2).size();
-    press(dialog, 1);
+    DialogFormActions::press(*dialog, 1);
     QVERIFY(m_login->session->waitForRecord('e', 2, before + 1));
     const QByteArray answer = m_login->session->receivedOf('e', 2).last();
     QCOMPARE(answer.size(), 368);
@@ -235,7 +216,7 @@ void TstServerDialogs::messageAnswers()
     else if (action == QLatin1String("escape"))
         key(dialog, Qt::Key_Escape);
     else
-        press(dialog, action.mid(6).toInt());
+        DialogFormActions::press(*dialog, action.mid(6).toInt());
     QTRY_VERIFY(!guard || !guard->isVisible());
     if (expected < 0) {
         // A round trip through the server shows that nothing went out before it.
@@ -264,7 +245,7 @@ void TstServerDialogs::sliderAnswersWithItsValue()
     GRegler *slider = dialog->slider();
     QVERIFY(slider);
     QCOMPARE(slider->value(), 12.5);
-    press(dialog, 0);
+    DialogFormActions::press(*dialog, 0);
     QVERIFY(m_login->session->waitForRecord('e', 4, 2));
     QCOMPARE(textField(m_login->session->receivedOf('e', 4).last(), 16, 256), QByteArray("12,50"));
 
@@ -274,7 +255,7 @@ void TstServerDialogs::sliderAnswersWithItsValue()
     Regler *handle = dialog->slider()->slider();
     handle->setFocus(Qt::TabFocusReason);
     QTest::keyClick(handle, Qt::Key_Right);
-    press(dialog, 1);
+    DialogFormActions::press(*dialog, 1);
     QVERIFY(m_login->session->waitForRecord('e', 4, 3));
     const QByteArray answer = m_login->session->receivedOf('e', 4).last();
     QCOMPARE(field<quint32>(answer, 12), 2u);
