@@ -8,10 +8,12 @@
 #include "formrecords.h"
 
 #include "view/formcontext.h"
+#include "view/gfeld.h"
 #include "view/glayout.h"
 #include "view/layoutrecord.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -28,6 +30,7 @@ struct Level
     quint8 groy = 1;
     quint8 flag1 = LayoutRecord::Flag1CaptionColumn;
     int rects = 6;
+    int fields = 0; // input fields after the rectangles
     double rectWidth = 20;
     double rectHeight = 5;
     // Where the sub-layout stands among the rectangles (index in the element list).
@@ -74,11 +77,23 @@ public:
                                                     level.rectHeight + (i % 2)));
                 layout->addElement(m_rects.back().get());
             }
+            for (int i = 0; i < level.fields; ++i) {
+                m_fields.push_back(field(context, 100 * n + 50 + i));
+                layout->addElement(m_fields.back().get());
+            }
             if (sub && (level.subAt < 0 || level.subAt >= level.rects))
                 layout->addElement(sub);
         }
     }
     ~NestedForm() { m_layouts.front()->clearElements(); }
+
+    // Shows the outermost layout in a window, so that the widgets in it take move events.
+    void show()
+    {
+        m_layouts.front()->setParent(&m_window);
+        m_window.resize(700, 2000);
+        m_window.show();
+    }
 
     void place(QSize available) { m_layouts.front()->reorderElements(available, 0, false); }
 
@@ -101,10 +116,31 @@ public:
     }
 
     const std::vector<std::unique_ptr<GLayout>> &layouts() const { return m_layouts; }
+    const std::vector<std::unique_ptr<GFeld>> &fields() const { return m_fields; }
 
 private:
+    static std::unique_ptr<GFeld> field(GlobalContext *context, qint32 evsub)
+    {
+        auto element = std::make_unique<GFeld>(context, 1);
+        for (int descriptor : {184, 196}) {
+            element->setValue<qint32>(descriptor + 4, 8 + evsub % 3);
+            element->setValue<qint32>(descriptor + 8, 'X');
+        }
+        element->setValue<quint8>(GFeld::Flags2Byte, 0x01);
+        bc_gpos *block = element->gpos();
+        block->evsub = evsub;
+        block->parevnr = FormRecords::Window;
+        block->flags = bc_gpos::ActiveFlag;
+        element->setText(GFeld::Description, 0, QStringLiteral("Feld %1").arg(evsub));
+        element->applyRecord();
+        element->applyPosition();
+        return element;
+    }
+
+    QWidget m_window;
     FormContext m_form;
     std::vector<std::unique_ptr<GRect>> m_rects;
+    std::vector<std::unique_ptr<GFeld>> m_fields;
     std::vector<std::unique_ptr<GLayout>> m_layouts;
 };
 
@@ -130,6 +166,8 @@ private slots:
     void geometryStaysAsItWas();
     void widgetsFollowOncePerPlacement_data();
     void widgetsFollowOncePerPlacement();
+    void fieldWidgetsMoveOncePerPlacement_data();
+    void fieldWidgetsMoveOncePerPlacement();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -245,6 +283,66 @@ void TstNestedFlow::widgetsFollowOncePerPlacement()
             QVERIFY2(layout->geometry() == layout->pixelRect(), where.constData());
         }
     }
+}
+
+// Counts the moves of the widgets it watches.
+class MoveCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            ++moves[watched];
+        return false;
+    }
+    QHash<QObject *, int> moves;
+};
+
+void TstNestedFlow::fieldWidgetsMoveOncePerPlacement_data()
+{
+    QTest::addColumn<QVector<Level>>("form");
+    Level hoz;
+    hoz.rects = 4;
+    hoz.fields = 3;
+    Level vez = hoz;
+    vez.typ = 4;
+    Level aligned = hoz;
+    aligned.flag1 = 0;
+    QTest::newRow("horizontal, depth 1") << levels(1, hoz);
+    QTest::newRow("horizontal, depth 3") << levels(3, hoz);
+    QTest::newRow("vertical, depth 3") << levels(3, vez);
+    QTest::newRow("horizontal and vertical in turn") << QVector<Level> {hoz, vez, hoz};
+    QTest::newRow("horizontal without caption columns") << levels(3, aligned);
+}
+
+// The flows place a field several times while they size their lines and sub-layouts; its
+// editor moves once per placement of the form, to where the field's input part is drawn.
+void TstNestedFlow::fieldWidgetsMoveOncePerPlacement()
+{
+    QFETCH(QVector<Level>, form);
+    NestedForm nested(m_context, form);
+    nested.show();
+    MoveCounter counter;
+    for (const auto &field : nested.fields())
+        field->inputWidget()->installEventFilter(&counter);
+    int moved = 0;
+    for (const QSize &size : Sizes) {
+        counter.moves.clear();
+        nested.place(size);
+        for (const auto &field : nested.fields()) {
+            QWidget *widget = field->inputWidget();
+            const int moves = counter.moves.value(widget);
+            moved += moves;
+            const QByteArray where = "field " + QByteArray::number(field->gpos()->evsub) + " at "
+                + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + ": "
+                + QByteArray::number(moves) + " moves";
+            QVERIFY2(moves <= 1, where.constData());
+            QVERIFY2(widget->geometry() == field->inputRect(), where.constData());
+            QVERIFY2(field->pixelRect().contains(field->inputRect()), where.constData());
+        }
+    }
+    // The sizes differ enough that the fields do move.
+    QVERIFY(moved > 0);
 }
 
 KRS_TEST_MAIN(TstNestedFlow)

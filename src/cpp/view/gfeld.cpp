@@ -12,6 +12,7 @@
 #include "view/checkbox.h"
 #include "view/colorfieldgroup.h"
 #include "view/gknopf.h"
+#include "view/glayout.h"
 #include "view/lineedit.h"
 #include "view/popupwidget.h"
 #include "view/radiobutton.h"
@@ -1715,11 +1716,10 @@ void GFeld::placeWidgets()
     m_sliderRect = m_slider ? QRect(left, top, SliderColumns * m_averageWidth, m_inputHeight) : QRect();
     left += m_sliderRect.width();
     m_infoRect = info ? QRect(left, top, info, m_inputHeight) : QRect();
+    // A flow places the field several times while it sizes its lines; the widgets move once.
     if (m_slider)
-        m_slider->setGeometry(m_sliderRect);
-
-    if (QWidget *widget = inputWidget())
-        widget->setGeometry(m_inputRect);
+        GLayout::DeferredWidgets::setGeometry(m_slider, m_sliderRect);
+    GLayout::DeferredWidgets::setGeometry(inputWidget(), m_inputRect);
     if (m_pickerButton) {
         m_pickerButton->setLogicalSize(ctx->pixelToMmX(m_pickerRect.width()),
                                        ctx->pixelToMmY(m_pickerRect.height()));

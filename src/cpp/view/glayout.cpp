@@ -23,6 +23,7 @@
 #include "view/layoutrecord.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -40,9 +41,11 @@ using namespace LayoutRecord;
 
 namespace {
 
-// Open deferral scopes and the layouts whose widget geometry waits for the outermost to end.
+// Open deferral scopes, and the layouts and element widgets whose geometry waits for the
+// outermost to end.
 int g_deferralDepth = 0;
 QList<QPointer<GLayout>> g_deferredLayouts;
+QHash<QWidget *, QPair<QPointer<QWidget>, QRect>> g_deferredGeometries;
 
 constexpr int DesignFlag1 = 105;
 constexpr int DesignOptions = 106;
@@ -641,15 +644,31 @@ GLayout::DeferredWidgets::~DeferredWidgets()
     if (--g_deferralDepth > 0)
         return;
     // A layout applied here may be sized again by its own widgets' reactions; those come back
-    // in a new list.
-    while (!g_deferredLayouts.isEmpty()) {
+    // in new lists.
+    while (!g_deferredLayouts.isEmpty() || !g_deferredGeometries.isEmpty()) {
         const QList<QPointer<GLayout>> layouts = g_deferredLayouts;
         g_deferredLayouts.clear();
         for (const QPointer<GLayout> &layout : layouts) {
             if (layout)
                 layout->applyWidgetPlan();
         }
+        const auto geometries = g_deferredGeometries;
+        g_deferredGeometries.clear();
+        for (const auto &entry : geometries) {
+            if (entry.first)
+                entry.first->setGeometry(entry.second);
+        }
     }
+}
+
+void GLayout::DeferredWidgets::setGeometry(QWidget *widget, const QRect &geometry)
+{
+    if (!widget)
+        return;
+    if (g_deferralDepth == 0)
+        widget->setGeometry(geometry);
+    else
+        g_deferredGeometries.insert(widget, qMakePair(QPointer<QWidget>(widget), geometry));
 }
 
 // Only the widgets of a layout whose content is not scrolled wait: a scroll area's ranges and
@@ -747,6 +766,9 @@ void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
     if (!m_inner)
         return;
     const bool deferred = defersWidgets();
+    // Line alignment and the sub-layouts' own sizing move elements again after the flow; the
+    // widgets of this layout's elements follow once, at the end.
+    const DeferredWidgets elementWidgets;
     GlobalContext *ctx = context();
     QSize size(available.width() - int(m_insetLeft + m_insetRight),
                available.height() - int(m_insetTop + m_insetBottom));

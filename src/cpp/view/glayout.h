@@ -116,6 +116,9 @@ public:
     public:
         DeferredWidgets();
         ~DeferredWidgets();
+        // The geometry of a widget that an element keeps in a layout (a field's editor): set at
+        // once outside a placement, else once, the last asked for, when the outermost ends.
+        static void setGeometry(QWidget *widget, const QRect &geometry);
         DeferredWidgets(const DeferredWidgets &) = delete;
         DeferredWidgets &operator=(const DeferredWidgets &) = delete;
     };
