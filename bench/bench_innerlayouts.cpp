@@ -7,7 +7,9 @@
 // widget placements (one per layout and placement when nesting costs nothing extra), the
 // sizing passes of sub-layouts that only compute geometry on the way (these still multiply with
 // the depth, since every level sizes a sub-layout for the whole width, for its column and for
-// its share of the height before it is placed), and the inner layouts' placement passes.
+// its share of the height before it is placed), and the inner layouts' placement passes. Before
+// the timings a table gives these counts for one placement per depth, with the factor by which
+// the sizing passes grow from one depth to the next.
 #include "benchratio.h"
 #include "contextfixture.h"
 #include "formrecords.h"
@@ -23,7 +25,9 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,6 +265,31 @@ void BM_SeparateFlows_HOZ(benchmark::State &state)
     reportCounts(state, counts, count, count * PerLayout);
 }
 
+// The exact counts of one placement of a fresh nested form, per depth, before any timing: the
+// flows' widget placements grow by one per level; the sizing passes show how the sub-layouts'
+// sizing grows with the depth (the factor to the depth before).
+void printCallCounts()
+{
+    std::printf("One placement at 1200x900, %d rectangles per level:\n", PerLayout);
+    std::printf("%-12s %5s %11s %8s %7s %12s\n", "layouts", "depth", "placements", "sizings", "factor",
+                "flow passes");
+    const std::vector<std::pair<quint8, const char *>> kinds {
+        {2, "horizontal"}, {4, "vertical"}, {3, "linear"}};
+    for (const auto &kind : kinds) {
+        int previous = 0;
+        for (int depth = 1; depth <= 4; ++depth) {
+            Nested nested(depth, kind.first);
+            nested.layouts.front()->reorderElements(QSize(1200, 900), 0, false);
+            const Nested::Counts counts = nested.counts();
+            const double factor = previous > 0 ? double(counts.sizingPasses) / previous : 0.0;
+            std::printf("%-12s %5d %11d %8d %7.2f %12d\n", kind.second, depth, counts.widgetPlacements,
+                        counts.sizingPasses, factor, counts.placementPasses);
+            previous = counts.sizingPasses;
+        }
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -272,6 +301,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     g_fixture = std::make_unique<ContextFixture>();
     ContextFixture::installHardwareInfo(context(), 0.25, 0.25);
+    printCallCounts();
     benchmark::RegisterBenchmark("BM_GridHover/AbsGrid", BM_GridHover_AbsGrid)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
