@@ -5,6 +5,7 @@
 #include "records/bcgpos.h"
 #include "records/zwqglayout.h"
 #include "renderrecords.h"
+#include "view/gfeld.h"
 #include "view/grect.h"
 
 #include <QColor>
@@ -76,6 +77,26 @@ inline std::unique_ptr<GRect> rect(GlobalContext *context, qint32 evsub, double 
     block->width = width;
     block->height = height;
     block->flags = active ? bc_gpos::ActiveFlag : 0;
+    element->applyRecord();
+    element->applyPosition();
+    return element;
+}
+
+// An active text input field of the width in characters, with its caption.
+inline std::unique_ptr<GFeld> field(GlobalContext *context, qint32 evsub, const QString &caption,
+                                    int characters = 10)
+{
+    auto element = std::make_unique<GFeld>(context, 1);
+    for (int descriptor : {184, 196}) {
+        element->setValue<qint32>(descriptor + 4, characters);
+        element->setValue<qint32>(descriptor + 8, 'X');
+    }
+    element->setValue<quint8>(GFeld::Flags2Byte, 0x01);
+    bc_gpos *block = element->gpos();
+    block->evsub = evsub;
+    block->parevnr = Window;
+    block->flags = bc_gpos::ActiveFlag;
+    element->setText(GFeld::Description, 0, caption);
     element->applyRecord();
     element->applyPosition();
     return element;

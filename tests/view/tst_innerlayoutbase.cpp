@@ -117,20 +117,7 @@ std::unique_ptr<GText> TstInnerLayoutBase::text(qint32 evsub, const QString &con
 
 std::unique_ptr<GFeld> TstInnerLayoutBase::field(qint32 evsub, const QString &caption)
 {
-    auto element = std::make_unique<GFeld>(m_context, 1);
-    for (int descriptor : {184, 196}) {
-        element->setValue<qint32>(descriptor + 4, 10);
-        element->setValue<qint32>(descriptor + 8, 'X');
-    }
-    element->setValue<quint8>(GFeld::Flags2Byte, 0x01);
-    bc_gpos *block = element->gpos();
-    block->evsub = evsub;
-    block->parevnr = FormRecords::Window;
-    block->flags = bc_gpos::ActiveFlag;
-    element->setText(GFeld::Description, 0, caption);
-    element->applyRecord();
-    element->applyPosition();
-    return element;
+    return FormRecords::field(m_context, evsub, caption);
 }
 
 void TstInnerLayoutBase::replacingElementComesLast()

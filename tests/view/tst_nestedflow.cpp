@@ -8,7 +8,6 @@
 #include "formrecords.h"
 
 #include "view/formcontext.h"
-#include "view/gfeld.h"
 #include "view/glayout.h"
 #include "view/layoutrecord.h"
 
@@ -78,7 +77,9 @@ public:
                 layout->addElement(m_rects.back().get());
             }
             for (int i = 0; i < level.fields; ++i) {
-                m_fields.push_back(field(context, 100 * n + 50 + i));
+                const qint32 evsub = 100 * n + 50 + i;
+                m_fields.push_back(FormRecords::field(context, evsub, QStringLiteral("Feld %1").arg(evsub),
+                                                      8 + evsub % 3));
                 layout->addElement(m_fields.back().get());
             }
             if (sub && (level.subAt < 0 || level.subAt >= level.rects))
@@ -119,24 +120,6 @@ public:
     const std::vector<std::unique_ptr<GFeld>> &fields() const { return m_fields; }
 
 private:
-    static std::unique_ptr<GFeld> field(GlobalContext *context, qint32 evsub)
-    {
-        auto element = std::make_unique<GFeld>(context, 1);
-        for (int descriptor : {184, 196}) {
-            element->setValue<qint32>(descriptor + 4, 8 + evsub % 3);
-            element->setValue<qint32>(descriptor + 8, 'X');
-        }
-        element->setValue<quint8>(GFeld::Flags2Byte, 0x01);
-        bc_gpos *block = element->gpos();
-        block->evsub = evsub;
-        block->parevnr = FormRecords::Window;
-        block->flags = bc_gpos::ActiveFlag;
-        element->setText(GFeld::Description, 0, QStringLiteral("Feld %1").arg(evsub));
-        element->applyRecord();
-        element->applyPosition();
-        return element;
-    }
-
     QWidget m_window;
     FormContext m_form;
     std::vector<std::unique_ptr<GRect>> m_rects;
