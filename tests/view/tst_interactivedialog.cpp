@@ -11,6 +11,7 @@
 #include "view/gregler.h"
 #include "view/gtext.h"
 #include "view/interactivedialog.h"
+#include "view/interactivewindowheader.h"
 #include "view/regler.h"
 
 #include <QApplication>
@@ -109,7 +110,7 @@ GKnopf *button(const InteractiveDialog &dialog, int index)
 
 QWidget *dialogHeader(InteractiveDialog &dialog)
 {
-    return dialog.findChild<QWidget *>(QStringLiteral("InteractiveDialogHeader"));
+    return dialog.header();
 }
 
 // The border zone around header and content, where the mouse resizes the dialog.
@@ -557,9 +558,7 @@ void TstInteractiveDialog::numberedIssueShowsItsTextAndSymbol()
     QCOMPARE(button(dialog, 0)->recordToolTip(), context->trl(61));
     QCOMPARE(button(dialog, 0)->iconName(0), QStringLiteral("ok"));
     QCOMPARE(button(dialog, 0)->shortcutKey(), 38);
-    const QLabel *symbol = dialog.findChild<QLabel *>(QStringLiteral("InteractiveDialogSymbol"));
-    QVERIFY(symbol);
-    QVERIFY(!symbol->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!dialog.header()->headerIcon().isNull());
     QVERIFY(!dialog.windowIcon().isNull());
     QCOMPARE(dialog.messageKind(), 0);
 }
@@ -703,23 +702,36 @@ void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen()
     QFETCH(int, widthBeyond);
     QFETCH(int, heightBeyond);
 
+    ContextFixture fixture; // the header's height and the scroll bar's extent come from the context
+    fixture.context()->loadModels();
+    ZWQbcrbhwinfo hardware;
+    hardware.setValue<double>(56, 0.25);
+    hardware.setValue<double>(64, 0.25);
+    hardware.setValue<double>(104, 4.0); // the scroll bar's extent in millimetres
+    fixture.context()->setModel(GlobalContext::HardwareInfo, &hardware, true);
     QWidget page;
     page.setGeometry(0, 0, 300, 200);
     QScreen *screen = page.screen();
     QVERIFY(screen);
     const QRect free = screen->availableGeometry();
     auto *content = new FakeContent; // re-parented into the dialog
+    content->globalContext = fixture.context();
     content->wished = QSize(widthBeyond ? free.width() + widthBeyond : 300,
                             heightBeyond ? free.height() + heightBeyond : 200);
     content->least = QSize(120, 60);
     ZWQbcflist list;
     InteractiveDialog dialog(&list, content, &page, &page);
+    // The header's title, as a server window's record gives it.
+    QByteArray part(ContentWindowBase::WwinSize, '\0');
+    part[ContentWindowBase::WwinFrameFlags] = 0x01;
+    std::memcpy(part.data() + ContentWindowBase::WwinTitle, "Liste", 5);
+    dialog.header()->setWindowRecord(part.constData(), part.constData() + ContentWindowBase::WwinButtons);
     dialog.move(free.topLeft());
     dialog.calculateSize();
 
     const int margin = dialogMargin(dialog);
     const int header = dialogHeader(dialog)->sizeHint().height();
-    const int bar = dialog.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int bar = fixture.context()->scrollBarExtent(true);
     QVERIFY(margin > 0 && header > 0 && bar > 0);
     QCOMPARE(dialog.maximumSize(), free.size());
     QCOMPARE(dialog.minimumSize(), QSize(120 + margin + bar, 60 + bar + header + margin));

@@ -1,5 +1,6 @@
 #include "view/interactivedialog.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
 #include "model/keymodel.h"
@@ -13,6 +14,7 @@
 #include "view/borderzone.h"
 #include "view/contentwindowbase.h"
 #include "view/contentwindowinterface.h"
+#include "view/dialogframewidget.h"
 #include "view/focusmanager.h"
 #include "view/framewidget.h"
 #include "view/gfeld.h"
@@ -21,20 +23,18 @@
 #include "view/gregler.h"
 #include "view/gtext.h"
 #include "view/innerlayoutinterface.h"
+#include "view/interactivewindowheader.h"
 #include "view/layoutrecord.h"
 #include "zwcc.h"
 
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -49,6 +49,11 @@ constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
 constexpr int KeyEscape = 37;
+// Key functions that move the focus forward (Tab, cursor down) and backward.
+constexpr int KeyNext = 1;
+constexpr int KeyPrevious = 2;
+constexpr int KeyNextGroup = 3;
+constexpr int KeyPreviousGroup = 4;
 constexpr int FieldWidth = 256;
 // The window part of w/1 starts after the record's own fields.
 constexpr int WindowPart = 48;
@@ -170,43 +175,37 @@ void InteractiveDialog::setup()
     setWindowModality(Qt::WindowModal);
     setMouseTracking(true);
 
+    m_context = m_content ? m_content->context() : nullptr;
+    m_appId = m_content ? m_content->appId() : -1;
     auto *outer = new QVBoxLayout(this); // owned by the dialog
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new QFrame(this); // owned by the dialog
-    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_frame = frame;
-    outer->addWidget(frame, 1);
-    m_context = m_content ? m_content->context() : nullptr;
+    m_frame = new DialogFrameWidget(this); // owned by the dialog
+    m_frame->setFrameStyle(QFrame::StyledPanel);
+    m_frame->setContentsMargins(0, 0, 0, 0);
+    m_frame->setMouseTracking(true);
+    if (m_context && m_context->getStyle())
+        m_frame->setStyle(m_context->getStyle());
+    outer->addWidget(m_frame, 1);
     m_margin = m_context ? m_context->mmToPixelX(BorderMm) : DefaultBorder;
-    m_innerLayout = new QVBoxLayout(frame); // owned by the frame
+    m_innerLayout = new QVBoxLayout(m_frame); // owned by the frame
     m_innerLayout->setContentsMargins(m_margin, m_margin, m_margin, m_margin);
     m_innerLayout->setSpacing(0);
     m_innerLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
-    m_header = new QWidget(frame); // owned by the frame
-    m_header->setObjectName(QStringLiteral("InteractiveDialogHeader"));
-    auto *headerLayout = new QHBoxLayout(m_header); // owned by the header
-    headerLayout->setContentsMargins(2, 2, 2, 2);
-    m_headerIcon = new QLabel(m_header); // owned by the header
-    m_headerIcon->setObjectName(QStringLiteral("InteractiveDialogSymbol"));
-    m_headerTitle = new QLabel(m_header); // owned by the header
-    m_headerClose = new QToolButton(m_header); // owned by the header
-    m_headerClose->setText(QStringLiteral("X"));
-    m_headerClose->setAutoRaise(true);
-    m_headerClose->setFocusPolicy(Qt::NoFocus);
-    headerLayout->addWidget(m_headerIcon, 0);
-    headerLayout->addWidget(m_headerTitle, 1);
-    headerLayout->addWidget(m_headerClose, 0);
-    connect(m_headerClose, &QToolButton::clicked, this, &InteractiveDialog::processHeaderEvent);
+    m_header = new InteractiveWindowHeader(contentWindowId(), m_context, false, m_frame); // owned by the frame
+    m_header->setAppId(m_appId);
+    m_header->setMouseTracking(true);
+    connect(m_header, &InteractiveWindowHeader::notifyHeaderButtonTriggered, this,
+            &InteractiveDialog::processHeaderEvent, Qt::UniqueConnection);
     m_innerLayout->addWidget(m_header, 0);
 
     if (!m_content)
         return;
-    m_context = m_content->context();
-    m_appId = m_content->appId();
+    m_content->setHeaderBar(m_header);
     m_contentWidget = m_content->widget();
     if (m_contentWidget) {
-        m_contentWidget->setParent(frame);
+        m_contentWidget->setParent(m_frame);
+        m_contentWidget->setMouseTracking(true);
         m_innerLayout->addWidget(m_contentWidget, 1, Qt::AlignCenter);
         QObject *object = m_content->object();
         // The content declares these signals itself; one it lacks is simply not connected.
@@ -220,17 +219,55 @@ void InteractiveDialog::setup()
         connectOptional(SIGNAL(notifyToCloseWindow(uint, bool)), SIGNAL(removeWindow(uint, bool)));
         connectOptional(SIGNAL(showIssue(InteractionModel)), SIGNAL(showIssue(InteractionModel)));
     }
-    // A shortcut no element of the content takes comes up to the dialog.
-    if (FocusManager *manager = m_content->focusManager())
-        connect(manager, &FocusManager::processShortcutToParent, this, &InteractiveDialog::processContentShortcut);
+    connectFocusTree();
+}
+
+void InteractiveDialog::connectFocusTree()
+{
+    FocusManager *top = m_content->focusManager();
+    if (!top)
+        return;
+    // Keys the dialog itself receives go through the focus tree, as a window's do.
+    installFocusFilter(top);
+    connect(top, &FocusManager::processShortcutToParent, this, &InteractiveDialog::processUnownedShortcut);
+    FocusManager *content = contentFocusManager();
+    if (!content)
+        return;
+    // The header's cancel button carries Esc only to show it: the key is the dialog's own, which
+    // always answers, so a shortcut the content leaves comes here before it reaches the header.
+    disconnect(content, SIGNAL(processShortcutToParent(QList<int>)), top, SLOT(checkAndProcessShortcut(QList<int>)));
+    connect(content, &FocusManager::processShortcutToParent, this, &InteractiveDialog::processContentShortcut);
+}
+
+FocusManager *InteractiveDialog::contentFocusManager() const
+{
+    FocusManager *top = m_content ? m_content->focusManager() : nullptr;
+    return top && top == m_header->focusManager() ? top->chainedManager() : top;
+}
+
+FocusManager *InteractiveDialog::innermostFocusManager() const
+{
+    FocusManager *manager = m_content ? m_content->focusManager() : nullptr;
+    while (manager && manager->chainedManager())
+        manager = manager->chainedManager();
+    return manager;
 }
 
 void InteractiveDialog::processContentShortcut(const QList<int> &keyFunctions)
 {
-    if (keyFunctions.contains(KeyEscape))
+    if (m_kind != ServerWindow && keyFunctions.contains(KeyEscape)) {
         processShortCut();
+        return;
+    }
+    if (FocusManager *top = m_header->focusManager())
+        top->checkAndProcessShortcut(keyFunctions);
 }
 
+void InteractiveDialog::processUnownedShortcut(const QList<int> &keyFunctions)
+{
+    if (keyFunctions.contains(shortcutKey()))
+        processShortCut();
+}
 quint32 InteractiveDialog::contentWindowId() const
 {
     return m_content ? m_content->widgetId() : 0;
@@ -248,7 +285,7 @@ void InteractiveDialog::setParentWidget(QWidget *parent)
 
 QString InteractiveDialog::issueTitle() const
 {
-    return m_headerTitle->text();
+    return m_header->titelText();
 }
 
 void InteractiveDialog::setIssueTitle(ZWQobject *message)
@@ -256,9 +293,7 @@ void InteractiveDialog::setIssueTitle(ZWQobject *message)
     auto *record = dynamic_cast<ZWQbcfmelde *>(message);
     if (!record)
         return;
-    const QString title = record->text(1).trimmed();
-    m_headerTitle->setText(title);
-    setWindowTitle(title);
+    setTitle(record->text(1).trimmed());
 }
 
 bool InteractiveDialog::processIncomingData(ZWQobject *package, QString &errMessage)
@@ -364,6 +399,8 @@ void InteractiveDialog::giveWindowRecord()
     krsGlobals::writeTextField(text(62, false).left(127), button + 72, 128);
     button[ContentWindowBase::WwinButtonSize - 1] = char(KeyEscape);
     m_content->setWindowRecord(part);
+    m_header->setWindowRecord(part, button);
+    m_header->show();
 }
 
 FrameWidget *InteractiveDialog::form() const
@@ -436,7 +473,7 @@ QString InteractiveDialog::fieldText(int index) const
 
 void InteractiveDialog::setTitle(const QString &title)
 {
-    m_headerTitle->setText(title);
+    m_header->setTitelTexts(title, QString());
     setWindowTitle(title);
 }
 
@@ -607,7 +644,7 @@ QIcon InteractiveDialog::kindSymbol(int kind) const
 void InteractiveDialog::setHeaderIcon(const QIcon &icon)
 {
     setWindowIcon(icon);
-    m_headerIcon->setPixmap(icon.pixmap(SymbolPixels, SymbolPixels));
+    m_header->setIcon(icon);
 }
 
 void InteractiveDialog::applyMessageKind(int kind)
@@ -629,6 +666,7 @@ void InteractiveDialog::applyMessageKind(int kind)
     headerPalette.setColor(QPalette::WindowText, colors.color(-52, m_appId));
     headerPalette.setColor(QPalette::Text, colors.color(-52, m_appId));
     m_header->setPalette(headerPalette);
+    m_header->updateElementColors();
 }
 
 bool InteractiveDialog::buildChoice(const ZWQobject &record, QString &errMessage)
@@ -1029,10 +1067,10 @@ void InteractiveDialog::processInputEvent(const bcallTyp &event)
                                                      : krsGlobals::readTextField(source, FieldWidth);
 }
 
-void InteractiveDialog::processHeaderEvent()
+void InteractiveDialog::processHeaderEvent(const bcallTyp &event)
 {
     if (m_kind == ServerWindow) {
-        emit sendEvent(cancelEvent(contentWindowId(), m_content ? m_content->eventSourceType() : 0));
+        emit sendEvent(event);
         return;
     }
     if (m_answersRequested && m_kind != LocalMessage)
@@ -1056,34 +1094,79 @@ void InteractiveDialog::reject()
 
 void InteractiveDialog::keyPressEvent(QKeyEvent *event)
 {
-    // A button of the form that carries the key is pressed, as when the key reaches the form's
-    // focus tree from one of its fields; Esc otherwise cancels the dialog.
-    if (pressShortcutButton(event)) {
+    // What reaches the dialog itself took no element: the focus tree gets it from its innermost
+    // manager, so that a shortcut climbs past the form's buttons and the header to the dialog.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const KeyModel *keys = m_context ? &m_context->keyModel() : nullptr;
+    const int function = keys ? keys->keyCode(event) : 0;
+    // Without a key function for it, Esc still leaves the dialog.
+    if (function == 0 ? escape : keys->isShortcutKey(event)) {
+        const QList<int> functions = function == 0 ? QList<int>{KeyEscape} : keys->keyCodes(event);
+        if (FocusManager *innermost = innermostFocusManager())
+            innermost->checkAndProcessShortcut(functions);
+        else
+            processUnownedShortcut(functions);
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        processShortCut();
+    if (function != 0 && processFocusKey(uint(function))) {
         event->accept();
+        return;
+    }
+    // The toolkit would reject the dialog on Esc; that is the shortcut's business.
+    if (escape) {
+        event->ignore();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-bool InteractiveDialog::pressShortcutButton(const QKeyEvent *event)
+void InteractiveDialog::focusInEvent(QFocusEvent *event)
 {
-    FrameWidget *frame = m_formBuilt ? form() : nullptr;
-    if (!frame || !m_context)
-        return false;
-    const QList<int> functions = m_context->keyModel().keyCodes(event);
-    for (GKnopf *button : buttons()) {
-        if (button->hasShortcut() && functions.contains(button->shortcutKey()) && button->isElementActive()) {
-            // The form reports the press, as it does for a click.
-            frame->sendButtonEvent(button->gpos()->evsub);
-            return true;
-        }
-    }
-    return false;
+    QDialog::focusInEvent(event);
+    // The form's element before the header's buttons, as when the dialog was first shown.
+    FocusManager *content = contentFocusManager();
+    if (content && content->setFocus(FocusInterface::SearchRestore))
+        return;
+    if (FocusManager *header = m_header->focusManager())
+        header->setFocus(FocusInterface::SearchRestore);
+}
+
+bool InteractiveDialog::takeFocus(Qt::FocusReason reason)
+{
+    setFocus(reason);
+    return true;
+}
+
+bool InteractiveDialog::focusInside(FocusInterface::SearchParameters params)
+{
+    return m_content && m_content->focusInside(params);
+}
+
+FocusManager *InteractiveDialog::focusManager() const
+{
+    return m_content ? m_content->focusManager() : nullptr;
+}
+
+void InteractiveDialog::installFocusFilter(QObject *filter)
+{
+    installEventFilter(filter);
+}
+
+int InteractiveDialog::shortcutKey() const
+{
+    return KeyEscape;
+}
+
+bool InteractiveDialog::processFocusKey(uint keyFunction)
+{
+    // Moving on from the dialog itself enters its focus tree at the near end.
+    if (keyFunction == KeyNext || keyFunction == KeyNextGroup)
+        return focusInside(FocusInterface::SearchForward);
+    if (keyFunction == KeyPrevious || keyFunction == KeyPreviousGroup)
+        return focusInside(FocusInterface::SearchBackward);
+    FocusManager *manager = focusManager();
+    return manager && manager->processKeyFunction(int(keyFunction), nullptr);
 }
 
 void InteractiveDialog::setFocusSuspended(bool suspended)

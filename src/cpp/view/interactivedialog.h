@@ -3,6 +3,7 @@
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
 #include "view/dialogfocusinterface.h"
+#include "view/focusinterface.h"
 #include "view/windowbaseinterface.h"
 #include "view/widgetdatainterface.h"
 
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 class ContentWindowInterface;
+class DialogFrameWidget;
+class FocusManager;
 class FrameWidget;
 class GElement;
 class GFeld;
@@ -20,9 +23,7 @@ class GKnopf;
 class GRegler;
 class GText;
 class GlobalContext;
-class QFrame;
-class QLabel;
-class QToolButton;
+class InteractiveWindowHeader;
 class QVBoxLayout;
 class ZWQobject;
 
@@ -32,14 +33,16 @@ class ZWQobject;
 /// (f/7), and messages the client raised itself, are turned into layout and element records
 /// that the form content shows; its button events come back here and are answered with r/4,
 /// e/2 and e/4 when a button is pressed or the dialog is cancelled. The issue queue and the
-/// login lists show their windows through it.
+/// login lists show their windows through it. Keys reach the form through the content's focus
+/// tree, whose top is the header's manager; the dialog owns Esc.
 class InteractiveDialog : public QDialog,
                           public WindowBaseInterface,
                           public WidgetDataInterface,
+                          public FocusInterface,
                           public DialogFocusInterface
 {
     Q_OBJECT
-    Q_INTERFACES(WindowBaseInterface WidgetDataInterface)
+    Q_INTERFACES(WindowBaseInterface WidgetDataInterface FocusInterface)
 
 public:
     // An input dialog's answer (e/4) has room for this many fields.
@@ -92,11 +95,24 @@ public:
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     void setFocusSuspended(bool suspended) override;
 
+    // FocusInterface
+    QWidget *focusWidget() override { return this; }
+    bool isInvisible() const override { return !isVisible(); }
+    bool takeFocus(Qt::FocusReason reason) override;
+    bool focusInside(FocusInterface::SearchParameters params) override;
+    FocusManager *focusManager() const override;
+    void installFocusFilter(QObject *filter) override;
+    bool hasShortcut() const override { return true; }
+    int shortcutKey() const override;
+    bool processFocusKey(uint keyFunction) override;
+
     int dialogKind() const { return m_kind; }
     int chosenAnswer() const { return m_chosenAnswer; }
     QStringList answers() const { return m_answers; }
     QString issueTitle() const;
     ContentWindowInterface *content() const { return m_content; }
+    InteractiveWindowHeader *header() const { return m_header; }
+    DialogFrameWidget *frameWidget() const { return m_frame; }
     bool isShown() const { return m_shown; }
     /// Whether an answer record goes out when the dialog closes.
     bool answersRequested() const { return m_answersRequested; }
@@ -128,22 +144,26 @@ public slots:
     /// Hides the dialog and emits closed().
     void hideAndNotify();
     /// Esc: always answers with a cancel, then closes.
-    void processShortCut();
+    void processShortCut() override;
     void reject() override;
     void processEvent(const bcallTyp &event);
-    /// The header's close button: a cancel without an answer record for built forms.
-    void processHeaderEvent();
+    /// A header button: passed on for a server window; for a built form a cancel, answered
+    /// only when the form asks for answers.
+    void processHeaderEvent(const bcallTyp &event);
     void calculateSize();
     void processIconUpdate(const QString &iconName);
 
 private slots:
     /// A local input dialog keeps what the fields report, by field.
     void processInputEvent(const bcallTyp &event);
-    /// Esc that no element of the content took cancels the dialog.
+    /// A shortcut no element of the content took: the dialog's Esc, else the header's buttons.
     void processContentShortcut(const QList<int> &keyFunctions);
+    /// A shortcut nothing in the dialog's focus tree took.
+    void processUnownedShortcut(const QList<int> &keyFunctions);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -177,8 +197,10 @@ private:
     bool buildInput(const ZWQobject &record, QString &errMessage);
     bool buildSlider(const ZWQobject &record, QString &errMessage);
     void setTitle(const QString &title);
-    // A key that a button of the form carries as its shortcut presses that button.
-    bool pressShortcutButton(const QKeyEvent *event);
+    void connectFocusTree();
+    // The content's own manager, below the header's, and the innermost of its chain.
+    FocusManager *contentFocusManager() const;
+    FocusManager *innermostFocusManager() const;
     // Hands one built record to the form; false, with the reason, when it refused it.
     bool feed(ZWQobject &record, QString &errMessage);
     bool startForm(QString &errMessage);
@@ -214,14 +236,11 @@ private:
     bool m_needsRepaint = true;
     bool m_formBuilt = false;
     QVBoxLayout *m_innerLayout = nullptr;
-    QFrame *m_frame = nullptr;
+    DialogFrameWidget *m_frame = nullptr;
     int m_margin = 0;
     bool m_contentNarrowed = false;
     bool m_centred = false;
-    QWidget *m_header = nullptr;
-    QLabel *m_headerIcon = nullptr;
-    QLabel *m_headerTitle = nullptr;
-    QToolButton *m_headerClose = nullptr;
+    InteractiveWindowHeader *m_header = nullptr;
     int m_fieldCount = 0;
     bool m_hasSlider = false;
     QList<qint32> m_buttonOrder;
