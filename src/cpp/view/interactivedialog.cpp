@@ -1092,7 +1092,17 @@ void InteractiveDialog::reject()
     processShortCut();
 }
 
-void InteractiveDialog::keyPressEvent(QKeyEvent *event)
+bool InteractiveDialog::event(QEvent *event)
+{
+    // Before the toolkit's own Tab chain: the dialog's keys move the focus through its tree.
+    if (event->type() == QEvent::KeyPress && processDialogKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool InteractiveDialog::processDialogKey(const QKeyEvent *event)
 {
     // What reaches the dialog itself took no element: the focus tree gets it from its innermost
     // manager, so that a shortcut climbs past the form's buttons and the header to the dialog.
@@ -1106,15 +1116,15 @@ void InteractiveDialog::keyPressEvent(QKeyEvent *event)
             innermost->checkAndProcessShortcut(functions);
         else
             processUnownedShortcut(functions);
-        event->accept();
-        return;
+        return true;
     }
-    if (function != 0 && processFocusKey(uint(function))) {
-        event->accept();
-        return;
-    }
+    return function != 0 && processFocusKey(uint(function));
+}
+
+void InteractiveDialog::keyPressEvent(QKeyEvent *event)
+{
     // The toolkit would reject the dialog on Esc; that is the shortcut's business.
-    if (escape) {
+    if (event->key() == Qt::Key_Escape) {
         event->ignore();
         return;
     }

@@ -162,6 +162,7 @@ private slots:
     void processUnownedShortcut(const QList<int> &keyFunctions);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -198,6 +199,8 @@ private:
     bool buildSlider(const ZWQobject &record, QString &errMessage);
     void setTitle(const QString &title);
     void connectFocusTree();
+    // A key the dialog itself received, through the focus tree; true when it was used.
+    bool processDialogKey(const QKeyEvent *event);
     // The content's own manager, below the header's, and the innermost of its chain.
     FocusManager *contentFocusManager() const;
     FocusManager *innermostFocusManager() const;

@@ -1,0 +1,401 @@
+// Dialogs on a real X server, as a person uses them: the header on the dialog's drawn frame with
+// its title and cancel button, clicked and dragged with the X server's own pointer, and the keys
+// that move through the form's fields and answer the dialog, byte for byte.
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "testrecords.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "view/dialogframewidget.h"
+#include "view/framewidget.h"
+#include "view/gfeld.h"
+#include "view/gknopf.h"
+#include "view/interactivedialog.h"
+#include "view/interactivewindowheader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint8 KeyReturn = 38;
+constexpr quint8 KeyEscape = 37;
+
+void keepScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
+                       ? window->screen()->grabWindow(0)
+                       : window->grab();
+    if (shot.isNull())
+        shot = window->grab();
+    QVERIFY(shot.save(folder + QStringLiteral("/interactivedialog_") + name + QStringLiteral(".png")));
+}
+
+// f/7 with the fields "Meier", "Berlin" and an empty one, a first button that Return presses and
+// a second one that owns the given key.
+QByteArray inputDialog(quint32 window, quint8 secondKey)
+{
+    QByteArray record = TestRecords::record('f', 7, 5448);
+    setField<quint32>(record, 8, window);
+    record[18] = 2;
+    record[19] = 3;
+    record[20] = char(KeyReturn);
+    record[21] = char(secondKey);
+    setTextField(record, 24, 64, "Adresse");
+    setTextField(record, 88, 32, "Speichern");
+    setTextField(record, 120, 32, "Verwerfen");
+    const QList<QByteArray> contents = {"Meier", "Berlin", ""};
+    for (int i = 0; i < 3; ++i) {
+        record[280 + i] = 20;
+        record[312 + i] = 1;
+        setTextField(record, 328 + 64 * i, 64, "Feld " + QByteArray::number(i));
+        setTextField(record, 1352 + 256 * i, 256, contents.at(i));
+    }
+    return record;
+}
+
+QByteArray choice(quint32 window)
+{
+    QByteArray record = TestRecords::record('f', 1, 1344);
+    setField<quint32>(record, 8, window);
+    record[12] = 2;
+    record[13] = 1;
+    setTextField(record, 16, 64, "Auswahl");
+    setTextField(record, 112, 32, "Ja");
+    setTextField(record, 144, 32, "Nein");
+    setTextField(record, 1088, 256, "Soll der Satz gespeichert werden?");
+    return record;
+}
+
+QByteArray message(bool answerWanted)
+{
+    QByteArray record = TestRecords::message(2, 1, "Hinweis", "Der Satz ist gesperrt.");
+    record[10] = char(answerWanted ? 0x01 : 0x00);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> recordObject(const QByteArray &bytes)
+{
+    switch (TestRecords::numberOf(bytes)) {
+    case 1:
+        return std::make_unique<ZWQbcfausw>(bytes.constData());
+    case 3:
+        return std::make_unique<ZWQbcfmelde>(bytes.constData());
+    default:
+        return std::make_unique<ZWQbcfdialog>(bytes.constData());
+    }
+}
+
+// The answers the server must read, every byte of them.
+QByteArray inputAnswer(quint32 window, quint32 evsub, const QList<QByteArray> &texts)
+{
+    QByteArray answer = TestRecords::record('e', 4, 4112);
+    setField<quint32>(answer, 8, window);
+    setField<quint32>(answer, 12, evsub);
+    for (int i = 0; i < texts.size(); ++i)
+        setTextField(answer, 16 + 256 * i, 256, texts.at(i));
+    return answer;
+}
+
+QByteArray choiceAnswer(quint32 window, quint32 evsub)
+{
+    QByteArray answer = TestRecords::record('e', 2, 368);
+    setField<quint32>(answer, 8, window);
+    setField<quint32>(answer, 12, evsub);
+    answer[16] = 5;
+    return answer;
+}
+
+QByteArray messageAnswer(quint8 button)
+{
+    QByteArray answer = TestRecords::record('r', 4, 36);
+    answer[9] = char(button);
+    return answer;
+}
+
+QByteArray sentRecord(const QSignalSpy &spy, int index)
+{
+    const bcallTyp event = spy.at(index).at(0).value<bcallTyp>();
+    return QByteArray(event.bytes, int(event.lenc()));
+}
+
+} // namespace
+
+class TstInteractiveDialogScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void headerCancelButtonAnswersAsTheDialog_data();
+    void headerCancelButtonAnswersAsTheDialog();
+    void draggingTheHeaderMovesTheDialog();
+    void keysMoveThroughTheFieldsAndAnswer_data();
+    void keysMoveThroughTheFieldsAndAnswer();
+    void dialogGivesItsFocusBackToTheForm();
+    void keysOfTheDialogItselfGoThroughTheForm_data();
+    void keysOfTheDialogItselfGoThroughTheForm();
+
+private:
+    // A shown dialog of the issue queue's kind for a server record, over the page.
+    InteractiveDialog *openDialog(const QByteArray &record);
+    QWidget *focused() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<XTestPointer> m_pointer;
+    std::unique_ptr<QWidget> m_page;
+    std::unique_ptr<InteractiveDialog> m_dialog;
+};
+
+void TstInteractiveDialogScreen::initTestCase()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    // The client's own design: colours, fonts and the keys of the key functions.
+    m_fixture->context()->loadModels();
+    m_page = std::make_unique<QWidget>();
+    m_page->setGeometry(40, 40, 700, 500);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+}
+
+void TstInteractiveDialogScreen::cleanupTestCase()
+{
+    m_dialog.reset();
+    m_page.reset();
+    m_pointer.reset();
+    m_fixture.reset();
+}
+
+InteractiveDialog *TstInteractiveDialogScreen::openDialog(const QByteArray &record)
+{
+    m_dialog.reset();
+    m_dialog = std::make_unique<InteractiveDialog>(new FrameWidget(0, 0, m_fixture->context(), 1), m_page.get(),
+                                                   m_page.get());
+    const std::unique_ptr<ZWQobject> object = recordObject(record);
+    QString error;
+    if (!m_dialog->processIncomingData(object.get(), error)) {
+        qWarning() << error;
+        return nullptr;
+    }
+    m_dialog->openDialog();
+    if (!QTest::qWaitForWindowExposed(m_dialog.get()))
+        return nullptr;
+    return m_dialog.get();
+}
+
+void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("expected"); // empty: nothing goes out
+
+    QTest::newRow("message without an answer") << message(false) << "Hinweis" << QByteArray();
+    QTest::newRow("message asking for an answer") << message(true) << "Hinweis" << messageAnswer(0);
+    QTest::newRow("choice") << choice(41) << "Auswahl" << choiceAnswer(41, 0);
+    QTest::newRow("input") << inputDialog(42, 0) << "Adresse"
+                           << inputAnswer(42, 0, {"Meier", "Berlin", ""});
+}
+
+// The dialog's header stands on its drawn frame above the form with the title and the one
+// cancel button the dialog gives it; a click of the pointer on that button closes the dialog
+// with the cancel of its kind, and a message that asks for no answer sends nothing.
+void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, expected);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    if (!m_pointer) {
+        m_pointer = std::make_unique<XTestPointer>();
+        QString reason;
+        if (!m_pointer->open(&reason)) {
+            m_pointer.reset();
+            QSKIP(qPrintable(reason));
+        }
+    }
+
+    InteractiveDialog *dialog = openDialog(record);
+    QVERIFY(dialog);
+    InteractiveWindowHeader *header = dialog->header();
+    QVERIFY(header && header->isVisible());
+    QVERIFY(dialog->frameWidget()->isAncestorOf(header));
+    QVERIFY(dialog->frameWidget()->isAncestorOf(dialog->content()->widget()));
+    QVERIFY(header->geometry().bottom() <= dialog->content()->widget()->geometry().top());
+    QCOMPARE(header->titelText(), title);
+    QCOMPARE(header->shownTitle(), title);
+    const int cancelIndex = header->titleIndex() + 1;
+    QCOMPARE(header->rowIndexes(), QList<int>({header->titleIndex(), cancelIndex}));
+    const GKnopf *cancel = header->buttonAt(cancelIndex);
+    QVERIFY(cancel);
+    QCOMPARE(header->evsubAt(cancelIndex), 0);
+    QCOMPARE(cancel->recordToolTip(), m_fixture->context()->tr(62));
+    QCOMPARE(cancel->shortcutKey(), int(KeyEscape));
+    const QRect button = header->elementRect(cancelIndex);
+    QVERIFY(button.isValid() && header->rect().contains(button));
+    QVERIFY(button.left() > header->elementRect(header->titleIndex()).left());
+
+    QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
+    QSignalSpy closed(dialog, &InteractiveDialog::closed);
+    m_pointer->moveTo(header->mapToGlobal(button.center()));
+    QTest::qWait(50);
+    m_pointer->press();
+    m_pointer->release();
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->chosenAnswer(), 0);
+    if (expected.isEmpty()) {
+        QCOMPARE(sent.count(), 0);
+        return;
+    }
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sentRecord(sent, 0), expected);
+}
+
+// The person takes the dialog by its header and pulls it across the page: the dialog follows the
+// pointer, keeps its size and stays open.
+void TstInteractiveDialogScreen::draggingTheHeaderMovesTheDialog()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    if (!m_pointer) {
+        m_pointer = std::make_unique<XTestPointer>();
+        QString reason;
+        if (!m_pointer->open(&reason)) {
+            m_pointer.reset();
+            QSKIP(qPrintable(reason));
+        }
+    }
+    InteractiveDialog *dialog = openDialog(inputDialog(43, KeyEscape));
+    QVERIFY(dialog);
+    QTest::qWait(200);
+    keepScreenshot(dialog, QStringLiteral("input_with_header"));
+
+    QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
+    InteractiveWindowHeader *header = dialog->header();
+    const QRect title = header->elementRect(header->titleIndex());
+    QVERIFY(title.isValid());
+    const QPoint grip = header->mapToGlobal(title.center());
+    const QRect before = dialog->geometry();
+    m_pointer->moveTo(grip);
+    QTest::qWait(50);
+    m_pointer->press();
+    for (int step = 1; step <= 8; ++step) {
+        m_pointer->moveTo(grip + QPoint(step * 8, step * 5));
+        QTest::qWait(20);
+    }
+    m_pointer->release();
+    QTRY_COMPARE(dialog->pos(), before.topLeft() + QPoint(64, 40));
+    QCOMPARE(dialog->size(), before.size());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(sent.count(), 0);
+    QTest::qWait(200);
+    keepScreenshot(dialog, QStringLiteral("input_moved"));
+}
+
+void TstInteractiveDialogScreen::keysMoveThroughTheFieldsAndAnswer_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<quint8>("secondKey");
+    QTest::addColumn<quint32>("evsub");
+
+    QTest::newRow("return presses the first button") << int(Qt::Key_Return) << KeyEscape << 1u;
+    QTest::newRow("esc presses the button that owns it") << int(Qt::Key_Escape) << KeyEscape << 2u;
+    QTest::newRow("esc without such a button cancels") << int(Qt::Key_Escape) << quint8(0) << 0u;
+}
+
+// The form's first field has the focus when the dialog opens; Tab and Shift+Tab go from field to
+// field through the focus tree, and Return and Esc, pressed where the focus is, answer with the
+// fields as typed.
+void TstInteractiveDialogScreen::keysMoveThroughTheFieldsAndAnswer()
+{
+    QFETCH(int, key);
+    QFETCH(quint8, secondKey);
+    QFETCH(quint32, evsub);
+
+    InteractiveDialog *dialog = openDialog(inputDialog(44, secondKey));
+    QVERIFY(dialog);
+    const QList<GFeld *> fields = dialog->fields();
+    QCOMPARE(fields.size(), 3);
+    QTRY_COMPARE(focused(), fields.at(0)->inputWidget());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), fields.at(1)->inputWidget());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), fields.at(2)->inputWidget());
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_COMPARE(focused(), fields.at(1)->inputWidget());
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused(), QStringLiteral("Hamburg"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), fields.at(2)->inputWidget());
+    QTest::keyClicks(focused(), QStringLiteral("geheim"));
+
+    QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
+    QSignalSpy closed(dialog, &InteractiveDialog::closed);
+    QTest::keyClick(focused(), Qt::Key(key));
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sentRecord(sent, 0), inputAnswer(44, evsub, {"Meier", "Hamburg", "geheim"}));
+}
+
+// The dialog that gets the focus itself hands it back to the field that had it.
+void TstInteractiveDialogScreen::dialogGivesItsFocusBackToTheForm()
+{
+    InteractiveDialog *dialog = openDialog(inputDialog(45, KeyEscape));
+    QVERIFY(dialog);
+    const QList<GFeld *> fields = dialog->fields();
+    QTRY_COMPARE(focused(), fields.at(0)->inputWidget());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), fields.at(1)->inputWidget());
+    dialog->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(focused(), fields.at(1)->inputWidget());
+}
+
+void TstInteractiveDialogScreen::keysOfTheDialogItselfGoThroughTheForm_data()
+{
+    QTest::addColumn<bool>("answerWanted");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QByteArray>("expected"); // empty: nothing goes out
+
+    QTest::newRow("return presses Ok") << true << int(Qt::Key_Return) << messageAnswer(1);
+    QTest::newRow("return without an answer") << false << int(Qt::Key_Return) << QByteArray();
+    // Esc is the dialog's own, not its header button's: it answers even so.
+    QTest::newRow("esc without an answer") << false << int(Qt::Key_Escape) << messageAnswer(0);
+}
+
+// Keys the dialog receives itself go through the form's tree: Return presses the Ok button, and
+// Esc on a message that asks for no answer still answers with button 0.
+void TstInteractiveDialogScreen::keysOfTheDialogItselfGoThroughTheForm()
+{
+    QFETCH(bool, answerWanted);
+    QFETCH(int, key);
+    QFETCH(QByteArray, expected);
+
+    InteractiveDialog *dialog = openDialog(message(answerWanted));
+    QVERIFY(dialog);
+    QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
+    QSignalSpy closed(dialog, &InteractiveDialog::closed);
+    QTest::keyClick(dialog, Qt::Key(key));
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(sent.count(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty())
+        QCOMPARE(sentRecord(sent, 0), expected);
+}
+
+KRS_TEST_MAIN_XVFB(TstInteractiveDialogScreen)
+#include "tst_interactivedialogscreen.moc"
