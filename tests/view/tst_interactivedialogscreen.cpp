@@ -4,6 +4,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "screenshots.h"
 #include "testrecords.h"
 #include "xtestpointer.h"
 #include "xvfbdisplay.h"
@@ -18,7 +19,6 @@
 #include "view/interactivewindowheader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -32,18 +32,6 @@ using TestRecords::setTextField;
 
 constexpr quint8 KeyReturn = 38;
 constexpr quint8 KeyEscape = 37;
-
-void keepScreenshot(QWidget *window, const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
-                       ? window->screen()->grabWindow(0)
-                       : window->grab();
-    if (shot.isNull())
-        shot = window->grab();
-    QVERIFY(shot.save(folder + QStringLiteral("/interactivedialog_") + name + QStringLiteral(".png")));
-}
 
 // f/7 with the fields "Meier", "Berlin" and an empty one, a first button that Return presses and
 // a second one that owns the given key.
@@ -155,6 +143,8 @@ private:
     // A shown dialog of the issue queue's kind for a server record, over the page.
     InteractiveDialog *openDialog(const QByteArray &record);
     QWidget *focused() const { return QApplication::focusWidget(); }
+    // The X server's pointer, opened once; the reason when it cannot be used here.
+    QString openPointer();
 
     std::unique_ptr<ContextFixture> m_fixture;
     std::unique_ptr<XTestPointer> m_pointer;
@@ -179,6 +169,19 @@ void TstInteractiveDialogScreen::cleanupTestCase()
     m_page.reset();
     m_pointer.reset();
     m_fixture.reset();
+}
+
+QString TstInteractiveDialogScreen::openPointer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("needs the test's own X server");
+    if (m_pointer)
+        return QString();
+    m_pointer = std::make_unique<XTestPointer>();
+    QString reason;
+    if (!m_pointer->open(&reason))
+        m_pointer.reset();
+    return reason;
 }
 
 InteractiveDialog *TstInteractiveDialogScreen::openDialog(const QByteArray &record)
@@ -219,16 +222,9 @@ void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog()
     QFETCH(QByteArray, record);
     QFETCH(QString, title);
     QFETCH(QByteArray, expected);
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    if (!m_pointer) {
-        m_pointer = std::make_unique<XTestPointer>();
-        QString reason;
-        if (!m_pointer->open(&reason)) {
-            m_pointer.reset();
-            QSKIP(qPrintable(reason));
-        }
-    }
+    const QString missing = openPointer();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
 
     InteractiveDialog *dialog = openDialog(record);
     QVERIFY(dialog);
@@ -271,20 +267,13 @@ void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog()
 // pointer, keeps its size and stays open.
 void TstInteractiveDialogScreen::draggingTheHeaderMovesTheDialog()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    if (!m_pointer) {
-        m_pointer = std::make_unique<XTestPointer>();
-        QString reason;
-        if (!m_pointer->open(&reason)) {
-            m_pointer.reset();
-            QSKIP(qPrintable(reason));
-        }
-    }
+    const QString missing = openPointer();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     InteractiveDialog *dialog = openDialog(inputDialog(43, KeyEscape));
     QVERIFY(dialog);
     QTest::qWait(200);
-    keepScreenshot(dialog, QStringLiteral("input_with_header"));
+    QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_input_with_header")));
 
     QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
     InteractiveWindowHeader *header = dialog->header();
@@ -305,7 +294,7 @@ void TstInteractiveDialogScreen::draggingTheHeaderMovesTheDialog()
     QVERIFY(dialog->isVisible());
     QCOMPARE(sent.count(), 0);
     QTest::qWait(200);
-    keepScreenshot(dialog, QStringLiteral("input_moved"));
+    QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_input_moved")));
 }
 
 void TstInteractiveDialogScreen::keysMoveThroughTheFieldsAndAnswer_data()

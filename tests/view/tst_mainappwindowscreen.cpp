@@ -3,6 +3,7 @@
 // before the window ends them all.
 #include "krstest.h"
 
+#include "screenshots.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "xtestpointer.h"
@@ -23,7 +24,6 @@
 #include "view/styledbutton.h"
 #include "view/smartwindowstack.h"
 
-#include <QDir>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -36,18 +36,10 @@
 
 namespace {
 
-// Screenshots of what the person saw, kept beside the test program in the build folder.
 void keepScreenshot(QWidget *window, const QString &name)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
-                       ? window->screen()->grabWindow(0)
-                       : window->grab();
-    if (shot.isNull())
-        shot = window->grab();
-    QVERIFY(shot.save(folder + QStringLiteral("/mainappwindow_") + name + QStringLiteral(".png")));
-    QVERIFY(window->grab().save(folder + QStringLiteral("/mainappwindow_") + name + QStringLiteral("_widget.png")));
+    QVERIFY(Screenshots::keep(window, QStringLiteral("mainappwindow_") + name));
+    QVERIFY(Screenshots::keepWidget(window, QStringLiteral("mainappwindow_") + name + QStringLiteral("_widget")));
 }
 
 // A click of the X server's own pointer in the middle of the widget.

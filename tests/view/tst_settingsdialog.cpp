@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "screenshots.h"
 #include "xvfbdisplay.h"
 
 #include "controller/profiledata.h"
@@ -35,17 +36,9 @@
 
 namespace {
 
-// Screenshots of what the person saw, kept beside the test program in the build folder.
 void keepScreenshot(QWidget *window, const QString &name)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()
-        ? window->screen()->grabWindow(0)
-        : window->grab();
-    if (shot.isNull())
-        shot = window->grab();
-    shot.save(folder + QStringLiteral("/settingsdialog_") + name + QStringLiteral(".png"));
+    Screenshots::keep(window, QStringLiteral("settingsdialog_") + name);
 }
 
 // Runs action on the first visible top-level widget of type T once it is shown (a modal dialog
