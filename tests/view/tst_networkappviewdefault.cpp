@@ -21,6 +21,7 @@
 #include "view/smartwindowstack.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -136,6 +137,7 @@ class TstNetworkAppViewDefault : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void viewKeepsTheMinimumOfItsWindowRecord();
     void serverWindowBecomesAViewHoldingAForm();
     void arrangementIsSavedOnceAsOneGroup();
     void routingRefusals_data();
@@ -173,6 +175,30 @@ void TstNetworkAppViewDefault::initTestCase()
 void TstNetworkAppViewDefault::cleanupTestCase()
 {
     m_login.reset();
+}
+
+// The program's window record asks for a view of at least 40 mm by 30 mm. Its header needs
+// less, yet the view never becomes smaller than that: not when its layout settles, not when it
+// is pulled smaller.
+void TstNetworkAppViewDefault::viewKeepsTheMinimumOfItsWindowRecord()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(programView->isVisible());
+    GlobalContext *context = m_login->context();
+    const QSize least(context->mmToPixelX(40.0), context->mmToPixelY(30.0));
+    QVERIFY(programView->layout());
+    programView->layout()->activate();
+    QCoreApplication::sendPostedEvents(programView, QEvent::LayoutRequest);
+    const QSize before = programView->size();
+    QVERIFY(before.width() > least.width() && before.height() > least.height());
+
+    // However far a border is pulled, the view stops at its minimum size.
+    programView->resize(1, 1);
+    programView->layout()->activate();
+    QVERIFY(programView->width() < before.width());
+    QCOMPARE(programView->size(), least.expandedTo(programView->layout()->totalMinimumSize()));
+    QVERIFY(programView->width() >= least.width() && programView->height() >= least.height());
+    programView->resize(before);
 }
 
 // The program's first window record opens its view; a form window record of the program

@@ -1607,8 +1607,8 @@ void NetworkApp::createView(ZWQobject *windowRecord)
     };
     if (m_context) {
         const int fiveMm = m_context->mmToPixelX(5.0);
-        view->setMinimumSize(qMax(m_context->mmToPixelX(length(WindowMinWidth)), fiveMm),
-                             qMax(m_context->mmToPixelY(length(WindowMinHeight)), fiveMm));
+        view->setServerMinimumSize(QSize(qMax(m_context->mmToPixelX(length(WindowMinWidth)), fiveMm),
+                                         qMax(m_context->mmToPixelY(length(WindowMinHeight)), fiveMm)));
         view->placeFromRecord(m_context->mmToPixelPoint(length(WindowX), length(WindowY)),
                               m_context->mmToPixelSize(length(WindowWidth), length(WindowHeight)));
     }

@@ -319,6 +319,14 @@ void NetworkAppViewBase::setTitle(const QString &title)
         m_header->setTitelTexts(title, m_header->titelTooltip());
 }
 
+void NetworkAppViewBase::setServerMinimumSize(const QSize &size)
+{
+    m_serverMinimumSize = size;
+    setMinimumSize(minimumSize().expandedTo(size));
+    if (m_mainLayout)
+        m_mainLayout->invalidate();
+}
+
 void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &size)
 {
     m_lastSize = size;

@@ -76,6 +76,10 @@ public:
     /// spare, never left of or above the screen, never below the minimum size; a corrected
     /// position goes to the server at once.
     virtual void placeFromRecord(const QPoint &position, const QSize &size);
+    /// The least size the program's window record asks for; the view's layout never sets a
+    /// smaller minimum, whatever its windows need.
+    void setServerMinimumSize(const QSize &size);
+    QSize serverMinimumSize() const { return m_serverMinimumSize; }
     void setWindowCursor(Qt::CursorShape shape) override;
     void unsetWindowCursor() override;
     /// Shows an issue in the view's own message window.
@@ -240,6 +244,7 @@ private:
     ZWQbcwwin m_windowRecord;
     InteractiveWindowHeader *m_header = nullptr; // child of the view
     QVBoxLayout *m_mainLayout = nullptr;
+    QSize m_serverMinimumSize;
     QTimer m_geometryTimer;
     QTimer m_reactivateTimer;
     QString m_disablingRecord;

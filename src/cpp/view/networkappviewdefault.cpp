@@ -147,6 +147,22 @@ QString arrangementText(const ZWQobject &record)
     }
 }
 
+// The view's column of header and window area. It keeps the view at least as large as its
+// windows need, and never smaller than the program's window record allows.
+class ViewLayout : public QVBoxLayout
+{
+public:
+    explicit ViewLayout(NetworkAppViewBase *view) : QVBoxLayout(view), m_view(view) {}
+
+    QSize minimumSize() const override
+    {
+        return QVBoxLayout::minimumSize().expandedTo(m_view->serverMinimumSize());
+    }
+
+private:
+    NetworkAppViewBase *m_view;
+};
+
 } // namespace
 
 NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *windowRecord, QWidget *parent)
@@ -154,7 +170,7 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
 {
     if (!windowRecord)
         return;
-    auto *layout = new QVBoxLayout(this); // owned by the view
+    auto *layout = new ViewLayout(this); // owned by the view
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMainLayout(layout);
