@@ -80,6 +80,7 @@ public:
 signals:
     void sendEvent(const bcallTyp &event);
     void showWindow();
+    void modelChanged(GlobalContext::ContextModelType type);
 
 private:
     uint m_windowId = 10;
@@ -188,6 +189,7 @@ private slots:
     void secondModalRunAnswersMinusOne();
     void issueTitleFromMessageRecord();
     void focusSuspensionReachesContent();
+    void modelChangesMeasureAndColourTheDialogAgain();
     void numberedIssueShowsItsTextAndSymbol();
     void messageTextTakesTheKindsColours_data();
     void messageTextTakesTheKindsColours();
@@ -535,6 +537,39 @@ void TstInteractiveDialog::focusSuspensionReachesContent()
     QVERIFY(content->suspended);
     dialog.setFocusSuspended(false);
     QVERIFY(!content->suspended);
+}
+
+// A changed font measures a message dialog again from its content, a changed colour model gives
+// it and its header their colours again; other models leave the size alone.
+void TstInteractiveDialog::modelChangesMeasureAndColourTheDialogAgain()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    QWidget page;
+    auto *content = new FakeContent; // re-parented into the dialog
+    content->globalContext = fixture.context();
+    content->wished = QSize(300, 100);
+    InteractiveDialog dialog(content, &page, &page);
+    QString error;
+    QVERIFY(dialog.processInteractionModel(InteractionModel(QStringLiteral("Hinweis"), QStringLiteral("Text")), error));
+    const QSize before = dialog.minimumSize();
+
+    content->wished = QSize(500, 160);
+    emit content->modelChanged(GlobalContext::IconSet);
+    QCOMPARE(dialog.minimumSize(), before);
+    emit content->modelChanged(GlobalContext::Fonts);
+    QCOMPARE(dialog.minimumSize(), before + QSize(200, 60));
+
+    QPalette stale = dialog.palette();
+    stale.setColor(QPalette::Window, Qt::red);
+    dialog.setPalette(stale);
+    dialog.header()->setPalette(stale);
+    emit content->modelChanged(GlobalContext::Colors);
+    ColorModel &colors = fixture.context()->colorModel();
+    QCOMPARE(dialog.palette().color(QPalette::Window), colors.color(-51, 0));
+    QCOMPARE(dialog.palette().color(QPalette::WindowText), colors.color(-43, 0));
+    QCOMPARE(dialog.header()->palette().color(QPalette::Window), colors.color(-51, 0));
+    QCOMPARE(dialog.header()->palette().color(QPalette::WindowText), colors.color(-52, 0));
 }
 
 // An issue raised by number shows the numbered text of the chosen language with its detail,

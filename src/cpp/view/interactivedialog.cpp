@@ -218,6 +218,8 @@ void InteractiveDialog::setup()
         connectOptional(SIGNAL(resizeWindow()), SLOT(calculateSize()));
         connectOptional(SIGNAL(notifyToCloseWindow(uint, bool)), SIGNAL(removeWindow(uint, bool)));
         connectOptional(SIGNAL(showIssue(InteractionModel)), SIGNAL(showIssue(InteractionModel)));
+        connectOptional(SIGNAL(modelChanged(GlobalContext::ContextModelType)),
+                        SLOT(processModelUpdate(GlobalContext::ContextModelType)));
     }
     connectFocusTree();
 }
@@ -650,6 +652,29 @@ void InteractiveDialog::setHeaderIcon(const QIcon &icon)
 void InteractiveDialog::applyMessageKind(int kind)
 {
     m_messageKind = kind;
+    applyPalette(kind);
+}
+
+void InteractiveDialog::processModelUpdate(GlobalContext::ContextModelType type)
+{
+    switch (type) {
+    case GlobalContext::ClientConfiguration:
+    case GlobalContext::ElementDesign:
+    case GlobalContext::Fonts:
+    case GlobalContext::Buttons:
+        calculateSize();
+        break;
+    case GlobalContext::Colors:
+        applyPalette(-1);
+        break;
+    default:
+        break;
+    }
+    m_needsRepaint = true;
+}
+
+void InteractiveDialog::applyPalette(int kind)
+{
     if (!m_context)
         return;
     ColorModel &colors = m_context->colorModel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
+#include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
 #include "view/dialogfocusinterface.h"
 #include "view/focusinterface.h"
@@ -22,7 +23,6 @@ class GFeld;
 class GKnopf;
 class GRegler;
 class GText;
-class GlobalContext;
 class InteractiveWindowHeader;
 class QVBoxLayout;
 class ZWQobject;
@@ -151,6 +151,8 @@ public slots:
     /// only when the form asks for answers.
     void processHeaderEvent(const bcallTyp &event);
     void calculateSize();
+    /// A design model changed: sizes are measured again, colours taken again.
+    void processModelUpdate(GlobalContext::ContextModelType type);
     void processIconUpdate(const QString &iconName);
 
 private slots:
@@ -218,6 +220,8 @@ private:
     GElement *formElement(qint32 layevnr, quint8 type, qint32 evsub) const;
     QString fieldText(int index) const;
     void applyMessageKind(int kind);
+    // The dialog's and the header's colours; the text colour follows the message kind.
+    void applyPalette(int kind);
     QIcon kindSymbol(int kind) const;
     void setHeaderIcon(const QIcon &icon);
     void sendAnswer(int evsub);
