@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -173,6 +176,9 @@ private slots:
     void cancelDownload();
     void chunksAfterCancelWaitForFreshAnswer();
     void cancelUploadBetweenGroups();
+    void endWithinABatchKeepsWhatArrived_data();
+    void endWithinABatchKeepsWhatArrived();
+    void failedWriteFailsTheDownload();
     void failureKeepsOldFile_data();
     void failureKeepsOldFile();
     void renameFailureIsAFailure();
@@ -196,6 +202,9 @@ void TstDataTransferWorker::download_data()
     QTest::newRow("one full chunk") << Chunk << 1;
     QTest::newRow("one byte more") << Chunk + 1 << 2;
     QTest::newRow("seven chunks and a byte") << 7 * Chunk + 1 << 8;
+    QTest::newRow("as many chunks as one write takes")
+        << DataTransferWorker::ChunksPerWrite * Chunk << DataTransferWorker::ChunksPerWrite;
+    QTest::newRow("nine chunks and 13 bytes") << 9 * Chunk + 13 << 10;
 }
 
 void TstDataTransferWorker::download()
@@ -244,6 +253,7 @@ void TstDataTransferWorker::upload_data()
     QTest::newRow("one byte more") << Chunk + 1 << 2 << 1;
     QTest::newRow("seven chunks") << 7 * Chunk << 7 << 1;
     QTest::newRow("seven chunks and a byte") << 7 * Chunk + 1 << 8 << 2;
+    QTest::newRow("fifteen chunks and 100 bytes") << 15 * Chunk + 100 << 16 << 3;
 }
 
 void TstDataTransferWorker::upload()
@@ -502,6 +512,68 @@ void TstDataTransferWorker::cancelUploadBetweenGroups()
     QCOMPARE(chunksWithFlag(f.link.sent, 1), 0);
     QVERIFY(!f.finished());
     QVERIFY(!f.peer.uploadComplete());
+}
+
+void TstDataTransferWorker::endWithinABatchKeepsWhatArrived_data()
+{
+    QTest::addColumn<bool>("cancel"); // else the server reports that it cannot read on
+    QTest::newRow("server cannot read on") << false;
+    QTest::newRow("cancelled, data kept") << true;
+}
+
+// Chunks handed over in one batch, with no turn of the event loop between them, and then the
+// transfer ends unfinished: every byte that arrived is in the part file for a resume.
+void TstDataTransferWorker::endWithinABatchKeepsWhatArrived()
+{
+    QFETCH(bool, cancel);
+    Fixture f;
+    const QByteArray bytes = content(6 * Chunk + 7);
+    QVERIFY(writeFile(f.peer.filePath("halb.bin"), bytes));
+    QVERIFY(writeFile(f.local("halb.bin"), "alt"));
+    f.peer.config().stopAfterChunks = 0;
+    QSignalSpy started(&f.worker, &DataTransferWorkerBase::transferStarted);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "halb.bin"));
+    QTRY_COMPARE(started.count(), 2);
+
+    // Less than one write's worth.
+    for (int i = 0; i < 2; ++i)
+        f.link.deliver(FileTransferPeer::chunk(TransferNumber, bytes.mid(i * Chunk, Chunk), false));
+    f.link.deliver(FileTransferPeer::chunk(TransferNumber, bytes.mid(2 * Chunk, 7), false));
+    if (cancel) {
+        f.worker.cancelTransfer(true);
+    } else {
+        f.link.deliver(FileTransferPeer::chunk(TransferNumber, QByteArray(), false, 0, 2));
+        QCOMPARE(f.failed.count(), 1);
+        QCOMPARE(f.failedTask().message, QStringLiteral("Remote can't read file: halb.bin. Transfer failed"));
+    }
+    QCOMPARE(readFile(f.local("halb.bin.part")), bytes.left(2 * Chunk + 7));
+    QCOMPARE(readFile(f.local("halb.bin")), QByteArray("alt"));
+    QCOMPARE(f.succeeded.count(), 0);
+}
+
+// The disk takes no more than two chunks: the download fails with the part file's name, and the
+// old file stays.
+void TstDataTransferWorker::failedWriteFailsTheDownload()
+{
+    Fixture f;
+    QVERIFY(writeFile(f.peer.filePath("voll.bin"), content(6 * Chunk)));
+    QVERIFY(writeFile(f.local("voll.bin"), "alt"));
+    rlimit previous{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const sighandler_t previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 2 * Chunk;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.worker.addTransferTask(f.task(krsGlobals::Download, "voll.bin"));
+    QTRY_VERIFY(f.finished());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(f.succeeded.count(), 0);
+    QCOMPARE(f.failedTask().message, QStringLiteral("Can't write to ") + f.local("voll.bin.part")
+                                         + QStringLiteral(". Transfer failed."));
+    QCOMPARE(readFile(f.local("voll.bin")), QByteArray("alt"));
+    QCOMPARE(f.worker.workingState(), DataTransferWorkerBase::Idle);
 }
 
 void TstDataTransferWorker::failureKeepsOldFile_data()

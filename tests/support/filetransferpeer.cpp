@@ -149,7 +149,8 @@ QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
 
     if (mode == 2) {
         m_download = std::make_unique<QFile>(path);
-        if (!m_download->open(QIODevice::ReadOnly) && !m_config.readError)
+        // Whole chunks go straight between file and record: a buffer would only copy them again.
+        if (!m_download->open(QIODevice::ReadOnly | QIODevice::Unbuffered) && !m_config.readError)
             return {answer(5, number, 0, 0, 0, 0, "Datei nicht gefunden")};
         const qint64 offset = m_config.downloadOffset >= 0 && resume ? m_config.downloadOffset : 0;
         if (m_download->isOpen())
@@ -166,7 +167,7 @@ QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
         offset = m_config.uploadOffset >= 0 ? m_config.uploadOffset : QFileInfo(path).size();
     else if (m_config.uploadOffset >= 0)
         offset = m_config.uploadOffset;
-    if (!m_upload->open(QIODevice::ReadWrite) || !m_upload->resize(qMax<qint64>(offset, 0))
+    if (!m_upload->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !m_upload->resize(qMax<qint64>(offset, 0))
         || !m_upload->seek(qMax<qint64>(offset, 0)))
         return {answer(6, number, 0, 0, 0, 0, "Kann nicht schreiben")};
     return {answer(0, number, 0, 0, offset, quint32(get<qint64>(request, 312)))};

@@ -14,10 +14,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -107,8 +110,11 @@ bool isRecord(ZWQobject *package, char group, quint8 number)
 DataTransferWorker::DataTransferWorker(int number, bool stopOnFailure, QObject *parent,
                                        GlobalContext *context)
     : DataTransferWorkerBase(parent), m_number(number), m_stopOnFailure(stopOnFailure),
-      m_context(context)
+      m_context(context), m_blockTimer(new QTimer(this)) // child: moves with the worker into its thread
 {
+    m_blockTimer->setSingleShot(true);
+    m_blockTimer->setInterval(0);
+    connect(m_blockTimer, &QTimer::timeout, this, &DataTransferWorker::writeBlockWhenIdle);
     static const bool registered = [] {
         qRegisterMetaType<TransferTask>();
         return true;
@@ -118,7 +124,7 @@ DataTransferWorker::DataTransferWorker(int number, bool stopOnFailure, QObject *
 
 DataTransferWorker::~DataTransferWorker()
 {
-    m_file.close();
+    closeFile();
 }
 
 ThreadSafeDataInterface::ProcessReturnCode DataTransferWorker::canProcessData(ZWQobject *package)
@@ -131,7 +137,7 @@ void DataTransferWorker::init()
     ++m_generation;
     setWorkingState(Idle);
     m_tasks.clear();
-    m_file.close();
+    closeFile();
     m_awaitingAnswer = false;
     m_receiving = false;
     m_givenUp.clear();
@@ -242,7 +248,7 @@ void DataTransferWorker::startTask()
                              + QStringLiteral(" Mode: ") + mode,
                          krsGlobals::Debug);
     emit transferStarted(krsGlobals::TransferDirection(m_current.direction), 0, 0);
-    m_file.close();
+    closeFile();
     m_file.setFileName(m_current.localPath);
     sendRequest();
 }
@@ -446,11 +452,11 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
     const QString partName = partFileName();
     if (!m_current.resume || offset == 0)
         QFile::remove(partName);
-    m_file.close();
+    closeFile();
     m_file.setFileName(partName);
-    // Not in append mode: the data is written at the server's offset, never behind it. Each
-    // chunk reaches the part file as it comes (a cancelled or broken download resumes from
-    // there) without a buffer to flush.
+    // Not in append mode: the data is written at the server's offset, never behind it. The
+    // chunks of a batch reach the part file a few at a time, the rest when the batch is handled
+    // or the transfer ends in any way (a cancelled or broken download resumes from there).
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const QString message = QStringLiteral("Can't open ") + partName + QStringLiteral(" to write");
         emit sendMessage(workerText() + message + QStringLiteral(": ") + m_file.errorString(),
@@ -464,7 +470,7 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
         // continued. Ask once more for the whole file.
         if (!m_restarted && offset > 0) {
             m_restarted = true;
-            m_file.close();
+            closeFile();
             QFile::remove(partName);
             m_current.resume = false;
             m_file.setFileName(m_current.localPath);
@@ -487,6 +493,9 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
     }
     m_receiving = true;
     m_downloadTotal = total;
+    m_received = offset;
+    m_block.clear();
+    m_block.reserve(size_t(ChunksPerWrite) * ChunkData);
     armAnswerTimer();
     emit transferStarted(krsGlobals::Download, total, 0);
     emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
@@ -499,7 +508,7 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
         return;
     const quint8 flags = chunk->value<quint8>(ChunkFlags);
     if (flags & ChunkError) {
-        m_file.close();
+        closeFile();
         failTask(QStringLiteral("Remote can't read file: ") + m_current.serverPath
                  + QStringLiteral(". Transfer failed"));
         return;
@@ -514,31 +523,70 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
     }
     // The server announced the file's size: what goes beyond it is refused rather than let fill
     // the disk.
-    if (m_file.isOpen() && m_file.pos() + length > qint64(m_downloadTotal)) {
+    if (m_file.isOpen() && m_received + length > qint64(m_downloadTotal)) {
         failTask(workerText() + QStringLiteral(" Der Server sendet mehr als die angekündigten ")
                  + QString::number(m_downloadTotal) + QStringLiteral(" Bytes der Datei ") + m_current.serverPath
                  + QStringLiteral(". Transfer failed."));
         return;
     }
-    if (!m_file.isOpen() || m_file.write(chunk->getPackage() + ChunkHeader, length) != length) {
+    if (!storeChunk(chunk->getPackage() + ChunkHeader, length)) {
         failTask(QStringLiteral("Can't write to ") + m_file.fileName()
                      + QStringLiteral(". Transfer failed."),
                  m_file.error());
         return;
     }
-    // The part file ends where the last chunk was written; asking its size would cost a call.
-    emit updateValue(uint(m_file.pos()), true);
+    emit updateValue(uint(m_received), true);
     if (!(flags & ChunkLast)) {
         armAnswerTimer();
         return;
     }
-    if (m_file.pos() != qint64(m_downloadTotal)) {
+    if (m_received != qint64(m_downloadTotal)) {
         failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
-                 + QString::number(m_file.pos()) + QStringLiteral(" der angekündigten ")
+                 + QString::number(m_received) + QStringLiteral(" der angekündigten ")
                  + QString::number(m_downloadTotal) + QStringLiteral(" Bytes. Transfer failed."));
         return;
     }
     finishDownload();
+}
+
+bool DataTransferWorker::storeChunk(const char *data, int length)
+{
+    if (!m_file.isOpen())
+        return false;
+    // One write per few chunks of a batch: a system call per chunk costs more than copying
+    // the chunk. What a batch leaves in the block is written once the batch is handled.
+    m_block.insert(m_block.end(), data, data + length);
+    m_received += length;
+    if (m_block.size() + ChunkData > size_t(ChunksPerWrite) * ChunkData)
+        return writeBlock();
+    if (!m_blockTimer->isActive())
+        m_blockTimer->start();
+    return true;
+}
+
+void DataTransferWorker::writeBlockWhenIdle()
+{
+    if (!writeBlock() && m_receiving)
+        failTask(QStringLiteral("Can't write to ") + m_file.fileName() + QStringLiteral(". Transfer failed."),
+                 m_file.error());
+}
+
+bool DataTransferWorker::writeBlock()
+{
+    if (m_block.empty())
+        return true;
+    const qint64 size = qint64(m_block.size());
+    const bool written = m_file.isOpen() && m_file.write(m_block.data(), size) == size;
+    m_block.clear();
+    return written;
+}
+
+void DataTransferWorker::closeFile(bool keepData)
+{
+    if (keepData)
+        writeBlock();
+    m_block.clear();
+    m_file.close();
 }
 
 void DataTransferWorker::finishDownload()
@@ -548,7 +596,7 @@ void DataTransferWorker::finishDownload()
     emit sendMessage(workerText() + QStringLiteral(" File transfer ready rename file: ") + partName
                          + QStringLiteral(" to ") + localPath + QLatin1Char('.'),
                      krsGlobals::Debug);
-    if (!m_file.flush()) {
+    if (!writeBlock()) {
         failTask(QStringLiteral("Can't write to ") + partName + QStringLiteral(". Transfer failed."),
                  m_file.error());
         return;
@@ -582,7 +630,7 @@ void DataTransferWorker::startUpload(qint64 offset, quint32 total)
         return;
     }
     if ((offset > 0 && !m_current.resume) || offset < 0 || offset > m_file.size()) {
-        m_file.close();
+        closeFile();
         sendUploadError(QString());
         failTask(QStringLiteral("Can't resume ") + m_file.fileName()
                  + QStringLiteral(" file to small or resume not enabled"));
@@ -622,47 +670,72 @@ bool DataTransferWorker::sendChunks()
     m_bytesTotal = m_file.size();
     m_groupsInFlight.clear();
     NetworkPackageGroupe group;
-    bcallTyp record;
-    record.setHeader(bcallTyp::Size, 'd', 2);
-    put(record, ChunkNumber, qint32(m_current.transferNumber));
-    put(record, ChunkOption16, qint32(m_current.option16));
-    put(record, ChunkOption20, qint32(m_current.option20));
+    // A group's chunks are read in one call, straight into their records.
+    const std::unique_ptr<bcallTyp[]> records(new bcallTyp[ChunksPerGroup]);
+    for (int i = 0; i < ChunksPerGroup; ++i) {
+        put(records[i], ChunkNumber, qint32(m_current.transferNumber));
+        put(records[i], ChunkOption16, qint32(m_current.option16));
+        put(records[i], ChunkOption20, qint32(m_current.option20));
+    }
+    qint64 offset = m_file.pos();
+    qint64 end = m_bytesTotal;
+    int lastRecord = -1;
     bool lastSent = false;
     auto stillOurs = [&] {
         return generation == m_generation && isAccepting() && m_file.isOpen()
             && !QThread::currentThread()->isInterruptionRequested();
     };
-    while (stillOurs() && !m_file.atEnd()) {
-        const qint64 read = m_file.read(record.bytes + ChunkHeader, ChunkData);
+    while (stillOurs() && offset < end) {
+        iovec parts[ChunksPerGroup];
+        const int count = int(qMin<qint64>(ChunksPerGroup, (end - offset + ChunkData - 1) / ChunkData));
+        ssize_t wanted = 0;
+        for (int i = 0; i < count; ++i) {
+            parts[i].iov_base = records[i].bytes + ChunkHeader;
+            parts[i].iov_len = size_t(qMin<qint64>(ChunkData, end - offset - wanted));
+            wanted += ssize_t(parts[i].iov_len);
+        }
+        ssize_t read;
+        do
+            read = ::preadv(m_file.handle(), parts, count, offset);
+        while (read < 0 && errno == EINTR);
         if (read < 0) {
+            const QString error = QString::fromLocal8Bit(std::strerror(errno));
+            bcallTyp &record = records[0];
+            record.setHeader(lastRecord < 0 ? quint32(bcallTyp::Size) : records[lastRecord].lenc(), 'd', 2);
             put(record, ChunkLength, quint16(0));
             record.bytes[ChunkFlags] = char(ChunkError);
             emit sendPackage(record, -1);
             failTask(QStringLiteral("KRS Fehhler beim lesen zum senden an Server:") + fileName
-                     + QLatin1Char(' ') + m_file.errorString());
+                     + QLatin1Char(' ') + error);
             return false;
         }
-        lastSent = m_file.atEnd();
-        record.setHeader(quint32(ChunkHeader + read), 'd', 2);
-        put(record, ChunkLength, quint16(read));
-        record.bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
-        group.addPackage(record.bytes);
-        if (group.count() == ChunksPerGroup)
+        // A file that shrank since the request ends where the read stopped.
+        if (read < wanted)
+            end = offset + read;
+        for (int i = 0; i < count && offset < end; ++i) {
+            const int length = int(qMin<qint64>(ChunkData, end - offset));
+            offset += length;
+            lastSent = offset == end;
+            lastRecord = i;
+            records[i].setHeader(quint32(ChunkHeader + length), 'd', 2);
+            put(records[i], ChunkLength, quint16(length));
+            records[i].bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
+            group.addPackage(records[i].bytes);
+        }
+        if (group.count() > 0)
             flushGroup(group);
     }
     // Cancelled, re-initialised or failed while events ran: nothing more goes out.
     if (!stillOurs())
         return false;
     if (!lastSent) {
-        if (group.count() == ChunksPerGroup)
-            flushGroup(group);
+        bcallTyp &record = records[0];
         record.setHeader(ChunkHeader, 'd', 2);
         put(record, ChunkLength, quint16(0));
         record.bytes[ChunkFlags] = char(ChunkLast);
         group.addPackage(record.bytes);
-    }
-    if (group.count() > 0)
         flushGroup(group);
+    }
     if (!stillOurs())
         return false;
     const QString text = QStringLiteral("bccfile: Ende  Transfer:") + fileName;
@@ -730,7 +803,7 @@ void DataTransferWorker::handleTransferFailed(QFile::FileError fileError)
     m_receiving = false;
     if (m_answerTimer)
         m_answerTimer->stop();
-    m_file.close();
+    closeFile();
     if (m_current.givenUp) {
         // Reported as failed when it was given up: what went wrong with its late answer is
         // only logged.
@@ -757,7 +830,7 @@ void DataTransferWorker::handleTransferSuccess()
     m_receiving = false;
     if (m_answerTimer)
         m_answerTimer->stop();
-    m_file.close();
+    closeFile();
     emit transferSuccessed();
     emit taskSuccessed(m_current);
     resumeParkedOrNext();
@@ -774,7 +847,7 @@ void DataTransferWorker::resumeParkedOrNext()
     m_current = m_parked;
     m_parked = TransferTask();
     ++m_generation;
-    m_file.close();
+    closeFile();
     m_file.setFileName(m_current.localPath);
     setWorkingState(Busy);
     m_awaitingAnswer = true;
@@ -790,14 +863,10 @@ void DataTransferWorker::abortTransfer(bool keepData)
     if (m_answerTimer)
         m_answerTimer->stop();
     setWorkingState(Canceled);
-    if (m_current.direction == krsGlobals::Download && !m_current.localPath.isEmpty()) {
-        if (m_file.isOpen())
-            m_file.flush();
-        m_file.close();
-        if (!keepData)
-            QFile::remove(partFileName());
-    }
-    m_file.close();
+    const bool download = m_current.direction == krsGlobals::Download && !m_current.localPath.isEmpty();
+    closeFile(keepData);
+    if (download && !keepData)
+        QFile::remove(partFileName());
     emit transferCanceled();
 }
 

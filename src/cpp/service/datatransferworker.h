@@ -7,6 +7,8 @@
 #include <QList>
 #include <QWeakPointer>
 
+#include <vector>
+
 class GlobalContext;
 class QTimer;
 
@@ -28,6 +30,8 @@ public:
     // Upload groups handed to the connection and not yet sent; the worker waits for the
     // connection beyond this, so an upload never holds more than a few groups in memory.
     static constexpr int GroupsInFlight = 4;
+    // Download chunks collected before they go to the part file in one write.
+    static constexpr int ChunksPerWrite = 4;
 
     DataTransferWorker(int number, bool stopOnFailure, QObject *parent = nullptr,
                        GlobalContext *context = nullptr);
@@ -90,6 +94,15 @@ private:
     void resumeParkedOrNext();
     void startDownload(qint64 offset, quint32 total);
     void processChunk(ZWQobject *chunk);
+    // Download data into the part file through the write block; false when the file is not
+    // open or a write fails.
+    bool storeChunk(const char *data, int length);
+    bool writeBlock();
+    // The write block reaches the part file at the latest when the worker's thread is idle.
+    void writeBlockWhenIdle();
+    // Closes the local file; the download data still in the write block reaches the part file
+    // first unless it is to be discarded.
+    void closeFile(bool keepData = true);
     void finishDownload();
     void startUpload(qint64 offset, quint32 total);
     bool sendChunks();
@@ -110,6 +123,10 @@ private:
     qint64 m_bytesTotal = 0;
     // The size the server announced for the current download; data beyond it is refused.
     quint32 m_downloadTotal = 0;
+    // Download data not yet written, and where the part file ends once it is.
+    std::vector<char> m_block;
+    qint64 m_received = 0;
+    QTimer *m_blockTimer; // child
     TransferTask m_current;
     // Data records are taken only between a fresh s/10 of the current task and its end: chunks
     // of a cancelled or finished transfer with the same number never land in another one.
