@@ -53,17 +53,18 @@ class RecordReader
 public:
     explicit RecordReader(int fd) : m_fd(fd), m_buffer(new char[Capacity]) {}
 
-    bool next(QByteArray &record)
+    // The record's bytes stay in the reader's buffer, valid until the next call.
+    const char *next()
     {
         quint32 length = 0;
         if (!fill(sizeof length))
-            return false;
+            return nullptr;
         std::memcpy(&length, m_buffer.get() + m_begin, sizeof length);
         if (length < 8 || length > quint32(bcallTyp::Size) || !fill(length))
-            return false;
-        record = QByteArray(m_buffer.get() + m_begin, int(length));
+            return nullptr;
+        const char *record = m_buffer.get() + m_begin;
         m_begin += length;
-        return true;
+        return record;
     }
 
 private:
@@ -103,6 +104,22 @@ void makeFile(const QString &path)
         file.write(block);
 }
 
+// Whether a transferred file holds its source's bytes; "not run" when it was never written.
+const char *compareFiles(const QString &source, const QString &copy)
+{
+    QFile a(source);
+    QFile b(copy);
+    if (!b.exists())
+        return "not run";
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return "DIFFERENT";
+    while (!a.atEnd()) {
+        if (a.read(CopyBuffer) != b.read(CopyBuffer))
+            return "DIFFERENT";
+    }
+    return "equal";
+}
+
 // Runs serve(fd) in a child process on the accepted end of a loopback connection and returns
 // the client's end.
 int startServer(const std::function<void(int)> &serve, pid_t *child)
@@ -130,26 +147,53 @@ int startServer(const std::function<void(int)> &serve, pid_t *child)
     return fd;
 }
 
-void finishServer(int fd, pid_t child)
+double childCpuMs()
 {
-    ::close(fd);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The server of the worker runs: the peer behind a record stream.
+// Ends the server and adds the CPU time it used to the benchmark's server_cpu_ms counter (per
+// iteration): the CPU column is the client's alone.
+void finishServer(int fd, pid_t child, benchmark::State &state)
+{
+    ::close(fd);
+    const double before = childCpuMs();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    state.counters["server_cpu_ms"] =
+        benchmark::Counter(state.counters["server_cpu_ms"] + childCpuMs() - before, benchmark::Counter::kAvgIterations);
+}
+
+// The server of the worker runs: the peer behind a record stream. It sends its records in
+// blocks of the baseline's size, as a server streaming a file would, not a write per chunk.
 void servePeer(int fd)
 {
     FileTransferPeer peer(serverFolder());
     RecordReader reader(fd);
-    QByteArray record;
-    while (reader.next(record)) {
-        for (const QByteArray &reply : peer.receive(record))
-            writeAll(fd, reply.constData(), size_t(reply.size()));
-        while (peer.hasChunk()) {
-            const QByteArray chunk = peer.nextChunk();
-            writeAll(fd, chunk.constData(), size_t(chunk.size()));
+    QByteArray out;
+    out.reserve(CopyBuffer + bcallTyp::Size);
+    auto send = [&](const QByteArray &bytes) {
+        out += bytes;
+        if (out.size() >= CopyBuffer) {
+            writeAll(fd, out.constData(), size_t(out.size()));
+            out.clear();
         }
+    };
+    while (const char *bytes = reader.next()) {
+        quint32 length = 0;
+        std::memcpy(&length, bytes, sizeof length);
+        // Upload data is only read: it stays in the reader's buffer. Requests are kept.
+        const QByteArray record = bytes[4] == 'd' ? QByteArray::fromRawData(bytes, int(length))
+                                                  : QByteArray(bytes, int(length));
+        for (const QByteArray &reply : peer.receive(record))
+            send(reply);
+        while (peer.hasChunk())
+            send(peer.nextChunk());
+        writeAll(fd, out.constData(), size_t(out.size()));
+        out.clear();
         if (peer.uploadComplete() || peer.uploadFailed())
             break;
     }
@@ -160,15 +204,22 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
 {
     pid_t child = 0;
     const int fd = startServer(servePeer, &child);
+    // The connection's socket option.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     DataTransferWorker worker(1, false);
     bool done = false;
     bool ok = false;
     QObject::connect(&worker, &DataTransferWorkerBase::sendPackage,
                      [fd](bcallTyp record, int) { writeAll(fd, record.bytes, record.lenc()); });
+    // A group goes out in one write, as the connection gathers it.
+    QByteArray payload;
     QObject::connect(&worker, &DataTransferWorkerBase::sendPackageGroup,
-                     [fd](NetworkPackageGroupe group) {
+                     [fd, &payload](const NetworkPackageGroupe &group) {
+                         payload.clear();
                          for (const NetworkPackageGroupe::Package &package : group.packages())
-                             writeAll(fd, package->bytes, package->lenc());
+                             payload.append(package->bytes, int(package->lenc()));
+                         writeAll(fd, payload.constData(), size_t(payload.size()));
                      });
     QObject::connect(&worker, &DataTransferWorker::taskSuccessed, [&] { done = ok = true; });
     QObject::connect(&worker, &DataTransferWorker::taskFailed, [&](TransferTask task) {
@@ -178,13 +229,15 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
     worker.init();
     worker.addTransferTask(TransferTask(direction, local, server, 1, 0, 0, 0, 0));
     RecordReader reader(fd);
-    QByteArray record;
-    while (!done && reader.next(record)) {
-        const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record.constData());
+    while (!done) {
+        const char *record = reader.next();
+        if (!record)
+            break;
+        const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record);
         if (package)
             worker.processPackage(package.get());
     }
-    finishServer(fd, child);
+    finishServer(fd, child, state);
     return ok;
 }
 
@@ -215,7 +268,7 @@ void copy(int from, int to)
     }
 }
 
-void plainCopy(const QString &source, const QString &target, bool download)
+void plainCopy(const QString &source, const QString &target, bool download, benchmark::State &state)
 {
     const QString serverSide = download ? source : target;
     pid_t child = 0;
@@ -238,14 +291,14 @@ void plainCopy(const QString &source, const QString &target, bool download)
         copy(file.handle(), fd);
         ::shutdown(fd, SHUT_WR);
     }
-    finishServer(fd, child);
+    finishServer(fd, child, state);
 }
 
 void BM_PlainDownload(benchmark::State &state)
 {
     for (auto _ : state)
         plainCopy(serverFolder() + QStringLiteral("/big.bin"),
-                  clientFolder() + QStringLiteral("/plain.bin"), true);
+                  clientFolder() + QStringLiteral("/plain.bin"), true, state);
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
 
@@ -253,7 +306,7 @@ void BM_PlainUpload(benchmark::State &state)
 {
     for (auto _ : state)
         plainCopy(clientFolder() + QStringLiteral("/big.bin"),
-                  serverFolder() + QStringLiteral("/plain-up.bin"), false);
+                  serverFolder() + QStringLiteral("/plain-up.bin"), false, state);
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
 
@@ -280,6 +333,13 @@ int main(int argc, char **argv)
           "256 MiB download"},
          {"BM_WorkerUpload/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
           "256 MiB upload"}});
+    // Fast is worth nothing if the bytes are wrong.
+    const char *download = compareFiles(serverFolder() + QStringLiteral("/big.bin"),
+                                        clientFolder() + QStringLiteral("/down.bin"));
+    const char *upload = compareFiles(clientFolder() + QStringLiteral("/big.bin"),
+                                      serverFolder() + QStringLiteral("/up.bin"));
+    std::printf("\ntransferred file against its source: download %s, upload %s\n", download, upload);
+    const bool wrong = std::strcmp(download, "DIFFERENT") == 0 || std::strcmp(upload, "DIFFERENT") == 0;
     const double mib = 1024.0 * 1024.0;
     std::printf("\nMB/s (MiB of file per second) are the bytes_per_second columns above.\n");
     rusage usage{};
@@ -287,5 +347,5 @@ int main(int argc, char **argv)
     std::printf("client peak resident memory: %.1f MiB (file %.0f MiB, chunk %d bytes)\n",
                 double(usage.ru_maxrss) * 1024.0 / mib, double(FileSize) / mib,
                 DataTransferWorker::ChunkData);
-    return result;
+    return wrong ? 1 : result;
 }
