@@ -266,8 +266,8 @@ void BM_SeparateFlows_HOZ(benchmark::State &state)
 }
 
 // The exact counts of one placement of a fresh nested form, per depth, before any timing: the
-// flows' widget placements grow by one per level; the sizing passes show how the sub-layouts'
-// sizing grows with the depth (the factor to the depth before).
+// widget placements of flows and linear layouts grow by one per level; the sizing passes show
+// how the sub-layouts' sizing grows with the depth (the factor to the depth before).
 void printCallCounts()
 {
     std::printf("One placement at 1200x900, %d rectangles per level:\n", PerLayout);

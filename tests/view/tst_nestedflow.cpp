@@ -1,7 +1,7 @@
-// Flow layouts nested in flow layouts: where every layout and element ends up, for a table of
-// nested forms each placed at four sizes one after the other, stays exactly as the fixture
-// records it. Any change to how nested flows are placed (fewer passes, reused sizes) must leave
-// this geometry as it is.
+// Flow and linear layouts nested in each other: where every layout and element ends up, for a
+// table of nested forms each placed at four sizes one after the other, stays exactly as the
+// fixture records it. Any change to how nested layouts are placed (fewer passes, reused sizes,
+// widgets moved later) must leave this geometry as it is.
 #include "krstest.h"
 
 #include "contextfixture.h"
@@ -9,6 +9,7 @@
 
 #include "view/formcontext.h"
 #include "view/glayout.h"
+#include "view/innerlayoutbase.h"
 #include "view/layoutrecord.h"
 
 #include <QFile>
@@ -36,6 +37,7 @@ struct Level
     int subAt = -1; // -1: after the rectangles
     double abst = 0;
     double rand = 0;
+    quint8 rahmen = 0;
 };
 
 // A form of levels, each the sub-layout of the one before.
@@ -54,6 +56,7 @@ public:
             fields.grox = level.grox;
             fields.groy = level.groy;
             fields.flag1 = level.flag1;
+            fields.rahmen = level.rahmen;
             for (double &d : fields.abst)
                 d = level.abst;
             for (double &d : fields.rand)
@@ -130,6 +133,44 @@ private:
 QVector<Level> levels(int depth, Level level)
 {
     return QVector<Level>(depth, level);
+}
+
+// Linear layouts nested in linear layouts, and linear layouts and flows nested in each other.
+QList<QPair<const char *, QVector<Level>>> linearForms()
+{
+    Level ver;
+    ver.typ = 3;
+    Level hor = ver;
+    hor.typ = 1;
+    hor.rects = 3;
+    Level hoz;
+    Level vez;
+    vez.typ = 4;
+    // The last element meets the far edge, the one before it stretches to it.
+    Level verToBottom = ver;
+    verToBottom.rahmen = LayoutRecord::RahmenLastBottom;
+    verToBottom.abst = 1;
+    Level horToRight = hor;
+    horToRight.rahmen = LayoutRecord::RahmenLastRight;
+    horToRight.rand = 2;
+    Level verFixed = ver;
+    verFixed.grox = 0;
+    verFixed.groy = 0;
+    Level verFirst = ver;
+    verFirst.subAt = 0;
+    return {
+        {"vertical linear, depth 1", levels(1, ver)},
+        {"vertical linear, depth 2", levels(2, ver)},
+        {"vertical linear, depth 3", levels(3, ver)},
+        {"vertical linear, depth 4", levels(4, ver)},
+        {"horizontal linear, depth 2", levels(2, hor)},
+        {"horizontal linear, depth 4", levels(4, hor)},
+        {"linear horizontal and vertical in turn", {hor, ver, hor, ver}},
+        {"linear to the far edge", {verToBottom, horToRight, verToBottom, horToRight}},
+        {"linear of fixed size and with the sub-layout first", {ver, verFixed, verFirst, ver}},
+        {"linear inside flows", {hoz, ver, vez, hor}},
+        {"linear and flows in turn", {ver, hoz, hor, vez, ver}},
+    };
 }
 
 // The widths one form is placed at, in turn: wide, narrow, wide again, very narrow.
@@ -214,6 +255,8 @@ void TstNestedFlow::geometryStaysAsItWas_data()
     QTest::newRow("vertical and horizontal in turn") << QVector<Level> {vez, hoz, vez, hoz};
     QTest::newRow("mixed size modes") << QVector<Level> {hoz, fixedSize, grow, spaced, vez};
     QTest::newRow("flows inside a linear layout") << QVector<Level> {linear, hoz, vez, hoz};
+    for (const auto &row : linearForms())
+        QTest::newRow(row.first) << row.second;
 }
 
 void TstNestedFlow::geometryStaysAsItWas()
@@ -242,28 +285,38 @@ void TstNestedFlow::widgetsFollowOncePerPlacement_data()
         QTest::addRow("vertical, depth %d", depth) << levels(depth, vez);
     }
     QTest::newRow("horizontal and vertical in turn") << QVector<Level> {hoz, vez, hoz, vez};
+    for (const auto &row : linearForms())
+        QTest::newRow(row.first) << row.second;
 }
 
-// A nested flow sizes its sub-layouts several times on the way to their places; each layout's
-// widget still takes its geometry once per placement of the form, and the widgets end up
-// exactly where the layouts' geometry says.
+// Nested flow and linear layouts size their sub-layouts several times on the way to their
+// places; each layout's widget still takes its geometry once per placement of the form, and the
+// widgets end up exactly where the layouts' geometry says.
 void TstNestedFlow::widgetsFollowOncePerPlacement()
 {
     QFETCH(QVector<Level>, form);
     NestedForm nested(m_context, form);
     for (const QSize &size : Sizes) {
         QVector<int> before;
-        for (const auto &layout : nested.layouts())
+        QVector<int> sizingsBefore;
+        for (const auto &layout : nested.layouts()) {
             before.append(layout->widgetPlacements());
+            sizingsBefore.append(layout->sizingPasses());
+        }
         nested.place(size);
         for (size_t n = 0; n < nested.layouts().size(); ++n) {
             const GLayout *layout = nested.layouts().at(n).get();
             const int placements = layout->widgetPlacements() - before.at(int(n));
+            const int sizings = layout->sizingPasses() - sizingsBefore.at(int(n));
             const QByteArray where = "layout " + QByteArray::number(int(n + 1)) + " at "
                 + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height())
                 + ": " + QByteArray::number(placements) + " placements";
-            QVERIFY2(placements == 1, where.constData());
+            // A layout of fixed size need not place its sub-layouts again; they keep their widgets.
+            const bool untouched = placements == 0 && sizings == 0;
+            QVERIFY2(placements == 1 || untouched, where.constData());
             QVERIFY2(layout->geometry() == layout->pixelRect(), where.constData());
+            const auto *inner = dynamic_cast<const InnerLayoutBase *>(layout->innerLayout());
+            QVERIFY2(inner && inner->placedSize() == inner->size(), where.constData());
         }
     }
 }
@@ -296,6 +349,12 @@ void TstNestedFlow::fieldWidgetsMoveOncePerPlacement_data()
     QTest::newRow("vertical, depth 3") << levels(3, vez);
     QTest::newRow("horizontal and vertical in turn") << QVector<Level> {hoz, vez, hoz};
     QTest::newRow("horizontal without caption columns") << levels(3, aligned);
+    Level ver = hoz;
+    ver.typ = 3;
+    Level hor = hoz;
+    hor.typ = 1;
+    QTest::newRow("vertical linear, depth 3") << levels(3, ver);
+    QTest::newRow("linear and flows in turn") << QVector<Level> {ver, hoz, hor, vez};
 }
 
 // The flows place a field several times while they size their lines and sub-layouts; its

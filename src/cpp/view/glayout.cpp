@@ -671,16 +671,18 @@ void GLayout::DeferredWidgets::setGeometry(QWidget *widget, const QRect &geometr
         g_deferredGeometries.insert(widget, qMakePair(QPointer<QWidget>(widget), geometry));
 }
 
-// Only the widgets of a layout whose content is not scrolled wait: a scroll area's ranges and
-// values depend on every geometry it is given on the way, and tab pages are sized by their
-// own widgets.
+// Only the widgets of a sub-layout of a flow or linear layout (the kinds that size their
+// sub-layouts more than once per placement) whose content is not scrolled wait: a scroll area's
+// ranges and values depend on every geometry it is given on the way, and tab pages are sized by
+// their own widgets.
 bool GLayout::defersWidgets() const
 {
     if (g_deferralDepth == 0 || !m_inner || isTabKind(kind()))
         return false;
     if (!m_fixed && (isHorizontallyScrollable() || isVerticallyScrollable()))
         return false;
-    return qobject_cast<InnerBreakLayout *>(parentWidget()) != nullptr;
+    QWidget *parent = parentWidget();
+    return qobject_cast<InnerBreakLayout *>(parent) || qobject_cast<InnerLinearLayout *>(parent);
 }
 
 GLayout::WidgetPlan &GLayout::plan()

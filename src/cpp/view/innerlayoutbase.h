@@ -147,6 +147,13 @@ public:
     // computed while a flow sizes it; invalid: the widget's own size counts.
     void setPlannedSize(QSize size) { m_plannedSize = size; }
     QSize placedSize() const { return m_plannedSize.isValid() ? m_plannedSize : size(); }
+    // Repaints now, or leaves it to the layout element, which repaints when it applies the
+    // planned size.
+    void updatePlaced()
+    {
+        if (!m_plannedSize.isValid())
+            update();
+    }
     bool reserveWidth() const { return m_reserveWidth; }
     bool reserveHeight() const { return m_reserveHeight; }
     int layoutLine() const { return m_layoutLine; }

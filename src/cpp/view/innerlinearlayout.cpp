@@ -149,6 +149,9 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
     if (!elements().isEmpty() && !isNestedLayout(elements().first()))
         childFlags = quint16((childFlags & leadMask) | leadByte);
 
+    // The sub-layouts are sized here and again for their shares; their widgets follow the last
+    // result once.
+    const GLayout::DeferredWidgets deferred;
     int stretchable = 0;
     int stretchTotal = 0;
     for (qint32 number : subLayoutNumbers()) {
@@ -361,7 +364,7 @@ void InnerLinearLayout::calculateSize()
                 previous->updateGeometry();
             }
             if (x != before)
-                update();
+                updatePlaced();
         }
         if (m_hasAutoSizeElement) {
             for (GElement *element : list) {
@@ -391,7 +394,7 @@ void InnerLinearLayout::calculateSize()
                 previous->updateGeometry();
             }
             if (y != before)
-                update();
+                updatePlaced();
         }
         if (m_hasAutoSizeElement) {
             for (GElement *element : list) {
