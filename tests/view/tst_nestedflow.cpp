@@ -192,6 +192,8 @@ private slots:
     void widgetsFollowOncePerPlacement();
     void fieldWidgetsMoveOncePerPlacement_data();
     void fieldWidgetsMoveOncePerPlacement();
+    void subLayoutSizedOnItsOwn_data();
+    void subLayoutSizedOnItsOwn();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -319,6 +321,42 @@ void TstNestedFlow::widgetsFollowOncePerPlacement()
             QVERIFY2(inner && inner->placedSize() == inner->size(), where.constData());
         }
     }
+}
+
+void TstNestedFlow::subLayoutSizedOnItsOwn_data()
+{
+    QTest::addColumn<QVector<Level>>("form");
+    Level hoz;
+    Level ver;
+    ver.typ = 3;
+    QTest::newRow("vertical linear") << levels(4, ver);
+    QTest::newRow("horizontal flow") << levels(4, hoz);
+    QTest::newRow("linear and flows in turn") << QVector<Level> {hoz, ver, hoz, ver};
+}
+
+// A sub-layout given a size of its own after the form is placed takes its widget geometry once,
+// and so do the layouts inside it.
+void TstNestedFlow::subLayoutSizedOnItsOwn()
+{
+    QFETCH(QVector<Level>, form);
+    NestedForm nested(m_context, form);
+    nested.place(Sizes.first());
+    QVector<int> before;
+    for (const auto &layout : nested.layouts())
+        before.append(layout->widgetPlacements());
+    GLayout *sub = nested.layouts().at(1).get();
+    QVERIFY(sub->setLogicalSize(80, 120));
+    for (size_t n = 1; n < nested.layouts().size(); ++n) {
+        const GLayout *layout = nested.layouts().at(n).get();
+        const int placements = layout->widgetPlacements() - before.at(int(n));
+        const QByteArray where = "layout " + QByteArray::number(int(n + 1)) + ": "
+            + QByteArray::number(placements) + " placements";
+        QVERIFY2(placements == 1, where.constData());
+        QVERIFY2(layout->geometry() == layout->pixelRect(), where.constData());
+        const auto *inner = dynamic_cast<const InnerLayoutBase *>(layout->innerLayout());
+        QVERIFY2(inner && inner->placedSize() == inner->size(), where.constData());
+    }
+    QCOMPARE(nested.layouts().front()->widgetPlacements(), before.first());
 }
 
 // Counts the moves of the widgets it watches.

@@ -767,10 +767,11 @@ void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
 {
     if (!m_inner)
         return;
-    const bool deferred = defersWidgets();
     // Line alignment and the sub-layouts' own sizing move elements again after the flow; the
-    // widgets of this layout's elements follow once, at the end.
+    // widgets of this layout's elements follow once, at the end. A sub-layout placed on its own
+    // (hide mode) plans its widgets as well and takes them when this scope ends.
     const DeferredWidgets elementWidgets;
+    const bool deferred = defersWidgets();
     GlobalContext *ctx = context();
     QSize size(available.width() - int(m_insetLeft + m_insetRight),
                available.height() - int(m_insetTop + m_insetBottom));
