@@ -3,7 +3,10 @@
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
 #include "view/gfeld.h"
+#include "view/checkbox.h"
 #include "view/lineedit.h"
+#include "view/radiobutton.h"
+#include "view/textarea.h"
 #include "view/zwqeevent.h"
 
 #include <QCompleter>
@@ -11,6 +14,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -41,27 +45,42 @@ void FeldManager::addFeld(GFeld *field)
     if (!widget)
         return;
     disconnect(widget, nullptr, this, nullptr);
-    connect(widget, SIGNAL(showIssue(InteractionModel)), this, SIGNAL(log(InteractionModel)));
-    connect(widget, SIGNAL(deleted(int)), this, SLOT(elementWasDeleted(int)));
-    connect(widget, SIGNAL(gotFocus(int)), this, SLOT(elementGotFocus(int)));
-    connect(widget, SIGNAL(lostFocus(int)), this, SLOT(elementLostFocus(int)));
-    connect(widget, SIGNAL(sendWillUpdate(int)), this, SLOT(elementWillUpdate(int)));
+    if (auto *edit = qobject_cast<LineEdit *>(widget))
+        connectInput(field, edit);
+    else if (auto *area = qobject_cast<TextArea *>(widget))
+        connectInput(field, area);
+    else if (auto *check = qobject_cast<CheckBox *>(widget))
+        connectInput(field, check);
+    else if (auto *radio = qobject_cast<RadioButton *>(widget))
+        connectInput(field, radio);
+}
+
+// Connected by member pointers: a form connects every field anew, and looking signals up by
+// name cost more than the rest of adding a field.
+template<typename Input>
+void FeldManager::connectInput(GFeld *field, Input *widget)
+{
+    connect(widget, &Input::showIssue, this, &FeldManager::log);
+    connect(widget, &Input::deleted, this, &FeldManager::elementWasDeleted);
+    connect(widget, &Input::gotFocus, this, &FeldManager::elementGotFocus);
+    connect(widget, &Input::lostFocus, this, &FeldManager::elementLostFocus);
+    connect(widget, &Input::sendWillUpdate, this, &FeldManager::elementWillUpdate);
     if (field->sendOnUpdate())
-        connect(widget, SIGNAL(sendUpdate(int)), this, SLOT(elementSendUpdate(int)));
+        connect(widget, &Input::sendUpdate, this, &FeldManager::elementSendUpdate);
     else
-        connect(widget, SIGNAL(enterPressed(int)), this, SLOT(elementForceSendUpdate(int)));
-    connect(widget, SIGNAL(dateChosen(QDate, int)), this, SLOT(dateChosen(QDate, int)));
-    if (field->lineEdit())
-        connect(widget, SIGNAL(completed(int)), this, SLOT(elementForceSendUpdate(int)));
+        connect(widget, &Input::enterPressed, this, &FeldManager::elementForceSendUpdate);
+    connect(widget, qOverload<QDate, int>(&Input::dateChosen), this, &FeldManager::dateChosen);
+    if constexpr (std::is_same_v<Input, LineEdit>) {
+        if (field->lineEdit())
+            connect(widget, qOverload<int>(&LineEdit::completed), this, &FeldManager::elementForceSendUpdate);
+    }
     if (field->kind() == GFeld::ReportingKind)
-        connect(widget, SIGNAL(textChanged(int)), this, SLOT(elementTextChanged(int)));
-    connect(widget, SIGNAL(requestEvent(int, int)), this, SLOT(elementRequestEvent(int, int)));
-    connect(widget, SIGNAL(errorChanged(int, bool, bool)), this,
-            SLOT(elementChangedError(int, bool, bool)));
-    connect(widget, SIGNAL(sendFunktion(int, int)), this, SLOT(elementSendFunktion(int, int)));
-    connect(widget, SIGNAL(focusNext(int)), this, SLOT(focusNextElement(int)));
-    connect(widget, SIGNAL(sendCompleterEvent(int, QKeyEvent *)), this,
-            SLOT(processCompleterEvent(int, QKeyEvent *)));
+        connect(widget, &Input::textChanged, this, &FeldManager::elementTextChanged);
+    connect(widget, &Input::requestEvent, this, &FeldManager::elementRequestEvent);
+    connect(widget, &Input::errorChanged, this, &FeldManager::elementChangedError);
+    connect(widget, &Input::sendFunktion, this, &FeldManager::elementSendFunktion);
+    connect(widget, &Input::focusNext, this, &FeldManager::focusNextElement);
+    connect(widget, &Input::sendCompleterEvent, this, &FeldManager::processCompleterEvent);
 }
 
 void FeldManager::removeFeld(qint32 evsub)

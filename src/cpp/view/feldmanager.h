@@ -70,6 +70,9 @@ public slots:
     void processCompleterEvent(int evsub, QKeyEvent *event);
 
 private:
+    template<typename Input>
+    void connectInput(GFeld *field, Input *widget);
+
     QHash<qint32, GFeld *> m_fields;
     qint32 m_firstEvsub = -1;
     qint32 m_lastEvsub = -1;
