@@ -107,6 +107,7 @@ private slots:
     void programFonts();
     void programWithoutModel();
     void reportsKeptUntilNotifier();
+    void deferredReportsMatchImmediateOnes();
     void fontCheckOfEverySize();
     void copyIsIndependent();
     void sizeAnswer_data();
@@ -418,6 +419,52 @@ void TstFontModel::reportsKeptUntilNotifier()
     QVERIFY(!spy->at(1).at(1).toString().contains(QLatin1String("ZWLinespacing")));
     model.setNotifier(&notifier);
     QCOMPARE(spy->count(), 6);
+}
+
+// Reports left to reportFonts (the start-up defers them past the first paint) are the ones an
+// immediate build raises, in the same order, even when a font was measured in between.
+void TstFontModel::deferredReportsMatchImmediateOnes()
+{
+    QByteArray bytes = oneFont(0, "NoSuchFamilyKrs", 3.6);
+    bytes.replace(376 + 32 * 11, 11, "DejaVu Sans");
+    put<double>(bytes, 216 + 8 * 11, 4.2);
+    bytes.replace(376 + 32 * 6, 15, "NoSuchFamilyKrs");
+    put<double>(bytes, 216 + 8 * 6, 3.0);
+    const auto reports = [](const ErrorSpy &spy) {
+        QStringList result;
+        for (const QList<QVariant> &call : spy)
+            result << call.at(0).toString() + QLatin1Char('|') + call.at(1).toString() + QLatin1Char('|')
+                    + QString::number(int(call.at(2).value<krsGlobals::MessageType>()));
+        return result;
+    };
+
+    FontModel immediate(bytes.constData(), m_fixture.context());
+    immediate.updateFonts();
+    ErrorNotifier immediateNotifier;
+    const auto immediateSpy = errorSpy(&immediateNotifier);
+    immediate.setNotifier(&immediateNotifier);
+    const QStringList expected = reports(*immediateSpy);
+    QCOMPARE(codes(*immediateSpy), (QList<int>{208, 209, 131, 131, 208, 209}));
+
+    FontModel deferred(bytes.constData(), m_fixture.context());
+    deferred.setReportsDeferred(true);
+    deferred.updateFonts();
+    ErrorNotifier notifier;
+    const auto spy = errorSpy(&notifier);
+    deferred.setNotifier(&notifier);
+    deferred.setFontFactor(1.0);
+    const ZWFontMetrics *measured = deferred.fontMetrics(1);
+    QVERIFY(measured);
+    QCOMPARE(spy->count(), 0);
+
+    deferred.reportFonts();
+    QCOMPARE(reports(*spy), expected);
+    // The metrics handed out before stay valid.
+    QCOMPARE(deferred.fontMetrics(1), measured);
+    // Once reported, the model reports as before.
+    deferred.updateFonts();
+    deferred.setNotifier(&notifier);
+    QCOMPARE(codes(*spy).mid(expected.size()), (QList<int>{208, 209, 131, 131, 208, 209}));
 }
 
 // Fonts of one family and weight in several sizes are checked as the toolkit resolves each of

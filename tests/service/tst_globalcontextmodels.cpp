@@ -6,6 +6,7 @@
 #include "model/specialappmodel.h"
 #include "model/specialappmodelcontainer.h"
 #include "service/globalcontext.h"
+#include "service/logger.h"
 
 #include <QDataStream>
 #include <QFileInfo>
@@ -156,6 +157,7 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void installsFontsForTheStyle();
+    void startWorkWaitsForTheFirstPaint();
     void programModels();
     void copySharesProgramModels();
 };
@@ -358,6 +360,38 @@ void TstGlobalContextModels::installsFontsForTheStyle()
     ButtonModel buttonModel(buttons.constData(), context);
     context->setModel(GlobalContext::Buttons, &buttonModel, false);
     QCOMPARE(context->getStyle()->buttonModel()->fontHeight(), 5.0);
+}
+
+// With a main window coming, the font check and the logged font metrics wait for its first
+// paint; then they are done and raised as at once, and later work runs at once.
+void TstGlobalContextModels::startWorkWaitsForTheFirstPaint()
+{
+    const QString metricsLine = QStringLiteral("index = 0 (");
+    DesignContext immediate;
+    immediate.context()->loadModels();
+    const int expectedLines = linesContaining(immediate.logLines(), metricsLine).size();
+    QVERIFY(expectedLines >= 2);
+
+    DesignContext fixture;
+    GlobalContext *context = fixture.context();
+    context->setStartWorkDeferred(true);
+    context->loadModels();
+    QVERIFY(context->hasModel(GlobalContext::Fonts));
+    QCOMPARE(QToolTip::font().pixelSize(), 14);
+    int ran = 0;
+    context->deferUntilShown([&ran] { ++ran; });
+    QCOMPARE(ran, 0);
+    QVERIFY(linesContaining(fixture.logLines(), metricsLine).isEmpty());
+
+    context->processMainWindowShown();
+    QCOMPARE(ran, 1);
+    QCOMPARE(linesContaining(fixture.logLines(), metricsLine).size(), expectedLines);
+    QCOMPARE(context->getLogger()->tr(22, Logger::EditorTexts), immediate.context()->getLogger()->tr(22, Logger::EditorTexts));
+    QVERIFY(!context->getLogger()->tr(22, Logger::EditorTexts).isEmpty());
+    context->deferUntilShown([&ran] { ++ran; });
+    QCOMPARE(ran, 2);
+    context->processMainWindowShown();
+    QCOMPARE(ran, 2);
 }
 
 void TstGlobalContextModels::programModels()

@@ -4,6 +4,10 @@
 
 #include <QSignalSpy>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 #include <cstring>
 
 class TstTranslateService : public QObject
@@ -37,6 +41,10 @@ private slots:
     void messageTableCopy();
     void messageTableLanguageMismatch();
     void messageTableFillsMissingEntries();
+    void tableReadOnFirstUseHoldsTheSameTexts_data();
+    void tableReadOnFirstUseHoldsTheSameTexts();
+    void tableReadOnFirstUseFromSeveralThreads();
+    void badTableReadOnFirstUseIsReportedOnce();
 };
 
 void TstTranslateService::builtInLookups_data()
@@ -266,4 +274,82 @@ void TstTranslateService::messageTableFillsMissingEntries()
 }
 
 KRS_TEST_CORE_MAIN(TstTranslateService)
+
+void TstTranslateService::tableReadOnFirstUseHoldsTheSameTexts_data()
+{
+    builtInTablesHoldTheirEntryCount_data();
+}
+
+void TstTranslateService::tableReadOnFirstUseHoldsTheSameTexts()
+{
+    QFETCH(QString, table);
+    QFETCH(uint, language);
+    QFETCH(int, count);
+
+    TranslateService atOnce(table, table);
+    atOnce.setNewLanguage(language, QStringLiteral("Deutsch"));
+    TranslateService later(table, table);
+    QSignalSpy spy(&later, &TranslateService::showIssue);
+    later.setLanguageOnFirstUse(language, QStringLiteral("Deutsch"));
+    for (int id = 0; id < count; ++id) {
+        QCOMPARE(later.tr(id), atOnce.tr(id));
+        QCOMPARE(later.trl(id), atOnce.trl(id));
+    }
+    QCOMPARE(later.language(), language);
+    QCOMPARE(spy.count(), 0);
+
+    // The compiler's message table is read as well when it is first asked for.
+    TranslateService messages(table, table);
+    messages.setMessageTableEnabled(true);
+    messages.setLanguageOnFirstUse(language, QStringLiteral("Deutsch"));
+    std::array<const char *, TranslateService::MessageTableSize> texts {};
+    char error[TranslateService::ErrorTextSize] = {};
+    QCOMPARE(TranslateService::copyMessageTable(&messages, texts.data(), language, error), 0);
+    QCOMPARE(QString::fromUtf8(texts[1]), atOnce.trl(1));
+}
+
+void TstTranslateService::tableReadOnFirstUseFromSeveralThreads()
+{
+    TranslateService atOnce(QStringLiteral("qtkrs.pts"), QStringLiteral("p"));
+    atOnce.setNewLanguage(1, QStringLiteral("Deutsch"));
+    TranslateService later(QStringLiteral("qtkrs.pts"), QStringLiteral("p"));
+    later.setLanguageOnFirstUse(1, QStringLiteral("Deutsch"));
+
+    constexpr int Threads = 4;
+    constexpr int Count = 360;
+    std::vector<QStringList> seen(Threads);
+    std::vector<std::thread> readers;
+    for (int thread = 0; thread < Threads; ++thread) {
+        readers.emplace_back([&later, &seen, thread] {
+            for (int id = 0; id < Count; ++id)
+                seen[thread].append(later.trl(id));
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    QStringList expected;
+    for (int id = 0; id < Count; ++id)
+        expected.append(atOnce.trl(id));
+    for (const QStringList &texts : seen)
+        QCOMPARE(texts, expected);
+}
+
+void TstTranslateService::badTableReadOnFirstUseIsReportedOnce()
+{
+    TranslateService service(QStringLiteral("test_count0.pts"), QStringLiteral("/b/x.ptx"));
+    QSignalSpy spy(&service, &TranslateService::showIssue);
+    service.setLanguageOnFirstUse(1, QStringLiteral("Deutsch"));
+    QCOMPARE(spy.count(), 0);
+
+    service.loadIfNeeded();
+    QCOMPARE(issues(spy),
+             (QList<QPair<int, QString>>{qMakePair(3, QStringLiteral("pts Zeilen Anzal falsch:0 Datei /b/x.ptx"))}));
+    // Later lookups find the table empty without reading it again.
+    QCOMPARE(service.tr(0), QString());
+    QCOMPARE(service.tr(1), QString());
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(1).at(0).value<InteractionModel>().type(), 4);
+    QCOMPARE(spy.at(2).at(0).value<InteractionModel>().type(), 4);
+}
+
 #include "tst_translateservice.moc"

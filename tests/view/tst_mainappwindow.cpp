@@ -53,6 +53,7 @@ private slots:
     void headerAndWindowMenu_data();
     void headerAndWindowMenu();
     void geometryIsKeptAfterMoves();
+    void startWorkWaitsForTheFirstPaint();
 };
 
 void TstMainAppWindow::loginAndLogoutSwitchPages()
@@ -317,6 +318,37 @@ void TstMainAppWindow::geometryIsKeptAfterMoves()
     QCOMPARE(window.clientRect(), window.rect().marginsRemoved(margins).adjusted(-1, -1, 1, 1));
     MainAppWindow again(fixture.context(), &stack);
     QCOMPARE(again.size(), window.size());
+}
+
+// At start-up the window menu's pictures and the context's waiting work are done once the
+// window was painted, not before.
+void TstMainAppWindow::startWorkWaitsForTheFirstPaint()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    context->setStartWorkDeferred(true);
+    context->loadModels();
+    int ran = 0;
+    context->deferUntilShown([&ran] { ++ran; });
+    SmartWindowStack stack;
+    MainAppWindow window(context, &stack);
+    // An action announces each new picture.
+    QSignalSpy aboutPicture(window.aboutAction(), &QAction::changed);
+    QSignalSpy iconsPicture(window.iconsAction(), &QAction::changed);
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, 0);
+    QCOMPARE(aboutPicture.count(), 0);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(ran, 1);
+    QCOMPARE(aboutPicture.count(), 1);
+    QCOMPARE(iconsPicture.count(), 1);
+    // Painted again, the window starts nothing more; later work runs at once.
+    window.repaint();
+    QCoreApplication::processEvents();
+    context->deferUntilShown([&ran] { ++ran; });
+    QCOMPARE(ran, 2);
 }
 
 KRS_TEST_MAIN(TstMainAppWindow)

@@ -44,12 +44,20 @@
 #include <QSettings>
 #include <QTextBlock>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+
+namespace {
+
+// The latest the start-up work that waits for the main window's first paint is done.
+constexpr int StartWorkLatestMs = 2000;
+
+} // namespace
 
 AppController *AppController::s_instance = nullptr;
 
@@ -196,9 +204,11 @@ void AppController::init(const StartArguments *arguments)
     m_context->setModel(GlobalContext::HardwareInfo, &hardwareInfo, false);
     connect(m_context, &GlobalContext::showIssue, this, qOverload<const InteractionModel &>(&AppController::showIssue),
             Qt::QueuedConnection);
+    m_noGui = arguments && arguments->contains(QStringLiteral("nogui"));
+    // With a main window, what its first paint does not need waits until it was painted.
+    m_context->setStartWorkDeferred(!m_noGui);
     m_context->loadModels();
 
-    m_noGui = arguments && arguments->contains(QStringLiteral("nogui"));
     startServices();
     if (m_noGui)
         connect(m_sessionService, &ServerCommunicatonService::userLoggedOut, this, &AppController::logout);
@@ -263,6 +273,9 @@ void AppController::createMainWindow()
 
     m_mainWindow->showNormal();
     writeToLog(QStringLiteral("Hauptfenster wird angezeigt."), krsGlobals::Debug);
+    // The window's first paint runs the waiting start-up work; a window that is never painted
+    // (minimised at once) must not keep it waiting for ever.
+    QTimer::singleShot(StartWorkLatestMs, m_context, &GlobalContext::processMainWindowShown);
 
     if (m_startArguments && m_startArguments->contains(QStringLiteral("updatestate"), true)) {
         const int state = m_startArguments->value(QStringLiteral("updatestate")).toInt();

@@ -271,6 +271,8 @@ void FontModel::updateFonts()
         QFont font = recordFont(position);
         font.setPixelSize(pixelSize);
         m_fonts.insert(position, font);
+        if (m_reportsDeferred)
+            continue;
         if (isMetricsReported(position))
             createMetrics(position);
         checkFont(position, font, family, true, 0);
@@ -281,7 +283,7 @@ void FontModel::updateFonts()
             QFont font = QGuiApplication::font();
             font.setPixelSize(applicationFontPixelSize(m_fontFactor));
             m_fonts.insert(position, font);
-            if (isMetricsReported(position))
+            if (isMetricsReported(position) && !m_reportsDeferred)
                 createMetrics(position);
         }
     }
@@ -298,20 +300,50 @@ bool FontModel::isMetricsReported(int position)
 void FontModel::renewMetrics()
 {
     m_metrics.clear();
+    if (m_reportsDeferred)
+        return;
     for (const int position : ReportedMetricsPositions) {
         if (m_fonts.contains(position))
             createMetrics(position);
     }
 }
 
+void FontModel::reportFonts()
+{
+    m_reportsDeferred = false;
+    // In the order updateFonts reports in.
+    for (int position = 0; position < FontCount; ++position) {
+        const auto found = m_fonts.constFind(position);
+        if (found == m_fonts.constEnd())
+            continue;
+        if (isMetricsReported(position)) {
+            // Metrics built on demand meanwhile stay: widgets may hold them.
+            if (m_metrics.count(position))
+                reportMetrics(position);
+            else
+                createMetrics(position);
+        }
+        if (!m_applicationFonts)
+            checkFont(position, *found, text(FamiliesField, position), true, 0);
+    }
+    if (m_notifier)
+        setNotifier(m_notifier);
+}
+
 void FontModel::createMetrics(int position)
 {
     const QFont font = m_fonts.value(position);
     m_metrics[position] = std::make_unique<ZWFontMetrics>(font, m_notifier, 0);
-    if (isMetricsReported(position)) {
-        m_keptReports.append(Report{208, metricsReport(position, font, true), krsGlobals::LogOnly, 0});
-        m_keptReports.append(Report{209, metricsReport(position, font, false), krsGlobals::LogOnly, 0});
-    }
+    reportMetrics(position);
+}
+
+void FontModel::reportMetrics(int position)
+{
+    if (!isMetricsReported(position))
+        return;
+    const QFont font = m_fonts.value(position);
+    m_keptReports.append(Report{208, metricsReport(position, font, true), krsGlobals::LogOnly, 0});
+    m_keptReports.append(Report{209, metricsReport(position, font, false), krsGlobals::LogOnly, 0});
 }
 
 // The measured metrics of a font for the log: the cell metrics (208) or the toolkit's own (209).

@@ -47,6 +47,11 @@ public:
     int charWidth(int number, int kind, int appId = -1);
 
     void updateFonts();
+    // While deferred, updateFonts and a new font factor leave the logged metrics of the
+    // reported fonts and the font check to reportFonts, which does them, raises what they find
+    // and ends the deferral.
+    void setReportsDeferred(bool deferred) { m_reportsDeferred = deferred; }
+    void reportFonts();
     bool setFontFactor(double factor);
     double fontFactor() const { return m_fontFactor; }
     bool setButtonFontHeight(double mm);
@@ -91,6 +96,8 @@ private:
     // Drops the metrics of every position and builds those the log reports.
     void renewMetrics();
     void createMetrics(int position);
+    // Keeps the log reports of a position whose metrics are logged (208 and 209).
+    void reportMetrics(int position);
     Resolved resolve(const QFont &font);
     void checkFont(int position, const QFont &font, const QString &family, bool keep, int appId);
     void raise(int code, const QString &text, krsGlobals::MessageType type, int appId);
@@ -107,6 +114,7 @@ private:
     double m_fontFactor = 1.0;
     double m_buttonFontHeight = 0.0;
     bool m_applicationFonts = false; // no font defined: the table holds application fonts
+    bool m_reportsDeferred = false;
     QHash<int, QFont> m_fonts;
     // What the toolkit made of a font, by the font with its size left out.
     QHash<QFont, Resolved> m_resolved;

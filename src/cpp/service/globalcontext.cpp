@@ -230,7 +230,11 @@ void GlobalContext::createTextTables()
     for (const Table &table : tables) {
         auto *service = new TranslateService(QLatin1String(table.resource),  // child of the context
                                              base + QLatin1String(table.file), this);
-        service->setNewLanguage(language, QStringLiteral("Deutsch"));
+        // The client texts label the first page; the others wait for their first use.
+        if (table.group == Logger::ClientTexts)
+            service->setNewLanguage(language, QStringLiteral("Deutsch"));
+        else
+            service->setLanguageOnFirstUse(language, QStringLiteral("Deutsch"));
         m_logger->addTranslateGroup(table.group, service);
     }
 }

@@ -27,9 +27,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class Communicator;
 class DataTransferService;
@@ -161,6 +163,11 @@ public:
     void saveModel(ContextModelType type, const char *record);
     void readModelFile(const QString &file);
     void loadModels();
+    // Start-up work that the main window's first paint does not need (the font check, the
+    // rarely used text tables) waits for it once the controller asks for that; otherwise, and
+    // once the window was painted, work handed over runs at once.
+    void setStartWorkDeferred(bool deferred);
+    void deferUntilShown(std::function<void()> work);
     // Whether a model of the type has been installed (its record's length field is not 0).
     bool hasModel(ContextModelType type);
     bool allModelsReady();
@@ -326,6 +333,8 @@ public slots:
     void requestIcon(QString name, QSize size);
     void requestIcons(QStringList iconNames, QSize size);
     void processFirstConnectionReady();
+    // The main window was painted for the first time: the work that waited for it runs.
+    void processMainWindowShown();
     // The connection for service requests: its sendPackages(NetworkPackageGroupe) takes them.
     void setServiceCommunicator(QObject *com);
     void processServiceCommunicatorDeleted();
@@ -361,6 +370,9 @@ private:
     DataTransferService *m_dataTransferService = nullptr;
     IconReceiveWorker *m_iconReceiver = nullptr;
     QSettings *m_settings = nullptr;
+    bool m_startWorkDeferred = false;
+    bool m_fontReportWaiting = false;
+    std::vector<std::function<void()>> m_startWork;
     // Guards the design models, the program models and the icon cache pointer. Not
     // recursive: nothing that holds it calls anything that takes it.
     QReadWriteLock m_modelLock;

@@ -9,6 +9,7 @@
 #include "model/specialappmodel.h"
 #include "service/errornotifier.h"
 #include "service/logger.h"
+#include "service/translateservice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,6 +144,36 @@ void GlobalContext::loadModels()
         readModelFile(DesignFile::builtInPath(type));
     createIconContainer();
     log(QStringLiteral("Modelle geladen."), krsGlobals::Information);
+    // The client texts are read with the context; the other tables are read when first asked
+    // for, and at the latest here, so that a damaged table is still reported at start.
+    deferUntilShown([this] {
+        for (TranslateService *table : findChildren<TranslateService *>(QString(), Qt::FindDirectChildrenOnly))
+            table->loadIfNeeded();
+    });
+}
+
+void GlobalContext::setStartWorkDeferred(bool deferred)
+{
+    m_startWorkDeferred = deferred;
+    if (!deferred)
+        processMainWindowShown();
+}
+
+void GlobalContext::deferUntilShown(std::function<void()> work)
+{
+    if (m_startWorkDeferred)
+        m_startWork.push_back(std::move(work));
+    else
+        work();
+}
+
+void GlobalContext::processMainWindowShown()
+{
+    m_startWorkDeferred = false;
+    // Work may hand over further work, which then runs at once.
+    const std::vector<std::function<void()>> waiting = std::exchange(m_startWork, {});
+    for (const std::function<void()> &work : waiting)
+        work();
 }
 
 bool GlobalContext::hasModel(ContextModelType type)
@@ -324,10 +355,21 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
             QWriteLocker locker(&m_modelLock);
             if (!copyModel(m_fontModel, model, [this](const char *bytes) { return FontModel(bytes, this); }))
                 return false;
+            // Resolving the families and measuring the logged fonts load font files the first
+            // paint may not need.
+            m_fontModel.setReportsDeferred(m_startWorkDeferred);
             m_fontModel.updateFonts();
             save(m_fontModel);
             m_fontModel.setNotifier(m_errorNotifier);
             m_fontModel.setContainer(&m_programModels);
+        }
+        if (m_startWorkDeferred && !m_fontReportWaiting) {
+            m_fontReportWaiting = true;
+            deferUntilShown([this] {
+                m_fontReportWaiting = false;
+                QWriteLocker locker(&m_modelLock);
+                m_fontModel.reportFonts();
+            });
         }
         updateFontFactor();
         emit notifyModelReceived(type, ModelInstalled, m_krsCon.fontModelName());

@@ -42,6 +42,27 @@ void TranslateService::setNewLanguage(uint language, const QString &languageName
     m_language = language;
     m_languageName = languageName;
     loadTexts();
+    m_loaded.storeRelease(1);
+}
+
+void TranslateService::setLanguageOnFirstUse(uint language, const QString &languageName)
+{
+    QMutexLocker locker(&m_loadMutex);
+    m_language = language;
+    m_languageName = languageName;
+    m_loaded.storeRelease(0);
+}
+
+void TranslateService::loadIfNeeded()
+{
+    if (m_loaded.loadAcquire())
+        return;
+    QMutexLocker locker(&m_loadMutex);
+    if (m_loaded.loadAcquire())
+        return;
+    loadTexts();
+    // Also after a failure: a table that cannot be read is reported once, not at every text.
+    m_loaded.storeRelease(1);
 }
 
 void TranslateService::setMessageTableEnabled(bool enabled)
@@ -133,6 +154,7 @@ QString TranslateService::missingText(qint64 id)
 
 QString TranslateService::tr(int id)
 {
+    loadIfNeeded();
     const auto &texts = m_texts;
     if (id < 0 || id >= texts.size())
         return missingText(id);
@@ -141,6 +163,7 @@ QString TranslateService::tr(int id)
 
 QString TranslateService::trl(int id)
 {
+    loadIfNeeded();
     const auto &texts = m_texts;
     if (id < 0 || id >= texts.size())
         return missingText(id);
@@ -180,6 +203,7 @@ int TranslateService::copyMessageTable(void *service, const char **destination,
             std::snprintf(errorText, ErrorTextSize, "%s", "Keine Texttabelle angegeben.");
         return 1;
     }
+    static_cast<TranslateService *>(service)->loadIfNeeded();
     return static_cast<const TranslateService *>(service)->copyMessageTable(
         destination, expectedLanguage, errorText, ErrorTextSize);
 }

@@ -2,7 +2,9 @@
 
 #include "utilitys/interactionmodel.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -30,6 +32,11 @@ public:
 
     // Reads the table of the current language; problems are reported through showIssue.
     void loadTexts();
+    // The language to read when a text is first asked for (or by loadIfNeeded); reading a
+    // table costs start-up time that the texts of most tables are not needed in.
+    void setLanguageOnFirstUse(uint language, const QString &languageName);
+    // Reads the table unless it was read; safe from every thread.
+    void loadIfNeeded();
     // Entry numbers are ints so that tr(0) does not collide with QObject::tr(const char *).
     QString tr(int id);
     QString trl(int id);
@@ -66,4 +73,6 @@ private:
     bool m_messageTableEnabled = false;
     std::array<const char *, MessageTableSize> m_messageTable {};
     QVector<QByteArray> m_rawTexts;
+    QMutex m_loadMutex;
+    QAtomicInt m_loaded {1}; // 0 while a language waits to be read
 };

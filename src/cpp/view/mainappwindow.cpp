@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QVector>
 #include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QSettings>
@@ -35,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -79,7 +82,6 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     setObjectName(QStringLiteral("KRSMainWindow"));
     setAcceptDrops(true);
     resize(257, 313);
-    setWindowIcon(IconContainer::builtInIcon(QStringLiteral("krs")));
     setLineWidth(0);
     setAutoFillBackground(true);
     m_layout = new QVBoxLayout(this); // owned by the window
@@ -166,6 +168,17 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
 
 MainAppWindow::~MainAppWindow() = default;
 
+void MainAppWindow::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // Once this paint reached the screen.
+    if (m_context)
+        QTimer::singleShot(0, m_context, &GlobalContext::processMainWindowShown);
+}
+
 QString MainAppWindow::text(int number, bool longText) const
 {
     if (!m_context)
@@ -181,11 +194,14 @@ QIcon MainAppWindow::icon(const QString &name) const
 
 void MainAppWindow::createActions()
 {
-    const auto action = [this](const char *name, const QString &formText, const char *iconName) {
+    // The actions show only in the window menu: their pictures are read once the window was
+    // painted.
+    auto iconNames = std::make_shared<QVector<QPair<QAction *, QString>>>();
+    const auto action = [this, iconNames](const char *name, const QString &formText, const char *iconName) {
         auto *created = new QAction(formText, this); // owned by the window
         created->setObjectName(QString::fromLatin1(name));
         if (iconName)
-            created->setIcon(icon(QString::fromLatin1(iconName)));
+            iconNames->append({created, QString::fromLatin1(iconName)});
         addAction(created);
         return created;
     };
@@ -212,6 +228,15 @@ void MainAppWindow::createActions()
     m_iconsAction = action("actionIcons_holen", QStringLiteral("Icons holen"), "iconedit");
     if (m_context)
         connect(m_iconsAction, &QAction::triggered, m_context, &GlobalContext::checkIcons);
+    if (!m_context)
+        return;
+    const QPointer<MainAppWindow> window(this);
+    m_context->deferUntilShown([window, iconNames] {
+        if (!window)
+            return;
+        for (const auto &entry : qAsConst(*iconNames))
+            entry.first->setIcon(window->icon(entry.second));
+    });
 }
 
 // The menu bar is never shown; its extension button's standard icon is the first picture file

@@ -140,6 +140,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The first paint lets the context do the start-up work that waited for it.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void createActions();
@@ -168,6 +170,7 @@ private:
     SmartWindowStack *m_windowStack = nullptr;
     QScrollArea *m_overviewArea = nullptr; // page 1
     int m_resizeMode = NoResize;
+    bool m_painted = false;
     QTimer *m_geometryTimer = nullptr;
     QRect m_clientRect;
     QPoint m_pressPosition;
