@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -119,7 +118,9 @@ bool startKrs(QProcess &krs, ShownWatch &watch)
             g_krsPeaks.push_back(peakKiB(QString::number(krs.processId())));
             return true;
         }
-        QThread::usleep(1000);
+        // Waiting through the process lets it notice an end; a plain sleep would wait for ever
+        // on a krs that died before its window showed.
+        krs.waitForFinished(1);
     }
     return false;
 }
@@ -143,9 +144,11 @@ void BM_KrsStartup(benchmark::State &state)
         times.add(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         stop(krs);
-        if (!shown)
-            state.SkipWithError("krs ended before showing its main window");
         state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("krs ended before showing its main window");
+            break;
+        }
     }
     times.report(state);
 }
@@ -176,9 +179,11 @@ void BM_MinimalQtWindow(benchmark::State &state)
         if (at >= 0)
             g_minimalPeaks.push_back(output.mid(at + 5).trimmed().toLong());
         stop(minimal);
-        if (!shown)
-            state.SkipWithError("the minimal program did not show its window");
         state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the minimal program did not show its window");
+            break;
+        }
     }
     times.report(state);
 }
