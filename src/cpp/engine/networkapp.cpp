@@ -777,12 +777,18 @@ void NetworkApp::processPackages()
     int dropped = 0;
     for (;;) {
         if (!listenerMutex().tryLock()) {
-            // The connection thread is handing records over: come back a moment later. An
-            // immediate queued call would spin the GUI thread against it, taking the time it
-            // needs on a busy machine.
-            m_busyRetry.start();
+            // The connection thread holds the list for one slice of a burst: come back as soon
+            // as the other events have run. A run that keeps finding it busy waits a moment
+            // instead: the connection thread then lacks the processor time this loop would take.
+            if (++m_busyFinds < busyFindsBeforePause) {
+                emit packagesEnqueued();
+            } else {
+                m_busyFinds = 0;
+                m_busyRetry.start();
+            }
             break;
         }
+        m_busyFinds = 0;
         batch.swap(m_incoming);
         m_incomingBytes = 0;
         if (batch.isEmpty()) {

@@ -63,7 +63,10 @@ public:
     static constexpr int soundRequestDelayMs = 5000;
     // Records handled between two looks at the event loop during a flood.
     static constexpr int recordsBetweenEvents = 10000;
-    // How soon a run that found the connection thread handing records over tries again.
+    // A run that finds the connection thread handing records over comes back through the event
+    // loop at once; after this many such finds in a row the connection thread is likely held up
+    // and the run comes back after busyRetryMs instead of spinning against it.
+    static constexpr int busyFindsBeforePause = 16;
     static constexpr int busyRetryMs = 1;
     // How long the end of the instance waits for its connection thread, before and after
     // stopping it hard.
@@ -290,8 +293,9 @@ private:
     // Whether a record class checks itself, by its type.
     QHash<const std::type_info *, bool> m_selfCheckingTypes;
     QTimer m_changeMouseTimer;
-    // Brings a run back that found the listener mutex busy.
+    // Brings a run back that found the listener mutex busy too often in a row.
     QTimer m_busyRetry;
+    int m_busyFinds = 0;
     bool m_waitCursorShown = false;
     bool m_forcePing = false;
     bool m_soundRequested = false;

@@ -14,14 +14,20 @@ constexpr int NameWidth = 12;  // the name table keeps at most 12 characters
 KRS_RECORD_TYPES(KRS_FIELDS_ROW)
 #undef KRS_FIELDS_ROW
 
+} // namespace
+
 #define KRS_TYPE_ROW(group, number, name, size, parevnr, direction, object, ...)                   \
     RecordType{group,          number,                                                             \
                "bc" #name,     size,                                                               \
                parevnr,        direction,                                                          \
                object,         kFields_##name + 1,                                                 \
                int(sizeof kFields_##name / sizeof(TextField)) - 1},
-constexpr RecordType kTypes[] = {KRS_RECORD_TYPES(KRS_TYPE_ROW)};
+constexpr RecordType rows[] = {KRS_RECORD_TYPES(KRS_TYPE_ROW)};
 #undef KRS_TYPE_ROW
+
+namespace {
+
+static_assert(sizeof rows / sizeof rows[0] == RowCount, "one row index per row");
 
 struct NameRow
 {
@@ -93,7 +99,7 @@ constexpr bool fieldFits(const TextField &field, int size)
 // A record is a fixed structure: every field of every row must lie inside its record.
 constexpr bool rowsFitTheirRecords()
 {
-    for (const RecordType &type : kTypes) {
+    for (const RecordType &type : rows) {
         if (type.size < 8 || type.size > bcallTyp::Size)
             return false;
         if (type.parevnrOffset >= 0 && type.parevnrOffset + 4 > type.size)
@@ -108,13 +114,13 @@ constexpr bool rowsFitTheirRecords()
 // The window block is the last 3,080 bytes of every record that carries one.
 constexpr bool windowBlockEndsRecord(char group, int number, int blockOffset)
 {
-    for (const RecordType &type : kTypes)
+    for (const RecordType &type : rows)
         if (type.group == group && type.number == number)
             return blockOffset + 3080 == type.size;
     return false;
 }
 
-// Index of each (group, number) into kTypes, -1 where there is no record type.
+// Index of each (group, number) into rows, -1 where there is no record type.
 struct TypeIndex
 {
     short rows[26][MaxNumber] = {};
@@ -126,8 +132,8 @@ constexpr TypeIndex buildTypeIndex()
     for (auto &group : index.rows)
         for (short &row : group)
             row = -1;
-    for (int i = 0; i < int(sizeof kTypes / sizeof kTypes[0]); ++i)
-        index.rows[kTypes[i].group - 'a'][kTypes[i].number - 1] = short(i);
+    for (int i = 0; i < int(sizeof rows / sizeof rows[0]); ++i)
+        index.rows[rows[i].group - 'a'][rows[i].number - 1] = short(i);
     return index;
 }
 
@@ -167,7 +173,7 @@ const RecordType *find(char group, quint8 number)
     if (group < 'a' || group > 'z' || number < 1 || number > MaxNumber)
         return nullptr;
     const short row = kTypeIndex.rows[group - 'a'][number - 1];
-    return row < 0 ? nullptr : &kTypes[row];
+    return row < 0 ? nullptr : &rows[row];
 }
 
 const char *tableName(char group, quint8 number)

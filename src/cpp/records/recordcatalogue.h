@@ -196,6 +196,14 @@ struct RecordType
     int textSlots() const;
 };
 
+// The position of each record type's row in the catalogue, Row_ plus the record name.
+#define KRS_ROW_INDEX(group, number, name, ...) Row_##name,
+enum RowIndex : int { KRS_RECORD_TYPES(KRS_ROW_INDEX) RowCount };
+#undef KRS_ROW_INDEX
+
+// The rows in the order of the table: a record class reaches its own row without a look-up.
+extern const RecordType rows[RowCount];
+
 // The row of a record type, nullptr for a (group, number) without a record type.
 const RecordType *find(char group, quint8 number);
 

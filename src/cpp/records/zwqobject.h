@@ -2,15 +2,23 @@
 
 #include "records/bchcmd.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
 // Base of every record object: a received or built wire record kept as its bytes, header
 // first. Subclasses hold the record right after these members and answer it in getPackage.
-// Always destroyed through a ZWQobject pointer.
+// Always destroyed through a ZWQobject pointer. Objects on the heap live in the record pool: they
+// are made in the connection thread and released in another by whoever handles them last.
 class ZWQobject
 {
 public:
+    static void *operator new(std::size_t size);
+    static void operator delete(void *object, std::size_t size);
+    // Construction in place, as the meta-type system does for records held by value.
+    static void *operator new(std::size_t, void *place) noexcept { return place; }
+    static void operator delete(void *, void *) noexcept {}
+
     ZWQobject() = default;
     ZWQobject(const ZWQobject &) = default;
     ZWQobject &operator=(const ZWQobject &) = default;

@@ -46,18 +46,6 @@ void ZWQrecordBase::makeEmpty()
     header.toBytes(record);
 }
 
-void ZWQrecordBase::takeCommand(const char *command)
-{
-    char *record = getPackage();
-    const int size = recordSize();
-    quint32 lenc = 0;
-    std::memcpy(&lenc, command, sizeof lenc);
-    // The header keeps the received lenc even when it is larger than the record.
-    const int n = int(std::min<quint32>(lenc, quint32(size)));
-    std::memcpy(record, command, size_t(n));
-    std::memset(record + n, 0, size_t(size - n));
-}
-
 void ZWQrecordBase::decodeTexts()
 {
     char *record = getPackage();

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
+#include <cstring>
+
 // Base of the record classes of the catalogue: the type's row and the texts decoded from the
 // record's text fields, one per field element, in the order of the catalogue row.
 class ZWQrecordBase : public ZWQobject
@@ -31,7 +34,6 @@ protected:
 
     // Called by the constructors of the sized record class, where getPackage is ready.
     void makeEmpty();
-    void takeCommand(const char *command);
     void decodeTexts();
     void clearTexts();
 
@@ -67,8 +69,13 @@ protected:
               TextDecoding decoding = DecodeTexts)
         : ZWQrecordBase(type)
     {
-        takeCommand(command);
-        if (decoding == DecodeTexts)
+        quint32 lenc = 0;
+        std::memcpy(&lenc, command, sizeof lenc);
+        // The header keeps the received lenc even when it is larger than the record.
+        const size_t n = std::min<quint32>(lenc, quint32(Size));
+        std::memcpy(m_record, command, n);
+        std::memset(m_record + n, 0, Size - n);
+        if (decoding == DecodeTexts && type.fieldCount > 0)
             decodeTexts();
     }
 

@@ -10,21 +10,15 @@
 #include "records/zwqwcur.h"
 #include "records/zwqwlayout.h"
 
-namespace {
-
-const RecordCatalogue::RecordType &typeOf(char group, quint8 number)
-{
-    // Every generated class has its row: the lookup cannot fail.
-    return *RecordCatalogue::find(group, number);
-}
-
-} // namespace
-
+// Each class names its own catalogue row: making a record costs no look-up of its type.
 #define KRS_RECORD_CLASS_IMPL(group, number, name, size, ...)                                      \
-    ZWQbc##name::ZWQbc##name() : ZWQrecord(typeOf(group, number)) {}                               \
-    ZWQbc##name::ZWQbc##name(const char *command) : ZWQrecord(typeOf(group, number), command) {}   \
+    ZWQbc##name::ZWQbc##name() : ZWQrecord(RecordCatalogue::rows[RecordCatalogue::Row_##name]) {}  \
+    ZWQbc##name::ZWQbc##name(const char *command)                                                  \
+        : ZWQrecord(RecordCatalogue::rows[RecordCatalogue::Row_##name], command)                   \
+    {                                                                                              \
+    }                                                                                              \
     ZWQbc##name::ZWQbc##name(const char *command, TextDecoding decoding)                           \
-        : ZWQrecord(typeOf(group, number), command, decoding)                                      \
+        : ZWQrecord(RecordCatalogue::rows[RecordCatalogue::Row_##name], command, decoding)         \
     {                                                                                              \
     }
 KRS_RECORD_TYPES(KRS_RECORD_CLASS_IMPL)
@@ -61,22 +55,29 @@ std::unique_ptr<ZWQobject> createClientSubclass(const char *command, char group,
     }
 }
 
+// The record class of each row, in the order of the catalogue.
+using RecordMaker = std::unique_ptr<ZWQobject> (*)(const char *command);
+#define KRS_MAKER_ROW(g, n, name, ...)                                                             \
+    [](const char *command) -> std::unique_ptr<ZWQobject> { return std::make_unique<ZWQbc##name>(command); },
+const RecordMaker kMakers[] = {KRS_RECORD_TYPES(KRS_MAKER_ROW)};
+#undef KRS_MAKER_ROW
+
+static_assert(sizeof kMakers / sizeof kMakers[0] == RowCount, "one maker per row");
+
 } // namespace
 
 std::unique_ptr<ZWQobject> createRecord(const char *command)
 {
     const bchcmd header = bchcmd::fromBytes(command);
     const RecordType *type = find(header.cmgr, header.cmd);
-    if (!type)
-        return nullptr;
-    if (type->object == Sub)
-        return createClientSubclass(command, type->group, type->number);
-#define KRS_CREATE_CASE(g, n, name, ...)                                                           \
-    if (type->group == g && type->number == n)                                                     \
-        return std::make_unique<ZWQbc##name>(command);
-    KRS_RECORD_TYPES(KRS_CREATE_CASE)
-#undef KRS_CREATE_CASE
-    return nullptr;
+    return type ? createRecord(*type, command) : nullptr;
+}
+
+std::unique_ptr<ZWQobject> createRecord(const RecordType &type, const char *command)
+{
+    if (type.object == Sub)
+        return createClientSubclass(command, type.group, type.number);
+    return kMakers[&type - rows](command);
 }
 
 } // namespace RecordCatalogue

@@ -40,5 +40,7 @@ namespace RecordCatalogue {
 // class. nullptr for a (group, number) without a record type. The command must hold its
 // lenc bytes (at least the 4 bytes of lenc itself).
 std::unique_ptr<ZWQobject> createRecord(const char *command);
+// The same for a command whose row the caller has found already.
+std::unique_ptr<ZWQobject> createRecord(const RecordType &type, const char *command);
 
 } // namespace RecordCatalogue

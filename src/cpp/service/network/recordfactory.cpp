@@ -94,37 +94,37 @@ std::unique_ptr<ZWQobject> RecordFactory::makeObject(const char *command, const 
 {
     switch (type.object) {
     case RecordCatalogue::Elem:
-        return makeElement(command, type.number);
+        return makeElement(command, type);
     case RecordCatalogue::Row:
         return std::make_unique<ZWQbcflistfktItem>(command);
     case RecordCatalogue::Model:
-        return makeModel(command, type.group, type.number);
+        return makeModel(command, type);
     default:
-        return RecordCatalogue::createRecord(command);
+        return RecordCatalogue::createRecord(type, command);
     }
 }
 
-std::unique_ptr<ZWQobject> RecordFactory::makeModel(const char *command, char group, quint8 number)
+std::unique_ptr<ZWQobject> RecordFactory::makeModel(const char *command, const RecordCatalogue::RecordType &type)
 {
-    if (group == 'i' && number == 1)
+    if (type.group == 'i' && type.number == 1)
         return std::make_unique<KrsCon>(command);
     // The colour and key models report their faults once the context installs them.
-    switch (number) {
+    switch (type.number) {
     case 2: return std::make_unique<DesignModel>(command, m_context);
     case 3: return std::make_unique<ColorModel>(command, nullptr);
     case 4: return std::make_unique<FontModel>(command, m_context);
     case 5: return std::make_unique<ButtonModel>(command, m_context);
     case 9: return std::make_unique<SpecialAppModel>(command, m_applicationNumber, m_context);
     case 12: return std::make_unique<KeyModel>(command, nullptr);
-    default: return RecordCatalogue::createRecord(command);
+    default: return RecordCatalogue::createRecord(type, command);
     }
 }
 
-std::unique_ptr<ZWQobject> RecordFactory::makeElement(const char *command, quint8 number)
+std::unique_ptr<ZWQobject> RecordFactory::makeElement(const char *command, const RecordCatalogue::RecordType &type)
 {
     GlobalContext *const context = m_context;
     const int app = m_applicationNumber;
-    switch (number) {
+    switch (type.number) {
     case 2: return std::make_unique<GKnopf>(command, context, app);
     case 4: return std::make_unique<GRect>(command, context, app);
     case 6: return std::make_unique<GRahm>(command, context, app);
@@ -141,6 +141,6 @@ std::unique_ptr<ZWQobject> RecordFactory::makeElement(const char *command, quint
     case 23: return std::make_unique<GIcon>(command, context, app);
     case 26: return std::make_unique<GPath>(command, context, app);
     case 27: return std::make_unique<Graf>(command, context, app);
-    default: return RecordCatalogue::createRecord(command);
+    default: return RecordCatalogue::createRecord(type, command);
     }
 }

@@ -35,8 +35,8 @@ public:
 
 private:
     std::unique_ptr<ZWQobject> makeObject(const char *command, const RecordCatalogue::RecordType &type);
-    std::unique_ptr<ZWQobject> makeElement(const char *command, quint8 number);
-    std::unique_ptr<ZWQobject> makeModel(const char *command, char group, quint8 number);
+    std::unique_ptr<ZWQobject> makeElement(const char *command, const RecordCatalogue::RecordType &type);
+    std::unique_ptr<ZWQobject> makeModel(const char *command, const RecordCatalogue::RecordType &type);
 
     GlobalContext *m_context;
     int m_applicationNumber;
