@@ -5,6 +5,8 @@
 #include "model/buttonmodel.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "records/designrecords.h"
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 
 #include <QAction>
@@ -25,26 +27,6 @@
 
 namespace {
 
-// Offsets of the frame (g/6), pattern (g/4) and symbol (g/8) records.
-constexpr int FrameStyle = 8;
-constexpr int FrameAlpha = 12;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameWidth = 48;
-constexpr int FrameRect = 80;
-constexpr int PatternKind = 8;
-constexpr int PatternAlpha = 16;
-constexpr int PatternColor = 20;
-constexpr int PatternRadius = 32;
-constexpr int PatternRect = 64;
-constexpr int SymbolKind = 8;
-constexpr int SymbolFlags = 9;
-constexpr int SymbolAlpha = 16;
-constexpr int SymbolRotation = 20;
-constexpr int SymbolColor1 = 24;
-constexpr int SymbolColor2 = 36;
-constexpr int SymbolRect = 72;
-
 // Offsets of the element-design record (s/2) the style reads.
 constexpr int DesignSplitterVertical = 112;
 constexpr int DesignSplitterHorizontal = 113;
@@ -61,7 +43,6 @@ constexpr int DesignHeaderRadius = 208;
 constexpr int DesignMenuFrameWidth = 264;
 constexpr int DesignHeaderFrameWidth = 296;
 constexpr int DesignScrollBarExtent = 312;
-constexpr int DesignSmallIconSize = 328;
 constexpr int DesignTabWidgetRadius = 416;
 constexpr int DesignTabRadius = 424;
 constexpr int DesignSelectedTabFrameWidth = 432;
@@ -83,7 +64,6 @@ constexpr int KindFrames = 13;
 constexpr int SymbolTriangle = 1;
 constexpr int SymbolCheck = 7;
 constexpr int SymbolDisc = 12;
-constexpr int FocusFrameStyle = 10;
 constexpr int AllSides = 15;
 constexpr int AllSidesWithBackground = 31;
 
@@ -132,12 +112,14 @@ void DynamicZWStyle::fillRenderRecords(int kind, ZWQobject &frame, ZWQobject &pa
         return;
     if (kind == KindButton) {
         const int index = std::max(0, state);
-        frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonFrameStyle + index));
-        frame.setValue<double>(FrameWidth, m_buttonModel->value<double>(ButtonFrameWidth));
+        frame.setValue<quint8>(FrameRecord::Style,
+                               m_buttonModel->value<quint8>(ButtonFrameStyle + index));
+        frame.setValue<double>(FrameRecord::LineWidth, m_buttonModel->value<double>(ButtonFrameWidth));
         const double radius = m_buttonModel->value<double>(ButtonRadius);
-        frame.setValue<double>(FrameRadius, radius);
-        pattern.setValue<double>(PatternRadius, radius);
-        pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonPatternKind + index));
+        frame.setValue<double>(FrameRecord::Radius, radius);
+        pattern.setValue<double>(PatternRecord::Radius, radius);
+        pattern.setValue<quint8>(PatternRecord::Style,
+                                 m_buttonModel->value<quint8>(ButtonPatternKind + index));
     } else {
         m_designModel->setPatternDesign(kind, pattern, variant);
         m_designModel->setFrameDesign(kind, frame);
@@ -147,22 +129,22 @@ void DynamicZWStyle::fillRenderRecords(int kind, ZWQobject &frame, ZWQobject &pa
 
 void DynamicZWStyle::initFrame(ZWQobject &frame)
 {
-    frame.setValue<float>(FrameAlpha, 1.0f);
+    frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 }
 
 void DynamicZWStyle::initPattern(ZWQobject &pattern)
 {
-    pattern.setValue<float>(PatternAlpha, 1.0f);
+    pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
 }
 
 void DynamicZWStyle::initSymbol(ZWQobject &symbol, int kind, float rotation) const
 {
-    symbol.setValue<quint8>(SymbolKind, quint8(kind));
-    symbol.setValue<quint8>(SymbolFlags, 3);
-    symbol.setValue<float>(SymbolAlpha, 1.0f);
-    symbol.setValue<float>(SymbolRotation, rotation);
-    setColor(symbol, SymbolColor1, -69);
-    setColor(symbol, SymbolColor2, -70);
+    symbol.setValue<quint8>(SymbolRecord::Number, quint8(kind));
+    symbol.setValue<quint8>(SymbolRecord::Flags, 3);
+    symbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
+    symbol.setValue<float>(SymbolRecord::Angle, rotation);
+    setColor(symbol, SymbolRecord::Outline, -69);
+    setColor(symbol, SymbolRecord::Fill, -70);
 }
 
 QRectF DynamicZWStyle::toMm(const QRect &rect) const
@@ -172,17 +154,15 @@ QRectF DynamicZWStyle::toMm(const QRect &rect) const
                   m_renderer->pixelsToMm(rect.height(), false));
 }
 
-void DynamicZWStyle::setMmRect(ZWQobject &record, int offset, const QRect &rect) const
+void DynamicZWStyle::setMmRect(ZWQobject &record, int block, const QRect &rect) const
 {
-    setMmRect(record, offset, toMm(rect));
+    setMmRect(record, block, toMm(rect));
 }
 
-void DynamicZWStyle::setMmRect(ZWQobject &record, int offset, const QRectF &mmRect) const
+void DynamicZWStyle::setMmRect(ZWQobject &record, int block, const QRectF &mmRect) const
 {
-    record.setValue<double>(offset, mmRect.x());
-    record.setValue<double>(offset + 8, mmRect.y());
-    record.setValue<double>(offset + 16, mmRect.width());
-    record.setValue<double>(offset + 24, mmRect.height());
+    ShapeRecord::setPosition(record, block, mmRect.x(), mmRect.y());
+    ShapeRecord::setSize(record, block, mmRect.width(), mmRect.height());
 }
 
 void DynamicZWStyle::setColor(ZWQobject &record, int offset, int colorNumber) const
@@ -242,27 +222,28 @@ void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     ZWQbcgrect pattern;
     initFrame(frame);
     initPattern(pattern);
-    setMmRect(frame, FrameRect, option->rect);
-    setMmRect(pattern, PatternRect, option->rect);
+    setMmRect(frame, FrameRecord::Block, option->rect);
+    setMmRect(pattern, PatternRecord::Block, option->rect);
     switch (element) {
     case PE_Frame:
         if (!drawFrame(option, painter, widget))
             QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     case PE_FrameTabWidget:
-        pattern.setValue<quint8>(PatternKind, 1);
-        setColor(pattern, PatternColor, -1);
-        pattern.setValue<double>(PatternRadius, m_designModel->value<double>(DesignTabWidgetRadius));
+        pattern.setValue<quint8>(PatternRecord::Style, 1);
+        setColor(pattern, PatternRecord::Color, -1);
+        pattern.setValue<double>(PatternRecord::Radius,
+                                 m_designModel->value<double>(DesignTabWidgetRadius));
         paintPattern(pattern, painter, __LINE__);
         return;
     case PE_FrameTabBarBase: {
         const double radius = m_designModel->value<double>(DesignTabRadius);
-        pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignTabPattern));
-        setColor(pattern, PatternColor, -12);
-        pattern.setValue<double>(PatternRadius, radius);
-        frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignTabFrameStyle));
-        frame.setValue<double>(FrameWidth, 0.0);
-        frame.setValue<double>(FrameRadius, radius);
+        pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(DesignTabPattern));
+        setColor(pattern, PatternRecord::Color, -12);
+        pattern.setValue<double>(PatternRecord::Radius, radius);
+        frame.setValue<quint8>(FrameRecord::Style, m_designModel->value<quint8>(DesignTabFrameStyle));
+        frame.setValue<double>(FrameRecord::LineWidth, 0.0);
+        frame.setValue<double>(FrameRecord::Radius, radius);
         m_colorModel->setFrameColors(KindFrames, frame);
         paintPattern(pattern, painter, __LINE__);
         paintFrame(frame, painter, AllSides, QColor(), __LINE__);
@@ -271,7 +252,7 @@ void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     case PE_PanelToolBar:
         // The kind's own background colour (entry 22) as every other kind-2 panel has it.
         fillRenderRecords(KindToolBar, frame, pattern, false, 0);
-        setColor(pattern, PatternColor, -23);
+        setColor(pattern, PatternRecord::Color, -23);
         paintPattern(pattern, painter, __LINE__);
         paintFrame(frame, painter, AllSides, QColor(), __LINE__);
         return;
@@ -279,11 +260,11 @@ void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
         fillRenderRecords(KindInput, frame, pattern, false, 0);
         const auto *frameOption = qstyleoption_cast<const QStyleOptionFrame *>(option);
         if (frameOption && frameOption->version >= 3)
-            setColor(pattern, PatternColor, option->palette.color(QPalette::Base));
+            setColor(pattern, PatternRecord::Color, option->palette.color(QPalette::Base));
         if (hasFocus(option)) {
             const bool focusStyle = m_focusFramesForAll && (option->state & State_ReadOnly);
-            frame.setValue<quint8>(FrameStyle,
-                                   focusStyle ? quint8(FocusFrameStyle)
+            frame.setValue<quint8>(FrameRecord::Style,
+                                   focusStyle ? quint8(FrameRecord::FocusStyle)
                                               : m_designModel->value<quint8>(DesignFocusFrameStyle));
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -295,13 +276,14 @@ void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
         if (!qobject_cast<const QMenu *>(widget))
             break;
         const double radius = m_designModel->value<double>(DesignMenuRadius);
-        pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignMenuPattern));
-        setColor(pattern, PatternColor, -23);
-        pattern.setValue<double>(PatternRadius, radius);
-        frame.setValue<double>(FrameRadius, radius);
-        frame.setValue<double>(FrameWidth, m_designModel->value<double>(DesignMenuFrameWidth));
+        pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(DesignMenuPattern));
+        setColor(pattern, PatternRecord::Color, -23);
+        pattern.setValue<double>(PatternRecord::Radius, radius);
+        frame.setValue<double>(FrameRecord::Radius, radius);
+        frame.setValue<double>(FrameRecord::LineWidth,
+                               m_designModel->value<double>(DesignMenuFrameWidth));
         m_colorModel->setFrameColors(KindToolBar, frame);
-        frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignMenuFrameStyle));
+        frame.setValue<quint8>(FrameRecord::Style, m_designModel->value<quint8>(DesignMenuFrameStyle));
         paintPattern(pattern, painter, __LINE__);
         paintFrame(frame, painter, AllSides, QColor(), __LINE__);
         return;
@@ -309,7 +291,7 @@ void DynamicZWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     case PE_IndicatorButtonDropDown: {
         ZWQbcgsym symbol;
         initSymbol(symbol, SymbolTriangle, 180.0f);
-        setMmRect(symbol, SymbolRect, option->rect);
+        setMmRect(symbol, SymbolRecord::Block, option->rect);
         paintSymbol(symbol, painter, __LINE__);
         return;
     }
@@ -334,8 +316,8 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
     ZWQbcgrect pattern;
     initFrame(frame);
     initPattern(pattern);
-    setMmRect(frame, FrameRect, option->rect);
-    setMmRect(pattern, PatternRect, option->rect);
+    setMmRect(frame, FrameRecord::Block, option->rect);
+    setMmRect(pattern, PatternRecord::Block, option->rect);
 
     if (const auto *render = dynamic_cast<const ZWRenderInterface *>(widget)) {
         int sides = AllSides;
@@ -347,8 +329,8 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
         if (render->renderHasFocus()) {
             draw = true;
             sides = AllSidesWithBackground;
-            setColor(frame, FrameColor2, -121);
-            frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+            setColor(frame, FrameRecord::Color2, FrameRecord::FocusColor);
+            frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         }
         // An application view paints its own background.
         if (render->renderBackground() && !widget->inherits("NetworkAppViewBase"))
@@ -372,14 +354,15 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
 
     fillRenderRecords(KindInput, frame, pattern, false, 0);
     if (readOnly)
-        setColor(pattern, PatternColor, -59);
+        setColor(pattern, PatternRecord::Color, -59);
     if (hasFocus(option) || widget->hasFocus()) {
         if (m_focusFramesForAll && readOnly) {
-            frame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+            frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         } else {
-            frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignFocusFrameStyle));
+            frame.setValue<quint8>(FrameRecord::Style,
+                                   m_designModel->value<quint8>(DesignFocusFrameStyle));
             if (!readOnly)
-                setColor(pattern, PatternColor, -53);
+                setColor(pattern, PatternRecord::Color, -53);
         }
     }
     paintPattern(pattern, painter, __LINE__);
@@ -466,19 +449,19 @@ void DynamicZWStyle::drawCheckBox(const QStyleOption *option, QPainter *painter,
     initPattern(pattern);
     fillRenderRecords(KindInput, frame, pattern, false, 0);
     if (!(option->state & State_Enabled))
-        setColor(pattern, PatternColor, -59);
+        setColor(pattern, PatternRecord::Color, -59);
     else if (hasFocus(option))
-        setColor(pattern, PatternColor, -53);
-    setMmRect(frame, FrameRect, rect);
-    setMmRect(pattern, PatternRect, rect);
+        setColor(pattern, PatternRecord::Color, -53);
+    setMmRect(frame, FrameRecord::Block, rect);
+    setMmRect(pattern, PatternRecord::Block, rect);
     paintPattern(pattern, painter, __LINE__);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
     if (option->state & State_On) {
-        const double inset = frame.value<double>(FrameWidth) + 0.4;
+        const double inset = frame.value<double>(FrameRecord::LineWidth) + 0.4;
         const QRectF mm = toMm(rect).adjusted(inset, inset, -inset, -inset);
         ZWQbcgsym symbol;
         initSymbol(symbol, SymbolCheck, 45.0f);
-        setMmRect(symbol, SymbolRect, mm);
+        setMmRect(symbol, SymbolRecord::Block, mm);
         paintSymbol(symbol, painter, __LINE__);
     }
 }
@@ -491,20 +474,20 @@ void DynamicZWStyle::drawRadioButton(const QStyleOption *option, QPainter *paint
     initPattern(pattern);
     fillRenderRecords(KindInput, frame, pattern, false, 0);
     if (hasFocus(option))
-        setColor(pattern, PatternColor, -53);
+        setColor(pattern, PatternRecord::Color, -53);
     const QRectF mm = toMm(option->rect);
     const double radius = std::min(mm.width(), mm.height()) / 2;
-    pattern.setValue<double>(PatternRadius, radius);
-    frame.setValue<double>(FrameRadius, radius);
-    setMmRect(frame, FrameRect, mm);
-    setMmRect(pattern, PatternRect, mm);
+    pattern.setValue<double>(PatternRecord::Radius, radius);
+    frame.setValue<double>(FrameRecord::Radius, radius);
+    setMmRect(frame, FrameRecord::Block, mm);
+    setMmRect(pattern, PatternRecord::Block, mm);
     paintPattern(pattern, painter, __LINE__);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
     if (option->state & State_On) {
-        const double inset = frame.value<double>(FrameWidth);
+        const double inset = frame.value<double>(FrameRecord::LineWidth);
         ZWQbcgsym symbol;
         initSymbol(symbol, SymbolDisc, 0.0f);
-        setMmRect(symbol, SymbolRect, mm.adjusted(inset, inset, -inset, -inset));
+        setMmRect(symbol, SymbolRecord::Block, mm.adjusted(inset, inset, -inset, -inset));
         paintSymbol(symbol, painter, __LINE__);
     }
 }
@@ -516,24 +499,25 @@ void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter)
     initFrame(frame);
     initPattern(pattern);
     const double radius = m_designModel->value<double>(DesignTabRadius);
-    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignTabPattern));
-    setColor(pattern, PatternColor, -1);
-    pattern.setValue<double>(PatternRadius, radius);
-    pattern.setValue<float>(PatternAlpha, 0.0f);
-    frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignTabFrameStyle));
-    frame.setValue<double>(FrameWidth, 0.0);
-    frame.setValue<double>(FrameRadius, radius);
+    pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(DesignTabPattern));
+    setColor(pattern, PatternRecord::Color, -1);
+    pattern.setValue<double>(PatternRecord::Radius, radius);
+    pattern.setValue<float>(PatternRecord::Opacity, 0.0f);
+    frame.setValue<quint8>(FrameRecord::Style, m_designModel->value<quint8>(DesignTabFrameStyle));
+    frame.setValue<double>(FrameRecord::LineWidth, 0.0);
+    frame.setValue<double>(FrameRecord::Radius, radius);
     m_colorModel->setFrameColors(KindFrames, frame);
     if (option->state & State_Selected) {
-        pattern.setValue<float>(PatternAlpha, 1.0f);
-        frame.setValue<double>(FrameWidth, m_designModel->value<double>(DesignSelectedTabFrameWidth));
+        pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
+        frame.setValue<double>(FrameRecord::LineWidth,
+                               m_designModel->value<double>(DesignSelectedTabFrameWidth));
     }
     QRectF mm = toMm(option->rect);
-    setMmRect(pattern, PatternRect, mm);
+    setMmRect(pattern, PatternRecord::Block, mm);
     paintPattern(pattern, painter, __LINE__);
     // The bottom edge lies below the tab, so the tab stays open towards its page.
-    mm.setHeight(mm.height() + frame.value<double>(FrameWidth) + radius);
-    setMmRect(frame, FrameRect, mm);
+    mm.setHeight(mm.height() + frame.value<double>(FrameRecord::LineWidth) + radius);
+    setMmRect(frame, FrameRecord::Block, mm);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
 }
 
@@ -567,10 +551,10 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
     }
     ZWQbcgrect pattern;
     initPattern(pattern);
-    setColor(pattern, PatternColor, hot ? -27 : enabled ? -25 : -26);
-    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignMenuPattern));
-    pattern.setValue<double>(PatternRadius, m_designModel->value<double>(DesignMenuRadius));
-    setMmRect(pattern, PatternRect, mm);
+    setColor(pattern, PatternRecord::Color, hot ? -27 : enabled ? -25 : -26);
+    pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(DesignMenuPattern));
+    pattern.setValue<double>(PatternRecord::Radius, m_designModel->value<double>(DesignMenuRadius));
+    setMmRect(pattern, PatternRecord::Block, mm);
     paintPattern(pattern, painter, __LINE__);
 
     const int iconSize = proxy()->pixelMetric(PM_SmallIconSize, option, widget);
@@ -609,11 +593,11 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
     initPattern(pattern);
     const double radius = m_designModel->value<double>(DesignHeaderRadius);
     const double frameWidth = m_designModel->value<double>(DesignHeaderFrameWidth);
-    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(DesignHeaderPattern));
-    pattern.setValue<double>(PatternRadius, radius);
-    frame.setValue<quint8>(FrameStyle, m_designModel->value<quint8>(DesignHeaderFrameStyle));
-    frame.setValue<double>(FrameWidth, frameWidth);
-    frame.setValue<double>(FrameRadius, radius);
+    pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(DesignHeaderPattern));
+    pattern.setValue<double>(PatternRecord::Radius, radius);
+    frame.setValue<quint8>(FrameRecord::Style, m_designModel->value<quint8>(DesignHeaderFrameStyle));
+    frame.setValue<double>(FrameRecord::LineWidth, frameWidth);
+    frame.setValue<double>(FrameRecord::Radius, radius);
     m_colorModel->setFrameColors(KindHeader, frame);
 
     QRectF mm = toMm(option->rect);
@@ -621,13 +605,13 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
     bool withSymbol = false;
     ZWQbcgsym symbol;
     if (header) {
-        setColor(pattern, PatternColor, option->palette.color(QPalette::Button));
+        setColor(pattern, PatternRecord::Color, option->palette.color(QPalette::Button));
         if (header->sortIndicator != QStyleOptionHeader::None) {
             const double inset = m_headerInsetMm;
             const double side = mm.height() - 2 * inset;
             initSymbol(symbol, SymbolTriangle,
                        header->sortIndicator == QStyleOptionHeader::SortDown ? 180.0f : 0.0f);
-            setMmRect(symbol, SymbolRect,
+            setMmRect(symbol, SymbolRecord::Block,
                       QRectF(mm.right() - side - inset / 2, mm.top() + inset, side, side));
             withSymbol = true;
         }
@@ -636,10 +620,10 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
             header->position == QStyleOptionHeader::Middle)
             mm.setWidth(mm.width() + frameWidth);
     } else {
-        setColor(pattern, PatternColor, -84);
+        setColor(pattern, PatternRecord::Color, -84);
     }
-    setMmRect(pattern, PatternRect, mm);
-    setMmRect(frame, FrameRect, mm);
+    setMmRect(pattern, PatternRecord::Block, mm);
+    setMmRect(frame, FrameRecord::Block, mm);
     paintPattern(pattern, painter, __LINE__);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
     if (withSymbol)
@@ -678,11 +662,11 @@ bool DynamicZWStyle::drawSplitter(const QStyleOption *option, QPainter *painter,
     initPattern(pattern);
     // A horizontal handle parts a horizontal splitter: it stands upright.
     const bool horizontal = option->state & State_Horizontal;
-    pattern.setValue<quint8>(PatternKind, m_designModel->value<quint8>(
+    pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(
                                               horizontal ? DesignSplitterHorizontal
                                                          : DesignSplitterVertical));
-    setColor(pattern, PatternColor, -109);
-    setMmRect(pattern, PatternRect, option->rect);
+    setColor(pattern, PatternRecord::Color, -109);
+    setMmRect(pattern, PatternRecord::Block, option->rect);
     paintPattern(pattern, painter, __LINE__);
     return true;
 }
@@ -732,9 +716,9 @@ bool DynamicZWStyle::drawSpinBox(const QStyleOptionComplex *option, QPainter *pa
     initFrame(frame);
     const double radius = m_designModel->value<double>(DesignSpinRadius);
     const double frameWidth = m_buttonModel->value<double>(ButtonFrameWidth);
-    frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
-    frame.setValue<double>(FrameRadius, radius);
-    frame.setValue<double>(FrameWidth, frameWidth);
+    frame.setValue<quint8>(FrameRecord::Style, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
+    frame.setValue<double>(FrameRecord::Radius, radius);
+    frame.setValue<double>(FrameRecord::LineWidth, frameWidth);
     m_colorModel->setFrameColors(KindButton, frame);
 
     const QRectF edit = wholeMm(toMm(proxy()->subControlRect(CC_SpinBox, spin, SC_SpinBoxEditField,
@@ -750,16 +734,17 @@ bool DynamicZWStyle::drawSpinBox(const QStyleOptionComplex *option, QPainter *pa
         const QRectF button = i == 0 ? upper : upper.translated(0, upper.height());
         ZWQbcgrect pattern;
         initPattern(pattern);
-        pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonSpinPatternKind));
-        setColor(pattern, PatternColor, -63);
-        pattern.setValue<double>(PatternRadius, radius);
-        setMmRect(pattern, PatternRect, button);
-        setMmRect(frame, FrameRect, button);
+        pattern.setValue<quint8>(PatternRecord::Style,
+                                 m_buttonModel->value<quint8>(ButtonSpinPatternKind));
+        setColor(pattern, PatternRecord::Color, -63);
+        pattern.setValue<double>(PatternRecord::Radius, radius);
+        setMmRect(pattern, PatternRecord::Block, button);
+        setMmRect(frame, FrameRecord::Block, button);
         paintPattern(pattern, painter, __LINE__, "draw muster retc:");
         paintFrame(frame, painter, AllSides, QColor(), __LINE__, "draw border retc:");
         ZWQbcgsym symbol;
         initSymbol(symbol, SymbolTriangle, i == 0 ? 0.0f : 180.0f);
-        setMmRect(symbol, SymbolRect, button);
+        setMmRect(symbol, SymbolRecord::Block, button);
         paintSymbol(symbol, painter, __LINE__, "draw symbol retc:");
     }
     return true;
@@ -774,9 +759,9 @@ bool DynamicZWStyle::drawComboBox(const QStyleOptionComplex *option, QPainter *p
     ZWQbcgrahm frame;
     initFrame(frame);
     const double radius = m_designModel->value<double>(DesignSpinRadius);
-    frame.setValue<quint8>(FrameStyle, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
-    frame.setValue<double>(FrameRadius, radius);
-    frame.setValue<double>(FrameWidth, m_buttonModel->value<double>(ButtonFrameWidth));
+    frame.setValue<quint8>(FrameRecord::Style, m_buttonModel->value<quint8>(ButtonSpinFrameStyle));
+    frame.setValue<double>(FrameRecord::Radius, radius);
+    frame.setValue<double>(FrameRecord::LineWidth, m_buttonModel->value<double>(ButtonFrameWidth));
     m_colorModel->setFrameColors(KindButton, frame);
 
     const QRectF arrow =
@@ -787,18 +772,18 @@ bool DynamicZWStyle::drawComboBox(const QStyleOptionComplex *option, QPainter *p
 
     ZWQbcgrect pattern;
     initPattern(pattern);
-    pattern.setValue<quint8>(PatternKind, m_buttonModel->value<quint8>(ButtonSpinPatternKind));
-    setColor(pattern, PatternColor, -63);
-    pattern.setValue<double>(PatternRadius, radius);
-    setMmRect(pattern, PatternRect, arrow);
-    setMmRect(frame, FrameRect, arrow);
+    pattern.setValue<quint8>(PatternRecord::Style, m_buttonModel->value<quint8>(ButtonSpinPatternKind));
+    setColor(pattern, PatternRecord::Color, -63);
+    pattern.setValue<double>(PatternRecord::Radius, radius);
+    setMmRect(pattern, PatternRecord::Block, arrow);
+    setMmRect(frame, FrameRecord::Block, arrow);
     paintPattern(pattern, painter, __LINE__, "draw muster retc:");
     paintFrame(frame, painter, AllSides, QColor(), __LINE__, "draw border retc:");
 
     ZWQbcgsym symbol;
     initSymbol(symbol, SymbolTriangle, 180.0f);
     const double side = u / 2 + 1;
-    setMmRect(symbol, SymbolRect,
+    setMmRect(symbol, SymbolRecord::Block,
               QRectF(arrow.x() + 1, (arrow.height() - u) / 2 + 1, side, side));
     paintSymbol(symbol, painter, __LINE__, "draw symbol retc:");
     return true;
@@ -836,30 +821,30 @@ bool DynamicZWStyle::drawSlider(const QStyleOptionComplex *option, QPainter *pai
     const QRectF high = reversed ? along(0, centre) : along(centre, length);
     const bool atMaximum = slider->sliderPosition >= slider->maximum;
     if (slider->sliderPosition > slider->minimum) {
-        setColor(pattern, PatternColor, -53);
-        setMmRect(pattern, PatternRect, low);
+        setColor(pattern, PatternRecord::Color, -53);
+        setMmRect(pattern, PatternRecord::Block, low);
         paintPattern(pattern, painter, __LINE__);
     }
-    setColor(pattern, PatternColor, atMaximum && span > 0 ? -53 : -55);
-    setMmRect(pattern, PatternRect, high);
+    setColor(pattern, PatternRecord::Color, atMaximum && span > 0 ? -53 : -55);
+    setMmRect(pattern, PatternRecord::Block, high);
     paintPattern(pattern, painter, __LINE__);
 
     const bool focused = hasFocus(option) || (widget && widget->hasFocus());
     ZWQbcgrahm groove(frame);
     if (focused && m_focusFramesForAll)
-        groove.setValue<quint8>(FrameStyle, FocusFrameStyle);
-    setMmRect(groove, FrameRect, mm);
+        groove.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
+    setMmRect(groove, FrameRecord::Block, mm);
     paintFrame(groove, painter, AllSides, QColor(), __LINE__);
 
     const double handleStart = centre - thickness / 2;
     const QRectF handle = horizontal ? QRectF(mm.x() + handleStart, mm.y(), thickness, thickness)
                                      : QRectF(mm.x(), mm.y() + handleStart, thickness, thickness);
     const double radius = 0.45 * thickness;
-    setColor(pattern, PatternColor, -59);
-    pattern.setValue<double>(PatternRadius, radius);
-    frame.setValue<double>(FrameRadius, radius);
-    setMmRect(pattern, PatternRect, handle);
-    setMmRect(frame, FrameRect, handle);
+    setColor(pattern, PatternRecord::Color, -59);
+    pattern.setValue<double>(PatternRecord::Radius, radius);
+    frame.setValue<double>(FrameRecord::Radius, radius);
+    setMmRect(pattern, PatternRecord::Block, handle);
+    setMmRect(frame, FrameRecord::Block, handle);
     paintPattern(pattern, painter, __LINE__);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
     return true;
@@ -911,7 +896,7 @@ int DynamicZWStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
     case PM_SmallIconSize:
         if (m_renderer && m_designModel)
             return m_renderer->mmToPixels(
-                m_designModel->value<double>(DesignSmallIconSize) * m_symbolFactor, true);
+                m_designModel->value<double>(ElementDesignRecord::SymbolSize) * m_symbolFactor, true);
         break;
     default:
         break;

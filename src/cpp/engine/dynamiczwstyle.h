@@ -74,9 +74,9 @@ private:
     static void initFrame(ZWQobject &frame);
     static void initPattern(ZWQobject &pattern);
     void initSymbol(ZWQobject &symbol, int kind, float rotation) const;
-    // A pixel rectangle in millimetres into the four doubles at offset.
-    void setMmRect(ZWQobject &record, int offset, const QRect &rect) const;
-    void setMmRect(ZWQobject &record, int offset, const QRectF &mmRect) const;
+    // A pixel rectangle in millimetres into the shape record's position block at block.
+    void setMmRect(ZWQobject &record, int block, const QRect &rect) const;
+    void setMmRect(ZWQobject &record, int block, const QRectF &mmRect) const;
     QRectF toMm(const QRect &rect) const;
     void setColor(ZWQobject &record, int offset, int colorNumber) const;
     static void setColor(ZWQobject &record, int offset, const QColor &color);

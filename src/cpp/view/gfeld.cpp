@@ -6,6 +6,7 @@
 #include "model/krscon.h"
 #include "model/zwfontmetrics.h"
 #include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -46,32 +47,12 @@
 
 namespace {
 
-// Pattern record (g/4), frame record (g/6), symbol record (g/8).
-constexpr int PatternStyle = 8;
-constexpr int PatternOpacity = 16;
-constexpr int PatternColor = 20;
-constexpr int FrameStyle = 8;
-constexpr int FrameOpacity = 12;
-constexpr int FrameLineWidth = 48;
-constexpr int SymbolNumber = 8;
-constexpr int SymbolFlags = 9;
-constexpr int SymbolOpacity = 16;
-constexpr int SymbolAngle = 20;
-constexpr int SymbolOutline = 24;
-constexpr int SymbolFill = 36;
-// The position blocks of the own records and their x, y, width, height.
-constexpr int PatternBlock = 40;
-constexpr int FrameBlock = 56;
-constexpr int SymbolBlock = 48;
-constexpr int BlockX = 24;
-
 // Field text record (g/12).
 constexpr int FeldtxFunctionByte = 8;
 constexpr int FeldtxShort = 0;
 constexpr int FeldtxContent = 1;
 
 constexpr int InputFieldKind = 5;
-constexpr quint8 FocusFrameStyle = 10;
 constexpr quint8 InputFieldSourceType = 12;
 constexpr quint8 FieldElementSourceType = 13;
 constexpr quint8 PickerKind = 1;
@@ -117,29 +98,29 @@ void setDesignColor(GlobalContext *context, ZWQobject &record, int offset, int i
 
 void setBlock(ZWQobject &record, int block, const QRect &rect, GlobalContext *context)
 {
-    record.setValue<double>(block + BlockX, context->pixelToMmX(rect.x()));
-    record.setValue<double>(block + BlockX + 8, context->pixelToMmY(rect.y()));
-    record.setValue<double>(block + BlockX + 16, context->pixelToMmX(rect.width()));
-    record.setValue<double>(block + BlockX + 24, context->pixelToMmY(rect.height()));
+    ShapeRecord::setPosition(record, block, context->pixelToMmX(rect.x()),
+                             context->pixelToMmY(rect.y()));
+    ShapeRecord::setSize(record, block, context->pixelToMmX(rect.width()),
+                         context->pixelToMmY(rect.height()));
 }
 
 double elementFrameWidth(GlobalContext *context)
 {
     ZWQbcgrahm frame;
     context->designModel().setFrameDesign(InputFieldKind, frame);
-    return frame.value<double>(FrameLineWidth);
+    return frame.value<double>(FrameRecord::LineWidth);
 }
 
 void makeOwnPattern(ZWQbcgrect &pattern)
 {
     pattern = ZWQbcgrect();
-    pattern.setValue<float>(PatternOpacity, 1.0f);
+    pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
 }
 
 void makeOwnFrame(ZWQbcgrahm &frame)
 {
     frame = ZWQbcgrahm();
-    frame.setValue<float>(FrameOpacity, 1.0f);
+    frame.setValue<float>(FrameRecord::Opacity, 1.0f);
 }
 
 // A colour component as the field shows it: decimal comma, blanks around.
@@ -199,12 +180,12 @@ GFeld::~GFeld()
 
 void GFeld::initOwnRecords()
 {
-    m_squareBackground.setValue<float>(PatternOpacity, 1.0f);
-    m_squareFrame.setValue<float>(FrameOpacity, 1.0f);
-    m_squareSymbol.setValue<quint8>(SymbolNumber, 7);
-    m_squareSymbol.setValue<quint8>(SymbolFlags, 3);
-    m_squareSymbol.setValue<float>(SymbolOpacity, 1.0f);
-    m_squareSymbol.setValue<float>(SymbolAngle, 45.0f);
+    m_squareBackground.setValue<float>(PatternRecord::Opacity, 1.0f);
+    m_squareFrame.setValue<float>(FrameRecord::Opacity, 1.0f);
+    m_squareSymbol.setValue<quint8>(SymbolRecord::Number, 7);
+    m_squareSymbol.setValue<quint8>(SymbolRecord::Flags, 3);
+    m_squareSymbol.setValue<float>(SymbolRecord::Opacity, 1.0f);
+    m_squareSymbol.setValue<float>(SymbolRecord::Angle, 45.0f);
 }
 
 bc_gpos *GFeld::gpos()
@@ -1488,16 +1469,16 @@ void GFeld::updateColors()
 
     if (m_ownRecords) {
         colors.setFrameColors(InputFieldKind, m_infoFrame);
-        setDesignColor(ctx, m_infoBackground, PatternColor, m_hasError ? -106 : -59, appId());
+        setDesignColor(ctx, m_infoBackground, PatternRecord::Color, m_hasError ? -106 : -59, appId());
     }
     colors.setFrameColors(InputFieldKind, m_squareFrame);
-    setDesignColor(ctx, m_squareBackground, PatternColor, -55, appId());
-    setDesignColor(ctx, m_squareSymbol, SymbolOutline, -69, appId());
-    setDesignColor(ctx, m_squareSymbol, SymbolFill, -70, appId());
-    if (m_infoBackground.value<quint8>(PatternStyle) == 0)
-        m_infoBackground.setValue<quint8>(PatternStyle, 1);
-    if (m_squareBackground.value<quint8>(PatternStyle) == 0)
-        m_squareBackground.setValue<quint8>(PatternStyle, 1);
+    setDesignColor(ctx, m_squareBackground, PatternRecord::Color, -55, appId());
+    setDesignColor(ctx, m_squareSymbol, SymbolRecord::Outline, -69, appId());
+    setDesignColor(ctx, m_squareSymbol, SymbolRecord::Fill, -70, appId());
+    if (m_infoBackground.value<quint8>(PatternRecord::Style) == 0)
+        m_infoBackground.setValue<quint8>(PatternRecord::Style, 1);
+    if (m_squareBackground.value<quint8>(PatternRecord::Style) == 0)
+        m_squareBackground.setValue<quint8>(PatternRecord::Style, 1);
 }
 
 bool GFeld::hasOwnRecords() const
@@ -1728,13 +1709,13 @@ void GFeld::placeWidgets()
         m_pickerButton->updatePosition(&px, &py);
     }
     if (!m_infoRect.isNull()) {
-        setBlock(m_infoBackground, PatternBlock, m_infoRect, ctx);
-        setBlock(m_infoFrame, FrameBlock, m_infoRect, ctx);
+        setBlock(m_infoBackground, PatternRecord::Block, m_infoRect, ctx);
+        setBlock(m_infoFrame, FrameRecord::Block, m_infoRect, ctx);
     }
     if (!m_squareRect.isNull()) {
-        setBlock(m_squareBackground, PatternBlock, m_squareRect, ctx);
-        setBlock(m_squareFrame, FrameBlock, m_squareRect, ctx);
-        setBlock(m_squareSymbol, SymbolBlock, m_squareRect.adjusted(2, 2, -2, -2), ctx);
+        setBlock(m_squareBackground, PatternRecord::Block, m_squareRect, ctx);
+        setBlock(m_squareFrame, FrameRecord::Block, m_squareRect, ctx);
+        setBlock(m_squareSymbol, SymbolRecord::Block, m_squareRect.adjusted(2, 2, -2, -2), ctx);
     }
 }
 
@@ -1849,11 +1830,11 @@ void GFeld::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qu
     if (showsInfoArea() && ctx) {
         if (renderer) {
             renderer->drawMuster(m_infoBackground, painter);
-            const quint8 style = m_infoFrame.value<quint8>(FrameStyle);
+            const quint8 style = m_infoFrame.value<quint8>(FrameRecord::Style);
             if (m_focusPart == InfoPart)
-                m_infoFrame.setValue<quint8>(FrameStyle, FocusFrameStyle);
+                m_infoFrame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
             renderer->drawBorder(m_infoFrame, painter, 15, nullptr);
-            m_infoFrame.setValue<quint8>(FrameStyle, style);
+            m_infoFrame.setValue<quint8>(FrameRecord::Style, style);
         }
         painter->save();
         painter->setFont(ctx->font(-1, -1));
