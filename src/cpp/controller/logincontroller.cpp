@@ -3,6 +3,7 @@
 #include "controller/loginserviceinterface.h"
 #include "controller/startarguments.h"
 #include "model/iconcontainer.h"
+#include "records/eventrecord.h"
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -42,14 +43,6 @@ constexpr quint8 Usable = 0;
 constexpr quint8 NotUsable = 3;
 constexpr quint8 Hidden = 4;
 constexpr quint8 TakeFocus = 10;
-// Event record e/2.
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventMouseButton = 36;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 
 // Field captions (short text, tooltip long text) of fields 1 to 8.
 constexpr int FieldCaption[8] = {43, 28, 316, 16, 15, 44, 329, 330};
@@ -870,11 +863,12 @@ void LoginController::startHostDiscovery()
 
 void LoginController::processEvents(const bcallTyp &event)
 {
-    const quint32 window = readValue<quint32>(event, EventWindow);
-    const qint32 evsub = readValue<qint32>(event, EventSub);
-    const quint8 source = quint8(event.bytes[EventSource]);
-    const quint8 kind = quint8(event.bytes[EventKind]);
-    const QString text = krsGlobals::readTextField(event.bytes + EventText, EventTextWidth);
+    const quint32 window = readValue<quint32>(event, EventRecord::Window);
+    const qint32 evsub = readValue<qint32>(event, EventRecord::Element);
+    const quint8 source = quint8(event.bytes[EventRecord::Source]);
+    const quint8 kind = quint8(event.bytes[EventRecord::Kind]);
+    const QString text =
+        krsGlobals::readTextField(event.bytes + EventRecord::Text, EventRecord::TextSize);
 
     if (source == FrameWidget::FieldSource) {
         switch (evsub) {
@@ -969,7 +963,7 @@ void LoginController::processEvents(const bcallTyp &event)
         }
         return;
     }
-    if (kind == TableView::HeaderClicked && quint8(event.bytes[EventMouseButton]) == 1)
+    if (kind == TableView::HeaderClicked && quint8(event.bytes[EventRecord::Button]) == 1)
         toggleSort(int(window), evsub);
 }
 

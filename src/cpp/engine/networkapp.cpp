@@ -6,6 +6,7 @@
 #include "model/iconcontainer.h"
 #include "model/networkappmeta.h"
 #include "model/specialappmodel.h"
+#include "records/eventrecord.h"
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
 #include "service/customsplashscreen.h"
@@ -54,13 +55,6 @@ constexpr int EndEventKindEmergency = 2;
 constexpr int EndEventKindClosing = 3;
 constexpr int EndEventKindActivity = 4;
 constexpr int EndEventKindSounds = 14;
-constexpr int EventSize = 368;
-constexpr int EventEvnr = 8;
-constexpr int EventEvsub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 
 // c/1 bccprog, the program start.
 constexpr int ProgramStartSize = 612;
@@ -198,8 +192,8 @@ constexpr int AnswerCloseAll = 4;
 bcallTyp eventRecord(int kind)
 {
     bcallTyp record;
-    record.setHeader(EventSize, 'e', 2);
-    record.bytes[EventKind] = char(kind);
+    record.setHeader(EventRecord::Size, 'e', 2);
+    record.bytes[EventRecord::Kind] = char(kind);
     return record;
 }
 
@@ -1165,7 +1159,7 @@ void NetworkApp::processSoundInit()
     QString detail;
     m_context->path(folder, GlobalContext::FileFolder, detail);
     bcallTyp request = eventRecord(EndEventKindSounds);
-    krsGlobals::writeTextField(folder, request.bytes + EventText, EventTextWidth);
+    krsGlobals::writeTextField(folder, request.bytes + EventRecord::Text, EventRecord::TextSize);
     emit sendPackage(request, -1);
 }
 
@@ -1339,9 +1333,9 @@ void NetworkApp::sendTransferError(const QString &text)
 void NetworkApp::sendCompletionEvent(int evsub, int source, int kind)
 {
     bcallTyp record = eventRecord(kind);
-    put<qint32>(record, EventEvnr, qMax(m_mainViewId, 0));
-    put<qint32>(record, EventEvsub, evsub);
-    record.bytes[EventSource] = char(source);
+    put<qint32>(record, EventRecord::Window, qMax(m_mainViewId, 0));
+    put<qint32>(record, EventRecord::Element, evsub);
+    record.bytes[EventRecord::Source] = char(source);
     emit sendPackage(record, -1);
 }
 

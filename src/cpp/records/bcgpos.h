@@ -37,3 +37,12 @@ static_assert(offsetof(bc_gpos, evsub) == 8 && offsetof(bc_gpos, parevnr) == 12
                   && offsetof(bc_gpos, x) == 24 && offsetof(bc_gpos, y) == 32
                   && offsetof(bc_gpos, width) == 40 && offsetof(bc_gpos, height) == 48,
               "bc_gpos fields stand at their wire offsets");
+
+// Field offsets from the block's start, for code that reads the block in a record's bytes.
+namespace GposOffset {
+constexpr int Evsub = int(offsetof(bc_gpos, evsub));
+constexpr int Parevnr = int(offsetof(bc_gpos, parevnr));
+constexpr int Parlayevnr = int(offsetof(bc_gpos, parlayevnr));
+constexpr int Width = int(offsetof(bc_gpos, width));
+constexpr int Height = int(offsetof(bc_gpos, height));
+} // namespace GposOffset

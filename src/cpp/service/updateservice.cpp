@@ -3,6 +3,7 @@
 #include "controller/appcontroller.h"
 #include "controller/screeninventory.h"
 #include "controller/sessionhandover.h"
+#include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/buildinfo.h"
@@ -51,7 +52,6 @@ constexpr int LoginSizeOffset = 260;
 constexpr int LoginBuildTimeOffset = 312;
 constexpr int ProgramStartSize = 612;
 constexpr int ProgramReplySize = 268;
-constexpr int EndEventSize = 368;
 constexpr int ReplyGroupOffset = 8;
 constexpr int ReplyNumberOffset = 9;
 constexpr int ReplyReturnCodeOffset = 11;
@@ -670,7 +670,7 @@ void UpdateService::processCloseConnection(bool success)
 {
     log(QStringLiteral("Verbindung schliessen."));
     bcallTyp end;
-    end.setHeader(EndEventSize, 'e', 2);
+    end.setHeader(EventRecord::Size, 'e', 2);
     end.bytes[18] = 3;
     emit sendPackage(end, -1);
     m_closing = true;

@@ -1,5 +1,7 @@
 #include "view/framewidget.h"
 
+#include "records/bcgpos.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
@@ -16,6 +18,7 @@
 #include "view/gknopf.h"
 #include "view/glayout.h"
 #include "view/innertablayout.h"
+#include "view/layoutrecord.h"
 #include "view/graf.h"
 #include "view/gregler.h"
 #include "view/gstfeld.h"
@@ -46,33 +49,20 @@ constexpr int ViewportHeight = 40;     // w/1, f64 mm
 constexpr int WindowOptions = 63;      // w/1
 constexpr int WindowPlacement = 62;    // w/1: placement flags of the window block
 constexpr int FunctionByte = 8;
-constexpr int LayoutNumber = 32;       // g/9
-constexpr int LayoutKind = 9;          // g/9
 constexpr quint8 TabHostKind = 9;     // horizontal tabs
 constexpr quint8 TabPageKind = 11;
 constexpr quint8 TabEndKind = 12;
 constexpr quint8 AbsoluteGridKind = 14;
-constexpr int LayoutPosition = 40;     // g/9 position block
-constexpr int ScrollByte = 37;         // g/9
-constexpr quint8 ScrollCoupled = 0x0C; // horizontal or vertical scrolling coupled with a partner
-constexpr int LayoutDistances = 96;    // g/9: f64 mm left, top, right, bottom
-constexpr int GroxByte = 12;           // g/9 size modes
-constexpr int GroyByte = 13;
 constexpr quint8 SizeFitParent = 1;
 constexpr quint8 SizeWrapContent = 2;
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
-constexpr int FieldKind = 9;           // g/11
-constexpr int FieldHidden = 23;        // g/11
-constexpr int FieldPosition = 208;     // g/11 position block
 constexpr int TextLayout = 16;         // g/12
 constexpr int TextField = 20;          // g/12
 constexpr int TextKeyField = 0;        // g/12 decoded texts: key, content
 constexpr int TextContentField = 1;
-constexpr int ButtonPosition = 40;     // g/2
 constexpr int StateValue = 8;          // g/3
 constexpr int StateKind = 9;           // g/3
 constexpr int StateButton = 20;        // g/3
-constexpr int ImagePosition = 32;      // g/15
 constexpr int ImageNameField = 0;      // g/15 decoded texts: the server's file name
 constexpr int ReductionLayout = 12;    // g/16
 constexpr int ChartLayout = 12;        // g/18, g/20
@@ -80,7 +70,6 @@ constexpr int ChartNumber = 16;
 constexpr int ChartValueFunction = 28; // g/18
 constexpr int ChartTextFunction = 20;  // g/20
 constexpr int ScrollParent = 56;       // g/24 position block parlayevnr
-constexpr int GraphPosition = 16;      // g/27
 constexpr int GraphPartId = 12;        // g/28
 constexpr int CommandLayout = 16;      // g/1, g/25
 constexpr int CommandArgument = 24;    // g/1, g/25
@@ -100,23 +89,6 @@ constexpr quint8 ChangeElement = 2;    // g/11 and g/2 function byte: replaces a
 constexpr quint8 FormButtonKind = 2;   // g/3 kind of a button of the form
 constexpr quint8 ChangeLayout = 0x04;  // g/9 function bits
 constexpr quint8 MainLayoutBit = 0x02;
-
-// Position block fields (from the block's start).
-constexpr int BlockEvsub = 8;
-constexpr int BlockParevnr = 12;
-constexpr int BlockParlayevnr = 16;
-constexpr int BlockWidth = 40;
-constexpr int BlockHeight = 48;
-
-// Offsets of the event record e/2.
-constexpr int EventWindow = 8;
-constexpr int EventSub = 12;
-constexpr int EventSource = 16;
-constexpr int EventKind = 18;
-constexpr int EventParlayevnr = 28;
-constexpr int EventMouseState = 38;
-constexpr int EventText = 112;
-constexpr int EventTextWidth = 256;
 
 // The error record e/1 of an unreadable picture.
 constexpr int ErrorSize = 528;
@@ -573,7 +545,7 @@ const FrameWidget::Layout *FrameWidget::findLayout(qint32 layevnr) const
 
 bool FrameWidget::processTabPage(const ZWQobject &record, qint32 host, QString &errMessage)
 {
-    const qint32 layevnr = record.value<qint32>(LayoutNumber);
+    const qint32 layevnr = record.value<qint32>(LayoutRecord::Layevnr);
     GLayout *hostLayout = layoutElement(host);
     auto *tabs = hostLayout ? dynamic_cast<InnerTabLayout *>(hostLayout->innerLayout()) : nullptr;
     if (tabs) {
@@ -599,10 +571,10 @@ bool FrameWidget::processTabPage(const ZWQobject &record, qint32 host, QString &
 
 bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 layevnr = record.value<qint32>(LayoutNumber);
-    qint32 parent = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+    const qint32 layevnr = record.value<qint32>(LayoutRecord::Layevnr);
+    qint32 parent = record.value<qint32>(LayoutRecord::Gpos + GposOffset::Parlayevnr);
     const quint8 function = record.value<quint8>(FunctionByte);
-    const quint8 kind = record.value<quint8>(LayoutKind);
+    const quint8 kind = record.value<quint8>(LayoutRecord::Typ);
     const bool redirected = !m_layouts.contains(parent) && m_tabPageAliases.contains(parent);
     if (kind == TabPageKind && !m_layouts.contains(layevnr)) {
         qint32 host = parent;
@@ -665,7 +637,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     if (kind == TabEndKind && parentLayout) {
         // The end of a tab host's pages hands layout 0 back to the host; it is no layout of
         // its own.
-        const qint32 host = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+        const qint32 host = record.value<qint32>(LayoutRecord::Gpos + GposOffset::Parlayevnr);
         if (!m_layouts.contains(host)) {
             errMessage = longText(258)
                 + QStringLiteral(" glayout.layevnr = %1 glayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
@@ -681,7 +653,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     GLayout *hostLayout = layoutElement(parent);
     if (hostLayout && (hostLayout->kind() == 9 || hostLayout->kind() == 10)) {
         auto *tabs = dynamic_cast<InnerTabLayout *>(hostLayout->innerLayout());
-        const qint32 page = record.value<qint32>(LayoutPosition + BlockParlayevnr);
+        const qint32 page = record.value<qint32>(LayoutRecord::Gpos + GposOffset::Parlayevnr);
         if (!redirected) {
             errMessage = longText(266)
                 + QStringLiteral(" bcglayout.layevnr = %1, bcglayout.typ = %2, bcglayout.gpos.parlayevnr = %3, wwin.evnr = %4.")
@@ -710,7 +682,8 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     auto entry = m_layouts.insert(layevnr, layout);
     m_layoutOrder.append(layevnr);
     createLayoutElement(layevnr, entry.value());
-    if (entry->drawn && (entry->drawn->record().value<quint8>(ScrollByte) & ScrollCoupled))
+    constexpr quint8 coupled = LayoutRecord::CoupledWidth | LayoutRecord::CoupledHeight;
+    if (entry->drawn && (entry->drawn->record().value<quint8>(LayoutRecord::Scroll) & coupled))
         m_scrollCoupled.append(QPointer<GLayout>(entry->drawn.get()));
     if (function & MainLayoutBit)
         m_mainLayout = layevnr;
@@ -721,12 +694,12 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
 
 void FrameWidget::fixCellSize(QByteArray &layout)
 {
-    if (layout.size() < LayoutPosition + BlockHeight + 8
-        || quint8(layout.at(LayoutKind)) != AbsoluteGridKind)
+    if (layout.size() < LayoutRecord::Gpos + GposOffset::Height + 8
+        || quint8(layout.at(LayoutRecord::Typ)) != AbsoluteGridKind)
         return;
-    char *block = layout.data() + LayoutPosition;
+    char *block = layout.data() + LayoutRecord::Gpos;
     bool zero = false;
-    for (const int offset : {BlockWidth, BlockHeight}) {
+    for (const int offset : {GposOffset::Width, GposOffset::Height}) {
         if (readAt<double>(block, offset) == 0.0) {
             const double one = 1.0;
             std::memcpy(block + offset, &one, sizeof one);
@@ -735,22 +708,23 @@ void FrameWidget::fixCellSize(QByteArray &layout)
     }
     if (zero)
         warn(268, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")
-                      .arg(readAt<qint32>(layout.constData(), LayoutNumber))
-                      .arg(readAt<qint32>(block, BlockParevnr))
-                      .arg(readAt<qint32>(block, BlockParlayevnr))
+                      .arg(readAt<qint32>(layout.constData(), LayoutRecord::Layevnr))
+                      .arg(readAt<qint32>(block, GposOffset::Parevnr))
+                      .arg(readAt<qint32>(block, GposOffset::Parlayevnr))
                       .arg(AbsoluteGridKind));
 }
 
 void FrameWidget::checkParentSizeModes(QByteArray &child, const QByteArray &parent)
 {
-    if (child.size() <= LayoutPosition + BlockParlayevnr + 4 || parent.size() <= GroyByte)
+    if (child.size() <= LayoutRecord::Gpos + GposOffset::Parlayevnr + 4
+        || parent.size() <= LayoutRecord::Groy)
         return;
-    const char *block = child.constData() + LayoutPosition;
+    const char *block = child.constData() + LayoutRecord::Gpos;
     const QString where = QStringLiteral(" glayout.layevnr = %1 glayout.gpos.parlayevnr = %2 glayout.gpos.parevnr = %3")
-                              .arg(readAt<qint32>(child.constData(), LayoutNumber))
-                              .arg(readAt<qint32>(block, BlockParlayevnr))
-                              .arg(readAt<qint32>(block, BlockParevnr));
-    const quint8 kind = quint8(child.at(LayoutKind));
+                              .arg(readAt<qint32>(child.constData(), LayoutRecord::Layevnr))
+                              .arg(readAt<qint32>(block, GposOffset::Parlayevnr))
+                              .arg(readAt<qint32>(block, GposOffset::Parevnr));
+    const quint8 kind = quint8(child.at(LayoutRecord::Typ));
     // A layout that fits its content cannot fill a parent that itself wraps its content.
     const auto check = [&](int offset, quint8 flowKind, int text) {
         if (quint8(child.at(offset)) == SizeFitParent && kind != flowKind
@@ -759,8 +733,8 @@ void FrameWidget::checkParentSizeModes(QByteArray &child, const QByteArray &pare
             warn(text, where);
         }
     };
-    check(GroxByte, 2, 259);
-    check(GroyByte, 4, 260);
+    check(LayoutRecord::Grox, 2, 259);
+    check(LayoutRecord::Groy, 4, 260);
 }
 
 void FrameWidget::clearLayoutElements(qint32 layevnr)
@@ -1147,8 +1121,8 @@ FrameWidget::Element *FrameWidget::findElement(qint32 layevnr, quint8 type, qint
 bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QString &errMessage)
 {
     const char *block = record.getPackage() + positionBlock;
-    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
-    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
+    qint32 layevnr = readAt<qint32>(block, GposOffset::Parlayevnr);
     Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr,
@@ -1239,7 +1213,7 @@ bool FrameWidget::updateExistingElement(qint32 layevnr, GElement *old, GElement 
 
 bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(FieldPosition + BlockEvsub);
+    const qint32 evsub = record.value<qint32>(GFeld::PositionBlock + GposOffset::Evsub);
     if (record.value<quint8>(FieldHeaderFlags) & 0x01) {
         if (CustomHeaderBarInterface *bar = header())
             return bar->processHeaderElement(const_cast<ZWQobject *>(&record), errMessage);
@@ -1248,7 +1222,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
                                          .arg(evsub);
         return false;
     }
-    qint32 layevnr = record.value<qint32>(FieldPosition + BlockParlayevnr);
+    qint32 layevnr = record.value<qint32>(GFeld::PositionBlock + GposOffset::Parlayevnr);
     Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), evsub);
@@ -1261,7 +1235,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
             return false;
         }
     }
-    const bool wasHidden = field && field->record.at(FieldHidden) == 1;
+    const bool wasHidden = field && field->record.at(GFeld::HiddenByte) == 1;
     const bool placedNow = !field;
     if (!field) {
         Element element;
@@ -1276,9 +1250,9 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         field->toolTip = element->toolTip();
     }
     drawElement(layevnr, field->drawn, drawnCopy(record));
-    if (placedNow && record.value<quint8>(FieldKind) == GFeld::BlueKind)
+    if (placedNow && record.value<quint8>(GFeld::KindByte) == GFeld::BlueKind)
         joinColourGroup(layevnr, evsub);
-    const bool hidden = record.value<quint8>(FieldHidden) == 1;
+    const bool hidden = record.value<quint8>(GFeld::HiddenByte) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
         layOutAgain();
     m_lastLayout = layevnr;
@@ -1373,8 +1347,8 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
 
 bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(ButtonPosition + BlockEvsub);
-    qint32 layevnr = record.value<qint32>(ButtonPosition + BlockParlayevnr);
+    const qint32 evsub = record.value<qint32>(GKnopf::PositionBlock + GposOffset::Evsub);
+    qint32 layevnr = record.value<qint32>(GKnopf::PositionBlock + GposOffset::Parlayevnr);
     const auto *element = dynamic_cast<const GKnopf *>(&record);
     if (layevnr == 0 && header()) {
         if (header()->processHeaderElement(const_cast<ZWQobject *>(&record), errMessage))
@@ -1518,8 +1492,8 @@ void showPicture(GLayout *layout, const std::shared_ptr<GElement> &drawn, const 
 
 bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(ImagePosition + BlockEvsub);
-    qint32 layevnr = record.value<qint32>(ImagePosition + BlockParlayevnr);
+    const qint32 evsub = record.value<qint32>(GBild::PositionBlock + GposOffset::Evsub);
+    qint32 layevnr = record.value<qint32>(GBild::PositionBlock + GposOffset::Parlayevnr);
     Layout *layout = findElementParent(&layevnr);
     if (!layout) {
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gbild"), evsub);
@@ -1623,9 +1597,9 @@ bool FrameWidget::processScrollBar(const ZWQobject &record, QString &errMessage)
 
 bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
 {
-    const char *block = record.getPackage() + GraphPosition;
-    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
-    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const char *block = record.getPackage() + Graf::PositionBlock;
+    const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
+    qint32 layevnr = readAt<qint32>(block, GposOffset::Parlayevnr);
     const quint8 function = record.value<quint8>(FunctionByte);
     if (function == 1 || function == 2) {
         if (Element *graph = findLayout(&layevnr) ? findElement(layevnr, 27, evsub) : nullptr) {
@@ -1641,11 +1615,11 @@ bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
         errMessage = longText(297)
             + QStringLiteral("graf.gpos.evsub = %1graf.gpos.parlayevnr = %2graf.gpos.parevnr = %3")
                   .arg(evsub)
-                  .arg(readAt<qint32>(block, BlockParlayevnr))
-                  .arg(readAt<qint32>(block, BlockParevnr));
+                  .arg(readAt<qint32>(block, GposOffset::Parlayevnr))
+                  .arg(readAt<qint32>(block, GposOffset::Parevnr));
     }
     QString placeMessage;
-    const bool taken = placeElement(record, GraphPosition, placeMessage);
+    const bool taken = placeElement(record, Graf::PositionBlock, placeMessage);
     if (taken) {
         m_hasCurrentGraph = true;
         m_currentGraphLayout = layevnr;
@@ -1722,8 +1696,8 @@ bool FrameWidget::processSvgData(const ZWQobject &record, QString &errMessage)
 bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
 {
     const char *block = record.getPackage() + 24;
-    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
-    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
+    qint32 layevnr = readAt<qint32>(block, GposOffset::Parlayevnr);
     const quint8 overlay = record.value<quint8>(12);
     if (!findLayout(&layevnr)) {
         errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"), evsub);
@@ -1743,8 +1717,8 @@ bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
             + QStringLiteral("gsvg.gpos.evsub = %1gsvg.ovlnr = %2gsvg.gpos.parlayevnr = %3gsvg.gpos.parevnr = %4")
                   .arg(evsub)
                   .arg(overlay)
-                  .arg(readAt<qint32>(block, BlockParlayevnr))
-                  .arg(readAt<qint32>(block, BlockParevnr));
+                  .arg(readAt<qint32>(block, GposOffset::Parlayevnr))
+                  .arg(readAt<qint32>(block, GposOffset::Parevnr));
         return false;
     }
     if (GLayout *layout = layoutElement(layevnr)) {
@@ -1758,8 +1732,8 @@ bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
 bool FrameWidget::removeSvgElement(const ZWQobject &record, QString &errMessage)
 {
     const char *block = record.getPackage() + 24;
-    const qint32 evsub = readAt<qint32>(block, BlockEvsub);
-    qint32 layevnr = readAt<qint32>(block, BlockParlayevnr);
+    const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
+    qint32 layevnr = readAt<qint32>(block, GposOffset::Parlayevnr);
     if (!findLayout(&layevnr)) {
         errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"), evsub);
         return false;
@@ -1780,9 +1754,9 @@ bool FrameWidget::removeSvgElements(const ZWQobject &record, QString &errMessage
         const char *block = record.getPackage() + 24;
         errMessage = longText(275)
             + QStringLiteral("gsvg.gpos.evsub = %1gsvg.gpos.parlayevnr = %2gsvg.gpos.parevnr = %3")
-                  .arg(readAt<qint32>(block, BlockEvsub))
-                  .arg(readAt<qint32>(block, BlockParlayevnr))
-                  .arg(readAt<qint32>(block, BlockParevnr));
+                  .arg(readAt<qint32>(block, GposOffset::Evsub))
+                  .arg(readAt<qint32>(block, GposOffset::Parlayevnr))
+                  .arg(readAt<qint32>(block, GposOffset::Parevnr));
         return false;
     }
     for (const auto &picture : qAsConst(pictures))
@@ -1859,9 +1833,9 @@ bcallTyp FrameWidget::processWindowSize(const ZWQobject &request, bool *ok, QStr
             *errorText = message;
         return reply;
     }
-    const char *block = layout->record.constData() + LayoutPosition;
-    const double width = readAt<double>(block, BlockWidth);
-    const double height = readAt<double>(block, BlockHeight);
+    const char *block = layout->record.constData() + LayoutRecord::Gpos;
+    const double width = readAt<double>(block, GposOffset::Width);
+    const double height = readAt<double>(block, GposOffset::Height);
     std::memcpy(reply.bytes + ReplyLayoutWidth, &width, sizeof width);
     std::memcpy(reply.bytes + ReplyLayoutHeight, &height, sizeof height);
     std::memset(reply.bytes + ReplyReserved, 0, ReplyEnd - ReplyReserved);
@@ -1966,14 +1940,16 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
                            .arg(block->parlayevnr)
             + longText(265)
             + QStringLiteral(" grox = %1 , groy = %2.")
-                  .arg(krsGlobals::layoutGrowModeName(drawn->record().value<quint8>(GroxByte)),
-                       krsGlobals::layoutGrowModeName(drawn->record().value<quint8>(GroyByte)));
+                  .arg(krsGlobals::layoutGrowModeName(
+                           drawn->record().value<quint8>(LayoutRecord::Grox)),
+                       krsGlobals::layoutGrowModeName(
+                           drawn->record().value<quint8>(LayoutRecord::Groy)));
     }
     if (sizeComplaint != 0)
         warn(sizeComplaint, sizeMessage);
     // The record kept by the form carries the corrected size modes too.
-    std::memcpy(layout.record.data() + GroxByte,
-                drawn->record().getPackage() + GroxByte, 2);
+    std::memcpy(layout.record.data() + LayoutRecord::Grox,
+                drawn->record().getPackage() + LayoutRecord::Grox, 2);
     const int kindComplaint = drawn->applyLayoutPosition();
     if (kindComplaint != 0)
         warn(kindComplaint, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")
@@ -2130,8 +2106,10 @@ QSize FrameWidget::minimumSizeHint() const
 QSize FrameWidget::withElementDistances(QSize size, const GLayout &layout) const
 {
     const ZWQobject &record = layout.record();
-    const double horizontal = record.value<double>(LayoutDistances) + record.value<double>(LayoutDistances + 16);
-    const double vertical = record.value<double>(LayoutDistances + 8) + record.value<double>(LayoutDistances + 24);
+    const double horizontal =
+        record.value<double>(LayoutRecord::Abst) + record.value<double>(LayoutRecord::Abst + 16);
+    const double vertical =
+        record.value<double>(LayoutRecord::Abst + 8) + record.value<double>(LayoutRecord::Abst + 24);
     size.rwidth() += m_context->mmToPixelX(horizontal) + 2;
     size.rheight() += m_context->mmToPixelY(vertical) + 2 + layout.headerHeight();
     return size;
@@ -2534,9 +2512,9 @@ void FrameWidget::logEvent(const char *record, bool logText, const QString &id) 
         return;
     QString line = m_context->logPrefix(m_appId)
         + QStringLiteral("gelement send eevent: evnr = %1, evsub = %2")
-              .arg(readAt<qint32>(record, EventWindow))
-              .arg(readAt<qint32>(record, EventSub));
-    switch (quint8(record[EventMouseState])) {
+              .arg(readAt<qint32>(record, EventRecord::Window))
+              .arg(readAt<qint32>(record, EventRecord::Element));
+    switch (quint8(record[EventRecord::MouseState])) {
     case 1:
         line += QStringLiteral(" mstat = Press");
         break;
@@ -2552,10 +2530,11 @@ void FrameWidget::logEvent(const char *record, bool logText, const QString &id) 
     if (!id.isEmpty())
         line += QStringLiteral(" (") + id + QStringLiteral(") ");
     line += QStringLiteral(", parlayevnr = %1, evtyp = %2, evfkt = %3")
-                .arg(readAt<qint32>(record, EventParlayevnr))
-                .arg(quint8(record[EventSource]))
-                .arg(quint8(record[EventKind]));
-    const QString text = krsGlobals::readTextField(record + EventText, EventTextWidth);
+                .arg(readAt<qint32>(record, EventRecord::Layout))
+                .arg(quint8(record[EventRecord::Source]))
+                .arg(quint8(record[EventRecord::Kind]));
+    const QString text =
+        krsGlobals::readTextField(record + EventRecord::Text, EventRecord::TextSize);
     if (logText && !text.isEmpty())
         line += QStringLiteral(", text = '") + text + QLatin1Char('\'');
     m_context->getLogger()->log(line, krsGlobals::Debug);
@@ -2582,11 +2561,11 @@ void FrameWidget::processFeldEvent(const bcallTyp &event, bool logText, const QS
 void FrameWidget::sendFieldEvent(qint32 evsub, FieldEventKind kind, const QString &text)
 {
     ZWQbceevent event;
-    event.setValue<quint32>(EventWindow, m_windowId);
-    event.setValue<qint32>(EventSub, evsub);
-    event.setValue<quint8>(EventSource, FieldSource);
-    event.setValue<quint8>(EventKind, quint8(kind));
-    krsGlobals::writeTextField(text, event.getPackage() + EventText, EventTextWidth);
+    event.setValue<quint32>(EventRecord::Window, m_windowId);
+    event.setValue<qint32>(EventRecord::Element, evsub);
+    event.setValue<quint8>(EventRecord::Source, FieldSource);
+    event.setValue<quint8>(EventRecord::Kind, quint8(kind));
+    krsGlobals::writeTextField(text, event.getPackage() + EventRecord::Text, EventRecord::TextSize);
     bcallTyp buffer;
     std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
     emit sendEvent(buffer);
@@ -2595,9 +2574,9 @@ void FrameWidget::sendFieldEvent(qint32 evsub, FieldEventKind kind, const QStrin
 void FrameWidget::sendButtonEvent(qint32 evsub)
 {
     ZWQbceevent event;
-    event.setValue<quint32>(EventWindow, m_windowId);
-    event.setValue<qint32>(EventSub, evsub);
-    event.setValue<quint8>(EventSource, ButtonSource);
+    event.setValue<quint32>(EventRecord::Window, m_windowId);
+    event.setValue<qint32>(EventRecord::Element, evsub);
+    event.setValue<quint8>(EventRecord::Source, ButtonSource);
     bcallTyp buffer;
     std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
     emit sendEvent(buffer);
@@ -2632,7 +2611,8 @@ QString FrameWidget::fieldText(qint32 evsub, qint32 layevnr) const
 bool FrameWidget::isFieldHidden(qint32 evsub, qint32 layevnr) const
 {
     const Element *field = findField(evsub, layevnr);
-    return field && field->record.size() > FieldHidden && field->record.at(FieldHidden) == 1;
+    return field && field->record.size() > GFeld::HiddenByte
+        && field->record.at(GFeld::HiddenByte) == 1;
 }
 
 bool FrameWidget::isFieldChanged(qint32 evsub, qint32 layevnr) const

@@ -3,6 +3,7 @@
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
@@ -39,7 +40,6 @@ constexpr int DataBytes = 20;
 constexpr quint8 IconFirstChunk = 0x01;
 constexpr quint8 IconLastChunk = 0x04;
 // e/2 of the modified state and c/7 of the check
-constexpr int IconEventSize = 368;
 constexpr quint8 IconEditSource = 14;
 constexpr int CheckSize = 32;
 constexpr int CheckName = 8;
@@ -340,7 +340,7 @@ void IconEdit::setIsModified(bool modified)
 {
     m_modified = modified;
     bcallTyp event;
-    event.setHeader(IconEventSize, 'e', 2);
+    event.setHeader(EventRecord::Size, 'e', 2);
     put<quint32>(event, 8, widgetId());
     event.bytes[16] = char(IconEditSource);
     event.bytes[18] = modified ? 1 : 4;

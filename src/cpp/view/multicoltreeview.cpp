@@ -41,7 +41,6 @@ constexpr int RowMarked = 22;
 constexpr int RowData = 28;
 constexpr int RowDataSize = 2048;
 // bceevent (e/2)
-constexpr int FoldEventSize = 112;
 constexpr quint8 RowChosen = 1;
 constexpr quint8 RowFolded = 3;
 constexpr quint8 RowUnfolded = 4;
@@ -416,7 +415,8 @@ void MultiColTreeView::mousePressEvent(QMouseEvent *event)
         && m_listModel->hasChildren(index)) {
         const bool wasExpanded = isExpanded(index);
         setExpanded(index, !wasExpanded);
-        bcallTyp fold = emptyEvent(FoldEventSize);
+        // A fold event carries no text: the record ends where its text would start.
+        bcallTyp fold = emptyEvent(EventRecord::Text);
         put<quint32>(fold, EventRecord::Window, widgetId());
         put<qint32>(fold, EventRecord::Element, index.data(TableModelItem::IndRole).toInt());
         fold.bytes[EventRecord::Source] = char(ListSource);

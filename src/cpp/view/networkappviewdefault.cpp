@@ -6,6 +6,7 @@
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/zwqflist.h"
 #include "records/zwqwlayout.h"
 #include "service/network/networkpackagegroupe.h"
@@ -57,7 +58,6 @@ constexpr int WwinTitle = 72;
 constexpr int AppTitleWidth = 128;
 constexpr quint8 FlagProgramTab = 0x10;
 
-constexpr int EventSize = 368;
 
 quint32 u32(const ZWQobject &record, int offset)
 {
@@ -755,7 +755,7 @@ bool NetworkAppViewDefault::startPrintRun(ZWQobject &record, bool pdf, QString &
         delete frame;
         if (!pdf) {
             bcallTyp cancelled;
-            cancelled.setHeader(EventSize, 'e', 2);
+            cancelled.setHeader(EventRecord::Size, 'e', 2);
             cancelled.bytes[18] = 3;
             emit sendEvent(cancelled);
         }

@@ -2,6 +2,7 @@
 
 #include "model/keymodel.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
@@ -55,7 +56,6 @@ constexpr int ListLines = 24;
 constexpr int EditListSize = 4024;
 
 // e/2
-constexpr int EditorEventSize = 368;
 constexpr quint8 EditorSource = 8;
 constexpr quint8 KindModified = 1;
 constexpr quint8 KindUnmodified = 4;
@@ -165,7 +165,7 @@ bool TextEditor::isAutosaveRunning() const
 bcallTyp TextEditor::editorEvent(quint8 kind) const
 {
     bcallTyp event;
-    event.setHeader(EditorEventSize, 'e', 2);
+    event.setHeader(EventRecord::Size, 'e', 2);
     put<quint32>(event, 8, quint32(m_editorNumber));
     event.bytes[16] = char(EditorSource);
     event.bytes[18] = char(kind);

@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
+#include "records/bcgpos.h"
 #include "records/eventrecord.h"
 #include "records/menurecord.h"
 #include "records/zwqfvlist.h"
@@ -34,13 +35,6 @@ constexpr quint8 ToolbarType = 2;
 constexpr quint8 MenuMarkerFlag = 0x40;
 
 // Button record g/2.
-constexpr int ButtonFunction = 8;
-constexpr int ButtonState = 10;
-constexpr int ButtonKeyFunction = 20;
-constexpr int ButtonSourceType = 27;
-constexpr int ButtonEvsub = 48;
-constexpr int ButtonParevnr = 52;
-constexpr int ButtonParlayevnr = 56;
 constexpr int ButtonIcon = 112;
 constexpr int ButtonCaption = 240;
 constexpr int ButtonTooltip = 272;
@@ -53,14 +47,10 @@ constexpr int StateEvsub = 20;
 constexpr int ValueListKind = 8;
 constexpr int ListEvsub = 20;
 constexpr int ValueListContent = 24;
-constexpr int FieldFunction = 8;
-constexpr int FieldEvsub = GFeld::PositionBlock + 8;
 constexpr int FeldtxEvsub = 20;
 
 // Event record e/2.
 constexpr int EventRecordNumber = 5;
-constexpr int ToolbarEventKind = 18;
-constexpr int ToolbarEventText = 112;
 constexpr quint8 FieldEventSource = 12;
 
 // Element design record s/2.
@@ -328,14 +318,15 @@ std::unique_ptr<GKnopf> ToolBar::buttonFromMenuRecord(const ZWQobject &record, q
         if (available > 0)
             std::memcpy(bytes + to, menu + from, size_t(available));
     };
-    bytes[ButtonFunction] = char(function);
-    bytes[ButtonState] = byte(MenuRecord::State);
-    bytes[ButtonKeyFunction] = byte(MenuRecord::KeyFunction);
-    bytes[ButtonSourceType] = char(ToolbarButtonSource);
+    bytes[GKnopf::FunctionByte] = char(function);
+    bytes[GKnopf::StateByte] = byte(MenuRecord::State);
+    bytes[GKnopf::ShortcutByte] = byte(MenuRecord::KeyFunction);
+    bytes[GKnopf::SourceTypeByte] = char(ToolbarButtonSource);
     const qint32 evnr = record.value<qint32>(MenuRecord::Evnr);
-    writeAt<qint32>(bytes, ButtonEvsub, record.value<qint32>(MenuRecord::Evsub));
-    writeAt<qint32>(bytes, ButtonParevnr, evnr);
-    writeAt<qint32>(bytes, ButtonParlayevnr, evnr);
+    writeAt<qint32>(bytes, GKnopf::PositionBlock + GposOffset::Evsub,
+                    record.value<qint32>(MenuRecord::Evsub));
+    writeAt<qint32>(bytes, GKnopf::PositionBlock + GposOffset::Parevnr, evnr);
+    writeAt<qint32>(bytes, GKnopf::PositionBlock + GposOffset::Parlayevnr, evnr);
     copy(ButtonIcon, MenuIcon, 32);
     copy(ButtonCaption, MenuText, 32);
     copy(ButtonTooltip, MenuTooltip, 512);
@@ -409,8 +400,8 @@ bool ToolBar::processButtonState(const ZWQobject &record, QString &errMessage)
 
 bool ToolBar::processField(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(FieldEvsub);
-    if (record.value<quint8>(FieldFunction) == 2) {
+    const qint32 evsub = record.value<qint32>(GFeld::PositionBlock + GposOffset::Evsub);
+    if (record.value<quint8>(GFeld::FunctionByte) == 2) {
         GElement *field = findElement(ToolbarFocusWidget::InputFieldType, evsub);
         auto *newer = dynamic_cast<GElement *>(const_cast<ZWQobject *>(&record));
         if (!field || !newer) {
@@ -475,8 +466,9 @@ void ToolBar::processFeldEvent(bcallTyp event, bool withText, QString text)
         if (!text.isEmpty())
             line += QStringLiteral(" (") + text + QStringLiteral(") ");
         line += QStringLiteral(", evtyp = ") + QString::number(source) + QStringLiteral(", evfkt = ")
-                + QString::number(readToolbarField<quint8>(event.bytes, ToolbarEventKind));
-        const QString recordText = krsGlobals::readTextField(event.bytes + ToolbarEventText, 256);
+                + QString::number(readToolbarField<quint8>(event.bytes, EventRecord::Kind));
+        const QString recordText =
+            krsGlobals::readTextField(event.bytes + EventRecord::Text, EventRecord::TextSize);
         if (withText && !recordText.isEmpty())
             line += QStringLiteral(", text = '") + recordText + QLatin1Char('\'');
         logger->log(line, krsGlobals::Debug);

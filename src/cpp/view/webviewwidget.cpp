@@ -3,6 +3,7 @@
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -36,7 +37,6 @@ constexpr quint8 WebLastChunk = 0x04;
 // bcgfeld (g/11): the field belongs to the window header.
 constexpr int FieldFlags = 15;
 // bceevent (e/2) of a zoom change
-constexpr int WebEventSize = 368;
 constexpr quint8 WebViewSource = 10;
 constexpr quint8 ZoomKind = 11;
 constexpr int EventZoom = 56;
@@ -334,7 +334,7 @@ void WebViewWidget::wheelEvent(QWheelEvent *event)
     }
     applyZoom(m_zoom + event->angleDelta().y() / 960.0);
     bcallTyp record;
-    record.setHeader(WebEventSize, 'e', 2);
+    record.setHeader(EventRecord::Size, 'e', 2);
     put<qint32>(record, 8, qint32(widgetId()));
     record.bytes[16] = char(WebViewSource);
     record.bytes[18] = char(ZoomKind);

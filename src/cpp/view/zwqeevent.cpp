@@ -1,6 +1,7 @@
 #include "view/zwqeevent.h"
 
 #include "records/bcallput.h"
+#include "records/eventrecord.h"
 #include "utilitys/krsglobals.h"
 
 #include <QKeyEvent>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int EventHeaderSize = 112; // the event up to its text field
 constexpr int ChunkEvnr = 8;
 constexpr int ChunkEvsub = 12;
 constexpr int ChunkNumber = 16;
@@ -150,11 +150,11 @@ QList<bcallTyp> ZWQeevent::fieldEventRecords(const bceeventTyp &event, const QSt
             start = end;
         } while (start < bytes.size());
         head.evtext = TextSentAhead;
-        head.hdr.lenc = EventHeaderSize;
+        head.hdr.lenc = EventRecord::Text; // the record ends where its text would start
     } else if (!bytes.isEmpty()) {
         std::memcpy(head.text, bytes.constData(), size_t(bytes.size()));
         if (bytes.size() < InlineTextSize)
-            head.hdr.lenc = quint32(EventHeaderSize + bytes.size() + 1);
+            head.hdr.lenc = quint32(EventRecord::Text + bytes.size() + 1);
     }
     bcallTyp buffer;
     std::memcpy(buffer.bytes, &head, sizeof head);

@@ -1,6 +1,7 @@
 #include "service/velteditor/editorverwalter.h"
 
 #include "engine/networkapp.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -33,7 +34,6 @@ constexpr int PathWidth = 256;
 // d/2
 constexpr int ChunkNumber = 8;
 
-constexpr int EventSize = 368;
 constexpr quint8 EditorSource = 8;
 constexpr quint8 KindActive = 0;
 constexpr quint8 KindFirstOfFile = 7;
@@ -91,7 +91,7 @@ void EditorVerwalter::log(const QString &text, krsGlobals::MessageType type) con
 bcallTyp EditorVerwalter::editorEvent(uint number, quint8 source, quint8 kind) const
 {
     bcallTyp event;
-    event.setHeader(EventSize, 'e', 2);
+    event.setHeader(EventRecord::Size, 'e', 2);
     put<quint32>(event, 8, number);
     event.bytes[16] = char(source);
     event.bytes[18] = char(kind);
