@@ -41,8 +41,8 @@ enum GrafKind : quint16 {
     Ignored1 = 513,
     Ignored2 = 514,
     AddPath = 515,
-    Save = 769,
-    Restore = 770,
+    SaveState = 769,
+    RestoreState = 770,
     Rotate = 771,
     Translate = 772,
     Scale = 773,
@@ -503,11 +503,11 @@ void Graf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qui
             }
             break;
         }
-        case Save:
+        case SaveState:
             painter->save();
             ++saved;
             break;
-        case Restore:
+        case RestoreState:
             if (saved > 0) {
                 painter->restore();
                 --saved;
