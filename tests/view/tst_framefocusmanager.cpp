@@ -173,8 +173,6 @@ QString names(const QList<FrameFocusInterface *> &elements)
     return list.join(QLatin1Char(' '));
 }
 
-} // namespace
-
 class TstFrameFocusManager : public QObject
 {
     Q_OBJECT
@@ -210,6 +208,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     std::vector<std::unique_ptr<Item>> m_items;
 };
+
+} // namespace
 
 void TstFrameFocusManager::initTestCase()
 {

@@ -96,8 +96,6 @@ public:
     QList<int> keys;
 };
 
-} // namespace
-
 class TstItemViewFocusManager : public QObject
 {
     Q_OBJECT
@@ -124,6 +122,8 @@ private:
     ListBox *m_after = nullptr;
     std::unique_ptr<FocusManager> m_root;
 };
+
+} // namespace
 
 void TstItemViewFocusManager::initTestCase()
 {
