@@ -1,5 +1,7 @@
 #include "engine/tablayout.h"
 
+#include "records/eventrecord.h"
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
 #include "view/abstractwindowbase.h"
@@ -350,9 +352,9 @@ double TabLayout::frameWidth() const
     const int kind = windowKind() >= 1 && windowKind() <= 5 ? windowKind() : 0;
     ZWQbcgrahm frame;
     globalContext()->designModel().setFrameDesign(kind, frame);
-    if (frame.value<quint8>(8) == 0)
+    if (frame.value<quint8>(FrameRecord::Style) == 0)
         return 0.0;
-    const double width = frame.value<double>(48);
+    const double width = frame.value<double>(FrameRecord::LineWidth);
     return width > 0.0 ? width : 0.0;
 }
 
@@ -726,7 +728,7 @@ void TabLayout::mouseReleaseEvent(QMouseEvent *event)
     TabWidget::mouseReleaseEvent(event);
     if (count() == 0) {
         bcallTyp record;
-        record.setHeader(368, 'e', 2);
+        record.setHeader(EventRecord::Size, 'e', 2);
         record.bytes[19] = 3;
         record.bytes[39] = char(widgetId() & 0xff);
         emit sendEvent(record);

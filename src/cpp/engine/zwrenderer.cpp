@@ -1,5 +1,6 @@
 #include "engine/zwrenderer.h"
 
+#include "records/shaperecords.h"
 #include "records/zwqobject.h"
 
 #include <QColor>
@@ -15,18 +16,6 @@
 #include <limits>
 
 namespace {
-
-// Offsets of the symbol record (g/8).
-constexpr int SymKind = 8;
-constexpr int SymFlags = 9;
-constexpr int SymAlpha = 16;
-constexpr int SymRotation = 20;
-constexpr int SymOutlineColor = 24;
-constexpr int SymFillColor = 36;
-constexpr int SymX = 72;
-constexpr int SymY = 80;
-constexpr int SymWidth = 88;
-constexpr int SymHeight = 96;
 
 constexpr quint8 FlagFill = 0x1;
 constexpr quint8 FlagOutline = 0x2;
@@ -366,16 +355,16 @@ int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
 
-    const double x = mmToPixels(symbol.value<double>(SymX), true);
-    const double y = mmToPixels(symbol.value<double>(SymY), false);
-    const double width = mmToPixels(symbol.value<double>(SymWidth), true);
-    const double height = mmToPixels(symbol.value<double>(SymHeight), false);
+    const double x = mmToPixels(symbol.value<double>(SymbolRecord::X), true);
+    const double y = mmToPixels(symbol.value<double>(SymbolRecord::Y), false);
+    const double width = mmToPixels(symbol.value<double>(SymbolRecord::Width), true);
+    const double height = mmToPixels(symbol.value<double>(SymbolRecord::Height), false);
     // Half-pixel centres, so that one-pixel lines fall on pixels.
     const double cx = x + std::floor(width * 0.5 + 0.5) - 0.5;
     const double cy = y + std::floor(height * 0.5 + 0.5) - 0.5;
     const double u = std::max(1.0, std::floor(std::min(width, height) * 0.75 * 0.5 + 0.5));
 
-    const int kind = symbol.value<quint8>(SymKind);
+    const int kind = symbol.value<quint8>(SymbolRecord::Number);
     if (kind == 21 || kind == 22) {
         painter->save();
         drawEmblem(painter, cx, cy, std::min(width, height), kind == 21);
@@ -386,7 +375,7 @@ int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
     if (path.isEmpty())
         return UnknownKind;
 
-    float rotation = symbol.value<float>(SymRotation);
+    float rotation = symbol.value<float>(SymbolRecord::Angle);
     if (!std::isfinite(rotation))
         rotation = 0.0f;
     QTransform turn;
@@ -395,13 +384,13 @@ int ZWRenderer::drawSymbol(const ZWQobject &symbol, QPainter *painter) const
     turn.translate(-cx, -cy);
     path = turn.map(path);
 
-    const quint8 flags = symbol.value<quint8>(SymFlags);
-    const float alpha = symbol.value<float>(SymAlpha);
+    const quint8 flags = symbol.value<quint8>(SymbolRecord::Flags);
+    const float alpha = symbol.value<float>(SymbolRecord::Opacity);
     if (flags & FlagFill)
-        painter->fillPath(path, recordColor(symbol, SymFillColor, alpha));
+        painter->fillPath(path, recordColor(symbol, SymbolRecord::Fill, alpha));
     if (flags & FlagOutline) {
         painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->strokePath(path, QPen(recordColor(symbol, SymOutlineColor, alpha), 1.0));
+        painter->strokePath(path, QPen(recordColor(symbol, SymbolRecord::Outline, alpha), 1.0));
     }
     return Ok;
 }

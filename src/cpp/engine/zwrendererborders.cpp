@@ -2,6 +2,7 @@
 // square or rounded corners.
 #include "engine/zwrenderer.h"
 
+#include "records/shaperecords.h"
 #include "records/zwqobject.h"
 
 #include <QColor>
@@ -17,20 +18,7 @@
 
 namespace {
 
-// Offsets of the frame record (g/6).
-constexpr int FrameStyle = 8;
-constexpr int FrameAlpha = 12;
-constexpr int FrameColor1 = 16;
-constexpr int FrameColor2 = 28;
-constexpr int FrameRadius = 40;
-constexpr int FrameWidth = 48;
-constexpr int FrameX = 80;
-constexpr int FrameY = 88;
-constexpr int FrameW = 96;
-constexpr int FrameH = 104;
-
 constexpr int NotDrawableStyle = 32;
-constexpr int FocusStyle = 10;
 constexpr int ShadowStyle = 7;
 
 QColor withAlpha(QColor color, double alpha)
@@ -97,10 +85,10 @@ QColor stepped(const QColor &start, const QColor &end, int i)
 
 void ZWRenderer::frameColors(const ZWQobject &frame, QColor &a, QColor &b, QColor &d, QColor &c)
 {
-    const float alpha = frame.value<float>(FrameAlpha);
-    const QColor one = recordColor(frame, FrameColor1, alpha);
-    const QColor two = recordColor(frame, FrameColor2, alpha);
-    switch (frame.value<quint8>(FrameStyle)) {
+    const float alpha = frame.value<float>(FrameRecord::Opacity);
+    const QColor one = recordColor(frame, FrameRecord::Color1, alpha);
+    const QColor two = recordColor(frame, FrameRecord::Color2, alpha);
+    switch (frame.value<quint8>(FrameRecord::Style)) {
     case 1:
         a = b = c = d = two;
         break;
@@ -143,7 +131,7 @@ void ZWRenderer::frameColors(const ZWQobject &frame, QColor &a, QColor &b, QColo
         a = c = withAlpha(two, 0.2);
         b = d = withAlpha(two, 0.6);
         break;
-    case FocusStyle:
+    case FrameRecord::FocusStyle:
         a = c = two;
         b = d = withAlpha(two, 0.0);
         break;
@@ -161,13 +149,13 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
     const QRect viewport = painter->viewport();
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
-    const int style = frame.value<quint8>(FrameStyle);
+    const int style = frame.value<quint8>(FrameRecord::Style);
     if (style == NotDrawableStyle)
         return UnknownKind;
     if (style == 0)
         return Ok;
-    const double widthMm = frame.value<double>(FrameWidth);
-    if (widthMm == 0.0 && style != FocusStyle)
+    const double widthMm = frame.value<double>(FrameRecord::LineWidth);
+    if (widthMm == 0.0 && style != FrameRecord::FocusStyle)
         return Ok;
     const QColor backgroundColor = background ? *background : QColor();
     const bool withBackground = sides & BackgroundPart;
@@ -175,16 +163,16 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
         return InvalidColor;
 
     // Whole pixels, kept as doubles: sums of lengths near the int range must not overflow.
-    const double x = mmToPixels(frame.value<double>(FrameX), true);
-    const double y = mmToPixels(frame.value<double>(FrameY), false);
-    const double w = mmToPixels(frame.value<double>(FrameW), true);
-    const double h = mmToPixels(frame.value<double>(FrameH), false);
+    const double x = mmToPixels(frame.value<double>(FrameRecord::X), true);
+    const double y = mmToPixels(frame.value<double>(FrameRecord::Y), false);
+    const double w = mmToPixels(frame.value<double>(FrameRecord::Width), true);
+    const double h = mmToPixels(frame.value<double>(FrameRecord::Height), false);
     const double one = mmToPixels(1.0, true);
-    double radius = mmToPixels(frame.value<double>(FrameRadius), true);
+    double radius = mmToPixels(frame.value<double>(FrameRecord::Radius), true);
     if (radius < 0 || w < 2 * radius)
         radius = 0;
     double n = mmToPixels(widthMm, true);
-    if (style == FocusStyle)
+    if (style == FrameRecord::FocusStyle)
         n = std::max(n, 3.0);
     const double p = radius == 0 || radius > n ? n : radius;
     const double d = std::max(0.0, radius - n);
@@ -201,7 +189,7 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
     painter->setPen(Qt::NoPen);
     if (withBackground)
         fillPath(painter, ring(inner, d, band, d), backgroundColor);
-    if (style < 1 || style > FocusStyle)
+    if (style < 1 || style > FrameRecord::FocusStyle)
         return UnknownKind;
 
     if (style == 1 || style == 2) {

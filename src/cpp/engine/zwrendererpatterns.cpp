@@ -2,6 +2,7 @@
 // pillow and the gloss highlights, always inside a rounded rectangle.
 #include "engine/zwrenderer.h"
 
+#include "records/shaperecords.h"
 #include "records/zwqobject.h"
 
 #include <QColor>
@@ -15,16 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// Offsets of the rectangle record (g/4).
-constexpr int RectKind = 8;
-constexpr int RectAlpha = 16;
-constexpr int RectColor = 20;
-constexpr int RectRadius = 32;
-constexpr int RectX = 64;
-constexpr int RectY = 72;
-constexpr int RectW = 80;
-constexpr int RectH = 88;
 
 // Turned by 180 degrees about the centre of the rectangle.
 QTransform halfTurn(const QRectF &rect)
@@ -72,17 +63,17 @@ int ZWRenderer::drawMuster(const ZWQobject &rect, QPainter *painter) const
     const QRect viewport = painter->viewport();
     if (viewport.width() < 1 || viewport.height() < 1)
         return EmptyViewport;
-    const int x = mmToPixels(rect.value<double>(RectX), true);
-    const int y = mmToPixels(rect.value<double>(RectY), false);
-    const int w = mmToPixels(rect.value<double>(RectW), true);
-    const int h = mmToPixels(rect.value<double>(RectH), false);
-    const int kind = rect.value<quint8>(RectKind);
+    const int x = mmToPixels(rect.value<double>(PatternRecord::X), true);
+    const int y = mmToPixels(rect.value<double>(PatternRecord::Y), false);
+    const int w = mmToPixels(rect.value<double>(PatternRecord::Width), true);
+    const int h = mmToPixels(rect.value<double>(PatternRecord::Height), false);
+    const int kind = rect.value<quint8>(PatternRecord::Style);
     if (kind == 0)
         return Ok;
     if (kind >= 32 && kind <= 100)
         return PictureBackground;
 
-    int radius = mmToPixels(rect.value<double>(RectRadius), true);
+    int radius = mmToPixels(rect.value<double>(PatternRecord::Radius), true);
     if (radius > h / 2)
         radius = h / 2 - 1;
     if (radius > w / 2)
@@ -93,7 +84,7 @@ int ZWRenderer::drawMuster(const ZWQobject &rect, QPainter *painter) const
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     const QRectF area(x, y, w, h);
-    const QColor base = recordColor(rect, RectColor, rect.value<float>(RectAlpha));
+    const QColor base = recordColor(rect, PatternRecord::Color, rect.value<float>(PatternRecord::Opacity));
     QPainterPath path;
     path.addRoundedRect(area, radius, radius);
 

@@ -2,6 +2,8 @@
 
 #include "model/specialappmodel.h"
 #include "model/specialappmodelcontainer.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/errornotifier.h"
 #include "utilitys/krsglobals.h"
 
@@ -73,12 +75,6 @@ float clampUnit(float value, bool *outside)
 QString generalNumber(double value)
 {
     return QString::number(value, 'g', 6);
-}
-
-void writeRgb(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
 }
 
 } // namespace
@@ -275,10 +271,10 @@ void ColorModel::setElementColors(int kind, ZWQobject &pattern, ZWQobject &frame
     float rgb[3];
     if (kind == 8) {
         colorRgbF(defaultButtonColorIndex(state), rgb, -1);
-        writeRgb(pattern, 20, rgb);
+        RecordColour::setRgb(pattern, PatternRecord::Color, rgb);
     } else if (colors.pattern != NoEntry) {
         colorRgbF(variant ? colors.patternVariant : colors.pattern, rgb, -1);
-        writeRgb(pattern, 20, rgb);
+        RecordColour::setRgb(pattern, PatternRecord::Color, rgb);
     }
     setFrameColors(kind, frame);
 }
@@ -288,7 +284,7 @@ void ColorModel::setFrameColors(int kind, ZWQobject &frame) const
     const KindColors &colors = kindColors(kind);
     if (colors.firstFrame == NoEntry)
         return;
-    const quint8 style = frame.value<quint8>(8);
+    const quint8 style = frame.value<quint8>(FrameRecord::Style);
     const bool swap = (style == 1 || style == 2) && isDarkBackground(kind);
     const auto rgbOf = [this](int entry, float rgb[3]) {
         bool outside = false;
@@ -299,8 +295,8 @@ void ColorModel::setFrameColors(int kind, ZWQobject &frame) const
     float second[3];
     rgbOf(colors.firstFrame, first);
     rgbOf(colors.secondFrame, second);
-    writeRgb(frame, 16, swap ? second : first);
-    writeRgb(frame, 28, swap ? first : second);
+    RecordColour::setRgb(frame, FrameRecord::Color1, swap ? second : first);
+    RecordColour::setRgb(frame, FrameRecord::Color2, swap ? first : second);
 }
 
 bool ColorModel::hasProgramModel(int appId) const

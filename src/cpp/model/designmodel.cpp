@@ -3,6 +3,8 @@
 #include "model/lengthsnapping.h"
 #include "model/specialappmodel.h"
 #include "model/specialappmodelcontainer.h"
+#include "records/designrecords.h"
+#include "records/shaperecords.h"
 #include "service/errornotifier.h"
 #include "utilitys/krsglobals.h"
 
@@ -95,9 +97,9 @@ void DesignModel::setFrameDesign(int kind, ZWQobject &frame) const
         reportUnknownKind(kind);
         return;
     }
-    frame.setValue<quint8>(8, value<quint8>(design->frameStyle));
-    frame.setValue<double>(40, value<double>(design->frameRadius));
-    frame.setValue<double>(48, value<double>(design->frameWidth));
+    frame.setValue<quint8>(FrameRecord::Style, value<quint8>(design->frameStyle));
+    frame.setValue<double>(FrameRecord::Radius, value<double>(design->frameRadius));
+    frame.setValue<double>(FrameRecord::LineWidth, value<double>(design->frameWidth));
 }
 
 void DesignModel::setPatternDesign(int kind, ZWQobject &pattern, bool variant) const
@@ -109,9 +111,10 @@ void DesignModel::setPatternDesign(int kind, ZWQobject &pattern, bool variant) c
         reportUnknownKind(kind);
         return;
     }
-    pattern.setValue<quint8>(8, value<quint8>(variant ? design->patternVariant : design->pattern));
+    pattern.setValue<quint8>(PatternRecord::Style,
+                             value<quint8>(variant ? design->patternVariant : design->pattern));
     if (design->patternRadius != None)
-        pattern.setValue<double>(32, value<double>(design->patternRadius));
+        pattern.setValue<double>(PatternRecord::Radius, value<double>(design->patternRadius));
 }
 
 bool DesignModel::hasProgramModel(int appId) const
@@ -131,8 +134,10 @@ void DesignModel::setProgramFrameDesign(int appId, ZWQobject &frame) const
     if (!hasProgramModel(appId))
         return;
     const SpecialAppModel *program = m_container->model(uint(appId));
-    frame.setValue<quint8>(8, program->value<quint8>(1454));
-    frame.setValue<double>(48, program->value<double>(1392));
-    frame.setValue<double>(40, program->value<double>(1400));
+    frame.setValue<quint8>(FrameRecord::Style, program->value<quint8>(ProgramDesignRecord::FrameStyle));
+    frame.setValue<double>(FrameRecord::LineWidth,
+                           program->value<double>(ProgramDesignRecord::FrameLineWidth));
+    frame.setValue<double>(FrameRecord::Radius,
+                           program->value<double>(ProgramDesignRecord::FrameRadius));
     program->frameColors(frame);
 }

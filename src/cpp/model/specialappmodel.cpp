@@ -2,6 +2,8 @@
 
 #include "model/lengthsnapping.h"
 #include "model/zwfontmetrics.h"
+#include "records/designrecords.h"
+#include "records/shaperecords.h"
 
 #include <QGuiApplication>
 
@@ -30,8 +32,9 @@ SpecialAppModel::SpecialAppModel(const char *record, int appId, GlobalContext *c
 {
     for (int position = 0; position < maxFontIndex(); ++position)
         LengthSnapping::snap(*this, FontHeightsOffset + 8 * position, LengthSnapping::Vertical, context);
-    LengthSnapping::snap(*this, 1384, LengthSnapping::Both, context);
-    for (int offset : {1392, 1400, 1464})
+    LengthSnapping::snap(*this, ProgramDesignRecord::ListLineWidth, LengthSnapping::Both, context);
+    for (int offset :
+         {ProgramDesignRecord::FrameLineWidth, ProgramDesignRecord::FrameRadius, 1464})
         LengthSnapping::snap(*this, offset, LengthSnapping::Vertical, context);
 }
 
@@ -76,8 +79,10 @@ void SpecialAppModel::colorRgbF(int n, float rgb[3]) const
 void SpecialAppModel::frameColors(ZWQobject &frameRecord) const
 {
     for (int i = 0; i < 3; ++i) {
-        frameRecord.setValue<float>(16 + 4 * i, unitValue(value<float>(FirstFrameColorOffset + 4 * i)));
-        frameRecord.setValue<float>(28 + 4 * i, unitValue(value<float>(SecondFrameColorOffset + 4 * i)));
+        frameRecord.setValue<float>(FrameRecord::Color1 + 4 * i,
+                                    unitValue(value<float>(FirstFrameColorOffset + 4 * i)));
+        frameRecord.setValue<float>(FrameRecord::Color2 + 4 * i,
+                                    unitValue(value<float>(SecondFrameColorOffset + 4 * i)));
     }
 }
 

@@ -7,10 +7,14 @@
 
 // Field offsets of the shape records that drawn elements fill for the renderer: the pattern
 // (g/4), the frame (g/6) and the symbol (g/8). Colours are three floats (see RecordColour);
-// each record carries its position block (bc_gpos) at Block.
+// each record carries its position block (bc_gpos) at Block. Change is 1 in a record that
+// changes an element already shown.
 
 namespace PatternRecord {
 constexpr int Style = 8;
+// A signed design colour; 0 keeps the record's own colour.
+constexpr int ColorIndex = 9;
+constexpr int Change = 10;
 constexpr int Opacity = 16;
 constexpr int Color = 20;
 constexpr int Radius = 32;
@@ -23,6 +27,7 @@ constexpr int Height = Block + int(offsetof(bc_gpos, height));
 
 namespace FrameRecord {
 constexpr int Style = 8;
+constexpr int Change = 10;
 constexpr int Opacity = 12;
 constexpr int Color1 = 16;
 constexpr int Color2 = 28;
@@ -42,6 +47,7 @@ constexpr int FocusColor = -121;
 namespace SymbolRecord {
 constexpr int Number = 8;
 constexpr int Flags = 9;
+constexpr int Change = 10;
 constexpr int Opacity = 16;
 constexpr int Angle = 20;
 constexpr int Outline = 24;

@@ -4,6 +4,7 @@
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
+#include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -105,12 +106,9 @@ bool isTabKind(quint8 typ)
 void applyLines(InnerLayoutInterface *inner, const ZWQbcgrahm &frame, quint8 eigen, bool colour)
 {
     constexpr quint8 EigenLines = 0x20;
-    constexpr int FrameRgb = 16;
     if (!(eigen & EigenLines))
         return;
-    const QColor lineColor = QColor::fromRgbF(frame.value<float>(FrameRgb),
-                                              frame.value<float>(FrameRgb + 4),
-                                              frame.value<float>(FrameRgb + 8), 1.0);
+    const QColor lineColor = RecordColour::rgbAt(frame, FrameRecord::Color1);
     if (auto *grid = dynamic_cast<InnerGridLayout *>(inner)) {
         grid->setGridLineWidth(frame.value<double>(FrameRecord::LineWidth));
         if (colour)

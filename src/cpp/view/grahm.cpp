@@ -1,15 +1,9 @@
 #include "view/grahm.h"
 
 #include "engine/zwrenderer.h"
+#include "records/shaperecords.h"
 
 #include <cstring>
-
-namespace {
-
-constexpr int ChangeFlag = 10;   // 1: changes an existing element
-constexpr int Opacity = 12;
-
-} // namespace
 
 GRahm::GRahm(const char *command, GlobalContext *context, int appId)
     : ZWQbcgrahm(command), GElement(context, appId)
@@ -20,12 +14,12 @@ GRahm::GRahm(GlobalContext *context, int appId) : GElement(context, appId) {}
 
 bc_gpos *GRahm::gpos()
 {
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<bc_gpos *>(getPackage() + FrameRecord::Block);
 }
 
 const bc_gpos *GRahm::gpos() const
 {
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<const bc_gpos *>(getPackage() + FrameRecord::Block);
 }
 
 bool GRahm::canTakeFocus() const
@@ -36,8 +30,8 @@ bool GRahm::canTakeFocus() const
 bool GRahm::applyRecord()
 {
     // A shape sent without opacity is meant opaque.
-    if (value<float>(Opacity) == 0.0f)
-        setValue<float>(Opacity, 1.0f);
+    if (value<float>(FrameRecord::Opacity) == 0.0f)
+        setValue<float>(FrameRecord::Opacity, 1.0f);
     return true;
 }
 
@@ -61,7 +55,7 @@ void GRahm::updatePosition(double *x, double *y)
 
 bool GRahm::isChangeRecord() const
 {
-    return value<quint8>(ChangeFlag) == 1;
+    return value<quint8>(FrameRecord::Change) == 1;
 }
 
 void GRahm::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,

@@ -11,8 +11,6 @@ class GlobalContext;
 class GRahm : public ZWQbcgrahm, public GElement
 {
 public:
-    static constexpr int PositionBlock = 56;
-
     GRahm(const char *command, GlobalContext *context, int appId);
     // An empty shape, filled in place by its creator.
     GRahm(GlobalContext *context, int appId);

@@ -1,16 +1,13 @@
 #include "view/grect.h"
 
 #include "engine/zwrenderer.h"
+#include "records/shaperecords.h"
 #include "service/globalcontext.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int RectColorIndex = 9;    // signed design colour; 0 keeps the record's colour
-constexpr int RectChangeFlag = 10;   // 1: changes an existing element
-constexpr int RectOpacityField = 16;
-constexpr int Color = 20;
 constexpr quint8 RectSourceType = 24;
 
 } // namespace
@@ -24,12 +21,12 @@ GRect::GRect(GlobalContext *context, int appId) : GElement(context, appId) {}
 
 bc_gpos *GRect::gpos()
 {
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<bc_gpos *>(getPackage() + PatternRecord::Block);
 }
 
 const bc_gpos *GRect::gpos() const
 {
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<const bc_gpos *>(getPackage() + PatternRecord::Block);
 }
 
 bool GRect::canTakeFocus() const
@@ -40,8 +37,8 @@ bool GRect::canTakeFocus() const
 bool GRect::applyRecord()
 {
     // A shape sent without opacity is meant opaque.
-    if (value<float>(RectOpacityField) == 0.0f)
-        setValue<float>(RectOpacityField, 1.0f);
+    if (value<float>(PatternRecord::Opacity) == 0.0f)
+        setValue<float>(PatternRecord::Opacity, 1.0f);
     return true;
 }
 
@@ -75,18 +72,18 @@ bool GRect::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *par
 
 void GRect::updateColors()
 {
-    const qint8 index = value<qint8>(RectColorIndex);
+    const qint8 index = value<qint8>(PatternRecord::ColorIndex);
     if (index == 0 || !context())
         return;
     float rgb[3];
     context()->colorModel().colorRgbF(index, rgb, appId());
     for (int i = 0; i < 3; ++i)
-        setValue<float>(Color + 4 * i, rgb[i]);
+        setValue<float>(PatternRecord::Color + 4 * i, rgb[i]);
 }
 
 bool GRect::isChangeRecord() const
 {
-    return value<quint8>(RectChangeFlag) == 1;
+    return value<quint8>(PatternRecord::Change) == 1;
 }
 
 void GRect::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,

@@ -11,8 +11,6 @@ class GlobalContext;
 class GRect : public ZWQbcgrect, public GElement
 {
 public:
-    static constexpr int PositionBlock = 40;
-
     GRect(const char *command, GlobalContext *context, int appId);
     // An empty shape, filled in place by its creator.
     GRect(GlobalContext *context, int appId);

@@ -1,15 +1,9 @@
 #include "view/gsym.h"
 
 #include "engine/zwrenderer.h"
+#include "records/shaperecords.h"
 
 #include <cstring>
-
-namespace {
-
-constexpr int SymbolChangeFlag = 10;   // 1: changes an existing element
-constexpr int SymbolOpacityField = 16;
-
-} // namespace
 
 GSym::GSym(const char *command, GlobalContext *context, int appId)
     : ZWQbcgsym(command), GElement(context, appId)
@@ -20,12 +14,12 @@ GSym::GSym(GlobalContext *context, int appId) : GElement(context, appId) {}
 
 bc_gpos *GSym::gpos()
 {
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<bc_gpos *>(getPackage() + SymbolRecord::Block);
 }
 
 const bc_gpos *GSym::gpos() const
 {
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
+    return reinterpret_cast<const bc_gpos *>(getPackage() + SymbolRecord::Block);
 }
 
 bool GSym::canTakeFocus() const
@@ -36,8 +30,8 @@ bool GSym::canTakeFocus() const
 bool GSym::applyRecord()
 {
     // A shape sent without opacity is meant opaque.
-    if (value<float>(SymbolOpacityField) == 0.0f)
-        setValue<float>(SymbolOpacityField, 1.0f);
+    if (value<float>(SymbolRecord::Opacity) == 0.0f)
+        setValue<float>(SymbolRecord::Opacity, 1.0f);
     return true;
 }
 
@@ -61,7 +55,7 @@ void GSym::updatePosition(double *x, double *y)
 
 bool GSym::isChangeRecord() const
 {
-    return value<quint8>(SymbolChangeFlag) == 1;
+    return value<quint8>(SymbolRecord::Change) == 1;
 }
 
 void GSym::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,

@@ -11,8 +11,6 @@ class GlobalContext;
 class GSym : public ZWQbcgsym, public GElement
 {
 public:
-    static constexpr int PositionBlock = 48;
-
     GSym(const char *command, GlobalContext *context, int appId);
     // An empty shape, filled in place by its creator.
     GSym(GlobalContext *context, int appId);

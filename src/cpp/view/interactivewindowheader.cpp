@@ -3,7 +3,10 @@
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
+#include "records/bcgpos.h"
 #include "records/eventrecord.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/logger.h"
 #include "service/network/communicator.h"
 #include "service/sounds.h"
@@ -46,22 +49,17 @@ constexpr int EntryText = 72;
 constexpr int EntryKey = 199;
 
 // Button record g/2.
-constexpr int HeaderButtonEvsub = 48;
+constexpr int HeaderButtonEvsub = GKnopf::PositionBlock + GposOffset::Evsub;
 constexpr int HeaderButtonIconName = 112;
 constexpr int HeaderButtonCaption = 240;
 constexpr int HeaderButtonTooltip = 272;
-constexpr quint8 DisplayIcon = 0x01;
-constexpr quint8 DisplayCaption = 0x02;
-constexpr quint8 DisplayFrame = 0x08;
-constexpr quint8 DisplaySymbol = 0x10;
 
 // Button-state record g/3.
 constexpr int HeaderStateValue = 8;
 constexpr int HeaderStateButton = 20;
 
 // Field record g/11 and field-text record g/12.
-constexpr int HeaderFieldFunction = 8;
-constexpr int HeaderFieldEvsub = 216;
+constexpr int HeaderFieldEvsub = GFeld::PositionBlock + GposOffset::Evsub;
 constexpr int FieldShortText = 364;
 constexpr int HeaderFeldtxEvsub = 20;
 constexpr int FeldtxContentField = 1;
@@ -136,7 +134,7 @@ InteractiveWindowHeader::InteractiveWindowHeader(uint windowNumber, GlobalContex
     if (!noOwnButton) {
         char record[ButtonRecordSize];
         emptyButtonRecord(record);
-        record[GKnopf::DisplayFlagsByte] = char(DisplayIcon | DisplayFrame);
+        record[GKnopf::DisplayFlagsByte] = char(GKnopf::IconImage | GKnopf::Frame);
         writeHeaderField<qint32>(record, HeaderButtonEvsub, OwnButtonEvsub);
         m_ownButton = buttonFromRecord(record);
         m_ownButton->setState(GKnopf::Disabled);
@@ -222,20 +220,20 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *en
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
     const quint16 flags = readHeaderField<quint16>(entry, EntryFlags);
-    quint8 display = DisplayFrame;
+    quint8 display = GKnopf::Frame;
     if (flags & 0x02) {
         copyText(record + HeaderButtonIconName, entry + EntryName, 32);
-        display |= DisplayIcon;
+        display |= GKnopf::IconImage;
     }
     if (flags & 0x08) {
         copyText(record + HeaderButtonCaption, entry + EntryImage, 32);
-        display |= DisplayCaption;
+        display |= GKnopf::Caption;
     }
     if (flags & 0x04) {
         writeHeaderField<float>(record, GKnopf::SymbolRotation, readHeaderField<float>(entry, EntryValue));
         record[GKnopf::SymbolNumberByte] = char(flags >> 8);
         record[GKnopf::SymbolFlagsByte] = 3;
-        display |= DisplaySymbol;
+        display |= GKnopf::SymbolImage;
     }
     record[GKnopf::DisplayFlagsByte] = char(display);
     copyText(record + HeaderButtonTooltip, entry + EntryText, 127);
@@ -254,7 +252,7 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildControlButton(quint8 symbo
 {
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
-    record[GKnopf::DisplayFlagsByte] = char(DisplaySymbol | DisplayFrame);
+    record[GKnopf::DisplayFlagsByte] = char(GKnopf::SymbolImage | GKnopf::Frame);
     record[GKnopf::SymbolNumberByte] = char(symbol);
     record[GKnopf::SymbolFlagsByte] = 3;
     record[GKnopf::ShortcutByte] = char(key);
@@ -537,7 +535,7 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
     switch (package->cmd()) {
     case FieldElementType: {
         auto *newer = dynamic_cast<GFeld *>(package);
-        if (package->value<quint8>(HeaderFieldFunction) == 2) {
+        if (package->value<quint8>(GFeld::FunctionByte) == 2) {
             GElement *field = rowElement(package->value<qint32>(HeaderFieldEvsub), FieldElementType);
             if (!field || !newer) {
                 errMessage = noField;
@@ -784,10 +782,7 @@ void InteractiveWindowHeader::adjustRenderRecords(ZWQobject &frame, ZWQobject &p
 {
     Q_UNUSED(frame)
     const QColor base = palette().color(QPalette::Base);
-    constexpr int PatternColor = 20;
-    pattern.setValue<float>(PatternColor, float(base.redF()));
-    pattern.setValue<float>(PatternColor + 4, float(base.greenF()));
-    pattern.setValue<float>(PatternColor + 8, float(base.blueF()));
+    RecordColour::setRgb(pattern, PatternRecord::Color, base);
 }
 
 void InteractiveWindowHeader::setEmbedded(bool embedded)
@@ -1067,7 +1062,7 @@ void InteractiveWindowHeader::buildSearchButton()
 {
     char record[ButtonRecordSize];
     emptyButtonRecord(record);
-    record[GKnopf::DisplayFlagsByte] = char(DisplayIcon | DisplayFrame);
+    record[GKnopf::DisplayFlagsByte] = char(GKnopf::IconImage | GKnopf::Frame);
     record[GKnopf::ShortcutByte] = char(SearchKeyFunction);
     writeHeaderField<qint32>(record, HeaderButtonEvsub, SearchButtonEvsub);
     const QString name = QStringLiteral("suchen_filtern_lokal");
