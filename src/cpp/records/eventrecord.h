@@ -13,6 +13,8 @@ constexpr int Element = int(offsetof(bceeventTyp, evsub));
 constexpr int Source = int(offsetof(bceeventTyp, evtyp));
 constexpr int TextMode = int(offsetof(bceeventTyp, evtext));
 constexpr int Kind = int(offsetof(bceeventTyp, evfkt));
+// evres: 0, but the key code in a key event.
+constexpr int Result = int(offsetof(bceeventTyp, evres));
 constexpr int Argument = int(offsetof(bceeventTyp, evarg));
 constexpr int Layout = int(offsetof(bceeventTyp, parlayevnr));
 constexpr int MouseWindow = int(offsetof(bceeventTyp, winevnr));

@@ -671,7 +671,7 @@ void UpdateService::processCloseConnection(bool success)
     log(QStringLiteral("Verbindung schliessen."));
     bcallTyp end;
     end.setHeader(EventRecord::Size, 'e', 2);
-    end.bytes[18] = 3;
+    end.bytes[EventRecord::Kind] = 3;
     emit sendPackage(end, -1);
     m_closing = true;
     m_closeSuccess = success;

@@ -322,11 +322,11 @@ void FileViewerManager::processFileChanged(const QString &path)
         return;
     bcallTyp event;
     event.setHeader(EventRecord::Size, 'e', 2);
-    put<quint32>(event, 8, m_kinds.firstKey());
-    event.bytes[16] = 15;
-    event.bytes[17] = 3;
-    event.bytes[18] = 1;
-    event.bytes[36] = 1;
+    put<quint32>(event, EventRecord::Window, m_kinds.firstKey());
+    event.bytes[EventRecord::Source] = 15;
+    event.bytes[EventRecord::TextMode] = char(EventRecord::MouseEventMode);
+    event.bytes[EventRecord::Kind] = 1;
+    event.bytes[EventRecord::Button] = 1;
     krsGlobals::writeTextField(path, event.bytes + EventRecord::Text, EventRecord::TextSize);
     emit sendEvent(event);
 }

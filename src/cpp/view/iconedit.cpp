@@ -341,9 +341,9 @@ void IconEdit::setIsModified(bool modified)
     m_modified = modified;
     bcallTyp event;
     event.setHeader(EventRecord::Size, 'e', 2);
-    put<quint32>(event, 8, widgetId());
-    event.bytes[16] = char(IconEditSource);
-    event.bytes[18] = modified ? 1 : 4;
+    put<quint32>(event, EventRecord::Window, widgetId());
+    event.bytes[EventRecord::Source] = char(IconEditSource);
+    event.bytes[EventRecord::Kind] = modified ? 1 : 4;
     emit sendEvent(event);
 }
 

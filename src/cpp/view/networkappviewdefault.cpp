@@ -756,7 +756,7 @@ bool NetworkAppViewDefault::startPrintRun(ZWQobject &record, bool pdf, QString &
         if (!pdf) {
             bcallTyp cancelled;
             cancelled.setHeader(EventRecord::Size, 'e', 2);
-            cancelled.bytes[18] = 3;
+            cancelled.bytes[EventRecord::Kind] = 3;
             emit sendEvent(cancelled);
         }
         return ok;
@@ -1156,7 +1156,7 @@ QList<AppTabWindow *> NetworkAppViewDefault::appTabWindows() const
 void NetworkAppViewDefault::processMainHeaderButtonTriggered(const bcallTyp &buttonEvent)
 {
     quint32 evsub = 0;
-    std::memcpy(&evsub, buttonEvent.bytes + 12, sizeof evsub);
+    std::memcpy(&evsub, buttonEvent.bytes + EventRecord::Element, sizeof evsub);
     switch (evsub) {
     case 100:
         showMinimized();
@@ -1174,9 +1174,9 @@ void NetworkAppViewDefault::processMainHeaderButtonTriggered(const bcallTyp &but
         break;
     }
     bcallTyp event = buttonEvent;
-    put<quint32>(event, 8, 0);
-    event.bytes[16] = char(windowRecordObject().value<quint8>(WwinSourceType));
-    event.bytes[18] = 10;
+    put<quint32>(event, EventRecord::Window, 0);
+    event.bytes[EventRecord::Source] = char(windowRecordObject().value<quint8>(WwinSourceType));
+    event.bytes[EventRecord::Kind] = 10;
     if (app())
         emit app()->sendPackage(event, -1);
 }

@@ -6,6 +6,7 @@
 #include "engine/dynamiczwstyle.h"
 #include "model/iconcontainer.h"
 #include "model/zwfontmetrics.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
 #include "utilitys/cachefolder.h"
@@ -127,9 +128,9 @@ SettingsDialog::SettingsDialog(QSettings *settings, GlobalContext *context, bool
         connect(button, &QPushButton::clicked, this, [this, button] {
             // The click record of a form button: the element number at evsub.
             bcallTyp record;
-            record.setHeader(368, 'e', 2);
+            record.setHeader(EventRecord::Size, 'e', 2);
             const qint32 evsub = button->property(evsubProperty).toInt();
-            std::memcpy(record.bytes + 12, &evsub, sizeof evsub);
+            std::memcpy(record.bytes + EventRecord::Element, &evsub, sizeof evsub);
             processClearCache(record);
         });
     }
@@ -947,7 +948,7 @@ bool SettingsDialog::clearCache(GlobalContext::PathType kind)
 void SettingsDialog::processClearCache(bcallTyp record)
 {
     qint32 evsub = 0;
-    std::memcpy(&evsub, record.bytes + 12, sizeof evsub);
+    std::memcpy(&evsub, record.bytes + EventRecord::Element, sizeof evsub);
     const auto resetIconDate = [this] {
         m_settings->setValue(QStringLiteral("CACHE/IconDate"), QString());
         m_settings->setValue(QStringLiteral("CACHE/IconDateServerFormat"), 0);

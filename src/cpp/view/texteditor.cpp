@@ -166,9 +166,9 @@ bcallTyp TextEditor::editorEvent(quint8 kind) const
 {
     bcallTyp event;
     event.setHeader(EventRecord::Size, 'e', 2);
-    put<quint32>(event, 8, quint32(m_editorNumber));
-    event.bytes[16] = char(EditorSource);
-    event.bytes[18] = char(kind);
+    put<quint32>(event, EventRecord::Window, quint32(m_editorNumber));
+    event.bytes[EventRecord::Source] = char(EditorSource);
+    event.bytes[EventRecord::Kind] = char(kind);
     return event;
 }
 

@@ -335,9 +335,9 @@ void WebViewWidget::wheelEvent(QWheelEvent *event)
     applyZoom(m_zoom + event->angleDelta().y() / 960.0);
     bcallTyp record;
     record.setHeader(EventRecord::Size, 'e', 2);
-    put<qint32>(record, 8, qint32(widgetId()));
-    record.bytes[16] = char(WebViewSource);
-    record.bytes[18] = char(ZoomKind);
+    put<qint32>(record, EventRecord::Window, qint32(widgetId()));
+    record.bytes[EventRecord::Source] = char(WebViewSource);
+    record.bytes[EventRecord::Kind] = char(ZoomKind);
     put<double>(record, EventZoom, m_zoom);
     emit sendEvent(record);
     event->accept();

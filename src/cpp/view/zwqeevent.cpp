@@ -81,24 +81,18 @@ quint8 ZWQeevent::modifierBits(Qt::KeyboardModifiers modifiers)
 
 bcallTyp ZWQeevent::keyEventRecord(const QKeyEvent *event)
 {
-    constexpr int Size = 368;
-    constexpr int Origin = 17;
-    constexpr int Kind = 18;
-    constexpr int Key = 20;
-    constexpr int Modifiers = 40;
-    constexpr int Text = 112;
-    constexpr int TextWidth = 256;
     bcallTyp record;
-    record.setHeader(Size, 'e', 2);
-    record.bytes[Origin] = 4;
-    record.bytes[Kind] = 7;
-    put<quint32>(record, Key, quint32(event->key()));
+    record.setHeader(EventRecord::Size, 'e', 2);
+    record.bytes[EventRecord::TextMode] = 4;
+    record.bytes[EventRecord::Kind] = 7;
+    put<quint32>(record, EventRecord::Result, quint32(event->key()));
     // Only the four modifiers the record knows; the keypad flag would add "Num+" to the text.
     const Qt::KeyboardModifiers held = event->modifiers()
         & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    record.bytes[Modifiers] = char(modifierBits(held));
+    record.bytes[EventRecord::Modifiers] = char(modifierBits(held));
     const QString prefix = held ? QKeySequence(int(held)).toString(QKeySequence::PortableText) : QString();
-    krsGlobals::writeTextField(prefix + keyText(event), record.bytes + Text, TextWidth);
+    krsGlobals::writeTextField(prefix + keyText(event), record.bytes + EventRecord::Text,
+                               EventRecord::TextSize);
     return record;
 }
 

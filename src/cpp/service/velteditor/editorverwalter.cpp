@@ -92,9 +92,9 @@ bcallTyp EditorVerwalter::editorEvent(uint number, quint8 source, quint8 kind) c
 {
     bcallTyp event;
     event.setHeader(EventRecord::Size, 'e', 2);
-    put<quint32>(event, 8, number);
-    event.bytes[16] = char(source);
-    event.bytes[18] = char(kind);
+    put<quint32>(event, EventRecord::Window, number);
+    event.bytes[EventRecord::Source] = char(source);
+    event.bytes[EventRecord::Kind] = char(kind);
     return event;
 }
 
