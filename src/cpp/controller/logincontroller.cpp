@@ -3,7 +3,10 @@
 #include "controller/loginserviceinterface.h"
 #include "controller/startarguments.h"
 #include "model/iconcontainer.h"
+#include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
+#include "records/fieldtextrecord.h"
+#include "records/listrecord.h"
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -28,17 +31,7 @@
 namespace {
 
 constexpr int FieldLayout = 12;
-// Content record g/12.
-constexpr int TextLayout = 16;
-constexpr int TextField = 20;
-constexpr int TextFunction = 8;
-constexpr int KeyText = 0;
-constexpr int ContentText = 1;
-// State record g/3.
-constexpr int StateValue = 8;
-constexpr int StateKind = 9;
-constexpr int StateButton = 20;
-constexpr quint8 FormButton = 2;
+// States of a button.
 constexpr quint8 Usable = 0;
 constexpr quint8 NotUsable = 3;
 constexpr quint8 Hidden = 4;
@@ -87,13 +80,14 @@ LoginController::LoginController(GlobalContext *context, LoginServiceInterface *
     readLoginSwitches();
     for (int i = 0; i < 8; ++i) {
         m_fieldTexts[size_t(i)] = std::make_unique<ZWQbcgfeldtx>();
-        m_fieldTexts[size_t(i)]->setValue<qint32>(TextLayout, FieldLayout);
-        m_fieldTexts[size_t(i)]->setValue<qint32>(TextField, i + 1);
+        m_fieldTexts[size_t(i)]->setValue<qint32>(FieldTextRecord::Layout, FieldLayout);
+        m_fieldTexts[size_t(i)]->setValue<qint32>(FieldTextRecord::Element, i + 1);
     }
     for (int i = 0; i < 4; ++i) {
         m_buttonStates[size_t(i)] = std::make_unique<ZWQbcgknopfsta>();
-        m_buttonStates[size_t(i)]->setValue<qint32>(StateButton, i + 1);
-        m_buttonStates[size_t(i)]->setValue<quint8>(StateKind, FormButton);
+        m_buttonStates[size_t(i)]->setValue<qint32>(ButtonStateRecord::Button, i + 1);
+        m_buttonStates[size_t(i)]->setValue<quint8>(ButtonStateRecord::Kind,
+                                                    ButtonStateRecord::FormButton);
     }
     const QString logoFile = QCoreApplication::applicationDirPath() + QStringLiteral("/krs.png");
     if (QFileInfo::exists(logoFile))
@@ -341,19 +335,19 @@ QString LoginController::fieldContent(int field) const
 {
     if (field < 1 || field > 8)
         return QString();
-    return m_fieldTexts[size_t(field - 1)]->text(ContentText);
+    return m_fieldTexts[size_t(field - 1)]->text(FieldTextRecord::Content);
 }
 
 int LoginController::fieldKey(int field) const
 {
     bool ok = false;
-    const int key = m_fieldTexts[size_t(field - 1)]->text(KeyText).toInt(&ok);
+    const int key = m_fieldTexts[size_t(field - 1)]->text(FieldTextRecord::ShortText).toInt(&ok);
     return ok ? key : NoKey;
 }
 
 void LoginController::storeField(int field, const QString &content)
 {
-    m_fieldTexts[size_t(field - 1)]->setText(ContentText, 0, content);
+    m_fieldTexts[size_t(field - 1)]->setText(FieldTextRecord::Content, 0, content);
 }
 
 void LoginController::sendFieldRecord(int field)
@@ -365,7 +359,7 @@ void LoginController::fillField(int field, const QString &content, int key, bool
 {
     storeField(field, content);
     if (key != NoKey)
-        m_fieldTexts[size_t(field - 1)]->setText(KeyText, 0, QString::number(key));
+        m_fieldTexts[size_t(field - 1)]->setText(FieldTextRecord::ShortText, 0, QString::number(key));
     if (send)
         sendFieldRecord(field);
 }
@@ -373,24 +367,24 @@ void LoginController::fillField(int field, const QString &content, int key, bool
 void LoginController::sendFocus(int field)
 {
     ZWQbcgfeldtx focus;
-    focus.setValue<quint8>(TextFunction, 2);
-    focus.setValue<qint32>(TextField, field);
+    focus.setValue<quint8>(FieldTextRecord::Function, 2);
+    focus.setValue<qint32>(FieldTextRecord::Element, field);
     sendToPage(focus);
 }
 
 void LoginController::sendButtonState(int button, quint8 state)
 {
     ZWQbcgknopfsta &record = *m_buttonStates[size_t(button - 1)];
-    record.setValue<quint8>(StateValue, state);
+    record.setValue<quint8>(ButtonStateRecord::State, state);
     sendToPage(record);
 }
 
 void LoginController::sendButtonFocus(int button)
 {
     ZWQbcgknopfsta focus;
-    focus.setValue<qint32>(StateButton, button);
-    focus.setValue<quint8>(StateKind, FormButton);
-    focus.setValue<quint8>(StateValue, TakeFocus);
+    focus.setValue<qint32>(ButtonStateRecord::Button, button);
+    focus.setValue<quint8>(ButtonStateRecord::Kind, ButtonStateRecord::FormButton);
+    focus.setValue<quint8>(ButtonStateRecord::State, TakeFocus);
     sendToPage(focus);
 }
 
@@ -709,9 +703,9 @@ void LoginController::changePassword()
             sendToPage(copy);
         }
         if (!fieldContent(6).isEmpty()) {
-            m_fieldTexts[6]->setValue<quint8>(TextFunction, 10);
+            m_fieldTexts[6]->setValue<quint8>(FieldTextRecord::Function, 10);
             sendFieldRecord(7);
-            m_fieldTexts[7]->setValue<quint8>(TextFunction, 8);
+            m_fieldTexts[7]->setValue<quint8>(FieldTextRecord::Function, 8);
             sendFieldRecord(8);
         }
         if (m_loginPage) {
@@ -909,7 +903,7 @@ void LoginController::processEvents(const bcallTyp &event)
                     sendButtonState(3, Usable);
             } else if (kind == 2) {
                 storeField(8, text);
-                if (m_buttonStates[2]->value<quint8>(StateValue) != NotUsable)
+                if (m_buttonStates[2]->value<quint8>(ButtonStateRecord::State) != NotUsable)
                     sendButtonFocus(3);
             }
             break;
@@ -947,8 +941,8 @@ void LoginController::processEvents(const bcallTyp &event)
             clearCredentialFields();
         }
         manageButtonStates(true);
-        if (m_buttonStates[0]->value<quint8>(StateValue) == NotUsable) {
-            m_fieldTexts[1]->setValue<quint8>(TextFunction, 2);
+        if (m_buttonStates[0]->value<quint8>(ButtonStateRecord::State) == NotUsable) {
+            m_fieldTexts[1]->setValue<quint8>(FieldTextRecord::Function, 2);
             sendFieldRecord(2);
         }
     }
@@ -985,12 +979,13 @@ void LoginController::toggleSort(int window, int column)
     InteractiveDialog *dialog = window == ProfileListWindow ? m_profileListDialog : m_serverListDialog;
     if (!record || !dialog)
         return;
-    record->setValue<quint8>(10165, 22);
-    if (record->value<qint8>(15) == column) {
-        record->setValue<quint8>(16, record->value<quint8>(16) ? 0 : 1);
+    record->setValue<quint8>(ListRecord::WindowFunction, 22);
+    if (record->value<qint8>(ListRecord::SortColumn) == column) {
+        record->setValue<quint8>(ListRecord::SortDescending,
+                                 record->value<quint8>(ListRecord::SortDescending) ? 0 : 1);
     } else {
-        record->setValue<qint8>(15, qint8(column));
-        record->setValue<quint8>(16, 0);
+        record->setValue<qint8>(ListRecord::SortColumn, qint8(column));
+        record->setValue<quint8>(ListRecord::SortDescending, 0);
     }
     QString error;
     dialog->processIncomingData(record, error);
@@ -1002,17 +997,17 @@ void LoginController::fillListRecord(ZWQbcflist &record, qint32 window, const st
                                      quint8 buttons) const
 {
     record.setValue<quint8>(8, 1);
-    record.setValue<quint8>(11, 1);
-    record.setValue<quint8>(13, 3);
+    record.setValue<quint8>(ListRecord::LayoutFlagsB, 1);
+    record.setValue<quint8>(ListRecord::ColumnCount, 3);
     record.setValue<qint32>(28, -1);
     for (int i = 0; i < 3; ++i) {
         record.setValue<quint16>(2192 + 2 * i, 40);
         record.setText(3, i, m_context ? m_context->tr(columns[size_t(i)]) : QString());
         record.setText(4, i, m_context ? m_context->trl(columns[size_t(i)]) : QString());
     }
-    record.setValue<qint32>(10160, window);
+    record.setValue<qint32>(ListRecord::WindowBlock, window);
     record.setValue<quint8>(10164, 7);
-    record.setValue<quint8>(10165, 1);
+    record.setValue<quint8>(ListRecord::WindowFunction, 1);
     record.setValue<quint8>(10173, buttons);
     record.setValue<quint8>(10840, 4);
     record.setValue<quint8>(10841, 11);

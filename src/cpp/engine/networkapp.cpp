@@ -7,6 +7,7 @@
 #include "model/networkappmeta.h"
 #include "model/specialappmodel.h"
 #include "records/eventrecord.h"
+#include "records/filerecords.h"
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
 #include "service/customsplashscreen.h"
@@ -136,16 +137,12 @@ constexpr int IconCheckModelWidth = 16;
 constexpr int IconCheckTime = 24;
 
 // c/5 bccfile, the file command of the server, laid out like the client's request.
-constexpr int FileCommandSize = 584;
 constexpr int FileCommandMode = 8;
 constexpr int FileCommandFlags = 9;
 constexpr int FileCommandOption10 = 10;
 constexpr int FileCommandOption11 = 11;
 constexpr int FileCommandOption16 = 16;
 constexpr int FileCommandOption20 = 20;
-constexpr int FileCommandServerPath = 48;
-constexpr int FileCommandLocalPath = 328;
-constexpr int FileCommandPathWidth = 256;
 constexpr quint8 FileModeDownload = 2;
 constexpr quint8 FileModeUploadCheckTime = 3;
 constexpr quint8 FileFlagNoResume = 1;
@@ -1341,16 +1338,17 @@ void NetworkApp::sendCompletionEvent(int evsub, int source, int kind)
 
 void NetworkApp::processFileCommand(const ZWQobject &command)
 {
-    if (command.recordSize() < FileCommandSize) {
+    if (command.recordSize() < FileRequestRecord::Size) {
         log(prefix() + QStringLiteral("]: bccfile ist zu kurz und wird verworfen."), krsGlobals::Warning);
         return;
     }
     const char *bytes = command.getPackage();
     const quint8 mode = command.value<quint8>(FileCommandMode);
     const quint8 flags = command.value<quint8>(FileCommandFlags);
+    constexpr int width = FileRequestRecord::PathWidth;
     TransferTask task(mode == FileModeDownload ? krsGlobals::Download : krsGlobals::Upload,
-                      krsGlobals::readTextField(bytes + FileCommandLocalPath, FileCommandPathWidth),
-                      krsGlobals::readTextField(bytes + FileCommandServerPath, FileCommandPathWidth),
+                      krsGlobals::readTextField(bytes + FileRequestRecord::LocalPath, width),
+                      krsGlobals::readTextField(bytes + FileRequestRecord::ServerPath, width),
                       MainWindowNumber, command.value<quint8>(FileCommandOption10),
                       command.value<quint8>(FileCommandOption11),
                       command.value<qint32>(FileCommandOption20),

@@ -1,6 +1,7 @@
 #include "model/multicoltreemodel.h"
 
 #include "model/tablemodelitem.h"
+#include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
@@ -11,13 +12,10 @@
 namespace {
 
 // bcflist (f/8)
-constexpr int ListColumnCount = 13;
 constexpr int ListColumnWidths = 2192;
 constexpr int ListAlignments = 2384;
-constexpr int ListWindowFunction = 10165;
 constexpr int HeaderField = 3;
 constexpr int HeaderTipField = 4;
-constexpr int ListLayoutFlagsA = 10;
 constexpr quint8 NoHeader = 0x10;
 constexpr int MaxColumns = 48;
 // bcflistfkt (f/9)
@@ -56,7 +54,7 @@ MultiColTreeModel::MultiColTreeModel(GlobalContext *context, const ZWQbcflist *d
       m_context(context)
 {
     setItemPrototype(new TableModelItem(0)); // owned by the model
-    setColumnCount(std::min<int>(m_definition->value<quint8>(ListColumnCount), MaxColumns));
+    setColumnCount(std::min<int>(m_definition->value<quint8>(ListRecord::ColumnCount), MaxColumns));
 }
 
 MultiColTreeModel::~MultiColTreeModel() = default;
@@ -70,15 +68,15 @@ bool MultiColTreeModel::processIncomingData(ZWQobject *package, QString *errorTe
         if (!list)
             return false;
         m_definition = std::make_unique<ZWQbcflist>(*list);
-        setColumnCount(std::min<int>(list->value<quint8>(ListColumnCount), MaxColumns));
-        switch (list->value<quint8>(ListWindowFunction)) {
+        setColumnCount(std::min<int>(list->value<quint8>(ListRecord::ColumnCount), MaxColumns));
+        switch (list->value<quint8>(ListRecord::WindowFunction)) {
         case 1:
         case 6:
         case 8:
             buildHeader();
             return true;
         case 5:
-            if (!(list->value<quint8>(ListLayoutFlagsA) & NoHeader))
+            if (!(list->value<quint8>(ListRecord::LayoutFlagsA) & NoHeader))
                 buildHeader();
             return true;
         default:

@@ -1,5 +1,6 @@
 #include "service/datatransferworker.h"
 
+#include "records/filerecords.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -25,7 +26,6 @@
 namespace {
 
 // c/5 bccfile
-constexpr int RequestSize = 584;
 constexpr int RequestMode = 8;
 constexpr int RequestFlags = 9;
 constexpr int RequestOption10 = 10;
@@ -33,12 +33,11 @@ constexpr int RequestOption11 = 11;
 constexpr int RequestNumber = 12;
 constexpr int RequestOption16 = 16;
 constexpr int RequestOption20 = 20;
-constexpr int ServerPath = 48;
 constexpr int LocalOffset = 304;
 constexpr int LocalSize = 312;
 constexpr int LocalTime = 320;
-constexpr int LocalPath = 328;
-constexpr int PathWidth = 256;
+// The paths of requests and of their answers.
+constexpr int PathWidth = FileRequestRecord::PathWidth;
 constexpr quint8 ModeUpload = 1;
 constexpr quint8 ModeDownload = 2;
 constexpr quint8 ModeUploadCheckTime = 3;
@@ -49,8 +48,8 @@ constexpr quint8 FlagNotPlain = 2;
 constexpr int AnswerStatus = 8;
 constexpr int AnswerNumber = 20;
 // The server echoes the request's body from byte 8 on at byte 16: both paths come back.
-constexpr int AnswerServerPath = ServerPath + 8;
-constexpr int AnswerLocalPath = LocalPath + 8;
+constexpr int AnswerServerPath = FileRequestRecord::ServerPath + 8;
+constexpr int AnswerLocalPath = FileRequestRecord::LocalPath + 8;
 constexpr int DownloadOffset = 32;
 constexpr int DownloadTotal = 40;
 constexpr int UploadOffset = 312;
@@ -256,9 +255,11 @@ void DataTransferWorker::startTask()
 bool DataTransferWorker::sendRequest()
 {
     bcallTyp request;
-    request.setHeader(RequestSize, 'c', 5);
-    krsGlobals::writeTextField(m_current.serverPath, request.bytes + ServerPath, PathWidth);
-    krsGlobals::writeTextField(m_current.localPath, request.bytes + LocalPath, PathWidth);
+    request.setHeader(FileRequestRecord::Size, 'c', 5);
+    krsGlobals::writeTextField(m_current.serverPath, request.bytes + FileRequestRecord::ServerPath,
+                               PathWidth);
+    krsGlobals::writeTextField(m_current.localPath, request.bytes + FileRequestRecord::LocalPath,
+                               PathWidth);
 
     const QFileInfo local(m_current.localPath);
     quint8 mode = ModeDownload;

@@ -4,6 +4,9 @@
 #include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"
+#include "records/designrecords.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "service/datatransferservice.h"
 #include "service/errornotifier.h"
 #include "service/iconreceiveworker.h"
@@ -45,8 +48,6 @@ constexpr quint8 HwVirtualDesktop = 0x4;
 // The icon request c/3.
 constexpr int IconRequestSize = 1056;
 constexpr int IconsPerRequest = 32;
-// The icon size in millimetres in the element design record (s/2).
-constexpr int DesignIconSizeMm = 328;
 
 constexpr int TextReceiveModel = 193;
 constexpr int TextProgramModelMissing = 136;
@@ -54,16 +55,6 @@ constexpr int TextCreateFolder = 170;
 constexpr int TextNoWritePermission = 171;
 constexpr int TextPathNotUsable = 195;
 
-// Symbol record (g/8) and the design values a symbol image takes its default size from.
-constexpr int SymNumber = 8;
-constexpr int SymFlags = 9;  // 3: filled in the foreground and outlined in the background colour
-constexpr int SymScale = 16;
-constexpr int SymAngle = 20;
-constexpr int SymBackground = 24;
-constexpr int SymForeground = 36;
-constexpr int SymWidth = 88;
-constexpr int SymHeight = 96;
-constexpr int DesignIconSize = 328;
 constexpr int DefaultSymbolPixels = 29;
 // A record may ask for any size; a symbol larger than a screen shows nothing more.
 constexpr int MaxSymbolPixels = 4096;
@@ -431,8 +422,8 @@ double GlobalContext::getFontFactor() const
 QImage GlobalContext::renderSymbolImage(ZWQobject &symbol, int *result)
 {
     const double mx = mmPerPixelX();
-    const double width = symbol.value<double>(SymWidth);
-    const double height = symbol.value<double>(SymHeight);
+    const double width = symbol.value<double>(SymbolRecord::Width);
+    const double height = symbol.value<double>(SymbolRecord::Height);
     int size = DefaultSymbolPixels;
     if (width > 0.0 || height > 0.0) {
         const double side = width > 0.0 && height > 0.0 ? std::min(width, height)
@@ -444,16 +435,17 @@ QImage GlobalContext::renderSymbolImage(ZWQobject &symbol, int *result)
             --size;
     } else {
         const double buttonSymbol = m_buttonModel.symbolSize();
-        const double designSize =
-            buttonSymbol > 0.0 ? buttonSymbol : m_designModel.value<double>(DesignIconSize);
+        const double designSize = buttonSymbol > 0.0
+            ? buttonSymbol
+            : m_designModel.value<double>(ElementDesignRecord::SymbolSize);
         const double side = m_krsCon.symbolScaleFactor() * designSize;
         double written = DefaultSymbolPixels * mx;
         if (side > 0.0 && std::isfinite(side)) {
             size = roundToInt(side / mx);
             written = side;
         }
-        symbol.setValue<double>(SymWidth, written);
-        symbol.setValue<double>(SymHeight, written);
+        symbol.setValue<double>(SymbolRecord::Width, written);
+        symbol.setValue<double>(SymbolRecord::Height, written);
     }
     size = qBound(1, size, MaxSymbolPixels);
 
@@ -470,19 +462,14 @@ QImage GlobalContext::renderSymbolImage(ZWQobject &symbol, int *result)
 
 namespace {
 
-void writeRgb(ZWQobject &record, int offset, const float rgb[3])
-{
-    for (int i = 0; i < 3; ++i)
-        record.setValue<float>(offset + 4 * i, rgb[i]);
-}
-
 ZWQbcgsym symbolRecord(uchar symbol, float angle, float scale)
 {
     ZWQbcgsym record;
-    record.setValue<quint8>(SymNumber, symbol);
-    record.setValue<quint8>(SymFlags, 3);
-    record.setValue<float>(SymScale, scale);
-    record.setValue<float>(SymAngle, angle);
+    record.setValue<quint8>(SymbolRecord::Number, symbol);
+    // Filled in the second colour and outlined in the first.
+    record.setValue<quint8>(SymbolRecord::Flags, 3);
+    record.setValue<float>(SymbolRecord::Opacity, scale);
+    record.setValue<float>(SymbolRecord::Angle, angle);
     return record;
 }
 
@@ -493,11 +480,11 @@ QImage GlobalContext::symbolImage(uchar symbol, float angle, int pixelSize)
     ZWQbcgsym record = symbolRecord(symbol, angle, 1.0f);
     float rgb[3];
     m_colorModel.colorRgbF(SymbolBackgroundColor, rgb, -1);
-    writeRgb(record, SymBackground, rgb);
+    RecordColour::setRgb(record, SymbolRecord::Outline, rgb);
     m_colorModel.colorRgbF(SymbolForegroundColor, rgb, -1);
-    writeRgb(record, SymForeground, rgb);
-    record.setValue<double>(SymWidth, pixelSize * mmPerPixelX());
-    record.setValue<double>(SymHeight, pixelSize * mmPerPixelY());
+    RecordColour::setRgb(record, SymbolRecord::Fill, rgb);
+    record.setValue<double>(SymbolRecord::Width, pixelSize * mmPerPixelX());
+    record.setValue<double>(SymbolRecord::Height, pixelSize * mmPerPixelY());
     return renderSymbolImage(record);
 }
 
@@ -514,10 +501,10 @@ QImage GlobalContext::symbolImageColored(uchar symbol, float angle, float scale,
         } else {
             m_colorModel.colorRgbF(designColor, rgb, -1);
         }
-        writeRgb(record, offset, rgb);
+        RecordColour::setRgb(record, offset, rgb);
     };
-    writeColor(SymBackground, background, SymbolBackgroundColor);
-    writeColor(SymForeground, foreground, SymbolForegroundColor);
+    writeColor(SymbolRecord::Outline, background, SymbolBackgroundColor);
+    writeColor(SymbolRecord::Fill, foreground, SymbolForegroundColor);
     return renderSymbolImage(record);
 }
 
@@ -849,7 +836,7 @@ QByteArray GlobalContext::iconRequest(const QStringList &names, QSize size) cons
     // models are installed in this (GUI) thread, and the cache may ask for icons while
     // createIconContainer holds the lock.
     const double designPixels =
-        std::round(m_designModel.value<double>(DesignIconSizeMm) / mmPerPixelX());
+        std::round(m_designModel.value<double>(ElementDesignRecord::SymbolSize) / mmPerPixelX());
     const int pixels = std::max(
         size.height(), std::isfinite(designPixels) ? int(qBound(0.0, designPixels, 65535.0)) : 0);
     const quint16 requested = quint16(qBound(0, pixels, 0xffff));

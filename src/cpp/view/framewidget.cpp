@@ -1,7 +1,9 @@
 #include "view/framewidget.h"
 
 #include "records/bcgpos.h"
+#include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
+#include "records/fieldtextrecord.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
@@ -56,13 +58,6 @@ constexpr quint8 AbsoluteGridKind = 14;
 constexpr quint8 SizeFitParent = 1;
 constexpr quint8 SizeWrapContent = 2;
 constexpr int FieldHeaderFlags = 15;   // g/11, bit 0: a field of the window header
-constexpr int TextLayout = 16;         // g/12
-constexpr int TextField = 20;          // g/12
-constexpr int TextKeyField = 0;        // g/12 decoded texts: key, content
-constexpr int TextContentField = 1;
-constexpr int StateValue = 8;          // g/3
-constexpr int StateKind = 9;           // g/3
-constexpr int StateButton = 20;        // g/3
 constexpr int ImageNameField = 0;      // g/15 decoded texts: the server's file name
 constexpr int ReductionLayout = 12;    // g/16
 constexpr int ChartLayout = 12;        // g/18, g/20
@@ -86,7 +81,6 @@ constexpr int CursorNumber = 8;
 constexpr int CursorFunction = 16;
 constexpr int SelectFunction = 19;
 constexpr quint8 ChangeElement = 2;    // g/11 and g/2 function byte: replaces a shown element
-constexpr quint8 FormButtonKind = 2;   // g/3 kind of a button of the form
 constexpr quint8 ChangeLayout = 0x04;  // g/9 function bits
 constexpr quint8 MainLayoutBit = 0x02;
 
@@ -1296,7 +1290,7 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
     const auto *text = dynamic_cast<const ZWQbcgfeldtx *>(&record);
     if (!text)
         return false;
-    qint32 layevnr = record.value<qint32>(TextLayout);
+    qint32 layevnr = record.value<qint32>(FieldTextRecord::Layout);
     if (layevnr == 0) {
         if (CustomHeaderBarInterface *bar = header()) {
             QString headerMessage;
@@ -1310,15 +1304,15 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), -1);
         return false;
     }
-    const qint32 evsub = record.value<qint32>(TextField);
+    const qint32 evsub = record.value<qint32>(FieldTextRecord::Element);
     Element *field = findElement(layevnr, FieldElement, evsub);
     if (!field)
         return false;
     const quint8 function = record.value<quint8>(FunctionByte);
     // A record that only moves the focus carries no content.
     if (function != FocusAndSelect) {
-        field->content = text->text(TextContentField);
-        field->key = text->text(TextKeyField);
+        field->content = text->text(FieldTextRecord::Content);
+        field->key = text->text(FieldTextRecord::ShortText);
     }
     if (function & MarkChanged)
         field->changed = true;
@@ -1414,10 +1408,10 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
 
 bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessage)
 {
-    const quint8 kind = record.value<quint8>(StateKind);
-    const quint8 state = record.value<quint8>(StateValue);
-    const qint32 evsub = record.value<qint32>(StateButton);
-    if (kind != FormButtonKind) {
+    const quint8 kind = record.value<quint8>(ButtonStateRecord::Kind);
+    const quint8 state = record.value<quint8>(ButtonStateRecord::State);
+    const qint32 evsub = record.value<qint32>(ButtonStateRecord::Button);
+    if (kind != ButtonStateRecord::FormButton) {
         CustomHeaderBarInterface *bar = header();
         if (!bar)
             return false;

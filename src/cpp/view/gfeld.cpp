@@ -5,6 +5,7 @@
 #include "model/designmodel.h"
 #include "model/krscon.h"
 #include "model/zwfontmetrics.h"
+#include "records/fieldtextrecord.h"
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
@@ -46,11 +47,6 @@
 #include <cstring>
 
 namespace {
-
-// Field text record (g/12).
-constexpr int FeldtxFunctionByte = 8;
-constexpr int FeldtxShort = 0;
-constexpr int FeldtxContent = 1;
 
 constexpr int InputFieldKind = 5;
 constexpr quint8 InputFieldSourceType = 12;
@@ -739,12 +735,12 @@ bool GFeld::applyFeldtx(const ZWQobject &record, bool *focusIt)
     const auto *feldtx = dynamic_cast<const ZWQbcgfeldtx *>(&record);
     if (!feldtx)
         return false;
-    const quint8 function = feldtx->value<quint8>(FeldtxFunctionByte);
-    const QString shortText = feldtx->text(FeldtxShort);
-    const QString content = feldtx->text(FeldtxContent);
+    const quint8 function = feldtx->value<quint8>(FieldTextRecord::Function);
+    const QString shortText = feldtx->text(FieldTextRecord::ShortText);
+    const QString content = feldtx->text(FieldTextRecord::Content);
     if ((function & KeepTexts) && m_feldtx) {
-        m_feldtx->setText(FeldtxShort, 0, shortText);
-        m_feldtx->setText(FeldtxContent, 0, content);
+        m_feldtx->setText(FieldTextRecord::ShortText, 0, shortText);
+        m_feldtx->setText(FieldTextRecord::Content, 0, content);
     } else {
         m_feldtx = std::make_unique<ZWQbcgfeldtx>(*feldtx);
     }
@@ -1343,7 +1339,7 @@ void GFeld::openColorDialog()
 
 void GFeld::openFileDialog()
 {
-    QString start = m_feldtx ? m_feldtx->text(FeldtxContent) : QString();
+    QString start = m_feldtx ? m_feldtx->text(FieldTextRecord::Content) : QString();
     if (start.isEmpty())
         start = QDir::homePath();
     QWidget *parent = m_lineEdit ? m_lineEdit->parentWidget() : nullptr;
@@ -1361,7 +1357,7 @@ void GFeld::openFileDialog()
         m_sendAgain = true;
         if (!m_feldtx)
             m_feldtx = std::make_unique<ZWQbcgfeldtx>();
-        m_feldtx->setText(FeldtxContent, 0, path);
+        m_feldtx->setText(FieldTextRecord::Content, 0, path);
         m_feldtxContent = path;
         setInputText(path);
     }

@@ -5,6 +5,7 @@
 #include "model/krscon.h"
 #include "records/bceeventtyp.h"
 #include "records/bcgpos.h"
+#include "records/designrecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "model/zwfontmetrics.h"
@@ -52,8 +53,6 @@ constexpr quint64 DeleteFrom = 0x800;
 constexpr quint64 DeleteTo = 0x1000;
 constexpr int CommandFkt = 8;
 constexpr int GridCommandArgument = 24;
-// The icon unit's fallback: the design's symbol size (millimetres).
-constexpr int AbsDesignSymbolSize = 328;
 constexpr int RubberLineColor = -91;
 constexpr int RubberFillColor = -79;
 
@@ -149,7 +148,8 @@ double InnerAbsGridLayout::iconUnit() const
     if (!ctx)
         return 0.0;
     const double button = ctx->buttonModel().symbolSize();
-    const double symbol = button > 0.0 ? button : ctx->designModel().value<double>(AbsDesignSymbolSize);
+    const double symbol =
+        button > 0.0 ? button : ctx->designModel().value<double>(ElementDesignRecord::SymbolSize);
     return symbol * ctx->krsCon().symbolScaleFactor();
 }
 

@@ -4,7 +4,9 @@
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
 #include "records/bcgpos.h"
+#include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
+#include "records/fieldtextrecord.h"
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/logger.h"
@@ -54,15 +56,9 @@ constexpr int HeaderButtonIconName = 112;
 constexpr int HeaderButtonCaption = 240;
 constexpr int HeaderButtonTooltip = 272;
 
-// Button-state record g/3.
-constexpr int HeaderStateValue = 8;
-constexpr int HeaderStateButton = 20;
-
-// Field record g/11 and field-text record g/12.
+// Field record g/11.
 constexpr int HeaderFieldEvsub = GFeld::PositionBlock + GposOffset::Evsub;
 constexpr int FieldShortText = 364;
-constexpr int HeaderFeldtxEvsub = 20;
-constexpr int FeldtxContentField = 1;
 
 // Event record e/2.
 constexpr quint8 HelpEventKind = 15;
@@ -512,11 +508,11 @@ bool InteractiveWindowHeader::processButtonState(const char *gknopfsta)
 {
     if (!gknopfsta)
         return false;
-    auto *button =
-        static_cast<GKnopf *>(rowElement(readHeaderField<qint32>(gknopfsta, HeaderStateButton), ButtonType));
+    const qint32 evsub = readHeaderField<qint32>(gknopfsta, ButtonStateRecord::Button);
+    auto *button = static_cast<GKnopf *>(rowElement(evsub, ButtonType));
     if (!button)
         return false;
-    button->setState(readHeaderField<quint8>(gknopfsta, HeaderStateValue));
+    button->setState(readHeaderField<quint8>(gknopfsta, ButtonStateRecord::State));
     button->applyStateStyle();
     reorderElements();
     calculateSizeHint();
@@ -623,8 +619,8 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
         return changed;
     }
     case 12: {
-        auto *field =
-            static_cast<GFeld *>(rowElement(package->value<qint32>(HeaderFeldtxEvsub), FieldElementType));
+        const qint32 evsub = package->value<qint32>(FieldTextRecord::Element);
+        auto *field = static_cast<GFeld *>(rowElement(evsub, FieldElementType));
         if (!field) {
             errMessage = noField;
             return false;
@@ -1195,8 +1191,8 @@ void InteractiveWindowHeader::processSearchPatternChanged(QString value)
     if (!m_searchField)
         return;
     ZWQbcgfeldtx record;
-    record.setValue<qint32>(HeaderFeldtxEvsub, SearchFieldEvsub);
-    record.setText(FeldtxContentField, 0, value);
+    record.setValue<qint32>(FieldTextRecord::Element, SearchFieldEvsub);
+    record.setText(FieldTextRecord::Content, 0, value);
     bool focusIt = false;
     m_searchField->applyFeldtx(record, &focusIt);
 }

@@ -3,7 +3,9 @@
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
 #include "records/bcgpos.h"
+#include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
+#include "records/fieldtextrecord.h"
 #include "records/menurecord.h"
 #include "records/zwqfvlist.h"
 #include "records/zwqobject.h"
@@ -40,14 +42,10 @@ constexpr int ButtonCaption = 240;
 constexpr int ButtonTooltip = 272;
 constexpr quint8 ToolbarButtonSource = 3;
 
-// Button state g/3, value list f/12, field g/11, field text g/12.
-constexpr int ButtonStateValue = 8;
-constexpr int StateFlags = 9;
-constexpr int StateEvsub = 20;
+// Value list f/12.
 constexpr int ValueListKind = 8;
 constexpr int ListEvsub = 20;
 constexpr int ValueListContent = 24;
-constexpr int FeldtxEvsub = 20;
 
 // Event record e/2.
 constexpr int EventRecordNumber = 5;
@@ -384,14 +382,14 @@ bool ToolBar::processValueList(const ZWQobject &record, QString &errMessage)
 
 bool ToolBar::processButtonState(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(StateEvsub);
+    const qint32 evsub = record.value<qint32>(ButtonStateRecord::Button);
     auto *button = static_cast<GKnopf *>(findElement(ToolbarFocusWidget::ButtonType, evsub));
-    if (!(record.value<quint8>(StateFlags) & 0x01) || !button) {
+    if (!(record.value<quint8>(ButtonStateRecord::Kind) & 0x01) || !button) {
         errMessage = unknownElement(QStringLiteral(" GKnopfsta"), evsub, QString());
         return false;
     }
     if (!button->isElementHidden()) {
-        button->setState(record.value<quint8>(ButtonStateValue));
+        button->setState(record.value<quint8>(ButtonStateRecord::State));
         button->applyStateStyle();
         m_container->update(button->pixelRect());
     }
@@ -437,7 +435,7 @@ bool ToolBar::processField(const ZWQobject &record, QString &errMessage)
 
 bool ToolBar::processFieldText(const ZWQobject &record, QString &errMessage)
 {
-    const qint32 evsub = record.value<qint32>(FeldtxEvsub);
+    const qint32 evsub = record.value<qint32>(FieldTextRecord::Element);
     auto *field = static_cast<GFeld *>(findElement(ToolbarFocusWidget::InputFieldType, evsub));
     if (!field) {
         errMessage = unknownElement(QStringLiteral("GFeld"), evsub, QString());

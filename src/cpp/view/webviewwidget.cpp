@@ -4,6 +4,7 @@
 #include "model/krscon.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
+#include "records/filerecords.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -25,8 +26,6 @@ constexpr int ZoomFactor = 12;
 constexpr int ExpectedLength = 16;
 constexpr int Url = 24;
 constexpr int UrlWidth = 1024;
-// bcfshow (f/16)
-constexpr int FileShowFunction = 541;
 // bcsdata (s/8)
 constexpr int DataType = 18;
 constexpr int WebDataFunction = 19;
@@ -250,7 +249,7 @@ bool WebViewWidget::processWebViewRecord(const ZWQobject &record, QString &errMe
 bool WebViewWidget::processFileShowRecord(const ZWQobject &record, QString &errMessage)
 {
     const char *wwin = record.getPackage() + FileShowBlock;
-    const quint8 function = record.value<quint8>(FileShowFunction);
+    const quint8 function = record.value<quint8>(ShowRecord::Function);
     switch (function) {
     case 1:
     case 5:
