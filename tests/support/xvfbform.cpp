@@ -123,6 +123,15 @@ void XvfbForm::clickAt(QWidget *widget, const QPoint &local)
     m_pointer.release();
 }
 
+bool XvfbForm::clickInto(QWidget *input, const QPoint &local)
+{
+    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
+        clickAt(input, local);
+        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
+    }
+    return input->hasFocus();
+}
+
 bool XvfbForm::keepScreenshot(const QString &name) const
 {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);

@@ -66,6 +66,9 @@ public:
 
     // A real click of the left button at the point of the widget.
     void clickAt(QWidget *widget, const QPoint &local);
+    // Clicks into an input at the point until it has the keyboard focus, as a person clicks
+    // again when a slow first paint swallowed the first click; whether it has the focus.
+    bool clickInto(QWidget *input, const QPoint &local);
 
     // The screen as the person saw it; false when it could not be kept.
     bool keepScreenshot(const QString &name) const;

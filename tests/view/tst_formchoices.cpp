@@ -198,12 +198,7 @@ void TstFormChoices::leaveToNote()
 void TstFormChoices::focusInput(qint32 evsub)
 {
     QWidget *input = field(evsub)->inputWidget();
-    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-        m_form.clickAt(input, QPoint(4, input->height() / 2));
-        if (QTest::qWaitFor([input] { return input->hasFocus(); }, 10000))
-            break;
-    }
-    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.clickInto(input, QPoint(4, input->height() / 2)));
 }
 
 QList<QByteArray> TstFormChoices::eventsUpToTheNextChoice()

@@ -242,12 +242,7 @@ void TstFormInput::aPersonFillsInTheForm()
     m_form.newEvents();
     for (const Entry &entry : entries) {
         QWidget *input = field(entry.evsub)->inputWidget();
-        // A slow first paint can swallow the very first click; a person then clicks again.
-        for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-            m_form.clickAt(input, input->rect().center());
-            static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
-        }
-        QVERIFY(input->hasFocus());
+        QVERIFY(m_form.clickInto(input, input->rect().center()));
         QVERIFY(m_form.keyboard().type(entry.keys));
         QTRY_COMPARE_WITH_TIMEOUT(field(entry.evsub)->lineEdit()->text(), entry.keys, 30000);
         QVERIFY(m_form.waitForEvents(1));
@@ -411,11 +406,7 @@ void TstFormInput::refusedInputSendsNothing()
     QVERIFY2(m_form.view()->rect().contains(shown), "the field lies outside its window");
     parkPointer();
     m_form.newEvents();
-    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-        m_form.clickAt(input, input->rect().center());
-        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
-    }
-    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.clickInto(input, input->rect().center()));
     QVERIFY(m_form.keyboard().tapWithControl("a"));
     QString left;
     for (const QChar key : refused) {
@@ -464,11 +455,7 @@ void TstFormInput::refusedInputSendsNothing()
 
     // The person goes back, puts it right and leaves again: the one value event is the right
     // one, so nothing went out before it.
-    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-        m_form.clickAt(input, input->rect().center());
-        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
-    }
-    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.clickInto(input, input->rect().center()));
     QVERIFY(m_form.keyboard().tapWithControl("a"));
     QVERIFY(m_form.keyboard().type(corrected));
     QTRY_COMPARE_WITH_TIMEOUT(target->lineEdit()->text(), corrected, 30000);
@@ -498,11 +485,7 @@ void TstFormInput::aFullFieldMovesOn()
     QWidget *next = field(Amount)->inputWidget();
     parkPointer();
     m_form.newEvents();
-    for (int attempt = 0; attempt < 3 && !input->hasFocus(); ++attempt) {
-        m_form.clickAt(input, input->rect().center());
-        static_cast<void>(QTest::qWaitFor([input] { return input->hasFocus(); }, 10000));
-    }
-    QVERIFY(input->hasFocus());
+    QVERIFY(m_form.clickInto(input, input->rect().center()));
     // The old "Halle 3" no longer fits: cut to the new length it counts as a change, which
     // entering the field hands in.
     QVERIFY(m_form.waitForEvents(1));

@@ -2,6 +2,7 @@
 
 #include "contextfixture.h"
 #include "dialogformactions.h"
+#include "testrecords.h"
 
 #include "records/zwqrecords.h"
 #include "view/contentwindowbase.h"
@@ -122,11 +123,7 @@ int dialogMargin(InteractiveDialog &dialog)
 
 QByteArray messageRecord(const char *text)
 {
-    QByteArray command(1104, '\0');
-    const quint32 length = 1104;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 3;
+    QByteArray command = TestRecords::record('f', 3, 1104);
     command[9] = 2;
     std::memcpy(command.data() + 16, "Titel", 5);
     std::memcpy(command.data() + 80, text, std::strlen(text));
@@ -143,11 +140,7 @@ struct InputField
 // f/7 with the fields given, two buttons "Speichern" (Return) and "Verwerfen" (Esc).
 QByteArray inputRecord(quint32 window, const QList<InputField> &fields)
 {
-    QByteArray command(5448, '\0');
-    const quint32 length = 5448;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 7;
+    QByteArray command = TestRecords::record('f', 7, 5448);
     std::memcpy(command.data() + 8, &window, 4);
     command[18] = 2;
     command[19] = char(fields.size());
@@ -516,11 +509,7 @@ void TstInteractiveDialog::issueTitleFromMessageRecord()
 {
     QWidget page;
     InteractiveDialog dialog(new FakeContent, &page, &page);
-    QByteArray command(1104, '\0');
-    const quint32 length = 1104;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 3;
+    QByteArray command = TestRecords::record('f', 3, 1104);
     std::memcpy(command.data() + 16, "Titel", 5);
     std::memcpy(command.data() + 80, "Datei fehlt", 11);
     ZWQbcfmelde message(command.constData());
@@ -617,11 +606,7 @@ void TstInteractiveDialog::messageTextTakesTheKindsColours()
     ContextFixture fixture;
     QWidget page;
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
-    QByteArray command(1344, '\0');
-    const quint32 length = 1344;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 1;
+    QByteArray command = TestRecords::record('f', 1, 1344);
     command[12] = 1;
     command[13] = char(kind);
     std::memcpy(command.data() + 112, "Weiter", 6);
@@ -648,11 +633,7 @@ void TstInteractiveDialog::inputDialogKeepsSixteenFields()
     ContextFixture fixture;
     QWidget page;
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
-    QByteArray command(5448, '\0');
-    const quint32 length = 5448;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 7;
+    QByteArray command = TestRecords::record('f', 7, 5448);
     command[18] = 1;
     command[19] = char(40);
     for (int i = 0; i < 16; ++i)
@@ -688,11 +669,7 @@ void TstInteractiveDialog::convertedFieldShowsItsValue()
     QWidget page;
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QSignalSpy issues(&dialog, &InteractiveDialog::showIssue);
-    QByteArray command(5448, '\0');
-    const quint32 length = 5448;
-    std::memcpy(command.data(), &length, 4);
-    command[4] = 'f';
-    command[5] = 7;
+    QByteArray command = TestRecords::record('f', 7, 5448);
     command[18] = 1;
     command[19] = 2;
     // Field 0 is the one under test, field 1 a plain text field after it.
@@ -845,13 +822,9 @@ void TstInteractiveDialog::inputDialogAnswersByteForByte()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(sent.count(), 1);
     const bcallTyp answer = sent.at(0).at(0).value<bcallTyp>();
-    QByteArray expected(4112, '\0');
-    const quint32 length = 4112;
+    QByteArray expected = TestRecords::record('e', 4, 4112);
     const quint32 window = 44;
     const quint32 evsub = 2;
-    std::memcpy(expected.data(), &length, 4);
-    expected[4] = 'e';
-    expected[5] = 4;
     std::memcpy(expected.data() + 8, &window, 4);
     std::memcpy(expected.data() + 12, &evsub, 4);
     std::memcpy(expected.data() + 16, "Schulze", 7);
