@@ -192,6 +192,8 @@ private slots:
     void lateAnswers();
     void stalledDownloadIsGivenUp();
     void failureResumedByItsOwnerSendsOneRequestAtATime();
+    void peerKeepsWhatAnUnfinishedUploadSent_data();
+    void peerKeepsWhatAnUnfinishedUploadSent();
 };
 
 void TstDataTransferWorker::download_data()
@@ -893,6 +895,43 @@ void TstDataTransferWorker::failureResumedByItsOwnerSendsOneRequestAtATime()
     QCOMPARE(readFile(f.local("b.png")), second);
     QCOMPARE(readFile(f.local("c.png")), third);
     QCOMPARE(f.peer.requests().count(), 2);
+}
+
+void TstDataTransferWorker::peerKeepsWhatAnUnfinishedUploadSent_data()
+{
+    QTest::addColumn<bool>("errorChunk"); // else a new request for the file ends the upload
+    QTest::newRow("client cannot read on") << true;
+    QTest::newRow("client asks again to resume") << false;
+}
+
+// The test server writes upload data in blocks: the data of an upload that ends without its last
+// chunk still reaches the file, and a resumed upload is asked for from its end.
+void TstDataTransferWorker::peerKeepsWhatAnUnfinishedUploadSent()
+{
+    QFETCH(bool, errorChunk);
+    QTemporaryDir server;
+    FileTransferPeer peer(server.path());
+    QByteArray request(584, '\0');
+    request[0] = char(584 & 0xff);
+    request[1] = char(584 >> 8);
+    request[4] = 'c';
+    request[5] = 5;
+    request[8] = 1; // upload, resume allowed
+    std::memcpy(request.data() + 12, &TransferNumber, sizeof TransferNumber);
+    std::memcpy(request.data() + 48, "teil.bin", 8);
+    const QByteArray bytes = content(5 * Chunk + 7);
+    QCOMPARE(peer.receive(request).count(), 1);
+    for (int offset = 0; offset < bytes.size(); offset += Chunk)
+        peer.receive(FileTransferPeer::chunk(TransferNumber, bytes.mid(offset, Chunk), false));
+    if (errorChunk) {
+        peer.receive(FileTransferPeer::chunk(TransferNumber, QByteArray(), false, 0, 2));
+        QVERIFY(peer.uploadFailed());
+    } else {
+        const QList<QByteArray> answers = peer.receive(request);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(get<qint64>(answers.first(), 312), qint64(bytes.size()));
+    }
+    QCOMPARE(readFile(peer.filePath("teil.bin")), bytes);
 }
 
 KRS_TEST_CORE_MAIN(TstDataTransferWorker)

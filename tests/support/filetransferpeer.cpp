@@ -9,6 +9,9 @@ namespace {
 
 constexpr int ChunkData = 16360;
 constexpr int ChunkHeader = 24;
+// Upload data written to the file in one call: the size a server copying a file reads and
+// writes at a time.
+constexpr int UploadBlock = 64 * 1024;
 
 template <typename T>
 T get(const QByteArray &record, int offset)
@@ -48,7 +51,10 @@ QString textField(const QByteArray &record, int offset, int width)
 
 FileTransferPeer::FileTransferPeer(const QString &root) : m_root(root) {}
 
-FileTransferPeer::~FileTransferPeer() = default;
+FileTransferPeer::~FileTransferPeer()
+{
+    closeUpload();
+}
 
 QString FileTransferPeer::filePath(const QString &serverPath) const
 {
@@ -131,7 +137,7 @@ QList<QByteArray> FileTransferPeer::startTransfer(const QByteArray &request)
 QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
 {
     m_download.reset();
-    m_upload.reset();
+    closeUpload();
     m_downloadDone = true;
     m_uploadComplete = false;
     m_uploadFailed = false;
@@ -170,6 +176,7 @@ QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
     if (!m_upload->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !m_upload->resize(qMax<qint64>(offset, 0))
         || !m_upload->seek(qMax<qint64>(offset, 0)))
         return {answer(6, number, 0, 0, 0, 0, "Kann nicht schreiben")};
+    m_uploadBlock.reserve(UploadBlock + ChunkData);
     return {answer(0, number, 0, 0, offset, quint32(get<qint64>(request, 312)))};
 }
 
@@ -204,13 +211,28 @@ void FileTransferPeer::receiveChunk(const QByteArray &record)
     const quint8 flags = quint8(record.at(22));
     if (flags & 2) {
         m_uploadFailed = true;
-        m_upload.reset();
+        closeUpload();
         return;
     }
     const int length = qMin<int>(get<quint16>(record, 20), record.size() - ChunkHeader);
-    m_upload->write(record.constData() + ChunkHeader, qMax(0, length));
+    m_uploadBlock.append(record.constData() + ChunkHeader, qMax(0, length));
+    if (m_uploadBlock.size() >= UploadBlock)
+        flushUpload();
     if (flags & 1) {
-        m_upload->close();
+        closeUpload();
         m_uploadComplete = true;
     }
+}
+
+void FileTransferPeer::flushUpload()
+{
+    if (m_upload && !m_uploadBlock.isEmpty())
+        m_upload->write(m_uploadBlock);
+    m_uploadBlock.resize(0); // keeps the reserved capacity
+}
+
+void FileTransferPeer::closeUpload()
+{
+    flushUpload();
+    m_upload.reset();
 }

@@ -79,6 +79,9 @@ private:
     QList<QByteArray> startTransfer(const QByteArray &request);
     QList<QByteArray> answerRequest(const QByteArray &request);
     void receiveChunk(const QByteArray &record);
+    // Writes the upload data collected so far; the upload file ends where the data received ends.
+    void flushUpload();
+    void closeUpload();
 
     QString m_root;
     Config m_config;
@@ -86,6 +89,8 @@ private:
     QList<QByteArray> m_errors;
     std::unique_ptr<QFile> m_download;
     std::unique_ptr<QFile> m_upload;
+    // Upload data not yet written: a server writes a file in blocks, not a system call per chunk.
+    QByteArray m_uploadBlock;
     qint32 m_number = 0;
     int m_chunksSent = 0;
     int m_chunksReceived = 0;
