@@ -1,5 +1,7 @@
 // File transfer over loopback: a 256 MiB download and upload through the transfer worker
-// against a plain socket copy of the same bytes, in the same run. The server side runs in a
+// against a plain socket copy of the same bytes, in the same run. The upload runs twice: with
+// the records written where the worker sends them, and through a sender in a thread of its own
+// that takes them through queued calls, as an application instance's connection does. The server side runs in a
 // forked process, so the peak resident memory reported is the client's alone: it must stay in
 // the order of a few chunks, not the file size.
 #include "benchratio.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -199,8 +202,31 @@ void servePeer(int fd)
     }
 }
 
+// Puts the worker's records onto the socket as the connection sends them: a group in one write,
+// gathered.
+class Sender : public QObject
+{
+public:
+    explicit Sender(int fd) : m_fd(fd) {}
+    void sendPackage(bcallTyp record, int) { writeAll(m_fd, record.bytes, record.lenc()); }
+    void sendPackages(NetworkPackageGroupe group)
+    {
+        m_payload.clear();
+        for (const NetworkPackageGroupe::Package &package : group.packages())
+            m_payload.append(package->bytes, int(package->lenc()));
+        writeAll(m_fd, m_payload.constData(), size_t(m_payload.size()));
+    }
+
+private:
+    int m_fd;
+    QByteArray m_payload;
+};
+
+enum class Road { Direct, Thread };
+
 // The worker's records go onto the socket as the connection would send them.
-bool runWorker(int direction, const QString &local, const QString &server, benchmark::State &state)
+bool runWorker(int direction, const QString &local, const QString &server, benchmark::State &state,
+               Road road = Road::Direct)
 {
     pid_t child = 0;
     const int fd = startServer(servePeer, &child);
@@ -210,17 +236,16 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
     DataTransferWorker worker(1, false);
     bool done = false;
     bool ok = false;
-    QObject::connect(&worker, &DataTransferWorkerBase::sendPackage,
-                     [fd](bcallTyp record, int) { writeAll(fd, record.bytes, record.lenc()); });
-    // A group goes out in one write, as the connection gathers it.
-    QByteArray payload;
-    QObject::connect(&worker, &DataTransferWorkerBase::sendPackageGroup,
-                     [fd, &payload](const NetworkPackageGroupe &group) {
-                         payload.clear();
-                         for (const NetworkPackageGroupe::Package &package : group.packages())
-                             payload.append(package->bytes, int(package->lenc()));
-                         writeAll(fd, payload.constData(), size_t(payload.size()));
-                     });
+    Sender sender(fd);
+    QThread senderThread;
+    const Qt::ConnectionType connection = road == Road::Thread ? Qt::QueuedConnection : Qt::DirectConnection;
+    if (road == Road::Thread) {
+        sender.moveToThread(&senderThread);
+        senderThread.start();
+    }
+    QObject::connect(&worker, &DataTransferWorkerBase::sendPackage, &sender, &Sender::sendPackage, connection);
+    QObject::connect(&worker, &DataTransferWorkerBase::sendPackageGroup, &sender, &Sender::sendPackages,
+                     connection);
     QObject::connect(&worker, &DataTransferWorker::taskSuccessed, [&] { done = ok = true; });
     QObject::connect(&worker, &DataTransferWorker::taskFailed, [&](TransferTask task) {
         done = true;
@@ -236,6 +261,12 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
         const std::unique_ptr<ZWQobject> package = RecordCatalogue::createRecord(record);
         if (package)
             worker.processPackage(package.get());
+    }
+    if (road == Road::Thread) {
+        // What the worker handed over is on the socket before it closes.
+        QMetaObject::invokeMethod(&sender, [] {}, Qt::BlockingQueuedConnection);
+        senderThread.quit();
+        senderThread.wait();
     }
     finishServer(fd, child, state);
     return ok;
@@ -254,6 +285,14 @@ void BM_WorkerUpload(benchmark::State &state)
     for (auto _ : state)
         runWorker(krsGlobals::Upload, clientFolder() + QStringLiteral("/big.bin"),
                   QStringLiteral("up.bin"), state);
+    state.SetBytesProcessed(state.iterations() * FileSize);
+}
+
+void BM_WorkerUploadThroughThread(benchmark::State &state)
+{
+    for (auto _ : state)
+        runWorker(krsGlobals::Upload, clientFolder() + QStringLiteral("/big.bin"),
+                  QStringLiteral("up-thread.bin"), state, Road::Thread);
     state.SetBytesProcessed(state.iterations() * FileSize);
 }
 
@@ -313,6 +352,7 @@ void BM_PlainUpload(benchmark::State &state)
 BENCHMARK(BM_WorkerDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WorkerUploadThroughThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
@@ -332,14 +372,20 @@ int main(int argc, char **argv)
         {{"BM_WorkerDownload/iterations:2/real_time", "BM_PlainDownload/iterations:2/real_time",
           "256 MiB download"},
          {"BM_WorkerUpload/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
-          "256 MiB upload"}});
+          "256 MiB upload"},
+         {"BM_WorkerUploadThroughThread/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
+          "256 MiB upload, sender thread"}});
     // Fast is worth nothing if the bytes are wrong.
     const char *download = compareFiles(serverFolder() + QStringLiteral("/big.bin"),
                                         clientFolder() + QStringLiteral("/down.bin"));
     const char *upload = compareFiles(clientFolder() + QStringLiteral("/big.bin"),
                                       serverFolder() + QStringLiteral("/up.bin"));
-    std::printf("\ntransferred file against its source: download %s, upload %s\n", download, upload);
-    const bool wrong = std::strcmp(download, "DIFFERENT") == 0 || std::strcmp(upload, "DIFFERENT") == 0;
+    const char *uploadThread = compareFiles(clientFolder() + QStringLiteral("/big.bin"),
+                                            serverFolder() + QStringLiteral("/up-thread.bin"));
+    std::printf("\ntransferred file against its source: download %s, upload %s, upload through a sender thread %s\n",
+                download, upload, uploadThread);
+    const bool wrong = std::strcmp(download, "DIFFERENT") == 0 || std::strcmp(upload, "DIFFERENT") == 0
+        || std::strcmp(uploadThread, "DIFFERENT") == 0;
     const double mib = 1024.0 * 1024.0;
     std::printf("\nMB/s (MiB of file per second) are the bytes_per_second columns above.\n");
     rusage usage{};
