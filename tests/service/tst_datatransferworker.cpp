@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -176,6 +177,7 @@ private slots:
     void cancelDownload();
     void chunksAfterCancelWaitForFreshAnswer();
     void cancelUploadBetweenGroups();
+    void uploadWaitsForTheConnection();
     void endWithinABatchKeepsWhatArrived_data();
     void endWithinABatchKeepsWhatArrived();
     void failedWriteFailsTheDownload();
@@ -494,6 +496,42 @@ void TstDataTransferWorker::chunksAfterCancelWaitForFreshAnswer()
     QTRY_VERIFY(f.finished());
     QCOMPARE(f.succeeded.count(), 1);
     QCOMPARE(readFile(f.local("neu.bin")), bytes);
+}
+
+// A connection that has not yet written a group holds it: the worker reads on only while a few
+// groups wait and goes on as soon as the connection lets one go.
+void TstDataTransferWorker::uploadWaitsForTheConnection()
+{
+    Fixture f;
+    const QByteArray bytes = content(30 * 7 * Chunk + 5, 'u');
+    QVERIFY(writeFile(f.local("lang.bin"), bytes));
+    QList<NetworkPackageGroupe> held;
+    int mostHeld = 0;
+    connect(&f.worker, &DataTransferWorkerBase::sendPackageGroup, &f.worker, [&](NetworkPackageGroupe group) {
+        held.append(group);
+        mostHeld = qMax(mostHeld, held.count());
+    });
+    // Writes a group only once the worker has stopped sending: after two turns of its event loop
+    // without a new group.
+    QTimer connection;
+    int seen = 0;
+    int quietTurns = 0;
+    connect(&connection, &QTimer::timeout, [&] {
+        if (held.count() != seen)
+            quietTurns = 0;
+        else if (++quietTurns >= 2 && !held.isEmpty()) {
+            held.removeFirst();
+            quietTurns = 0;
+        }
+        seen = held.count();
+    });
+    connection.start(0);
+    f.worker.addTransferTask(f.task(krsGlobals::Upload, "lang.bin"));
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), 1);
+    QCOMPARE(f.link.groups, 31);
+    QCOMPARE(mostHeld, DataTransferWorker::GroupsInFlight);
+    QCOMPARE(readFile(f.peer.filePath("lang.bin")), bytes);
 }
 
 void TstDataTransferWorker::cancelUploadBetweenGroups()

@@ -76,6 +76,9 @@ constexpr int ErrorTextWidth = 512;
 
 // An upload waits this long for a connection that takes none of its data before it fails.
 constexpr qint64 StallLimitMs = 60000;
+// How often an upload that waits for its connection looks whether a group has gone.
+constexpr unsigned long MinPollMicroseconds = 25;
+constexpr unsigned long MaxPollMicroseconds = 1000;
 
 // Given-up requests whose late answers are still recognised; older ones are forgotten.
 constexpr int GivenUpKept = 16;
@@ -765,6 +768,10 @@ void DataTransferWorker::waitForConnection()
     const quint64 generation = m_generation;
     QElapsedTimer stalled;
     stalled.start();
+    // Nothing tells the worker when the connection lets a group go: it looks again soon after a
+    // release, since a connection that keeps up frees the next group within a group's write,
+    // and ever less often, up to once a millisecond, while the connection waits for its peer.
+    unsigned long pause = MinPollMicroseconds;
     for (;;) {
         const int before = m_groupsInFlight.count();
         m_groupsInFlight.erase(std::remove_if(m_groupsInFlight.begin(), m_groupsInFlight.end(),
@@ -775,13 +782,15 @@ void DataTransferWorker::waitForConnection()
         if (m_groupsInFlight.count() < GroupsInFlight || generation != m_generation
             || !isAccepting() || QThread::currentThread()->isInterruptionRequested())
             return;
-        if (m_groupsInFlight.count() < before)
+        if (m_groupsInFlight.count() < before) {
             stalled.restart();
-        else if (stalled.elapsed() > StallLimitMs) {
+            pause = MinPollMicroseconds;
+        } else if (stalled.elapsed() > StallLimitMs) {
             failTask(workerText() + QStringLiteral(" the connection takes no data. Transfer failed."));
             return;
         }
-        QThread::msleep(1);
+        QThread::usleep(pause);
+        pause = qMin(2 * pause, MaxPollMicroseconds);
         QCoreApplication::processEvents();
     }
 }

@@ -29,7 +29,7 @@ public:
     static constexpr int ChunksPerGroup = 7;
     // Upload groups handed to the connection and not yet sent; the worker waits for the
     // connection beyond this, so an upload never holds more than a few groups in memory.
-    static constexpr int GroupsInFlight = 4;
+    static constexpr int GroupsInFlight = 8;
     // Download chunks collected before they go to the part file in one write.
     static constexpr int ChunksPerWrite = 4;
 
