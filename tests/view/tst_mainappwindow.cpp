@@ -7,6 +7,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/issuemanager.h"
+#include "service/sounds.h"
 #include "view/framewidget.h"
 #include "view/gknopf.h"
 #include "view/interactivedialog.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -28,6 +31,19 @@
 #include <cstring>
 
 namespace {
+
+// Records what would be played; makes no noise.
+class SilentPlayer : public SoundPlayer
+{
+public:
+    SilentPlayer(const QString &filePath, QStringList *played) : m_filePath(filePath), m_played(played) {}
+    QString filePath() const override { return m_filePath; }
+    void play() override { m_played->append(m_filePath); }
+
+private:
+    QString m_filePath;
+    QStringList *m_played;
+};
 
 // A click on the drawn button of that index in a dialog's form.
 void clickDialogButton(InteractiveDialog *dialog, int index)
@@ -320,12 +336,24 @@ void TstMainAppWindow::geometryIsKeptAfterMoves()
     QCOMPARE(again.size(), window.size());
 }
 
-// At start-up the window menu's pictures and the context's waiting work are done once the
-// window was painted, not before.
+// At start-up the window menu's pictures, the hidden menu bar, the start sound and the context's
+// waiting work are done once the window was painted, not before.
 void TstMainAppWindow::startWorkWaitsForTheFirstPaint()
 {
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
+    QString folder;
+    QString detail;
+    QCOMPARE(context->path(folder, GlobalContext::FileFolder, detail), int(GlobalContext::PathOk));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"n5start.wav", "camera-shutter.wav"}) {
+        QFile sound(folder + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(sound.open(QIODevice::WriteOnly));
+    }
+    QStringList played;
+    unloadSounds();
+    setSoundPlayerFactory([&played](const QString &path) { return std::make_unique<SilentPlayer>(path, &played); });
     context->setStartWorkDeferred(true);
     context->loadModels();
     int ran = 0;
@@ -338,12 +366,25 @@ void TstMainAppWindow::startWorkWaitsForTheFirstPaint()
     QCoreApplication::processEvents();
     QCOMPARE(ran, 0);
     QCOMPARE(aboutPicture.count(), 0);
+    QVERIFY(!window.findChild<QMenuBar *>());
+    QVERIFY(played.isEmpty());
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(ran, 1);
     QCOMPARE(aboutPicture.count(), 1);
     QCOMPARE(iconsPicture.count(), 1);
+    const QMenuBar *menuBar = window.findChild<QMenuBar *>();
+    QVERIFY(menuBar);
+    QVERIFY(menuBar->isHidden());
+    const QMenu *extras = menuBar->findChild<QMenu *>(QStringLiteral("menuExtras"));
+    const QMenu *help = menuBar->findChild<QMenu *>(QStringLiteral("menuHelp"));
+    QVERIFY(extras && help);
+    QCOMPARE(extras->actions().size(), 4); // settings, separator, password, old version
+    QCOMPARE(help->actions(), (QList<QAction *>{window.aboutAction(), window.findChild<QAction *>(QStringLiteral("actionLog"))}));
+    QCOMPARE(played, QStringList{folder + QStringLiteral("/n5start.wav")});
+    unloadSounds();
+    setSoundPlayerFactory(SoundPlayerFactory());
     // Painted again, the window starts nothing more; later work runs at once.
     window.repaint();
     QCoreApplication::processEvents();

@@ -158,10 +158,18 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     updateClientRect();
     m_geometryTimer->start();
 
-    QTimer::singleShot(0, this, &MainAppWindow::createMenuBar);
-    // The start sound needs the sound files read: that waits until the window is up.
-    QTimer::singleShot(0, this, [this] {
-        if (m_context && loadSounds(m_context))
+    // The hidden menu bar and the start sound, which needs the sound files read, wait until the
+    // window was painted.
+    if (!context) {
+        QTimer::singleShot(0, this, &MainAppWindow::createMenuBar);
+        return;
+    }
+    const QPointer<MainAppWindow> window(this);
+    context->deferUntilShown([window] {
+        if (!window)
+            return;
+        window->createMenuBar();
+        if (loadSounds(window->m_context))
             playSound(QStringLiteral("n5start"));
     });
 }
@@ -240,7 +248,8 @@ void MainAppWindow::createActions()
 }
 
 // The menu bar is never shown; its extension button's standard icon is the first picture file
-// the toolkit reads, which makes it scan every image format plugin. Built once the window is up.
+// the toolkit reads, which makes it scan every image format plugin. Built once the window was
+// painted.
 void MainAppWindow::createMenuBar()
 {
     m_menuBar = new QMenuBar(this); // child of the window
