@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "silentplayer.h"
 #include "service/globalcontext.h"
 #include "service/sounds.h"
 
@@ -8,19 +9,6 @@
 #include <QFile>
 
 namespace {
-
-// Records what would be played; makes no noise.
-class SilentPlayer : public SoundPlayer
-{
-public:
-    SilentPlayer(const QString &filePath, QStringList *played) : m_filePath(filePath), m_played(played) {}
-    QString filePath() const override { return m_filePath; }
-    void play() override { m_played->append(m_filePath); }
-
-private:
-    QString m_filePath;
-    QStringList *m_played;
-};
 
 QString fileFolder(GlobalContext *context)
 {

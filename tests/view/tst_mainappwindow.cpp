@@ -2,6 +2,7 @@
 
 #include "contextfixture.h"
 #include "recordingprocessservices.h"
+#include "silentplayer.h"
 #include "controller/logincontroller.h"
 #include "controller/startarguments.h"
 #include "service/globalcontext.h"
@@ -31,19 +32,6 @@
 #include <cstring>
 
 namespace {
-
-// Records what would be played; makes no noise.
-class SilentPlayer : public SoundPlayer
-{
-public:
-    SilentPlayer(const QString &filePath, QStringList *played) : m_filePath(filePath), m_played(played) {}
-    QString filePath() const override { return m_filePath; }
-    void play() override { m_played->append(m_filePath); }
-
-private:
-    QString m_filePath;
-    QStringList *m_played;
-};
 
 // A click on the drawn button of that index in a dialog's form.
 void clickDialogButton(InteractiveDialog *dialog, int index)

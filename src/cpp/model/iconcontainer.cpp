@@ -1,6 +1,7 @@
 #include "model/iconcontainer.h"
 
 #include "model/iconimagereader.h"
+#include "model/svgiconengine.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
@@ -210,7 +211,7 @@ QIcon IconContainer::icon(const QString &name)
     if (kept != m_builtInIcons.constEnd())
         return *kept;
     const QString builtIn = builtInPath(name);
-    const QIcon found = QFile::exists(builtIn) ? QIcon(builtIn) : QIcon();
+    const QIcon found = QFile::exists(builtIn) ? QIcon(new SvgIconEngine(builtIn)) : QIcon(); // the engine is owned by the icon
     m_builtInIcons.insert(name, found);
     return found;
 }
@@ -224,7 +225,8 @@ QString IconContainer::builtInPath(const QString &name)
 QIcon IconContainer::builtInIcon(const QString &name)
 {
     const QString path = builtInPath(name);
-    return QFile::exists(path) ? QIcon(path) : QIcon(new BlankIconEngine); // the engine is owned by the icon
+    // Either engine is owned by the icon.
+    return QIcon(QFile::exists(path) ? static_cast<QIconEngine *>(new SvgIconEngine(path)) : new BlankIconEngine);
 }
 
 QIcon IconContainer::iconOrMissing(const QString &name, const QString &context, bool *found)

@@ -1,6 +1,7 @@
 #include "model/treemodel.h"
 
 #include "model/treemodelitemproxy.h"
+#include "records/treenoderecord.h"
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -32,20 +33,20 @@ constexpr quint8 SortByColumn1 = 0x08;
 constexpr quint8 SortByIcon = 0x10;
 constexpr quint8 SortDescending = 0x20;
 // bcstree (s/7)
-constexpr int NodeFlags = 12;
+constexpr int NodeFlags = TreeNodeRecord::Flags;
 constexpr int NodeExpand = 13;
-constexpr int NodeLevel = 14;
+constexpr int NodeLevel = TreeNodeRecord::Level;
 constexpr int NodeTime = 314;
 constexpr int NodePermissions = 304;
 constexpr int NodeSize = 331;
 constexpr quint8 SendLocalListing = 0x10;
 constexpr int NodeRecordSize = 816;
-constexpr int NodeText = 48;
-constexpr int NodeTextWidth = 256;
-constexpr int NodeIcon = 16;
+constexpr int NodeText = TreeNodeRecord::Text;
+constexpr int NodeTextWidth = TreeNodeRecord::TextWidth;
+constexpr int NodeIcon = TreeNodeRecord::Icon;
 constexpr int NodeIconWidth = 32;
-constexpr int NodeExtra = 304;
-constexpr int NodeExtraWidth = 512;
+constexpr int NodeExtra = TreeNodeRecord::Extra;
+constexpr int NodeExtraWidth = TreeNodeRecord::ExtraWidth;
 constexpr int NodeDirectory = 15;
 constexpr quint8 ListedDirectory = 0x04;
 constexpr quint8 LeafNode = 0x01;

@@ -1,16 +1,9 @@
 #include "model/treemodelitemproxy.h"
 
+#include "records/treenoderecord.h"
 #include "utilitys/krsglobals.h"
 
 namespace {
-
-constexpr int NodeFlags = 12;
-constexpr int NodeLevel = 14;
-constexpr int NodeIcon = 16;
-constexpr int NodeText = 48;
-constexpr int NodeTextWidth = 256;
-constexpr int NodeExtra = 304;
-constexpr int NodeExtraWidth = 512;
 
 QByteArray fieldBytes(const QByteArray &record, int offset, int width)
 {
@@ -35,9 +28,9 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     setDragEnabled(false);
     setDropEnabled(false);
     m_record.resize(RecordSize);
-    m_level = quint8(m_record.at(NodeLevel));
+    m_level = quint8(m_record.at(TreeNodeRecord::Level));
     const QString text =
-        krsGlobals::readTextField(m_record.constData() + NodeText, NodeTextWidth).trimmed();
+        krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Text, TreeNodeRecord::TextWidth).trimmed();
     const QString sep(separator);
     const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
     const int n = parts.size();
@@ -62,7 +55,7 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     } else if (n == 1) {
         m_firstElement = parts.first();
     }
-    m_record[NodeLevel] = char(m_level);
+    m_record[TreeNodeRecord::Level] = char(m_level);
     setText(m_display);
     setToolTip(extraText());
 }
@@ -86,14 +79,14 @@ QStandardItem *TreeModelItemProxy::clone() const
 
 void TreeModelItemProxy::setLeaf()
 {
-    if (m_record.size() > NodeFlags)
-        m_record[NodeFlags] = char(quint8(m_record.at(NodeFlags)) | Leaf);
+    if (m_record.size() > TreeNodeRecord::Flags)
+        m_record[TreeNodeRecord::Flags] = char(quint8(m_record.at(TreeNodeRecord::Flags)) | Leaf);
     emitDataChanged();
 }
 
 quint8 TreeModelItemProxy::nodeFlags() const
 {
-    return m_record.size() > NodeFlags ? quint8(m_record.at(NodeFlags)) : 0;
+    return m_record.size() > TreeNodeRecord::Flags ? quint8(m_record.at(TreeNodeRecord::Flags)) : 0;
 }
 
 QStringList TreeModelItemProxy::parentPathList() const
@@ -115,19 +108,19 @@ QString TreeModelItemProxy::fullPath() const
 
 QByteArray TreeModelItemProxy::textField() const
 {
-    return fieldBytes(m_record, NodeText, NodeTextWidth);
+    return fieldBytes(m_record, TreeNodeRecord::Text, TreeNodeRecord::TextWidth);
 }
 
 QByteArray TreeModelItemProxy::extraField() const
 {
-    return fieldBytes(m_record, NodeExtra, NodeExtraWidth);
+    return fieldBytes(m_record, TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth);
 }
 
 QString TreeModelItemProxy::extraText() const
 {
-    if (m_record.size() < NodeExtra + NodeExtraWidth)
+    if (m_record.size() < TreeNodeRecord::Extra + TreeNodeRecord::ExtraWidth)
         return QString();
-    return krsGlobals::readTextField(m_record.constData() + NodeExtra, NodeExtraWidth).trimmed();
+    return krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth).trimmed();
 }
 
 QVariant TreeModelItemProxy::data(int role) const
@@ -150,8 +143,8 @@ QVariant TreeModelItemProxy::data(int role) const
     case SeparatorRole:
         return m_separator;
     case IconNameRole:
-        return m_record.size() >= NodeIcon + 32
-                   ? krsGlobals::readTextField(m_record.constData() + NodeIcon, 32).trimmed()
+        return m_record.size() >= TreeNodeRecord::Icon + 32
+                   ? krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Icon, 32).trimmed()
                    : QString();
     default:
         return QStandardItem::data(role);
