@@ -2,6 +2,7 @@
 
 #include "contextfixture.h"
 #include "dialogformactions.h"
+#include "searchableform.h"
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
@@ -13,8 +14,10 @@
 #include "view/gtext.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindowheader.h"
+#include "view/overlaywidget.h"
 #include "view/regler.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -82,6 +85,8 @@ signals:
     void sendEvent(const bcallTyp &event);
     void showWindow();
     void modelChanged(GlobalContext::ContextModelType type);
+    void notifyShowOverlayPicture(const QString &icoName, bool defaultIcon, uint delay);
+    void notifyHideOverlayPicture();
 
 private:
     uint m_windowId = 10;
@@ -182,6 +187,10 @@ private slots:
     void secondModalRunAnswersMinusOne();
     void issueTitleFromMessageRecord();
     void focusSuspensionReachesContent();
+    void overlayCoversTheDialog();
+    void contentPicturesShowOnTheOverlay();
+    void headerSearchReachesTheContent_data();
+    void headerSearchReachesTheContent();
     void modelChangesMeasureAndColourTheDialogAgain();
     void numberedIssueShowsItsTextAndSymbol();
     void messageTextTakesTheKindsColours_data();
@@ -522,10 +531,137 @@ void TstInteractiveDialog::focusSuspensionReachesContent()
     QWidget page;
     auto *content = new FakeContent;
     InteractiveDialog dialog(content, &page, &page);
+    dialog.openDialog();
     dialog.setFocusSuspended(true);
     QVERIFY(content->suspended);
+    // The window above has the keys: the dialog is veiled.
+    QVERIFY(dialog.overlay()->isVisible());
+    QVERIFY(dialog.overlay()->isVeilShown());
+    QCOMPARE(dialog.overlay()->geometry(), dialog.rect());
     dialog.setFocusSuspended(false);
     QVERIFY(!content->suspended);
+    QVERIFY(!dialog.overlay()->isVeilShown());
+    QVERIFY(!dialog.overlay()->isVisible());
+}
+
+// The overlay lies over the whole dialog, above its frame with header and content, and keeps
+// covering it when the dialog changes its size.
+void TstInteractiveDialog::overlayCoversTheDialog()
+{
+    QWidget page;
+    auto *content = new FakeContent;
+    InteractiveDialog dialog(content, &page, &page);
+    OverlayWidget *overlay = dialog.findChild<OverlayWidget *>(QStringLiteral("Overlay InteractiveDialog"));
+    QVERIFY(overlay);
+    QCOMPARE(overlay, dialog.overlay());
+    QCOMPARE(overlay->parentWidget(), &dialog);
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Stacked last among the dialog's widgets: painted above the frame.
+    QWidget *topmost = nullptr;
+    for (QObject *child : dialog.children()) {
+        if (child->isWidgetType())
+            topmost = static_cast<QWidget *>(child);
+    }
+    QCOMPARE(topmost, overlay);
+    dialog.openDialog();
+    QCOMPARE(overlay->geometry(), dialog.rect());
+    dialog.resize(dialog.size() + QSize(60, 40));
+    QCOMPARE(overlay->geometry(), dialog.rect());
+    // The frameless window lets a compositing manager blend it and paints itself opaque.
+    QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(dialog.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(dialog.windowModality(), Qt::WindowModal);
+}
+
+// A picture the content asks for shows over the dialog and goes when the content says so.
+void TstInteractiveDialog::contentPicturesShowOnTheOverlay()
+{
+    ContextFixture fixture;
+    QWidget page;
+    auto *content = new FakeContent;
+    content->globalContext = fixture.context();
+    InteractiveDialog dialog(content, &page, &page);
+    dialog.openDialog();
+    OverlayWidget *overlay = dialog.overlay();
+    emit content->notifyShowOverlayPicture(QStringLiteral("login"), true, 60000);
+    QVERIFY(overlay->isPictureShown());
+    QVERIFY(!overlay->picture().isNull());
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), dialog.rect());
+    emit content->notifyHideOverlayPicture();
+    QVERIFY(!overlay->isPictureShown());
+    QVERIFY(!overlay->isVisible());
+    // An icon the cache does not hold shows nothing unless a default picture is asked for.
+    emit content->notifyShowOverlayPicture(QStringLiteral("kein_solches_bild"), false, 60000);
+    QVERIFY(!overlay->isPictureShown());
+}
+
+void TstInteractiveDialog::headerSearchReachesTheContent_data()
+{
+    QTest::addColumn<bool>("searchable");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("searching enabled") << true << true;
+    QTest::newRow("searching switched off") << true << false;
+    QTest::newRow("content that does not search") << false << false;
+}
+
+// A server window shown as a dialog whose content searches gets the header's search field, and
+// the two talk as in a window: the header's settings, state, mode, pattern and menu actions
+// reach the content, the content's pattern and settings come back to the header.
+void TstInteractiveDialog::headerSearchReachesTheContent()
+{
+    QFETCH(bool, searchable);
+    QFETCH(bool, enabled);
+    ContextFixture fixture;
+    QWidget page;
+    // Re-parented into the dialog.
+    FrameWidget *content = searchable ? new SearchableForm(30, fixture.context(), enabled)
+                                      : new FrameWidget(30, 1, fixture.context(), 1);
+    const QByteArray window = TestRecords::window(30, 1, 0x01, 0, "Liste", {});
+    ZWQbcwwin record(window.constData());
+    InteractiveDialog dialog(&record, content, &page, &page);
+    InteractiveWindowHeader *header = dialog.header();
+    if (!(searchable && enabled)) {
+        QVERIFY(!header->searchField());
+        QVERIFY(!header->searchButton());
+        return;
+    }
+    auto *search = static_cast<SearchableForm *>(content);
+    QVERIFY(header->searchField());
+    QVERIFY(header->searchButton());
+    dialog.openDialog();
+
+    // The content's settings show the field in filter mode with its pattern.
+    emit search->sendSearchSettings({QStringLiteral("Name"), QStringLiteral("Ort")}, 5, 0, QStringLiteral("Mei"));
+    QCOMPARE(search->states, QList<int>{SearchInterface::SearchOn});
+    QCOMPARE(search->searchMode(), SearchInterface::Filter);
+    QCOMPARE(header->searchField()->inputText(), QStringLiteral("Mei"));
+    QCOMPARE(search->searchPattern(), QStringLiteral("Mei"));
+
+    // The pattern the header's field reports is the content's.
+    header->processFeldEvent(SearchableForm::typedIntoHeaderField("Meyer"));
+    QCOMPARE(search->searchPattern(), QStringLiteral("Meyer"));
+
+    // The content's own pattern shows in the header's field.
+    emit search->searchPatternChanged(QStringLiteral("Schulz"));
+    QCOMPARE(header->searchField()->inputText(), QStringLiteral("Schulz"));
+
+    // The filter switch and the menu's actions.
+    QAction filter;
+    filter.setData(0);
+    header->processSearchAction(&filter);
+    QCOMPARE(search->actions, QList<int>{0});
+    QAction next;
+    next.setData(2);
+    header->processSearchAction(&next);
+    QCOMPARE(search->actions, QList<int>({0, 2}));
+    QAction stop;
+    stop.setData(4);
+    header->processSearchAction(&stop);
+    QCOMPARE(search->states, QList<int>({SearchInterface::SearchOn, SearchInterface::SearchOff}));
 }
 
 // A changed font measures a message dialog again from its content, a changed colour model gives

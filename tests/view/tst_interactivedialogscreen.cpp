@@ -5,6 +5,7 @@
 
 #include "contextfixture.h"
 #include "screenshots.h"
+#include "searchableform.h"
 #include "testrecords.h"
 #include "xtestpointer.h"
 #include "xvfbdisplay.h"
@@ -19,6 +20,7 @@
 #include "view/interactivewindowheader.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -138,6 +140,9 @@ private slots:
     void dialogGivesItsFocusBackToTheForm();
     void keysOfTheDialogItselfGoThroughTheForm_data();
     void keysOfTheDialogItselfGoThroughTheForm();
+    void dialogPaintsEveryPixelItCovers_data();
+    void dialogPaintsEveryPixelItCovers();
+    void typingIntoTheHeaderSearchFieldReachesTheContent();
 
 private:
     // A shown dialog of the issue queue's kind for a server record, over the page.
@@ -384,6 +389,86 @@ void TstInteractiveDialogScreen::keysOfTheDialogItselfGoThroughTheForm()
     QCOMPARE(sent.count(), expected.isEmpty() ? 0 : 1);
     if (!expected.isEmpty())
         QCOMPARE(sentRecord(sent, 0), expected);
+}
+
+void TstInteractiveDialogScreen::dialogPaintsEveryPixelItCovers_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("message") << message(true) << "interactivedialog_message_on_screen";
+    QTest::newRow("input") << inputDialog(46, KeyEscape) << "interactivedialog_input_on_screen";
+}
+
+// The frameless dialog may be blended by a compositing manager; this X server has none, so a
+// pixel the dialog left unpainted would show black. What the X server shows of the dialog's
+// border zone is the dialog's own colour.
+void TstInteractiveDialogScreen::dialogPaintsEveryPixelItCovers()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, name);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    InteractiveDialog *dialog = openDialog(record);
+    QVERIFY(dialog);
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(dialog, name));
+    const QRect area = dialog->frameGeometry();
+    const QImage shown = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QCOMPARE(shown.size(), area.size());
+    // The frame line, the border zone, the header and the form: nothing of this design is black.
+    int black = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            black += (shown.pixel(x, y) & 0xffffff) == 0 ? 1 : 0;
+    }
+    QCOMPARE(black, 0);
+}
+
+// A server window shown as a dialog whose content searches: the person opens the header's
+// search field, clicks into it and types, and the content gets the pattern.
+void TstInteractiveDialogScreen::typingIntoTheHeaderSearchFieldReachesTheContent()
+{
+    const QString missing = openPointer();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    auto *form = new SearchableForm(47, m_fixture->context()); // re-parented into the dialog
+    const QByteArray window = TestRecords::window(47, 1, 0x01, 0, "Suche", {});
+    ZWQbcwwin record(window.constData());
+    m_dialog.reset();
+    m_dialog = std::make_unique<InteractiveDialog>(&record, form, m_page.get(), m_page.get());
+    InteractiveDialog *dialog = m_dialog.get();
+    dialog->openDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    InteractiveWindowHeader *header = dialog->header();
+    QVERIFY(header->searchButton());
+
+    // The person presses the search button: the field opens and the content searches.
+    QRect button = header->elementRect(InteractiveWindowHeader::SearchButtonIndex);
+    QVERIFY(button.isValid());
+    m_pointer->moveTo(header->mapToGlobal(button.center()));
+    QTest::qWait(50);
+    m_pointer->press();
+    m_pointer->release();
+    QTRY_COMPARE(form->states, QList<int>{SearchInterface::SearchOn});
+    QTRY_VERIFY(!header->searchField()->isElementHidden());
+    QTest::qWait(100);
+    const QRect field = header->elementRect(InteractiveWindowHeader::SearchFieldIndex);
+    QVERIFY(field.isValid());
+    m_pointer->moveTo(header->mapToGlobal(field.center()));
+    QTest::qWait(50);
+    m_pointer->press();
+    m_pointer->release();
+    QTRY_COMPARE(focused(), header->searchField()->inputWidget());
+    QTest::keyClicks(focused(), QStringLiteral("Mei"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTRY_COMPARE(form->searchPattern(), QStringLiteral("Mei"));
+    QTest::qWait(100);
+    QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_header_search")));
+
+    // The content's own pattern shows in the header's field.
+    emit form->searchPatternChanged(QStringLiteral("Meier"));
+    QCOMPARE(header->searchField()->inputText(), QStringLiteral("Meier"));
 }
 
 KRS_TEST_MAIN_XVFB(TstInteractiveDialogScreen)

@@ -2,6 +2,7 @@
 
 #include "connectionrig.h"
 #include "contextfixture.h"
+#include "searchableform.h"
 #include "testrecords.h"
 #include "testserversession.h"
 #include "xtestpointer.h"
@@ -154,6 +155,7 @@ private slots:
     void edgeZones();
     void overlayWhileDragging();
     void dragOntoAnotherWindow();
+    void searchableContentSearchesThroughTheHeader();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -511,6 +513,22 @@ void TstInteractiveWindow::dragOntoAnotherWindow()
     QCOMPARE(drop.at(3).toBool(), false);
     // The dragged window's share was taken from its layout when the drag began.
     QCOMPARE(source.window->sizeFactor(Qt::Horizontal), 0.4);
+}
+
+// A content that searches gets the header's search button and field, and what the field reports
+// is the content's pattern.
+void TstInteractiveWindow::searchableContentSearchesThroughTheHeader()
+{
+    ZWQbcwwin package(serverWindow().constData());
+    auto *content = new SearchableForm(WindowNumber, m_fixture->context()); // owned by the window
+    InteractiveWindow window(content, &package, nullptr, nullptr);
+    InteractiveWindowHeader *header = window.header();
+    QVERIFY(header->searchButton());
+    QVERIFY(header->searchField());
+    emit content->sendSearchSettings({QStringLiteral("Name")}, 4, 0, QString());
+    QCOMPARE(content->states, QList<int>{SearchInterface::SearchOn});
+    header->processFeldEvent(SearchableForm::typedIntoHeaderField("Kunde"));
+    QCOMPARE(content->searchPattern(), QStringLiteral("Kunde"));
 }
 
 KRS_TEST_MAIN_XVFB(TstInteractiveWindow)

@@ -1,6 +1,5 @@
 #include "view/abstractwindowbase.h"
 
-#include "model/iconcontainer.h"
 #include "service/globalcontext.h"
 #include "view/contentwindowbase.h"
 #include "view/focusmanager.h"
@@ -399,22 +398,8 @@ void AbstractWindowBase::placeWindow()
 
 void AbstractWindowBase::processShowOverlayPicture(QString icoName, bool defaultIcon, uint delay)
 {
-    if (icoName.isEmpty() || !m_overlay)
-        return;
-    GlobalContext *ctx = context();
-    QPixmap picture;
-    IconContainer *icons = ctx ? ctx->getIconContainer() : nullptr;
-    if (!defaultIcon) {
-        if (!icons || !icons->hasIcon(icoName))
-            return;
-        picture = icons->elementIcon(icoName, nullptr, int(widgetId())).pixmap(256, 256);
-    } else if (icons) {
-        picture = icons->icon(icoName).pixmap(256, 256);
-    } else {
-        picture = QPixmap(IconContainer::builtInPath(icoName));
-    }
-    m_overlay->resize(windowWidget()->size());
-    m_overlay->showOverlayPicture(picture, delay);
+    if (m_overlay)
+        m_overlay->showIconPicture(icoName, defaultIcon, int(widgetId()), delay);
 }
 
 void AbstractWindowBase::processHideOverlayPicture()

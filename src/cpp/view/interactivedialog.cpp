@@ -24,13 +24,16 @@
 #include "view/gtext.h"
 #include "view/innerlayoutinterface.h"
 #include "view/interactivewindowheader.h"
+#include "view/overlaywidget.h"
 #include "view/layoutrecord.h"
+#include "view/searchcontrolinterface.h"
 #include "zwcc.h"
 
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -172,6 +175,10 @@ InteractiveDialog::~InteractiveDialog() = default;
 void InteractiveDialog::setup()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A compositing manager may blend the frameless window; the dialog itself paints every pixel
+    // (paintEvent), since without one whatever stays unpainted would show black.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowModality(Qt::WindowModal);
     setMouseTracking(true);
 
@@ -198,6 +205,8 @@ void InteractiveDialog::setup()
     connect(m_header, &InteractiveWindowHeader::notifyHeaderButtonTriggered, this,
             &InteractiveDialog::processHeaderEvent, Qt::UniqueConnection);
     m_innerLayout->addWidget(m_header, 0);
+    m_overlay = new OverlayWidget(m_context, this); // owned by the dialog
+    m_overlay->setObjectName(QStringLiteral("Overlay InteractiveDialog"));
 
     if (!m_content)
         return;
@@ -209,9 +218,10 @@ void InteractiveDialog::setup()
         m_innerLayout->addWidget(m_contentWidget, 1, Qt::AlignCenter);
         QObject *object = m_content->object();
         // The content declares these signals itself; one it lacks is simply not connected.
-        const auto connectOptional = [this, object](const char *signal, const char *slot) {
+        const auto connectOptional = [this, object](const char *signal, const char *slot,
+                                                    QObject *receiver = nullptr) {
             if (object->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + 1)) >= 0)
-                connect(object, signal, this, slot);
+                connect(object, signal, receiver ? receiver : this, slot);
         };
         connectOptional(SIGNAL(sendEvent(bcallTyp)), SLOT(processEvent(bcallTyp)));
         connectOptional(SIGNAL(showWindow()), SLOT(processShow()));
@@ -220,7 +230,12 @@ void InteractiveDialog::setup()
         connectOptional(SIGNAL(showIssue(InteractionModel)), SIGNAL(showIssue(InteractionModel)));
         connectOptional(SIGNAL(modelChanged(GlobalContext::ContextModelType)),
                         SLOT(processModelUpdate(GlobalContext::ContextModelType)));
+        connectOptional(SIGNAL(notifyShowOverlayPicture(QString, bool, uint)),
+                        SLOT(processShowOverlayPicture(QString, bool, uint)));
+        connectOptional(SIGNAL(notifyHideOverlayPicture()), SLOT(hideOverlayPicture()), m_overlay);
     }
+    m_overlay->raise();
+    SearchControlInterface::connectSearchable(m_header, m_content->object());
     connectFocusTree();
 }
 
@@ -1208,6 +1223,33 @@ void InteractiveDialog::setFocusSuspended(bool suspended)
 {
     if (m_content)
         m_content->setFocusSuspended(suspended);
+    // A window above the dialog has the keys now; the veil shows the dialog is blocked.
+    if (suspended)
+        m_overlay->showVeil();
+    else
+        m_overlay->hideVeil();
+}
+
+void InteractiveDialog::processShowOverlayPicture(const QString &iconName, bool defaultIcon, uint delay)
+{
+    m_overlay->showIconPicture(iconName, defaultIcon, int(contentWindowId()), delay);
+}
+
+void InteractiveDialog::paintEvent(QPaintEvent *event)
+{
+    QColor background = palette().color(QPalette::Window);
+    background.setAlpha(255);
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), background);
+}
+
+void InteractiveDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The overlay covers the dialog whatever size it takes.
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
 }
 
 void InteractiveDialog::calculateSize()

@@ -24,6 +24,7 @@ class GKnopf;
 class GRegler;
 class GText;
 class InteractiveWindowHeader;
+class OverlayWidget;
 class QVBoxLayout;
 class ZWQobject;
 
@@ -113,6 +114,9 @@ public:
     ContentWindowInterface *content() const { return m_content; }
     InteractiveWindowHeader *header() const { return m_header; }
     DialogFrameWidget *frameWidget() const { return m_frame; }
+    /// Laid over the whole dialog: veils it while a window above it has the keys, and shows the
+    /// content's pictures.
+    OverlayWidget *overlay() const { return m_overlay; }
     bool isShown() const { return m_shown; }
     /// Whether an answer record goes out when the dialog closes.
     bool answersRequested() const { return m_answersRequested; }
@@ -162,9 +166,12 @@ private slots:
     void processContentShortcut(const QList<int> &keyFunctions);
     /// A shortcut nothing in the dialog's focus tree took.
     void processUnownedShortcut(const QList<int> &keyFunctions);
+    void processShowOverlayPicture(const QString &iconName, bool defaultIcon, uint delay);
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -235,6 +242,7 @@ private:
     quint32 contentWindowId() const;
     QString text(int number, bool longText) const;
 
+    OverlayWidget *m_overlay = nullptr;
     ContentWindowInterface *m_content = nullptr;
     QWidget *m_contentWidget = nullptr;
     QWidget *m_owner = nullptr;

@@ -7,7 +7,7 @@
 #include "view/itemviewfocusmanager.h"
 #include "view/layoutinterface.h"
 #include "view/overlaywidget.h"
-#include "view/searchinterface.h"
+#include "view/searchcontrolinterface.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -123,7 +123,7 @@ void InteractiveWindow::setupWindow()
     updateContentMargins();
     m_header->updateElementFonts();
     setEmbedded(false);
-    connectSearch();
+    SearchControlInterface::connectSearchable(m_header, m_content ? m_content->object() : nullptr);
 }
 
 void InteractiveWindow::connectContent()
@@ -150,34 +150,6 @@ void InteractiveWindow::connectContent()
     relay(SIGNAL(notifyHideOverlayPicture()), SLOT(processHideOverlayPicture()), Qt::AutoConnection);
     relay(SIGNAL(modelChanged(GlobalContext::ContextModelType)),
           SLOT(processModelUpdate(GlobalContext::ContextModelType)), Qt::AutoConnection);
-}
-
-void InteractiveWindow::connectSearch()
-{
-    auto *search = dynamic_cast<SearchInterface *>(m_content);
-    if (!search || !search->isSearchEnabled())
-        return;
-    auto *control = qobject_cast<QObject *>(m_header);
-    if (control->metaObject()->indexOfMethod("createSearchField()") < 0)
-        return;
-    QObject *content = m_content->object();
-    QMetaObject::invokeMethod(control, "createSearchField", Qt::DirectConnection);
-    const auto link = [](QObject *from, const char *signal, QObject *to, const char *slot) {
-        if (hasSignal(from, signal)
-            && to->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot + 1)) >= 0)
-            QObject::connect(from, signal, to, slot);
-    };
-    link(control, SIGNAL(searchModeChanged(SearchInterface::SearchMode)), content,
-         SLOT(processSearchModeChanged(SearchInterface::SearchMode)));
-    link(control, SIGNAL(searchStateChanged(SearchInterface::SearchState)), content,
-         SLOT(processSearchStateChanged(SearchInterface::SearchState)));
-    link(control, SIGNAL(searchActionTriggered(int)), content, SLOT(processSearchActionTriggered(int)));
-    link(control, SIGNAL(searchPatternChanged(QString)), content, SLOT(processSearchPatternChanged(QString)));
-    link(content, SIGNAL(searchPatternChanged(QString)), control, SLOT(processSearchPatternChanged(QString)));
-    link(content, SIGNAL(notifySectionSelectedForSearch(int, bool)), control,
-         SLOT(sectionSelectedForSearch(int, bool)));
-    link(content, SIGNAL(sendSearchSettings(QStringList, uint, uint, QString)), control,
-         SLOT(processSearchSettings(QStringList, uint, uint, QString)));
 }
 
 void InteractiveWindow::updateContentMargins()

@@ -115,7 +115,6 @@ protected:
 private:
     void setupWindow();
     void connectContent();
-    void connectSearch();
     int widgetIdProperty() const { return int(widgetId()); }
     QSize addDecorations(QSize size, bool minimum) const;
     void updateBorderCursor(const QPoint &pos);

@@ -1,6 +1,7 @@
 #include "view/overlaywidget.h"
 
 #include "model/colormodel.h"
+#include "model/iconcontainer.h"
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
@@ -83,6 +84,26 @@ void OverlayWidget::showOverlayPicture(QPixmap picture, uint time)
 {
     m_picture = picture;
     showOverlayPicture(time);
+}
+
+void OverlayWidget::showIconPicture(const QString &iconName, bool defaultIcon, int windowId, uint time)
+{
+    if (iconName.isEmpty())
+        return;
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    QPixmap shown;
+    if (!defaultIcon) {
+        if (!icons || !icons->hasIcon(iconName))
+            return;
+        shown = icons->elementIcon(iconName, nullptr, windowId).pixmap(256, 256);
+    } else if (icons) {
+        shown = icons->icon(iconName).pixmap(256, 256);
+    } else {
+        shown = QPixmap(IconContainer::builtInPath(iconName));
+    }
+    if (parentWidget())
+        resize(parentWidget()->size());
+    showOverlayPicture(shown, time);
 }
 
 void OverlayWidget::hideOverlayPicture()

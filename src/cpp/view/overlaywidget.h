@@ -41,6 +41,11 @@ public:
     void setSplitterOverlayMode(bool on) { m_splitterOverlayMode = on; }
     void setMouseTrackingFlag(bool on);
 
+    /// Shows the named icon (256 × 256) over the whole parent for time milliseconds: with
+    /// defaultIcon the cache's icon (the built-in picture without a context), else only an icon
+    /// the cache holds, as the element icon of window windowId. Nothing for an empty name.
+    void showIconPicture(const QString &iconName, bool defaultIcon, int windowId, uint time);
+
     /// Takes every record and does nothing with it.
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
 

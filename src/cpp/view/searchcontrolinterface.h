@@ -22,6 +22,11 @@ public:
     virtual void processSearchSettings(QStringList columns, uint flag, uint nr,
                                        QString searchText) = 0;
 
+    /// When content offers searching and has it enabled: the control builds its search field,
+    /// its search signals reach the content's search slots, and the content's pattern, column
+    /// choice and settings come back to the control. False when the content does not search.
+    static bool connectSearchable(QObject *control, QObject *content);
+
 protected:
     // The last search settings the searchable content reported.
     bool m_filterMode = false;
