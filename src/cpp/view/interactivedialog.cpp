@@ -5,7 +5,9 @@
 #include "model/iconcontainer.h"
 #include "model/keymodel.h"
 #include "records/bcallput.h"
+#include "records/bchcmd.h"
 #include "records/eventrecord.h"
+#include "records/fieldtextrecord.h"
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -41,12 +43,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr int SourceTypeFieldEditing = 12;
-constexpr int EventRecordSize = 368;
 constexpr int DialogAnswerSize = 4112;
 constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
@@ -65,11 +67,7 @@ constexpr quint8 ButtonRecord = 2;
 constexpr quint8 SliderRecord = 5;
 constexpr quint8 TextRecord = 10;
 constexpr quint8 FieldRecord = 11;
-constexpr int CommandSet = 6;
-// g/12 field text.
-constexpr int FeldtxLayout = 16;
-constexpr int FeldtxField = 20;
-constexpr int FeldtxContentText = 1;
+constexpr int CommandSet = int(offsetof(bchcmd, cms));
 // Layout kinds of the form.
 constexpr quint8 RowLayout = 1;
 constexpr quint8 CentredRowLayout = 2;
@@ -137,9 +135,9 @@ quint32 readU32(const bcallTyp &record, int offset)
 bcallTyp cancelEvent(quint32 windowId, quint8 sourceType)
 {
     bcallTyp event;
-    event.setHeader(EventRecordSize, 'e', 2);
-    std::memcpy(event.bytes + 8, &windowId, sizeof windowId);
-    event.bytes[16] = char(sourceType);
+    event.setHeader(EventRecord::Size, 'e', 2);
+    put<quint32>(event, EventRecord::Window, windowId);
+    event.bytes[EventRecord::Source] = char(sourceType);
     return event;
 }
 
@@ -594,9 +592,9 @@ bool InteractiveDialog::addField(int index, const Field &field, QString &errMess
         return false;
     ZWQbcgfeldtx content;
     content.setValue<quint8>(CommandSet, 1);
-    content.setValue<qint32>(FeldtxLayout, MessageLayout);
-    content.setValue<qint32>(FeldtxField, index);
-    content.setText(FeldtxContentText, 0, field.content);
+    content.setValue<qint32>(FieldTextRecord::Layout, MessageLayout);
+    content.setValue<qint32>(FieldTextRecord::Element, index);
+    content.setText(FieldTextRecord::Content, 0, field.content);
     if (!feed(content, errMessage))
         return false;
     m_fieldCount = index + 1;
@@ -1023,10 +1021,10 @@ void InteractiveDialog::sendAnswer(int evsub)
         break;
     }
     case Choice:
-        answer.setHeader(EventRecordSize, 'e', 2);
-        put<quint32>(answer, 8, m_windowNumber);
-        put<quint32>(answer, 12, quint32(evsub));
-        answer.bytes[16] = char(ChoiceSourceType);
+        answer.setHeader(EventRecord::Size, 'e', 2);
+        put<quint32>(answer, EventRecord::Window, m_windowNumber);
+        put<quint32>(answer, EventRecord::Element, quint32(evsub));
+        answer.bytes[EventRecord::Source] = char(ChoiceSourceType);
         logLine = QStringLiteral("bcfausw send eevent: eevent.evnr = ") + QString::number(m_windowNumber)
                   + QStringLiteral(", eevent.evsub = ") + QString::number(evsub);
         break;
@@ -1037,7 +1035,7 @@ void InteractiveDialog::sendAnswer(int evsub)
         break;
     default:
         answer = cancelEvent(contentWindowId(), m_content ? m_content->eventSourceType() : 0);
-        put<quint32>(answer, 12, quint32(evsub));
+        put<quint32>(answer, EventRecord::Element, quint32(evsub));
         break;
     }
     if (logger && !logLine.isEmpty())
@@ -1087,19 +1085,19 @@ void InteractiveDialog::processEvent(const bcallTyp &event)
     // Only event records answer; the chunks of a long field text before them do not.
     if (event.header().cmgr != 'e' || event.header().cmd != 2)
         return;
-    if (quint8(event.bytes[16]) == SourceTypeFieldEditing) {
+    if (quint8(event.bytes[EventRecord::Source]) == SourceTypeFieldEditing) {
         processInputEvent(event);
         return;
     }
-    processButton(int(readU32(event, 12)));
+    processButton(int(readU32(event, EventRecord::Element)));
 }
 
 void InteractiveDialog::processInputEvent(const bcallTyp &event)
 {
-    if (m_kind != LocalMessage || quint8(event.bytes[16]) != SourceTypeFieldEditing
-        || quint8(event.bytes[18]) == FrameWidget::SelectionButtonUsed)
+    if (m_kind != LocalMessage || quint8(event.bytes[EventRecord::Source]) != SourceTypeFieldEditing
+        || quint8(event.bytes[EventRecord::Kind]) == FrameWidget::SelectionButtonUsed)
         return;
-    const qint64 index = readU32(event, 12);
+    const qint64 index = readU32(event, EventRecord::Element);
     if (index < 0 || index >= m_answers.size())
         return;
     const char *source = event.bytes + EventRecord::Text;
