@@ -2,6 +2,7 @@
 
 #include "contextfixture.h"
 #include "dialogformactions.h"
+#include "dialogrecords.h"
 #include "searchableform.h"
 #include "testrecords.h"
 
@@ -132,34 +133,6 @@ QByteArray messageRecord(const char *text)
     command[9] = 2;
     std::memcpy(command.data() + 16, "Titel", 5);
     std::memcpy(command.data() + 80, text, std::strlen(text));
-    return command;
-}
-
-struct InputField
-{
-    QByteArray caption;
-    QByteArray content;
-    quint8 kind;
-};
-
-// f/7 with the fields given, two buttons "Speichern" (Return) and "Verwerfen" (Esc).
-QByteArray inputRecord(quint32 window, const QList<InputField> &fields)
-{
-    QByteArray command = TestRecords::record('f', 7, 5448);
-    std::memcpy(command.data() + 8, &window, 4);
-    command[18] = 2;
-    command[19] = char(fields.size());
-    command[20] = 38;
-    command[21] = 37;
-    std::memcpy(command.data() + 24, "Adresse", 7);
-    std::memcpy(command.data() + 88, "Speichern", 9);
-    std::memcpy(command.data() + 120, "Verwerfen", 9);
-    for (int i = 0; i < fields.size(); ++i) {
-        command[280 + i] = 20;
-        command[312 + i] = char(fields.at(i).kind);
-        std::memcpy(command.data() + 328 + 64 * i, fields.at(i).caption.constData(), size_t(fields.at(i).caption.size()));
-        std::memcpy(command.data() + 1352 + 256 * i, fields.at(i).content.constData(), size_t(fields.at(i).content.size()));
-    }
     return command;
 }
 
@@ -940,7 +913,7 @@ void TstInteractiveDialog::inputDialogAnswersByteForByte()
     page.show();
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
-    const QByteArray command = inputRecord(44, {{"Name", "Meier", 1}, {"Ort", "Berlin", 1}, {"Kennwort", "", 4}});
+    const QByteArray command = DialogRecords::input(44, {{"Name", "Meier", 1}, {"Ort", "Berlin", 1}, {"Kennwort", "", 4}});
     ZWQbcfdialog record(command.constData());
     QString error;
     QVERIFY2(dialog.processIncomingData(&record, error), qPrintable(error));
@@ -994,7 +967,7 @@ void TstInteractiveDialog::sliderAnswersWithItsValue()
     page.show();
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QSignalSpy sent(&dialog, &InteractiveDialog::sendEvent);
-    QByteArray command = inputRecord(45, {{"Faktor", content, 1}});
+    QByteArray command = DialogRecords::input(45, {{"Faktor", content, 1}});
     command[17] = 0x01;
     ZWQbcfdialog record(command.constData());
     QString error;

@@ -4,6 +4,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "dialogrecords.h"
 #include "screenshots.h"
 #include "searchableform.h"
 #include "testrecords.h"
@@ -39,36 +40,7 @@ constexpr quint8 KeyEscape = 37;
 // a second one that owns the given key.
 QByteArray inputDialog(quint32 window, quint8 secondKey)
 {
-    QByteArray record = TestRecords::record('f', 7, 5448);
-    setField<quint32>(record, 8, window);
-    record[18] = 2;
-    record[19] = 3;
-    record[20] = char(KeyReturn);
-    record[21] = char(secondKey);
-    setTextField(record, 24, 64, "Adresse");
-    setTextField(record, 88, 32, "Speichern");
-    setTextField(record, 120, 32, "Verwerfen");
-    const QList<QByteArray> contents = {"Meier", "Berlin", ""};
-    for (int i = 0; i < 3; ++i) {
-        record[280 + i] = 20;
-        record[312 + i] = 1;
-        setTextField(record, 328 + 64 * i, 64, "Feld " + QByteArray::number(i));
-        setTextField(record, 1352 + 256 * i, 256, contents.at(i));
-    }
-    return record;
-}
-
-QByteArray choice(quint32 window)
-{
-    QByteArray record = TestRecords::record('f', 1, 1344);
-    setField<quint32>(record, 8, window);
-    record[12] = 2;
-    record[13] = 1;
-    setTextField(record, 16, 64, "Auswahl");
-    setTextField(record, 112, 32, "Ja");
-    setTextField(record, 144, 32, "Nein");
-    setTextField(record, 1088, 256, "Soll der Satz gespeichert werden?");
-    return record;
+    return DialogRecords::input(window, {{"Feld 0", "Meier"}, {"Feld 1", "Berlin"}, {"Feld 2", ""}}, secondKey);
 }
 
 QByteArray message(bool answerWanted)
@@ -214,7 +186,7 @@ void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog_data()
 
     QTest::newRow("message without an answer") << message(false) << "Hinweis" << QByteArray();
     QTest::newRow("message asking for an answer") << message(true) << "Hinweis" << messageAnswer(0);
-    QTest::newRow("choice") << choice(41) << "Auswahl" << choiceAnswer(41, 0);
+    QTest::newRow("choice") << DialogRecords::choice(41, {"Ja", "Nein"}) << "Auswahl" << choiceAnswer(41, 0);
     QTest::newRow("input") << inputDialog(42, 0) << "Adresse"
                            << inputAnswer(42, 0, {"Meier", "Berlin", ""});
 }

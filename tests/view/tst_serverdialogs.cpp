@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "dialogformactions.h"
+#include "dialogrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -21,49 +22,25 @@
 namespace {
 
 using TestRecords::field;
-using TestRecords::setField;
 using TestRecords::setTextField;
 using TestRecords::textField;
 
+// f/7 claiming fieldCount fields: "Meier", "Berlin" and a hidden one, then empty ones.
 QByteArray inputDialog(quint32 window, quint8 fieldCount, quint8 flags = 0)
 {
-    QByteArray record = TestRecords::record('f', 7, 5448);
-    setField<quint32>(record, 8, window);
-    record[17] = char(flags);
-    record[18] = 2;
-    record[19] = char(fieldCount);
-    record[20] = 38;
-    record[21] = 37;
-    setTextField(record, 24, 64, "Adresse");
-    setTextField(record, 88, 32, "Speichern");
-    setTextField(record, 120, 32, "Verwerfen");
     const QList<QByteArray> contents = {"Meier", "Berlin", ""};
     const QList<quint8> kinds = {1, 1, 4};
-    for (int i = 0; i < qMin(int(fieldCount), 16); ++i) {
-        record[280 + i] = 20;
-        record[312 + i] = char(i < kinds.size() ? kinds.at(i) : 1);
-        setTextField(record, 328 + 64 * i, 64, "Feld " + QByteArray::number(i));
-        setTextField(record, 1352 + 256 * i, 256, i < contents.size() ? contents.at(i) : QByteArray());
-    }
-    return record;
+    QList<DialogRecords::Field> fields;
+    for (int i = 0; i < qMin(int(fieldCount), 16); ++i)
+        fields.append({"Feld " + QByteArray::number(i), contents.value(i), kinds.value(i, 1)});
+    return DialogRecords::input(window, fields, 37, flags, fieldCount);
 }
 
 QByteArray choice(quint32 window)
 {
-    QByteArray record = TestRecords::record('f', 1, 1344);
-    setField<quint32>(record, 8, window);
-    record[12] = 3;
-    record[13] = 1;
-    setTextField(record, 16, 64, "Auswahl");
-    const QList<QByteArray> captions = {"Ja", "Nein", "Vielleicht"};
-    for (int i = 0; i < 3; ++i) {
-        setTextField(record, 112 + 32 * i, 32, captions.at(i));
-        setTextField(record, 448 + 64 * i, 64, captions.at(i) + " waehlen");
-    }
-    setTextField(record, 1088, 256, "Soll der Satz gespeichert werden?");
-    return record;
+    return DialogRecords::choice(window, {"Ja", "Nein", "Vielleicht"},
+                                 {"Ja waehlen", "Nein waehlen", "Vielleicht waehlen"});
 }
-
 
 // A key as a person presses it: to whatever has the keyboard focus in the dialog.
 void key(InteractiveDialog *dialog, Qt::Key pressed)
