@@ -507,14 +507,10 @@ void TstInteractiveDialog::focusSuspensionReachesContent()
     dialog.openDialog();
     dialog.setFocusSuspended(true);
     QVERIFY(content->suspended);
-    // The window above has the keys: the dialog is veiled.
-    QVERIFY(dialog.overlay()->isVisible());
-    QVERIFY(dialog.overlay()->isVeilShown());
-    QCOMPARE(dialog.overlay()->geometry(), dialog.rect());
+    // Dimming belongs to the window stack's own overlay; the dialog's stays free for pictures.
+    QVERIFY(!dialog.overlay()->isVeilShown());
     dialog.setFocusSuspended(false);
     QVERIFY(!content->suspended);
-    QVERIFY(!dialog.overlay()->isVeilShown());
-    QVERIFY(!dialog.overlay()->isVisible());
 }
 
 // The overlay lies over the whole dialog, above its frame with header and content, and keeps

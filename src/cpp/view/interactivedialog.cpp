@@ -1221,11 +1221,6 @@ void InteractiveDialog::setFocusSuspended(bool suspended)
 {
     if (m_content)
         m_content->setFocusSuspended(suspended);
-    // A window above the dialog has the keys now; the veil shows the dialog is blocked.
-    if (suspended)
-        m_overlay->showVeil();
-    else
-        m_overlay->hideVeil();
 }
 
 void InteractiveDialog::processShowOverlayPicture(const QString &iconName, bool defaultIcon, uint delay)
