@@ -1,19 +1,35 @@
 // File transfer over loopback: a 256 MiB download and upload through the transfer worker
 // against a plain socket copy of the same bytes, in the same run. The upload runs twice: with
 // the records written where the worker sends them, and through a sender in a thread of its own
-// that takes them through queued calls, as an application instance's connection does. The server side runs in a
-// forked process, so the peak resident memory reported is the client's alone: it must stay in
-// the order of a few chunks, not the file size.
+// that takes them through queued calls, as an application instance's connection does. The
+// worker's server side runs in a forked process.
+//
+// The instance road runs the transfer as the server orders it: an application instance logged
+// in to the project's test server (in this process, on its main thread, keeping no journal of
+// what it receives) gets a file command and moves the file through its connection, dispatcher
+// and transfer worker. It runs with a plain login over the same 256 MiB, and compressed and
+// ciphered over 32 MiB beside a plain copy of those. Each road reports its resident memory
+// before its transfers start and its peak while they ran: the growth must stay in the order of
+// a few chunks, not the file size.
 #include "benchratio.h"
 #include "filetransferpeer.h"
+#include "krstest.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+
+#include "engine/networkapp.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,12 +46,53 @@
 namespace {
 
 constexpr qint64 FileSize = 256LL * 1024 * 1024;
+// The compressed and ciphered instance road: the test server's zlib and cipher run in the
+// measured process, so a smaller file keeps the run short.
+constexpr qint64 SmallFileSize = 32LL * 1024 * 1024;
 constexpr int CopyBuffer = 64 * 1024;
 
 QTemporaryDir *g_folder = nullptr;
 
 QString serverFolder() { return g_folder->path() + QStringLiteral("/server"); }
-QString clientFolder() { return g_folder->path() + QStringLiteral("/client"); }
+// The instance's base folder; its file folder, where server-ordered transfers may write, is
+// the client folder.
+QString baseFolder() { return g_folder->path() + QStringLiteral("/base"); }
+QString clientFolder() { return baseFolder() + QStringLiteral("/cache/files"); }
+
+// Lets the next peakMemoryMib() report the peak from now on, so that each road has its own.
+void resetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double statusMib(const QByteArray &key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1.0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+// Counters of the road's resident memory: before the road and its peak while it ran.
+class MemoryReport
+{
+public:
+    MemoryReport() : m_before(statusMib("VmRSS:")) { resetPeakMemory(); }
+    void report(benchmark::State &state) const
+    {
+        state.counters["rss_before_mib"] = m_before;
+        state.counters["rss_peak_mib"] = statusMib("VmHWM:");
+    }
+
+private:
+    double m_before;
+};
 
 bool writeAll(int fd, const char *data, size_t size)
 {
@@ -95,7 +152,7 @@ private:
     size_t m_end = 0;
 };
 
-void makeFile(const QString &path)
+void makeFile(const QString &path, qint64 size = FileSize)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -103,7 +160,7 @@ void makeFile(const QString &path)
     QByteArray block(1024 * 1024, '\0');
     for (int i = 0; i < block.size(); ++i)
         block[i] = char(i * 31 + i / 4093);
-    for (qint64 done = 0; done < FileSize; done += block.size())
+    for (qint64 done = 0; done < size; done += block.size())
         file.write(block);
 }
 
@@ -274,26 +331,142 @@ bool runWorker(int direction, const QString &local, const QString &server, bench
 
 void BM_WorkerDownload(benchmark::State &state)
 {
+    const MemoryReport memory;
     for (auto _ : state)
         runWorker(krsGlobals::Download, clientFolder() + QStringLiteral("/down.bin"),
                   QStringLiteral("big.bin"), state);
     state.SetBytesProcessed(state.iterations() * FileSize);
+    memory.report(state);
 }
 
 void BM_WorkerUpload(benchmark::State &state)
 {
+    const MemoryReport memory;
     for (auto _ : state)
         runWorker(krsGlobals::Upload, clientFolder() + QStringLiteral("/big.bin"),
                   QStringLiteral("up.bin"), state);
     state.SetBytesProcessed(state.iterations() * FileSize);
+    memory.report(state);
 }
 
 void BM_WorkerUploadThroughThread(benchmark::State &state)
 {
+    const MemoryReport memory;
     for (auto _ : state)
         runWorker(krsGlobals::Upload, clientFolder() + QStringLiteral("/big.bin"),
                   QStringLiteral("up-thread.bin"), state, Road::Thread);
     state.SetBytesProcessed(state.iterations() * FileSize);
+    memory.report(state);
+}
+
+// An application instance logged in to the test server, which serves files from the server
+// folder and journals nothing once the login is done. Plain: the login agrees on groups neither
+// compressed nor ciphered.
+class InstanceRig
+{
+public:
+    explicit InstanceRig(bool plain)
+        : m_login([](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), baseFolder()); }),
+          m_files(m_login.server, serverFolder())
+    {
+        m_login.server.login().flags = plain ? 0 : 3;
+    }
+
+    bool start(benchmark::State &state)
+    {
+        if (!m_login.startProgram()) {
+            state.SkipWithError("the instance did not start its program");
+            return false;
+        }
+        const QList<TestServerSession::ReceivedRecord> received = m_login.session->received();
+        state.counters["client_group_flags"] = received.isEmpty() ? -1 : received.last().groupFlags;
+        m_login.session->setJournaling(false);
+        return true;
+    }
+
+    // The server orders the transfer; returns when the instance has reported its end and, for
+    // an upload, the server has the whole file.
+    bool transfer(int direction, const QByteArray &serverName, const QString &local, benchmark::State &state)
+    {
+        NetworkApp *app = m_login.app.get();
+        FileTransferPeer &peer = m_files.peer();
+        QEventLoop loop;
+        bool reported = false;
+        bool ok = false;
+        QMetaObject::Connection success;
+        QMetaObject::Connection failure;
+        // The instance makes its worker at its first file command. It reports an upload's end
+        // when it has handed over the last chunk; the server may still be reading it then.
+        QTimer poll;
+        poll.setInterval(2);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            DataTransferWorker *worker = app->fileTransferWorker();
+            if (worker && !success) {
+                success = QObject::connect(worker, &DataTransferWorker::taskSuccessed, &loop,
+                                           [&] { reported = ok = true; });
+                failure = QObject::connect(worker, &DataTransferWorker::taskFailed, &loop,
+                                           [&](const TransferTask &task) {
+                                               reported = true;
+                                               state.SkipWithError(qPrintable(task.message));
+                                           });
+            }
+            if (reported && (!ok || direction == krsGlobals::Download || peer.uploadComplete() || peer.uploadFailed()))
+                loop.quit();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+            state.SkipWithError("the transfer did not end within two minutes");
+            loop.quit();
+        });
+        if (direction == krsGlobals::Download)
+            m_files.orderDownload(*m_login.session, serverName, local.toLocal8Bit());
+        else
+            m_files.orderUpload(*m_login.session, serverName, local.toLocal8Bit());
+        guard.start(120000);
+        poll.start();
+        loop.exec();
+        QObject::disconnect(success);
+        QObject::disconnect(failure);
+        return ok && reported && (direction == krsGlobals::Download || peer.uploadComplete());
+    }
+
+private:
+    TestServerLogin m_login;
+    TestServerFiles m_files;
+};
+
+// Argument 0: plain login, 256 MiB; 1: compressed and ciphered, 32 MiB.
+void instanceRoad(benchmark::State &state, int direction)
+{
+    const bool plain = state.range(0) == 0;
+    const QString suffix = plain ? QString() : QStringLiteral("-ciphered");
+    const QString source = plain ? QStringLiteral("big.bin") : QStringLiteral("small.bin");
+    InstanceRig rig(plain);
+    if (!rig.start(state))
+        return;
+    // From the running instance on: what the login and its windows take is not the transfer's.
+    const MemoryReport memory;
+    for (auto _ : state) {
+        if (direction == krsGlobals::Download)
+            rig.transfer(direction, source.toLatin1(),
+                         clientFolder() + QStringLiteral("/down-instance") + suffix + QStringLiteral(".bin"), state);
+        else
+            rig.transfer(direction, QStringLiteral("up-instance%1.bin").arg(suffix).toLatin1(),
+                         clientFolder() + QLatin1Char('/') + source, state);
+    }
+    state.SetBytesProcessed(state.iterations() * (plain ? FileSize : SmallFileSize));
+    memory.report(state);
+}
+
+void BM_InstanceDownload(benchmark::State &state)
+{
+    instanceRoad(state, krsGlobals::Download);
+}
+
+void BM_InstanceUpload(benchmark::State &state)
+{
+    instanceRoad(state, krsGlobals::Upload);
 }
 
 // The baseline: the same bytes through the same kind of socket, file to file, no records.
@@ -333,65 +506,97 @@ void plainCopy(const QString &source, const QString &target, bool download, benc
     finishServer(fd, child, state);
 }
 
+// Argument: the file's size in MiB (256 or 32).
 void BM_PlainDownload(benchmark::State &state)
 {
+    const bool big = state.range(0) == FileSize >> 20;
+    const MemoryReport memory;
     for (auto _ : state)
-        plainCopy(serverFolder() + QStringLiteral("/big.bin"),
+        plainCopy(serverFolder() + (big ? QStringLiteral("/big.bin") : QStringLiteral("/small.bin")),
                   clientFolder() + QStringLiteral("/plain.bin"), true, state);
-    state.SetBytesProcessed(state.iterations() * FileSize);
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+    memory.report(state);
 }
 
 void BM_PlainUpload(benchmark::State &state)
 {
+    const bool big = state.range(0) == FileSize >> 20;
+    const MemoryReport memory;
     for (auto _ : state)
-        plainCopy(clientFolder() + QStringLiteral("/big.bin"),
+        plainCopy(clientFolder() + (big ? QStringLiteral("/big.bin") : QStringLiteral("/small.bin")),
                   serverFolder() + QStringLiteral("/plain-up.bin"), false, state);
-    state.SetBytesProcessed(state.iterations() * FileSize);
+    state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+    memory.report(state);
 }
 
 BENCHMARK(BM_WorkerDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlainDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_InstanceDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainDownload)->Arg(256)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_WorkerUploadThroughThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlainUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_InstanceUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainUpload)->Arg(256)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The transferred copies against their sources; a road that did not run has no copy.
+struct Comparison
+{
+    const char *what;
+    QString source;
+    QString copy;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto home = KrsTest::isolateHome();
+    QApplication app(argc, argv);
+    qRegisterMetaType<TransferTask>();
     QTemporaryDir folder;
     g_folder = &folder;
     QDir().mkpath(serverFolder());
     QDir().mkpath(clientFolder());
     makeFile(serverFolder() + QStringLiteral("/big.bin"));
     makeFile(clientFolder() + QStringLiteral("/big.bin"));
+    makeFile(serverFolder() + QStringLiteral("/small.bin"), SmallFileSize);
+    makeFile(clientFolder() + QStringLiteral("/small.bin"), SmallFileSize);
 
+    const auto pair = [](const char *ours, const char *baseline, const char *what) {
+        return KrsBench::Pair{std::string(ours) + "/iterations:2/real_time",
+                              std::string(baseline) + "/iterations:2/real_time", what};
+    };
     const int result = KrsBench::runWithRatios(
         argc, argv,
-        {{"BM_WorkerDownload/iterations:2/real_time", "BM_PlainDownload/iterations:2/real_time",
-          "256 MiB download"},
-         {"BM_WorkerUpload/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
-          "256 MiB upload"},
-         {"BM_WorkerUploadThroughThread/iterations:2/real_time", "BM_PlainUpload/iterations:2/real_time",
-          "256 MiB upload, sender thread"}});
+        {pair("BM_WorkerDownload", "BM_PlainDownload/256", "256 MiB download, worker"),
+         pair("BM_InstanceDownload/0", "BM_PlainDownload/256", "256 MiB download, instance, plain"),
+         pair("BM_InstanceDownload/1", "BM_PlainDownload/32", "32 MiB download, instance, zlib+cipher"),
+         pair("BM_WorkerUpload", "BM_PlainUpload/256", "256 MiB upload, worker"),
+         pair("BM_WorkerUploadThroughThread", "BM_PlainUpload/256", "256 MiB upload, worker, sender thread"),
+         pair("BM_InstanceUpload/0", "BM_PlainUpload/256", "256 MiB upload, instance, plain"),
+         pair("BM_InstanceUpload/1", "BM_PlainUpload/32", "32 MiB upload, instance, zlib+cipher")});
     // Fast is worth nothing if the bytes are wrong.
-    const char *download = compareFiles(serverFolder() + QStringLiteral("/big.bin"),
-                                        clientFolder() + QStringLiteral("/down.bin"));
-    const char *upload = compareFiles(clientFolder() + QStringLiteral("/big.bin"),
-                                      serverFolder() + QStringLiteral("/up.bin"));
-    const char *uploadThread = compareFiles(clientFolder() + QStringLiteral("/big.bin"),
-                                            serverFolder() + QStringLiteral("/up-thread.bin"));
-    std::printf("\ntransferred file against its source: download %s, upload %s, upload through a sender thread %s\n",
-                download, upload, uploadThread);
-    const bool wrong = std::strcmp(download, "DIFFERENT") == 0 || std::strcmp(upload, "DIFFERENT") == 0
-        || std::strcmp(uploadThread, "DIFFERENT") == 0;
-    const double mib = 1024.0 * 1024.0;
-    std::printf("\nMB/s (MiB of file per second) are the bytes_per_second columns above.\n");
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("client peak resident memory: %.1f MiB (file %.0f MiB, chunk %d bytes)\n",
-                double(usage.ru_maxrss) * 1024.0 / mib, double(FileSize) / mib,
-                DataTransferWorker::ChunkData);
+    const QString server = serverFolder();
+    const QString client = clientFolder();
+    const std::vector<Comparison> comparisons = {
+        {"download, worker", server + QStringLiteral("/big.bin"), client + QStringLiteral("/down.bin")},
+        {"download, instance", server + QStringLiteral("/big.bin"), client + QStringLiteral("/down-instance.bin")},
+        {"download, instance ciphered", server + QStringLiteral("/small.bin"), client + QStringLiteral("/down-instance-ciphered.bin")},
+        {"upload, worker", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up.bin")},
+        {"upload, worker through a sender thread", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up-thread.bin")},
+        {"upload, instance", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up-instance.bin")},
+        {"upload, instance ciphered", client + QStringLiteral("/small.bin"), server + QStringLiteral("/up-instance-ciphered.bin")}};
+    bool wrong = false;
+    std::printf("\ntransferred file against its source:\n");
+    for (const Comparison &comparison : comparisons) {
+        const char *verdict = compareFiles(comparison.source, comparison.copy);
+        std::printf("  %-40s %s\n", comparison.what, verdict);
+        wrong = wrong || std::strcmp(verdict, "DIFFERENT") == 0;
+    }
+    std::printf("\nMB/s (MiB of file per second) are the bytes_per_second columns above; rss_before_mib and\n"
+                "rss_peak_mib the process's resident memory before each road and its peak while it ran (the\n"
+                "instance roads hold the test server and the instance's windows in the same process);\n"
+                "client_group_flags what the client's groups carried after the login (bit 0 zlib, bit 1\n"
+                "cipher). File %lld MiB, chunk %d bytes.\n",
+                FileSize >> 20, DataTransferWorker::ChunkData);
     return wrong ? 1 : result;
 }

@@ -98,6 +98,8 @@ private slots:
     void initTestCase();
     void wholeFiles_data();
     void wholeFiles();
+    void transferWithoutJournal_data();
+    void transferWithoutJournal();
     void resumeFromTheMiddle_data();
     void resumeFromTheMiddle();
     void serverRefuses_data();
@@ -177,6 +179,49 @@ void TstNetworkAppTransfer::wholeFiles()
     QTRY_COMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
     QCOMPARE(rig.login.issues.size(), 0);
     QVERIFY(rig.login.session->errors().isEmpty());
+}
+
+void TstNetworkAppTransfer::transferWithoutJournal_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("plain"); // the login agrees on groups neither compressed nor ciphered
+    QTest::newRow("download, ciphered") << int(krsGlobals::Download) << false;
+    QTest::newRow("download, plain") << int(krsGlobals::Download) << true;
+    QTest::newRow("upload, ciphered") << int(krsGlobals::Upload) << false;
+    QTest::newRow("upload, plain") << int(krsGlobals::Upload) << true;
+}
+
+// A session that keeps no journal, as a long benchmark transfer needs, still carries the file
+// whole in both directions, with the options the login agreed on, and keeps nothing of it.
+void TstNetworkAppTransfer::transferWithoutJournal()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, plain);
+    TransferRig rig;
+    rig.login.server.login().flags = plain ? 0 : 3;
+    QVERIFY(rig.start());
+    TestServerSession &session = *rig.login.session;
+    const QList<TestServerSession::ReceivedRecord> journal = session.received();
+    QVERIFY(!journal.isEmpty());
+    QCOMPARE(bool(journal.last().groupFlags & 2), !plain);
+    const QByteArray raw = session.rawReceived();
+    session.setJournaling(false);
+
+    const QString local = rig.local(QStringLiteral("gross.bin"));
+    const QByteArray data = content(9 * Chunk + 11, 5);
+    if (direction == krsGlobals::Download) {
+        QVERIFY(writeFile(rig.remote(QStringLiteral("gross.bin")), data));
+        rig.files.orderDownload(session, "gross.bin", wire(local));
+        QTRY_COMPARE(readFile(local), data);
+    } else {
+        QVERIFY(writeFile(local, data));
+        rig.files.orderUpload(session, "gross.bin", wire(local));
+        QTRY_VERIFY(rig.peer().uploadComplete());
+        QCOMPARE(readFile(rig.remote(QStringLiteral("gross.bin"))), data);
+    }
+    QCOMPARE(session.received().size(), journal.size());
+    QCOMPARE(session.rawReceived(), raw);
+    QVERIFY(session.errors().isEmpty());
 }
 
 void TstNetworkAppTransfer::resumeFromTheMiddle_data()

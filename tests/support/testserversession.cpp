@@ -129,7 +129,8 @@ void TestServerSession::fail(const QString &text)
 void TestServerSession::readStream()
 {
     const QByteArray bytes = m_socket->readAll();
-    m_raw += bytes;
+    if (m_journaling)
+        m_raw += bytes;
     m_inbox += bytes;
     while (takeGroup()) {
     }
@@ -206,7 +207,8 @@ void TestServerSession::splitCommands(const QByteArray &plain, quint32 flags)
     }
     emit groupReceived(index, records);
     for (const ReceivedRecord &record : taken) {
-        m_received.append(record);
+        if (m_journaling)
+            m_received.append(record);
         emit recordReceived(record.group, record.number, record.bytes);
         m_server->handleRecord(*this, record.bytes);
         if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)

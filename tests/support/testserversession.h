@@ -67,6 +67,10 @@ public:
     void close();
     bool isConnected() const;
 
+    // Whether what arrives is kept for rawReceived() and received() (and so waitForRecord());
+    // on by default. Off, a long transfer costs the session nothing beyond the group at hand.
+    void setJournaling(bool on) { m_journaling = on; }
+
     // Everything the client wrote, as it came over the wire.
     QByteArray rawReceived() const { return m_raw; }
     QList<ReceivedRecord> received() const { return m_received; }
@@ -98,6 +102,7 @@ private:
     QByteArray m_inbox;
     QByteArray m_raw;
     QList<ReceivedRecord> m_received;
+    bool m_journaling = true;
     int m_groupIndex = 0;
     QStringList m_errors;
 
