@@ -4,7 +4,8 @@
 // that does nothing; and, for comparison, the connection and dispatcher alone. The baseline is a
 // minimal loop in one thread doing the necessary work on the same bytes: read the socket,
 // decipher, inflate, split into records and hand each to a consumer that does nothing. The
-// ratios compare median iterations, so other processes on the machine move them less.
+// ratios compare median iterations, so other processes on the machine move them less. Beside
+// the program's road stands the processor time its connection and GUI threads used per iteration.
 #include "benchratio.h"
 
 #include "connectionrig.h"
@@ -28,8 +29,13 @@
 
 #include <zlib.h>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -72,6 +78,61 @@ public:
 
 signals:
     void aboutToRemove(ThreadSafeDataInterface *listener) override;
+};
+
+// Processor time a thread has used, in seconds.
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The processor clock of the thread an object lives in.
+clockid_t threadClock(QObject *object)
+{
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    QMetaObject::invokeMethod(object, [&clock] { pthread_getcpuclockid(pthread_self(), &clock); },
+                              Qt::BlockingQueuedConnection);
+    return clock;
+}
+
+// Medians of the processor time each thread spent per iteration, reported beside the wall time:
+// a road whose threads are busy for less than its wall time waits somewhere.
+class ThreadTimes
+{
+public:
+    explicit ThreadTimes(clockid_t connectionClock) : m_connectionClock(connectionClock) {}
+    void start()
+    {
+        m_connectionStart = cpuSeconds(m_connectionClock);
+        m_guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    }
+    void stop()
+    {
+        m_connection.push_back(cpuSeconds(m_connectionClock) - m_connectionStart);
+        m_gui.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - m_guiStart);
+    }
+    void report(benchmark::State &state)
+    {
+        state.counters["connection_cpu_ms"] = median(m_connection) * 1e3;
+        state.counters["gui_cpu_ms"] = median(m_gui) * 1e3;
+    }
+
+private:
+    static double median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    clockid_t m_connectionClock;
+    double m_connectionStart = 0.0;
+    double m_guiStart = 0.0;
+    std::vector<double> m_connection;
+    std::vector<double> m_gui;
 };
 
 // Sleeps in the event loop as a program does, rather than spinning: on a busy machine a
@@ -147,9 +208,11 @@ void instance(benchmark::State &state, quint32 flags)
     }
     TestServerSession *session = server.lastSession();
     KrsBench::IterationTimes times;
+    ThreadTimes busy(threadClock(connection));
     for (auto _ : state) {
         QElapsedTimer iteration;
         iteration.start();
+        busy.start();
         const int start = RecordingView::recordsRendered().load();
         session->sendRaw(bytes);
         if (!waitUntil([&] { return RecordingView::recordsRendered().load() - start >= Records; })) {
@@ -157,8 +220,10 @@ void instance(benchmark::State &state, quint32 flags)
             break;
         }
         times.add(iteration.nsecsElapsed() / 1e9);
+        busy.stop();
     }
     times.report(state);
+    busy.report(state);
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
     RecordingView::uninstall();

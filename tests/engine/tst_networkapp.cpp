@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace TestRecords;
 
@@ -126,6 +127,7 @@ private slots:
     void soundNames();
     void batchHandOverKeepsTheGuiResponsive();
     void recordArrivingDuringARunNeedsNoWakeUp();
+    void runHandedOverWakesWithTheListFree();
     void messageWindowLetsTheViewPaint();
     void startSplashGoesWhenTheProgramShows_data();
     void startSplashGoesWhenTheProgramShows();
@@ -623,6 +625,32 @@ void TstNetworkApp::recordArrivingDuringARunNeedsNoWakeUp()
     handOver();
     QCOMPARE(wakeUps.count(), 2);
     QTRY_COMPARE(bare.issues.size(), 3);
+}
+
+// A run of records from the dispatcher wakes the GUI thread once, and only after the list is
+// free again: a GUI thread woken while the list is still held would have to come back.
+void TstNetworkApp::runHandedOverWakesWithTheListFree()
+{
+    BareApp bare;
+    bare.app.createDefaultView();
+    const int before = RecordingView::recordsRendered().load();
+    int wakeUps = 0;
+    int foundHeld = 0;
+    QObject::connect(&bare.app, &NetworkApp::packagesEnqueued, &bare.app, [&] {
+        ++wakeUps;
+        if (bare.app.listenerMutex().tryLock())
+            bare.app.listenerMutex().unlock();
+        else
+            ++foundHeld;
+    }, Qt::DirectConnection);
+    std::vector<ZWQobject *> run;
+    for (int i = 0; i < 3; ++i)
+        run.push_back(object(record('g', 4, 64)).release());
+    bare.app.processIncomingBatch(run.data(), int(run.size()));
+    QCOMPARE(wakeUps, 1);
+    QCOMPARE(foundHeld, 0);
+    QTRY_COMPARE(RecordingView::recordsRendered().load() - before, 3);
+    QVERIFY(bare.issues.isEmpty());
 }
 
 // A message of the program opens over its view: the view is told it may paint again, so the

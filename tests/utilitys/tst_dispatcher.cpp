@@ -125,6 +125,57 @@ private:
     std::atomic<int> *m_askedAfterEnd;
 };
 
+// Takes the records of its groups with one answer and notes each arrival in a journal shared
+// with other listeners, and how the records came: one by one, or in runs handed over while its
+// mutex was free.
+class GroupListener : public QObject, public ThreadSafeDataInterface
+{
+    Q_OBJECT
+
+public:
+    GroupListener(const QString &name, const QByteArray &groups, int answer, QStringList *journal)
+        : m_name(name), m_groups(groups), m_answer(answer), m_journal(journal)
+    {
+    }
+    ~GroupListener() override { emit aboutToRemove(this); }
+
+    QObject *object() override { return this; }
+    ProcessReturnCode canProcessData(ZWQobject *package) override
+    {
+        return m_groups.contains(package->cmgr()) ? ProcessReturnCode(m_answer) : NotTaken;
+    }
+    void processIncomingData(ZWQobject *package) override
+    {
+        m_journal->append(m_name + QString::number(static_cast<TestRecord *>(package)->id()));
+        if (m_answer == TakenEndOffer)
+            owned.emplace_back(package);
+    }
+    void processIncomingBatch(ZWQobject *const *packages, int count) override
+    {
+        if (!listenerMutex().tryLock()) {
+            ++batchesWithMutexHeld;
+            listenerMutex().lock();
+        }
+        batches.push_back(count);
+        for (int i = 0; i < count; ++i)
+            processIncomingData(packages[i]);
+        listenerMutex().unlock();
+    }
+
+    std::vector<int> batches;
+    int batchesWithMutexHeld = 0;
+    std::vector<std::unique_ptr<ZWQobject>> owned;
+
+signals:
+    void aboutToRemove(ThreadSafeDataInterface *listener) override;
+
+private:
+    QString m_name;
+    QByteArray m_groups;
+    int m_answer;
+    QStringList *m_journal;
+};
+
 bool dispatchLocked(DispatcherInterface &dispatcher, ZWQobject *package)
 {
     QMutexLocker lock(&dispatcher.queueMutex());
@@ -154,6 +205,8 @@ private slots:
     void recordsFromFourThreads();
     void floodIsBoundedWithOneIssue();
     void burstIsOfferedInSlices();
+    void runsReachTheirOwnersInOfferOrder();
+    void listenerChangesBetweenBurstsAreFollowed();
 };
 
 void TstDispatcher::initTestCase()
@@ -494,6 +547,75 @@ void TstDispatcher::burstIsOfferedInSlices()
     }
     QCOMPARE(liveRecords.load(), int(app.owned.size()));
     app.owned.clear();
+}
+
+// Records one listener owns one after another reach it as one run, with its mutex free when the
+// run is handed over; records for other listeners, and a record a listener takes part in with
+// answer 1, first send the pending run on, so every listener sees the records in offer order.
+void TstDispatcher::runsReachTheirOwnersInOfferOrder()
+{
+    QStringList journal;
+    Dispatcher dispatcher(1);
+    GroupListener forms("F", "fx", ThreadSafeDataInterface::TakenEndOffer, &journal);
+    GroupListener graphs("G", "g", ThreadSafeDataInterface::TakenEndOffer, &journal);
+    GroupListener watcher("S", "x", ThreadSafeDataInterface::TakenSharedOffer, &journal);
+    dispatcher.addListener(&forms, Dispatcher::Priority1);
+    dispatcher.addListener(&graphs, Dispatcher::Priority3);
+    dispatcher.addListener(&watcher, Dispatcher::Priority2);
+    dispatcher.initDispatcher();
+
+    const QByteArray groups = "ffgfffggfx";
+    {
+        QMutexLocker lock(&dispatcher.queueMutex());
+        for (int i = 0; i < groups.size(); ++i)
+            QVERIFY(dispatcher.dispatch(new TestRecord(groups.at(i), 3, i + 1)));
+    }
+    QTRY_COMPARE(journal.size(), groups.size() + 1);
+    QCOMPARE(journal, (QStringList{"F1", "F2", "G3", "F4", "F5", "F6", "G7", "G8", "F9", "S10", "F10"}));
+    QCOMPARE(forms.batches, (std::vector<int>{2, 3, 1, 1}));
+    QCOMPARE(graphs.batches, (std::vector<int>{1, 2}));
+    QCOMPARE(watcher.batches, std::vector<int>{});
+    QCOMPARE(forms.batchesWithMutexHeld + graphs.batchesWithMutexHeld, 0);
+    forms.owned.clear();
+    graphs.owned.clear();
+}
+
+// The listeners asked follow every change made between two bursts: one added in front takes the
+// records, removing it (every occurrence) gives them back, and one that ends leaves no trace.
+void TstDispatcher::listenerChangesBetweenBurstsAreFollowed()
+{
+    QStringList journal;
+    Dispatcher dispatcher(1);
+    GroupListener app("A", "f", ThreadSafeDataInterface::TakenEndOffer, &journal);
+    GroupListener front("H", "f", ThreadSafeDataInterface::TakenEndOffer, &journal);
+    dispatcher.addListener(&app, Dispatcher::Priority1);
+    dispatcher.initDispatcher();
+    int id = 0;
+    const auto burst = [&dispatcher, &id, &journal](int records) {
+        const int expected = journal.size() + records;
+        QMutexLocker lock(&dispatcher.queueMutex());
+        for (int i = 0; i < records; ++i)
+            dispatcher.dispatch(new TestRecord('f', 3, ++id));
+        lock.unlock();
+        QTRY_COMPARE(journal.size(), expected);
+    };
+
+    burst(2);
+    dispatcher.addListener(&front, Dispatcher::Priority3);
+    dispatcher.addListener(&front, Dispatcher::Priority0);
+    burst(2);
+    dispatcher.removeListener(&front);
+    burst(1);
+    {
+        GroupListener brief("B", "f", ThreadSafeDataInterface::TakenEndOffer, &journal);
+        dispatcher.addListener(&brief, Dispatcher::Priority2);
+        burst(1);
+        brief.owned.clear();
+    }
+    burst(1);
+    QCOMPARE(journal, (QStringList{"A1", "A2", "H3", "H4", "A5", "B6", "A7"}));
+    app.owned.clear();
+    front.owned.clear();
 }
 
 KRS_TEST_CORE_MAIN(TstDispatcher)

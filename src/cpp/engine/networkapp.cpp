@@ -714,37 +714,62 @@ ThreadSafeDataInterface::ProcessReturnCode NetworkApp::canProcessData(ZWQobject 
 
 void NetworkApp::processIncomingData(ZWQobject *package)
 {
-    if (!package)
-        return;
+    if (enqueueIncoming(&package, 1))
+        emit packagesEnqueued();
+}
+
+void NetworkApp::processIncomingBatch(ZWQobject *const *packages, int count)
+{
+    bool wake = false;
+    {
+        QMutexLocker locker(&listenerMutex());
+        wake = enqueueIncoming(packages, count);
+    }
+    // Emitted with the mutex free: the GUI thread it wakes would otherwise find it busy and
+    // have to come back.
+    if (wake)
+        emit packagesEnqueued();
+}
+
+bool NetworkApp::enqueueIncoming(ZWQobject *const *packages, int count)
+{
+    if (count <= 0)
+        return false;
     if (m_closeTimerRunning.load())
         emit stopCloseTimer();
-    if (m_incoming.size() >= maxIncomingRecords || m_incomingBytes + package->recordSize() > maxIncomingBytes) {
-        delete package;
-        // Raised in the instance's own thread.
-        if (m_incomingDropped++ == 0)
-            QMetaObject::invokeMethod(this, [this] {
-                emit showIssue(InteractionModel(m_meta->name,
-                                                QStringLiteral("Der Server sendet schneller, als das Programm "
-                                                               "verarbeiten kann; weitere Kommandos werden verworfen."),
-                                                krsGlobals::Error));
-            }, Qt::QueuedConnection);
-        return;
+    for (int i = 0; i < count; ++i) {
+        ZWQobject *const package = packages[i];
+        if (!package)
+            continue;
+        const int size = package->recordSize();
+        if (m_incoming.size() >= size_t(maxIncomingRecords) || m_incomingBytes + size > maxIncomingBytes) {
+            delete package;
+            // Raised in the instance's own thread.
+            if (m_incomingDropped++ == 0)
+                QMetaObject::invokeMethod(this, [this] {
+                    emit showIssue(InteractionModel(m_meta->name,
+                                                    QStringLiteral("Der Server sendet schneller, als das Programm "
+                                                                   "verarbeiten kann; weitere Kommandos werden verworfen."),
+                                                    krsGlobals::Error));
+                }, Qt::QueuedConnection);
+            continue;
+        }
+        m_incoming.push_back(package);
+        m_incomingBytes += size;
     }
-    m_incoming.append(package);
-    m_incomingBytes += package->recordSize();
     // One queued call until the GUI thread has found the list empty again: a run that is
     // working takes what arrives meanwhile without another wake-up.
-    if (!m_wakePending) {
-        m_wakePending = true;
-        emit packagesEnqueued();
-    }
+    if (m_wakePending || m_incoming.empty())
+        return false;
+    m_wakePending = true;
+    return true;
 }
 
 void NetworkApp::dropIncoming()
 {
     QMutexLocker locker(&listenerMutex());
     qDeleteAll(m_incoming);
-    m_incoming = QVector<ZWQobject *>();
+    std::vector<ZWQobject *>().swap(m_incoming);
     m_incomingBytes = 0;
 }
 
@@ -762,7 +787,7 @@ void NetworkApp::processPackages()
 
     QPointer<NetworkApp> self(this);
     // Swapped with the incoming list: each keeps its capacity for the next flood.
-    QVector<ZWQobject *> batch;
+    std::vector<ZWQobject *> batch;
     batch.swap(m_spareBatch);
     int handled = 0;
     int dropped = 0;
@@ -782,16 +807,16 @@ void NetworkApp::processPackages()
         m_busyFinds = 0;
         batch.swap(m_incoming);
         m_incomingBytes = 0;
-        if (batch.isEmpty()) {
+        if (batch.empty()) {
             dropped = m_incomingDropped;
             m_incomingDropped = 0;
             m_wakePending = false;
         }
         listenerMutex().unlock();
-        if (batch.isEmpty())
+        if (batch.empty())
             break;
-        for (int i = 0; i < batch.size(); ++i) {
-            std::unique_ptr<ZWQobject> record(batch.at(i));
+        for (size_t i = 0; i < batch.size(); ++i) {
+            std::unique_ptr<ZWQobject> record(batch[i]);
             batch[i] = nullptr;
             if (++handled >= recordsBetweenEvents) {
                 handled = 0;
@@ -811,7 +836,7 @@ void NetworkApp::processPackages()
         }
         batch.clear();
     }
-    if (batch.capacity() <= keptBatchCapacity)
+    if (batch.capacity() <= size_t(keptBatchCapacity))
         m_spareBatch.swap(batch);
     if (dropped > 0)
         log(prefix() + QStringLiteral("]: ") + QString::number(dropped)

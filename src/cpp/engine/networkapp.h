@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 class AppTabWindow;
 class Communicator;
@@ -138,6 +139,8 @@ public:
     ProcessReturnCode canProcessData(ZWQobject *package) override;
     // Called with the listener mutex held; the instance owns the record from here on.
     void processIncomingData(ZWQobject *package) override;
+    // Takes the listener mutex itself and wakes the GUI thread after releasing it.
+    void processIncomingBatch(ZWQobject *const *packages, int count) override;
 
 signals:
     void aboutToRemove(ThreadSafeDataInterface *listener) override;
@@ -258,6 +261,9 @@ private:
     QString prefix() const;
     QString text(int number) const;
     QString longText(int number) const;
+    // Appends to the incoming list; called with the listener mutex held. True when the GUI
+    // thread must be woken.
+    bool enqueueIncoming(ZWQobject *const *packages, int count);
     // Drops what waits in the incoming list; the caller holds no lock.
     void dropIncoming();
 
@@ -283,13 +289,13 @@ private:
     QTimer m_multiPurposeTimeout;
     // Guarded by the listener mutex: records waiting for the GUI thread, their bytes, records
     // dropped since the list was last empty, and whether the GUI thread is woken already.
-    QVector<ZWQobject *> m_incoming;
+    std::vector<ZWQobject *> m_incoming;
     qint64 m_incomingBytes = 0;
     int m_incomingDropped = 0;
     // A packagesEnqueued is on its way or a run is working through the list.
     bool m_wakePending = false;
     // The GUI thread's list of the run before, kept empty with its capacity.
-    QVector<ZWQobject *> m_spareBatch;
+    std::vector<ZWQobject *> m_spareBatch;
     // Whether a record class checks itself, by its type.
     QHash<const std::type_info *, bool> m_selfCheckingTypes;
     QTimer m_changeMouseTimer;

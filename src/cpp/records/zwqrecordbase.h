@@ -72,9 +72,13 @@ protected:
         quint32 lenc = 0;
         std::memcpy(&lenc, command, sizeof lenc);
         // The header keeps the received lenc even when it is larger than the record.
-        const size_t n = std::min<quint32>(lenc, quint32(Size));
-        std::memcpy(m_record, command, n);
-        std::memset(m_record + n, 0, Size - n);
+        // A whole record, the usual case, is one copy of a known length.
+        if (lenc >= quint32(Size)) {
+            std::memcpy(m_record, command, Size);
+        } else {
+            std::memcpy(m_record, command, lenc);
+            std::memset(m_record + lenc, 0, Size - lenc);
+        }
         if (decoding == DecodeTexts && type.fieldCount > 0)
             decodeTexts();
     }

@@ -23,6 +23,7 @@ Dispatcher::~Dispatcher()
     QMutexLocker queueLock(&queueMutex());
     QMutexLocker listLock(&m_listenerListMutex);
     m_listOrder.clear();
+    m_offerOrder.clear();
     m_priority3.clear();
     m_priority2.clear();
     m_priority1.clear();
@@ -43,7 +44,7 @@ bool Dispatcher::dispatch(ZWQobject *package)
     }
     // A server that sends faster than the listeners take must not fill the memory: beyond the
     // bound records are dropped, reported once per flood.
-    if (m_queue.size() >= MaxQueued) {
+    if (m_queue.size() >= size_t(MaxQueued)) {
         delete package;
         if (m_dropped++ == 0)
             emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number)
@@ -52,7 +53,7 @@ bool Dispatcher::dispatch(ZWQobject *package)
                                         krsGlobals::Error, QStringLiteral(__FILE__), __LINE__));
         return true;
     }
-    m_queue.append(package);
+    m_queue.push_back(package);
     // A queue that held records already has its run coming, which takes this one too: one
     // event per burst instead of one per record.
     if (m_queue.size() == 1)
@@ -67,12 +68,13 @@ void Dispatcher::initDispatcher()
     {
         QMutexLocker listLock(&m_listenerListMutex);
         m_listOrder = {&m_priority3, &m_priority2, &m_priority1, &m_priority0};
+        rebuildOfferOrder();
     }
     m_initialised = true;
 
     // Records dispatched before now would otherwise wait for the next one to arrive.
     QMutexLocker queueLock(&queueMutex());
-    if (!m_queue.isEmpty())
+    if (!m_queue.empty())
         emit startProcessing();
 }
 
@@ -89,6 +91,7 @@ void Dispatcher::addListener(ThreadSafeDataInterface *observer, Dispatcher::Obse
     if (connection)
         m_removalConnections.insert(observer, connection);
     listForPriority(prio).append(observer);
+    rebuildOfferOrder();
 }
 
 void Dispatcher::removeListener(ThreadSafeDataInterface *observer)
@@ -100,7 +103,16 @@ void Dispatcher::removeListener(ThreadSafeDataInterface *observer)
     m_priority2.removeAll(observer);
     m_priority1.removeAll(observer);
     m_priority0.removeAll(observer);
+    rebuildOfferOrder();
     disconnect(m_removalConnections.take(observer));
+}
+
+void Dispatcher::rebuildOfferOrder()
+{
+    m_offerOrder.clear();
+    for (const ListenerList *list : qAsConst(m_listOrder))
+        for (ThreadSafeDataInterface *listener : *list)
+            m_offerOrder.append(listener);
 }
 
 Dispatcher::ListenerList &Dispatcher::listForPriority(int prio)
@@ -120,19 +132,19 @@ Dispatcher::ListenerList &Dispatcher::listForPriority(int prio)
 void Dispatcher::processPackages()
 {
     // Swapped with the queue: each keeps its capacity for the next burst.
-    QVector<ZWQobject *> &batch = m_offering;
+    std::vector<ZWQobject *> &batch = m_offering;
     for (;;) {
         int dropped = 0;
         {
             // The whole queue at once: one lock per burst instead of one per record.
             QMutexLocker queueLock(&queueMutex());
             batch.swap(m_queue);
-            if (batch.isEmpty()) {
+            if (batch.empty()) {
                 dropped = m_dropped;
                 m_dropped = 0;
             }
         }
-        if (batch.isEmpty()) {
+        if (batch.empty()) {
             if (dropped > 0)
                 emit error(InteractionModel(QStringLiteral("Dispatcher ") + QString::number(m_number) + QStringLiteral(": ")
                                                 + QString::number(dropped)
@@ -142,55 +154,26 @@ void Dispatcher::processPackages()
         }
         offer(batch);
         batch.clear();
-        if (batch.capacity() > KeptCapacity)
-            batch = QVector<ZWQobject *>();
+        if (batch.capacity() > size_t(KeptCapacity))
+            std::vector<ZWQobject *>().swap(batch);
     }
 }
 
-// The listener whose mutex an offer holds from one record to the next: a listener taking a
-// burst is locked once for it, not once per record, so the thread that empties its list finds
-// the mutex free between slices instead of fighting for it at every record. Only one listener
-// mutex is held at a time.
-class Dispatcher::HeldListener
-{
-public:
-    HeldListener() = default;
-    HeldListener(const HeldListener &) = delete;
-    HeldListener &operator=(const HeldListener &) = delete;
-    ~HeldListener() { release(); }
-
-    void hold(ThreadSafeDataInterface *listener)
-    {
-        if (listener == m_listener)
-            return;
-        release();
-        listener->listenerMutex().lock();
-        m_listener = listener;
-    }
-    void release()
-    {
-        if (m_listener)
-            m_listener->listenerMutex().unlock();
-        m_listener = nullptr;
-    }
-
-private:
-    ThreadSafeDataInterface *m_listener = nullptr;
-};
-
-void Dispatcher::offer(const QVector<ZWQobject *> &batch)
+void Dispatcher::offer(const std::vector<ZWQobject *> &batch)
 {
     QVector<QPair<char, quint8>> unclaimed;
     QList<ZWQobject *> orphans;
-    for (int start = 0; start < batch.size(); start += OfferSlice) {
-        const int end = qMin(batch.size(), start + OfferSlice);
+    m_run.reserve(OfferSlice);
+    const int count = int(batch.size());
+    for (int start = 0; start < count; start += OfferSlice) {
+        const int end = qMin(count, start + OfferSlice);
         {
             // Held while listeners are called, so none is removed in another thread meanwhile;
             // released between slices so a listener that ends waits for one slice at most.
             QMutexLocker listLock(&m_listenerListMutex);
-            HeldListener held;
             for (int i = start; i < end; ++i)
-                offerOne(batch.at(i), held, unclaimed, orphans);
+                offerOne(batch[size_t(i)], unclaimed, orphans);
+            handOverRun();
         }
         for (const QPair<char, quint8> &kind : qAsConst(unclaimed))
             emit error(InteractionModel(QStringLiteral("Das Kommando konnte von keinem verarbeitet werden: ")
@@ -202,29 +185,49 @@ void Dispatcher::offer(const QVector<ZWQobject *> &batch)
     }
 }
 
-void Dispatcher::offerOne(ZWQobject *package, HeldListener &held, QVector<QPair<char, quint8>> &unclaimed,
-                          QList<ZWQobject *> &orphans)
+void Dispatcher::handOverRun()
 {
-    // Read before the offer: a listener that takes the record may release it at once.
-    const bchcmd header = package->header();
+    if (m_run.empty())
+        return;
+    // The listener holds its mutex once for the whole run: the thread that empties the
+    // listener's queue finds it free but for the moment of appending.
+    m_runOwner->processIncomingBatch(m_run.data(), int(m_run.size()));
+    m_run.clear();
+    m_runOwner = nullptr;
+}
+
+void Dispatcher::offerOne(ZWQobject *package, QVector<QPair<char, quint8>> &unclaimed, QList<ZWQobject *> &orphans)
+{
     bool sharedByAnyone = false;
-    for (ListenerList *list : qAsConst(m_listOrder)) {
-        for (ThreadSafeDataInterface *listener : qAsConst(*list)) {
-            if (listener->isDisabled())
-                continue;
-            const int answer = listener->canProcessData(package);
-            if (answer <= 0)
-                continue;
-            held.hold(listener);
-            listener->processIncomingData(package);
-            if (answer == ThreadSafeDataInterface::TakenEndOffer)
-                return;
-            sharedByAnyone = true;
+    bchcmd header;
+    for (ThreadSafeDataInterface *listener : qAsConst(m_offerOrder)) {
+        if (listener->isDisabled())
+            continue;
+        const int answer = listener->canProcessData(package);
+        if (answer <= 0)
+            continue;
+        if (answer == ThreadSafeDataInterface::TakenEndOffer) {
+            // The owner gets it with the records it took before, in one hand-over; a record for
+            // another listener first sends those on, so each listener sees the offer order.
+            if (listener != m_runOwner)
+                handOverRun();
+            m_runOwner = listener;
+            m_run.push_back(package);
+            return;
         }
+        handOverRun();
+        // Read before the first hand-over: a listener that takes the record may release it.
+        if (!sharedByAnyone)
+            header = package->header();
+        sharedByAnyone = true;
+        QMutexLocker listenerLock(&listener->listenerMutex());
+        listener->processIncomingData(package);
     }
-    unclaimed.append(qMakePair(header.cmgr, header.cmd));
     // A record that only answer-1 listeners took stays theirs; one nobody took at all has no
     // owner left.
-    if (!sharedByAnyone)
+    if (!sharedByAnyone) {
+        header = package->header();
         orphans.append(package);
+    }
+    unclaimed.append(qMakePair(header.cmgr, header.cmd));
 }

@@ -11,6 +11,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <vector>
+
 // Queues the records of one connection and offers each, in the dispatcher's thread, to its
 // listeners in four priority lists (3, 2, 1, 0; within a list in the order added). A listener
 // that answers 2 owns the record and ends the offer. A record nobody took is released.
@@ -54,12 +56,14 @@ private:
     using ListenerList = QList<ThreadSafeDataInterface *>;
 
     ListenerList &listForPriority(int prio);
+    // Called with the listener-list mutex held, whenever a list or the list order changes.
+    void rebuildOfferOrder();
     // Offers a burst of records to the listeners; called without any lock held.
-    void offer(const QVector<ZWQobject *> &batch);
-    class HeldListener;
+    void offer(const std::vector<ZWQobject *> &batch);
     // Called with the listener-list mutex held.
-    void offerOne(ZWQobject *package, HeldListener &held, QVector<QPair<char, quint8>> &unclaimed,
-                  QList<ZWQobject *> &orphans);
+    void offerOne(ZWQobject *package, QVector<QPair<char, quint8>> &unclaimed, QList<ZWQobject *> &orphans);
+    // Hands the records of the current run to their owner; called with the listener-list mutex held.
+    void handOverRun();
 
     const int m_number;
     QVector<ListenerList *> m_listOrder;
@@ -67,9 +71,15 @@ private:
     ListenerList m_priority2;
     ListenerList m_priority1;
     ListenerList m_priority0;
-    QVector<ZWQobject *> m_queue;
+    // The four lists in the list order, flattened: what one offer walks. Guarded by the
+    // listener-list mutex like the lists it is made of.
+    QVector<ThreadSafeDataInterface *> m_offerOrder;
+    // Records one listener took in a row, not yet handed over; only touched during an offer.
+    ThreadSafeDataInterface *m_runOwner = nullptr;
+    std::vector<ZWQobject *> m_run;
+    std::vector<ZWQobject *> m_queue;
     // The burst being offered, only touched in the dispatcher's thread.
-    QVector<ZWQobject *> m_offering;
+    std::vector<ZWQobject *> m_offering;
     // Each listener's aboutToRemove connection, dropped when this dispatcher ends.
     QHash<ThreadSafeDataInterface *, QMetaObject::Connection> m_removalConnections;
     // Records dropped since the queue was last empty; guarded by queueMutex().

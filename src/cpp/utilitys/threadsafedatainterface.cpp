@@ -7,6 +7,13 @@ ThreadSafeDataInterface::~ThreadSafeDataInterface()
     m_disabled.store(true);
 }
 
+void ThreadSafeDataInterface::processIncomingBatch(ZWQobject *const *packages, int count)
+{
+    QMutexLocker lock(&m_listenerMutex);
+    for (int i = 0; i < count; ++i)
+        processIncomingData(packages[i]);
+}
+
 QMutex &ThreadSafeDataInterface::removalMutex()
 {
     static QMutex mutex;

@@ -8,10 +8,11 @@ class QObject;
 class ZWQobject;
 
 // A listener of a Dispatcher. The dispatcher asks canProcessData first and hands the record
-// over through processIncomingData with the listener mutex held; it may keep that mutex from
-// one record of a burst to the next, so canProcessData must not take it. Both run in the
-// dispatcher's (connection) thread, so processIncomingData must only enqueue and return. The implementing QObject declares the signal aboutToRemove and emits it from its
-// destructor, so that every dispatcher drops it at once.
+// over through processIncomingData with the listener mutex held, or, for several records the
+// listener took one after another, through processIncomingBatch, which takes the mutex itself.
+// Both run in the dispatcher's (connection) thread, so they must only enqueue and return. The
+// implementing QObject declares the signal aboutToRemove and emits it from its destructor, so
+// that every dispatcher drops it at once.
 class ThreadSafeDataInterface
 {
 public:
@@ -33,6 +34,11 @@ public:
     virtual void aboutToRemove(ThreadSafeDataInterface *listener) = 0;
     // Called with the listener mutex held.
     virtual void processIncomingData(ZWQobject *package) = 0;
+    // Records this listener took one after another (answer 2), in the order offered; the
+    // listener owns each of them from here on. Called without the listener mutex: the default
+    // holds it once and passes the records to processIncomingData one by one. A listener that
+    // wakes its own thread does so after releasing the mutex, so the woken thread finds it free.
+    virtual void processIncomingBatch(ZWQobject *const *packages, int count);
     virtual ProcessReturnCode canProcessData(ZWQobject *package) = 0;
 
     QMutex &listenerMutex() { return m_listenerMutex; }
