@@ -8,6 +8,14 @@
 
 using namespace TestRecords;
 
+namespace {
+
+// A server's send waits while the connection is full; so does the stream, once this much waits
+// in the socket, so that what piles up while a client is slow is the client's, not the server's.
+constexpr qint64 MaxBacklog = 1024 * 1024;
+
+} // namespace
+
 TestServerFiles::TestServerFiles(TestServer &server, const QString &root)
     : m_server(server), m_peer(root)
 {
@@ -77,6 +85,10 @@ void TestServerFiles::streamChunks()
     if (!m_session || !m_session->isConnected() || !m_peer.hasChunk()) {
         m_streaming = false;
         emit downloadSent();
+        return;
+    }
+    if (m_session->bytesToWrite() > MaxBacklog) {
+        QTimer::singleShot(1, this, &TestServerFiles::streamChunks);
         return;
     }
     QList<QByteArray> group;

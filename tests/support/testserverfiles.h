@@ -1,8 +1,8 @@
 // File transfers of the project's test server: it orders the client to download or upload a
 // file (c/5 to the client), answers the client's request with s/10, streams a download as d/2
-// chunks, seven to a package group, each group from its own turn of the event loop, and writes
-// an upload into its folder. The transfer logic is FileTransferPeer's; this class puts it
-// behind the server's handler table.
+// chunks, seven to a package group, each group from its own turn of the event loop (waiting while
+// a megabyte is still unsent), and writes an upload into its folder. The transfer logic is
+// FileTransferPeer's; this class puts it behind the server's handler table.
 #pragma once
 
 #include "filetransferpeer.h"

@@ -45,6 +45,11 @@ bool TestServerSession::isConnected() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+qint64 TestServerSession::bytesToWrite() const
+{
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
 void TestServerSession::abort()
 {
     m_outgoing.clear();

@@ -66,6 +66,8 @@ public:
     void abort();
     void close();
     bool isConnected() const;
+    // Bytes handed to the socket that the system has not taken yet.
+    qint64 bytesToWrite() const;
 
     // Whether what arrives is kept for rawReceived() and received() (and so waitForRecord());
     // on by default. Off, a long transfer costs the session nothing beyond the group at hand.
