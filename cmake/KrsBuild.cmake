@@ -46,7 +46,8 @@ if(KRS_FUZZ)
 endif()
 
 set(KRS_SRC_ROOT ${PROJECT_SOURCE_DIR}/src/cpp)
-set(KRS_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg Qt5::PrintSupport)
+# Print support and multimedia are linked only by the modules the program loads on first use.
+set(KRS_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Svg)
 if(KRS_SHARED)
     set(KRS_LIBRARY_TYPE SHARED)
 else()

@@ -15,6 +15,7 @@
 #include "view/networkappviewdefault.h"
 #include "view/pdfframewidget.h"
 #include "view/printframewidget.h"
+#include "view/printmodule.h"
 #include "view/webviewwidget.h"
 
 #include <QBuffer>
@@ -194,6 +195,7 @@ private:
 void TstViewerWindows::initTestCase()
 {
     qRegisterMetaType<TransferTask>();
+    PrintModule::setPath(QStringLiteral(KRS_PRINT_MODULE_PATH));
     const QString base = m_base.path();
     m_login = std::make_unique<TestServerLogin>(
         [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });

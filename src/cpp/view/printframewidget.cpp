@@ -1,12 +1,12 @@
 #include "view/printframewidget.h"
 
+#include "printmodule/printerdevice.h"
 #include "service/globalcontext.h"
+#include "view/printmodule.h"
 
 #include <QDebug>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 
@@ -31,8 +31,7 @@ QString debugText(const T &value)
 
 PrintFrameWidget::PrintFrameWidget(int appId, ZWQobject *record, GlobalContext *context, bool *ok,
                                    QString *errMessage, bool flag)
-    : PrintRunFrame(copyOfContext(context), *record, appId, flag ? 1 : 0),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : PrintRunFrame(copyOfContext(context), *record, appId, flag ? 1 : 0)
 {
     const bool good = setUp(context, errMessage);
     if (ok)
@@ -53,23 +52,29 @@ int PrintFrameWidget::chooseResolution(const QList<int> &supported)
 
 bool PrintFrameWidget::setUp(const GlobalContext *source, QString *errMessage)
 {
+    QString moduleError;
+    m_printer = PrintModule::createPrinter(moduleError);
+    if (!m_printer) {
+        logNumber(340, krsGlobals::Error, moduleError);
+        if (errMessage)
+            *errMessage = text(340) + QLatin1Char(' ') + moduleError;
+        return false;
+    }
     const PrintRunHeader &run = runHeader();
     QString marginMessage;
-    if (!run.applyTo(*m_printer, &marginMessage))
+    if (!run.applyTo(*m_printer->device(), &marginMessage))
         logText(marginMessage, krsGlobals::Error);
     m_printer->setDocName(run.title());
     m_printer->setResolution(1200);
 
     bool accepted = false;
     if (run.viewerBit()) {
-        const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
-        if (standard.isNull()) {
+        if (!m_printer->selectDefaultPrinter()) {
             logNumber(349, krsGlobals::Error, QString());
             if (errMessage)
                 *errMessage = text(349);
             return false;
         }
-        m_printer->setPrinterName(standard.printerName());
         accepted = true;
     } else {
         const QPageLayout layout = m_printer->pageLayout();
@@ -79,9 +84,7 @@ bool PrintFrameWidget::setUp(const GlobalContext *source, QString *errMessage)
                     + QString::number(run.printableWidth()) + QStringLiteral(" mm x ")
                     + QString::number(run.printableHeight()) + QStringLiteral(" mm."),
                 krsGlobals::Information);
-        QPrintDialog dialog(m_printer.get());
-        dialog.setWindowTitle(run.title());
-        accepted = dialog.exec() == QDialog::Accepted;
+        accepted = m_printer->execDialog(run.title());
     }
     if (!accepted || !m_printer->isValid())
         return true;
@@ -89,18 +92,18 @@ bool PrintFrameWidget::setUp(const GlobalContext *source, QString *errMessage)
     const int resolution = chooseResolution(m_printer->supportedResolutions());
     m_printer->setResolution(resolution);
     const double mmPerPixel = 25.4 / resolution;
-    const QRectF page = m_printer->pageRect(QPrinter::Millimeter);
-    const QRectF paper = m_printer->paperRect(QPrinter::Millimeter);
+    const QRectF page = m_printer->pageRectMillimetres();
+    const QRectF paper = m_printer->paperRectMillimetres();
     const QRectF paint = m_printer->pageLayout().paintRect(QPageLayout::Millimeter);
     const quint8 flags = quint8(8 + (m_printer->pageLayout().orientation() == QPageLayout::Portrait ? 1 : 0)
-                                + (m_printer->colorMode() == QPrinter::Color ? 2 : 0));
+                                + (m_printer->printsInColour() ? 2 : 0));
     GlobalContext *ctx = context();
     if (ctx && source)
         PrintRunHeader::installDeviceUnits(*ctx, *source, flags, resolution,
                                            QSizeF(paint.width() / mmPerPixel, paint.height() / mmPerPixel),
                                            page.size(), paper.size());
 
-    if (!beginPainting(m_printer.get())) {
+    if (!beginPainting(m_printer->device())) {
         logNumber(340, krsGlobals::Error, QStringLiteral("QPainter::begin()==false"));
         if (errMessage)
             *errMessage = text(340);
@@ -110,7 +113,7 @@ bool PrintFrameWidget::setUp(const GlobalContext *source, QString *errMessage)
         resize(ctx->mmToPixelX(run.printableWidth()), ctx->mmToPixelY(run.printableHeight()));
     painter()->scale(1.001, 1.001);
     if (run.leftMargin() == 0.0) {
-        const QRectF pixels = m_printer->pageRect(QPrinter::DevicePixel);
+        const QRectF pixels = m_printer->pageRectPixels();
         painter()->translate(-pixels.left(), -pixels.top());
     }
     logNumber(343, krsGlobals::Information,
@@ -122,7 +125,7 @@ bool PrintFrameWidget::setUp(const GlobalContext *source, QString *errMessage)
 
 bool PrintFrameWidget::newPage()
 {
-    return m_printer->newPage();
+    return m_printer->device()->newPage();
 }
 
 bool PrintFrameWidget::finishRun(QString &errMessage)

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-class QPrinter;
+class PrinterDevice;
 
 /// A printer run: the server's form drawn page by page on a printer the person chooses, or on
-/// the system's default printer when the run asks for no dialog.
+/// the system's default printer when the run asks for no dialog. The printer comes from the
+/// print module; without it the run does not start.
 class PrintFrameWidget : public PrintRunFrame
 {
     Q_OBJECT
@@ -19,7 +20,6 @@ public:
                      bool flag);
     ~PrintFrameWidget() override;
 
-    QPrinter *printer() const { return m_printer.get(); }
     /// The resolution to drive a printer at from the resolutions it reports.
     static int chooseResolution(const QList<int> &supported);
 
@@ -33,5 +33,5 @@ protected:
 private:
     bool setUp(const GlobalContext *source, QString *errMessage);
 
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<PrinterDevice> m_printer; // from the print module, see PrintModule
 };

@@ -1,0 +1,87 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqobject.h"
+#include "view/printframewidget.h"
+#include "view/printmodule.h"
+
+#include <QDir>
+#include <QPrinterInfo>
+
+// A printer run reaches the printer only through the print module, which the program loads
+// when the first run starts.
+class TstPrintFrameWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void runsRefusedBeforePainting_data();
+    void runsRefusedBeforePainting();
+};
+
+namespace {
+
+using TestRecords::setField;
+
+// w/1 starting a printer run without a dialog (options 0x04) on A4 with 10 mm margins.
+QByteArray printerRun()
+{
+    QByteArray run = TestRecords::window(42, 9, 0x03, 0x04, "Liste", {});
+    run[48 + 5] = char(9);
+    run[63] = char(0x04);
+    setField<double>(run, 16, 10.0);
+    setField<double>(run, 24, 10.0);
+    setField<double>(run, 32, 190.0);
+    setField<double>(run, 40, 277.0);
+    setField<double>(run, 104, 210.0);
+    setField<double>(run, 112, 297.0);
+    return run;
+}
+
+} // namespace
+
+void TstPrintFrameWidget::cleanup()
+{
+    PrintModule::setPath(QString());
+}
+
+void TstPrintFrameWidget::runsRefusedBeforePainting_data()
+{
+    QTest::addColumn<QString>("modulePath");
+    QTest::addColumn<int>("textNumber");
+    QTest::addColumn<QString>("detail");
+    // Without the module the run cannot start and says which file it looked for.
+    const QString missing = QDir::temp().filePath(QStringLiteral("keinmodul/libkrs_print.so"));
+    QTest::newRow("module missing") << missing << 340 << missing;
+    // With it the printer is asked for: here, where no printer is set up, for the default one.
+    QTest::newRow("no default printer") << QStringLiteral(KRS_PRINT_MODULE_PATH) << 349 << QString();
+}
+
+void TstPrintFrameWidget::runsRefusedBeforePainting()
+{
+    QFETCH(QString, modulePath);
+    QFETCH(int, textNumber);
+    QFETCH(QString, detail);
+    if (textNumber == 349 && !QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("this machine has a default printer");
+    ContextFixture fixture;
+    PrintModule::setPath(modulePath);
+    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), printerRun());
+    QVERIFY(record);
+    bool ok = true;
+    QString message;
+    PrintFrameWidget frame(7, record.get(), fixture.context(), &ok, &message, true);
+    QVERIFY(!ok);
+    QVERIFY(!frame.isPainting());
+    QVERIFY2(message.startsWith(fixture.context()->trl(textNumber)), qPrintable(message));
+    QVERIFY2(message.contains(detail), qPrintable(message));
+    const QString logged = QStringLiteral("[%1] ").arg(textNumber) + fixture.context()->trl(textNumber);
+    QVERIFY2(fixture.log().contains(logged), qPrintable(fixture.log()));
+}
+
+KRS_TEST_MAIN(TstPrintFrameWidget)
+#include "tst_printframewidget.moc"
