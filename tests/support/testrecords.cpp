@@ -82,6 +82,22 @@ QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 con
     return bytes;
 }
 
+QByteArray printRun(quint32 evnr, quint8 function, const QByteArray &title, const QByteArray &serverPath,
+                    quint8 options)
+{
+    QByteArray run = window(evnr, 9, 0x03, 0x04, title, {});
+    run[48 + 5] = char(function);
+    run[63] = char(options);
+    setField<double>(run, 16, 10.0);
+    setField<double>(run, 24, 10.0);
+    setField<double>(run, 32, 190.0);
+    setField<double>(run, 40, 277.0);
+    setField<double>(run, 104, 210.0);
+    setField<double>(run, 112, 297.0);
+    setTextField(run, 248, 256, serverPath);
+    return run;
+}
+
 QByteArray message(quint8 kind, quint8 buttons, const QByteArray &title, const QByteArray &text)
 {
     QByteArray bytes = record('f', 3, 1104);

@@ -58,6 +58,9 @@ struct HeaderButton
 // w/1 (3,128 bytes) with its window part at 48; function 1 opens and shows the window.
 QByteArray window(quint32 evnr, quint8 sourceType, quint8 frameFlags, quint8 controlFlags,
                   const QByteArray &title, const QList<HeaderButton> &buttons, qint8 kind = 1);
+// w/1 starting a PDF (16) or printer (9) run on A4 with 10 mm margins; options 0x04: no dialog.
+QByteArray printRun(quint32 evnr, quint8 function, const QByteArray &title, const QByteArray &serverPath,
+                    quint8 options = 0);
 
 // Package groups as raw stream bytes.
 QByteArray groupHeader(quint32 sentLength, quint32 plainLength, quint32 flags);

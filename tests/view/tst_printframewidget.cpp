@@ -23,27 +23,6 @@ private slots:
     void runsRefusedBeforePainting();
 };
 
-namespace {
-
-using TestRecords::setField;
-
-// w/1 starting a printer run without a dialog (options 0x04) on A4 with 10 mm margins.
-QByteArray printerRun()
-{
-    QByteArray run = TestRecords::window(42, 9, 0x03, 0x04, "Liste", {});
-    run[48 + 5] = char(9);
-    run[63] = char(0x04);
-    setField<double>(run, 16, 10.0);
-    setField<double>(run, 24, 10.0);
-    setField<double>(run, 32, 190.0);
-    setField<double>(run, 40, 277.0);
-    setField<double>(run, 104, 210.0);
-    setField<double>(run, 112, 297.0);
-    return run;
-}
-
-} // namespace
-
 void TstPrintFrameWidget::cleanup()
 {
     PrintModule::setPath(QString());
@@ -70,7 +49,7 @@ void TstPrintFrameWidget::runsRefusedBeforePainting()
         QSKIP("this machine has a default printer");
     ContextFixture fixture;
     PrintModule::setPath(modulePath);
-    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), printerRun());
+    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), TestRecords::printRun(42, 9, "Liste", "", 0x04));
     QVERIFY(record);
     bool ok = true;
     QString message;

@@ -33,6 +33,7 @@
 namespace {
 
 using TestRecords::field;
+using TestRecords::printRun;
 using TestRecords::setField;
 using TestRecords::setTextField;
 
@@ -40,23 +41,6 @@ constexpr int WebBlock = 1048;
 constexpr int ShowBlock = 536;
 
 using ClientRecords::make;
-
-// w/1 starting a PDF (16) or printer (9) run on A4 with 10 mm margins.
-QByteArray printRun(quint32 evnr, quint8 function, const QByteArray &title, const QByteArray &serverPath,
-                    quint8 options = 0)
-{
-    QByteArray run = TestRecords::window(evnr, 9, 0x03, 0x04, title, {});
-    run[48 + 5] = char(function);
-    run[63] = char(options);
-    setField<double>(run, 16, 10.0);
-    setField<double>(run, 24, 10.0);
-    setField<double>(run, 32, 190.0);
-    setField<double>(run, 40, 277.0);
-    setField<double>(run, 104, 210.0);
-    setField<double>(run, 112, 297.0);
-    setTextField(run, 248, 256, serverPath);
-    return run;
-}
 
 // g/1 addressed to a window: bit 0 selects it, the page bits end a page or the run.
 QByteArray pageCommand(quint32 evnr, quint64 bits)
