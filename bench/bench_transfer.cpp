@@ -5,9 +5,11 @@
 // worker's server side runs in a forked process.
 //
 // The instance road runs the transfer as the server orders it: an application instance logged
-// in to the project's test server (in this process, on its main thread, keeping no journal of
-// what it receives) gets a file command and moves the file through its connection, dispatcher
-// and transfer worker. It runs with a plain login over the same 256 MiB, and compressed and
+// in to the project's test server (in this process, in a thread of its own beside the instance's
+// GUI thread as a real server runs beside the client, keeping no journal of what it receives)
+// gets a file command and moves the file through its connection, dispatcher and transfer
+// worker. KRS_BENCH_SERVER_CPU=<n> pins that thread to core n, so that the server does not take
+// the client's cores. It runs with a plain login over the same 256 MiB, and compressed and
 // ciphered over 32 MiB beside a plain copy of those. Each road reports its resident memory
 // before its transfers start and its peak while they ran: the growth must stay in the order of
 // a few chunks, not the file size.
@@ -35,11 +37,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -359,9 +363,17 @@ void BM_WorkerUploadThroughThread(benchmark::State &state)
     memory.report(state);
 }
 
+double threadCpuMs()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return time.tv_sec * 1e3 + time.tv_nsec / 1e6;
+}
+
 // An application instance logged in to the test server, which serves files from the server
 // folder and journals nothing once the login is done. Plain: the login agrees on groups neither
-// compressed nor ciphered.
+// compressed nor ciphered. The server's objects live in the server thread from the login on; this
+// thread reaches them only through blocking queued calls.
 class InstanceRig
 {
 public:
@@ -370,6 +382,32 @@ public:
           m_files(m_login.server, serverFolder())
     {
         m_login.server.login().flags = plain ? 0 : 3;
+        for (QObject *object : serverObjects())
+            object->moveToThread(&m_serverThread);
+        m_serverThread.start();
+        bool pinned = false;
+        const int cpu = qEnvironmentVariableIntValue("KRS_BENCH_SERVER_CPU", &pinned);
+        if (pinned) {
+            inServer([cpu] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                if (::sched_setaffinity(0, sizeof set, &set) != 0)
+                    qFatal("cannot pin the server thread to core %d", cpu);
+            });
+        }
+    }
+
+    ~InstanceRig()
+    {
+        // The login ends the server's objects in this thread, after the server thread.
+        QThread *here = QThread::currentThread();
+        inServer([this, here] {
+            for (QObject *object : serverObjects())
+                object->moveToThread(here);
+        });
+        m_serverThread.quit();
+        m_serverThread.wait();
     }
 
     bool start(benchmark::State &state)
@@ -378,21 +416,28 @@ public:
             state.SkipWithError("the instance did not start its program");
             return false;
         }
-        const QList<TestServerSession::ReceivedRecord> received = m_login.session->received();
+        TestServerSession *session = m_login.session;
+        QList<TestServerSession::ReceivedRecord> received;
+        inServer([&] {
+            received = session->received();
+            session->setJournaling(false);
+        });
         state.counters["client_group_flags"] = received.isEmpty() ? -1 : received.last().groupFlags;
-        m_login.session->setJournaling(false);
         return true;
     }
 
     // The server orders the transfer; returns when the instance has reported its end and, for
-    // an upload, the server has the whole file.
+    // an upload, the server has the whole file. Adds the server thread's CPU time to the
+    // server_cpu_ms counter (per iteration): the CPU column holds the client's and the server's.
     bool transfer(int direction, const QByteArray &serverName, const QString &local, benchmark::State &state)
     {
         NetworkApp *app = m_login.app.get();
         FileTransferPeer &peer = m_files.peer();
+        TestServerSession *session = m_login.session;
         QEventLoop loop;
         bool reported = false;
         bool ok = false;
+        bool received = false;
         QMetaObject::Connection success;
         QMetaObject::Connection failure;
         // The instance makes its worker at its first file command. It reports an upload's end
@@ -410,7 +455,9 @@ public:
                                                state.SkipWithError(qPrintable(task.message));
                                            });
             }
-            if (reported && (!ok || direction == krsGlobals::Download || peer.uploadComplete() || peer.uploadFailed()))
+            if (reported && ok && direction == krsGlobals::Upload)
+                inServer([&] { received = peer.uploadComplete() || peer.uploadFailed(); });
+            if (reported && (!ok || direction == krsGlobals::Download || received))
                 loop.quit();
         });
         QTimer guard;
@@ -419,19 +466,39 @@ public:
             state.SkipWithError("the transfer did not end within two minutes");
             loop.quit();
         });
-        if (direction == krsGlobals::Download)
-            m_files.orderDownload(*m_login.session, serverName, local.toLocal8Bit());
-        else
-            m_files.orderUpload(*m_login.session, serverName, local.toLocal8Bit());
+        double serverCpu = 0.0;
+        inServer([&] {
+            serverCpu = threadCpuMs();
+            if (direction == krsGlobals::Download)
+                m_files.orderDownload(*session, serverName, local.toLocal8Bit());
+            else
+                m_files.orderUpload(*session, serverName, local.toLocal8Bit());
+        });
         guard.start(120000);
         poll.start();
         loop.exec();
         QObject::disconnect(success);
         QObject::disconnect(failure);
-        return ok && reported && (direction == krsGlobals::Download || peer.uploadComplete());
+        bool complete = false;
+        inServer([&] {
+            serverCpu = threadCpuMs() - serverCpu;
+            complete = peer.uploadComplete();
+        });
+        state.counters["server_cpu_ms"] =
+            benchmark::Counter(state.counters["server_cpu_ms"] + serverCpu, benchmark::Counter::kAvgIterations);
+        return ok && reported && (direction == krsGlobals::Download || complete);
     }
 
 private:
+    QList<QObject *> serverObjects() { return {&m_login.server, &m_login.programs, &m_files}; }
+
+    template<typename Call>
+    void inServer(Call call)
+    {
+        QMetaObject::invokeMethod(&m_files, std::move(call), Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_serverThread;
     TestServerLogin m_login;
     TestServerFiles m_files;
 };

@@ -20,7 +20,7 @@ constexpr quint32 MaxGroupLength = 64u * 1024 * 1024;
 } // namespace
 
 TestServerSession::TestServerSession(QTcpSocket *socket, TestServer *server)
-    : QObject(server), m_socket(socket), m_server(server)
+    : QObject(server), m_socket(socket), m_server(server), m_drainTimer(this)
 {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -137,26 +137,31 @@ void TestServerSession::readStream()
     if (m_journaling)
         m_raw += bytes;
     m_inbox += bytes;
+    // Groups are taken from the front by offset and dropped in one move: a client that sends
+    // faster than the server reads fills the inbox with many groups.
     while (takeGroup()) {
     }
+    m_inbox.remove(0, m_taken);
+    m_taken = 0;
 }
 
 bool TestServerSession::takeGroup()
 {
-    if (m_inbox.size() < HeaderSize)
+    if (m_inbox.size() - m_taken < HeaderSize)
         return false;
-    const quint32 sent = qFromLittleEndian<quint32>(m_inbox.constData());
-    const quint32 plain = qFromLittleEndian<quint32>(m_inbox.constData() + 4);
-    const quint32 flags = qFromLittleEndian<quint32>(m_inbox.constData() + 8);
+    const char *header = m_inbox.constData() + m_taken;
+    const quint32 sent = qFromLittleEndian<quint32>(header);
+    const quint32 plain = qFromLittleEndian<quint32>(header + 4);
+    const quint32 flags = qFromLittleEndian<quint32>(header + 8);
     if (sent > MaxGroupLength || plain > MaxGroupLength) {
         fail(QStringLiteral("group length out of range: %1/%2").arg(sent).arg(plain));
         abort();
         return false;
     }
-    if (quint32(m_inbox.size()) < HeaderSize + sent)
+    if (quint32(m_inbox.size() - m_taken) < HeaderSize + sent)
         return false;
-    QByteArray payload = m_inbox.mid(HeaderSize, int(sent));
-    m_inbox.remove(0, HeaderSize + int(sent));
+    QByteArray payload = m_inbox.mid(m_taken + HeaderSize, int(sent));
+    m_taken += HeaderSize + int(sent);
 
     if (flags & 2) {
         if (sent % 16 != 0)

@@ -102,6 +102,7 @@ private:
     quint32 m_sendFlags = 0;
 
     QByteArray m_inbox;
+    int m_taken = 0;   // bytes at the inbox's front whose groups are taken
     QByteArray m_raw;
     QList<ReceivedRecord> m_received;
     bool m_journaling = true;
@@ -112,5 +113,6 @@ private:
     Delivery m_delivery = WholeWrites;
     int m_delay = 0;
     bool m_holding = false;
+    // A child, so that the session moves to another thread whole.
     QTimer m_drainTimer;
 };
