@@ -221,6 +221,7 @@ void TstDataTransferWorker::download()
     // An old copy is replaced, not appended to.
     QVERIFY(writeFile(f.local("ziel/bericht.pdf"), "alter Inhalt"));
     QSignalSpy started(&f.worker, &DataTransferWorkerBase::transferStarted);
+    QSignalSpy progress(&f.worker, &DataTransferWorkerBase::updateValue);
 
     f.worker.addTransferTask(f.task(krsGlobals::Download, "daten/bericht.pdf", "ziel/bericht.pdf"));
     QTRY_VERIFY(f.finished());
@@ -245,6 +246,11 @@ void TstDataTransferWorker::download()
     QCOMPARE(QString::fromLatin1(request.constData() + 328), f.local("ziel/bericht.pdf"));
     QCOMPARE(started.count(), 2);
     QCOMPARE(started.last().at(1).toUInt(), uint(size));
+    // A value per chunk; only the last chunk's is the last packet.
+    QCOMPARE(progress.count(), chunks);
+    for (int i = 0; i < chunks; ++i)
+        QCOMPARE(progress.at(i).at(1).toBool(), i == chunks - 1);
+    QCOMPARE(progress.last().at(0).toUInt(), uint(size));
 }
 
 void TstDataTransferWorker::upload_data()

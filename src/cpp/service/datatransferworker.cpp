@@ -539,7 +539,8 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
                  m_file.error());
         return;
     }
-    emit updateValue(uint(m_received), true);
+    // Only the last chunk is the last value: the progress shows the others at most once a frame.
+    emit updateValue(uint(m_received), (flags & ChunkLast) != 0);
     if (!(flags & ChunkLast)) {
         armAnswerTimer();
         return;
