@@ -16,6 +16,10 @@ namespace {
 constexpr int HeaderSize = 12;
 // Far beyond any group of 16 KiB records; a larger claim means the client's stream is broken.
 constexpr quint32 MaxGroupLength = 64u * 1024 * 1024;
+// What the session takes from its socket at once. A server that falls behind a fast client
+// holds this much and lets the connection push back, instead of taking many megabytes at once
+// into fresh memory whose page faults keep it behind.
+constexpr qint64 ReadPiece = 1024 * 1024;
 
 } // namespace
 
@@ -24,6 +28,7 @@ TestServerSession::TestServerSession(QTcpSocket *socket, TestServer *server)
 {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(ReadPiece);
     setKey(QByteArray());
     m_drainTimer.setSingleShot(true);
     connect(&m_drainTimer, &QTimer::timeout, this, &TestServerSession::drain);
@@ -133,16 +138,23 @@ void TestServerSession::fail(const QString &text)
 
 void TestServerSession::readStream()
 {
-    const QByteArray bytes = m_socket->readAll();
-    if (m_journaling)
-        m_raw += bytes;
-    m_inbox += bytes;
-    // Groups are taken from the front by offset and dropped in one move: a client that sends
-    // faster than the server reads fills the inbox with many groups.
-    while (takeGroup()) {
+    // Read into the inbox's own storage, which keeps its size between reads. Groups are taken
+    // from the front by offset and dropped in one move.
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        const int kept = m_inbox.size();
+        const qint64 wanted = qMin(m_socket->bytesAvailable(), ReadPiece);
+        m_inbox.resize(kept + int(wanted));
+        const qint64 got = qMax<qint64>(m_socket->read(m_inbox.data() + kept, wanted), 0);
+        m_inbox.resize(kept + int(got));
+        if (got == 0)
+            break;
+        if (m_journaling)
+            m_raw.append(m_inbox.constData() + kept, int(got));
+        while (takeGroup()) {
+        }
+        m_inbox.remove(0, m_taken);
+        m_taken = 0;
     }
-    m_inbox.remove(0, m_taken);
-    m_taken = 0;
 }
 
 bool TestServerSession::takeGroup()
