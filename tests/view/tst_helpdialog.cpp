@@ -2,18 +2,28 @@
 
 #include "contextfixture.h"
 
+#include "model/colormodel.h"
+#include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "view/helpdialog.h"
 #include "view/mainappwindow.h"
 #include "view/smartwindowstack.h"
+#include "view/styledbutton.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
+#include <QPixmap>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -49,6 +59,10 @@ class TstHelpDialog : public QObject
 private slots:
     void logTabShowsTheEndOfALargeLog();
     void withoutLogPathsTheTabSaysSo();
+    void unreadableLogIsNamed();
+    void designFollowsTheModels();
+    void tabIconsFollowTheIconCache_data();
+    void tabIconsFollowTheIconCache();
     void mailButtonOpensTheSupportMail();
     void screenshotsOfMainAndHelpWindow();
 };
@@ -102,6 +116,115 @@ void TstHelpDialog::withoutLogPathsTheTabSaysSo()
     QCOMPARE(dialog.logPlaceholder(), QStringLiteral("Pfade für die Logdatei sind nicht gesetzt."));
     QVERIFY(dialog.systemText().startsWith(QStringLiteral("System : ")));
     QVERIFY(dialog.systemText().contains(QStringLiteral("Qt-Version : ")));
+}
+
+void TstHelpDialog::unreadableLogIsNamed()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    ContextFixture fixture([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base.path());
+        settings.setValue(QStringLiteral("PATHS/LogPath"), QStringLiteral("log"));
+    });
+    const QString path = fixture.context()->getLogger()->logFilePath();
+    QVERIFY(!path.isEmpty());
+    // A folder in the log file's place cannot be read as a file.
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    HelpDialog dialog(fixture.context());
+    dialog.selectTab(1);
+    QVERIFY(dialog.logText().isEmpty());
+    QCOMPARE(dialog.logPlaceholder(), QStringLiteral("Fehler beim Lesen der Log-Datei ") + path);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("labelLogPath"))->text(), QStringLiteral("Log Pfad: ") + path);
+}
+
+// The dialog's texts come from the client's text table, its fonts and colours from the design
+// models; a model update applies them again and puts the short system text in place of the
+// system description.
+void TstHelpDialog::designFollowsTheModels()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    HelpDialog dialog(context);
+    QVERIFY(!dialog.windowIcon().isNull());
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    auto *versionBox = dialog.findChild<QGroupBox *>(QStringLiteral("groupBox"));
+    auto *systemBox = dialog.findChild<QGroupBox *>(QStringLiteral("groupBox_2"));
+    auto *version = dialog.findChild<QLabel *>(QStringLiteral("label_version"));
+    auto *system = dialog.findChild<QLabel *>(QStringLiteral("label_systeminfo"));
+    auto *log = dialog.findChild<QPlainTextEdit *>(QStringLiteral("logTextEdit"));
+    auto *mail = dialog.findChild<StyledButton *>(QStringLiteral("mailBtn"));
+    QVERIFY(tabs && versionBox && systemBox && version && system && log && mail);
+    QVERIFY(versionBox->isAncestorOf(version));
+    QVERIFY(systemBox->isAncestorOf(system));
+    QVERIFY(systemBox->isFlat());
+    QCOMPARE(versionBox->title(), context->tr(168));
+    QCOMPARE(versionBox->toolTip(), context->trl(168));
+    QCOMPARE(systemBox->title(), context->tr(169));
+    QCOMPARE(systemBox->toolTip(), context->trl(169));
+    QCOMPARE(tabs->tabText(0), context->tr(4));
+    QCOMPARE(tabs->tabToolTip(0), context->trl(4));
+    QCOMPARE(tabs->widget(0)->toolTip(), context->trl(4));
+    QCOMPARE(tabs->tabText(1), context->tr(53));
+    QCOMPARE(tabs->tabToolTip(1), context->trl(53));
+    QCOMPARE(version->toolTip(), context->trl(5));
+    QCOMPARE(system->toolTip(), context->trl(6));
+    QVERIFY(dialog.systemText().startsWith(QStringLiteral("System : ")));
+    QCOMPARE(mail->displayFlags(), quint8(GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame));
+    QCOMPARE(mail->shortcutKey(), 38);
+    QVERIFY(log->isReadOnly());
+    QCOMPARE(log->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QCOMPARE(tabs->font().toString(), context->font(-1, -1).toString());
+    const int cell = context->fontMetrics(-1, -1)->cellHeight();
+    QCOMPARE(tabs->iconSize(), QSize(cell, cell));
+    QCOMPARE(log->font().toString(), context->font(-14, -1).toString());
+
+    QPalette expected = log->palette();
+    context->getColorModel().setPalette(1, expected);
+    for (QWidget *widget : {static_cast<QWidget *>(log), static_cast<QWidget *>(tabs), static_cast<QWidget *>(tabs->tabBar())})
+        widget->setPalette(QPalette(Qt::magenta));
+    log->setFont(QFont(QStringLiteral("DejaVu Serif"), 31));
+    emit context->notifyModelReceived(GlobalContext::Colors, GlobalContext::ModelInstalled, QString());
+    QCOMPARE(log->palette().color(QPalette::Base), expected.color(QPalette::Base));
+    QCOMPARE(tabs->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    QCOMPARE(tabs->tabBar()->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    QCOMPARE(log->font().toString(), context->font(-14, -1).toString());
+    QCOMPARE(dialog.systemText(), context->tr(6));
+
+    // A language change puts the table's texts back.
+    tabs->setTabText(0, QStringLiteral("About"));
+    versionBox->setTitle(QString());
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&dialog, &change);
+    QCOMPARE(tabs->tabText(0), context->tr(4));
+    QCOMPARE(versionBox->title(), context->tr(168));
+}
+
+void TstHelpDialog::tabIconsFollowTheIconCache_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("tab"); // the tab that gets its picture again; -1 none
+    QTest::newRow("about") << "info" << 0;
+    QTest::newRow("log") << "protokoll" << 1;
+    QTest::newRow("another") << "abbruch" << -1;
+}
+
+void TstHelpDialog::tabIconsFollowTheIconCache()
+{
+    QFETCH(QString, icon);
+    QFETCH(int, tab);
+    ContextFixture fixture;
+    HelpDialog dialog(fixture.context());
+    auto *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    QVERIFY(tabs);
+    QPixmap picture(4, 4);
+    picture.fill(Qt::magenta);
+    const QIcon placed(picture);
+    tabs->setTabIcon(0, placed);
+    tabs->setTabIcon(1, placed);
+    emit fixture.context()->notifyIconReceived(icon);
+    QCOMPARE(tabs->tabIcon(0).cacheKey() != placed.cacheKey(), tab == 0);
+    QCOMPARE(tabs->tabIcon(1).cacheKey() != placed.cacheKey(), tab == 1);
 }
 
 void TstHelpDialog::mailButtonOpensTheSupportMail()

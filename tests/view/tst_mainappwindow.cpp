@@ -14,6 +14,7 @@
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
 #include "view/mainappwindow.h"
+#include "view/settingsdialog.h"
 #include "view/smartwindowstack.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,6 +54,8 @@ private slots:
     void messagesAreShownAndReleased();
     void loginPageIsTheLoginControllersForm();
     void closeAsksToEndAndKeepsGeometry();
+    void closeWithProgramsRunning_data();
+    void closeWithProgramsRunning();
     void recoverOldVersion_data();
     void recoverOldVersion();
     void headerAndWindowMenu_data();
@@ -181,6 +185,49 @@ void TstMainAppWindow::closeAsksToEndAndKeepsGeometry()
     QCOMPARE(again.geometry().size(), QSize(520, 430));
 }
 
+void TstMainAppWindow::closeWithProgramsRunning_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("ends");
+    QTest::newRow("end all") << 0 << 1;
+    QTest::newRow("cancel") << 1 << 0;
+}
+
+// On the overview page a close from the header asks whether all programs are to be ended.
+void TstMainAppWindow::closeWithProgramsRunning()
+{
+    QFETCH(int, button);
+    QFETCH(int, ends);
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    SmartWindowStack stack;
+    MainAppWindow window(context, &stack);
+    stack.pushWindow(&window);
+    window.show();
+    window.processLogin();
+    QSignalSpy close(&window, &MainAppWindow::closeApplication);
+    QString title;
+    QStringList answers;
+    QTimer::singleShot(0, &window, [&] {
+        auto *question = qobject_cast<InteractiveDialog *>(stack.topWindow());
+        QVERIFY(question);
+        title = question->issueTitle();
+        for (GKnopf *answer : question->buttons())
+            answers.append(answer->caption());
+        clickDialogButton(question, button);
+    });
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    const qint32 evsub = 102;
+    std::memcpy(event.bytes + 12, &evsub, sizeof evsub);
+    window.processHeaderEvents(event);
+    QCOMPARE(title, context->tr(56));
+    QCOMPARE(answers, (QStringList{context->tr(67), context->tr(62)}));
+    QCOMPARE(close.count(), ends);
+    QCOMPARE(stack.topWindow(), static_cast<QWidget *>(&window));
+    stack.removeWindow(&window, false);
+}
+
 void TstMainAppWindow::recoverOldVersion_data()
 {
     QTest::addColumn<QString>("oldFile"); // what lies beside the program as its previous version
@@ -251,21 +298,24 @@ void TstMainAppWindow::headerAndWindowMenu_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("menu"); // object names of the window menu's client commands
+    QTest::addColumn<int>("pages");        // of the settings dialog
     const QStringList all = {"actionEinstellungen", "actionProfile",     "actionBildschirm",
                              "actionAbout",         "action_Change_Password", "actionLog",
                              "actionIcons_holen",   "actionAlte_Version_wiederherstellen"};
     QStringList withoutProfiles = all;
     withoutProfiles.removeAll(QStringLiteral("actionProfile"));
-    QTest::newRow("profiles") << QStringList{"krs"} << all;
-    QTest::newRow("fixed profile") << QStringList{"krs", "-np"} << withoutProfiles;
+    QTest::newRow("profiles") << QStringList{"krs"} << all << 3;
+    QTest::newRow("fixed profile") << QStringList{"krs", "-np"} << withoutProfiles << 2;
 }
 
 // The window frames itself: its header carries the client's name and a window menu with the
-// client's commands; a close from the header on the login page ends without a question.
+// client's commands; a close from the header on the login page ends without a question. A fixed
+// profile takes the profiles page from the settings dialog.
 void TstMainAppWindow::headerAndWindowMenu()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, menu);
+    QFETCH(int, pages);
     ContextFixture fixture;
     StartArguments startArguments(arguments);
     // A context of its own for these start arguments; it owns its settings and logger.
@@ -299,6 +349,17 @@ void TstMainAppWindow::headerAndWindowMenu()
     window.processHeaderEvents(event);
     QCOMPARE(close.count(), 1);
     QVERIFY(window.findChildren<InteractiveDialog *>().isEmpty());
+
+    int shown = -1;
+    QTimer::singleShot(0, &window, [&] {
+        auto *dialog = window.findChild<SettingsDialog *>();
+        QVERIFY(dialog);
+        shown = dialog->tabWidget()->count();
+        dialog->reject();
+    });
+    window.showSystemDialog();
+    QCOMPARE(shown, pages);
+    QVERIFY(!window.findChild<SettingsDialog *>());
 }
 
 // Every move or resize of the shown window restarts the short geometry timer; when it fires, the

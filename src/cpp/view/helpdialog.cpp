@@ -1,5 +1,9 @@
 #include "view/helpdialog.h"
 
+#include "engine/dynamiczwstyle.h"
+#include "model/colormodel.h"
+#include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
 #include "service/buildinfo.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -11,16 +15,20 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
-#include <QMimeData>
-#include <QTextEdit>
-#include <QUrl>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <zlib.h>
@@ -40,60 +48,89 @@ HelpDialog::HelpDialog(GlobalContext *context, QWidget *parent)
     setObjectName(QStringLiteral("HelpDialog"));
     setWindowModality(Qt::WindowModal);
     resize(551, 464);
+    setWindowIcon(IconContainer::builtInIcon(QStringLiteral("krs")));
     auto *layout = new QVBoxLayout(this); // owned by the dialog
     layout->setSpacing(5);
     layout->setContentsMargins(5, 5, 5, 5);
     m_tabs = new QTabWidget(this); // owned by the dialog
     m_tabs->setObjectName(QStringLiteral("tabWidget"));
+    m_tabs->setTabPosition(QTabWidget::North);
     layout->addWidget(m_tabs);
 
     auto *about = new QWidget(m_tabs); // owned by the tabs
     about->setObjectName(QStringLiteral("about"));
-    auto *aboutLayout = new QVBoxLayout(about); // owned by the page
+    auto *aboutLayout = new QGridLayout(about); // owned by the page
     aboutLayout->setContentsMargins(2, 2, 2, 2);
-    m_version = new QLabel(about); // owned by the page
+    m_versionBox = new QGroupBox(about); // owned by the page
+    m_versionBox->setObjectName(QStringLiteral("groupBox"));
+    auto *versionLayout = new QVBoxLayout(m_versionBox); // owned by the box
+    m_version = new QLabel(m_versionBox); // owned by the box
     m_version->setObjectName(QStringLiteral("label_version"));
     m_version->setWordWrap(true);
     m_version->setMargin(5);
+    m_version->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
     m_version->setTextFormat(Qt::PlainText);
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_system = new QLabel(about); // owned by the page
+    versionLayout->addWidget(m_version);
+    m_systemBox = new QGroupBox(about); // owned by the page
+    m_systemBox->setObjectName(QStringLiteral("groupBox_2"));
+    m_systemBox->setFlat(true);
+    auto *systemLayout = new QVBoxLayout(m_systemBox); // owned by the box
+    m_system = new QLabel(m_systemBox); // owned by the box
     m_system->setObjectName(QStringLiteral("label_systeminfo"));
     m_system->setWordWrap(true);
-    aboutLayout->addWidget(m_version);
-    aboutLayout->addWidget(m_system);
-    m_tabs->addTab(about, m_context ? m_context->tr(4) : QString());
+    m_system->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    systemLayout->addWidget(m_system);
+    aboutLayout->addWidget(m_versionBox, 0, 0);
+    aboutLayout->addWidget(m_systemBox, 1, 0);
+    m_tabs->addTab(about, QString());
 
     auto *logPage = new QWidget(m_tabs); // owned by the tabs
     logPage->setObjectName(QStringLiteral("log"));
-    auto *logLayout = new QVBoxLayout(logPage); // owned by the page
+    auto *logLayout = new QGridLayout(logPage); // owned by the page
     logLayout->setContentsMargins(2, 2, 2, 2);
     m_logPath = new QLabel(logPage); // owned by the page
     m_logPath->setObjectName(QStringLiteral("labelLogPath"));
-    m_logPath->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_logPath->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_log = new QPlainTextEdit(logPage); // owned by the page
     m_log->setObjectName(QStringLiteral("logTextEdit"));
-    m_log->setReadOnly(true);
-    m_log->setUndoRedoEnabled(false);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_log->setAcceptDrops(false);
-    logLayout->addWidget(m_logPath);
-    logLayout->addWidget(m_log);
-    m_tabs->addTab(logPage, m_context ? m_context->tr(53) : QString());
+    logLayout->addWidget(m_logPath, 0, 0);
+    logLayout->addWidget(m_log, 1, 0);
+    m_tabs->addTab(logPage, QString());
 
     auto *buttons = new QHBoxLayout; // owned by the dialog's layout below
     layout->addLayout(buttons);
     buttons->addStretch(1);
-    m_mail = new StyledButton(m_context ? m_context->tr(37) : QString(), m_context ? m_context->trl(37) : QString(),
-                              QStringLiteral("mail_senden"), 0, 0, m_context, -1, this); // owned by the dialog
+    m_mail = new StyledButton(text(37), text(37, true), QStringLiteral("mail_senden"), 0, 0, m_context, -1,
+                              this); // owned by the dialog
     m_mail->setObjectName(QStringLiteral("mailBtn"));
-    m_mail->setShortcutKey(38);
     buttons->addWidget(m_mail);
     buttons->addStretch(1);
-    connect(m_mail, &QAbstractButton::pressed, this, &HelpDialog::processSendMail);
-    connect(m_log, &QPlainTextEdit::cursorPositionChanged, this, &HelpDialog::highlightCurrentLine);
 
     QSettings *settings = m_context ? m_context->getSettings() : nullptr;
+    if (settings && settings->contains(geometryKey))
+        restoreGeometry(settings->value(geometryKey).toByteArray());
+
+    if (m_context && m_context->getStyle())
+        m_tabs->setStyle(m_context->getStyle());
+    m_tabs->setTabIcon(0, icon(QStringLiteral("info")));
+    m_tabs->setTabIcon(1, icon(QStringLiteral("protokoll")));
+
+    m_log->setAcceptDrops(false);
+    m_log->setUndoRedoEnabled(false);
+    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log->setReadOnly(true);
+    m_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (m_context && m_context->getStyle())
+        m_log->setStyle(m_context->getStyle());
+
+    // Icon, caption and frame.
+    m_mail->setContentFlags(GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame);
+    m_mail->setShortcutKey(38);
+
+    applyDesign();
+
     const QString logFile = m_context && m_context->getLogger() ? m_context->getLogger()->logFilePath() : QString();
     QStringList lines;
     lines << QStringLiteral("krs Version ") + QStringLiteral(KRS_VERSION_MAJOR "." KRS_VERSION_MINOR "." KRS_VERSION_PATCH)
@@ -113,12 +150,88 @@ HelpDialog::HelpDialog(GlobalContext *context, QWidget *parent)
                       + QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion() + QStringLiteral(")\n")
                       + QStringLiteral("Qt-Version : ") + QString::fromLatin1(qVersion()));
 
+    connect(m_mail, &QAbstractButton::pressed, this, &HelpDialog::processSendMail);
+    connect(m_log, &QPlainTextEdit::cursorPositionChanged, this, &HelpDialog::highlightCurrentLine);
     connect(m_tabs, &QTabWidget::currentChanged, this, &HelpDialog::selectTab);
-    if (settings && settings->contains(geometryKey))
-        restoreGeometry(settings->value(geometryKey).toByteArray());
+    if (m_context) {
+        connect(m_context, &GlobalContext::notifyModelReceived, this, &HelpDialog::processModelUpdate);
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &HelpDialog::processIconUpdate);
+    }
 }
 
 HelpDialog::~HelpDialog() = default;
+
+QString HelpDialog::text(int number, bool longText) const
+{
+    if (!m_context)
+        return QString();
+    return longText ? m_context->trl(number) : m_context->tr(number);
+}
+
+QIcon HelpDialog::icon(const QString &name) const
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    return icons ? icons->icon(name) : QIcon();
+}
+
+// The texts the dialog takes from the client's text table.
+void HelpDialog::applyTexts()
+{
+    for (const auto &tab : {qMakePair(0, 4), qMakePair(1, 53)}) {
+        m_tabs->setTabText(tab.first, text(tab.second));
+        m_tabs->setTabToolTip(tab.first, text(tab.second, true));
+        m_tabs->widget(tab.first)->setToolTip(text(tab.second, true));
+    }
+    m_versionBox->setTitle(text(168));
+    m_versionBox->setToolTip(text(168, true));
+    m_systemBox->setTitle(text(169));
+    m_systemBox->setToolTip(text(169, true));
+    m_mail->setCaption(text(37));
+    m_mail->setToolTipText(text(37, true));
+}
+
+void HelpDialog::applyDesign()
+{
+    applyTexts();
+    if (!m_context)
+        return;
+    m_tabs->setFont(m_context->font(-1, -1));
+    if (const ZWFontMetrics *metrics = m_context->fontMetrics(-1, -1))
+        m_tabs->setIconSize(QSize(metrics->cellHeight(), metrics->cellHeight()));
+    QPalette colours = m_log->palette();
+    m_context->getColorModel().setPalette(1, colours);
+    m_log->setPalette(colours);
+    m_tabs->setPalette(colours);
+    m_tabs->tabBar()->setPalette(colours);
+    m_log->setFont(m_context->font(-14, -1));
+    m_version->setToolTip(text(5, true));
+    m_system->setText(text(6));
+    m_system->setToolTip(text(6, true));
+    m_mail->updateDesign();
+}
+
+void HelpDialog::processModelUpdate(GlobalContext::ContextModelType, GlobalContext::ContextChangeType,
+                                    const QString &)
+{
+    applyDesign();
+}
+
+void HelpDialog::processIconUpdate(const QString &iconName)
+{
+    if (iconName == QLatin1String("info"))
+        m_tabs->setTabIcon(0, icon(iconName));
+    else if (iconName == QLatin1String("protokoll"))
+        m_tabs->setTabIcon(1, icon(iconName));
+    else if (iconName == QLatin1String("send_mail"))
+        m_mail->loadIconImage();
+}
+
+void HelpDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+}
 
 QString HelpDialog::aboutText() const { return m_version->text(); }
 QString HelpDialog::logText() const { return m_log->toPlainText(); }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "service/globalcontext.h"
+
 #include <QDialog>
 
-class GlobalContext;
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QTabWidget;
@@ -33,18 +35,29 @@ public:
 public slots:
     void selectTab(int index);
     void highlightCurrentLine();
+    /// Fonts, palettes and texts follow the design models.
+    void processModelUpdate(GlobalContext::ContextModelType modelType, GlobalContext::ContextChangeType changeType,
+                            const QString &dataName = QString());
+    void processIconUpdate(const QString &iconName);
     void processSendMail();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
 
 private:
+    void applyDesign();
+    void applyTexts();
     void loadLogFile();
     void saveGeometrySetting();
+    QString text(int number, bool longText = false) const;
+    QIcon icon(const QString &name) const;
 
     GlobalContext *m_context = nullptr;
     QTabWidget *m_tabs = nullptr;
+    QGroupBox *m_versionBox = nullptr;
+    QGroupBox *m_systemBox = nullptr;
     QLabel *m_version = nullptr;
     QLabel *m_system = nullptr;
     QLabel *m_logPath = nullptr;

@@ -532,17 +532,17 @@ void MainAppWindow::showLog()
 
 void MainAppWindow::showProfileDialog()
 {
-    openSettings(SettingsDialog::ProfilesTab);
+    openSettingsDialog(SettingsDialog::ProfilesTab);
 }
 
 void MainAppWindow::showSystemDialog()
 {
-    openSettings(SettingsDialog::SystemTab);
+    openSettingsDialog(SettingsDialog::SystemTab);
 }
 
 void MainAppWindow::showScreensDialog()
 {
-    openSettings(SettingsDialog::ScreensTab);
+    openSettingsDialog(SettingsDialog::ScreensTab);
 }
 
 void MainAppWindow::showChangePasswordDialog()
@@ -570,7 +570,7 @@ void MainAppWindow::openHelp(int tab)
     dialog.exec();
 }
 
-void MainAppWindow::openSettings(int tab)
+void MainAppWindow::openSettingsDialog(int tab)
 {
     QSettings *settings = m_context ? m_context->getSettings() : nullptr;
     if (!settings)

@@ -130,7 +130,7 @@ public slots:
     void openHelp(int tab);
     /// Runs the settings dialog on a page (0 profiles, 1 system, 2 screens); the login page
     /// reads the profiles again after it was applied.
-    void openSettings(int tab);
+    void openSettingsDialog(int tab);
 
 protected:
     using QFrame::update;
