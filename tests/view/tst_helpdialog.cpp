@@ -12,20 +12,26 @@
 #include "view/styledbutton.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -98,6 +104,20 @@ void TstHelpDialog::logTabShowsTheEndOfALargeLog()
     QVERIFY(shown.contains(QStringLiteral("\nletzte Zeile\n")));
     QVERIFY(shown.startsWith(QStringLiteral("D 14.12 10:00:00: eine Zeile")));
     QVERIFY(dialog.logPlaceholder().endsWith(path));
+
+    // The line of the text cursor is marked across the view's width.
+    auto *view = dialog.findChild<QPlainTextEdit *>(QStringLiteral("logTextEdit"));
+    QVERIFY(view);
+    QTextCursor cursor = view->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    const QList<QTextEdit::ExtraSelection> marked = view->extraSelections();
+    QCOMPARE(marked.size(), 1);
+    QVERIFY(!marked.first().cursor.hasSelection());
+    QCOMPARE(marked.first().cursor.position(), cursor.position());
+    QVERIFY(marked.first().format.property(QTextFormat::FullWidthSelection).toBool());
+    QCOMPARE(marked.first().format.background().color(), fixture.context()->colorModel().color(-78, -1));
 
     // The about tab empties the log view; back on the log tab it is read again.
     dialog.selectTab(0);
@@ -237,10 +257,19 @@ void TstHelpDialog::mailButtonOpensTheSupportMail()
     QVERIFY(mail);
     QTest::mouseClick(mail, Qt::LeftButton);
     QCOMPARE(catcher.links.size(), 1);
-    const QString link = catcher.links.first().toString(QUrl::FullyDecoded);
-    QVERIFY2(link.startsWith(QStringLiteral("mailto:") + HelpDialog::supportAddress + QStringLiteral("?subject=")),
-             qPrintable(link));
-    QCOMPARE(catcher.links.first(), QUrl(dialog.mailLink()));
+    const QUrl link = catcher.links.first();
+    QCOMPARE(link.scheme(), QStringLiteral("mailto"));
+    QCOMPARE(link.path(), HelpDialog::supportAddress);
+    const QUrlQuery query(link);
+    GlobalContext *context = fixture.context();
+    QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), context->tr(352));
+    QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+             context->trl(352) + QStringLiteral("\n") + context->trl(353) + QStringLiteral("\n\n") + context->trl(354)
+                 + QStringLiteral("\n\n") + context->trl(355) + QStringLiteral("\n\n"));
+    // The log file waits on the clipboard, to be pasted into the mail as its attachment.
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(context->getLogger()->logFilePath())});
 }
 
 void TstHelpDialog::screenshotsOfMainAndHelpWindow()

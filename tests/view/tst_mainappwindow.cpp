@@ -60,6 +60,8 @@ private slots:
     void recoverOldVersion();
     void headerAndWindowMenu_data();
     void headerAndWindowMenu();
+    void arrivingIconReachesItsCommand_data();
+    void arrivingIconReachesItsCommand();
     void geometryIsKeptAfterMoves();
     void startWorkWaitsForTheFirstPaint();
 };
@@ -360,6 +362,36 @@ void TstMainAppWindow::headerAndWindowMenu()
     window.showSystemDialog();
     QCOMPARE(shown, pages);
     QVERIFY(!window.findChild<SettingsDialog *>());
+}
+
+void TstMainAppWindow::arrivingIconReachesItsCommand_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("command"); // object name of the window-menu command; empty: none
+    QTest::newRow("settings") << "einstellungen2" << "actionEinstellungen";
+    QTest::newRow("profiles") << "datensatz" << "actionProfile";
+    QTest::newRow("screens") << "ansicht" << "actionBildschirm";
+    QTest::newRow("about") << "info" << "actionAbout";
+    QTest::newRow("password") << "pass_edit" << "action_Change_Password";
+    QTest::newRow("log") << "protokoll" << "actionLog";
+    QTest::newRow("icons") << "iconedit" << "actionIcons_holen";
+    QTest::newRow("old version") << "undo" << "actionAlte_Version_wiederherstellen";
+    QTest::newRow("another") << "mail_senden" << "";
+}
+
+// An icon that arrives is shown again by the command that uses it, and by no other.
+void TstMainAppWindow::arrivingIconReachesItsCommand()
+{
+    QFETCH(QString, icon);
+    QFETCH(QString, command);
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    QStringList renewed;
+    for (QAction *action : window.windowMenuActions())
+        connect(action, &QAction::changed, &window, [&renewed, action] { renewed.append(action->objectName()); });
+    emit fixture.context()->notifyIconReceived(icon);
+    QCOMPARE(renewed, command.isEmpty() ? QStringList() : QStringList{command});
 }
 
 // Every move or resize of the shown window restarts the short geometry timer; when it fires, the
