@@ -33,6 +33,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
 
 // A click on the drawn button of that index in a dialog's form.
@@ -241,6 +243,7 @@ void TstMainAppWindow::recoverOldVersion_data()
     QTest::newRow("not executable") << "plain" << 0 << false;
     QTest::newRow("a link") << "link" << 0 << false;
     QTest::newRow("a folder") << "folder" << 0 << false;
+    QTest::newRow("someone else's") << "foreign" << 0 << false;
 }
 
 // The previous version is started only when it is a regular executable file of the user's own;
@@ -263,8 +266,11 @@ void TstMainAppWindow::recoverOldVersion()
         return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     };
     QVERIFY(writeFile(program, true));
-    if (oldFile == QLatin1String("executable") || oldFile == QLatin1String("plain"))
-        QVERIFY(writeFile(old, oldFile == QLatin1String("executable")));
+    if (oldFile == QLatin1String("executable") || oldFile == QLatin1String("plain")
+        || oldFile == QLatin1String("foreign"))
+        QVERIFY(writeFile(old, oldFile != QLatin1String("plain")));
+    if (oldFile == QLatin1String("foreign") && ::chown(QFile::encodeName(old).constData(), ::geteuid() + 1, -1) != 0)
+        QSKIP("Only the superuser can give a file to another user.");
     else if (oldFile == QLatin1String("link"))
         QVERIFY(QFile::link(program, old));
     else if (oldFile == QLatin1String("folder"))
