@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "formfieldrecords.h"
 #include "formkindrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
@@ -9,11 +10,14 @@
 #include "view/layoutinterface.h"
 #include "engine/layoutmanager.h"
 #include "engine/networkapp.h"
+#include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "view/abstractwindowbase.h"
+#include "view/focusmanager.h"
 #include "view/framewidget.h"
+#include "view/gelement.h"
 #include "view/glayout.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindow.h"
@@ -46,6 +50,33 @@ QByteArray formWindow(quint32 evnr, quint8 dialogFlags = 0)
     window[48 + 5] = 1;
     window[48 + 8] = char(dialogFlags);
     return window;
+}
+
+// f/11 opening a plain text editor in a window of its own.
+QByteArray editor(quint32 evnr)
+{
+    QByteArray record = blank('f', 11);
+    record.replace(952, 3080, TestRecords::window(evnr, 8, 0x03, 0x04, "Quelle", {}).mid(48, 3080));
+    record[952 + 5] = 1;
+    return record;
+}
+
+// s/8 of the given typ for a window.
+QByteArray serverData(quint32 evnr, quint8 type)
+{
+    QByteArray record = blank('s', 8);
+    setField<quint32>(record, 8, evnr);
+    record[18] = char(type);
+    return record;
+}
+
+// g/1 whose function selects the window for the element records that name none.
+QByteArray selectWindow(quint32 evnr)
+{
+    QByteArray record = blank('g', 1);
+    setField<quint64>(record, 8, 0x01);
+    setField<quint32>(record, 20, evnr);
+    return record;
 }
 
 QByteArray showAll()
@@ -142,6 +173,13 @@ private slots:
     void arrangementIsSavedOnceAsOneGroup();
     void routingRefusals_data();
     void routingRefusals();
+    void recordsForAbsentWindowsNameWhatTheyCarry_data();
+    void recordsForAbsentWindowsNameWhatTheyCarry();
+    void malformedRecordsAreRefusedCleanly_data();
+    void malformedRecordsAreRefusedCleanly();
+    void buttonStateForTheMainWindowGoesToItsHeader();
+    void editorListsGoToTheEditorManager();
+    void viewGivesTheFocusBackWhenItAppears();
     void printRunThatDoesNotStartKeepsThePrintingFlag_data();
     void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1AndGoesWithItsWindow();
@@ -366,6 +404,268 @@ void TstNetworkAppViewDefault::routingRefusals()
     QVERIFY(!render(record, &message));
     QVERIFY2(message.contains(expected), qPrintable(message));
     QCOMPARE(view()->windows().size(), windows);
+}
+
+void TstNetworkAppViewDefault::recordsForAbsentWindowsNameWhatTheyCarry_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<uint>("window");
+    QTest::addColumn<QString>("detail"); // for g records after the record's name and a blank
+
+    const uint absent = 77;
+    QByteArray size = blank('b', 5);
+    setField<quint32>(size, 8, absent);
+    size[12] = 3;
+    QTest::newRow("b/5") << size << "Window" << absent << "BCBWSIZE  laynr = 3";
+    QByteArray file = blank('d', 2);
+    setField<quint32>(file, 8, absent);
+    QTest::newRow("d/2") << file << "Window " << absent << "bcdfile";
+    QByteArray menu = blank('f', 4);
+    menu[8] = 2;
+    menu[9] = 1;
+    setField<quint32>(menu, 20, absent);
+    QTest::newRow("f/4 menu") << menu << "Menu " << absent << "FMENU  fkt = 2 typ=1";
+    menu[8] = 3;
+    menu[9] = 2;
+    QTest::newRow("f/4 toolbar") << menu << " Toolbar " << absent << "FMENU fkt = 3 typ=2";
+    QByteArray web = blank('f', 6);
+    web[8] = 4;
+    setField<quint32>(web, 1048, absent);
+    web[1053] = 2;
+    QTest::newRow("f/6") << web << "Webview " << absent << "FWEBV  bc_wwin.fkt = 2 typ=4";
+    QByteArray list = blank('f', 8);
+    setField<quint32>(list, 10160, absent);
+    list[10165] = 2;
+    QTest::newRow("f/8 untitled") << list << "Window " << absent << "FLIST  bc_wwin.fkt = 2";
+    TestRecords::setTextField(list, 10160 + 72, 128, "Kunden");
+    QTest::newRow("f/8 titled") << list << "Window " << absent << "FLIST  bc_wwin.fkt = 2 titel=Kunden";
+    QByteArray rows = blank('f', 9);
+    setField<quint32>(rows, 8, absent);
+    rows[12] = 5;
+    rows[13] = 6;
+    QTest::newRow("f/9") << rows << "flist" << absent << "FLISTFKT  fkt = 5 fkte=6";
+    QByteArray edit = editor(absent);
+    edit[952 + 5] = 2;
+    QTest::newRow("f/11") << edit << "Window " << absent << "FEDITT  bc_wwin.fkt = 2 titel=Quelle";
+    QByteArray values = blank('f', 12);
+    values[9] = 8;
+    setField<quint32>(values, 12, absent);
+    setField<quint32>(values, 16, 5);
+    setField<quint32>(values, 20, 6);
+    QTest::newRow("f/12") << values << "Das Window" << absent << "FVLIST  parevnr = 77 parlayevnr=5 evsub=6";
+    QByteArray editFunction = blank('f', 13);
+    setField<quint32>(editFunction, 8, absent);
+    editFunction[12] = 4;
+    QTest::newRow("f/13") << editFunction << "Editor " << absent << "FEDITFKT  fkt = 4";
+    QByteArray iconFunction = blank('f', 15);
+    setField<quint32>(iconFunction, 8, absent);
+    iconFunction[12] = 4;
+    QTest::newRow("f/15") << iconFunction << "Iconedit " << absent << "FICOEDITTFKT  bc_wwin.fkt = 4";
+    QByteArray tree = blank('s', 7);
+    setField<quint32>(tree, 8, absent);
+    QTest::newRow("s/7") << tree << "Der Tree" << absent << "";
+    QTest::newRow("s/8") << serverData(absent, 3) << "Das Window" << absent << "SDATA  typ 3";
+    QByteArray sfile = blank('s', 10);
+    setField<quint32>(sfile, 20, absent);
+    TestRecords::setTextField(sfile, 56, 256, "C:/temp/kunden.txt");
+    QTest::newRow("s/10") << sfile << "Das Window" << absent << "SFILE Pfad:C:/temp/kunden.txt";
+    QByteArray sedit = blank('s', 11);
+    sedit[8] = 2;
+    setField<quint32>(sedit, 16, absent);
+    QTest::newRow("s/11") << sedit << "Der Editor" << absent << "sedit.list.fkt 2";
+    QByteArray window = formWindow(absent);
+    window[48 + 5] = 3;
+    QTest::newRow("w/1") << window << "Window " << absent << "WWIN  bc_wwin.fkt = 3";
+    QByteArray cursor = blank('w', 3);
+    setField<quint32>(cursor, 8, absent);
+    QTest::newRow("w/3") << cursor << "Das selektierte Window" << absent << "bcwcur";
+
+    const QString selected = QStringLiteral("Das selektierte Window");
+    QByteArray command = selectWindow(absent);
+    setField<quint32>(command, 16, 5);
+    QTest::newRow("g/1") << command << selected << absent << " fkt 1, layevnr = 5, winevnr = 77";
+    QByteArray state = blank('g', 3);
+    state[8] = 1;
+    setField<quint32>(state, 12, absent);
+    setField<quint32>(state, 20, 9);
+    QTest::newRow("g/3") << state << selected << absent << " evnr 9, evpar = 77, sta = 1";
+    QByteArray layout = blank('g', 9);
+    layout[9] = 2;
+    setField<quint32>(layout, 32, 5);
+    setField<quint32>(layout, 52, absent);
+    QTest::newRow("g/9") << layout << selected << absent << "layevnr 5, typ = 2";
+    QByteArray fieldText = blank('g', 12);
+    setField<quint32>(fieldText, 12, absent);
+    setField<qint32>(fieldText, 20, 6);
+    TestRecords::setTextField(fieldText, 280, 2048, "Hallo");
+    QTest::newRow("g/12") << fieldText << selected << absent << "parevnr 77, evsub = 6, feldtx.inh = 'Hallo'";
+    QByteArray breakRecord = blank('g', 16);
+    setField<quint32>(breakRecord, 8, absent);
+    setField<quint32>(breakRecord, 12, 5);
+    QTest::newRow("g/16") << breakRecord << selected << absent << "layevnr 5, evnr = 77";
+    for (quint8 number : {quint8(18), quint8(20)}) {
+        QByteArray chart = blank('g', number);
+        setField<quint32>(chart, 8, absent);
+        setField<qint32>(chart, 16, 6);
+        QTest::newRow(qPrintable(QStringLiteral("g/%1").arg(number))) << chart << selected << absent
+                                                                      << "parevnr 77, evsub = 6";
+    }
+    QByteArray scroll = blank('g', 24);
+    setField<quint32>(scroll, 48, 6);
+    setField<quint32>(scroll, 52, absent);
+    QTest::newRow("g/24") << scroll << selected << absent << "parevnr 77, evsub = 6";
+    QByteArray elementCommand = blank('g', 25);
+    elementCommand[8] = 3;
+    setField<quint32>(elementCommand, 12, absent);
+    setField<quint32>(elementCommand, 16, 5);
+    QTest::newRow("g/25") << elementCommand << selected << absent << " fkt 3, layevnr = 5, winevnr = 77";
+    // A graph element belongs to the last graph; without one, to window 0.
+    QTest::newRow("g/28") << blank('g', 28) << selected << 0u << "grafel parevnr 0, evsub =? ";
+    // Element records describe themselves.
+    QByteArray rect = blank('g', 4);
+    setField<quint32>(rect, 52, absent);
+    QTest::newRow("g/4") << rect << selected << absent << QString();
+}
+
+// A record for a window the view does not hold says which window it wanted and what it carried.
+void TstNetworkAppViewDefault::recordsForAbsentWindowsNameWhatTheyCarry()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, kind);
+    QFETCH(uint, window);
+    QFETCH(QString, detail);
+    GlobalContext *context = m_login->context();
+    const char group = TestRecords::groupOf(record);
+    const quint8 number = TestRecords::numberOf(record);
+    if (group == 'g') {
+        if (detail.isEmpty()) {
+            const std::unique_ptr<ZWQobject> element = ClientRecords::make(context, record);
+            const auto *described = dynamic_cast<const GElement *>(element.get());
+            QVERIFY(described);
+            detail = described->describe();
+        }
+        detail = krsGlobals::commandName(uchar(group), number) + QLatin1Char(' ') + detail;
+    }
+    QVERIFY(!view()->windows().contains(window));
+    const int windows = view()->windows().size();
+    QString message;
+    const bool handled = render(record, &message);
+    // Element records naming no window of their own must not keep going to this one.
+    render(selectWindow(0));
+    QVERIFY(!handled);
+    QCOMPARE(message, context->msgNoMainWindow(kind, window, detail));
+    QCOMPARE(view()->windows().size(), windows);
+}
+
+void TstNetworkAppViewDefault::malformedRecordsAreRefusedCleanly_data()
+{
+    QTest::addColumn<QByteArray>("record");
+
+    for (const char group : QByteArray("bdfgsw")) {
+        for (int number = 1; number < 64; ++number) {
+            const RecordCatalogue::RecordType *type = RecordCatalogue::find(group, quint8(number));
+            if (!type || !type->isReceived())
+                continue;
+            const QString name = QStringLiteral("%1/%2").arg(QLatin1Char(group)).arg(number);
+            // Cut after its header: every field reads as zero.
+            QTest::newRow(qPrintable(name + QStringLiteral(" header only")))
+                << TestRecords::record(group, quint8(number), 8);
+            // Every byte set: functions, kinds and flags the view does not know, numbers of
+            // windows it cannot hold, texts without an end. The view's own command would
+            // rightly act on all its bits.
+            if (group == 'f' && number == 10)
+                continue;
+            QByteArray full = TestRecords::record(group, quint8(number), type->size);
+            full.replace(8, full.size() - 8, QByteArray(full.size() - 8, char(0xFF)));
+            QTest::newRow(qPrintable(name + QStringLiteral(" all bits"))) << full;
+        }
+    }
+}
+
+// Records that are cut short or carry nonsense are either handled or refused with a message;
+// they create no window and leave the view's key handling alone.
+void TstNetworkAppViewDefault::malformedRecordsAreRefusedCleanly()
+{
+    QFETCH(QByteArray, record);
+    const QList<uint> windows = view()->windows().keys();
+    const bool keys = view()->isKeyHandlingDisabled();
+    QString message;
+    const bool handled = render(record, &message);
+    render(selectWindow(0));
+    QVERIFY2(handled || !message.trimmed().isEmpty(), "refused without a message");
+    QCOMPARE(view()->windows().keys(), windows);
+    QCOMPARE(view()->isKeyHandlingDisabled(), keys);
+}
+
+// The button state of a button in the program's own header goes to the header; a button the
+// header does not have is named as an unknown element of the main window.
+void TstNetworkAppViewDefault::buttonStateForTheMainWindowGoesToItsHeader()
+{
+    const int mainWindow = m_login->app->mainViewId();
+    QVERIFY(mainWindow >= 0);
+    QVERIFY(!view()->windows().contains(uint(mainWindow)));
+    QByteArray state = blank('g', 3);
+    state[8] = 1;
+    setField<quint32>(state, 12, quint32(mainWindow));
+    setField<quint32>(state, 20, 4711);
+    QString message;
+    QVERIFY(!render(state, &message));
+    QCOMPARE(message, m_login->context()->msgUnknownElement(QStringLiteral("Das Hauptfenster"),
+                                                            uint(m_login->app->appId()),
+                                                            QStringLiteral("headerButton"), 4711, QString()));
+    QVERIFY2(message.contains(m_login->context()->trl(214)), qPrintable(message));
+}
+
+// Function and designator lists (s/8 typ 6, 7, 9) are the editor manager's: refused while the
+// view has none, and a list for a window that does not exist is refused like any record.
+void TstNetworkAppViewDefault::editorListsGoToTheEditorManager()
+{
+    GlobalContext *context = m_login->context();
+    QVERIFY(render(formWindow(60)));
+    QString message;
+    QVERIFY(!render(serverData(60, 6), &message));
+    QVERIFY2(message.startsWith(QStringLiteral("Das Window (evnr = 60) SDATA  typ 6 ohne Editorverwaltung")),
+             qPrintable(message));
+
+    QVERIFY(render(editor(61), &message));
+    QVERIFY(view()->windows().contains(61));
+    for (quint8 type : {quint8(6), quint8(7), quint8(9)})
+        QVERIFY(render(serverData(60, type), &message));
+    QVERIFY(!render(serverData(77, 7), &message));
+    QCOMPARE(message, context->msgNoMainWindow(QStringLiteral("Das Window"), 77, QStringLiteral("SDATA  typ 7")));
+    view()->processRemoveWidget(61, false);
+    view()->processRemoveWidget(60, false);
+}
+
+// Shown again, the view hands the focus to its windows instead of keeping it itself.
+void TstNetworkAppViewDefault::viewGivesTheFocusBackWhenItAppears()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(programView->isVisible());
+    QList<QByteArray> form = FormFieldRecords::formWindow(62, "Eingabe", 80.0, 40.0);
+    form << FormFieldRecords::verticalLayout(62, 1) << FormFieldRecords::field(62, 1, 10, "A10", "A10", "Name")
+         << showAll();
+    QString message;
+    for (const QByteArray &record : qAsConst(form))
+        QVERIFY2(render(record, &message), qPrintable(message));
+    QWidget *window = programView->windows().value(62);
+    QVERIFY(window);
+    auto *member = dynamic_cast<FocusInterface *>(window);
+    QVERIFY(programView->focusManager()->members().contains(member));
+    // The form's window had the focus last; then the view took it itself.
+    programView->focusManager()->setCurrentMember(member);
+    programView->setFocus();
+    QCOMPARE(programView->QWidget::focusWidget(), static_cast<QWidget *>(programView));
+    programView->hide();
+    programView->show();
+    QWidget *focused = programView->QWidget::focusWidget();
+    QVERIFY(focused && focused != programView);
+    bool inWindow = false;
+    for (QWidget *held : programView->windows())
+        inWindow = inWindow || held == focused || held->isAncestorOf(focused);
+    QVERIFY2(inWindow, focused->metaObject()->className());
+    programView->processRemoveWidget(62, false);
 }
 
 void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag_data()
@@ -616,6 +916,17 @@ void TstNetworkAppViewDefault::headerButtons()
     programView->processMainHeaderButtonTriggered(button);
     QCOMPARE(removal.count(), 1);
     QCOMPARE(removal.first().at(0).toUInt(), programView->widgetId());
+
+    // The maximise button restores a maximised view and maximises a normal one.
+    const QRect geometry = programView->geometry();
+    evsub = 101;
+    std::memcpy(button.bytes + 12, &evsub, sizeof evsub);
+    programView->processMainHeaderButtonTriggered(button);
+    QVERIFY(programView->isMaximized());
+    programView->processMainHeaderButtonTriggered(button);
+    QVERIFY(!programView->isMaximized());
+    programView->setGeometry(geometry);
+    QCOMPARE(sentOf(sent, 'e', 2).size(), 1);
 }
 
 // The program tab and the layouts reach a view through the window interfaces: it names its

@@ -507,7 +507,14 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
                          + QStringLiteral(") FSHOWFKT ohne Dateianzeige: es wurde noch keine Datei gezeigt");
             return false;
         }
-        return m_fileViewers->processPackage(&record, errMessage);
+        if (m_fileViewers->processPackage(&record, errMessage))
+            return true;
+        if (errMessage.isEmpty())
+            errMessage = context() ? context()->msgNoMainWindow(QStringLiteral("Viewer "), u32(record, 8),
+                                                                 QStringLiteral("FSHOWFKT  fkt = ")
+                                                                     + number(byteAt(record, 12)))
+                                   : QString();
+        return false;
     default:
         break;
     }
@@ -637,10 +644,16 @@ bool NetworkAppViewDefault::renderServerData(ZWQobject &record, QString &errMess
             return true;
         const quint32 window = u32(record, 8);
         const quint8 type = byteAt(record, 18);
-        if ((type == 6 || type == 7 || type == 9) && m_editors && m_editors->processServerData(&record, errMessage))
-            return true;
-        return deliver(window, record, QStringLiteral("Das Window"), QStringLiteral("SDATA  typ ") + number(type),
-                       errMessage);
+        const QString detail = QStringLiteral("SDATA  typ ") + number(type);
+        // The editors' lists (typ 6, 7, 9) go to the editor manager, never to the window they name.
+        if ((type == 6 || type == 7 || type == 9) && m_windows.contains(window)) {
+            if (m_editors)
+                return m_editors->processServerData(&record, errMessage);
+            errMessage = QStringLiteral("Das Window (evnr = ") + number(window) + QStringLiteral(") ") + detail
+                         + QStringLiteral(" ohne Editorverwaltung: es wurde noch kein Editor geöffnet");
+            return false;
+        }
+        return deliver(window, record, QStringLiteral("Das Window"), detail, errMessage);
     }
     case 10:
         if (m_fileViewers && m_fileViewers->processPackage(&record, errMessage))
@@ -1185,6 +1198,14 @@ void NetworkAppViewDefault::processShowMainView(bool success)
 {
     if (!isVisible() && success)
         emit notifyReadyForShow(widgetId());
+}
+
+void NetworkAppViewDefault::setVisible(bool visible)
+{
+    NetworkAppViewBase::setVisible(visible);
+    // A view that appears gives the focus back to the window that had it, or to its first one.
+    if (visible && m_focusManager)
+        m_focusManager->setFocus(FocusInterface::SearchRestore);
 }
 
 bool NetworkAppViewDefault::takeFocus(Qt::FocusReason reason)

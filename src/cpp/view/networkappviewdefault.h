@@ -43,6 +43,7 @@ public:
     void setKeyHandlingDisabled(bool disabled) override;
     /// The size stored as the view's wish when there is one, else what its layout asks for.
     QSize sizeHint() const override;
+    void setVisible(bool visible) override;
     bool takeFocus(Qt::FocusReason reason) override;
     FocusManager *focusManager() const override { return m_focusManager; }
     bool isKeyHandlingDisabled() const { return m_keyHandlingDisabled; }
