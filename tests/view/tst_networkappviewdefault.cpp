@@ -99,6 +99,14 @@ QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childTyp
     return record;
 }
 
+// Window 2 beside a vertical layout of the windows 50 and 51, then show-all.
+QList<QByteArray> twoPanes()
+{
+    return {arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51), arrangement(1, 1, 1, 1, 2, 0.5),
+            arrangement(1, 2, 2, 1, 50, 0.5), arrangement(0, 2, 0, 1, 51, 0.5), arrangement(0, 1, 0, 2, 2, 0.5),
+            showAll()};
+}
+
 // A form window whose root layout scrolls vertically, coupled with layout 1 of the partner
 // window, and holds a column of rectangles far taller than the window.
 QList<QByteArray> coupledForm(qint32 window, qint32 partner)
@@ -180,6 +188,10 @@ private slots:
     void buttonStateForTheMainWindowGoesToItsHeader();
     void editorListsGoToTheEditorManager();
     void viewGivesTheFocusBackWhenItAppears();
+    void windowWithTheNumberOfAnotherReplacesIt();
+    void formFunction8OpensAnAbsentWindowAndReachesAPresentOne();
+    void arrangementRecordsThatHideOrDoNothing();
+    void commandWithoutShowAllSavesTheArrangement();
     void printRunThatDoesNotStartKeepsThePrintingFlag_data();
     void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1AndGoesWithItsWindow();
@@ -273,9 +285,7 @@ void TstNetworkAppViewDefault::arrangementIsSavedOnceAsOneGroup()
         m_login->session->sendRecords({formWindow(2), showAll()});
         QTRY_VERIFY(programView->windows().contains(2));
     }
-    m_login->session->sendRecords({arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51),
-                                   arrangement(1, 1, 1, 1, 2, 0.5), arrangement(1, 2, 2, 1, 50, 0.5),
-                                   arrangement(0, 2, 0, 1, 51, 0.5), arrangement(0, 1, 0, 2, 2, 0.5), showAll()});
+    m_login->session->sendRecords(twoPanes());
     QTRY_VERIFY_WITH_TIMEOUT(area->isAllShown() && programView->windows().contains(51), 30000);
     LayoutInterface *outer = area->mainLayout();
     QVERIFY(outer);
@@ -666,6 +676,120 @@ void TstNetworkAppViewDefault::viewGivesTheFocusBackWhenItAppears()
         inWindow = inWindow || held == focused || held->isAncestorOf(focused);
     QVERIFY2(inWindow, focused->metaObject()->className());
     programView->processRemoveWidget(62, false);
+}
+
+// The server opens a window under a number it already uses: the old window goes, and the
+// window area learns of the exchange before it places the new one.
+void TstNetworkAppViewDefault::windowWithTheNumberOfAnotherReplacesIt()
+{
+    NetworkAppViewDefault *programView = view();
+    QVERIFY(render(formWindow(63)));
+    QPointer<QWidget> old = programView->windows().value(63);
+    QVERIFY(old);
+    QList<QByteArray> order;
+    QPair<WidgetInterface *, WidgetInterface *> exchanged{nullptr, nullptr};
+    connect(programView, &NetworkAppViewDefault::notifyWidgetReplaced, this,
+            [&](WidgetInterface *from, WidgetInterface *to) {
+                order << "replaced";
+                exchanged = {from, to};
+            });
+    connect(programView, &NetworkAppViewDefault::notifyWidgetAdded, this,
+            [&order](uint number) { order << "added " + QByteArray::number(number); });
+    QVERIFY(render(formWindow(63)));
+    disconnect(programView, nullptr, this, nullptr);
+    QWidget *replacement = programView->windows().value(63);
+    QVERIFY(replacement && replacement != old);
+    QCOMPARE(order, (QList<QByteArray>{"replaced", "added 63"}));
+    QCOMPARE(exchanged.first, dynamic_cast<WidgetInterface *>(old.data()));
+    QCOMPARE(exchanged.second, dynamic_cast<WidgetInterface *>(replacement));
+    QVERIFY(old->isHidden());
+    QVERIFY(!programView->focusManager()->members().contains(dynamic_cast<FocusInterface *>(old.data())));
+    QTRY_VERIFY(!old);
+    programView->processRemoveWidget(63, false);
+}
+
+// A form window record with function 8 opens the window when it is absent and is handed to it
+// when it is there.
+void TstNetworkAppViewDefault::formFunction8OpensAnAbsentWindowAndReachesAPresentOne()
+{
+    NetworkAppViewDefault *programView = view();
+    QByteArray record = formWindow(64);
+    record[48 + 5] = 8;
+    QString message;
+    QVERIFY2(render(record, &message), qPrintable(message));
+    QWidget *window = programView->windows().value(64);
+    QVERIFY(qobject_cast<InteractiveWindow *>(window));
+    QSignalSpy added(programView, &NetworkAppViewDefault::notifyWidgetAdded);
+    render(record, &message);
+    QCOMPARE(programView->windows().value(64), window);
+    QCOMPARE(added.count(), 0);
+    programView->processRemoveWidget(64, false);
+}
+
+// w/2 that takes a window out of its layout is handed on without a log line; an operation the
+// view does not know is logged with an empty text and otherwise ignored.
+void TstNetworkAppViewDefault::arrangementRecordsThatHideOrDoNothing()
+{
+    NetworkAppViewDefault *programView = view();
+    QSignalSpy hidden(programView, &NetworkAppViewDefault::instructHideWidgetFromLayout);
+    QSignalSpy updated(programView, &NetworkAppViewDefault::instructUpdateLayout);
+    QSignalSpy created(programView, &NetworkAppViewDefault::instructCreateLayout);
+    QSignalSpy deleted(programView, &NetworkAppViewDefault::instructDeleteLayout);
+    const QString received = QStringLiteral("Receive wlayout ");
+    const int logged = m_login->fixture.log().count(received);
+    QVERIFY(render(arrangement(0, 4, 0, 3, 88, 0.5)));
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(hidden.first().at(0).toUInt(), 4u);
+    QCOMPARE(hidden.first().at(1).toUInt(), 88u);
+    QVERIFY(render(arrangement(5, 4, 1, 1, 88, 0.5)));
+    QTRY_COMPARE(m_login->fixture.log().count(received), logged + 1);
+    QVERIFY(m_login->fixture.log().contains(received + QLatin1Char('\n')));
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(updated.count() + created.count() + deleted.count(), 0);
+}
+
+// f/10 with only the save bit: no show-all, and the arrangement goes to the server once.
+void TstNetworkAppViewDefault::commandWithoutShowAllSavesTheArrangement()
+{
+    NetworkAppViewDefault *programView = view();
+    programView->setLayoutSaveInterval(200);
+    // The arrangement of the earlier test function; run alone, this one makes it itself.
+    if (programView->layoutManager()->layoutReferenceList().isEmpty()) {
+        if (!programView->windows().contains(2))
+            m_login->session->sendRecords({formWindow(2), showAll()});
+        QTRY_VERIFY(programView->windows().contains(2));
+        m_login->session->sendRecords(twoPanes());
+        QTRY_VERIFY_WITH_TIMEOUT(programView->layoutManager()->isAllShown() && programView->windows().contains(51),
+                                 30000);
+        // The window area exports what the user changed.
+        programView->resize(900, 600);
+        auto *splitter = qobject_cast<QSplitter *>(programView->layoutManager()->mainLayout()->widget());
+        QVERIFY(splitter);
+        QTRY_VERIFY(splitter->widget(0)->width() > 100);
+        dragHandle(splitter->handle(1), 3);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!programView->layoutManager()->layoutReferenceList().isEmpty(), 30000);
+    const auto saves = [this] {
+        int groups = 0;
+        for (const TestServerSession::ReceivedRecord &record : m_login->session->received())
+            groups += record.group == 'w' && record.number == 2 && record.bytes.at(8) == 2;
+        return groups;
+    };
+    // Whatever the arrangement's own changes saved has arrived.
+    QTest::qWait(programView->layoutSaveInterval() * 2);
+    const int answers = m_login->session->receivedOf('r', 6).size();
+    m_login->session->sendRecord(blank('b', 5));
+    QVERIFY(m_login->session->waitForRecord('r', 6, answers + 1));
+    const int before = saves();
+    const int withoutShowAll = m_login->fixture.log().count(QStringLiteral(" fcmd ohne ShowAll"));
+    QSignalSpy shown(programView, &NetworkAppViewDefault::showAllWidgetsInLayoutManger);
+    QByteArray save = blank('f', 10);
+    save[8] = 0x20;
+    QVERIFY(render(save));
+    QCOMPARE(shown.count(), 0);
+    QTRY_COMPARE(m_login->fixture.log().count(QStringLiteral(" fcmd ohne ShowAll")), withoutShowAll + 1);
+    QTRY_COMPARE(saves(), before + 1);
+    programView->setLayoutSaveInterval(5000);
 }
 
 void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag_data()
