@@ -84,6 +84,7 @@ public:
 
 signals:
     void sendEvent(const bcallTyp &event);
+    void sendData(NetworkPackageGroupe packages);
     void showWindow();
     void modelChanged(GlobalContext::ContextModelType type);
     void notifyShowOverlayPicture(const QString &icoName, bool defaultIcon, uint delay);
@@ -184,6 +185,7 @@ private slots:
 void TstInteractiveDialog::initTestCase()
 {
     qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<NetworkPackageGroupe>();
 }
 
 void TstInteractiveDialog::serverWindowPassesEventsOn()
@@ -212,6 +214,15 @@ void TstInteractiveDialog::serverWindowPassesEventsOn()
     QCOMPARE(std::memcmp(sent.at(0).at(0).value<bcallTyp>().bytes, rowChosen.bytes, 368), 0);
     QCOMPARE(closed.count(), 0);
     QVERIFY(dialog.isVisible());
+
+    // A content that saves in data records (an editor) reaches the server through the dialog.
+    QSignalSpy data(&dialog, &InteractiveDialog::sendData);
+    emit content->sendData(NetworkPackageGroupe(rowChosen.bytes));
+    QCOMPARE(data.count(), 1);
+    const NetworkPackageGroupe group = data.at(0).at(0).value<NetworkPackageGroupe>();
+    QCOMPARE(group.count(), 1);
+    QCOMPARE(std::memcmp(group.packages().at(0)->bytes, rowChosen.bytes, 368), 0);
+    QCOMPARE(closed.count(), 0);
 }
 
 void TstInteractiveDialog::serverWindowCancelsWithEsc()
@@ -987,21 +998,25 @@ void TstInteractiveDialog::sliderAnswersWithItsValue()
 void TstInteractiveDialog::placementFollowsTheKindAndThePress_data()
 {
     QTest::addColumn<bool>("message");
-    QTest::addColumn<QPoint>("press"); // the last press on the screen
+    QTest::addColumn<bool>("centredWindow"); // the window record asks to be centred
+    QTest::addColumn<QPoint>("press");       // the last press on the screen
     QTest::addColumn<QString>("where");
 
-    QTest::newRow("message centred on its window") << true << QPoint(150, 120) << "centre";
-    QTest::newRow("window at the press") << false << QPoint(150, 120) << "press";
-    QTest::newRow("window at the press near the right edge") << false << QPoint(480, 120) << "right edge";
-    QTest::newRow("press left of the window") << false << QPoint(20, 350) << "left side";
-    QTest::newRow("press right of the window") << false << QPoint(560, 350) << "right side";
+    QTest::newRow("message centred on its window") << true << false << QPoint(150, 120) << "centre";
+    QTest::newRow("window at the press") << false << false << QPoint(150, 120) << "press";
+    QTest::newRow("window at the press near the right edge") << false << false << QPoint(480, 120) << "right edge";
+    QTest::newRow("press left of the window") << false << false << QPoint(20, 350) << "left side";
+    QTest::newRow("press right of the window") << false << false << QPoint(560, 350) << "right side";
+    QTest::newRow("window centred by its record") << false << true << QPoint(150, 120) << "centre";
 }
 
 // A message stands in the middle of the window it belongs to; a server window shown as a
-// dialog opens where the person last pressed, kept inside that window's width.
+// dialog opens where the person last pressed, kept inside that window's width, unless its
+// record asks for the middle.
 void TstInteractiveDialog::placementFollowsTheKindAndThePress()
 {
     QFETCH(bool, message);
+    QFETCH(bool, centredWindow);
     QFETCH(QPoint, press);
     QFETCH(QString, where);
 
@@ -1014,6 +1029,7 @@ void TstInteractiveDialog::placementFollowsTheKindAndThePress()
     auto *content = new FakeContent;
     content->globalContext = context;
     content->wished = QSize(200, 100);
+    content->setCentredOnParent(centredWindow);
     ZWQbcflist list;
     const QByteArray command = messageRecord("Gespeichert.");
     ZWQbcfmelde record(command.constData());

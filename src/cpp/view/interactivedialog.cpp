@@ -222,6 +222,8 @@ void InteractiveDialog::setup()
                 connect(object, signal, receiver ? receiver : this, slot);
         };
         connectOptional(SIGNAL(sendEvent(bcallTyp)), SLOT(processEvent(bcallTyp)));
+        // What a content sends in data records (an editor saving its text) goes out unchanged.
+        connectOptional(SIGNAL(sendData(NetworkPackageGroupe)), SIGNAL(sendData(NetworkPackageGroupe)));
         connectOptional(SIGNAL(showWindow()), SLOT(processShow()));
         connectOptional(SIGNAL(resizeWindow()), SLOT(calculateSize()));
         connectOptional(SIGNAL(notifyToCloseWindow(uint, bool)), SIGNAL(removeWindow(uint, bool)));
@@ -486,6 +488,13 @@ QString InteractiveDialog::fieldText(int index) const
     return field ? field->inputText() : QString();
 }
 
+void InteractiveDialog::setCentred(bool centred)
+{
+    // The content keeps the choice, as a server window shown as a dialog has it from its record.
+    if (m_content)
+        m_content->setCentredOnParent(centred);
+}
+
 void InteractiveDialog::setTitle(const QString &title)
 {
     m_header->setTitelTexts(title, QString());
@@ -710,7 +719,7 @@ void InteractiveDialog::applyPalette(int kind)
 bool InteractiveDialog::buildChoice(const ZWQobject &record, QString &errMessage)
 {
     m_kind = Choice;
-    m_centred = true;
+    setCentred(true);
     m_answersRequested = true;
     m_windowNumber = record.value<quint32>(ChoiceWindow);
     if (m_content)
@@ -754,7 +763,7 @@ bool InteractiveDialog::buildChoice(const ZWQobject &record, QString &errMessage
 bool InteractiveDialog::buildMessage(const ZWQobject &record, QString &errMessage)
 {
     m_kind = ServerMessage;
-    m_centred = true;
+    setCentred(true);
     m_answersRequested = record.value<quint8>(MessageFlags) & 0x01;
     const int kind = record.value<quint8>(MessageKind);
     if (!startForm(errMessage) || !addText(readText(record, MessageText, 1024), kind, errMessage))
@@ -786,7 +795,7 @@ bool InteractiveDialog::buildInput(const ZWQobject &record, QString &errMessage)
     if (m_content)
         m_content->setWindowId(m_windowNumber);
     const quint8 flags = record.value<quint8>(InputFlags);
-    m_centred = flags & 0x02;
+    setCentred(flags & 0x02);
     if (!startForm(errMessage))
         return false;
     if (flags & 0x01) {
@@ -1294,7 +1303,7 @@ void InteractiveDialog::placeDialog()
     const QRect area = window->frameGeometry();
     QPoint position;
     bool placed = false;
-    if (m_centred) {
+    if (m_content && m_content->centredOnParent()) {
         position = QPoint(int((area.width() - width()) * 0.5) + area.x(),
                           int((area.height() - height()) * 0.5) + area.y());
         QScreen *screen = QGuiApplication::screenAt(area.topLeft());

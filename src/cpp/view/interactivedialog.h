@@ -2,6 +2,7 @@
 
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
+#include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
 #include "view/dialogfocusinterface.h"
 #include "view/focusinterface.h"
@@ -139,6 +140,7 @@ public:
 signals:
     void closed();
     void sendEvent(const bcallTyp &event);
+    void sendData(NetworkPackageGroupe packages);
     void showIssue(const InteractionModel &issue);
     void removeWindow(uint windowId, bool deleteWindow);
 
@@ -207,6 +209,8 @@ private:
     bool buildInput(const ZWQobject &record, QString &errMessage);
     bool buildSlider(const ZWQobject &record, QString &errMessage);
     void setTitle(const QString &title);
+    // Whether the dialog stands in the middle of its parent's window.
+    void setCentred(bool centred);
     void connectFocusTree();
     // A key the dialog itself received, through the focus tree; true when it was used.
     bool processDialogKey(const QKeyEvent *event);
@@ -254,7 +258,6 @@ private:
     DialogFrameWidget *m_frame = nullptr;
     int m_margin = 0;
     bool m_contentNarrowed = false;
-    bool m_centred = false;
     InteractiveWindowHeader *m_header = nullptr;
     int m_fieldCount = 0;
     bool m_hasSlider = false;
