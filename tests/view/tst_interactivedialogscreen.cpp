@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -107,6 +108,8 @@ private slots:
     void headerCancelButtonAnswersAsTheDialog_data();
     void headerCancelButtonAnswersAsTheDialog();
     void draggingTheHeaderMovesTheDialog();
+    void draggingTheTopEdgeResizesTheDialog_data();
+    void draggingTheTopEdgeResizesTheDialog();
     void keysMoveThroughTheFieldsAndAnswer_data();
     void keysMoveThroughTheFieldsAndAnswer();
     void dialogGivesItsFocusBackToTheForm();
@@ -272,6 +275,79 @@ void TstInteractiveDialogScreen::draggingTheHeaderMovesTheDialog()
     QCOMPARE(sent.count(), 0);
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_input_moved")));
+}
+
+void TstInteractiveDialogScreen::draggingTheTopEdgeResizesTheDialog_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("resizable");
+
+    QTest::newRow("input dialog") << inputDialog(48, KeyEscape) << true;
+    QTest::newRow("message keeps its size") << message(true) << false;
+}
+
+// The dialog has no system frame: over the border zone above its header the pointer shows the
+// vertical resize shape, and pulling there moves the top edge while the bottom stays; pulled
+// down, the dialog stops at its minimum height. A message has a fixed size: the same pull moves
+// it.
+void TstInteractiveDialogScreen::draggingTheTopEdgeResizesTheDialog()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, resizable);
+    const QString missing = openPointer();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    InteractiveDialog *dialog = openDialog(record);
+    QVERIFY(dialog);
+    // Room above it to pull the edge up into.
+    dialog->move(dialog->x(), 150);
+    QTest::qWait(200);
+    const QRect before = dialog->geometry();
+    QCOMPARE(before.top(), 150);
+    const int border = dialog->frameWidget()->layout()->contentsMargins().top();
+    QVERIFY(border >= 3);
+    // The pointer comes from inside, as a hand would, so that the border shows its shape first.
+    const auto hover = [this, border](const QPoint &edge) {
+        m_pointer->moveTo(edge + QPoint(0, border + 20));
+        QTest::qWait(50);
+        m_pointer->moveTo(edge);
+    };
+    const auto pull = [this](const QPoint &from, int dy) {
+        m_pointer->press();
+        const int steps = 6;
+        for (int step = 1; step <= steps; ++step) {
+            m_pointer->moveTo(from + QPoint(0, dy * step / steps));
+            QTest::qWait(20);
+        }
+        m_pointer->release();
+        QTest::qWait(50);
+    };
+    const QPoint edge = dialog->mapToGlobal(QPoint(dialog->width() / 2, 1));
+    hover(edge);
+    QTRY_COMPARE(dialog->cursor().shape(), resizable ? Qt::SizeVerCursor : Qt::ArrowCursor);
+
+    pull(edge, -40);
+    if (!resizable) {
+        QTRY_COMPARE(dialog->pos(), before.topLeft() + QPoint(0, -40));
+        QCOMPARE(dialog->size(), before.size());
+        return;
+    }
+    QTRY_COMPARE(dialog->geometry().top(), before.top() - 40);
+    QCOMPARE(dialog->geometry().bottom(), before.bottom());
+    QCOMPARE(dialog->width(), before.width());
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(dialog, QStringLiteral("interactivedialog_input_taller")));
+
+    // Far down past the minimum: the height stops there and the bottom still stays.
+    const QRect taller = dialog->geometry();
+    const QPoint top = dialog->mapToGlobal(QPoint(dialog->width() / 2, 1));
+    hover(top);
+    QTRY_COMPARE(dialog->cursor().shape(), Qt::SizeVerCursor);
+    pull(top, taller.height() - dialog->minimumHeight() + 60);
+    QTRY_COMPARE(dialog->height(), dialog->minimumHeight());
+    QCOMPARE(dialog->geometry().bottom(), before.bottom());
+    QCOMPARE(dialog->width(), before.width());
+    QVERIFY(dialog->isVisible());
 }
 
 void TstInteractiveDialogScreen::keysMoveThroughTheFieldsAndAnswer_data()

@@ -1432,6 +1432,7 @@ QStringList InteractiveDialog::execForAnswers()
 void InteractiveDialog::mousePressEvent(QMouseEvent *event)
 {
     m_pressPos = event->pos();
+    m_pressSize = size();
     m_lastGlobalPos = event->globalPos();
     m_dragging = event->button() == Qt::LeftButton;
     const QRect inner = m_innerLayout->geometry().isValid()
@@ -1460,7 +1461,12 @@ void InteractiveDialog::mouseMoveEvent(QMouseEvent *event)
         setCursor(Qt::SizeAllCursor);
         move(global - m_pressPos);
     } else if (global != m_lastGlobalPos) {
-        setGeometry(BorderZone::resized(geometry(), BorderZone::Mode(m_resizeMode), m_lastGlobalPos, global,
+        // The edge taken at the press keeps following, even where the pointer crosses the
+        // middle of a dialog held at its minimum size.
+        const QRect frame = geometry();
+        const QPoint edge(m_pressPos.x() < m_pressSize.width() / 2 ? frame.left() : frame.right(),
+                          m_pressPos.y() < m_pressSize.height() / 2 ? frame.top() : frame.bottom());
+        setGeometry(BorderZone::resized(frame, BorderZone::Mode(m_resizeMode), edge, edge + global - m_lastGlobalPos,
                                         minimumSize(), maximumSize()));
         m_lastGlobalPos = global;
     }

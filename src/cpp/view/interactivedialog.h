@@ -266,6 +266,7 @@ private:
     quint32 m_windowNumber = 0;
     int m_messageKind = 2;
     QPoint m_pressPos;
+    QSize m_pressSize;
     QPoint m_lastGlobalPos;
     int m_resizeMode = 0;
     bool m_dragging = false;
