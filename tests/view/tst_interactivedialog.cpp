@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QSignalSpy>
@@ -159,6 +160,8 @@ private slots:
     void refusedRecordEndsTheBuild();
     void modelWithRecordGoesToContent();
     void secondModalRunAnswersMinusOne();
+    void modalRunEndsWithTheDeletedDialog_data();
+    void modalRunEndsWithTheDeletedDialog();
     void issueTitleFromMessageRecord();
     void focusSuspensionReachesContent();
     void overlayCoversTheDialog();
@@ -496,6 +499,35 @@ void TstInteractiveDialog::secondModalRunAnswersMinusOne()
     QTimer::singleShot(0, &dialog, [&] { DialogFormActions::press(dialog, 0); });
     QCOMPARE(dialog.execDialog(), 1);
     QCOMPARE(dialog.execDialog(), -1);
+}
+
+void TstInteractiveDialog::modalRunEndsWithTheDeletedDialog_data()
+{
+    QTest::addColumn<bool>("forAnswers");
+    QTest::newRow("answer") << false;
+    QTest::newRow("texts of the fields") << true;
+}
+
+// The window under a dialog that runs modally goes away, and the dialog with it (the program
+// ends while a question is open): the run ends as a cancel without touching the deleted dialog.
+void TstInteractiveDialog::modalRunEndsWithTheDeletedDialog()
+{
+    QFETCH(bool, forAnswers);
+    ContextFixture fixture;
+    auto *page = new QWidget; // deleted while the dialog runs
+    page->show();
+    const QList<InteractionAnswer> options{
+        InteractionAnswer(QStringLiteral("Name"), 1, QVariant(), QStringLiteral("Meier"))};
+    const InteractionModel model(QStringLiteral("Anmelden"), options, QStringLiteral("Bitte eingeben"));
+    QPointer<InteractiveDialog> dialog = new InteractiveDialog(new FrameWidget(0, 0, fixture.context(), 1), page, page);
+    QString error;
+    QVERIFY2(dialog->processInteractionModel(model, error), qPrintable(error));
+    QTimer::singleShot(0, qApp, [page] { delete page; });
+    if (forAnswers)
+        QCOMPARE(dialog->execForAnswers(), QStringList());
+    else
+        QCOMPARE(dialog->execDialog(), 0);
+    QVERIFY(!dialog);
 }
 
 void TstInteractiveDialog::issueTitleFromMessageRecord()

@@ -38,6 +38,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -1416,15 +1417,20 @@ int InteractiveDialog::execDialog()
     if (m_shown)
         return -1;
     showFirstTime();
+    // The dialog goes with its parent window if that is deleted while it runs: a cancel.
+    const QPointer<InteractiveDialog> alive(this);
     exec();
-    return m_chosenAnswer;
+    return alive ? m_chosenAnswer : 0;
 }
 
 QStringList InteractiveDialog::execForAnswers()
 {
     if (!m_shown) {
         showFirstTime();
+        const QPointer<InteractiveDialog> alive(this);
         exec();
+        if (!alive)
+            return QStringList();
     }
     return m_answers;
 }
