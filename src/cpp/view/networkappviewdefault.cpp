@@ -732,6 +732,7 @@ bool NetworkAppViewDefault::renderWindow(ZWQobject &record, QString &errMessage)
     const auto createForm = [&] {
         auto *frame = new FrameWidget(window, appId(), context(), 1); // owned by its window
         processAddContentWidget(frame, &record);
+        frame->setWindowStack(app() ? app()->windowStack() : nullptr);
         return true;
     };
     if (function == 1 || function == 6)
