@@ -17,6 +17,7 @@
 #include "utilitys/user.h"
 #include "view/gknopf.h"
 #include "view/interactivedialog.h"
+#include "view/smartwindowstack.h"
 
 #include "zwzeit.h"
 
@@ -102,7 +103,8 @@ private:
 // the session service that logs in, and the recording process layer.
 struct UpdateRig
 {
-    explicit UpdateRig(const ContextFixture::Preparation &prepare = ContextFixture::Preparation())
+    explicit UpdateRig(const ContextFixture::Preparation &prepare = ContextFixture::Preparation(),
+                       SmartWindowStack *windowStack = nullptr)
         : fixture(prepare), update(server)
     {
         if (!server.listen())
@@ -119,7 +121,7 @@ struct UpdateRig
         file.setFileTime(yesterday, QFileDevice::FileModificationTime);
         file.close();
         serverBuild = quint32(zwzeitNowMinutes(nullptr));
-        service = std::make_unique<ServerCommunicatonService>(fixture.context(), nullptr, QByteArray());
+        service = std::make_unique<ServerCommunicatonService>(fixture.context(), windowStack, QByteArray());
         service->setUpdateEnvironment(&processes, executable);
         QObject::connect(service.get(), &ServerCommunicatonService::runFirstApplication,
                          [this](ZWQobject *record, QThread *thread, Communicator *) {
@@ -205,6 +207,7 @@ private slots:
     void offerAnswers_data();
     void offerAnswers();
     void updatesOffNoOffer();
+    void offerGoesWithItsParentWindow();
     void downloadRestartsIntoNewProgram();
     void failuresRestartOldVersion_data();
     void failuresRestartOldVersion();
@@ -386,6 +389,41 @@ void TstUpdateService::offerAnswers()
     QCOMPARE(loginGoesOn, rig.loginWentOn);
     rig.fixture.settings()->sync();
     QCOMPARE(rig.fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")), updatesEnable);
+}
+
+// The offer stands on the window stack as a child of the main window; the main window deleted while
+// the offer waits for an answer takes the dialog with it. The login goes on as after "not now".
+void TstUpdateService::offerGoesWithItsParentWindow()
+{
+    SmartWindowStack stack;
+    auto *mainWindow = new QWidget; // deleted under the offer
+    stack.pushWindow(mainWindow);
+    UpdateRig rig(ContextFixture::Preparation(), &stack);
+    rig.offer(newProgram());
+    QPointer<InteractiveDialog> offer;
+    bool closedUnderTheOffer = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (offer)
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<InteractiveDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                offer = dialog;
+                closedUnderTheOffer = stack.topWindow() == dialog && dialog->parentWidget() == mainWindow;
+                delete mainWindow;
+                return;
+            }
+        }
+    });
+    look.start();
+    rig.login();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
+    QVERIFY(closedUnderTheOffer);
+    QTRY_VERIFY(offer.isNull());
+    QVERIFY(rig.update.conversation().isEmpty());
+    QCOMPARE(stack.topWindow(), nullptr);
 }
 
 void TstUpdateService::updatesOffNoOffer()

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -410,19 +411,25 @@ bool UpdateService::offer(const ZWQobject &login)
 int UpdateService::runIssueDialog(const InteractionModel &issue, bool runWhenNotBuilt)
 {
     QWidget *parent = m_windowStack ? m_windowStack->topWindow() : nullptr;
-    // The dialog builds the message as a form of its own.
-    InteractiveDialog dialog(new FrameWidget(0, 0, m_context, 1), parent, nullptr); // the form is the dialog's
-    connect(this, &UpdateService::errorOccured, &dialog, &InteractiveDialog::done);
+    // The dialog builds the message as a form of its own. It lives on the heap: while it runs,
+    // the window stack closing all windows or its parent window going deletes it.
+    const QPointer<InteractiveDialog> dialog =
+        new InteractiveDialog(new FrameWidget(0, 0, m_context, 1), parent, nullptr); // deleted below unless gone
+    connect(this, &UpdateService::errorOccured, dialog, &InteractiveDialog::done);
     QString error;
-    if (!dialog.processInteractionModel(issue, error) && !runWhenNotBuilt) {
+    if (!dialog->processInteractionModel(issue, error) && !runWhenNotBuilt) {
         log(text(224, true) + text(224) + QStringLiteral(": ") + error, krsGlobals::Error);
+        delete dialog;
         return -2;
     }
     if (m_windowStack)
-        m_windowStack->pushWindow(&dialog);
-    const int answer = dialog.execDialog();
-    if (m_windowStack)
-        m_windowStack->removeWindow(&dialog, false);
+        m_windowStack->pushWindow(dialog);
+    const int answer = dialog->execDialog();
+    if (dialog) {
+        if (m_windowStack)
+            m_windowStack->removeWindow(dialog, false);
+        delete dialog;
+    }
     return answer;
 }
 
