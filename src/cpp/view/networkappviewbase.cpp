@@ -4,6 +4,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
+#include "model/iconcontainer.h"
 #include "records/bcallput.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
@@ -32,7 +33,6 @@ constexpr int WwinDialogFlags = Wwin + 8;
 constexpr int WwinKind = Wwin + 12;
 constexpr int ViewWwinTitle = Wwin + 72;
 constexpr int WwinTitleWidth = 128;
-constexpr int ViewWwinButtons = 680;
 
 // Geometry report e/3 and size answer r/6.
 constexpr int GeometrySize = 80;
@@ -106,6 +106,8 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
     m_header->hide();
     connect(m_header, &InteractiveWindowHeader::notifyHeaderDoubleClicked, this,
             &NetworkAppViewBase::processHeaderDoubleClicked);
+    connect(m_header, &InteractiveWindowHeader::notyfyHeaderIconChanged, this,
+            &NetworkAppViewBase::processUpdateWindowIcon);
 
     setMouseTracking(true);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
@@ -405,6 +407,16 @@ void NetworkAppViewBase::processHeaderDoubleClicked()
         showMaximized();
 }
 
+void NetworkAppViewBase::processUpdateWindowIcon()
+{
+    if (!m_header)
+        return;
+    setWindowIcon(m_header->headerIcon());
+    emit titelUpdated(widgetId(), titelText(), titelTooltip());
+    // The program tab listens to the short form.
+    emit titelUpdated(widgetId(), titelText());
+}
+
 bool NetworkAppViewBase::processWindowSize(const ZWQobject &query, QString &errMessage)
 {
     const quint32 window = query.value<quint32>(8);
@@ -551,6 +563,7 @@ void NetworkAppViewBase::updateBorderCursor(const QPoint &pos)
 
 void NetworkAppViewBase::mousePressEvent(QMouseEvent *event)
 {
+    emit mousePressed(int(widgetId()), *event);
     m_pressPos = event->pos();
     m_pressGlobalPos = event->globalPos();
     if (m_appViewFlag) {
@@ -570,7 +583,7 @@ void NetworkAppViewBase::mouseMoveEvent(QMouseEvent *event)
         updateBorderCursor(event->pos());
         return;
     }
-    if (m_embedded || m_appViewFlag || m_pressPos.isNull())
+    if (m_embedded || m_appViewFlag)
         return;
     const QPoint global = event->globalPos();
     if (m_resizeMode == BorderZone::None) {
@@ -587,6 +600,7 @@ void NetworkAppViewBase::mouseMoveEvent(QMouseEvent *event)
 
 void NetworkAppViewBase::mouseReleaseEvent(QMouseEvent *event)
 {
+    emit mouseReleased(int(widgetId()), *event);
     m_pressPos = QPoint();
     m_resizeMode = BorderZone::None;
     window()->unsetCursor();
@@ -681,6 +695,6 @@ void NetworkAppViewBase::processIconUpdate(const QString &iconName)
 {
     if (!m_header || !m_context || m_header->tabName(QString()) != iconName)
         return;
-    m_header->setWindowIcon(iconName);
-    setWindowIcon(m_header->headerIcon());
+    if (IconContainer *icons = m_context->getIconContainer())
+        m_header->setIcon(icons->iconWithContext(iconName, m_context->getAppName(m_appId)));
 }

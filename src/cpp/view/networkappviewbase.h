@@ -22,6 +22,7 @@
 
 class InteractiveWindowHeader;
 class NetworkApp;
+class QMouseEvent;
 class QVBoxLayout;
 class ZWQobject;
 
@@ -189,6 +190,11 @@ signals:
     void removeWindow(uint widgetId);
     void showIssue(const InteractionModel &issue);
     void isEmbedded(bool embedded);
+    void mousePressed(int widgetId, const QMouseEvent &event);
+    void mouseReleased(int widgetId, const QMouseEvent &event);
+    /// The header's title or icon changed: a program tab holding the view shows them.
+    void titelUpdated(uint widgetId, QString titelText, QString tooltip);
+    void titelUpdated(uint widgetId, QString titelText);
 
 public slots:
     /// Painting resumes after a burst of records (show-all, the end of a dialog's filing).
@@ -201,6 +207,8 @@ public slots:
     /// An event of a window or the header on its way to the server.
     void processEvent(const bcallTyp &event);
     void processHeaderDoubleClicked();
+    /// The header's icon changed: the view takes it and tells a tab that holds it.
+    void processUpdateWindowIcon();
     /// Reports position and size (e/3) when they changed by more than a pixel, or always when
     /// forced.
     void processWindowResized(bool forceUpdate = false);
