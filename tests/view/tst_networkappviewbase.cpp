@@ -63,6 +63,7 @@ private slots:
     void cleanup();
     void dragInTheFrameBand_data();
     void dragInTheFrameBand();
+    void embeddedViewStaysWhereItsTabPutsIt();
     void headerIconReachesTheProgramTab();
 
 private:
@@ -149,6 +150,32 @@ void TstNetworkAppViewBase::dragInTheFrameBand()
     QCOMPARE(view.resizeMode(), 0);
     QCOMPARE(pressed, QList<int>{int(ViewNumber)});
     QCOMPARE(released, QList<int>{int(ViewNumber)});
+}
+
+// Inside a program tab the view is placed by the tab: the band shows no resize cursor, a drag
+// neither moves nor resizes it, and its geometry never goes to the server.
+void TstNetworkAppViewBase::embeddedViewStaysWhereItsTabPutsIt()
+{
+    FramedView view(m_app.get(), m_record.get());
+    view.setEmbedded(true);
+    view.setGeometry(100, 100, 300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy sent(m_app.get(), &NetworkApp::sendPackage);
+    const QRect before = view.geometry();
+
+    sendMouse(&view, QEvent::MouseMove, QPoint(2, 100), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(int(view.cursor().shape()), int(Qt::ArrowCursor));
+    sendMouse(&view, QEvent::MouseButtonPress, QPoint(2, 100), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(view.resizeMode(), 0);
+    sendMouse(&view, QEvent::MouseMove, QPoint(-30, 90), Qt::NoButton, Qt::LeftButton);
+    sendMouse(&view, QEvent::MouseButtonRelease, QPoint(-30, 90), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(view.geometry(), before);
+
+    view.move(before.topLeft() + QPoint(40, 40));
+    view.processWindowResized(true);
+    QTRY_VERIFY(!view.geometryTimer()->isActive());
+    QCOMPARE(sent.count(), 0);
 }
 
 // A view inside a program tab: when its header shows a new icon, the view takes it and the tab
