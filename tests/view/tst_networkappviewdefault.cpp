@@ -196,6 +196,7 @@ private slots:
     void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1AndGoesWithItsWindow();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
+    void dialogPassesDataAndIssuesToTheProgram();
     void geometryReportIsDebounced();
     void smallMovesAreNotReported();
     void sizeQueryIsAnswered();
@@ -879,6 +880,27 @@ void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()
     QVERIFY(!programView->isDialogOpen());
     QCOMPARE(stack->count(), stacked);
     QTRY_VERIFY(!guard);
+}
+
+// What a dialog's content sends (an editor saving its text) goes to the server and what it reports
+// is shown, as for a window in the view.
+void TstNetworkAppViewDefault::dialogPassesDataAndIssuesToTheProgram()
+{
+    NetworkAppViewDefault *programView = view();
+    QVERIFY(render(formWindow(31, 0x20)));
+    auto *dialog = qobject_cast<InteractiveDialog *>(programView->windows().value(31));
+    QVERIFY(dialog);
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackages);
+    emit dialog->sendData(NetworkPackageGroupe());
+    QCOMPARE(sent.count(), 1);
+
+    IssueManager *issues = m_login->app->issueManager();
+    const InteractionModel issue(QStringLiteral("Titel"), QStringLiteral("Vom Dialog gemeldet"), krsGlobals::Warning);
+    emit dialog->showIssue(issue);
+    QTRY_VERIFY(issues->currentDialog());
+    QCOMPARE(issues->currentDialog()->messageText(), issue.getText());
+    issues->currentDialog()->hideAndNotify();
+    programView->processRemoveWidget(31, false);
 }
 
 // A hundred moves within the quiet time report the view's geometry once, with the last place.

@@ -930,9 +930,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
             widget->deleteLater();
             return;
         }
-        connect(widget, SIGNAL(sendEvent(bcallTyp)), this, SLOT(processEvent(bcallTyp)), Qt::DirectConnection);
-        connect(widget, SIGNAL(removeWindow(uint, bool)), this, SLOT(processRemoveWidget(uint, bool)),
-                Qt::DirectConnection);
+        // As a window's: what the dialog's content sends or reports would otherwise be lost.
+        connectWindow(widget);
     } else if (auto *embeddable = dynamic_cast<WindowInterface *>(window)) {
         if (window->isEmbeddable() && m_focusManager)
             m_focusManager->addElement(embeddable, -1);
