@@ -11,6 +11,7 @@
 #include "model/networkappmeta.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
+#include "records/zwqrecords.h"
 #include "service/customsplashscreen.h"
 #include "service/issuemanager.h"
 #include "service/networkappsmanager.h"
@@ -18,9 +19,12 @@
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
 #include "view/interactivedialog.h"
+#include "view/overlaywidget.h"
+#include "view/smartwindowstack.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -129,6 +133,7 @@ private slots:
     void recordArrivingDuringARunNeedsNoWakeUp();
     void runHandedOverWakesWithTheListFree();
     void messageWindowLetsTheViewPaint();
+    void viewSentAgainVeilsTheStack();
     void startSplashGoesWhenTheProgramShows_data();
     void startSplashGoesWhenTheProgramShows();
     void cleanupTestCase();
@@ -665,6 +670,32 @@ void TstNetworkApp::messageWindowLetsTheViewPaint()
     QVERIFY(bare.app.issueManager()->isIssueVisible());
     QCOMPARE(view->paintResumed, 1);
     bare.app.issueManager()->closeAllIssues();
+}
+
+// A program view sent again under its number replaces the old one; the dialogs of the new view
+// veil it as they veiled the old one, also once the old view is gone.
+void TstNetworkApp::viewSentAgainVeilsTheStack()
+{
+    BareApp bare;
+    SmartWindowStack *stack = bare.app.windowStack();
+    ZWQbcwwin record;
+    record.setValue<quint32>(48, 7);
+    bare.app.createView(&record);
+    QPointer<RecordingView> old = bare.view();
+    QVERIFY(old);
+    QVERIFY(stack->hasOverlay());
+    bare.app.createView(&record);
+    RecordingView *view = bare.view();
+    QVERIFY(view && view != old);
+    QTRY_VERIFY(old.isNull());
+    QVERIFY(stack->hasOverlay());
+    auto *overlay = view->findChild<OverlayWidget *>(QStringLiteral("Overlay SmartWindowStack"));
+    QVERIFY(overlay);
+    QWidget dialog;
+    stack->pushWindow(&dialog);
+    QVERIFY(overlay->isVeilShown());
+    stack->removeWindow(&dialog, false);
+    QVERIFY(!overlay->isVeilShown());
 }
 
 void TstNetworkApp::startSplashGoesWhenTheProgramShows_data()

@@ -37,6 +37,10 @@ void SmartWindowStack::removeWindow(QWidget *window, bool deleteWindow)
 {
     if (m_entries.isEmpty() || !window)
         return;
+    // An overlay on the leaving window goes with it: a window that takes its place (a program
+    // view sent again) needs one of its own, and the old one is deleted with the old window.
+    if (m_overlay && m_overlay->parent() == window)
+        m_overlay = nullptr;
 
     if (m_entries.last().first != window) {
         for (Entry &entry : m_entries) {

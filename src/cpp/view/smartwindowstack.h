@@ -30,7 +30,7 @@ public:
     int count() const { return m_entries.size(); }
     bool contains(const QWidget *window) const;
 
-    /// The stack does not own the overlay.
+    /// The stack does not own the overlay; it forgets an overlay whose parent window leaves it.
     void setOverlay(OverlayWidget *overlay);
     bool hasOverlay() const;
 
