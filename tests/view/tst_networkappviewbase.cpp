@@ -64,6 +64,7 @@ private slots:
     void dragInTheFrameBand_data();
     void dragInTheFrameBand();
     void embeddedViewStaysWhereItsTabPutsIt();
+    void viewEmbeddedByItsRecordTellsItsTab();
     void headerIconReachesTheProgramTab();
 
 private:
@@ -176,6 +177,26 @@ void TstNetworkAppViewBase::embeddedViewStaysWhereItsTabPutsIt()
     view.processWindowResized(true);
     QTRY_VERIFY(!view.geometryTimer()->isActive());
     QCOMPARE(sent.count(), 0);
+}
+
+// A window record that embeds the view makes it embedded before the instance listens to it;
+// when the program tab takes it, the instance (and the overview through it) learns so.
+void TstNetworkAppViewBase::viewEmbeddedByItsRecordTellsItsTab()
+{
+    QByteArray bytes = TestRecords::window(ViewNumber, 9, 0x03, 0x04, "Lager", {});
+    bytes[48 + 8] = 0x08;
+    ZWQbcwwin record(bytes.constData());
+    auto view = std::make_unique<FramedView>(m_app.get(), &record);
+    QVERIFY(view->isEmbedded());
+    QSignalSpy embedded(view.get(), qOverload<bool>(&NetworkAppViewBase::isEmbedded));
+
+    QByteArray tabBytes = TestRecords::window(77, 9, 0x03, 0x04, "Programme", {});
+    ZWQbcwwin tabRecord(tabBytes.constData());
+    auto tab = std::make_unique<AppTabWindow>(&tabRecord, 1, m_fixture->context(), true);
+    tab->addViewTab(view.get());
+    QCOMPARE(embedded.count(), 1);
+    QCOMPARE(embedded.first().at(0).toBool(), true);
+    tab.reset();
 }
 
 // A view inside a program tab: when its header shows a new icon, the view takes it and the tab

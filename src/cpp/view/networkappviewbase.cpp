@@ -161,8 +161,8 @@ NetworkAppViewBase::~NetworkAppViewBase()
 
 void NetworkAppViewBase::setEmbedded(bool embedded)
 {
-    if (m_embedded == embedded)
-        return;
+    // Told again even when unchanged: a view that its window record already embeds announces
+    // it before the instance listens, and learns only now which tab holds it.
     m_embedded = embedded;
     emit isEmbedded(embedded);
     if (m_header) {
