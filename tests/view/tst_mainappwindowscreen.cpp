@@ -2,6 +2,7 @@
 // test server in the overview, closed by a click on their line's button, and the question asked
 // before the window ends them all.
 #include "krstest.h"
+#include "contextfixture.h"
 
 #include "screenshots.h"
 #include "testserverlogin.h"
@@ -14,7 +15,9 @@
 #include "service/network/communicator.h"
 #include "service/networkappsmanager.h"
 #include "service/network/servercommunicatonservice.h"
+#include "service/logger.h"
 #include "view/gknopf.h"
+#include "view/helpdialog.h"
 #include "view/interactivedialog.h"
 #include "view/interactivewindowheader.h"
 #include "view/mainappwindow.h"
@@ -24,11 +27,16 @@
 #include "view/styledbutton.h"
 #include "view/smartwindowstack.h"
 
+#include <QFile>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 
@@ -59,6 +67,7 @@ class TstMainAppWindowScreen : public QObject
 
 private slots:
     void overviewShowsTheRunningPrograms();
+    void helpWindowShowsAboutAndLog();
 };
 
 void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
@@ -196,6 +205,72 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
     QSettings *settings = login.context()->getSettings();
     QVERIFY(window.restoreGeometry(settings->value(QStringLiteral("GENERALS/MainAppWindowGeometry")).toByteArray()));
     QCOMPARE(window.width(), window.minimumWidth());
+    stack.removeWindow(&window, false);
+}
+
+// The window menu's "about" opens the help window over the main window; the person looks at the
+// about tab, clicks the log tab and closes the window with Esc.
+void TstMainAppWindowScreen::helpWindowShowsAboutAndLog()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    QString reason;
+    if (!pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    ContextFixture fixture([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base.path());
+        settings.setValue(QStringLiteral("PATHS/LogPath"), QStringLiteral("log"));
+    });
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    const QString logPath = context->getLogger()->logFilePath();
+    QVERIFY(!logPath.isEmpty());
+    {
+        QFile logFile(logPath);
+        QVERIFY(logFile.open(QIODevice::Append));
+        logFile.write("I 15.12 10:00:00: A line the log tab shows.\n");
+    }
+    SmartWindowStack stack;
+    MainAppWindow window(context, &stack);
+    stack.pushWindow(&window);
+    window.setGeometry(100, 100, 560, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    bool seen = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    connect(&watcher, &QTimer::timeout, &window, [&] {
+        HelpDialog *help = window.findChild<HelpDialog *>();
+        if (seen || !help || !help->isVisible())
+            return;
+        seen = true;
+        watcher.stop();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        auto *tabs = help->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        QVERIFY(tabs);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QTest::qWait(200);
+        keepScreenshot(help, QStringLiteral("help_about"));
+
+        QTabBar *bar = tabs->tabBar();
+        click(pointer, bar, bar->tabRect(1).center());
+        QTRY_COMPARE(tabs->currentIndex(), 1);
+        auto *log = help->findChild<QPlainTextEdit *>(QStringLiteral("logTextEdit"));
+        QVERIFY(log);
+        QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("A line the log tab shows.")));
+        QTest::qWait(200);
+        keepScreenshot(help, QStringLiteral("help_log"));
+        QTest::keyClick(help, Qt::Key_Escape);
+    });
+    watcher.start();
+    window.aboutAction()->trigger();
+    QVERIFY(seen);
+    QVERIFY(!window.findChild<HelpDialog *>());
     stack.removeWindow(&window, false);
 }
 
