@@ -8,9 +8,9 @@
 
 #include "records/bchcmd.h"
 #include "records/zwqrecords.h"
-#include "view/gchart.h"
-#include "view/graf.h"
-#include "view/gsvg.h"
+#include "view/elements/gchart.h"
+#include "view/elements/graf.h"
+#include "view/elements/gsvg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

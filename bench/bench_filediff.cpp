@@ -4,7 +4,7 @@
 // change before their speeds mean anything; the working memory of each is reported beside it.
 #include "benchratio.h"
 
-#include "view/linediff.h"
+#include "view/viewers/linediff.h"
 
 #include <QRandomGenerator>
 #include <QString>

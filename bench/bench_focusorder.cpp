@@ -7,9 +7,9 @@
 #include "krstest.h"
 
 #include "model/krscon.h"
-#include "view/framefocusinterface.h"
-#include "view/framefocusmanager.h"
-#include "view/framefocusresponsibleinterface.h"
+#include "view/windows/framefocusinterface.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

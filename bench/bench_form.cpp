@@ -8,7 +8,7 @@
 
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
-#include "view/framewidget.h"
+#include "view/forms/framewidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -14,11 +14,11 @@
 #include "contextfixture.h"
 #include "formrecords.h"
 
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/innerabsgridlayout.h"
-#include "view/innerlayoutbase.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerabsgridlayout.h"
+#include "view/forms/innerlayoutbase.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "engine/liniarlayout.h"
 #include "engine/tablayout.h"
 #include "records/zwqrecords.h"
-#include "view/framewidget.h"
-#include "view/interactivewindow.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivewindow.h"
 
 #include <QApplication>
 #include <QSplitter>

@@ -11,8 +11,8 @@
 #include "service/network/servercommunicatonservice.h"
 #include "testserver.h"
 #include "service/networkappsmanager.h"
-#include "view/interactivedialog.h"
-#include "view/mainappwindow.h"
+#include "view/windows/interactivedialog.h"
+#include "view/app/mainappwindow.h"
 #include "records/zwqrecords.h"
 
 #include <QDir>

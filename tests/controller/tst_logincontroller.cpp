@@ -8,9 +8,9 @@
 #include "service/logger.h"
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
-#include "view/framewidget.h"
-#include "view/interactivedialog.h"
-#include "view/tableview.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivedialog.h"
+#include "view/lists/tableview.h"
 
 #include <QHeaderView>
 #include <QSettings>

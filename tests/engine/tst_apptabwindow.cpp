@@ -5,10 +5,10 @@
 
 #include "engine/apptabwindow.h"
 #include "records/zwqrecords.h"
-#include "view/interactivewindowheader.h"
-#include "view/networkappviewbase.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/app/networkappviewbase.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QKeyEvent>
 #include <QPointer>

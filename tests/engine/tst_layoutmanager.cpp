@@ -12,10 +12,10 @@
 #include "engine/zwsplitterhandle.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
-#include "view/framewidget.h"
-#include "view/interactivewindow.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivewindow.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QApplication>
 #include <QDir>

@@ -18,9 +18,9 @@
 #include "service/sounds.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
-#include "view/interactivedialog.h"
-#include "view/overlaywidget.h"
-#include "view/smartwindowstack.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>

@@ -10,8 +10,8 @@
 #include "service/networkappsmanager.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
-#include "view/interactivedialog.h"
-#include "view/networkappviewdefault.h"
+#include "view/windows/interactivedialog.h"
+#include "view/app/networkappviewdefault.h"
 
 #include <QPointer>
 #include <QSignalSpy>

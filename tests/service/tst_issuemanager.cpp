@@ -5,9 +5,9 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "service/logger.h"
-#include "view/interactivedialog.h"
-#include "view/overlaywidget.h"
-#include "view/smartwindowstack.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QCoreApplication>
 #include <QPointer>

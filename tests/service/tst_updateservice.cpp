@@ -15,9 +15,9 @@
 #include "service/updateservice.h"
 #include "utilitys/host.h"
 #include "utilitys/user.h"
-#include "view/gknopf.h"
-#include "view/interactivedialog.h"
-#include "view/smartwindowstack.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include "zwzeit.h"
 

@@ -5,7 +5,7 @@
 #include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
 #include "service/network/recordfactory.h"
-#include "view/networkappviewdefault.h"
+#include "view/app/networkappviewdefault.h"
 
 namespace ClientRecords {
 

@@ -1,8 +1,8 @@
 #include "dialogformactions.h"
 
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/interactivedialog.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QTest>
 

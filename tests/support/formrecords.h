@@ -5,8 +5,8 @@
 #include "records/bcgpos.h"
 #include "records/zwqglayout.h"
 #include "renderrecords.h"
-#include "view/gfeld.h"
-#include "view/grect.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/grect.h"
 
 #include <QColor>
 

@@ -3,7 +3,7 @@
 // instance create its views as RecordingViews.
 #pragma once
 
-#include "view/networkappviewbase.h"
+#include "view/app/networkappviewbase.h"
 
 #include <QList>
 #include <QPair>

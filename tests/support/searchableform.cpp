@@ -1,6 +1,6 @@
 #include "searchableform.h"
 
-#include "view/interactivewindowheader.h"
+#include "view/windows/interactivewindowheader.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "records/bcalltyp.h"
-#include "view/framewidget.h"
-#include "view/searchinterface.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/searchinterface.h"
 
 #include <QList>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "records/zwqobject.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
-#include "view/networkappviewdefault.h"
+#include "view/app/networkappviewdefault.h"
 #include "utilitys/host.h"
 #include "utilitys/user.h"
 

@@ -27,10 +27,10 @@
 #include "service/velteditor/veltmeldungproxy.h"
 #include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
-#include "view/mainappwindow.h"
-#include "view/networkappsoverview.h"
-#include "view/paintsettings.h"
-#include "view/searchinterface.h"
+#include "view/app/mainappwindow.h"
+#include "view/app/networkappsoverview.h"
+#include "view/viewers/paintsettings.h"
+#include "view/windows/searchinterface.h"
 
 #include "zwzeit.h"
 

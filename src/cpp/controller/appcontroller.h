@@ -6,7 +6,7 @@
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/user.h"
-#include "view/smartwindowstack.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -13,13 +13,13 @@
 #include "service/logger.h"
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
-#include "view/framewidget.h"
-#include "view/gbild.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/interactivedialog.h"
-#include "view/tableview.h"
-#include "view/zwqbcflistfktitem.h"
+#include "view/forms/framewidget.h"
+#include "view/elements/gbild.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivedialog.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "controller/selfupdate.h"
 #include "controller/startarguments.h"
 #include "utilitys/linuxprocessservices.h"
-#include "view/networkappviewdefault.h"
+#include "view/app/networkappviewdefault.h"
 
 #include <memory>
 

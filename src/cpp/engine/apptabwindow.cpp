@@ -1,11 +1,11 @@
 #include "engine/apptabwindow.h"
 
 #include "model/iconcontainer.h"
-#include "view/contentwindowbase.h"
-#include "view/interactivewindowheader.h"
-#include "view/networkappviewbase.h"
-#include "view/tabbar.h"
-#include "view/zwqeevent.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/app/networkappviewbase.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QKeyEvent>
 #include <QStackedWidget>

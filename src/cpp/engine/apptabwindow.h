@@ -3,9 +3,9 @@
 #include "engine/tablayout.h"
 #include "records/zwqrecords.h"
 #include "service/network/networkpackagegroupe.h"
-#include "view/widgetdatainterface.h"
-#include "view/windowinterface.h"
-#include "view/windowwithheaderbarinterface.h"
+#include "view/windows/widgetdatainterface.h"
+#include "view/windows/windowinterface.h"
+#include "view/windows/windowwithheaderbarinterface.h"
 
 class InteractiveWindowHeader;
 class NetworkAppViewBase;

@@ -1,9 +1,9 @@
 #include "engine/layoutbase.h"
 
 #include "records/zwqwlayout.h"
-#include "view/embeddablewindowinterface.h"
-#include "view/movablewidgetinterface.h"
-#include "view/windowinterface.h"
+#include "view/windows/embeddablewindowinterface.h"
+#include "view/windows/movablewidgetinterface.h"
+#include "view/windows/windowinterface.h"
 
 #include <QSplitter>
 #include <QWidget>

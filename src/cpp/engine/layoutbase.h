@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utilitys/krsglobals.h"
-#include "view/layoutinterface.h"
+#include "view/windows/layoutinterface.h"
 
 #include <QList>
 #include <QMap>

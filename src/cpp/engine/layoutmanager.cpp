@@ -5,9 +5,9 @@
 #include "records/zwqwlayout.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/focusinterface.h"
-#include "view/overlaywidget.h"
-#include "view/windowinterface.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/windowinterface.h"
 
 #include <QBrush>
 #include <QCursor>

@@ -2,8 +2,8 @@
 
 #include "engine/zwsplitterhandle.h"
 #include "service/logger.h"
-#include "view/movablewidgetinterface.h"
-#include "view/windowinterface.h"
+#include "view/windows/movablewidgetinterface.h"
+#include "view/windows/windowinterface.h"
 
 #include <QBrush>
 #include <QPalette>

@@ -24,13 +24,13 @@
 #include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
 #include "utilitys/krsglobals.h"
-#include "view/foregroundwindow.h"
-#include "view/framewidget.h"
-#include "view/interactivedialog.h"
-#include "view/networkappviewbase.h"
-#include "view/networkappviewdefault.h"
-#include "view/overlaywidget.h"
-#include "view/smartwindowstack.h"
+#include "view/windows/foregroundwindow.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivedialog.h"
+#include "view/app/networkappviewbase.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/focusinterface.h"
-#include "view/movablewidgetinterface.h"
-#include "view/tabwidget.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/movablewidgetinterface.h"
+#include "view/windows/tabwidget.h"
 
 #include <QPoint>
 #include <QRect>

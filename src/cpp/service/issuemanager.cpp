@@ -4,10 +4,10 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/framewidget.h"
-#include "view/interactivedialog.h"
-#include "view/overlaywidget.h"
-#include "view/smartwindowstack.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/smartwindowstack.h"
 
 namespace {
 

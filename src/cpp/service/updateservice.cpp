@@ -16,9 +16,9 @@
 #include "utilitys/emitdispatcher.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/linuxprocessservices.h"
-#include "view/framewidget.h"
-#include "view/interactivedialog.h"
-#include "view/smartwindowstack.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include "zwzeit.h"
 

@@ -4,7 +4,7 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
-#include "view/widgetdatainterface.h"
+#include "view/windows/widgetdatainterface.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include "records/zwqobject.h"
 #include "service/network/recordfactory.h"
-#include "view/gknopf.h"
-#include "view/graf.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/graf.h"
 
 #include <QtEndian>
 

@@ -6,10 +6,10 @@
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/helpdialog.h"
-#include "view/mainappwindow.h"
-#include "view/smartwindowstack.h"
-#include "view/styledbutton.h"
+#include "view/app/helpdialog.h"
+#include "view/app/mainappwindow.h"
+#include "view/windows/smartwindowstack.h"
+#include "view/elements/styledbutton.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

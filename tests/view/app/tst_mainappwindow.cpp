@@ -9,13 +9,13 @@
 #include "service/logger.h"
 #include "service/issuemanager.h"
 #include "service/sounds.h"
-#include "view/framewidget.h"
-#include "view/gknopf.h"
-#include "view/interactivedialog.h"
-#include "view/interactivewindow.h"
-#include "view/mainappwindow.h"
-#include "view/settingsdialog.h"
-#include "view/smartwindowstack.h"
+#include "view/forms/framewidget.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/interactivewindow.h"
+#include "view/app/mainappwindow.h"
+#include "view/app/settingsdialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
 #include "model/networkappmeta.h"
-#include "view/networkappmetaview.h"
-#include "view/networkappsoverview.h"
-#include "view/menu.h"
-#include "view/styledbutton.h"
+#include "view/app/networkappmetaview.h"
+#include "view/app/networkappsoverview.h"
+#include "view/lists/menu.h"
+#include "view/elements/styledbutton.h"
 
 #include <QLayout>
 #include <QSignalSpy>

@@ -6,10 +6,10 @@
 #include "engine/apptabwindow.h"
 #include "engine/networkapp.h"
 #include "records/zwqrecords.h"
-#include "view/interactivewindowheader.h"
-#include "view/networkappviewbase.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/app/networkappviewbase.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QMouseEvent>
 #include <QPixmap>

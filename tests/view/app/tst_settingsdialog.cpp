@@ -6,10 +6,10 @@
 
 #include "controller/profiledata.h"
 #include "service/logger.h"
-#include "view/mainappwindow.h"
-#include "view/profiledialog.h"
-#include "view/settingsdialog.h"
-#include "view/smartwindowstack.h"
+#include "view/app/mainappwindow.h"
+#include "view/app/profiledialog.h"
+#include "view/app/settingsdialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QAction>
 #include <QApplication>

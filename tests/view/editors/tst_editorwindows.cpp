@@ -10,12 +10,12 @@
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"
-#include "view/editor.h"
-#include "view/interactivewindow.h"
-#include "view/networkappviewdefault.h"
-#include "view/texteditor.h"
-#include "view/undostack.h"
-#include "view/windowwithheaderbarinterface.h"
+#include "view/editors/editor.h"
+#include "view/windows/interactivewindow.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/editors/texteditor.h"
+#include "view/editors/undostack.h"
+#include "view/windows/windowwithheaderbarinterface.h"
 
 #include <QDir>
 #include <QFile>

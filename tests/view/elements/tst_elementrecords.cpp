@@ -4,13 +4,13 @@
 
 #include "records/bchcmd.h"
 #include "utilitys/krsglobals.h"
-#include "view/gbild.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/gstfeld.h"
-#include "view/gtext.h"
-#include "view/gtlist.h"
-#include "view/zwqbcflistfktitem.h"
+#include "view/elements/gbild.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/gstfeld.h"
+#include "view/elements/gtext.h"
+#include "view/elements/gtlist.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 #include <cstring>
 

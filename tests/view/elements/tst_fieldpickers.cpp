@@ -3,12 +3,12 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 
-#include "view/colorfieldgroup.h"
-#include "view/feldmanager.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/lineedit.h"
-#include "view/popupwidget.h"
+#include "view/elements/colorfieldgroup.h"
+#include "view/elements/feldmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/popupwidget.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>

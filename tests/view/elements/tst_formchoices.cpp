@@ -10,13 +10,13 @@
 #include "xvfbdisplay.h"
 #include "xvfbform.h"
 
-#include "view/colorfieldgroup.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/lineedit.h"
-#include "view/popupwidget.h"
-#include "view/radiobutton.h"
-#include "view/regler.h"
+#include "view/elements/colorfieldgroup.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/popupwidget.h"
+#include "view/elements/radiobutton.h"
+#include "view/elements/regler.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>

@@ -15,13 +15,13 @@
 #include "xvfbform.h"
 
 #include "service/globalcontext.h"
-#include "view/checkbox.h"
-#include "view/framewidget.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/lineedit.h"
-#include "view/networkappviewdefault.h"
-#include "view/textarea.h"
+#include "view/elements/checkbox.h"
+#include "view/forms/framewidget.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/lineedit.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/elements/textarea.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -7,10 +7,10 @@
 #include "records/bchcmd.h"
 #include "records/zwqobject.h"
 #include "service/network/recordfactory.h"
-#include "view/gknopf.h"
-#include "view/grahm.h"
-#include "view/grect.h"
-#include "view/gsym.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/grahm.h"
+#include "view/elements/grect.h"
+#include "view/elements/gsym.h"
 
 #include <QPainter>
 

@@ -5,14 +5,14 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/bceeventtyp.h"
-#include "view/checkbox.h"
-#include "view/feldmanager.h"
-#include "view/gfeld.h"
-#include "view/lineedit.h"
-#include "view/radiobutton.h"
-#include "view/regler.h"
-#include "view/textarea.h"
-#include "view/zwvalidator.h"
+#include "view/elements/checkbox.h"
+#include "view/elements/feldmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/radiobutton.h"
+#include "view/elements/regler.h"
+#include "view/elements/textarea.h"
+#include "view/elements/zwvalidator.h"
 
 #include <QClipboard>
 #include <QDir>

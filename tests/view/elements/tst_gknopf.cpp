@@ -5,8 +5,8 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/bchcmd.h"
-#include "view/gknopf.h"
-#include "view/grect.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/grect.h"
 
 #include <QDir>
 #include <QPainter>

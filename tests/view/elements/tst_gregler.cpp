@@ -4,12 +4,12 @@
 #include "renderrecords.h"
 
 #include "model/zwfontmetrics.h"
-#include "view/feldmanager.h"
-#include "view/gfeld.h"
-#include "view/gregler.h"
-#include "view/lineedit.h"
-#include "view/regler.h"
-#include "view/repaintregler.h"
+#include "view/elements/feldmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gregler.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/regler.h"
+#include "view/elements/repaintregler.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/bchcmd.h"
-#include "view/gtext.h"
+#include "view/elements/gtext.h"
 
 #include <QDir>
 #include <QPainter>

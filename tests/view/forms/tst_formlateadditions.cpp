@@ -9,9 +9,9 @@
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
-#include "view/framewidget.h"
-#include "view/glayout.h"
-#include "view/innerlayoutinterface.h"
+#include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutinterface.h"
 
 #include <QApplication>
 #include <QDir>

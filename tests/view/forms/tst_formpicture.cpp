@@ -2,7 +2,7 @@
 
 #include "craftedimages.h"
 
-#include "view/formpicture.h"
+#include "view/forms/formpicture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,14 +4,14 @@
 #include "formrecords.h"
 
 #include "utilitys/krsglobals.h"
-#include "view/formcontext.h"
-#include "view/framefocusmanager.h"
-#include "view/glayout.h"
-#include "view/gtlist.h"
+#include "view/forms/formcontext.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/forms/glayout.h"
+#include "view/elements/gtlist.h"
 #include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
-#include "view/innerlinearlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/innerlinearlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QCoreApplication>
 #include <QImage>

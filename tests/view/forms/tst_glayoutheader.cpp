@@ -4,13 +4,13 @@
 #include "formrecords.h"
 
 #include "records/bceeventtyp.h"
-#include "view/formcontext.h"
-#include "view/gknopf.h"
-#include "view/glayout.h"
-#include "view/gscroll.h"
-#include "view/innerlayoutinterface.h"
-#include "view/layoutrecord.h"
-#include "view/zwqeevent.h"
+#include "view/forms/formcontext.h"
+#include "view/elements/gknopf.h"
+#include "view/forms/glayout.h"
+#include "view/forms/gscroll.h"
+#include "view/forms/innerlayoutinterface.h"
+#include "view/windows/layoutrecord.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QScopeGuard>
 #include <QScrollArea>

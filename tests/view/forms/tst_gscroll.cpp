@@ -1,6 +1,6 @@
 #include "krstest.h"
 
-#include "view/gscroll.h"
+#include "view/forms/gscroll.h"
 
 #include <QSignalSpy>
 

@@ -6,11 +6,11 @@
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwcur.h"
-#include "view/formcontext.h"
-#include "view/innerabsgridlayout.h"
-#include "view/layoutrecord.h"
-#include "view/selectionarea.h"
-#include "view/zwqeevent.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/innerabsgridlayout.h"
+#include "view/windows/layoutrecord.h"
+#include "view/forms/selectionarea.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QCoreApplication>
 #include <QCursor>

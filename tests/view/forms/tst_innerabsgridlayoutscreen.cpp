@@ -5,8 +5,8 @@
 #include "xvfbdisplay.h"
 
 #include "records/zwqwcur.h"
-#include "view/innerabsgridlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/innerabsgridlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QCoreApplication>
 #include <QCursor>

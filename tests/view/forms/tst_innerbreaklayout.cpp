@@ -5,11 +5,11 @@
 
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/innerhozlayout.h"
-#include "view/innervezlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerhozlayout.h"
+#include "view/forms/innervezlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QCoreApplication>
 #include <QImage>

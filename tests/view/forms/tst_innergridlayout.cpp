@@ -5,9 +5,9 @@
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
-#include "view/formcontext.h"
-#include "view/innergridlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/innergridlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QCoreApplication>
 #include <QImage>

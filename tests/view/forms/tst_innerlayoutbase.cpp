@@ -5,12 +5,12 @@
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
-#include "view/formcontext.h"
-#include "view/framefocusmanager.h"
-#include "view/gfeld.h"
-#include "view/gtext.h"
-#include "view/innerlinearlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gtext.h"
+#include "view/forms/innerlinearlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QScopeGuard>
 

@@ -5,10 +5,10 @@
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/innerlinearlayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlinearlayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QMouseEvent>
 #include <QScopeGuard>

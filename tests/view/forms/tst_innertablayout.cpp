@@ -5,13 +5,13 @@
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/innerlayoutbase.h"
-#include "view/innertablayout.h"
-#include "view/layoutrecord.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutbase.h"
+#include "view/forms/innertablayout.h"
+#include "view/windows/layoutrecord.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QCoreApplication>
 #include <QImage>

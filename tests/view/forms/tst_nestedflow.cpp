@@ -7,10 +7,10 @@
 #include "contextfixture.h"
 #include "formrecords.h"
 
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/innerlayoutbase.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutbase.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QFile>
 #include <QHash>

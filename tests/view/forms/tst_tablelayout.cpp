@@ -6,10 +6,10 @@
 #include "model/fontmodel.h"
 #include "model/specialappmodel.h"
 #include "records/bchcmd.h"
-#include "view/formcontext.h"
-#include "view/glayout.h"
-#include "view/gtlist.h"
-#include "view/innerlinearlayout.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
+#include "view/elements/gtlist.h"
+#include "view/forms/innerlinearlayout.h"
 
 #include <QScopeGuard>
 

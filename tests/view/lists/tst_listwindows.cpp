@@ -12,15 +12,15 @@
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
-#include "view/action.h"
+#include "view/lists/action.h"
 #include "model/multicoltreemodel.h"
-#include "view/interactivewindow.h"
-#include "view/multicoltreeview.h"
-#include "view/networkappviewdefault.h"
-#include "view/tableview.h"
-#include "view/treeview.h"
-#include "view/windowmenu.h"
-#include "view/zwqbcflistfktitem.h"
+#include "view/windows/interactivewindow.h"
+#include "view/lists/multicoltreeview.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/lists/tableview.h"
+#include "view/lists/treeview.h"
+#include "view/lists/windowmenu.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 #include <QCursor>
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/multicoltreeview.h"
+#include "view/lists/multicoltreeview.h"
 
 #include <QApplication>
 #include <QHeaderView>

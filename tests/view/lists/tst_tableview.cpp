@@ -2,8 +2,8 @@
 
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
-#include "view/tableview.h"
-#include "view/zwqbcflistfktitem.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "krstest.h"
 
-#include "view/filediff.h"
-#include "view/linediff.h"
+#include "view/viewers/filediff.h"
+#include "view/viewers/linediff.h"
 
 #include <QDir>
 #include <QRandomGenerator>

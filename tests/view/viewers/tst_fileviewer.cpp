@@ -8,14 +8,14 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "view/customheaderbarinterface.h"
-#include "view/datablock.h"
-#include "view/fileviewblockmodel.h"
-#include "view/fileviewer.h"
-#include "view/fileviewermanager.h"
-#include "view/fileviewscrollbar.h"
-#include "view/interactivewindow.h"
-#include "view/networkappviewdefault.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/viewers/datablock.h"
+#include "view/viewers/fileviewblockmodel.h"
+#include "view/viewers/fileviewer.h"
+#include "view/viewers/fileviewermanager.h"
+#include "view/viewers/fileviewscrollbar.h"
+#include "view/windows/interactivewindow.h"
+#include "view/app/networkappviewdefault.h"
 
 #include <QDir>
 #include <QFile>

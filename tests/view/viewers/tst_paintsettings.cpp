@@ -1,7 +1,7 @@
 #include "krstest.h"
 
 #include "crossthread.h"
-#include "view/paintsettings.h"
+#include "view/viewers/paintsettings.h"
 
 #include <QFont>
 #include <QSettings>

@@ -5,8 +5,8 @@
 #include "testrecords.h"
 
 #include "records/zwqobject.h"
-#include "view/printframewidget.h"
-#include "view/printmodule.h"
+#include "view/viewers/printframewidget.h"
+#include "view/viewers/printmodule.h"
 
 #include <QDir>
 #include <QPrinterInfo>

@@ -9,14 +9,14 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "view/fileviewermanager.h"
-#include "view/iconedit.h"
-#include "view/interactivewindow.h"
-#include "view/networkappviewdefault.h"
-#include "view/pdfframewidget.h"
-#include "view/printframewidget.h"
-#include "view/printmodule.h"
-#include "view/webviewwidget.h"
+#include "view/viewers/fileviewermanager.h"
+#include "view/viewers/iconedit.h"
+#include "view/windows/interactivewindow.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/viewers/pdfframewidget.h"
+#include "view/viewers/printframewidget.h"
+#include "view/viewers/printmodule.h"
+#include "view/viewers/webviewwidget.h"
 
 #include <QBuffer>
 #include <QFile>

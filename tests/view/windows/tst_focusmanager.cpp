@@ -4,7 +4,7 @@
 
 #include "model/keymodel.h"
 #include "model/krscon.h"
-#include "view/focusmanager.h"
+#include "view/windows/focusmanager.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -13,12 +13,12 @@
 
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/dialogframewidget.h"
-#include "view/framewidget.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/interactivedialog.h"
-#include "view/interactivewindowheader.h"
+#include "view/windows/dialogframewidget.h"
+#include "view/forms/framewidget.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/interactivewindowheader.h"
 
 #include <QApplication>
 #include <QImage>

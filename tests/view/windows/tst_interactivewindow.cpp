@@ -9,13 +9,13 @@
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
-#include "view/framewidget.h"
-#include "view/gknopf.h"
-#include "view/interactivewindow.h"
-#include "view/headerfocuswidget.h"
-#include "view/interactivewindowheader.h"
-#include "view/layoutinterface.h"
-#include "view/overlaywidget.h"
+#include "view/forms/framewidget.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivewindow.h"
+#include "view/windows/headerfocuswidget.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/windows/layoutinterface.h"
+#include "view/windows/overlaywidget.h"
 
 #include <QApplication>
 #include <QDir>

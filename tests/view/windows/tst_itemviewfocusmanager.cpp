@@ -4,9 +4,9 @@
 
 #include "model/keymodel.h"
 #include "model/krscon.h"
-#include "view/focusmanager.h"
-#include "view/itemviewfocusinterface.h"
-#include "view/itemviewfocusmanager.h"
+#include "view/windows/focusmanager.h"
+#include "view/windows/itemviewfocusinterface.h"
+#include "view/windows/itemviewfocusmanager.h"
 
 #include <QKeyEvent>
 #include <QListView>

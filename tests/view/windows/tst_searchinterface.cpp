@@ -1,7 +1,7 @@
 #include "krstest.h"
 
 #include "crossthread.h"
-#include "view/searchinterface.h"
+#include "view/windows/searchinterface.h"
 
 #include <QLineEdit>
 

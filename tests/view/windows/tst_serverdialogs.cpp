@@ -9,11 +9,11 @@
 #include "engine/networkapp.h"
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/gregler.h"
-#include "view/interactivedialog.h"
-#include "view/regler.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/gregler.h"
+#include "view/windows/interactivedialog.h"
+#include "view/elements/regler.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "krstest.h"
 
-#include "view/dialogfocusinterface.h"
-#include "view/overlaywidget.h"
-#include "view/smartwindowstack.h"
+#include "view/windows/dialogfocusinterface.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QPointer>
 #include <QWidget>

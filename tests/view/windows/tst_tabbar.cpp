@@ -3,9 +3,9 @@
 #include "contextfixture.h"
 
 #include "model/colormodel.h"
-#include "view/focusmanager.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/windows/focusmanager.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QDir>
 #include <QImage>

@@ -4,8 +4,8 @@
 
 #include "model/keymodel.h"
 #include "model/krscon.h"
-#include "view/focusmanager.h"
-#include "view/tabbarfocusmanager.h"
+#include "view/windows/focusmanager.h"
+#include "view/windows/tabbarfocusmanager.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -8,12 +8,12 @@
 #include "engine/tablayout.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
-#include "view/framewidget.h"
-#include "view/interactivewindow.h"
-#include "view/tabbar.h"
-#include "view/styledbutton.h"
-#include "view/menu.h"
-#include "view/tabbaritem.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/interactivewindow.h"
+#include "view/windows/tabbar.h"
+#include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "krstest.h"
 
 #include "utilitys/krsglobals.h"
-#include "view/zwqeevent.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QKeyEvent>
 #include <QWidget>

@@ -6,8 +6,8 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
-#include "view/editor.h"
-#include "view/windowinterface.h"
+#include "view/editors/editor.h"
+#include "view/windows/windowinterface.h"
 
 #include <QDir>
 #include <QFile>

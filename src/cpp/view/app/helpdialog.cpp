@@ -1,4 +1,4 @@
-#include "view/helpdialog.h"
+#include "view/app/helpdialog.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/colormodel.h"
@@ -7,8 +7,8 @@
 #include "service/buildinfo.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/menu.h"
-#include "view/styledbutton.h"
+#include "view/lists/menu.h"
+#include "view/elements/styledbutton.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "view/mainappwindow.h"
+#include "view/app/mainappwindow.h"
 
 #include "controller/appcontroller.h"
 #include "controller/logincontroller.h"
@@ -11,14 +11,14 @@
 #include "model/iconcontainer.h"
 #include "model/colormodel.h"
 #include "utilitys/linuxprocessservices.h"
-#include "view/framewidget.h"
-#include "view/helpdialog.h"
-#include "view/interactivedialog.h"
-#include "view/interactivewindow.h"
-#include "view/interactivewindowheader.h"
-#include "view/networkappsoverview.h"
-#include "view/settingsdialog.h"
-#include "view/smartwindowstack.h"
+#include "view/forms/framewidget.h"
+#include "view/app/helpdialog.h"
+#include "view/windows/interactivedialog.h"
+#include "view/windows/interactivewindow.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/app/networkappsoverview.h"
+#include "view/app/settingsdialog.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QAction>
 #include <QCloseEvent>

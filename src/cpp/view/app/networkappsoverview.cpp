@@ -1,8 +1,8 @@
-#include "view/networkappsoverview.h"
+#include "view/app/networkappsoverview.h"
 
 #include "model/colormodel.h"
 #include "model/networkappmeta.h"
-#include "view/networkappmetaview.h"
+#include "view/app/networkappmetaview.h"
 
 #include <QSpacerItem>
 #include <QVBoxLayout>

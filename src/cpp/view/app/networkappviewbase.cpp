@@ -1,6 +1,6 @@
-#include "view/networkappviewbase.h"
+#include "view/app/networkappviewbase.h"
 
-#include "view/abstractwindowbase.h"
+#include "view/windows/abstractwindowbase.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
@@ -8,8 +8,8 @@
 #include "records/bcallput.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/borderzone.h"
-#include "view/interactivewindowheader.h"
+#include "view/windows/borderzone.h"
+#include "view/windows/interactivewindowheader.h"
 
 #include <QApplication>
 #include <QCloseEvent>

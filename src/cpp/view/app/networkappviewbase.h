@@ -6,9 +6,9 @@
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
 #include "engine/zwrenderinterface.h"
-#include "view/dialogfocusinterface.h"
-#include "view/embeddablewindowinterface.h"
-#include "view/windowwithheaderbarinterface.h"
+#include "view/windows/dialogfocusinterface.h"
+#include "view/windows/embeddablewindowinterface.h"
+#include "view/windows/windowwithheaderbarinterface.h"
 
 #include <QFrame>
 #include <QList>

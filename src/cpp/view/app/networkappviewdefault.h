@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/networkappviewbase.h"
+#include "view/app/networkappviewbase.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "view/profiledialog.h"
+#include "view/app/profiledialog.h"
 
 #include "controller/profiledata.h"
 #include "engine/dynamiczwstyle.h"

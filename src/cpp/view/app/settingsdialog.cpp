@@ -1,4 +1,4 @@
-#include "view/settingsdialog.h"
+#include "view/app/settingsdialog.h"
 
 #include "controller/appcontroller.h"
 #include "controller/profiledata.h"
@@ -10,7 +10,7 @@
 #include "records/zwqrecords.h"
 #include "service/logger.h"
 #include "utilitys/cachefolder.h"
-#include "view/profiledialog.h"
+#include "view/app/profiledialog.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "view/editor.h"
+#include "view/editors/editor.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
-#include "view/customheaderbarinterface.h"
-#include "view/texteditor.h"
-#include "view/undostack.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/editors/texteditor.h"
+#include "view/editors/undostack.h"
 
 #include <QFile>
 #include <QFocusEvent>

@@ -5,7 +5,7 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
+#include "view/windows/contentwindowbase.h"
 
 #include <QPointer>
 #include <QSharedPointer>

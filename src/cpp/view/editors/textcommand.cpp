@@ -1,4 +1,4 @@
-#include "view/textcommand.h"
+#include "view/editors/textcommand.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

@@ -1,4 +1,4 @@
-#include "view/texteditor.h"
+#include "view/editors/texteditor.h"
 
 #include "model/keymodel.h"
 #include "records/bcallput.h"
@@ -9,8 +9,8 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
-#include "view/textcommand.h"
-#include "view/undostack.h"
+#include "view/editors/textcommand.h"
+#include "view/editors/undostack.h"
 
 #include <QApplication>
 #include <QClipboard>

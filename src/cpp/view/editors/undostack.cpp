@@ -1,4 +1,4 @@
-#include "view/undostack.h"
+#include "view/editors/undostack.h"
 
 UndoStack::UndoStack()
 {

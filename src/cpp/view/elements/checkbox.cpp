@@ -1,4 +1,4 @@
-#include "view/checkbox.h"
+#include "view/elements/checkbox.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "view/colorfieldgroup.h"
+#include "view/elements/colorfieldgroup.h"
 
-#include "view/gfeld.h"
+#include "view/elements/gfeld.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,13 +1,13 @@
-#include "view/feldmanager.h"
+#include "view/elements/feldmanager.h"
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
-#include "view/gfeld.h"
-#include "view/checkbox.h"
-#include "view/lineedit.h"
-#include "view/radiobutton.h"
-#include "view/textarea.h"
-#include "view/zwqeevent.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/checkbox.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/radiobutton.h"
+#include "view/elements/textarea.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QCompleter>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
-#include "view/focusinterface.h"
+#include "view/windows/focusinterface.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "view/gbild.h"
+#include "view/elements/gbild.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"

@@ -1,4 +1,4 @@
-#include "view/gchart.h"
+#include "view/elements/gchart.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"

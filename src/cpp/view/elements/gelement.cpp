@@ -1,4 +1,4 @@
-#include "view/gelement.h"
+#include "view/elements/gelement.h"
 
 #include "service/globalcontext.h"
 #include "service/logger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/framefocusinterface.h"
+#include "view/windows/framefocusinterface.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "view/gicon.h"
+#include "view/elements/gicon.h"
 
 #include "model/designmodel.h"
 #include "model/iconcontainer.h"

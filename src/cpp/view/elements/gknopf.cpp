@@ -1,4 +1,4 @@
-#include "view/gknopf.h"
+#include "view/elements/gknopf.h"
 
 #include "engine/zwrenderer.h"
 #include "model/iconcontainer.h"

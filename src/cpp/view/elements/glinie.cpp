@@ -1,4 +1,4 @@
-#include "view/glinie.h"
+#include "view/elements/glinie.h"
 
 #include "model/colormodel.h"
 #include "service/globalcontext.h"

@@ -1,4 +1,4 @@
-#include "view/gpath.h"
+#include "view/elements/gpath.h"
 
 #include "model/colormodel.h"
 #include "service/globalcontext.h"

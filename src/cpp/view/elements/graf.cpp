@@ -1,9 +1,9 @@
-#include "view/graf.h"
+#include "view/elements/graf.h"
 
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
-#include "view/gpath.h"
+#include "view/elements/gpath.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

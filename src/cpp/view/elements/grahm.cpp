@@ -1,4 +1,4 @@
-#include "view/grahm.h"
+#include "view/elements/grahm.h"
 
 #include "engine/zwrenderer.h"
 #include "records/shaperecords.h"

@@ -1,4 +1,4 @@
-#include "view/grect.h"
+#include "view/elements/grect.h"
 
 #include "engine/zwrenderer.h"
 #include "records/shaperecords.h"

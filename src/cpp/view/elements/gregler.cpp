@@ -1,10 +1,10 @@
-#include "view/gregler.h"
+#include "view/elements/gregler.h"
 
 #include "model/colormodel.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
-#include "view/regler.h"
-#include "view/repaintregler.h"
+#include "view/elements/regler.h"
+#include "view/elements/repaintregler.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "view/gstfeld.h"
+#include "view/elements/gstfeld.h"
 
 #include "engine/zwrenderer.h"
 #include "model/buttonmodel.h"

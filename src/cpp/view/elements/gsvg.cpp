@@ -1,11 +1,11 @@
-#include "view/gsvg.h"
+#include "view/elements/gsvg.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
-#include "view/repaintsvg.h"
+#include "view/elements/repaintsvg.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "view/gsym.h"
+#include "view/elements/gsym.h"
 
 #include "engine/zwrenderer.h"
 #include "records/shaperecords.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "view/gelement.h"
+#include "view/elements/gelement.h"
 
 class GlobalContext;
 

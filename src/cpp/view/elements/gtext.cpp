@@ -1,4 +1,4 @@
-#include "view/gtext.h"
+#include "view/elements/gtext.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"

@@ -2,7 +2,7 @@
 
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
-#include "view/gelement.h"
+#include "view/elements/gelement.h"
 
 #include <QColor>
 #include <QFont>

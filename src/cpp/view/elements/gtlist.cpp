@@ -1,4 +1,4 @@
-#include "view/gtlist.h"
+#include "view/elements/gtlist.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"

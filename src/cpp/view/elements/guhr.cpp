@@ -1,4 +1,4 @@
-#include "view/guhr.h"
+#include "view/elements/guhr.h"
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
@@ -7,7 +7,7 @@
 #include "records/designrecords.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
-#include "view/repaintuhr.h"
+#include "view/elements/repaintuhr.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,7 +1,7 @@
-#include "view/lineedit.h"
+#include "view/elements/lineedit.h"
 
 #include "model/keymodel.h"
-#include "view/zwvalidator.h"
+#include "view/elements/zwvalidator.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/mainelementinterface.h"
+#include "view/windows/mainelementinterface.h"
 
 #include <QDate>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "view/popupwidget.h"
+#include "view/elements/popupwidget.h"
 
 #include <QMouseEvent>
 

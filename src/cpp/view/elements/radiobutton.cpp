@@ -1,6 +1,6 @@
-#include "view/radiobutton.h"
+#include "view/elements/radiobutton.h"
 
-#include "view/checkbox.h"
+#include "view/elements/checkbox.h"
 
 #include <QMouseEvent>
 

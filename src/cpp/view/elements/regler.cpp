@@ -1,4 +1,4 @@
-#include "view/regler.h"
+#include "view/elements/regler.h"
 
 #include "utilitys/krsglobals.h"
 

@@ -1,4 +1,4 @@
-#include "view/repaintregler.h"
+#include "view/elements/repaintregler.h"
 
 void RepaintRegler::processRepaint(int value)
 {

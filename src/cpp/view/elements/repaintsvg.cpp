@@ -1,4 +1,4 @@
-#include "view/repaintsvg.h"
+#include "view/elements/repaintsvg.h"
 
 void RepaintSvg::processRepaint()
 {

@@ -1,4 +1,4 @@
-#include "view/repaintuhr.h"
+#include "view/elements/repaintuhr.h"
 
 RepaintUhr::RepaintUhr(QObject *parent) : QTimer(parent)
 {

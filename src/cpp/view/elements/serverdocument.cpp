@@ -1,4 +1,4 @@
-#include "view/serverdocument.h"
+#include "view/elements/serverdocument.h"
 
 ServerDocument::ServerDocument(QObject *parent) : QTextDocument(parent)
 {

@@ -1,9 +1,9 @@
-#include "view/styledbutton.h"
+#include "view/elements/styledbutton.h"
 
 #include "engine/zwrenderer.h"
 #include "records/bceeventtyp.h"
 #include "model/colormodel.h"
-#include "view/menu.h"
+#include "view/lists/menu.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -194,6 +194,11 @@ void StyledButton::iconImage(const QSize &size)
         return;
     setImage(m_icon.pixmap(size, QIcon::Normal, QIcon::On).toImage());
     update();
+}
+
+Menu *StyledButton::menu() const
+{
+    return m_menu;
 }
 
 void StyledButton::setMenu(Menu *menu)

@@ -3,8 +3,8 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/focusinterface.h"
-#include "view/gknopf.h"
+#include "view/windows/focusinterface.h"
+#include "view/elements/gknopf.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -55,7 +55,7 @@ public:
     void iconImage(const QSize &size);
     // The menu stays the caller's.
     void setMenu(Menu *menu);
-    Menu *menu() const { return m_menu; }
+    Menu *menu() const;
     void setMenuOnPress(bool onPress) { m_menuOnPress = onPress; }
     void setButtonSize(int width, int height);
     void setWindowContext(GlobalContext *context, int appId);

@@ -1,4 +1,4 @@
-#include "view/textarea.h"
+#include "view/elements/textarea.h"
 
 #include "model/keymodel.h"
 

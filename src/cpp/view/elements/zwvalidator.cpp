@@ -1,4 +1,4 @@
-#include "view/zwvalidator.h"
+#include "view/elements/zwvalidator.h"
 
 ZWValidator::ZWValidator(qint32 count, qint32 length, qint32 format, QObject *parent)
     : QDoubleValidator(parent), m_count(count), m_length(length), m_format(format)

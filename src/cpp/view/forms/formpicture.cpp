@@ -1,4 +1,4 @@
-#include "view/formpicture.h"
+#include "view/forms/formpicture.h"
 
 #include "utilitys/localpath.h"
 

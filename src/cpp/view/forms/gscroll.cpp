@@ -1,4 +1,4 @@
-#include "view/gscroll.h"
+#include "view/forms/gscroll.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "view/innerabsgridlayout.h"
+#include "view/forms/innerabsgridlayout.h"
 
 #include "model/buttonmodel.h"
 #include "model/designmodel.h"
@@ -10,10 +10,10 @@
 #include "service/logger.h"
 #include "model/zwfontmetrics.h"
 #include "utilitys/krsglobals.h"
-#include "view/formcontext.h"
-#include "view/gelement.h"
-#include "view/layoutrecord.h"
-#include "view/zwqeevent.h"
+#include "view/forms/formcontext.h"
+#include "view/elements/gelement.h"
+#include "view/windows/layoutrecord.h"
+#include "view/windows/zwqeevent.h"
 
 #include "zwcc.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/innergridlayout.h"
-#include "view/selectionarea.h"
+#include "view/forms/innergridlayout.h"
+#include "view/forms/selectionarea.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "view/innerbreaklayout.h"
+#include "view/forms/innerbreaklayout.h"
 
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
-#include "view/formcontext.h"
-#include "view/gelement.h"
-#include "view/glayout.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/elements/gelement.h"
+#include "view/forms/glayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QPainter>
 #include <QPen>

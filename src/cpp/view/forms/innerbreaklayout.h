@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/innerlayoutbase.h"
+#include "view/forms/innerlayoutbase.h"
 
 #include <QColor>
 #include <QList>

@@ -1,15 +1,15 @@
-#include "view/innergridlayout.h"
+#include "view/forms/innergridlayout.h"
 
 #include "records/bcalltyp.h"
 #include "records/bceeventtyp.h"
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
-#include "view/formcontext.h"
-#include "view/gelement.h"
-#include "view/glayout.h"
-#include "view/layoutrecord.h"
-#include "view/zwqeevent.h"
+#include "view/forms/formcontext.h"
+#include "view/elements/gelement.h"
+#include "view/forms/glayout.h"
+#include "view/windows/layoutrecord.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QMouseEvent>
 #include <QPainter>

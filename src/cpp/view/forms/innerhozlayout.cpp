@@ -1,10 +1,10 @@
-#include "view/innerhozlayout.h"
+#include "view/forms/innerhozlayout.h"
 
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
-#include "view/gelement.h"
-#include "view/glayout.h"
-#include "view/layoutrecord.h"
+#include "view/elements/gelement.h"
+#include "view/forms/glayout.h"
+#include "view/windows/layoutrecord.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/innerbreaklayout.h"
+#include "view/forms/innerbreaklayout.h"
 
 // The horizontal flow layout (HOZ): elements side by side in lines, a new line when the width is
 // used up, a fixed count per line is reached or an element asks for a break; common caption

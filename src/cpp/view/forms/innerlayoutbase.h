@@ -3,7 +3,7 @@
 #include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
 #include "utilitys/interactionmodel.h"
-#include "view/innerlayoutinterface.h"
+#include "view/forms/innerlayoutinterface.h"
 
 #include <QColor>
 #include <QList>

@@ -1,3 +1,3 @@
-#include "view/innerlayoutinterface.h"
+#include "view/forms/innerlayoutinterface.h"
 
 InnerLayoutInterface::~InnerLayoutInterface() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/framefocusresponsibleinterface.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 #include <QSize>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "view/innerlinearlayout.h"
+#include "view/forms/innerlinearlayout.h"
 
 #include "model/specialappmodel.h"
 #include "records/bceeventtyp.h"
@@ -6,11 +6,11 @@
 #include "records/eventrecord.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/formcontext.h"
-#include "view/gelement.h"
-#include "view/glayout.h"
-#include "view/gtlist.h"
-#include "view/layoutrecord.h"
+#include "view/forms/formcontext.h"
+#include "view/elements/gelement.h"
+#include "view/forms/glayout.h"
+#include "view/elements/gtlist.h"
+#include "view/windows/layoutrecord.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/bcrlaybrtyp.h"
-#include "view/innerlayoutbase.h"
+#include "view/forms/innerlayoutbase.h"
 
 #include <QFont>
 

@@ -1,16 +1,16 @@
-#include "view/innertablayout.h"
+#include "view/forms/innertablayout.h"
 
 #include "records/bceeventtyp.h"
 #include "records/bcgpos.h"
 #include "records/zwqglayout.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
-#include "view/formcontext.h"
-#include "view/framefocusmanager.h"
-#include "view/glayout.h"
-#include "view/layoutrecord.h"
-#include "view/tabbar.h"
-#include "view/tabbaritem.h"
+#include "view/forms/formcontext.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/forms/glayout.h"
+#include "view/windows/layoutrecord.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>

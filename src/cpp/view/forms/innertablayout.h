@@ -2,8 +2,8 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
-#include "view/innerlayoutinterface.h"
-#include "view/tabwidget.h"
+#include "view/forms/innerlayoutinterface.h"
+#include "view/windows/tabwidget.h"
 
 #include <QList>
 #include <QMap>

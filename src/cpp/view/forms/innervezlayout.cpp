@@ -1,11 +1,11 @@
-#include "view/innervezlayout.h"
+#include "view/forms/innervezlayout.h"
 
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
-#include "view/gelement.h"
-#include "view/glayout.h"
-#include "view/innerlayoutinterface.h"
-#include "view/layoutrecord.h"
+#include "view/elements/gelement.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutinterface.h"
+#include "view/windows/layoutrecord.h"
 
 #include <algorithm>
 

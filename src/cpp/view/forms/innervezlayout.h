@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/innerbreaklayout.h"
+#include "view/forms/innerbreaklayout.h"
 
 // The vertical flow layout (VEZ): elements stacked in columns, a new column when the height is
 // used up, a fixed count of rows is reached or an element asks for a break; common caption

@@ -1,12 +1,12 @@
-#include "view/selectionarea.h"
+#include "view/forms/selectionarea.h"
 
 #include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "records/bceeventtyp.h"
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
-#include "view/gelement.h"
-#include "view/zwqeevent.h"
+#include "view/elements/gelement.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "view/action.h"
+#include "view/lists/action.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "view/menu.h"
+#include "view/lists/menu.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/keymodel.h"

@@ -1,4 +1,4 @@
-#include "view/multicoltreeview.h"
+#include "view/lists/multicoltreeview.h"
 
 #include "model/multicoltreemodel.h"
 #include "model/tablemodelitem.h"
@@ -7,8 +7,8 @@
 #include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
-#include "view/customheaderbarinterface.h"
-#include "view/zwqeevent.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/treeview.h"
+#include "view/lists/treeview.h"
 
 #include <QList>
 #include <QPersistentModelIndex>

@@ -1,12 +1,12 @@
-#include "view/tableview.h"
+#include "view/lists/tableview.h"
 
 #include "records/eventrecord.h"
 #include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
 #include "service/globalcontext.h"
-#include "view/itemviewfocusmanager.h"
-#include "view/zwqbcflistfktitem.h"
+#include "view/windows/itemviewfocusmanager.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

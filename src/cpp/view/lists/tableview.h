@@ -2,9 +2,9 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
-#include "view/itemviewfocusinterface.h"
-#include "view/searchinterface.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/itemviewfocusinterface.h"
+#include "view/windows/searchinterface.h"
 
 #include <QTableView>
 

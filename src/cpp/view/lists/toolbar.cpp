@@ -1,4 +1,4 @@
-#include "view/toolbar.h"
+#include "view/lists/toolbar.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
@@ -11,12 +11,12 @@
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/feldmanager.h"
-#include "view/framefocusmanager.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/menu.h"
-#include "view/toolbarfocuswidget.h"
+#include "view/elements/feldmanager.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/lists/menu.h"
+#include "view/lists/toolbarfocuswidget.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -3,7 +3,7 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
+#include "view/windows/contentwindowbase.h"
 
 #include <QByteArray>
 #include <QFrame>

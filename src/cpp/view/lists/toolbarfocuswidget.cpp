@@ -1,13 +1,13 @@
-#include "view/toolbarfocuswidget.h"
+#include "view/lists/toolbarfocuswidget.h"
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/action.h"
-#include "view/framefocusmanager.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/mainelementinterface.h"
-#include "view/menu.h"
+#include "view/lists/action.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/mainelementinterface.h"
+#include "view/lists/menu.h"
 
 #include <QCursor>
 #include <QEvent>

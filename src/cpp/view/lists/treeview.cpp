@@ -1,4 +1,4 @@
-#include "view/treeview.h"
+#include "view/lists/treeview.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/iconcontainer.h"
@@ -8,9 +8,9 @@
 #include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
-#include "view/customheaderbarinterface.h"
-#include "view/itemviewfocusmanager.h"
-#include "view/zwqeevent.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/windows/itemviewfocusmanager.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -3,8 +3,8 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
-#include "view/itemviewfocusinterface.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/itemviewfocusinterface.h"
 
 #include <QByteArray>
 #include <QPersistentModelIndex>

@@ -1,4 +1,4 @@
-#include "view/windowmenu.h"
+#include "view/lists/windowmenu.h"
 
 #include "model/iconcontainer.h"
 #include "records/bcallput.h"
@@ -7,7 +7,7 @@
 #include "records/recordcatalogue.h"
 #include "records/zwqrecordbase.h"
 #include "utilitys/krsglobals.h"
-#include "view/action.h"
+#include "view/lists/action.h"
 
 #include <QCursor>
 #include <QMouseEvent>

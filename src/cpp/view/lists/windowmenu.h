@@ -3,9 +3,9 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
-#include "view/menu.h"
-#include "view/windowinterface.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/lists/menu.h"
+#include "view/windows/windowinterface.h"
 
 #include <QList>
 #include <QMultiHash>

@@ -1,4 +1,4 @@
-#include "view/zwqbcflistfktitem.h"
+#include "view/lists/zwqbcflistfktitem.h"
 
 static_assert(ZWQbcflistfktItem::DataOffset + ZWQbcflistfktItem::DataSize
                   == ZWQbcflistfkt::RecordSize,

@@ -1,4 +1,4 @@
-#include "view/datablock.h"
+#include "view/viewers/datablock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/diffhunk.h"
+#include "view/viewers/diffhunk.h"
 
 #include <algorithm>
 

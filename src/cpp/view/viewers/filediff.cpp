@@ -1,6 +1,6 @@
-#include "view/filediff.h"
+#include "view/viewers/filediff.h"
 
-#include "view/linediff.h"
+#include "view/viewers/linediff.h"
 
 #include <QTemporaryFile>
 

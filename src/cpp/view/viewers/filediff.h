@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/diffhunk.h"
+#include "view/viewers/diffhunk.h"
 
 #include <QList>
 #include <QObject>

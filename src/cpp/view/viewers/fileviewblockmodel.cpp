@@ -1,6 +1,6 @@
-#include "view/fileviewblockmodel.h"
+#include "view/viewers/fileviewblockmodel.h"
 
-#include "view/datablock.h"
+#include "view/viewers/datablock.h"
 
 FileViewBlockModel::FileViewBlockModel() = default;
 

@@ -1,4 +1,4 @@
-#include "view/fileviewer.h"
+#include "view/viewers/fileviewer.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "records/bcallput.h"
@@ -7,9 +7,9 @@
 #include "service/logger.h"
 #include "service/transferpathguard.h"
 #include "utilitys/krsglobals.h"
-#include "view/customheaderbarinterface.h"
-#include "view/datablock.h"
-#include "view/fileviewscrollbar.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/viewers/datablock.h"
+#include "view/viewers/fileviewscrollbar.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "view/fileviewermanager.h"
+#include "view/viewers/fileviewermanager.h"
 
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
@@ -8,10 +8,10 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
-#include "view/fileviewer.h"
-#include "view/interactivewindow.h"
-#include "view/webviewwidget.h"
-#include "view/widgetdatainterface.h"
+#include "view/viewers/fileviewer.h"
+#include "view/windows/interactivewindow.h"
+#include "view/viewers/webviewwidget.h"
+#include "view/windows/widgetdatainterface.h"
 
 #include <QDesktopServices>
 #include <QFileSystemWatcher>

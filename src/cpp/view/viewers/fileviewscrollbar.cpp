@@ -1,4 +1,4 @@
-#include "view/fileviewscrollbar.h"
+#include "view/viewers/fileviewscrollbar.h"
 
 FileViewScrollBar::FileViewScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent)
 {

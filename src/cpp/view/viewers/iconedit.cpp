@@ -1,4 +1,4 @@
-#include "view/iconedit.h"
+#include "view/viewers/iconedit.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
@@ -10,7 +10,7 @@
 #include "service/transferpathguard.h"
 #include "service/transfertask.h"
 #include "utilitys/krsglobals.h"
-#include "view/customheaderbarinterface.h"
+#include "view/windows/customheaderbarinterface.h"
 #include "zwzeit.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
-#include "view/contentwindowbase.h"
+#include "view/windows/contentwindowbase.h"
 
 #include <QByteArray>
 #include <QImage>

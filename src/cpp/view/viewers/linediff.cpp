@@ -1,4 +1,4 @@
-#include "view/linediff.h"
+#include "view/viewers/linediff.h"
 
 #include <QHash>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "view/paintsettings.h"
+#include "view/viewers/paintsettings.h"
 
 #include "records/bchcmd.h"
 

@@ -1,4 +1,4 @@
-#include "view/pdfframewidget.h"
+#include "view/viewers/pdfframewidget.h"
 
 #include "engine/networkapp.h"
 #include "service/datatransferworker.h"

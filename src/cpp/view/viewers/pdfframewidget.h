@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/printrunframe.h"
+#include "view/viewers/printrunframe.h"
 
 #include <memory>
 

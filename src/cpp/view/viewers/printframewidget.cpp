@@ -1,8 +1,8 @@
-#include "view/printframewidget.h"
+#include "view/viewers/printframewidget.h"
 
 #include "printmodule/printerdevice.h"
 #include "service/globalcontext.h"
-#include "view/printmodule.h"
+#include "view/viewers/printmodule.h"
 
 #include <QDebug>
 #include <QPagedPaintDevice>

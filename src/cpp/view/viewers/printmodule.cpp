@@ -1,4 +1,4 @@
-#include "view/printmodule.h"
+#include "view/viewers/printmodule.h"
 
 #include "printmodule/printerdevice.h"
 

@@ -1,6 +1,6 @@
-#include "view/printpreviewwindow.h"
+#include "view/viewers/printpreviewwindow.h"
 
-#include "view/contentwindowbase.h"
+#include "view/windows/contentwindowbase.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
-#include "view/windowbaseinterface.h"
+#include "view/windows/windowbaseinterface.h"
 
 #include <QObject>
 

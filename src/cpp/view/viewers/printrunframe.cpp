@@ -1,4 +1,4 @@
-#include "view/printrunframe.h"
+#include "view/viewers/printrunframe.h"
 
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"

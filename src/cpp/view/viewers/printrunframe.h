@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/framewidget.h"
-#include "view/printrunheader.h"
+#include "view/forms/framewidget.h"
+#include "view/viewers/printrunheader.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "view/printrunheader.h"
+#include "view/viewers/printrunheader.h"
 
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"

@@ -1,4 +1,4 @@
-#include "view/webviewwidget.h"
+#include "view/viewers/webviewwidget.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "model/krscon.h"
@@ -8,9 +8,9 @@
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/customheaderbarinterface.h"
-#include "view/gelement.h"
-#include "view/serverdocument.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/elements/gelement.h"
+#include "view/elements/serverdocument.h"
 
 #include <QTextDocument>
 #include <QWheelEvent>

@@ -1,10 +1,10 @@
-#include "view/abstractwindowbase.h"
+#include "view/windows/abstractwindowbase.h"
 
 #include "service/globalcontext.h"
-#include "view/contentwindowbase.h"
-#include "view/focusmanager.h"
-#include "view/interactivewindowheader.h"
-#include "view/overlaywidget.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/focusmanager.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/windows/overlaywidget.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/defaultwindowinterface.h"
+#include "view/windows/defaultwindowinterface.h"
 
 #include <QPoint>
 #include <QRect>

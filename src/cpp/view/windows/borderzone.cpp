@@ -1,4 +1,4 @@
-#include "view/borderzone.h"
+#include "view/windows/borderzone.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "view/contentwindowbase.h"
+#include "view/windows/contentwindowbase.h"
 
 #include "model/colormodel.h"
 #include "model/designmodel.h"
@@ -6,8 +6,8 @@
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/customheaderbarinterface.h"
-#include "view/focusmanager.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/windows/focusmanager.h"
 
 #include <QMetaObject>
 #include <QPalette>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
-#include "view/contentwindowinterface.h"
+#include "view/windows/contentwindowinterface.h"
 
 #include <QByteArray>
 

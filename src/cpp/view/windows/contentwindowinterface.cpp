@@ -1,3 +1,3 @@
-#include "view/contentwindowinterface.h"
+#include "view/windows/contentwindowinterface.h"
 
 ContentWindowInterface::~ContentWindowInterface() = default;

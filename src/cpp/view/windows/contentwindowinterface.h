@@ -1,9 +1,9 @@
 #pragma once
 
 #include "utilitys/krsglobals.h"
-#include "view/focusinterface.h"
-#include "view/widgetdatainterface.h"
-#include "view/widgetinterface.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/widgetdatainterface.h"
+#include "view/windows/widgetinterface.h"
 
 #include <QFont>
 #include <QList>

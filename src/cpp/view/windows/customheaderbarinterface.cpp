@@ -1,3 +1,3 @@
-#include "view/customheaderbarinterface.h"
+#include "view/windows/customheaderbarinterface.h"
 
 CustomHeaderBarInterface::~CustomHeaderBarInterface() = default;

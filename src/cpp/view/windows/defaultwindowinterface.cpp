@@ -1,3 +1,3 @@
-#include "view/defaultwindowinterface.h"
+#include "view/windows/defaultwindowinterface.h"
 
 DefaultWindowInterface::~DefaultWindowInterface() = default;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/zwrenderinterface.h"
-#include "view/embeddablewindowinterface.h"
-#include "view/movablewidgetinterface.h"
-#include "view/widgetdatainterface.h"
-#include "view/windowwithheaderbarinterface.h"
+#include "view/windows/embeddablewindowinterface.h"
+#include "view/windows/movablewidgetinterface.h"
+#include "view/windows/widgetdatainterface.h"
+#include "view/windows/windowwithheaderbarinterface.h"
 
 #include <QSize>
 

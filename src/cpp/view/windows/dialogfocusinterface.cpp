@@ -1,3 +1,3 @@
-#include "view/dialogfocusinterface.h"
+#include "view/windows/dialogfocusinterface.h"
 
 DialogFocusInterface::~DialogFocusInterface() = default;

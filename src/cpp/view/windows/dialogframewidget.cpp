@@ -1,4 +1,4 @@
-#include "view/dialogframewidget.h"
+#include "view/windows/dialogframewidget.h"
 
 #include "records/shaperecords.h"
 

@@ -1,12 +1,12 @@
-#include "view/elementfocuswidget.h"
+#include "view/windows/elementfocuswidget.h"
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/framefocusmanager.h"
-#include "view/gelement.h"
-#include "view/lineedit.h"
-#include "view/mainelementinterface.h"
-#include "view/zwqeevent.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gelement.h"
+#include "view/elements/lineedit.h"
+#include "view/windows/mainelementinterface.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
-#include "view/framefocusresponsibleinterface.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 #include <QList>
 #include <QWidget>

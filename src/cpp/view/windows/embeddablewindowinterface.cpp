@@ -1,3 +1,3 @@
-#include "view/embeddablewindowinterface.h"
+#include "view/windows/embeddablewindowinterface.h"
 
 EmbeddableWindowInterface::~EmbeddableWindowInterface() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/windowinterface.h"
+#include "view/windows/windowinterface.h"
 
 /// A window that can live in splitters and tabs. The implementing QObject declares the Qt
 /// signals selectWidgetInTab(uint), updateCloseButtonInTab(uint, bool, QString),

@@ -1,3 +1,3 @@
-#include "view/focusinterface.h"
+#include "view/windows/focusinterface.h"
 
 FocusInterface::~FocusInterface() = default;

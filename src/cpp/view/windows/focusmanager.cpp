@@ -1,8 +1,8 @@
-#include "view/focusmanager.h"
+#include "view/windows/focusmanager.h"
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
-#include "view/zwqeevent.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QEvent>
 #include <QKeyEvent>

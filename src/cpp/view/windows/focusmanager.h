@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
-#include "view/focusinterface.h"
+#include "view/windows/focusinterface.h"
 
 #include <QList>
 #include <QMap>

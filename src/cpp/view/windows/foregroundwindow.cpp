@@ -1,4 +1,4 @@
-#include "view/foregroundwindow.h"
+#include "view/windows/foregroundwindow.h"
 
 #include <QWidget>
 

@@ -1,3 +1,3 @@
-#include "view/framefocusinterface.h"
+#include "view/windows/framefocusinterface.h"
 
 FrameFocusInterface::~FrameFocusInterface() = default;

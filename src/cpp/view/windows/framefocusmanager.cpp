@@ -1,11 +1,11 @@
-#include "view/framefocusmanager.h"
+#include "view/windows/framefocusmanager.h"
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
-#include "view/framefocusinterface.h"
-#include "view/framefocusresponsibleinterface.h"
-#include "view/gelement.h"
-#include "view/innerabsgridlayout.h"
+#include "view/windows/framefocusinterface.h"
+#include "view/windows/framefocusresponsibleinterface.h"
+#include "view/elements/gelement.h"
+#include "view/forms/innerabsgridlayout.h"
 
 #include <QEvent>
 #include <QKeyEvent>

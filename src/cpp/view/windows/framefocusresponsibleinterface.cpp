@@ -1,3 +1,3 @@
-#include "view/framefocusresponsibleinterface.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 FrameFocusResponsibleInterface::~FrameFocusResponsibleInterface() = default;

@@ -1,10 +1,10 @@
-#include "view/headerfocuswidget.h"
+#include "view/windows/headerfocuswidget.h"
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/framefocusmanager.h"
-#include "view/gelement.h"
-#include "view/mainelementinterface.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gelement.h"
+#include "view/windows/mainelementinterface.h"
 
 #include <QEvent>
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/elementfocuswidget.h"
+#include "view/windows/elementfocuswidget.h"
 
 #include <QMap>
 

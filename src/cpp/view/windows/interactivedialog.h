@@ -4,10 +4,10 @@
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
-#include "view/dialogfocusinterface.h"
-#include "view/focusinterface.h"
-#include "view/windowbaseinterface.h"
-#include "view/widgetdatainterface.h"
+#include "view/windows/dialogfocusinterface.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/windowbaseinterface.h"
+#include "view/windows/widgetdatainterface.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,13 +1,13 @@
-#include "view/interactivewindow.h"
+#include "view/windows/interactivewindow.h"
 
 #include "engine/dynamiczwstyle.h"
-#include "view/contentwindowbase.h"
-#include "view/focusmanager.h"
-#include "view/interactivewindowheader.h"
-#include "view/itemviewfocusmanager.h"
-#include "view/layoutinterface.h"
-#include "view/overlaywidget.h"
-#include "view/searchcontrolinterface.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/focusmanager.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/windows/itemviewfocusmanager.h"
+#include "view/windows/layoutinterface.h"
+#include "view/windows/overlaywidget.h"
+#include "view/windows/searchcontrolinterface.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
-#include "view/abstractwindowbase.h"
+#include "view/windows/abstractwindowbase.h"
 
 #include <QFrame>
 #include <QPoint>

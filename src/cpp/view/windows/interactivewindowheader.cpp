@@ -1,4 +1,4 @@
-#include "view/interactivewindowheader.h"
+#include "view/windows/interactivewindowheader.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "engine/networkapp.h"
@@ -14,15 +14,15 @@
 #include "service/sounds.h"
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
-#include "view/contentwindowbase.h"
-#include "view/feldmanager.h"
-#include "view/framefocusmanager.h"
-#include "view/gfeld.h"
-#include "view/gknopf.h"
-#include "view/gtext.h"
-#include "view/headerfocuswidget.h"
-#include "view/layoutrecord.h"
-#include "view/menu.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/elements/feldmanager.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/gknopf.h"
+#include "view/elements/gtext.h"
+#include "view/windows/headerfocuswidget.h"
+#include "view/windows/layoutrecord.h"
+#include "view/lists/menu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "engine/zwrenderinterface.h"
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
-#include "view/customheaderbarinterface.h"
-#include "view/menu.h"
-#include "view/searchcontrolinterface.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/lists/menu.h"
+#include "view/windows/searchcontrolinterface.h"
 
 #include <QFrame>
 #include <QIcon>

@@ -1,3 +1,3 @@
-#include "view/itemviewfocusinterface.h"
+#include "view/windows/itemviewfocusinterface.h"
 
 ItemViewFocusInterface::~ItemViewFocusInterface() = default;

@@ -1,7 +1,7 @@
-#include "view/itemviewfocusmanager.h"
+#include "view/windows/itemviewfocusmanager.h"
 
 #include "service/globalcontext.h"
-#include "view/itemviewfocusinterface.h"
+#include "view/windows/itemviewfocusinterface.h"
 
 #include <QEvent>
 #include <QKeyEvent>

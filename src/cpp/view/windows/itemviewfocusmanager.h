@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/focusmanager.h"
+#include "view/windows/focusmanager.h"
 
 class ItemViewFocusInterface;
 class QWidget;

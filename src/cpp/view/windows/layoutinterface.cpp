@@ -1,3 +1,3 @@
-#include "view/layoutinterface.h"
+#include "view/windows/layoutinterface.h"
 
 LayoutInterface::~LayoutInterface() = default;

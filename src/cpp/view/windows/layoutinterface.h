@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utilitys/krsglobals.h"
-#include "view/widgetinterface.h"
+#include "view/windows/widgetinterface.h"
 
 #include <QList>
 

@@ -1,3 +1,3 @@
-#include "view/mainelementinterface.h"
+#include "view/windows/mainelementinterface.h"
 
 MainElementInterface::~MainElementInterface() = default;

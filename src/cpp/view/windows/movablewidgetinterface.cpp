@@ -1,3 +1,3 @@
-#include "view/movablewidgetinterface.h"
+#include "view/windows/movablewidgetinterface.h"
 
 MovableWidgetInterface::~MovableWidgetInterface() = default;

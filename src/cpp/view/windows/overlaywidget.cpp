@@ -1,4 +1,4 @@
-#include "view/overlaywidget.h"
+#include "view/windows/overlaywidget.h"
 
 #include "model/colormodel.h"
 #include "model/iconcontainer.h"
@@ -6,7 +6,7 @@
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
-#include "view/movablewidgetinterface.h"
+#include "view/windows/movablewidgetinterface.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/widgetdatainterface.h"
+#include "view/windows/widgetdatainterface.h"
 
 #include <QPixmap>
 #include <QWidget>

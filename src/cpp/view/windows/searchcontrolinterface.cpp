@@ -1,4 +1,4 @@
-#include "view/searchcontrolinterface.h"
+#include "view/windows/searchcontrolinterface.h"
 
 #include <QMetaObject>
 

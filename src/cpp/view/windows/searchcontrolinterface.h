@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/searchinterface.h"
+#include "view/windows/searchinterface.h"
 
 #include <QObject>
 #include <QString>

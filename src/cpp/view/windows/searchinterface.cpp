@@ -1,3 +1,3 @@
-#include "view/searchinterface.h"
+#include "view/windows/searchinterface.h"
 
 SearchInterface::~SearchInterface() = default;

@@ -1,7 +1,7 @@
-#include "view/smartwindowstack.h"
+#include "view/windows/smartwindowstack.h"
 
-#include "view/dialogfocusinterface.h"
-#include "view/overlaywidget.h"
+#include "view/windows/dialogfocusinterface.h"
+#include "view/windows/overlaywidget.h"
 
 #include <QWidget>
 

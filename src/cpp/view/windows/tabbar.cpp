@@ -1,16 +1,16 @@
-#include "view/tabbar.h"
+#include "view/windows/tabbar.h"
 
 #include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/logger.h"
-#include "view/focusinterface.h"
-#include "view/focusmanager.h"
-#include "view/menu.h"
-#include "view/styledbutton.h"
-#include "view/tabbarfocusmanager.h"
-#include "view/tabbaritem.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/focusmanager.h"
+#include "view/lists/menu.h"
+#include "view/elements/styledbutton.h"
+#include "view/windows/tabbarfocusmanager.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "view/tabbarfocusmanager.h"
+#include "view/windows/tabbarfocusmanager.h"
 
 #include "service/globalcontext.h"
-#include "view/framefocusinterface.h"
+#include "view/windows/framefocusinterface.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "view/tabbaritem.h"
+#include "view/windows/tabbaritem.h"
 
 #include "engine/zwrenderer.h"
 #include "model/zwfontmetrics.h"
@@ -6,7 +6,7 @@
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
-#include "view/focusmanager.h"
+#include "view/windows/focusmanager.h"
 
 #include <QApplication>
 #include <QDrag>

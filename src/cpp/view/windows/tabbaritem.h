@@ -1,8 +1,8 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "view/focusinterface.h"
-#include "view/framefocusinterface.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/framefocusinterface.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,9 +1,9 @@
-#include "view/tabwidget.h"
+#include "view/windows/tabwidget.h"
 
 #include "engine/dynamiczwstyle.h"
 #include "service/globalcontext.h"
-#include "view/focusinterface.h"
-#include "view/tabbar.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/tabbar.h"
 
 #include <QBoxLayout>
 #include <QStackedWidget>

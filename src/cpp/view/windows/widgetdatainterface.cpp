@@ -1,3 +1,3 @@
-#include "view/widgetdatainterface.h"
+#include "view/windows/widgetdatainterface.h"
 
 WidgetDataInterface::~WidgetDataInterface() = default;

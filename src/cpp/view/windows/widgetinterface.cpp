@@ -1,3 +1,3 @@
-#include "view/widgetinterface.h"
+#include "view/windows/widgetinterface.h"
 
 WidgetInterface::~WidgetInterface() = default;

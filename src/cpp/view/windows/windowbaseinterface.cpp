@@ -1,3 +1,3 @@
-#include "view/windowbaseinterface.h"
+#include "view/windows/windowbaseinterface.h"
 
 WindowBaseInterface::~WindowBaseInterface() = default;

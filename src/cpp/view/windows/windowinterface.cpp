@@ -1,3 +1,3 @@
-#include "view/windowinterface.h"
+#include "view/windows/windowinterface.h"
 
 WindowInterface::~WindowInterface() = default;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "utilitys/krsglobals.h"
-#include "view/focusinterface.h"
-#include "view/widgetinterface.h"
-#include "view/windowbaseinterface.h"
+#include "view/windows/focusinterface.h"
+#include "view/windows/widgetinterface.h"
+#include "view/windows/windowbaseinterface.h"
 
 /// The operations of a window in the window area. The implementing QObject declares the Qt
 /// signals sendData(NetworkPackageGroupe) and showIssue(InteractionModel).

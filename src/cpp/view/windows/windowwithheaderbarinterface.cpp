@@ -1,3 +1,3 @@
-#include "view/windowwithheaderbarinterface.h"
+#include "view/windows/windowwithheaderbarinterface.h"
 
 WindowWithHeaderBarInterface::~WindowWithHeaderBarInterface() = default;

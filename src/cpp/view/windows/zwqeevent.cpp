@@ -1,4 +1,4 @@
-#include "view/zwqeevent.h"
+#include "view/windows/zwqeevent.h"
 
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
