@@ -20,10 +20,12 @@
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/lineedit.h"
+#include "view/elements/popupwidget.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/textarea.h"
 
 #include <QGuiApplication>
+#include <QCalendarWidget>
 #include <QImage>
 #include <QScreen>
 
@@ -159,6 +161,7 @@ private slots:
     void aFullFieldMovesOn();
     void serverFillsReadOnlyFields_data();
     void serverFillsReadOnlyFields();
+    void calendarKeepsTheFormInSight();
 
 private:
     GFeld *field(qint32 evsub) const;
@@ -564,6 +567,47 @@ void TstFormInput::serverFillsReadOnlyFields()
                                         .remove(QLatin1Char(','))));
     // Nothing of it goes back to the server.
     QVERIFY(m_form.newEvents().isEmpty());
+}
+
+// The open calendar of a date field covers its window to catch the presses beside it; without a
+// compositing manager the window behind it must still show what it showed, not black.
+void TstFormInput::calendarKeepsTheFormInSight()
+{
+    GFeld *date = field(Date);
+    QVERIFY(date->pickerButton());
+    parkPointer();
+    QWidget *window = layoutWidget()->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    m_form.clickAt(layoutWidget(), date->pickerButton()->pixelRect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(date->popup() && date->popup()->isVisible() && date->calendar()->isVisible(), 30000);
+    QCalendarWidget *calendar = date->calendar();
+    const QRect calendarArea(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
+    // Wait for the X server without a window manager to show the popup, then count the points
+    // beside the calendar that turned black (focus frames and cursors may change, colours stay).
+    auto blackenedBeside = [&] {
+        const QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+        int blackened = 0;
+        for (int y = 0; y < area.height(); y += 3) {
+            for (int x = 0; x < area.width(); x += 3) {
+                if (calendarArea.contains(area.topLeft() + QPoint(x, y)))
+                    continue;
+                blackened += RenderRecords::near(now.pixelColor(x, y), Qt::black, 24)
+                             && !RenderRecords::near(before.pixelColor(x, y), Qt::black, 24);
+            }
+        }
+        return blackened;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(calendarArea)
+                                 != before.copy(calendarArea.translated(-area.topLeft())),
+                             30000);
+    QTest::qWait(200);
+    QVERIFY(m_form.keepScreenshot(QStringLiteral("calendar_open")));
+    QCOMPARE(blackenedBeside(), 0);
+    // A press beside the calendar closes it; the form is as it was.
+    m_form.clickAt(window, calendarArea.bottomRight() - area.topLeft() + QPoint(8, 8));
+    QTRY_VERIFY_WITH_TIMEOUT(!date->popup()->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(blackenedBeside(), 0, 30000);
 }
 
 KRS_TEST_MAIN_XVFB(TstFormInput)

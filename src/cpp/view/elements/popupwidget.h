@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 
 // A frameless, transparent window-modal popup that hosts a picker (the calendar of a date field)
@@ -16,6 +17,7 @@ public:
     // The hosted picker; not owned (a child of the popup).
     void setContent(QWidget *content) { m_content = content; }
     QWidget *content() const { return m_content; }
+    // Shows the popup at its geometry, which must be set before.
     void showPopup();
 
 public slots:
@@ -23,7 +25,10 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<QWidget> m_content;
+    // What the popup covers, as it was shown when the popup opened.
+    QPixmap m_beneath;
 };
