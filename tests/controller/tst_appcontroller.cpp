@@ -2,18 +2,18 @@
 
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
-#include "service/globalcontext.h"
-#include "service/issuemanager.h"
 #include "engine/networkapp.h"
 #include "model/flistfktcolnume.h"
 #include "model/networkappmeta.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "service/logger.h"
 #include "service/network/servercommunicatonservice.h"
-#include "testserver.h"
 #include "service/networkappsmanager.h"
-#include "view/windows/interactivedialog.h"
+#include "testserver.h"
 #include "view/app/mainappwindow.h"
-#include "records/zwqrecords.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QDir>
 #include <QFile>

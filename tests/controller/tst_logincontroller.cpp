@@ -9,8 +9,8 @@
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
 #include "view/forms/framewidget.h"
-#include "view/windows/interactivedialog.h"
 #include "view/lists/tableview.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QHeaderView>
 #include <QSettings>

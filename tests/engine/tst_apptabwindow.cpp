@@ -5,8 +5,8 @@
 
 #include "engine/apptabwindow.h"
 #include "records/zwqrecords.h"
-#include "view/windows/interactivewindowheader.h"
 #include "view/app/networkappviewbase.h"
+#include "view/windows/interactivewindowheader.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
 

@@ -7,11 +7,11 @@
 #include "engine/apptabwindow.h"
 #include "engine/networkapp.h"
 #include "service/issuemanager.h"
-#include "service/networkappsmanager.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
-#include "view/windows/interactivedialog.h"
+#include "service/networkappsmanager.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QPointer>
 #include <QSignalSpy>

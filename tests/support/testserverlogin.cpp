@@ -3,13 +3,13 @@
 #include "recordingview.h"
 
 #include "engine/networkapp.h"
-#include "service/networkappsmanager.h"
 #include "records/zwqobject.h"
 #include "service/network/communicator.h"
 #include "service/network/servercommunicatonservice.h"
-#include "view/app/networkappviewdefault.h"
+#include "service/networkappsmanager.h"
 #include "utilitys/host.h"
 #include "utilitys/user.h"
+#include "view/app/networkappviewdefault.h"
 
 #include <QTest>
 #include <QThread>

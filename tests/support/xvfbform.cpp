@@ -8,10 +8,10 @@
 
 #include "engine/networkapp.h"
 #include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/windows/interactivewindow.h"
-#include "view/app/networkappviewdefault.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -13,13 +13,13 @@
 #include "service/logger.h"
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
-#include "view/windows/interactivedialog.h"
+#include "view/forms/framewidget.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqbcflistfktitem.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "engine/apptabwindow.h"
 
 #include "model/iconcontainer.h"
+#include "view/app/networkappviewbase.h"
 #include "view/windows/contentwindowbase.h"
 #include "view/windows/interactivewindowheader.h"
-#include "view/app/networkappviewbase.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/zwqeevent.h"
 

@@ -8,8 +8,8 @@
 #include "service/logger.h"
 #include "view/app/helpdialog.h"
 #include "view/app/mainappwindow.h"
-#include "view/windows/smartwindowstack.h"
 #include "view/elements/styledbutton.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

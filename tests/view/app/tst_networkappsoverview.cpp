@@ -2,12 +2,12 @@
 
 #include "contextfixture.h"
 #include "model/colormodel.h"
-#include "service/globalcontext.h"
 #include "model/networkappmeta.h"
+#include "service/globalcontext.h"
 #include "view/app/networkappmetaview.h"
 #include "view/app/networkappsoverview.h"
-#include "view/lists/menu.h"
 #include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
 
 #include <QLayout>
 #include <QSignalSpy>

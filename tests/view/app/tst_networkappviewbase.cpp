@@ -6,8 +6,8 @@
 #include "engine/apptabwindow.h"
 #include "engine/networkapp.h"
 #include "records/zwqrecords.h"
-#include "view/windows/interactivewindowheader.h"
 #include "view/app/networkappviewbase.h"
+#include "view/windows/interactivewindowheader.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
 

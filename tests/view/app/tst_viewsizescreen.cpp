@@ -13,8 +13,8 @@
 #include "xvfbform.h"
 
 #include "service/globalcontext.h"
-#include "view/forms/framewidget.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/forms/framewidget.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -10,11 +10,11 @@
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"
-#include "view/editors/editor.h"
-#include "view/windows/interactivewindow.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/editors/editor.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
+#include "view/windows/interactivewindow.h"
 #include "view/windows/windowwithheaderbarinterface.h"
 
 #include <QDir>

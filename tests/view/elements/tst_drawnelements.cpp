@@ -5,18 +5,16 @@
 
 #include "formrecords.h"
 
+#include "model/designmodel.h"
+#include "model/specialappmodel.h"
 #include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqrecords.h"
 #include "service/network/recordfactory.h"
-#include "model/designmodel.h"
-#include "model/specialappmodel.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gchart.h"
 #include "view/elements/gicon.h"
-#include "view/forms/glayout.h"
 #include "view/elements/glinie.h"
 #include "view/elements/gpath.h"
 #include "view/elements/graf.h"
@@ -24,8 +22,10 @@
 #include "view/elements/gsvg.h"
 #include "view/elements/gtlist.h"
 #include "view/elements/guhr.h"
-#include "view/forms/innerlayoutinterface.h"
 #include "view/elements/repaintsvg.h"
+#include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutinterface.h"
 
 #include <QDir>
 #include <QFontInfo>

@@ -15,14 +15,14 @@
 #include "xvfbform.h"
 
 #include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/elements/checkbox.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/popupwidget.h"
-#include "view/app/networkappviewdefault.h"
 #include "view/elements/textarea.h"
+#include "view/forms/framewidget.h"
 
 #include <QGuiApplication>
 #include <QCalendarWidget>

@@ -4,8 +4,8 @@
 #include "renderrecords.h"
 
 #include "records/bceeventtyp.h"
-#include "view/lists/menu.h"
 #include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
 
 #include <QDir>
 #include <QPainter>

@@ -4,21 +4,21 @@
 #include "craftedimages.h"
 
 #include "records/zwqglayout.h"
-#include "service/network/recordfactory.h"
 #include "records/zwqrecords.h"
+#include "service/network/recordfactory.h"
 #include "utilitys/krsglobals.h"
 #include "view/elements/colorfieldgroup.h"
 #include "view/elements/feldmanager.h"
-#include "view/forms/formcontext.h"
-#include "view/windows/framefocusmanager.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/forms/innerabsgridlayout.h"
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
+#include "view/windows/framefocusmanager.h"
 
 #include <QApplication>
 #include <QBuffer>

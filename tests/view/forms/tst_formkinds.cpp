@@ -20,7 +20,9 @@
 #include "xvfbdisplay.h"
 #include "xvfbform.h"
 
+#include "service/datatransferworker.h"
 #include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gchart.h"
 #include "view/forms/framewidget.h"
@@ -28,9 +30,7 @@
 #include "view/forms/innerabsgridlayout.h"
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
-#include "view/app/networkappviewdefault.h"
 #include "view/forms/selectionarea.h"
-#include "service/datatransferworker.h"
 
 #include <QApplication>
 #include <QBuffer>

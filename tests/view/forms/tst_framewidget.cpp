@@ -3,10 +3,10 @@
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/forms/framewidget.h"
 
 #include <QSignalSpy>
 

@@ -3,14 +3,14 @@
 #include "contextfixture.h"
 #include "formrecords.h"
 
-#include "utilitys/krsglobals.h"
-#include "view/forms/formcontext.h"
-#include "view/windows/framefocusmanager.h"
-#include "view/forms/glayout.h"
-#include "view/elements/gtlist.h"
 #include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
+#include "utilitys/krsglobals.h"
+#include "view/elements/gtlist.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
 #include "view/forms/innerlinearlayout.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
 
 #include <QCoreApplication>

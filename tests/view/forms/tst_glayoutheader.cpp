@@ -4,8 +4,8 @@
 #include "formrecords.h"
 
 #include "records/bceeventtyp.h"
-#include "view/forms/formcontext.h"
 #include "view/elements/gknopf.h"
+#include "view/forms/formcontext.h"
 #include "view/forms/glayout.h"
 #include "view/forms/gscroll.h"
 #include "view/forms/innerlayoutinterface.h"

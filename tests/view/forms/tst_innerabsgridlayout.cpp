@@ -8,8 +8,8 @@
 #include "records/zwqwcur.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/innerabsgridlayout.h"
-#include "view/windows/layoutrecord.h"
 #include "view/forms/selectionarea.h"
+#include "view/windows/layoutrecord.h"
 #include "view/windows/zwqeevent.h"
 
 #include <QCoreApplication>

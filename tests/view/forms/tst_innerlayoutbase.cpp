@@ -5,11 +5,11 @@
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
-#include "view/forms/formcontext.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gtext.h"
+#include "view/forms/formcontext.h"
 #include "view/forms/innerlinearlayout.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
 
 #include <QScopeGuard>

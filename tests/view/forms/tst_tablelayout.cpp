@@ -6,9 +6,9 @@
 #include "model/fontmodel.h"
 #include "model/specialappmodel.h"
 #include "records/bchcmd.h"
+#include "view/elements/gtlist.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/glayout.h"
-#include "view/elements/gtlist.h"
 #include "view/forms/innerlinearlayout.h"
 
 #include <QScopeGuard>

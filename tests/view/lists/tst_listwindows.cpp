@@ -7,20 +7,20 @@
 
 #include "engine/networkapp.h"
 #include "model/keymodel.h"
+#include "model/multicoltreemodel.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "utilitys/krsglobals.h"
-#include "view/lists/action.h"
-#include "model/multicoltreemodel.h"
-#include "view/windows/interactivewindow.h"
-#include "view/lists/multicoltreeview.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/lists/action.h"
+#include "view/lists/multicoltreeview.h"
 #include "view/lists/tableview.h"
 #include "view/lists/treeview.h"
 #include "view/lists/windowmenu.h"
 #include "view/lists/zwqbcflistfktitem.h"
+#include "view/windows/interactivewindow.h"
 
 #include <QCursor>
 #include <QPointer>

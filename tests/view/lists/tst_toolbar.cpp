@@ -9,17 +9,17 @@
 #include "model/keymodel.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/lists/action.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/elements/feldmanager.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
-#include "view/windows/interactivewindow.h"
 #include "view/elements/lineedit.h"
+#include "view/lists/action.h"
 #include "view/lists/menu.h"
-#include "view/app/networkappviewdefault.h"
 #include "view/lists/toolbar.h"
 #include "view/lists/toolbarfocuswidget.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/windows/interactivewindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,11 +10,11 @@
 #include "model/keymodel.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gknopf.h"
 #include "view/lists/menu.h"
 #include "view/lists/toolbar.h"
 #include "view/lists/toolbarfocuswidget.h"
+#include "view/windows/framefocusmanager.h"
 
 #include <QApplication>
 #include <QDir>

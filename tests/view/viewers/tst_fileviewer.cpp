@@ -8,14 +8,14 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
-#include "view/windows/customheaderbarinterface.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/viewers/datablock.h"
 #include "view/viewers/fileviewblockmodel.h"
 #include "view/viewers/fileviewer.h"
 #include "view/viewers/fileviewermanager.h"
 #include "view/viewers/fileviewscrollbar.h"
+#include "view/windows/customheaderbarinterface.h"
 #include "view/windows/interactivewindow.h"
-#include "view/app/networkappviewdefault.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,14 +9,14 @@
 #include "engine/networkapp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/viewers/fileviewermanager.h"
 #include "view/viewers/iconedit.h"
-#include "view/windows/interactivewindow.h"
-#include "view/app/networkappviewdefault.h"
 #include "view/viewers/pdfframewidget.h"
 #include "view/viewers/printframewidget.h"
 #include "view/viewers/printmodule.h"
 #include "view/viewers/webviewwidget.h"
+#include "view/windows/interactivewindow.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -4,10 +4,10 @@
 
 #include "model/keymodel.h"
 #include "model/krscon.h"
+#include "view/elements/gknopf.h"
 #include "view/windows/framefocusinterface.h"
 #include "view/windows/framefocusmanager.h"
 #include "view/windows/framefocusresponsibleinterface.h"
-#include "view/elements/gknopf.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,16 +7,16 @@
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
-#include "view/windows/contentwindowbase.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/gregler.h"
 #include "view/elements/gtext.h"
+#include "view/elements/regler.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/contentwindowbase.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindowheader.h"
 #include "view/windows/overlaywidget.h"
-#include "view/elements/regler.h"
 
 #include <QAction>
 #include <QApplication>

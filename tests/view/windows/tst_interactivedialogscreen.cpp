@@ -13,10 +13,10 @@
 
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
-#include "view/windows/dialogframewidget.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/forms/framewidget.h"
+#include "view/windows/dialogframewidget.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindowheader.h"
 

@@ -9,10 +9,10 @@
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
-#include "view/forms/framewidget.h"
 #include "view/elements/gknopf.h"
-#include "view/windows/interactivewindow.h"
+#include "view/forms/framewidget.h"
 #include "view/windows/headerfocuswidget.h"
+#include "view/windows/interactivewindow.h"
 #include "view/windows/interactivewindowheader.h"
 #include "view/windows/layoutinterface.h"
 #include "view/windows/overlaywidget.h"

@@ -9,14 +9,14 @@
 #include "model/keymodel.h"
 #include "model/krscon.h"
 #include "records/zwqrecords.h"
+#include "service/translateservice.h"
 #include "view/elements/feldmanager.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/lists/menu.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/headerfocuswidget.h"
 #include "view/windows/interactivewindowheader.h"
-#include "view/lists/menu.h"
-#include "service/translateservice.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -12,8 +12,8 @@
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/gregler.h"
-#include "view/windows/interactivedialog.h"
 #include "view/elements/regler.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QApplication>
 

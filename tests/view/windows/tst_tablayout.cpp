@@ -8,11 +8,11 @@
 #include "engine/tablayout.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
+#include "view/elements/styledbutton.h"
 #include "view/forms/framewidget.h"
+#include "view/lists/menu.h"
 #include "view/windows/interactivewindow.h"
 #include "view/windows/tabbar.h"
-#include "view/elements/styledbutton.h"
-#include "view/lists/menu.h"
 #include "view/windows/tabbaritem.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "service/buildinfo.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/lists/menu.h"
 #include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
 
 #include <QApplication>
 #include <QClipboard>

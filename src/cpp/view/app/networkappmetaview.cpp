@@ -1,11 +1,11 @@
 #include "view/app/networkappmetaview.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "model/networkappmeta.h"
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
-#include "engine/dynamiczwstyle.h"
-#include "view/lists/menu.h"
 #include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

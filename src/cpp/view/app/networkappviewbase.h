@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/zwrenderinterface.h"
 #include "records/bcalltyp.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/network/networkpackagegroupe.h"
 #include "utilitys/interactionmodel.h"
-#include "engine/zwrenderinterface.h"
 #include "view/windows/dialogfocusinterface.h"
 #include "view/windows/embeddablewindowinterface.h"
 #include "view/windows/windowwithheaderbarinterface.h"

@@ -4,9 +4,9 @@
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
-#include "view/windows/customheaderbarinterface.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
+#include "view/windows/customheaderbarinterface.h"
 
 #include <QFile>
 #include <QFocusEvent>

@@ -2,8 +2,8 @@
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
-#include "view/elements/gfeld.h"
 #include "view/elements/checkbox.h"
+#include "view/elements/gfeld.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/radiobutton.h"
 #include "view/elements/textarea.h"

@@ -14,12 +14,12 @@
 #include "view/elements/checkbox.h"
 #include "view/elements/colorfieldgroup.h"
 #include "view/elements/gknopf.h"
-#include "view/forms/glayout.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/popupwidget.h"
 #include "view/elements/radiobutton.h"
 #include "view/elements/regler.h"
 #include "view/elements/textarea.h"
+#include "view/forms/glayout.h"
 
 #include "smartedit.h"
 #include "zwcc.h"

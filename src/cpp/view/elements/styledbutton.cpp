@@ -1,8 +1,8 @@
 #include "view/elements/styledbutton.h"
 
 #include "engine/zwrenderer.h"
-#include "records/bceeventtyp.h"
 #include "model/colormodel.h"
+#include "records/bceeventtyp.h"
 #include "view/lists/menu.h"
 
 #include <QCursor>

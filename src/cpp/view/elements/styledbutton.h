@@ -3,8 +3,8 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/windows/focusinterface.h"
 #include "view/elements/gknopf.h"
+#include "view/windows/focusinterface.h"
 
 #include <QAbstractButton>
 #include <QIcon>

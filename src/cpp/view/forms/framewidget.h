@@ -5,8 +5,8 @@
 #include "service/globalcontext.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
-#include "view/windows/contentwindowbase.h"
 #include "view/forms/formcontext.h"
+#include "view/windows/contentwindowbase.h"
 
 #include <QByteArray>
 #include <QHash>

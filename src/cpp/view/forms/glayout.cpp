@@ -9,19 +9,19 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/forms/formcontext.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gknopf.h"
+#include "view/forms/formcontext.h"
 #include "view/forms/gscroll.h"
-#include "view/windows/zwqeevent.h"
 #include "view/forms/innerabsgridlayout.h"
 #include "view/forms/innerbreaklayout.h"
 #include "view/forms/innergridlayout.h"
 #include "view/forms/innerhozlayout.h"
-#include "view/forms/innervezlayout.h"
 #include "view/forms/innerlinearlayout.h"
 #include "view/forms/innertablayout.h"
+#include "view/forms/innervezlayout.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
+#include "view/windows/zwqeevent.h"
 
 #include <QFontMetrics>
 #include <QHash>

@@ -3,8 +3,8 @@
 #include "records/bcalltyp.h"
 #include "records/bcrlaybrtyp.h"
 #include "records/zwqglayout.h"
-#include "view/windows/framefocusresponsibleinterface.h"
 #include "view/elements/gelement.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,8 +2,8 @@
 
 #include "records/bcgpos.h"
 #include "service/globalcontext.h"
-#include "view/forms/formcontext.h"
 #include "view/elements/gelement.h"
+#include "view/forms/formcontext.h"
 #include "view/forms/glayout.h"
 #include "view/windows/layoutrecord.h"
 

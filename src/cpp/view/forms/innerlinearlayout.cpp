@@ -6,10 +6,10 @@
 #include "records/eventrecord.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
-#include "view/forms/formcontext.h"
 #include "view/elements/gelement.h"
-#include "view/forms/glayout.h"
 #include "view/elements/gtlist.h"
+#include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
 #include "view/windows/layoutrecord.h"
 
 #include <QMouseEvent>

@@ -12,11 +12,11 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/elements/feldmanager.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/lists/menu.h"
 #include "view/lists/toolbarfocuswidget.h"
+#include "view/windows/framefocusmanager.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

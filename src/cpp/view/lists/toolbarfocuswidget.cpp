@@ -2,12 +2,12 @@
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/lists/action.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
-#include "view/windows/mainelementinterface.h"
+#include "view/lists/action.h"
 #include "view/lists/menu.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/windows/mainelementinterface.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
-#include "view/windows/contentwindowbase.h"
 #include "view/lists/menu.h"
+#include "view/windows/contentwindowbase.h"
 #include "view/windows/windowinterface.h"
 
 #include <QList>

@@ -7,9 +7,9 @@
 #include "service/logger.h"
 #include "service/transferpathguard.h"
 #include "utilitys/krsglobals.h"
-#include "view/windows/customheaderbarinterface.h"
 #include "view/viewers/datablock.h"
 #include "view/viewers/fileviewscrollbar.h"
+#include "view/windows/customheaderbarinterface.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,8 +9,8 @@
 #include "service/logger.h"
 #include "service/transferpathguard.h"
 #include "view/viewers/fileviewer.h"
-#include "view/windows/interactivewindow.h"
 #include "view/viewers/webviewwidget.h"
+#include "view/windows/interactivewindow.h"
 #include "view/windows/widgetdatainterface.h"
 
 #include <QDesktopServices>

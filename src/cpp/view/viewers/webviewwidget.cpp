@@ -8,9 +8,9 @@
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
-#include "view/windows/customheaderbarinterface.h"
 #include "view/elements/gelement.h"
 #include "view/elements/serverdocument.h"
+#include "view/windows/customheaderbarinterface.h"
 
 #include <QTextDocument>
 #include <QWheelEvent>

@@ -2,9 +2,9 @@
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gelement.h"
 #include "view/elements/lineedit.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/mainelementinterface.h"
 #include "view/windows/zwqeevent.h"
 

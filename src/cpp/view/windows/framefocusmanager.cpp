@@ -2,10 +2,10 @@
 
 #include "model/keymodel.h"
 #include "service/globalcontext.h"
-#include "view/windows/framefocusinterface.h"
-#include "view/windows/framefocusresponsibleinterface.h"
 #include "view/elements/gelement.h"
 #include "view/forms/innerabsgridlayout.h"
+#include "view/windows/framefocusinterface.h"
+#include "view/windows/framefocusresponsibleinterface.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "records/bceeventtyp.h"
 #include "service/globalcontext.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gelement.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/mainelementinterface.h"
 
 #include <QEvent>

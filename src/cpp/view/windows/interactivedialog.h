@@ -6,8 +6,8 @@
 #include "utilitys/interactionmodel.h"
 #include "view/windows/dialogfocusinterface.h"
 #include "view/windows/focusinterface.h"
-#include "view/windows/windowbaseinterface.h"
 #include "view/windows/widgetdatainterface.h"
+#include "view/windows/windowbaseinterface.h"
 
 #include <QDialog>
 #include <QIcon>

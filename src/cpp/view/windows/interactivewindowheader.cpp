@@ -14,15 +14,15 @@
 #include "service/sounds.h"
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
-#include "view/windows/contentwindowbase.h"
 #include "view/elements/feldmanager.h"
-#include "view/windows/framefocusmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/gtext.h"
+#include "view/lists/menu.h"
+#include "view/windows/contentwindowbase.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/headerfocuswidget.h"
 #include "view/windows/layoutrecord.h"
-#include "view/lists/menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,6 +178,16 @@ InteractiveWindowHeader::InteractiveWindowHeader(uint windowNumber, GlobalContex
                 [this](GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
                        const QString &name) { processModelUpdate(type, change, name); });
     }
+}
+
+Menu *InteractiveWindowHeader::windowMenu() const
+{
+    return m_windowMenu;
+}
+
+Menu *InteractiveWindowHeader::searchMenu() const
+{
+    return m_searchMenu;
 }
 
 InteractiveWindowHeader::~InteractiveWindowHeader()

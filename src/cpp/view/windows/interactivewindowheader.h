@@ -4,7 +4,6 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "view/windows/customheaderbarinterface.h"
-#include "view/lists/menu.h"
 #include "view/windows/searchcontrolinterface.h"
 
 #include <QFrame>
@@ -25,6 +24,7 @@ class GFeld;
 class GKnopf;
 class GText;
 class HeaderFocusWidget;
+class Menu;
 class QAction;
 class QHBoxLayout;
 
@@ -150,8 +150,8 @@ public:
     GKnopf *maximiseButton() const { return m_maximiseButton.get(); }
     GKnopf *searchButton() const { return m_searchButton.get(); }
     GFeld *searchField() const { return m_searchField.get(); }
-    Menu *windowMenu() const { return m_windowMenu; }
-    Menu *searchMenu() const { return m_searchMenu; }
+    Menu *windowMenu() const;
+    Menu *searchMenu() const;
     QAction *screenshotAction() const { return m_screenshotAction; }
     QSizeF elementGap() const { return m_elementGap; }
 

@@ -5,10 +5,10 @@
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/logger.h"
+#include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
 #include "view/windows/focusinterface.h"
 #include "view/windows/focusmanager.h"
-#include "view/lists/menu.h"
-#include "view/elements/styledbutton.h"
 #include "view/windows/tabbarfocusmanager.h"
 #include "view/windows/tabbaritem.h"
 
