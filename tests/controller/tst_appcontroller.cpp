@@ -12,6 +12,7 @@
 #include "service/network/servercommunicatonservice.h"
 #include "service/networkappsmanager.h"
 #include "testserver.h"
+#include "utilitys/transferredfiles.h"
 #include "view/app/mainappwindow.h"
 #include "view/windows/interactivedialog.h"
 
@@ -319,12 +320,18 @@ void TstAppController::closingRoadEmptiesTheFileCache()
     QVERIFY(cached.open(QIODevice::WriteOnly));
     cached.write("%PDF");
     cached.close();
+    TransferredFiles::note(cached.fileName());
+    // A file the client did not transfer there is not its to delete.
+    QFile own(folder + QStringLiteral("/notizen.txt"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.close();
     QDir(folder).mkdir(QStringLiteral("kept"));
 
     // The last program ends while logged in: the closing road.
     m_controller->processAllNetApplicationClosed();
     QVERIFY(!m_controller->mainWindow());
     QVERIFY(!QFile::exists(folder + QStringLiteral("/rechnung.pdf")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/notizen.txt")));
     QVERIFY(QDir(folder + QStringLiteral("/kept")).exists());
     QFile log(m_controller->getLogger()->logFilePath());
     QVERIFY(log.open(QIODevice::ReadOnly));

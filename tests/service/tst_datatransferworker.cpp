@@ -4,6 +4,7 @@
 #include "records/zwqrecords.h"
 #include "records/zwqobject.h"
 #include "service/datatransferworker.h"
+#include "utilitys/transferredfiles.h"
 
 #include "zwzeit.h"
 
@@ -228,6 +229,7 @@ void TstDataTransferWorker::download()
     QCOMPARE(f.failed.count(), 0);
     QCOMPARE(readFile(f.local("ziel/bericht.pdf")), bytes);
     QVERIFY(!QFileInfo::exists(f.local("ziel/bericht.pdf.part")));
+    QVERIFY(TransferredFiles::isNoted(f.local("ziel/bericht.pdf")));
     QCOMPARE(f.peer.chunksSent(), chunks);
     // Default permissions: nothing beyond what the user's umask allows.
     QVERIFY(!(QFileInfo(f.local("ziel/bericht.pdf")).permissions() & QFileDevice::WriteOther));

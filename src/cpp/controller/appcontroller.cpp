@@ -27,6 +27,7 @@
 #include "service/velteditor/veltmeldungproxy.h"
 #include "utilitys/cachefolder.h"
 #include "utilitys/dispatcher.h"
+#include "utilitys/transferredfiles.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/networkappsoverview.h"
 #include "view/viewers/paintsettings.h"
@@ -356,18 +357,27 @@ void AppController::processCloseApplication()
 void AppController::clearFileCache()
 {
     QSettings *settings = getSettings();
-    if (!m_context || !settings || settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool())
+    if (!m_context || !settings)
         return;
+    if (settings->value(QStringLiteral("CACHE/CacheAllowed"), false).toBool()) {
+        TransferredFiles::prune();
+        return;
+    }
     QString folder;
     QString detail;
     const int result = m_context->path(folder, GlobalContext::FileFolder, detail);
     if (result > 0)
         emit logMessage(InteractionModel(m_context->tr(result), detail, krsGlobals::Warning, QString(), QString(), -1));
     // The folder as the settings name it: a setting that points at the base folder, the home
-    // folder or outside the base folder is refused, not emptied.
+    // folder or outside the base folder is refused. Even a folder that passes holds files of
+    // others when a setting points it at one of theirs: only what the client transferred goes.
     QString reason;
-    if (::CacheFolder::fromSettings(*settings, QStringLiteral("FilePath")).clear(&reason) < 0)
+    const ::CacheFolder files = ::CacheFolder::fromSettings(*settings, QStringLiteral("FilePath"));
+    if (!files.mayClear(&reason)) {
         emit logMessage(reason, krsGlobals::Warning, QString(), -1, krsGlobals::NoCode);
+        return;
+    }
+    TransferredFiles::removeIn(files.resolvedPath());
 }
 
 void AppController::passLogin(const Host &host)

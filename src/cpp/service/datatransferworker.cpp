@@ -4,6 +4,7 @@
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "utilitys/transferredfiles.h"
 
 #include "zwzeit.h"
 
@@ -441,6 +442,7 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
         }
         if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        TransferredFiles::note(m_current.localPath);
         emit sendMessage(workerText() + QStringLiteral(" Die Datei ") + m_current.localPath
                              + QStringLiteral(" ist aktuell."),
                          krsGlobals::Information);
@@ -618,6 +620,7 @@ void DataTransferWorker::finishDownload()
                  QFile::RenameError);
         return;
     }
+    TransferredFiles::note(localPath);
     emit sendMessage(workerText() + QLatin1Char(' ') + localPath + QStringLiteral(" transfer success."),
                      krsGlobals::Information);
     handleTransferSuccess();

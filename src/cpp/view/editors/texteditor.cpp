@@ -9,6 +9,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
+#include "utilitys/transferredfiles.h"
 #include "view/editors/textcommand.h"
 #include "view/editors/undostack.h"
 
@@ -748,6 +749,9 @@ bool TextEditor::writeCopy(const QString &target, bool autosave)
                                         krsGlobals::Error));
         return false;
     }
+    // The local copy is the client's own, like a download; an autosave copy is kept for recovery.
+    if (!autosave)
+        TransferredFiles::note(target);
     return true;
 }
 
