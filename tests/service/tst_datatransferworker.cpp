@@ -174,6 +174,8 @@ private slots:
     void currentButMissing();
     void announcedSizeBoundsTheDownload_data();
     void announcedSizeBoundsTheDownload();
+    void taskBoundStopsTheDownload_data();
+    void taskBoundStopsTheDownload();
     void cancelDownload_data();
     void cancelDownload();
     void chunksAfterCancelWaitForFreshAnswer();
@@ -451,6 +453,39 @@ void TstDataTransferWorker::announcedSizeBoundsTheDownload()
     QCOMPARE(readFile(f.local("voll.bin")), QByteArray("alter Inhalt"));
     QVERIFY(QFileInfo(f.local("voll.bin.part")).size() <= announced);
     QVERIFY2(f.failedTask().message.contains(QString::number(announced)), qPrintable(f.failedTask().message));
+}
+
+void TstDataTransferWorker::taskBoundStopsTheDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("exactly the bound") << 3 * Chunk << 3 * Chunk << true;
+    QTest::newRow("one byte past") << 3 * Chunk + 1 << 3 * Chunk << false;
+    QTest::newRow("far past") << 40 * Chunk << 10 << false;
+    QTest::newRow("empty bound") << 1 << 0 << false;
+}
+
+// A task's own bound holds whatever size the server announces: the download ends at the first
+// byte past it and leaves no part file; only a download that was taken counts as the client's.
+void TstDataTransferWorker::taskBoundStopsTheDownload()
+{
+    QFETCH(int, size);
+    QFETCH(int, bound);
+    QFETCH(bool, taken);
+    Fixture f;
+    QVERIFY(writeFile(f.server.path() + QStringLiteral("/neu.bin"), content(size)));
+    TransferTask task = f.task(krsGlobals::Download, "neu.bin");
+    task.sizeLimit = bound;
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QCOMPARE(f.succeeded.count(), taken ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(f.local("neu.bin")), taken);
+    QVERIFY(!QFileInfo::exists(f.local("neu.bin.part")));
+    QCOMPARE(TransferredFiles::isNoted(f.local("neu.bin")), taken);
+    if (!taken)
+        QVERIFY2(f.failedTask().message.contains(QString::number(bound) + QStringLiteral(" Bytes")),
+                 qPrintable(f.failedTask().message));
 }
 
 void TstDataTransferWorker::cancelDownload_data()

@@ -211,6 +211,8 @@ private slots:
     void downloadRestartsIntoNewProgram();
     void failuresRestartOldVersion_data();
     void failuresRestartOldVersion();
+    void downloadBound_data();
+    void downloadBound();
     void notWritableToldOnce();
 };
 
@@ -549,6 +551,67 @@ void TstUpdateService::failuresRestartOldVersion()
     QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
     if (failure != QLatin1String("start"))
         QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
+}
+
+void TstUpdateService::downloadBound_data()
+{
+    QTest::addColumn<int>("programSize");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<QVariant>("limitMb");       // SYSTEM/UpdateSizeLimitMB
+    QTest::addColumn<int>("propertiesPadding");  // comment bytes added to the description
+    QTest::addColumn<qint64>("refusedAbove");    // 0: the update goes through
+    QTest::newRow("past the announced size") << 100000 << qint64(99999) << QVariant() << 0 << qint64(99999);
+    QTest::newRow("no size announced, past the setting")
+        << 1024 * 1024 + 1 << qint64(0) << QVariant(1) << 0 << qint64(1024 * 1024);
+    QTest::newRow("no size announced, within the setting") << 100000 << qint64(0) << QVariant(1) << 0 << qint64(0);
+    QTest::newRow("announced size above the setting")
+        << 1024 * 1024 + 1 << qint64(1024 * 1024 + 1) << QVariant(1) << 0 << qint64(1024 * 1024);
+    QTest::newRow("a setting that is no number") << 100000 << qint64(0) << QVariant("viel") << 0 << qint64(0);
+    QTest::newRow("description too large") << 100000 << qint64(-1) << QVariant() << 1024 * 1024 << qint64(1024 * 1024);
+}
+
+// The download stops at the first byte past what the login announced, or past the setting's
+// bound when it announced nothing; the update description has a small bound of its own.
+void TstUpdateService::downloadBound()
+{
+    QFETCH(int, programSize);
+    QFETCH(qint64, announced);
+    QFETCH(QVariant, limitMb);
+    QFETCH(int, propertiesPadding);
+    QFETCH(qint64, refusedAbove);
+
+    UpdateRig rig([limitMb](QSettings &settings) {
+        if (limitMb.isValid())
+            settings.setValue(QStringLiteral("SYSTEM/UpdateSizeLimitMB"), limitMb);
+    });
+    const QByteArray program = newProgram(programSize);
+    rig.offer(program, announced);
+    rig.update.writeProperties(QT_VERSION_STR, UpdateService::clientBuildType().toLatin1(), "krs");
+    if (propertiesPadding > 0) {
+        const QByteArray properties = "[INFOS]\nQtVersion=" QT_VERSION_STR "\n[PATHS]\nUpdatePath=krs\n;"
+            + QByteArray(propertiesPadding, 'x') + '\n';
+        rig.update.writeFile(QStringLiteral("properties.ini"), properties);
+    }
+    DialogDriver driver({QStringLiteral("button0")});
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+
+    if (refusedAbove == 0) {
+        QCOMPARE(driver.titles.size(), 1);
+        QCOMPARE(rig.content(QStringLiteral("krs_new")), program);
+        QVERIFY(!rig.restartedOldVersion());
+        return;
+    }
+    QVERIFY2(driver.titles.size() >= 2, qPrintable(driver.titles.join(QLatin1Char('|'))));
+    QCOMPARE(driver.titles.at(1), rig.fixture.context()->tr(90));
+    QVERIFY(rig.restartedOldVersion());
+    const QString refusal = QStringLiteral("größer als die erlaubten ") + QString::number(refusedAbove) + QStringLiteral(" Bytes");
+    QTRY_VERIFY2(rig.fixture.log().contains(refusal), qPrintable(rig.fixture.log().right(2000)));
+    // Nothing of the refused file is kept.
+    QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
+    QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new.part"))));
+    QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_properties.part"))));
 }
 
 void TstUpdateService::notWritableToldOnce()

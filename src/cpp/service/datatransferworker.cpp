@@ -453,8 +453,22 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
                                        qMin(PathWidth, answer->recordSize() - AnswerError)));
 }
 
+bool DataTransferWorker::exceedsSizeLimit(qint64 size)
+{
+    if (m_current.sizeLimit < 0 || size <= m_current.sizeLimit)
+        return false;
+    closeFile(false);
+    QFile::remove(partFileName());
+    failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" ist mit ")
+             + QString::number(size) + QStringLiteral(" Bytes größer als die erlaubten ")
+             + QString::number(m_current.sizeLimit) + QStringLiteral(" Bytes. Transfer failed."));
+    return true;
+}
+
 void DataTransferWorker::startDownload(qint64 offset, quint32 total)
 {
+    if (exceedsSizeLimit(qint64(total)))
+        return;
     const QString partName = partFileName();
     if (!m_current.resume || offset == 0)
         QFile::remove(partName);
@@ -535,6 +549,8 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
                  + QStringLiteral(". Transfer failed."));
         return;
     }
+    if (exceedsSizeLimit(m_received + length))
+        return;
     if (!storeChunk(chunk->getPackage() + ChunkHeader, length)) {
         failTask(QStringLiteral("Can't write to ") + m_file.fileName()
                      + QStringLiteral(". Transfer failed."),

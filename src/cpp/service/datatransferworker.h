@@ -104,6 +104,8 @@ private:
     // first unless it is to be discarded.
     void closeFile(bool keepData = true);
     void finishDownload();
+    // Fails the task and drops its part file when size passes the task's bound.
+    bool exceedsSizeLimit(qint64 size);
     void startUpload(qint64 offset, quint32 total);
     bool sendChunks();
     void sendUploadError(const QString &text);

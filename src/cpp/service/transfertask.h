@@ -32,6 +32,9 @@ struct TransferTask
     bool plainRequest = false;
     bool checkTime = false; // ask the server whether the local copy is current
     bool resume = false;    // continue a partial transfer instead of starting again
+    // The most bytes a download may bring, -1 for no bound beyond the size the server announces;
+    // a download that would exceed it fails at once and leaves nothing behind.
+    qint64 sizeLimit = -1;
     // The status of the server's answer, -1 when the client itself failed the task.
     int serverStatus = 0;
     QString message; // the last error text

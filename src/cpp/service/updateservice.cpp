@@ -58,6 +58,11 @@ constexpr int ReplyNumberOffset = 9;
 constexpr int ReplyReturnCodeOffset = 11;
 constexpr int ReplyTextOffset = 16;
 constexpr int ReplyTextWidth = 512;
+// The update description is a few lines of INI.
+constexpr qint64 PropertiesSizeLimit = 1024 * 1024;
+// The bound of an update download in MiB (SYSTEM/UpdateSizeLimitMB) when the setting is missing
+// or not a positive number: far above any build of the client, far below a full disk.
+constexpr qint64 DefaultUpdateSizeLimitMb = 1024;
 
 const QByteArray elfMagic("\x7f" "ELF", 4);
 
@@ -470,6 +475,7 @@ void UpdateService::startPropertiesDownload()
     task.localPath = folder() + QStringLiteral("/krs_properties");
     task.serverPath = serverFilePath(QStringLiteral("properties.ini"), false);
     task.transferNumber = 0;
+    task.sizeLimit = PropertiesSizeLimit;
     m_dataTransferService->showProgressView(false, m_context);
     m_fileDownloadPhase = false;
     emit addFileTransferTask(task, false);
@@ -522,12 +528,24 @@ void UpdateService::processTransferUpdateFile()
     }
     m_transferTask.serverPath = serverFilePath(name, false);
     m_transferTask.transferNumber = 0;
+    // Nothing beyond the size the login announced is taken; without one (0), the setting's bound.
+    m_transferTask.sizeLimit = m_announcedSize != 0 ? qMin(qint64(m_announcedSize), updateSizeLimit())
+                                                    : updateSizeLimit();
     m_fileDownloadPhase = true;
     m_dataTransferService->showProgressView(true, m_context);
     emit addFileTransferTask(m_transferTask, false);
     emit beginFileTransfer();
     log(QStringLiteral("Starte das Runterladen der Update/Upgrade Datei (") + m_transferTask.serverPath
         + QStringLiteral(") vom Server."));
+}
+
+qint64 UpdateService::updateSizeLimit() const
+{
+    const QSettings *settings = m_context ? m_context->getSettings() : nullptr;
+    bool ok = false;
+    const qint64 megabytes =
+        settings ? settings->value(QStringLiteral("SYSTEM/UpdateSizeLimitMB")).toLongLong(&ok) : 0;
+    return (ok && megabytes > 0 ? qMin<qint64>(megabytes, 1 << 20) : DefaultUpdateSizeLimitMb) * 1024 * 1024;
 }
 
 void UpdateService::updateReceiveSuccess()

@@ -123,6 +123,8 @@ private:
     void log(const QString &text, int type = 12) const;
     QString text(int number, bool longText = false) const;
     QString folder() const;
+    // The bound of an update download in bytes, from SYSTEM/UpdateSizeLimitMB.
+    qint64 updateSizeLimit() const;
     QString hashText() const;
     ProcessServices &processServices();
 
