@@ -114,6 +114,10 @@ private slots:
     void zeroScreenSizesRefused();
     void withoutProfilesPage();
     void mainWindowCommandsOpenDialog();
+    void unchangedSaveKeepsEveryProfile();
+    void untickedSavePasswordWritesNoPassword();
+    void addButtonAtProfileLimit_data();
+    void addButtonAtProfileLimit();
 };
 
 void TstSettingsDialog::profileDialogSaveState()
@@ -530,6 +534,135 @@ void TstSettingsDialog::mainWindowCommandsOpenDialog()
     });
     window.settingsAction()->trigger();
     QCOMPARE(shownTab, int(SettingsDialog::SystemTab));
+}
+
+void TstSettingsDialog::unchangedSaveKeepsEveryProfile()
+{
+    // A file written by hand: 21 numbered profiles, two named ones and one number spelled twice.
+    ContextFixture fixture([](QSettings &settings) {
+        for (int number = 1; number <= 21; ++number) {
+            const QString group = QStringLiteral("PROFILES/%1/").arg(number);
+            settings.setValue(group + QStringLiteral("Name"), QStringLiteral("P%1").arg(number));
+            settings.setValue(group + QStringLiteral("Host"), QStringLiteral("host%1").arg(number));
+        }
+        settings.setValue(QStringLiteral("PROFILES/Arbeit/Name"), QStringLiteral("Arbeit"));
+        settings.setValue(QStringLiteral("PROFILES/Arbeit/Host"), QStringLiteral("work.local"));
+        settings.setValue(QStringLiteral("PROFILES/Zuhause/Name"), QStringLiteral("Zuhause"));
+        settings.setValue(QStringLiteral("PROFILES/07/Name"), QStringLiteral("Sieben"));
+        // What the login page keeps beside a saved password.
+        settings.setValue(QStringLiteral("PROFILES/3/LastLoginHost"), QStringLiteral("anna@host3"));
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::ProfilesTab);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.profileCount(), 24);
+    auto *notice = dialog.findChild<QLabel *>(QStringLiteral("labelProfileNotice"));
+    QVERIFY(notice && notice->isVisible());
+    for (const char *group : {"Arbeit", "Zuhause", "07"})
+        QVERIFY2(notice->text().contains(QLatin1String(group)), qPrintable(notice->text()));
+    keepScreenshot(&dialog, QStringLiteral("6_renumbered_profiles"));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("PROFILES"));
+    QStringList names;
+    for (const QString &group : file.childGroups())
+        names.append(file.value(group + QStringLiteral("/Name")).toString());
+    file.endGroup();
+    QCOMPARE(names.count(), 24);
+    for (int number = 1; number <= 21; ++number) {
+        QCOMPARE(file.value(QStringLiteral("PROFILES/%1/Name").arg(number)).toString(), QStringLiteral("P%1").arg(number));
+        QCOMPARE(file.value(QStringLiteral("PROFILES/%1/Host").arg(number)).toString(), QStringLiteral("host%1").arg(number));
+    }
+    for (const char *name : {"Arbeit", "Zuhause", "Sieben"})
+        QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(QLatin1Char(','))));
+    QCOMPARE(file.value(QStringLiteral("PROFILES/3/LastLoginHost")).toString(), QStringLiteral("anna@host3"));
+    // A second save without changes changes nothing more.
+    SettingsDialog again(fixture.settings(), fixture.context(), true);
+    QCOMPARE(again.profileCount(), 24);
+    QVERIFY(!again.findChild<QLabel *>(QStringLiteral("labelProfileNotice"))->isVisibleTo(&again));
+}
+
+void TstSettingsDialog::untickedSavePasswordWritesNoPassword()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/1/Name"), QStringLiteral("Alpha"));
+        settings.setValue(QStringLiteral("PROFILES/1/Host"), QStringLiteral("alpha.local"));
+        settings.setValue(QStringLiteral("PROFILES/1/savePass"), true);
+        settings.setValue(QStringLiteral("PROFILES/1/LastLoginDate"), QByteArray("c2VjcmV0"));
+        settings.setValue(QStringLiteral("PROFILES/1/Userpass"), QByteArray("b2xkc2VjcmV0"));
+        settings.setValue(QStringLiteral("PROFILES/2/Name"), QStringLiteral("Beta"));
+        settings.setValue(QStringLiteral("PROFILES/2/Host"), QStringLiteral("beta.local"));
+        settings.setValue(QStringLiteral("PROFILES/2/savePass"), false);
+        settings.setValue(QStringLiteral("PROFILES/2/LastLoginDate"), QByteArray("YmV0YQ=="));
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::ProfilesTab);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"));
+    clickItem(list, QStringLiteral("Alpha"));
+    whenShown<ProfileDialog>([](ProfileDialog *profileDialog) {
+        auto *savePass = profileDialog->findChild<QCheckBox *>(QStringLiteral("savePass"));
+        QVERIFY(savePass->isChecked());
+        QTest::mouseClick(savePass, Qt::LeftButton);
+        QVERIFY(!savePass->isChecked());
+        QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileEdit")), Qt::LeftButton);
+    QVERIFY(!dialog.profile(1)->savePass());
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+
+    QFile raw(fixture.settings()->fileName());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray content = raw.readAll();
+    for (const char *secret : {"c2VjcmV0", "b2xkc2VjcmV0", "YmV0YQ"})
+        QVERIFY2(!content.contains(secret), content.constData());
+    QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/savePass")).toBool(), false);
+    QCOMPARE(file.value(QStringLiteral("PROFILES/1/Name")).toString(), QStringLiteral("Alpha"));
+}
+
+void TstSettingsDialog::addButtonAtProfileLimit_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("nine") << 9 << true;
+    QTest::newRow("ten") << 10 << false;
+    QTest::newRow("eleven") << 11 << false;
+}
+
+void TstSettingsDialog::addButtonAtProfileLimit()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, enabled);
+    ContextFixture fixture([stored](QSettings &settings) {
+        for (int number = 1; number <= stored; ++number)
+            settings.setValue(QStringLiteral("PROFILES/%1/Name").arg(number), QStringLiteral("P%1").arg(number));
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    auto *add = dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileAdd"));
+    QCOMPARE(add->isEnabled(), enabled);
+    QVERIFY2(add->toolTip().contains(enabled ? QStringLiteral("Ein neues Profil anlegen.")
+                                             : QStringLiteral("Es sind maximal 10 Profile erlaubt.")),
+             qPrintable(add->toolTip()));
+    if (!enabled)
+        return;
+    // The tenth, added by the person, closes the button.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    whenShown<ProfileDialog>([](ProfileDialog *profileDialog) {
+        typeInto(profileDialog->findChild<QLineEdit *>(QStringLiteral("lineEditProfilname")), QStringLiteral("Zehn"));
+        typeInto(profileDialog->findChild<QLineEdit *>(QStringLiteral("lineEditServer")), QStringLiteral("zehn.local"));
+        QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(dialog.profileCount(), 10);
+    QVERIFY(!add->isEnabled());
+    QVERIFY(add->toolTip().contains(QStringLiteral("Es sind maximal 10 Profile erlaubt.")));
 }
 
 KRS_TEST_MAIN_XVFB(TstSettingsDialog)

@@ -242,6 +242,11 @@ QWidget *SettingsDialog::buildUserPage()
     m_profileList = new QListWidget(m_profileBox); // owned by the group box
     m_profileList->setObjectName(QStringLiteral("listWidgetProfile"));
     profileColumn->addWidget(m_profileList);
+    m_profileNotice = new QLabel(m_profileBox); // owned by the group box
+    m_profileNotice->setObjectName(QStringLiteral("labelProfileNotice"));
+    m_profileNotice->setWordWrap(true);
+    m_profileNotice->hide();
+    profileColumn->addWidget(m_profileNotice);
     auto *profileButtons = new QHBoxLayout; // owned by the column
     profileButtons->setObjectName(QStringLiteral("horizontalLayout"));
     m_profileAdd = makeButton(QStringLiteral("pushButtonProfileAdd"), m_profileBox);
@@ -656,18 +661,35 @@ const ProfileData *SettingsDialog::profile(int number) const
     return it == m_profiles.end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// The keys the dialog reads and writes in a profile's group; others (the login page's own)
+// are carried over as they are.
+bool isDialogProfileKey(const QString &key)
+{
+    static const QStringList keys{QStringLiteral("Name"),    QStringLiteral("Username"),
+                                  QStringLiteral("LastLoginDate"), QStringLiteral("Host"),
+                                  QStringLiteral("Domain"),  QStringLiteral("Port"),
+                                  QStringLiteral("Timeout"), QStringLiteral("Default"),
+                                  QStringLiteral("savePass"), QStringLiteral("autoLoginActive"),
+                                  QStringLiteral("savePassEnabled")};
+    return keys.contains(key);
+}
+
+} // namespace
+
 void SettingsDialog::loadProfiles()
 {
     QSettings &settings = *m_settings;
     settings.beginGroup(QStringLiteral("PROFILES"));
     const QStringList groups = settings.childGroups();
-    for (const QString &group : groups) {
+    // A group keeps its number when its name is that number in plain form; a name that is no
+    // number, 0, or another spelling of a number already taken gets a free one below, so no
+    // stored profile overwrites another.
+    QStringList renumbered;
+    const auto load = [&settings, this](const QString &group, int number) {
         settings.beginGroup(group);
-        bool ok = false;
-        int number = group.toInt(&ok);
-        if (!ok)
-            number = 0;
-        auto loaded = std::make_unique<ProfileData>(
+        m_profiles[number] = std::make_unique<ProfileData>(
             number, settings.value(QStringLiteral("Name")).toString(),
             settings.value(QStringLiteral("Username")).toString(),
             settings.value(QStringLiteral("LastLoginDate")).toByteArray(),
@@ -679,32 +701,72 @@ void SettingsDialog::loadProfiles()
             settings.value(QStringLiteral("savePassEnabled"), false).toBool(),
             settings.value(QStringLiteral("Timeout"), 0).toInt(),
             settings.value(QStringLiteral("Domain")).toString());
-        m_profiles[number] = std::move(loaded);
+        m_storedGroups[number] = group;
         settings.endGroup();
+    };
+    for (const QString &group : groups) {
+        bool ok = false;
+        const int number = group.toInt(&ok);
+        if (ok && number != 0 && group == QString::number(number) && !m_profiles.count(number))
+            load(group, number);
+        else
+            renumbered.append(group);
+    }
+    int free = 1;
+    for (const QString &group : renumbered) {
+        while (m_profiles.count(free))
+            ++free;
+        load(group, free);
     }
     settings.endGroup();
 
-    const auto zero = m_profiles.find(0);
-    if (zero != m_profiles.end()) {
-        std::unique_ptr<ProfileData> renumbered = std::move(zero->second);
-        m_profiles.erase(zero);
-        int number = 1;
-        while (number < 21 && m_profiles.count(number))
-            ++number;
-        renumbered->setNumber(number);
-        m_profiles[number] = std::move(renumbered);
+    m_profileNotice->setVisible(!renumbered.isEmpty());
+    if (renumbered.isEmpty())
+        return;
+    // Their stored group names cannot be shown in the list: say under which numbers they are.
+    QStringList moves;
+    for (const auto &entry : m_storedGroups) {
+        if (renumbered.contains(entry.second))
+            moves.append(QStringLiteral("\u201e") + entry.second + QStringLiteral("\u201c \u2192 ")
+                         + QString::number(entry.first));
     }
+    m_profileNotice->setText(QStringLiteral("Profilgruppen ohne eigene Nummer erhalten beim \u00dcbernehmen eine neue: ")
+                             + moves.join(QStringLiteral(", ")));
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(QStringLiteral("Einstellungen: ") + m_profileNotice->text(),
+                                    krsGlobals::Warning);
 }
 
 void SettingsDialog::saveProfiles()
 {
     QSettings &settings = *m_settings;
     settings.beginGroup(QStringLiteral("PROFILES"));
-    for (const QString &group : settings.childGroups())
+    // What the login page keeps in a group (the host a saved password belongs to) survives
+    // the rewrite with the group's profile.
+    std::map<QString, QVariantMap> kept;
+    for (const QString &group : settings.childGroups()) {
+        settings.beginGroup(group);
+        for (const QString &key : settings.allKeys()) {
+            if (!isDialogProfileKey(key))
+                kept[group].insert(key, settings.value(key));
+        }
+        settings.endGroup();
         settings.remove(group);
+    }
     for (const auto &entry : m_profiles) {
         const ProfileData &data = *entry.second;
         settings.beginGroup(QString::number(entry.first));
+        const auto stored = m_storedGroups.find(entry.first);
+        if (stored != m_storedGroups.end()) {
+            const QVariantMap extra = kept[stored->second];
+            for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
+                // An older saved password that the login page would prefer goes with the choice
+                // not to save it.
+                if (!data.savePass() && it.key() == QLatin1String("Userpass"))
+                    continue;
+                settings.setValue(it.key(), it.value());
+            }
+        }
         settings.setValue(QStringLiteral("Name"), data.name());
         settings.setValue(QStringLiteral("Username"), data.userName());
         settings.setValue(QStringLiteral("LastLoginDate"), data.savePass() ? QVariant(data.storedPassword())
@@ -835,6 +897,8 @@ void SettingsDialog::deleteProfile()
     if (question.clickedButton() == cancel) {
         const int key = doomed->number();
         m_profiles[key] = std::move(doomed);
+    } else {
+        m_storedGroups.erase(doomed->number());
     }
     fillProfileList();
 }

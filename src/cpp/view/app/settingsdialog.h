@@ -132,6 +132,9 @@ private:
     QList<ScreenValues> m_screens;
     QMenu *m_profileMenu = nullptr;
     std::map<int, std::unique_ptr<ProfileData>> m_profiles;
+    // The group each loaded profile came from, by its number: keys of the group that the
+    // dialog does not edit are written back with it.
+    std::map<int, QString> m_storedGroups;
     QSettings *m_settings;
 
     QTabWidget *m_tabWidget = nullptr;
@@ -140,6 +143,8 @@ private:
     QWidget *m_desktopPage = nullptr;
     QGroupBox *m_profileBox = nullptr;
     QListWidget *m_profileList = nullptr;
+    // Names the stored groups that were given a number of their own.
+    QLabel *m_profileNotice = nullptr;
     QPushButton *m_profileAdd = nullptr;
     QPushButton *m_profileEdit = nullptr;
     QPushButton *m_profileDelete = nullptr;
