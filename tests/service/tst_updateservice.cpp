@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
@@ -54,6 +55,16 @@ public:
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, &DialogDriver::look);
         m_timer.start();
+        // A progress view may come and go between two looks: its showing is caught as it happens.
+        qApp->installEventFilter(this);
+    }
+    ~DialogDriver() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<DataTransferDialog *>(watched))
+            progressShown = true;
+        return false;
     }
 
     bool cancelProgress = false;
@@ -454,6 +465,14 @@ void TstUpdateService::downloadRestartsIntoNewProgram()
              (QStringList{QStringLiteral("c/1"), QStringLiteral("r/2"), QStringLiteral("r/3"), QStringLiteral("e/2")}));
     QCOMPARE(driver.titles.size(), 1); // the offer only: no failure message
     QVERIFY(driver.progressShown);
+    // The reply to b/1: zero-filled but for the two bytes b/1 carries at 60 and 61.
+    const QByteArray reply = rig.update.programReply();
+    QCOMPARE(TestRecords::lencOf(reply), 268u);
+    QCOMPARE(reply.size(), 268);
+    QByteArray expected(268 - 8, '\0');
+    expected[1] = char(0x2a);
+    expected[2] = char(0x07);
+    QCOMPARE(reply.mid(8), expected);
     QCOMPARE(rig.content(QStringLiteral("krs_new")), program);
     QVERIFY(QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
     QCOMPARE(rig.processes.starts.size(), 1);

@@ -32,8 +32,9 @@ TestServerUpdate::TestServerUpdate(TestServer &server)
         announce[61] = char(0x07);
         session.sendRecord(announce);
     });
-    server.setHandler('r', 2, [this](TestServerSession &session, const QByteArray &) {
+    server.setHandler('r', 2, [this](TestServerSession &session, const QByteArray &reply) {
         note(QStringLiteral("r/2"));
+        m_programReply = reply;
         session.sendRecord(record('b', 2, 16));
     });
     server.setHandler('r', 3, [this](TestServerSession &, const QByteArray &) { note(QStringLiteral("r/3")); });

@@ -55,6 +55,8 @@ public:
     QStringList conversation() const { return m_conversation; }
     // The last c/1 the client sent.
     QByteArray programRequest() const { return m_programRequest; }
+    // The last r/2 the client sent in reply to b/1 (whose bytes 60 and 61 are 0x2a and 0x07).
+    QByteArray programReply() const { return m_programReply; }
 
 private:
     void note(const QString &step);
@@ -65,4 +67,5 @@ private:
     Config m_config;
     QStringList m_conversation;
     QByteArray m_programRequest;
+    QByteArray m_programReply;
 };
