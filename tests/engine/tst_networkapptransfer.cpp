@@ -116,6 +116,8 @@ private slots:
     void localPathRules();
     void selfCheckingRecords_data();
     void selfCheckingRecords();
+    void fontSizeAnswerByFlag_data();
+    void fontSizeAnswerByFlag();
 };
 
 void TstNetworkAppTransfer::initTestCase()
@@ -615,6 +617,32 @@ void TstNetworkAppTransfer::selfCheckingRecords()
                  qPrintable(rig.login.issues.first().getText()));
     if (dropped)
         QTRY_VERIFY(rig.login.fixture.log().contains(QStringLiteral("ist ungueltig und wird verworfen")));
+}
+
+void TstNetworkAppTransfer::fontSizeAnswerByFlag_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answer wanted") << 0x00 << true;
+    QTest::newRow("no answer wanted") << 0x01 << false;
+    QTest::newRow("other bits only") << 0x06 << true;
+    QTest::newRow("no answer and other bits") << 0x07 << false;
+}
+
+// Bit 0 of b/4's byte 10 decides whether the font-size request gets its r/5 answer.
+void TstNetworkAppTransfer::fontSizeAnswerByFlag()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, answered);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    QByteArray request = record('b', 4, 2328);
+    request[9] = char(-1);
+    request[10] = char(flags);
+    // The hardware request after it is answered once the font-size request has been handled.
+    rig.login.session->sendRecords({request, TestRecords::record('b', 2, 16)});
+    QVERIFY(rig.login.session->waitForRecord('r', 3));
+    QCOMPARE(rig.login.session->receivedOf('r', 5).size(), answered ? 1 : 0);
 }
 
 KRS_TEST_MAIN(TstNetworkAppTransfer)

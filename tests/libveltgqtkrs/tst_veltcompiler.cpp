@@ -288,6 +288,20 @@ void TstVeltCompiler::instructions_data()
            "VCV_SWITCH_ODER VCV_JUMP_IFNOT_FORW>2 VCV_POP1 (VCV_LINE break) VCV_JUMP_FORW>4 VCV_JUMP_FORW>4 "
            "VCV_LABEL_BACK#2 (VCV_LINE case) (VL_GLEICH VCV_DUP1 4) VCV_JUMP_IFNOT_FORW>3 VCV_POP1 (VCV_LINE continue) "
            "VCV_JUMP_BACK>1 VCV_JUMP_FORW>4 VCV_LABEL_BACK#3 VCV_POP1 VCV_LABEL_BACK#4 VCV_JUMP_BACK>1 VCV_LABEL_BACK#5)";
+    QTest::newRow("continue after a switch goes to its loop")
+        << int(VELT_KIND_INCLUDE) << QByteArray("while (a > 0) { switch (x) { case 1: { break; } } continue; }")
+        << "(VLV_BLOCK VCV_LABEL_FORW#1 (> a 0) VCV_JUMP_IFNOT_FORW>4 (VCV_LINE switch) x (VCV_LINE case) "
+           "(VL_GLEICH VCV_DUP1 1) VCV_JUMP_IFNOT_FORW>2 VCV_POP1 (VCV_LINE break) VCV_JUMP_FORW>3 "
+           "VCV_JUMP_FORW>3 VCV_LABEL_BACK#2 VCV_POP1 VCV_LABEL_BACK#3 (VCV_LINE continue) VCV_JUMP_BACK>1 "
+           "VCV_JUMP_BACK>1 VCV_LABEL_BACK#4)";
+    QTest::newRow("continue after a switch in nested loops goes to its own loop")
+        << int(VELT_KIND_INCLUDE)
+        << QByteArray("for (i, 1, n) { while (a > 0) { switch (x) { case 1: { y = 1; } } continue; } continue; }")
+        << "(VLV_BLOCK (VL_ZUWEISUNG i 1) VCV_LABEL_FORW#1 (VL_KLEINER_GLEICH i n) VCV_JUMP_IFNOT_FORW>7 "
+           "VCV_LABEL_FORW#2 (> a 0) VCV_JUMP_IFNOT_FORW>5 (VCV_LINE switch) x (VCV_LINE case) (VL_GLEICH "
+           "VCV_DUP1 1) VCV_JUMP_IFNOT_FORW>3 VCV_POP1 (= y 1) VCV_JUMP_FORW>4 VCV_LABEL_BACK#3 VCV_POP1 "
+           "VCV_LABEL_BACK#4 (VCV_LINE continue) VCV_JUMP_BACK>2 VCV_JUMP_BACK>2 VCV_LABEL_BACK#5 (VCV_LINE "
+           "continue) VCV_JUMP_FORW>6 VCV_LABEL_BACK#6 (VCV_INKREMENT i) VCV_JUMP_BACK>1 VCV_LABEL_BACK#7)";
     QTest::newRow("switch with default")
         << int(VELT_KIND_INCLUDE) << QByteArray("switch (x + 1) { case -2: { y = 1; } default: { y = 2; } }")
         << "(VLV_BLOCK (VCV_LINE switch) (+ x 1) (VCV_LINE case) (VL_GLEICH VCV_DUP1 (VLV_MINUS_INT_LITERAL 2)) "

@@ -929,6 +929,13 @@ void TstDrawnElements::statusFieldFollowsItsState()
     QCOMPARE(status.state(), quint8(1));
     QCOMPARE(status.captionColor(), normal);
     QCOMPARE(status.backgroundColor(), background);
+    // Disabled twice, it still remembers the state before the first time.
+    status.setDisabled(true);
+    status.setDisabled(true);
+    QCOMPARE(status.state(), quint8(3));
+    status.setDisabled(false);
+    QCOMPARE(status.state(), quint8(1));
+    QCOMPARE(status.captionColor(), normal);
 }
 
 void TstDrawnElements::textListFontIndexIsChecked_data()

@@ -136,6 +136,8 @@ private slots:
     void willUpdateIsSentOnceUntilTheServerAnswered();
     void passwordIsNeitherCopiedNorLogged();
     void fullFieldMovesOn();
+    void textChangeWhenFull_data();
+    void textChangeWhenFull();
     void multiLineTextStaysPlain();
     void checkBoxSendsYesNo();
     void serverSetsTheRadioButtonsOfAGroup();
@@ -470,6 +472,43 @@ void TstGFeld::fullFieldMovesOn()
     QTest::keyClick(field->inputWidget(), Qt::Key_E);
     QCOMPARE(next.size(), 1);
     QCOMPARE(int(next.at(0).at(0).value<FocusInterface::SearchParameters>()), 18);
+}
+
+void TstGFeld::textChangeWhenFull_data()
+{
+    QTest::addColumn<int>("flags3");
+    QTest::addColumn<bool>("reportedWhenFull");
+    QTest::newRow("report when full") << int(GFeld::ReportWhenFull) << true;
+    QTest::newRow("move on when full") << 0 << false;
+}
+
+// Each typed character tells the server the text changed; the one that fills the field does so
+// only when the field asks to be told, else the field moves on instead.
+void TstGFeld::textChangeWhenFull()
+{
+    QFETCH(int, flags3);
+    QFETCH(bool, reportedWhenFull);
+    FieldShape shape;
+    shape.value = "X5";
+    shape.display = "X5";
+    shape.flags3 = quint8(flags3);
+    shape.kind = GFeld::ReportingKind;
+    GFeld *field = addField(shape);
+    typeInto(field, QStringLiteral("abcd"));
+    QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
+    const auto textChanges = [&events] {
+        int count = 0;
+        for (int i = 0; i < events.size(); ++i)
+            count += kindOf(recordOf(events, i)) == FeldManager::TextChanged ? 1 : 0;
+        return count;
+    };
+    QTest::keyClick(field->inputWidget(), Qt::Key_E);
+    QCOMPARE(field->inputText(), QStringLiteral("abcde"));
+    QCOMPARE(textChanges(), reportedWhenFull ? 1 : 0);
+    // Below full again, every change is told.
+    QTest::keyClick(field->inputWidget(), Qt::Key_Backspace);
+    if (field->inputWidget()->hasFocus())
+        QCOMPARE(textChanges(), reportedWhenFull ? 2 : 1);
 }
 
 void TstGFeld::multiLineTextStaysPlain()

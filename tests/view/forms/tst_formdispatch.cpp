@@ -12,10 +12,12 @@
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/forms/innerabsgridlayout.h"
+#include "view/forms/innerlayoutbase.h"
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/windows/framefocusmanager.h"
@@ -227,6 +229,8 @@ private slots:
     void missingLayoutStopsTheCommand();
     void deleteCommandsOrder();
     void layoutCommandsOnTheLayout();
+    void serverSearchCase_data();
+    void serverSearchCase();
     void mainLayoutTakesLayoutZero();
     void pendingFontReduction();
     void fontReductionReachesItsLayout();
@@ -485,6 +489,48 @@ void TstFormDispatch::layoutCommandsOnTheLayout()
     QVERIFY(form.processIncomingData(clear.get(), message));
     QVERIFY(form.layoutOrder().isEmpty());
     QCOMPARE(form.mainLayoutNumber(), 0);
+}
+
+void TstFormDispatch::serverSearchCase_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<qint32>("hit"); // 0: none
+    // "BETA" only in capitals: function 6 searches case-sensitively, 5 does not.
+    QTest::newRow("function 5 ignores case") << 5 << 11;
+    QTest::newRow("function 6 minds case") << 6 << 12;
+}
+
+// g/25 functions 5 and 6 search the layout's texts; 6 tells capitals from small letters.
+void TstFormDispatch::serverSearchCase()
+{
+    QFETCH(int, function);
+    QFETCH(qint32, hit);
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    std::vector<std::unique_ptr<GText>> texts;
+    const QStringList contents{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("BETA")};
+    for (int i = 0; i < contents.size(); ++i) {
+        auto text = std::make_unique<GText>(m_fixture->context(), 1);
+        bc_gpos *block = text->gpos();
+        block->evsub = 10 + i;
+        block->parevnr = 7;
+        block->parlayevnr = 2;
+        block->width = 30;
+        block->height = 5;
+        text->setTextContent(contents.at(i));
+        texts.push_back(std::move(text));
+    }
+    QVERIFY(feed(form, {texts.at(0).get(), texts.at(1).get(), texts.at(2).get()}));
+    auto search = std::make_unique<ZWQbcgcmdelem>();
+    search->setValue<quint8>(8, quint8(function));
+    search->setValue<qint32>(16, 2);
+    search->setText(0, 0, QStringLiteral("BETA"));
+    QString message;
+    QVERIFY(form.processIncomingData(search.get(), message));
+    auto *inner = dynamic_cast<InnerLayoutBase *>(form.layoutElement(2)->innerLayout());
+    QVERIFY(inner);
+    QVERIFY(inner->searchHitElement());
+    QCOMPARE(inner->searchHitElement()->gpos()->evsub, hit);
 }
 
 void TstFormDispatch::mainLayoutTakesLayoutZero()

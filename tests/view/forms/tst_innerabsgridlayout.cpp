@@ -104,6 +104,8 @@ private slots:
     void spanIsKeptInOneRow();
     void dynamicGridFollowsWidth();
     void removalLeavesCell();
+    void deleteFromTo_data();
+    void deleteFromTo();
     void cursorModeActsOnlyWhileOn();
     void labelWithoutRange();
     void selectionFunctions();
@@ -322,6 +324,44 @@ void TstInnerAbsGridLayout::removalLeavesCell()
     grid->addElement(third.get());
     QCOMPARE(grid->cells().at(2).elements, QList<GElement *> {third.get()});
     QVERIFY(!grid->findElement(4, 11));
+}
+
+void TstInnerAbsGridLayout::deleteFromTo_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("emptied"); // cells
+    QTest::newRow("a range") << 2 << 4 << QList<int>{2, 3, 4};
+    QTest::newRow("one cell") << 3 << 3 << QList<int>{3};
+    QTest::newRow("from the first cell") << 0 << 1 << QList<int>{0, 1};
+}
+
+// g/1 0x800 marks the first cell of a range, 0x1000 its last: exactly those cells are emptied,
+// the first included.
+void TstInnerAbsGridLayout::deleteFromTo()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, emptied);
+    Elements elements;
+    auto grid = makeGrid(4, 3);
+    for (int cell = 0; cell < 7; ++cell) {
+        elements.push_back(element(20 + cell, cell, 0, 0, 5, 5));
+        grid->addElement(elements.back().get());
+    }
+    const auto command = [](quint64 fkt, qint32 cell) {
+        ZWQbcgcmd record;
+        record.setValue<quint64>(8, fkt);
+        record.setValue<qint32>(24, cell);
+        return record;
+    };
+    grid->processDeleteCommand(command(0x800, from));
+    grid->processDeleteCommand(command(0x1000, to));
+    for (int cell = 0; cell < 7; ++cell) {
+        const bool gone = emptied.contains(cell);
+        QCOMPARE(grid->cells().at(cell).elements.isEmpty(), gone);
+        QCOMPARE(grid->findElement(4, 20 + cell) == nullptr, gone);
+    }
 }
 
 void TstInnerAbsGridLayout::cursorModeActsOnlyWhileOn()

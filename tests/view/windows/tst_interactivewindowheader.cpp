@@ -93,6 +93,8 @@ private slots:
     void init();
     void cleanup();
     void mainWindowControls();
+    void eachControlByItsBit_data();
+    void eachControlByItsBit();
     void elementsPlacedInMillimetres_data();
     void elementsPlacedInMillimetres();
     void newFieldsTakeFreeIndexes();
@@ -194,6 +196,34 @@ void TstInteractiveWindowHeader::mainWindowControls()
     QCOMPARE(other->rowIndexes(), QList<int>({1, 12, 13}));
     QVERIFY(!other->isOwnButtonShown());
 
+}
+
+void TstInteractiveWindowHeader::eachControlByItsBit_data()
+{
+    QTest::addColumn<int>("controls");
+    QTest::addColumn<QList<int>>("shown"); // of minimise 100, maximise 101, close 102
+    QTest::newRow("minimise and close") << 0x14 << QList<int>{100, 102};
+    QTest::newRow("maximise and close") << 0x0c << QList<int>{101, 102};
+    QTest::newRow("minimise only") << 0x10 << QList<int>{100};
+    QTest::newRow("maximise only") << 0x08 << QList<int>{101};
+    QTest::newRow("all three") << 0x1c << QList<int>{100, 101, 102};
+}
+
+// Bit 0x10 asks for the minimise button, 0x08 for the maximise button, each on its own.
+void TstInteractiveWindowHeader::eachControlByItsBit()
+{
+    QFETCH(int, controls);
+    QFETCH(QList<int>, shown);
+    const QByteArray record = TestRecords::window(0, SourceType, 0x01, quint8(controls), "Hauptfenster", {});
+    InteractiveWindowHeader *header = makeHeader(0, record, 600);
+    QList<int> controlIndexes;
+    for (int index : header->rowIndexes()) {
+        if (index >= 100 && index <= 102)
+            controlIndexes.append(index);
+    }
+    QCOMPARE(controlIndexes, shown);
+    for (int index : shown)
+        QCOMPARE(header->evsubAt(index), index);
 }
 
 void TstInteractiveWindowHeader::elementsPlacedInMillimetres_data()
