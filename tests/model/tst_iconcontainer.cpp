@@ -250,12 +250,12 @@ void TstIconContainer::builtInIconsFoundByName()
 // missing picture file, so the texts of the window menu stay where they were.
 void TstIconContainer::missingBuiltInIconKeepsMenuPlace()
 {
-    const QIcon blank = IconContainer::builtInIcon(QStringLiteral("ansicht"));
-    const QIcon missingFile(QStringLiteral(":/icons/ansicht"));
+    const QIcon blank = IconContainer::builtInIcon(QStringLiteral("nicht_eingebaut"));
+    const QIcon missingFile(QStringLiteral(":/icons/nicht_eingebaut"));
     QCOMPARE(blank.isNull(), missingFile.isNull());
     QVERIFY(blank.pixmap(16).isNull());
     QCOMPARE(blank.actualSize(QSize(16, 16)), missingFile.actualSize(QSize(16, 16)));
-    QVERIFY(!QFile::exists(IconContainer::builtInPath(QStringLiteral("ansicht"))));
+    QVERIFY(!QFile::exists(IconContainer::builtInPath(QStringLiteral("nicht_eingebaut"))));
 
     const auto menuWidth = [](const QIcon &icon) {
         QMenu menu;

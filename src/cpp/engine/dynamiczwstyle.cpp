@@ -521,6 +521,36 @@ void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter)
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
 }
 
+namespace {
+
+double menuLuminance(const QColor &colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double menuContrast(const QColor &a, const QColor &b)
+{
+    const double la = menuLuminance(a);
+    const double lb = menuLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The design's text colour when it stands out from the background enough to be read (4.5:1),
+// else black or white, whichever stands out more.
+QColor readableMenuText(const QColor &text, const QColor &background)
+{
+    constexpr double Readable = 4.5;
+    if (menuContrast(text, background) >= Readable)
+        return text;
+    return menuContrast(Qt::black, background) >= menuContrast(Qt::white, background) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
+
+} // namespace
+
 bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
                                   const QWidget *widget) const
 {
@@ -577,7 +607,8 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
     textRect.setLeft(iconRect.left() + std::max(item->maxIconWidth, iconSize) + offset);
 
     painter->save();
-    painter->setPen(m_colorModel->color(hot ? -31 : enabled ? -29 : -30));
+    const QColor pen = m_colorModel->color(hot ? -31 : enabled ? -29 : -30);
+    painter->setPen(enabled ? readableMenuText(pen, m_colorModel->color(hot ? -27 : -25)) : pen);
     painter->setFont(item->font);
     // The shortcut part after the tab stop is not shown.
     painter->drawText(QRectF(textRect), item->text.section(QLatin1Char('\t'), 0, 0), QTextOption());

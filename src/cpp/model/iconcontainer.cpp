@@ -239,6 +239,9 @@ QIcon IconContainer::iconOrMissing(const QString &name, const QString &context, 
     requestIcon(name, context);
     if (found)
         *found = false;
+    // Until the server's picture arrives, the program's own one of that name stands in for it.
+    if (isSafeFileName(name) && QFile::exists(builtInPath(name)))
+        return builtInIcon(name);
     QSharedPointer<IconCacheEntry> missing;
     {
         QReadLocker lock(&m_lock);

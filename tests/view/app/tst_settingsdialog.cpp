@@ -9,6 +9,7 @@
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
 #include "view/app/settingsdialog.h"
+#include "view/elements/styledbutton.h"
 #include "view/windows/smartwindowstack.h"
 
 #include <QAction>
@@ -212,7 +213,7 @@ void TstSettingsDialog::personEditsEverything()
         keepScreenshot(profileDialog, QStringLiteral("2_new_profile"));
         QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileAdd")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileAdd")), Qt::LeftButton);
     QCOMPARE(list->count(), 4);
     QVERIFY(dialog.profile(2));
     QCOMPARE(dialog.profile(2)->hostName(), QStringLiteral("beta.local"));
@@ -236,9 +237,9 @@ void TstSettingsDialog::personEditsEverything()
     // Delete "Omega": confirmed in the question.
     clickItem(list, QStringLiteral("Omega"));
     whenShown<QMessageBox>([](QMessageBox *question) {
-        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
+        QTest::mouseClick(question->findChild<QAbstractButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
     QCOMPARE(list->count(), 3);
     QVERIFY(!dialog.profile(7));
 
@@ -279,7 +280,7 @@ void TstSettingsDialog::personEditsEverything()
     keepScreenshot(&dialog, QStringLiteral("5_screens"));
 
     QSignalSpy issues(&dialog, &SettingsDialog::showIssue);
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(issues.isEmpty());
 
@@ -329,15 +330,15 @@ void TstSettingsDialog::cancelWritesNothing()
     whenShown<QMessageBox>([](QMessageBox *question) {
         QTest::keyClick(question, Qt::Key_Escape);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
     QVERIFY(dialog.profile(1)); // escape keeps it
     clickItem(list, QStringLiteral("Alpha"));
     whenShown<QMessageBox>([](QMessageBox *question) {
-        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
+        QTest::mouseClick(question->findChild<QAbstractButton *>(QStringLiteral("confirmDelete")), Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileDelete")), Qt::LeftButton);
     QVERIFY(!dialog.profile(1));
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("PROFILES/1/Name")).toString(), QStringLiteral("Alpha"));
@@ -364,8 +365,8 @@ void TstSettingsDialog::clearIconCacheByClick()
     dialog.showTab(SettingsDialog::SystemTab);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *iconButton = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearIconCache"));
-    auto *fileButton = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearFileCache"));
+    auto *iconButton = dialog.findChild<QAbstractButton *>(QStringLiteral("buttonClearIconCache"));
+    auto *fileButton = dialog.findChild<QAbstractButton *>(QStringLiteral("buttonClearFileCache"));
     auto *fileLabel = dialog.findChild<QLabel *>(QStringLiteral("labelFileCache"));
     QVERIFY(iconButton->isEnabled());
     QVERIFY(fileButton->isEnabled());
@@ -385,9 +386,9 @@ void TstSettingsDialog::clearIconCacheByClick()
 
     // Unchecking the cache disables every clear button; the icon date is already written.
     QTest::mouseClick(dialog.findChild<QCheckBox *>(QStringLiteral("checkBoxEnableCache")), Qt::LeftButton);
-    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("buttonClearAllCaches"))->isEnabled());
+    QVERIFY(!dialog.findChild<QAbstractButton *>(QStringLiteral("buttonClearAllCaches"))->isEnabled());
     QVERIFY(!fileButton->isEnabled());
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
     QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("CACHE/IconDate")).toString(), QString());
     QCOMPARE(file.value(QStringLiteral("CACHE/IconDateServerFormat")).toInt(), 0);
@@ -449,7 +450,7 @@ void TstSettingsDialog::hostileCacheSettings()
     SettingsDialog dialog(fixture.settings(), fixture.context(), true);
     dialog.showTab(SettingsDialog::SystemTab);
     dialog.show();
-    auto *clearAll = dialog.findChild<QPushButton *>(QStringLiteral("buttonClearAllCaches"));
+    auto *clearAll = dialog.findChild<QAbstractButton *>(QStringLiteral("buttonClearAllCaches"));
     QVERIFY(clearAll->isEnabled());
     QTest::mouseClick(clearAll, Qt::LeftButton);
 
@@ -481,7 +482,7 @@ void TstSettingsDialog::zeroScreenSizesRefused()
     QTest::keyClick(heightPx, Qt::Key_Return);
     QCOMPARE(heightPx->text(), QStringLiteral("1080"));
     QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("height0_2"))->text(), QStringLiteral("91,440"));
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
     const double dpiX = fixture.context()->getHardwareInfo().value<double>(24);
     const double mmX = fixture.context()->getHardwareInfo().value<double>(56);
     QVERIFY(std::isfinite(dpiX) && dpiX > 0.0);
@@ -506,7 +507,7 @@ void TstSettingsDialog::withoutProfilesPage()
     dialog.showTab(SettingsDialog::ScreensTab);
     QCOMPARE(dialog.tabWidget()->currentIndex(), 1);
     dialog.show();
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
     QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("GENERALS/preSelectedPort")).toInt(), 4900);
     QCOMPARE(file.value(QStringLiteral("GENERALS/preSelectedTimeout")).toInt(), 10000);
@@ -524,13 +525,13 @@ void TstSettingsDialog::mainWindowCommandsOpenDialog()
     whenShown<SettingsDialog>([&shownTab](SettingsDialog *dialog) {
         shownTab = dialog->tabWidget()->currentIndex();
         keepScreenshot(dialog, QStringLiteral("0_from_main_window"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
     });
     window.profilesAction()->trigger();
     QCOMPARE(shownTab, int(SettingsDialog::ProfilesTab));
     whenShown<SettingsDialog>([&shownTab](SettingsDialog *dialog) {
         shownTab = dialog->tabWidget()->currentIndex();
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("pushButtonCancel")), Qt::LeftButton);
     });
     window.settingsAction()->trigger();
     QCOMPARE(shownTab, int(SettingsDialog::SystemTab));
@@ -563,7 +564,7 @@ void TstSettingsDialog::unchangedSaveKeepsEveryProfile()
         QVERIFY2(notice->text().contains(QLatin1String(group)), qPrintable(notice->text()));
     keepScreenshot(&dialog, QStringLiteral("6_renumbered_profiles"));
 
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
@@ -612,9 +613,9 @@ void TstSettingsDialog::untickedSavePasswordWritesNoPassword()
         QVERIFY(!savePass->isChecked());
         QTest::mouseClick(profileDialog->saveButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileEdit")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileEdit")), Qt::LeftButton);
     QVERIFY(!dialog.profile(1)->savePass());
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
 
     QFile raw(fixture.settings()->fileName());
     QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -644,7 +645,7 @@ void TstSettingsDialog::addButtonAtProfileLimit()
             settings.setValue(QStringLiteral("PROFILES/%1/Name").arg(number), QStringLiteral("P%1").arg(number));
     });
     SettingsDialog dialog(fixture.settings(), fixture.context(), true);
-    auto *add = dialog.findChild<QPushButton *>(QStringLiteral("pushButtonProfileAdd"));
+    auto *add = dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileAdd"));
     QCOMPARE(add->isEnabled(), enabled);
     QVERIFY2(add->toolTip().contains(enabled ? QStringLiteral("Ein neues Profil anlegen.")
                                              : QStringLiteral("Es sind maximal 10 Profile erlaubt.")),

@@ -124,12 +124,9 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
     m_issueManager = new IssueManager(0, windowStack, context, this); // owned by the window
     m_loginController->buildLoginForm();
 
-    const int pageWidth = qMax(m_loginWindow->minimumSizeHint().width(),
-                               static_cast<QWidget *>(m_header)->minimumSizeHint().width());
-    m_loginWindow->setMinimumWidth(pageWidth);
     const int margin = context ? context->windowMarginPixels() : 0;
     m_layout->setContentsMargins(margin, margin, margin, margin);
-    setMinimumWidth(pageWidth + 2 * margin);
+    fitLoginPage();
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
 
     m_overviewArea->setPalette(windowPalette);
@@ -176,12 +173,24 @@ MainAppWindow::MainAppWindow(GlobalContext *context, SmartWindowStack *windowSta
 
 MainAppWindow::~MainAppWindow() = default;
 
+void MainAppWindow::fitLoginPage()
+{
+    // The client's own title is read whole on the login page.
+    const int pageWidth = qMax(qMax(m_loginWindow->minimumSizeHint().width(), m_header->titleFittingWidth()),
+                               static_cast<QWidget *>(m_header)->minimumSizeHint().width());
+    m_loginWindow->setMinimumWidth(pageWidth);
+    const QMargins margins = m_layout->contentsMargins();
+    setMinimumWidth(pageWidth + margins.left() + margins.right() + 2 * frameWidth());
+}
+
 void MainAppWindow::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     if (m_painted)
         return;
     m_painted = true;
+    // The header's pictures have their final sizes once it was shown.
+    QTimer::singleShot(0, this, &MainAppWindow::fitLoginPage);
     // Once this paint reached the screen.
     if (m_context)
         QTimer::singleShot(0, m_context, &GlobalContext::processMainWindowShown);

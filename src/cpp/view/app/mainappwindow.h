@@ -155,6 +155,8 @@ private:
     void log(const QString &line) const;
     QString text(int number, bool longText = false) const;
     QIcon icon(const QString &name) const;
+    // The login page's and the window's minimum widths: the page's form and the whole title.
+    void fitLoginPage();
     void updateResizeCursor(const QPoint &position);
 
     GlobalContext *m_context = nullptr;

@@ -2,7 +2,8 @@
 
 #include "controller/profiledata.h"
 #include "engine/dynamiczwstyle.h"
-#include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
+#include "view/elements/styledbutton.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -76,6 +76,10 @@ ProfileDialog::ProfileDialog(ProfileData *profile, GlobalContext *context, QWidg
     m_savePass = new QCheckBox(m_groupBox); // owned by the group box
     m_savePass->setObjectName(QStringLiteral("savePass"));
     m_savePass->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A box, not a bar across the row: as high and as wide as a line of text.
+    const int box = m_context && m_context->fontMetrics(-1, -1) ? m_context->fontMetrics(-1, -1)->rowHeight()
+                                                                 : fontMetrics().height();
+    m_savePass->setFixedSize(box, box);
     m_savePassLabel = new QLabel(m_groupBox); // owned by the group box
     m_savePassLabel->setObjectName(QStringLiteral("label_savePwd"));
     saveRow->addWidget(m_savePass);
@@ -95,14 +99,16 @@ ProfileDialog::ProfileDialog(ProfileData *profile, GlobalContext *context, QWidg
 
     auto *buttonRow = new QHBoxLayout; // owned by the group box's layout
     buttonRow->setObjectName(QStringLiteral("horizontalLayout"));
-    m_save = new QPushButton(m_groupBox); // owned by the group box
+    m_save = new StyledButton(QString(), QString(), QStringLiteral("ok"), 0, 0, m_context, 0,
+                              m_groupBox); // owned by the group box
     m_save->setObjectName(QStringLiteral("pushButtonSave"));
-    m_cancel = new QPushButton(m_groupBox); // owned by the group box
+    m_cancel = new StyledButton(QString(), QString(), QStringLiteral("abbruch"), 0, 0, m_context, 0,
+                                m_groupBox); // owned by the group box
     m_cancel->setObjectName(QStringLiteral("pushButtonCancel"));
-    for (QPushButton *button : {m_save, m_cancel}) {
-        button->setAutoDefault(false);
-        buttonRow->addWidget(button);
-    }
+    buttonRow->addWidget(m_save);
+    buttonRow->addWidget(m_cancel);
+    m_save->setShortcutKey(SaveKeyCode);
+    m_cancel->setShortcutKey(CancelKeyCode);
     inner->addLayout(buttonRow);
     inner->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding)); // owned by the layout
     setTabOrder(m_name, m_server);
@@ -132,12 +138,10 @@ ProfileDialog::ProfileDialog(ProfileData *profile, GlobalContext *context, QWidg
     m_savePass->setChecked(m_profile->savePass());
     m_autoLogin->hide();
     m_autoLoginLabel->hide();
-    m_save->setIcon(icon(QStringLiteral("ok")));
-    m_cancel->setIcon(icon(QStringLiteral("abbruch")));
     applyDesign();
 
-    connect(m_cancel, &QPushButton::pressed, this, &ProfileDialog::cancelPressed);
-    connect(m_save, &QPushButton::pressed, this, &ProfileDialog::savePressed);
+    connect(m_cancel, &QAbstractButton::pressed, this, &ProfileDialog::cancelPressed);
+    connect(m_save, &QAbstractButton::pressed, this, &ProfileDialog::savePressed);
     connect(m_name, &QLineEdit::textEdited, this, &ProfileDialog::manageUi);
     connect(m_server, &QLineEdit::textEdited, this, &ProfileDialog::manageUi);
     manageUi();
@@ -158,12 +162,6 @@ QString ProfileDialog::text(int number, bool longText) const
     return longText ? m_context->trl(number).trimmed() : m_context->tr(number);
 }
 
-QIcon ProfileDialog::icon(const QString &name) const
-{
-    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
-    return icons ? icons->icon(name) : QIcon();
-}
-
 void ProfileDialog::applyFormTexts()
 {
     setWindowTitle(QStringLiteral("Dialog"));
@@ -179,8 +177,15 @@ void ProfileDialog::applyFormTexts()
     m_timeout->setSuffix(QStringLiteral(" ms"));
     m_savePassLabel->setText(QStringLiteral("Passwort Speichern"));
     m_autoLoginLabel->setText(QStringLiteral("Auto. Login"));
-    m_save->setText(QStringLiteral("Speichern"));
-    m_cancel->setText(QStringLiteral("Abbrechen"));
+    setButtonTexts(m_save, QStringLiteral("Speichern"), QString());
+    setButtonTexts(m_cancel, QStringLiteral("Abbrechen"), QString());
+}
+
+void ProfileDialog::setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip)
+{
+    button->setCaption(caption);
+    button->QAbstractButton::setText(caption);
+    button->setToolTipText(toolTip);
 }
 
 void ProfileDialog::fillLineEdits()
@@ -209,15 +214,17 @@ void ProfileDialog::applyDesign()
         widget->setFont(font);
     }
     fillLineEdits();
-    m_save->setText(text(58));
-    m_save->setToolTip(text(58, true));
-    m_cancel->setText(text(40));
-    m_cancel->setToolTip(text(40, true));
+    setButtonTexts(m_save, text(58), text(58, true));
+    setButtonTexts(m_cancel, text(40), text(40, true));
+    m_save->updateDesign();
+    m_cancel->updateDesign();
 }
 
 void ProfileDialog::manageUi()
 {
-    m_save->setEnabled(!m_name->text().isEmpty() && !m_server->text().isEmpty());
+    const bool complete = !m_name->text().isEmpty() && !m_server->text().isEmpty();
+    m_save->setButtonState(complete ? 0 : 3);
+    m_save->setEnabled(complete);
 }
 
 void ProfileDialog::savePressed()
@@ -260,9 +267,9 @@ void ProfileDialog::processModelUpdate(GlobalContext::ContextModelType modelType
 void ProfileDialog::processIconUpdate(const QString &iconName)
 {
     if (iconName == QLatin1String("abbruch"))
-        m_cancel->setIcon(icon(iconName));
+        m_cancel->loadIconImage();
     else if (iconName == QLatin1String("ok"))
-        m_save->setIcon(icon(iconName));
+        m_save->loadIconImage();
 }
 
 void ProfileDialog::changeEvent(QEvent *event)

@@ -9,7 +9,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class StyledButton;
 class QSpinBox;
 
 /// The small modal dialog in which one login profile is created or edited. Save writes the
@@ -28,8 +28,8 @@ public:
     ProfileDialog(ProfileData *profile, GlobalContext *context, QWidget *parent = nullptr);
     ~ProfileDialog() override;
 
-    QPushButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
+    StyledButton *saveButton() const { return m_save; }
+    StyledButton *cancelButton() const { return m_cancel; }
 
 public slots:
     void savePressed();
@@ -50,7 +50,7 @@ private:
     void applyDesign();
     void fillLineEdits();
     QString text(int number, bool longText = false) const;
-    QIcon icon(const QString &name) const;
+    void setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip);
 
     GlobalContext *m_context;
     ProfileData *m_profile;
@@ -65,6 +65,6 @@ private:
     QLabel *m_savePassLabel;
     QCheckBox *m_autoLogin;
     QLabel *m_autoLoginLabel;
-    QPushButton *m_save;
-    QPushButton *m_cancel;
+    StyledButton *m_save;
+    StyledButton *m_cancel;
 };

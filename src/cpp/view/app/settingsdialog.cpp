@@ -11,6 +11,7 @@
 #include "service/logger.h"
 #include "utilitys/cachefolder.h"
 #include "view/app/profiledialog.h"
+#include "view/elements/styledbutton.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -44,9 +45,7 @@
 
 namespace {
 
-const char *const evsubProperty = "evsub";
 const char *const lastValidProperty = "lastValid";
-const char *const keyCodeProperty = "keyCode";
 constexpr int ProfileNumberRole = Qt::UserRole;
 
 // Hardware-info record: the fields the screens tab replaces.
@@ -120,29 +119,20 @@ SettingsDialog::SettingsDialog(QSettings *settings, GlobalContext *context, bool
     m_logLevel->setEditable(false);
     m_logReset->setEditable(false);
 
-    m_clearAll->setProperty(evsubProperty, int(ClearAllCaches));
-    m_clearIcons->setProperty(evsubProperty, int(ClearIconCache));
-    m_clearFiles->setProperty(evsubProperty, int(ClearFileCache));
-    for (QPushButton *button : {m_clearAll, m_clearIcons, m_clearFiles}) {
-        button->setIcon(icon(QStringLiteral("dsloeschen")));
-        connect(button, &QPushButton::clicked, this, [this, button] {
-            // The click record of a form button: the element number at evsub.
-            bcallTyp record;
-            record.setHeader(EventRecord::Size, 'e', 2);
-            const qint32 evsub = button->property(evsubProperty).toInt();
-            std::memcpy(record.bytes + EventRecord::Element, &evsub, sizeof evsub);
-            processClearCache(record);
-        });
-    }
+    // The click records carry the buttons' element numbers.
+    for (StyledButton *button : {m_clearAll, m_clearIcons, m_clearFiles})
+        connect(button, &StyledButton::sendEvent, this, &SettingsDialog::processClearCache);
+    for (StyledButton *button : {m_clearIcons, m_clearFiles})
+        button->setContentFlags(GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame);
 
     loadSettings();
 
-    connect(m_cancel, &QPushButton::pressed, this, &QDialog::reject);
-    connect(m_save, &QPushButton::pressed, this, &SettingsDialog::saveSettings);
+    connect(m_cancel, &QAbstractButton::pressed, this, &QDialog::reject);
+    connect(m_save, &QAbstractButton::pressed, this, &SettingsDialog::saveSettings);
     connect(m_enableCache, &QCheckBox::stateChanged, this, &SettingsDialog::manageCacheElements);
-    connect(m_profileAdd, &QPushButton::pressed, this, &SettingsDialog::addProfile);
-    connect(m_profileEdit, &QPushButton::pressed, this, &SettingsDialog::editProfile);
-    connect(m_profileDelete, &QPushButton::pressed, this, &SettingsDialog::deleteProfile);
+    connect(m_profileAdd, &QAbstractButton::pressed, this, &SettingsDialog::addProfile);
+    connect(m_profileEdit, &QAbstractButton::pressed, this, &SettingsDialog::editProfile);
+    connect(m_profileDelete, &QAbstractButton::pressed, this, &SettingsDialog::deleteProfile);
     connect(m_profileList, &QListWidget::doubleClicked, this, &SettingsDialog::editProfileDoubleClick);
     connect(m_profileList, &QListWidget::itemSelectionChanged, this, &SettingsDialog::manageProfileIsSelected);
     connect(m_profileList, &QListWidget::customContextMenuRequested, this, &SettingsDialog::showContextMenuForProfile);
@@ -155,19 +145,13 @@ SettingsDialog::SettingsDialog(QSettings *settings, GlobalContext *context, bool
     if (m_context)
         m_tabWidget->setFont(m_context->font(-1, -1));
 
-    m_profileAdd->setIcon(icon(QStringLiteral("dseinfuegen")));
-    m_profileAdd->setProperty(keyCodeProperty, 39);
-    m_profileEdit->setIcon(icon(QStringLiteral("dsbearbeiten")));
-    m_profileEdit->setProperty(keyCodeProperty, 36);
-    m_profileDelete->setIcon(icon(QStringLiteral("dsloeschen")));
-    m_profileDelete->setProperty(keyCodeProperty, 41);
-    connect(m_resetButton, &QPushButton::released, this, &SettingsDialog::resetDesktopSizes);
+    m_profileAdd->setShortcutKey(39);
+    m_profileEdit->setShortcutKey(36);
+    m_profileDelete->setShortcutKey(41);
+    connect(m_resetButton, &QAbstractButton::released, this, &SettingsDialog::resetDesktopSizes);
     buildScreensTab();
-    m_resetButton->setIcon(icon(QStringLiteral("refresh_col")));
-    m_cancel->setIcon(icon(QStringLiteral("abbruch")));
-    m_cancel->setProperty(keyCodeProperty, 37);
-    m_save->setIcon(icon(QStringLiteral("ok")));
-    m_save->setProperty(keyCodeProperty, 38);
+    m_cancel->setShortcutKey(37);
+    m_save->setShortcutKey(38);
 
     applyPalettes();
     manageProfileIsSelected();
@@ -183,12 +167,20 @@ SettingsDialog::~SettingsDialog() = default;
 
 // --- the form ------------------------------------------------------------------------------
 
-QPushButton *SettingsDialog::makeButton(const QString &name, QWidget *parent)
+StyledButton *SettingsDialog::makeButton(const QString &name, const QString &iconName, int evsub, QWidget *parent)
 {
-    auto *button = new QPushButton(parent); // owned by its parent widget
+    auto *button = new StyledButton(QString(), QString(), iconName, evsub, 0, m_context, 0, parent); // owned by its parent widget
     button->setObjectName(name);
-    button->setAutoDefault(false);
     return button;
+}
+
+void SettingsDialog::setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip)
+{
+    QString shown = caption;
+    shown.remove(QLatin1Char('&'));
+    button->setCaption(shown);
+    button->QAbstractButton::setText(shown);
+    button->setToolTipText(toolTip);
 }
 
 void SettingsDialog::buildForm()
@@ -207,8 +199,8 @@ void SettingsDialog::buildForm()
     grid->addWidget(m_tabWidget, 0, 0);
     auto *buttons = new QHBoxLayout; // owned by the grid
     buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    m_save = makeButton(QStringLiteral("pushButtonSave"), this);
-    m_cancel = makeButton(QStringLiteral("pushButtonCancel"), this);
+    m_save = makeButton(QStringLiteral("pushButtonSave"), QStringLiteral("ok"), 0, this);
+    m_cancel = makeButton(QStringLiteral("pushButtonCancel"), QStringLiteral("abbruch"), 0, this);
     buttons->addWidget(m_save);
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 1, 0);
@@ -249,9 +241,9 @@ QWidget *SettingsDialog::buildUserPage()
     profileColumn->addWidget(m_profileNotice);
     auto *profileButtons = new QHBoxLayout; // owned by the column
     profileButtons->setObjectName(QStringLiteral("horizontalLayout"));
-    m_profileAdd = makeButton(QStringLiteral("pushButtonProfileAdd"), m_profileBox);
-    m_profileEdit = makeButton(QStringLiteral("pushButtonProfileEdit"), m_profileBox);
-    m_profileDelete = makeButton(QStringLiteral("pushButtonProfileDelete"), m_profileBox);
+    m_profileAdd = makeButton(QStringLiteral("pushButtonProfileAdd"), QStringLiteral("dseinfuegen"), 0, m_profileBox);
+    m_profileEdit = makeButton(QStringLiteral("pushButtonProfileEdit"), QStringLiteral("dsbearbeiten"), 0, m_profileBox);
+    m_profileDelete = makeButton(QStringLiteral("pushButtonProfileDelete"), QStringLiteral("dsloeschen"), 0, m_profileBox);
     profileButtons->addWidget(m_profileAdd);
     profileButtons->addWidget(m_profileEdit);
     profileButtons->addWidget(m_profileDelete);
@@ -332,7 +324,7 @@ QWidget *SettingsDialog::buildSystemPage()
     m_enableCacheLabel->setObjectName(QStringLiteral("label_EnableCache"));
     m_enableCache = new QCheckBox(m_cacheBox); // owned by the group box
     m_enableCache->setObjectName(QStringLiteral("checkBoxEnableCache"));
-    m_clearAll = makeButton(QStringLiteral("buttonClearAllCaches"), m_cacheBox);
+    m_clearAll = makeButton(QStringLiteral("buttonClearAllCaches"), QStringLiteral("dsloeschen"), ClearAllCaches, m_cacheBox);
     enableRow->addWidget(m_enableCacheLabel);
     enableRow->addWidget(m_enableCache);
     enableRow->addStretch(1);
@@ -342,7 +334,7 @@ QWidget *SettingsDialog::buildSystemPage()
     fileRow->setObjectName(QStringLiteral("horizontalLayout_5"));
     m_fileCacheLabel = new QLabel(m_cacheBox); // owned by the group box
     m_fileCacheLabel->setObjectName(QStringLiteral("labelFileCache"));
-    m_clearFiles = makeButton(QStringLiteral("buttonClearFileCache"), m_cacheBox);
+    m_clearFiles = makeButton(QStringLiteral("buttonClearFileCache"), QStringLiteral("dsloeschen"), ClearFileCache, m_cacheBox);
     fileRow->addWidget(m_fileCacheLabel);
     fileRow->addWidget(m_clearFiles);
     m_cacheColumn->addLayout(fileRow);
@@ -350,7 +342,7 @@ QWidget *SettingsDialog::buildSystemPage()
     iconRow->setObjectName(QStringLiteral("horizontalLayout_13"));
     m_iconDateLabel = new QLabel(m_cacheBox); // owned by the group box
     m_iconDateLabel->setObjectName(QStringLiteral("labelIconDate"));
-    m_clearIcons = makeButton(QStringLiteral("buttonClearIconCache"), m_cacheBox);
+    m_clearIcons = makeButton(QStringLiteral("buttonClearIconCache"), QStringLiteral("dsloeschen"), ClearIconCache, m_cacheBox);
     iconRow->addWidget(m_iconDateLabel);
     iconRow->addWidget(m_clearIcons);
     m_cacheColumn->addLayout(iconRow);
@@ -366,6 +358,8 @@ QWidget *SettingsDialog::buildDesktopPage()
     column->setObjectName(QStringLiteral("verticalLayout_6"));
     m_explanation = new QLabel(m_desktopPage); // owned by the page
     m_explanation->setObjectName(QStringLiteral("label_rechnung"));
+    // The explanation's lines are longer than the dialog is wide in some languages.
+    m_explanation->setWordWrap(true);
     column->addWidget(m_explanation);
     m_screenScrollArea = new QScrollArea(m_desktopPage); // owned by the page
     m_screenScrollArea->setObjectName(QStringLiteral("screenScrollArea"));
@@ -382,7 +376,7 @@ QWidget *SettingsDialog::buildDesktopPage()
     column->addWidget(m_screenScrollArea);
     auto *resetRow = new QHBoxLayout; // owned by the column
     resetRow->setObjectName(QStringLiteral("horizontalLayout_7"));
-    m_resetButton = makeButton(QStringLiteral("resetBtn"), m_desktopPage);
+    m_resetButton = makeButton(QStringLiteral("resetBtn"), QStringLiteral("refresh_col"), 0, m_desktopPage);
     resetRow->addStretch(1);
     resetRow->addWidget(m_resetButton);
     resetRow->addStretch(1);
@@ -393,12 +387,12 @@ QWidget *SettingsDialog::buildDesktopPage()
 void SettingsDialog::applyFormTexts()
 {
     setWindowTitle(QStringLiteral("Einstellungen"));
-    m_save->setText(QStringLiteral("&Übernehmen"));
-    m_cancel->setText(QStringLiteral("&Abbrechen"));
+    setButtonTexts(m_save, QStringLiteral("&Übernehmen"), QString());
+    setButtonTexts(m_cancel, QStringLiteral("&Abbrechen"), QString());
     m_profileBox->setTitle(QStringLiteral("Profile"));
-    m_profileAdd->setText(QStringLiteral("&erstellen"));
-    m_profileEdit->setText(QStringLiteral("&bearbeiten"));
-    m_profileDelete->setText(QStringLiteral("&löschen"));
+    setButtonTexts(m_profileAdd, QStringLiteral("&erstellen"), QString());
+    setButtonTexts(m_profileEdit, QStringLiteral("&bearbeiten"), QString());
+    setButtonTexts(m_profileDelete, QStringLiteral("&löschen"), QString());
     m_userBox->setTitle(QStringLiteral("Standard Parameter"));
     m_defaultTimeout->setPrefix(QStringLiteral("Timeout "));
     m_defaultTimeout->setSuffix(QStringLiteral(" ms"));
@@ -417,15 +411,14 @@ void SettingsDialog::applyFormTexts()
     m_english->setToolTip(QStringLiteral("Client Datenm in englischer Sprachen anzeigen"));
     m_cacheBox->setTitle(QStringLiteral("Cache"));
     m_enableCacheLabel->setText(QStringLiteral("Aktivieren"));
-    m_clearAll->setText(QStringLiteral("Alles löschen"));
+    setButtonTexts(m_clearAll, QStringLiteral("Alles löschen"), QString());
     m_fileCacheLabel->setText(QStringLiteral("Dateien:"));
-    m_clearFiles->setText(QString());
+    setButtonTexts(m_clearFiles, QString(), QString());
     m_iconDateLabel->setText(QStringLiteral("Icons: "));
-    m_clearIcons->setText(QStringLiteral("..."));
+    setButtonTexts(m_clearIcons, QStringLiteral("..."), QString());
     m_tabWidget->setTabText(m_tabWidget->indexOf(m_systemPage), QStringLiteral("&System"));
     m_explanation->setText(QStringLiteral("Erklärlabel"));
-    m_resetButton->setText(QStringLiteral("zurücksetzten"));
-    m_resetButton->setToolTip(QStringLiteral("auf Systemstandard zurücksetzten"));
+    setButtonTexts(m_resetButton, QStringLiteral("zurücksetzten"), QStringLiteral("auf Systemstandard zurücksetzten"));
     m_tabWidget->setTabText(m_tabWidget->indexOf(m_desktopPage), QStringLiteral("Seite"));
 }
 
@@ -479,9 +472,8 @@ void SettingsDialog::applyTexts()
     m_enableCacheLabel->setText(text(31));
     m_enableCacheLabel->setToolTip(text(31, true));
     m_enableCache->setToolTip(text(31, true));
-    const auto caption = [this](QPushButton *button, int number) {
-        button->setText(text(number));
-        button->setToolTip(text(number, true));
+    const auto caption = [this](StyledButton *button, int number) {
+        setButtonTexts(button, text(number), text(number, true));
     };
     caption(m_save, 41);
     caption(m_cancel, 40);
@@ -513,6 +505,9 @@ QString SettingsDialog::fileCacheFolder()
 
 void SettingsDialog::applyPalettes()
 {
+    for (StyledButton *button : {m_clearAll, m_clearIcons, m_clearFiles, m_profileAdd, m_profileEdit, m_profileDelete,
+                                 m_resetButton, m_save, m_cancel})
+        button->updateDesign();
     // Without a colour design the table is empty: the system's palette stays.
     if (!m_context || !m_context->hasModel(GlobalContext::Colors))
         return;
@@ -533,17 +528,25 @@ void SettingsDialog::fixSize()
     ZWFontMetrics *metrics = m_context ? m_context->fontMetrics(-1, -1) : nullptr;
     const int c = metrics ? metrics->rowHeight() : fontMetrics().height();
     const int s = qMax(0, m_formLayout->spacing());
-    m_systemBox->setFixedHeight(int(5 * c + 4 * s + 1.5 * c));
+    // A check box without text of its own is a box, not a bar across the row.
+    for (QCheckBox *box : {m_updates, m_noSound, m_english, m_enableCache})
+        box->setFixedSize(c, c);
+    // The rows keep the height their fields need: the heights from the character cell alone
+    // cut the combo boxes' texts.
+    m_systemBox->setFixedHeight(qMax(int(5 * c + 4 * s + 1.5 * c), m_systemBox->sizeHint().height()));
     const int h = m_clearAll->sizeHint().height();
     const int t = qMax(0, m_cacheColumn->spacing());
-    m_cacheBox->setFixedHeight(int(3 * h + 2 * t + 1.5 * c));
+    m_cacheBox->setFixedHeight(qMax(int(3 * h + 2 * t + 1.5 * c), m_cacheBox->sizeHint().height()));
     const int listHeight = (s + c) * 21;
     const int systemHeight = m_systemBox->height() + m_cacheBox->height() + 20;
     const int p = m_profileAdd->parentWidget()->layout() ? 6 : 0;
     const int boxWidth = 2 * (m_profileAdd->sizeHint().width() + 2 * p) + m_profileDelete->sizeHint().width()
         + m_profileEdit->sizeHint().width();
     m_profileBox->resize(boxWidth, m_profileBox->height());
-    const int width = qMax(boxWidth, m_defaultTimeout->sizeHint().width() + m_broadcastPort->sizeHint().width() + 10) + 30;
+    // Wide enough for the longest caption of the system page and the explanation of the screens.
+    const int width = qMax(qMax(boxWidth, m_defaultTimeout->sizeHint().width() + m_broadcastPort->sizeHint().width() + 10),
+                           qMax(m_systemBox->sizeHint().width(), m_cacheBox->sizeHint().width()))
+        + 30;
     const int height = qMax(listHeight, systemHeight) + 20 + 2 * m_save->sizeHint().height();
     setFixedSize(qMax(width, 322), qMax(height, 451));
 }
@@ -785,9 +788,9 @@ void SettingsDialog::saveProfiles()
     settings.endGroup();
 }
 
-void SettingsDialog::setButtonState(QPushButton *button, int state)
+void SettingsDialog::setButtonState(StyledButton *button, int state)
 {
-    button->setEnabled(state != 3);
+    button->setButtonState(state);
 }
 
 void SettingsDialog::fillProfileList()
@@ -808,7 +811,7 @@ void SettingsDialog::fillProfileList()
                          + QString::number(data.port()));
     }
     if (noProfiles()) {
-        for (QPushButton *button : {m_profileAdd, m_profileEdit, m_profileDelete})
+        for (StyledButton *button : {m_profileAdd, m_profileEdit, m_profileDelete})
             setButtonState(button, 3);
         m_profileList->setEnabled(false);
         return;
@@ -816,10 +819,10 @@ void SettingsDialog::fillProfileList()
     m_profileList->setEnabled(true);
     if (int(m_profiles.size()) < MaxProfiles) {
         setButtonState(m_profileAdd, 0);
-        m_profileAdd->setToolTip(QStringLiteral("Ein neues Profil anlegen."));
+        m_profileAdd->setToolTipText(QStringLiteral("Ein neues Profil anlegen."));
     } else {
         setButtonState(m_profileAdd, 3);
-        m_profileAdd->setToolTip(QStringLiteral("Es sind maximal 10 Profile erlaubt."));
+        m_profileAdd->setToolTipText(QStringLiteral("Es sind maximal 10 Profile erlaubt."));
     }
 }
 
@@ -944,39 +947,39 @@ void SettingsDialog::loadCacheSettings()
     if (allowed) {
         manageCacheElements(Qt::Checked);
     } else {
-        for (QPushButton *button : {m_clearAll, m_clearIcons, m_clearFiles})
-            button->setEnabled(false);
+        for (StyledButton *button : {m_clearAll, m_clearIcons, m_clearFiles})
+            setButtonState(button, 3);
     }
     if (settings.value(QStringLiteral("CACHE/IconDate")).toString().isEmpty()) {
-        m_clearIcons->setEnabled(false);
+        setButtonState(m_clearIcons, 3);
         m_iconDateLabel->setText(QStringLiteral("No icons"));
     } else if (allowed) {
-        m_clearIcons->setEnabled(true);
+        setButtonState(m_clearIcons, 0);
     }
     QString folder;
     QString detail;
     const bool hasFiles = m_context && m_context->path(folder, GlobalContext::FileFolder, detail) == GlobalContext::PathOk
         && countFiles(folder) > 0;
-    m_clearFiles->setEnabled(allowed && hasFiles);
+    setButtonState(m_clearFiles, allowed && hasFiles ? 0 : 3);
 }
 
 void SettingsDialog::manageCacheElements(int checkState)
 {
     if (checkState == Qt::Unchecked) {
-        for (QPushButton *button : {m_clearAll, m_clearIcons, m_clearFiles})
-            button->setEnabled(false);
+        for (StyledButton *button : {m_clearAll, m_clearIcons, m_clearFiles})
+            setButtonState(button, 3);
         return;
     }
     if (checkState != Qt::Checked)
         return;
     if (m_settings && !m_settings->value(QStringLiteral("CACHE/IconDate")).toString().isEmpty())
-        m_clearIcons->setEnabled(true);
+        setButtonState(m_clearIcons, 0);
     QString folder;
     QString detail;
     if (m_context && m_context->path(folder, GlobalContext::FileFolder, detail) == GlobalContext::PathOk
         && countFiles(folder) > 0)
-        m_clearFiles->setEnabled(true);
-    m_clearAll->setEnabled(true);
+        setButtonState(m_clearFiles, 0);
+    setButtonState(m_clearAll, 0);
 }
 
 int SettingsDialog::countFiles(const QString &folder)
@@ -1017,11 +1020,11 @@ void SettingsDialog::processClearCache(bcallTyp record)
         m_settings->setValue(QStringLiteral("CACHE/IconDate"), QString());
         m_settings->setValue(QStringLiteral("CACHE/IconDateServerFormat"), 0);
         m_settings->sync();
-        m_clearIcons->setEnabled(false);
+        setButtonState(m_clearIcons, 3);
         m_iconDateLabel->setText(QStringLiteral("No icons"));
     };
     const auto filesCleared = [this] {
-        m_clearFiles->setEnabled(false);
+        setButtonState(m_clearFiles, 3);
         m_fileCacheLabel->setText(text(33) + QStringLiteral(" 0"));
     };
     switch (evsub) {
@@ -1301,7 +1304,7 @@ void SettingsDialog::processModelUpdate(GlobalContext::ContextModelType type, Gl
 
 void SettingsDialog::processIconUpdate(const QString &name)
 {
-    QList<QPushButton *> buttons;
+    QList<StyledButton *> buttons;
     if (name == QLatin1String("dsloeschen"))
         buttons = {m_clearAll, m_clearIcons, m_clearFiles, m_profileDelete};
     else if (name == QLatin1String("dseinfuegen"))
@@ -1314,8 +1317,8 @@ void SettingsDialog::processIconUpdate(const QString &name)
         buttons = {m_save};
     else if (name == QLatin1String("abbruch"))
         buttons = {m_cancel};
-    for (QPushButton *button : buttons)
-        button->setIcon(icon(name));
+    for (StyledButton *button : buttons)
+        button->loadIconImage();
 }
 
 void SettingsDialog::changeEvent(QEvent *event)
@@ -1329,8 +1332,8 @@ void SettingsDialog::keyPressEvent(QKeyEvent *event)
 {
     if (m_context) {
         // The buttons' shortcuts are key functions of the key design.
-        for (QPushButton *button : {m_save, m_cancel, m_profileAdd, m_profileEdit, m_profileDelete}) {
-            const int code = button->property(keyCodeProperty).toInt();
+        for (StyledButton *button : {m_save, m_cancel, m_profileAdd, m_profileEdit, m_profileDelete}) {
+            const int code = button->shortcutKey();
             if (code > 0 && button->isEnabled() && button->isVisible() && m_context->isKeyFunction(code, event)) {
                 button->click();
                 return;

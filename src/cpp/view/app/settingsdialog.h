@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QModelIndex;
 class QPushButton;
+class StyledButton;
 class QScrollArea;
 class QSettings;
 class QSpinBox;
@@ -116,8 +117,10 @@ private:
     QString text(int number, bool longText = false) const;
     QIcon icon(const QString &name) const;
     bool noProfiles() const;
-    void setButtonState(QPushButton *button, int state);
-    QPushButton *makeButton(const QString &name, QWidget *parent);
+    void setButtonState(StyledButton *button, int state);
+    StyledButton *makeButton(const QString &name, const QString &iconName, int evsub, QWidget *parent);
+    // Caption (without the mnemonic marker) and tooltip of one of the dialog's buttons.
+    static void setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip);
 
     int m_systemTabIndex = 1;
     int m_profilesTabIndex = 0;
@@ -145,9 +148,9 @@ private:
     QListWidget *m_profileList = nullptr;
     // Names the stored groups that were given a number of their own.
     QLabel *m_profileNotice = nullptr;
-    QPushButton *m_profileAdd = nullptr;
-    QPushButton *m_profileEdit = nullptr;
-    QPushButton *m_profileDelete = nullptr;
+    StyledButton *m_profileAdd = nullptr;
+    StyledButton *m_profileEdit = nullptr;
+    StyledButton *m_profileDelete = nullptr;
     QGroupBox *m_userBox = nullptr;
     QSpinBox *m_defaultTimeout = nullptr;
     QSpinBox *m_broadcastPort = nullptr;
@@ -167,15 +170,15 @@ private:
     QVBoxLayout *m_cacheColumn = nullptr;
     QLabel *m_enableCacheLabel = nullptr;
     QCheckBox *m_enableCache = nullptr;
-    QPushButton *m_clearAll = nullptr;
+    StyledButton *m_clearAll = nullptr;
     QLabel *m_fileCacheLabel = nullptr;
-    QPushButton *m_clearFiles = nullptr;
+    StyledButton *m_clearFiles = nullptr;
     QLabel *m_iconDateLabel = nullptr;
-    QPushButton *m_clearIcons = nullptr;
+    StyledButton *m_clearIcons = nullptr;
     QLabel *m_explanation = nullptr;
     QScrollArea *m_screenScrollArea = nullptr;
     QVBoxLayout *m_screensLayout = nullptr;
-    QPushButton *m_resetButton = nullptr;
-    QPushButton *m_save = nullptr;
-    QPushButton *m_cancel = nullptr;
+    StyledButton *m_resetButton = nullptr;
+    StyledButton *m_save = nullptr;
+    StyledButton *m_cancel = nullptr;
 };

@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QToolTip>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -490,6 +491,23 @@ void InteractiveWindowHeader::reorderElements()
         title->updatePosition(&x, &top);
     }
     m_elementWidget->update();
+}
+
+int InteractiveWindowHeader::titleFittingWidth() const
+{
+    if (!m_context)
+        return 0;
+    // In whole pixels, each gap rounded up: the sum in millimetres loses a pixel here and there.
+    const int gap = int(std::ceil(m_elementGap.width() * m_context->mmToPixelX(100.0) / 100.0));
+    int buttons = 0;
+    for (GElement *element : m_elementWidget->elements()) {
+        if (!element->isElementHidden() && element->recordType() != TextType)
+            buttons += gap + element->pixelRect().width();
+    }
+    // The title's own margins and the gap that parts it from the buttons on its right.
+    const GText *title = m_titleElement.get();
+    const QFontMetrics metrics(title->font());
+    return buttons + 2 * gap + metrics.horizontalAdvance(m_titleText) + 2 * title->sideMargin();
 }
 
 void InteractiveWindowHeader::calculateSizeHint()

@@ -93,6 +93,8 @@ public:
     void clearHeaderElements() override;
     QSize sizeHint() const override { return m_headerSizeHint; }
     QSize minimumSizeHint() const override { return m_headerMinimumSizeHint; }
+    /// The width at which the whole title shows beside the header's buttons.
+    int titleFittingWidth() const;
     void updateElementColors() override;
     void recalculateElements() override;
     void setEventSourceType(uchar type) override;

@@ -1,0 +1,336 @@
+// The main window's login page, its window menu, every page of the settings dialog and the
+// profile dialog in the client's own design, on a real X server: every enabled text a person is
+// to read stands out from its background (contrast of at least 4.5:1, measured on the screen),
+// no caption is cut and no check box looks like a text field. Screenshots are kept.
+#include "krstest.h"
+#include "contextfixture.h"
+
+#include "screenshots.h"
+#include "xvfbdisplay.h"
+
+#include "controller/profiledata.h"
+#include "view/app/mainappwindow.h"
+#include "view/app/profiledialog.h"
+#include "view/app/settingsdialog.h"
+#include "view/elements/styledbutton.h"
+#include "view/lists/menu.h"
+#include "view/windows/interactivewindowheader.h"
+#include "view/windows/smartwindowstack.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb colour)
+{
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text in an area of the screen: the most frequent colour is the
+// background, the text the colour furthest from it that covers a few pixels at least (a
+// glyph's stems are drawn in the pen's own colour; smoothing only lies between).
+double textContrast(const QImage &screen, const QRect &area)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[screen.pixel(x, y) | 0xff000000u];
+    }
+    if (counts.empty())
+        return 0.0;
+    const auto background = std::max_element(counts.begin(), counts.end(),
+                                              [](const auto &a, const auto &b) { return a.second < b.second; });
+    double best = 1.0;
+    for (const auto &entry : counts) {
+        if (entry.second >= 3)
+            best = std::max(best, contrast(entry.first, background->first));
+    }
+    return best;
+}
+
+QImage grabScreen(QWidget *window)
+{
+    QTest::qWait(150);
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(0).toImage();
+}
+
+QRect onScreen(const QWidget *widget, const QRect &rect)
+{
+    return QRect(widget->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+bool shows(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && widget->width() > 0 && widget->height() > 0;
+}
+
+// Every enabled text of the window: where it is on the screen and what it says.
+QList<QPair<QRect, QString>> textAreas(QWidget *window)
+{
+    QList<QPair<QRect, QString>> areas;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!shows(widget))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (!label->text().isEmpty())
+                areas.append({onScreen(label, label->contentsRect()), label->text()});
+        } else if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            if (!box->text().isEmpty())
+                areas.append({onScreen(box, box->rect()), box->text()});
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            QRect rect = button->rect();
+            // The picture left of the caption is no text.
+            if (!button->icon().isNull())
+                rect.setLeft(rect.height());
+            areas.append({onScreen(button, rect.adjusted(2, 2, -2, -2)), button->text()});
+        } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+            if (!group->title().isEmpty())
+                areas.append({onScreen(group, QRect(0, 0, group->width(), group->fontMetrics().height() + 2)),
+                              group->title()});
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            areas.append({onScreen(combo, combo->rect().adjusted(2, 2, -combo->height(), -2)), combo->currentText()});
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            if (!edit->text().isEmpty() && !edit->isReadOnly())
+                areas.append({onScreen(edit, edit->rect().adjusted(2, 2, -2, -2)), edit->text()});
+        } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                areas.append({onScreen(tabs, tabs->tabRect(i).adjusted(3, 3, -3, -3)), tabs->tabText(i)});
+        }
+    }
+    return areas;
+}
+
+void verifyReadable(QWidget *window, const QString &name)
+{
+    const QImage screen = grabScreen(window);
+    QVERIFY(Screenshots::keep(window, name));
+    for (const auto &area : textAreas(window)) {
+        const double ratio = textContrast(screen, area.first);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: \"%2\" has a contrast of %3")
+                                              .arg(name, area.second)
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+// No caption wider than its widget, no widget past its window's edge, no check box wider than
+// it is high (a wide white box reads as a text field).
+void verifyNothingCut(QWidget *window, const QString &name)
+{
+    const QRect inside = window->rect();
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->isWindow())
+            continue;
+        const QString what = name + QStringLiteral(": ") + widget->objectName() + QLatin1Char(' ')
+            + QString::fromLatin1(widget->metaObject()->className());
+        // Only what lies in a scroll area may reach past the window.
+        bool scrolled = false;
+        for (QWidget *parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+            scrolled = scrolled || parent->objectName() == QLatin1String("qt_scrollarea_viewport");
+        if (!scrolled) {
+            const QRect rect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+            QVERIFY2(inside.contains(rect), qPrintable(what + QStringLiteral(" lies past the window's edge")));
+        }
+        if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+            if (box->text().isEmpty())
+                QVERIFY2(box->width() <= 2 * box->height(), qPrintable(what + QStringLiteral(" is a wide bar")));
+        }
+        const QFontMetrics metrics = widget->fontMetrics();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (!label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText) {
+                for (const QString &line : label->text().split(QLatin1Char('\n')))
+                    QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(),
+                             qPrintable(what + QStringLiteral(" cuts \"") + line + QLatin1Char('"')));
+            }
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (!button->text().isEmpty() && !qobject_cast<QCheckBox *>(widget))
+                QVERIFY2(button->sizeHint().width() <= button->width(),
+                         qPrintable(what + QStringLiteral(" cuts \"") + button->text() + QLatin1Char('"')));
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            QVERIFY2(combo->sizeHint().width() <= combo->width(),
+                     qPrintable(what + QStringLiteral(" cuts \"") + combo->currentText() + QLatin1Char('"')));
+        }
+    }
+}
+
+// Every push button of the dialog is the program's own drawn button.
+void verifyOwnButtons(QWidget *dialog)
+{
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
+            || qobject_cast<QTabBar *>(button->parentWidget()))
+            continue;
+        QVERIFY2(qobject_cast<StyledButton *>(button), qPrintable(button->objectName()));
+    }
+}
+
+// Whether the picture shows anything at all.
+bool paintsSomething(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The context as the program starts it: the screen's measures, then the built-in design.
+void startLikeTheProgram(GlobalContext *context)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSizeF mm = screen->physicalSize();
+    const QSize pixels = screen->geometry().size();
+    ContextFixture::installHardwareInfo(context, mm.width() / pixels.width(), mm.height() / pixels.height(), mm.width());
+    context->loadModels();
+}
+
+// The built-in design in German, whose captions are the longest.
+void germanSettings(QSettings &settings)
+{
+    settings.setValue(QStringLiteral("SYSTEM/english"), false);
+}
+
+} // namespace
+
+class TstDialogsScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mainWindowAndItsMenu();
+    void settingsDialogPages();
+    void profileDialog();
+};
+
+void TstDialogsScreen::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+}
+
+void TstDialogsScreen::mainWindowAndItsMenu()
+{
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    QVERIFY(Screenshots::keep(&window, QStringLiteral("dialogs_login_window")));
+    // The client's title in the header fits the window at its first size.
+    QCOMPARE(window.header()->titelText(), QStringLiteral("KRS Client für den Anwendungsserver"));
+    QVERIFY(window.header()->titleFittingWidth() > 0);
+    QVERIFY2(window.header()->width() >= window.header()->titleFittingWidth(),
+             qPrintable(QStringLiteral("%1 < %2").arg(window.header()->width()).arg(window.header()->titleFittingWidth())));
+
+    Menu *menu = window.header()->windowMenu();
+    QVERIFY(menu);
+    menu->popup(window.mapToGlobal(QPoint(10, 30)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage screen = grabScreen(menu);
+    QVERIFY(Screenshots::keep(menu, QStringLiteral("dialogs_window_menu")));
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        QVERIFY2(paintsSomething(action->icon()), qPrintable(action->text() + QStringLiteral(" has no picture")));
+        if (!action->isEnabled())
+            continue;
+        QRect rect = menu->actionGeometry(action);
+        rect.setLeft(rect.left() + rect.height() + 4);
+        const double ratio = textContrast(screen, onScreen(menu, rect));
+        QVERIFY2(ratio >= 4.5, qPrintable(action->text() + QStringLiteral(" has a contrast of ") + QString::number(ratio)));
+    }
+    // The entry under the pointer stays readable on its highlight.
+    QAction *hot = menu->actions().value(2);
+    QVERIFY(hot && hot->isEnabled());
+    menu->setActiveAction(hot);
+    const QImage highlighted = grabScreen(menu);
+    QVERIFY(Screenshots::keep(menu, QStringLiteral("dialogs_window_menu_highlighted")));
+    QRect hotRect = menu->actionGeometry(hot);
+    hotRect.setLeft(hotRect.left() + hotRect.height() + 4);
+    const double hotRatio = textContrast(highlighted, onScreen(menu, hotRect));
+    QVERIFY2(hotRatio >= 4.5, qPrintable(hot->text() + QStringLiteral(" has a contrast of ") + QString::number(hotRatio)));
+    menu->hide();
+    stack.removeWindow(&window, false);
+}
+
+void TstDialogsScreen::settingsDialogPages()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/1/Name"), QStringLiteral("Produktion"));
+        settings.setValue(QStringLiteral("PROFILES/1/Host"), QStringLiteral("appserver"));
+        settings.setValue(QStringLiteral("PROFILES/1/Default"), true);
+        settings.setValue(QStringLiteral("PROFILES/2/Name"), QStringLiteral("Test"));
+        settings.setValue(QStringLiteral("CACHE/CacheAllowed"), true);
+        germanSettings(settings);
+    });
+    startLikeTheProgram(fixture.context());
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList pages{QStringLiteral("profiles"), QStringLiteral("system"), QStringLiteral("screens")};
+    for (int page = 0; page < pages.size(); ++page) {
+        dialog.showTab(page);
+        QTest::qWait(200);
+        verifyReadable(&dialog, QStringLiteral("dialogs_settings_") + pages.at(page));
+        verifyNothingCut(&dialog, pages.at(page));
+    }
+    verifyOwnButtons(&dialog);
+}
+
+void TstDialogsScreen::profileDialog()
+{
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    ProfileData profile(1, QStringLiteral("Produktion"), QStringLiteral("anna"), QByteArray(), QStringLiteral("appserver"),
+                        4711, true, true, false, true, 10000, QStringLiteral("firma"));
+    ProfileDialog dialog(&profile, fixture.context(), nullptr);
+    dialog.setWindowTitle(QStringLiteral("Profil Produktion bearbeiten"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    verifyReadable(&dialog, QStringLiteral("dialogs_profile"));
+    verifyNothingCut(&dialog, QStringLiteral("profile"));
+    verifyOwnButtons(&dialog);
+}
+
+KRS_TEST_MAIN_XVFB(TstDialogsScreen)
+#include "tst_dialogsscreen.moc"
