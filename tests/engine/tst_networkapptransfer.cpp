@@ -7,10 +7,12 @@
 #include "testserversession.h"
 
 #include "engine/networkapp.h"
+#include "records/eventrecord.h"
 #include "service/datatransferworker.h"
 #include "service/globalcontext.h"
 #include "service/pickedpaths.h"
 #include "service/network/communicator.h"
+#include "service/network/recordfactory.h"
 
 #include <QDialog>
 #include <QDir>
@@ -118,6 +120,7 @@ private slots:
     void selfCheckingRecords();
     void fontSizeAnswerByFlag_data();
     void fontSizeAnswerByFlag();
+    void folderBeforeAnyWindowCompletesForWindowZero();
 };
 
 void TstNetworkAppTransfer::initTestCase()
@@ -643,6 +646,28 @@ void TstNetworkAppTransfer::fontSizeAnswerByFlag()
     rig.login.session->sendRecords({request, TestRecords::record('b', 2, 16)});
     QVERIFY(rig.login.session->waitForRecord('r', 3));
     QCOMPARE(rig.login.session->receivedOf('r', 5).size(), answered ? 1 : 0);
+}
+
+// A folder ordered before the program has shown a window: the completion event names window 0
+// (there is no main window number yet), the element the command's option 20.
+void TstNetworkAppTransfer::folderBeforeAnyWindowCompletesForWindowZero()
+{
+    TransferRig rig;
+    QVERIFY(rig.login.start());
+    QCOMPARE(rig.login.app->mainViewId(), -1);
+    const QString folder = rig.local(QStringLiteral("neu/ordner"));
+    const QByteArray command = TestServerFiles::fileCommand(2, "export/ordner", wire(folder), 1 | 4, 5, 7, 0, 4711);
+    RecordFactory factory(rig.login.context(), 1);
+    int error = 0;
+    ZWQobject *record = factory.createPackage(command.constData(), &error); // the instance takes it
+    QVERIFY(record);
+    rig.login.app->processIncomingData(record);
+    QTRY_VERIFY(QFileInfo(folder).isDir());
+    QVERIFY(rig.login.session->waitForRecord('e', 2));
+    const QByteArray event = rig.login.session->receivedOf('e', 2).last();
+    QCOMPARE(field<qint32>(event, EventRecord::Window), 0);
+    QCOMPARE(field<qint32>(event, EventRecord::Element), 4711);
+    QCOMPARE(quint8(event.at(EventRecord::Source)), quint8(5));
 }
 
 KRS_TEST_MAIN(TstNetworkAppTransfer)
