@@ -1,7 +1,11 @@
 // Lexing a generated Velt source of 10,000 lines with the library's lexer and token stream,
-// beside gcc -fsyntax-only on a C file of the same size: both read, split and classify every
-// character of a program text. Throughput comes from the timings, peak memory from a child
-// process per side, so that each figure is that side's alone.
+// beside gcc -E on a C file of the same size: both read, split and classify every character of
+// a program text into tokens and go no further. gcc -E is the fair side because its
+// preprocessor lexes and stops there; -fsyntax-only would also parse and check types, work our
+// lexer does not do. Throughput comes from the timings. Peak memory comes from a fresh process
+// per side started before any timing: gcc on one side, this program on the other, started
+// again to lex once and exit, so that each figure is that side's work alone and not what the
+// timed runs left behind.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -105,7 +109,7 @@ int runGcc()
 {
     const pid_t child = fork();
     if (child == 0) {
-        execlp("gcc", "gcc", "-fsyntax-only", "-w", cFile().c_str(), static_cast<char *>(nullptr));
+        execlp("gcc", "gcc", "-E", "-w", "-o", "/dev/null", cFile().c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -120,70 +124,62 @@ void BM_VeltLexer(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(velt().size()));
 }
 
-void BM_GccSyntaxOnly(benchmark::State &state)
+void BM_GccPreprocess(benchmark::State &state)
 {
     for (auto _ : state) {
         if (runGcc() != 0) {
-            state.SkipWithError("gcc -fsyntax-only failed");
+            state.SkipWithError("gcc -E failed");
             return;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(velt().size()));
 }
 
-// Peak resident memory in KiB of a child that does the work once.
+constexpr const char *LexOnce = "--lex-once";
+
+// Peak resident memory in KiB of a fresh process that does the work once: this program
+// started again with LexOnce, or gcc.
 long peakOf(bool lexer)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
     const pid_t child = fork();
     if (child == 0) {
-        close(pipeEnds[0]);
-        rusage usage {};
-        if (lexer) {
-            lexVelt();
-            getrusage(RUSAGE_SELF, &usage);
-        } else {
-            runGcc();
-            getrusage(RUSAGE_CHILDREN, &usage);
-        }
-        const long peak = usage.ru_maxrss;
-        if (write(pipeEnds[1], &peak, sizeof peak) != sizeof peak)
-            _exit(1);
-        _exit(0);
+        if (lexer)
+            execl("/proc/self/exe", "bench_veltlexer", LexOnce, static_cast<char *>(nullptr));
+        else
+            execlp("gcc", "gcc", "-E", "-w", "-o", "/dev/null", cFile().c_str(), static_cast<char *>(nullptr));
+        _exit(127);
     }
-    close(pipeEnds[1]);
-    long peak = -1;
-    if (read(pipeEnds[0], &peak, sizeof peak) != sizeof peak)
-        peak = -1;
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    return peak;
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
 }
 
 } // namespace
 
 BENCHMARK(BM_VeltLexer)->Unit(benchmark::kMillisecond)->UseRealTime();
 // gcc works in a child process: only the wall time tells its cost.
-BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GccPreprocess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string(argv[1]) == LexOnce)
+        return lexVelt() == 0 ? 1 : 0;
     if (lexVelt() == 0) {
         std::fprintf(stderr, "the generated Velt source does not lex cleanly\n");
         return 1;
     }
     if (runGcc() != 0) {
-        std::fprintf(stderr, "gcc -fsyntax-only rejects the generated C file %s\n", cFile().c_str());
+        std::fprintf(stderr, "gcc -E rejects the generated C file %s\n", cFile().c_str());
         return 1;
     }
     std::printf("Velt source: %d lines, %zu bytes; C file: %s\n", Lines, velt().size(), cFile().c_str());
-    const int result = KrsBench::runWithRatios(argc, argv, { { "BM_VeltLexer/real_time", "BM_GccSyntaxOnly/real_time",
-                                                               "Velt lexer vs gcc -fsyntax-only" } });
     const long lexerPeak = peakOf(true);
     const long gccPeak = peakOf(false);
-    std::printf("peak resident memory: Velt lexer %.1f MiB, gcc -fsyntax-only %.1f MiB, ratio %.2f\n",
+    const int result = KrsBench::runWithRatios(argc, argv, { { "BM_VeltLexer/real_time", "BM_GccPreprocess/real_time",
+                                                               "Velt lexer vs gcc -E" } });
+    std::printf("peak resident memory: Velt lexer %.1f MiB, gcc -E %.1f MiB, ratio %.2f\n",
                 double(lexerPeak) / 1024.0, double(gccPeak) / 1024.0, double(lexerPeak) / double(gccPeak));
     std::remove(cFile().c_str());
     return result;
