@@ -1,7 +1,10 @@
 // Compiling a generated Velt program of 10,000 lines end to end (lexer, parser and tree compiler,
 // with four include files read from disk and compiled nested, constant and type tables), beside
-// gcc -fsyntax-only on a C source of the same size and shape. Besides the times per run it
-// prints the peak resident memory of each, measured in a child process of its own.
+// gcc -fsyntax-only on a C source of the same size and shape: both lex, parse and check a whole
+// program and write nothing. Besides the times per run it prints the peak resident memory of
+// each, taken from a fresh process per side before any timing: gcc on one side, this program
+// on the other, started again to compile once and exit. A forked child of the benchmark would
+// carry the benchmark's own memory into the figure.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -236,16 +239,20 @@ long peakKiB(pid_t child)
 {
     int status = 0;
     struct rusage usage {};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) < 0)
+    if (child < 0 || ::wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return usage.ru_maxrss;
 }
 
-long veltPeakKiB(const std::string &source, const std::string &folder)
+constexpr const char *CompileOnce = "--compile-once";
+
+long veltPeakKiB()
 {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(compileVelt(source, folder) == 0 ? 0 : 1);
+    if (child == 0) {
+        ::execl("/proc/self/exe", "bench_veltcompiler", CompileOnce, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
     return peakKiB(child);
 }
 
@@ -272,19 +279,22 @@ void removeIncludes(const std::string &folder)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::string(argv[1]) == CompileOnce) {
+        const std::string folder = writeIncludes();
+        const int outcome = compileVelt(mainSource(), folder);
+        removeIncludes(folder);
+        return outcome == 0 ? 0 : 1;
+    }
+    const std::string path = writeCSource();
+    const long ours = veltPeakKiB();
+    const long gcc = gccPeakKiB(path);
     const int result = KrsBench::runWithRatios(argc, argv,
                                                { { "BM_VeltCompile", "BM_GccSyntaxOnly",
                                                    "10,000 lines with includes: Velt compile vs gcc -fsyntax-only" } });
-    const std::string source = mainSource();
-    const std::string folder = writeIncludes();
-    const std::string path = writeCSource();
-    // The compiling child starts as a copy of this program, so its peak includes the program.
-    const long ours = veltPeakKiB(source, folder);
-    const long gcc = gccPeakKiB(path);
     std::printf("\npeak memory: Velt lexer + parser + compiler %ld KiB, gcc -fsyntax-only %ld KiB, ratio %.2f\n", ours,
                 gcc, gcc > 0 ? double(ours) / double(gcc) : 0.0);
     std::printf("%d lines each\n", Lines);
     ::unlink(path.c_str());
-    removeIncludes(folder);
+    removeIncludes(writeIncludes());
     return result;
 }
