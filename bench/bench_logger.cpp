@@ -1,6 +1,8 @@
 // Four threads writing 100,000 lines each: through our logger (line building, time stamp,
 // code page, one locked write and flush per line) against a plain fprintf + fflush loop that
-// writes the same lines to a file.
+// writes the same lines to a file. The baseline reads the clock and formats the local date and
+// time to the nanosecond for every line, as ours does (clock_gettime, localtime_r, snprintf):
+// a fixed time string would leave out work every log line has to do.
 #include "benchratio.h"
 
 #include "service/logger.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -77,7 +80,14 @@ void BM_PlainFprintf(benchmark::State &state)
         for (int t = 0; t < Threads; ++t) {
             writers.emplace_back([file, t] {
                 for (int i = 0; i < LinesPerThread; ++i) {
-                    std::fprintf(file, "I 13.12 07:15:42,123000000: thread %d line %d %s in bench_logger.cpp at line %d\n",
+                    timespec now {};
+                    clock_gettime(CLOCK_REALTIME, &now);
+                    tm local {};
+                    localtime_r(&now.tv_sec, &local);
+                    char stamp[32];
+                    std::snprintf(stamp, sizeof stamp, "%02d.%02d %02d:%02d:%02d,%09ld", local.tm_mday,
+                                  local.tm_mon + 1, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec);
+                    std::fprintf(file, "I %s: thread %d line %d %s in bench_logger.cpp at line %d\n", stamp,
                                  t, i, kPayload, i);
                     std::fflush(file);
                 }
