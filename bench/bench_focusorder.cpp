@@ -1,6 +1,10 @@
-// Keyboard focus in a form of 2,000 input fields: the first Tab after loading (which puts the
-// elements in position order), each further Tab and each row-down key, beside std::sort of the
-// same 2,000 pointers with the same position comparison.
+// Keyboard focus in a form of 2,000 input fields, each beside the plain way to do the same step:
+// the first Tab after loading (which puts the elements in position order) beside reading each
+// field's position once into a key, std::sort of the keys and numbering the fields in that
+// order; 1,000 further Tabs beside 1,000 steps of an index through the sorted fields; 1,000
+// row-down keys beside 1,000 std::upper_bound searches of the sorted keys for the next row. A
+// whole sort per key would be more work than a key needs, and a comparator that reads its keys
+// anew on every comparison more than a sort needs.
 #include "benchratio.h"
 
 #include "contextfixture.h"
@@ -18,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -141,21 +146,47 @@ void BM_FirstTabSortsTheForm(benchmark::State &state)
     times.report(state);
 }
 
-void BM_StdSortSameComparison(benchmark::State &state)
+// A field's position as the plain order reads it once: rows, then columns.
+struct PlainKey
+{
+    double y;
+    double x;
+    FrameFocusInterface *field;
+    bool operator<(const PlainKey &other) const { return y != other.y ? y < other.y : x < other.x; }
+};
+
+std::vector<PlainKey> plainOrder(const std::vector<FrameFocusInterface *> &fields)
+{
+    std::vector<PlainKey> keys;
+    keys.reserve(fields.size());
+    for (FrameFocusInterface *field : fields) {
+        const bc_gpos block = field->positionBlock();
+        keys.push_back({block.y, block.x, field});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i].field->setFocusIndex(int(i));
+    return keys;
+}
+
+std::vector<FrameFocusInterface *> fieldPointers()
 {
     std::vector<FrameFocusInterface *> pointers;
     for (const auto &field : bench->fields)
         pointers.push_back(field.get());
+    return pointers;
+}
+
+void BM_SortPrecomputedKeys(benchmark::State &state)
+{
+    const std::vector<FrameFocusInterface *> pointers = fieldPointers();
     KrsBench::IterationTimes times;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<FrameFocusInterface *> order = pointers;
-        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        std::sort(order.begin(), order.end(), FrameFocusManager::comesBefore);
+        const std::vector<PlainKey> keys = plainOrder(pointers);
         times.add(timer.nsecsElapsed() / 1e9);
-        benchmark::DoNotOptimize(order.data());
+        benchmark::DoNotOptimize(keys.data());
     }
     times.report(state);
 }
@@ -199,12 +230,45 @@ void BM_FurtherRowDowns(benchmark::State &state)
     state.counters["per_key"] = perKey();
 }
 
+void BM_IndexSteps(benchmark::State &state)
+{
+    const std::vector<PlainKey> keys = plainOrder(fieldPointers());
+    size_t index = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < KeysPerIteration; ++i) {
+            do
+                index = (index + 1) % keys.size();
+            while (!keys[index].field->canTakeFocus());
+        }
+        benchmark::DoNotOptimize(keys[index].field);
+    }
+    state.counters["per_key"] = perKey();
+}
+
+void BM_UpperBoundRowDowns(benchmark::State &state)
+{
+    const std::vector<PlainKey> keys = plainOrder(fieldPointers());
+    size_t index = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < KeysPerIteration; ++i) {
+            const PlainKey past {keys[index].y, std::numeric_limits<double>::infinity(), nullptr};
+            index = size_t(std::upper_bound(keys.begin(), keys.end(), past) - keys.begin());
+            if (index >= keys.size() - 1 || keys[index].y >= (Rows - 1) * 6.0)
+                index = 0;
+        }
+        benchmark::DoNotOptimize(keys[index].field);
+    }
+    state.counters["per_key"] = perKey();
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstTabSortsTheForm)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdSortSameComparison)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortPrecomputedKeys)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FurtherTabs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndexSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FurtherRowDowns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpperBoundRowDowns)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
@@ -214,9 +278,9 @@ int main(int argc, char **argv)
     bench = &state;
     const int result = KrsBench::runWithRatios(
         argc, argv,
-        {{"BM_FirstTabSortsTheForm", "BM_StdSortSameComparison", "first Tab (sort) vs std::sort"},
-         {"BM_FurtherTabs", "BM_StdSortSameComparison", "1000 further Tabs vs one std::sort"},
-         {"BM_FurtherRowDowns", "BM_StdSortSameComparison", "1000 row-down keys vs one std::sort"}});
+        {{"BM_FirstTabSortsTheForm", "BM_SortPrecomputedKeys", "first Tab (sort) vs sorted keys"},
+         {"BM_FurtherTabs", "BM_IndexSteps", "1000 further Tabs vs index steps"},
+         {"BM_FurtherRowDowns", "BM_UpperBoundRowDowns", "1000 row-down keys vs upper_bound"}});
     bench = nullptr;
     return result;
 }
