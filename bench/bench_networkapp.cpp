@@ -1,7 +1,10 @@
 // Records per second handed from a connection's thread to a program's view: the instance's
 // batch hand-over (processIncomingData, one wake-up of the GUI thread per batch, processPackages
-// routing each record to a view that does nothing) beside one queued invokeMethod per record to
-// a receiver in the GUI thread that only releases it.
+// routing each record to a view that does nothing) beside the plain way to hand objects to
+// another thread in batches: a mutex-protected queue that the producer appends to, one queued
+// wake-up of the GUI thread whenever the queue turns non-empty, and a receiver that takes the
+// whole queue at once and releases each record. One queued call per record would be a baseline
+// that any batching beats.
 #include "benchratio.h"
 
 #include "contextfixture.h"
@@ -13,10 +16,13 @@
 #include "records/zwqobject.h"
 
 #include <QApplication>
+#include <QMutex>
 #include <QMutexLocker>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,29 +67,43 @@ void BM_BatchHandOver(benchmark::State &state)
     RecordingView::uninstall();
 }
 
-// Releases every record it is handed in the GUI thread.
+// Takes the queued records in the GUI thread, a whole batch per wake-up, and releases them.
 class Receiver : public QObject
 {
 public:
-    void take(ZWQobject *record)
+    // Called in the producer's thread.
+    void put(ZWQobject *record)
     {
-        delete record;
-        ++count;
+        QMutexLocker locker(&mutex);
+        queue.push_back(record);
+        if (queue.size() == 1)
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
     }
+    void drain()
+    {
+        std::vector<ZWQobject *> batch;
+        {
+            QMutexLocker locker(&mutex);
+            batch.swap(queue);
+        }
+        for (ZWQobject *record : batch)
+            delete record;
+        count += int(batch.size());
+    }
+    QMutex mutex;
+    std::vector<ZWQobject *> queue;
     int count = 0;
 };
 
-void BM_InvokePerRecord(benchmark::State &state)
+void BM_MutexQueue(benchmark::State &state)
 {
     Receiver receiver;
     const QByteArray bytes = TestRecords::marker(1);
     for (auto _ : state) {
         receiver.count = 0;
         std::thread producer([&receiver, &bytes] {
-            for (int i = 0; i < Records; ++i) {
-                ZWQobject *record = RecordCatalogue::createRecord(bytes.constData()).release();
-                QMetaObject::invokeMethod(&receiver, [&receiver, record] { receiver.take(record); }, Qt::QueuedConnection);
-            }
+            for (int i = 0; i < Records; ++i)
+                receiver.put(RecordCatalogue::createRecord(bytes.constData()).release());
         });
         const bool done = waitUntil([&] { return receiver.count >= Records; });
         producer.join();
@@ -98,7 +118,7 @@ void BM_InvokePerRecord(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_BatchHandOver)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_InvokePerRecord)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_MutexQueue)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -107,6 +127,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     return KrsBench::runWithRatios(argc, argv,
                                    {{"BM_BatchHandOver/iterations:10/real_time",
-                                     "BM_InvokePerRecord/iterations:10/real_time",
+                                     "BM_MutexQueue/iterations:10/real_time",
                                      "100,000 records to the view"}});
 }
