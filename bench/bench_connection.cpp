@@ -2,9 +2,12 @@
 // connection in its thread (group framing, deciphering, inflating, record factory), the
 // dispatcher, the program instance's batch hand-over to the GUI thread and its routing to a view
 // that does nothing; and, for comparison, the connection and dispatcher alone. The baseline is a
-// minimal loop in one thread doing the necessary work on the same bytes: read the socket,
-// decipher, inflate, split into records and hand each to a consumer that does nothing. The
-// ratios compare median iterations, so other processes on the machine move them less. Beside
+// minimal loop doing the necessary work on the same bytes the plain way: a thread of its own
+// reads the socket, deciphers, inflates, splits into records, makes an object of each (a copy
+// of its bytes on the heap) and appends the records of each read to a mutex-protected queue,
+// waking the GUI thread once whenever the queue turns non-empty; the GUI thread takes the whole queue and releases
+// each record. A client must do all of that (records are read away from the GUI thread and used
+// in it), so the ratio shows what our road costs beyond it. The ratios compare median iterations, so other processes on the machine move them less. Beside
 // the program's road stands the processor time its connection and GUI threads used per iteration.
 #include "benchratio.h"
 
@@ -21,6 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -35,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,7 +235,91 @@ void instance(benchmark::State &state, quint32 flags)
     RecordingView::uninstall();
 }
 
-// The necessary work in one thread: read, decipher, inflate, split, hand each record on.
+// The GUI thread's side of the baseline: takes the queued records, a whole batch per wake-up.
+class RecordQueue : public QObject
+{
+public:
+    // Called in the reading thread with the records of one read.
+    void put(std::vector<QByteArray *> &records)
+    {
+        QMutexLocker locker(&m_mutex);
+        const bool wake = m_queue.empty();
+        m_queue.insert(m_queue.end(), records.begin(), records.end());
+        records.clear();
+        if (wake)
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    }
+    int count = 0;
+
+private:
+    void drain()
+    {
+        std::vector<QByteArray *> batch;
+        {
+            QMutexLocker locker(&m_mutex);
+            batch.swap(m_queue);
+        }
+        for (QByteArray *record : batch)
+            delete record;
+        count += int(batch.size());
+    }
+
+    QMutex m_mutex;
+    std::vector<QByteArray *> m_queue;
+};
+
+// The baseline's reading thread: read, decipher, inflate, split and queue every record until
+// the writer closes the connection.
+void readRecords(quint16 port, RecordQueue *queue, std::atomic<bool> *connected)
+{
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, port);
+    if (!reader.waitForConnected(10000))
+        return;
+    connected->store(true);
+    QByteArray key;
+    TwofishService cipher(key);
+    QByteArray inflated;
+    QByteArray inbox;
+    std::vector<QByteArray *> read;
+    while (reader.state() == QAbstractSocket::ConnectedState || reader.bytesAvailable() > 0) {
+        if (reader.bytesAvailable() == 0 && !reader.waitForReadyRead(-1))
+            break;
+        inbox += reader.readAll();
+        int offset = 0;
+        while (inbox.size() - offset >= 12) {
+            const char *header = inbox.constData() + offset;
+            const quint32 sent = qFromLittleEndian<quint32>(header);
+            const quint32 plain = qFromLittleEndian<quint32>(header + 4);
+            const quint32 groupFlags = qFromLittleEndian<quint32>(header + 8);
+            if (quint32(inbox.size() - offset - 12) < sent)
+                break;
+            QByteArray payload = inbox.mid(offset + 12, int(sent));
+            offset += 12 + int(sent);
+            if (groupFlags & 2)
+                cipher.decrypt(payload);
+            const char *records = payload.constData();
+            if (groupFlags & 1) {
+                inflated.resize(int(plain));
+                uLongf length = plain;
+                uncompress(reinterpret_cast<Bytef *>(inflated.data()), &length,
+                           reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()));
+                records = inflated.constData();
+            }
+            for (quint32 at = 0; at + 8 <= plain;) {
+                const quint32 length = qFromLittleEndian<quint32>(records + at);
+                if (length < 8 || at + length > plain)
+                    break;
+                read.push_back(new QByteArray(records + at, int(length)));
+                at += length;
+            }
+        }
+        inbox.remove(0, offset);
+        if (!read.empty())
+            queue->put(read);
+    }
+}
+
 void minimalLoop(benchmark::State &state, quint32 flags)
 {
     const QByteArray bytes = stream(flags);
@@ -238,68 +328,31 @@ void minimalLoop(benchmark::State &state, quint32 flags)
         state.SkipWithError("cannot listen on 127.0.0.1");
         return;
     }
-    QTcpSocket reader;
-    reader.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    if (!server.waitForNewConnection(10000) || !reader.waitForConnected(10000)) {
+    RecordQueue queue;
+    std::atomic<bool> connected {false};
+    std::thread reading(readRecords, server.serverPort(), &queue, &connected);
+    if (!server.waitForNewConnection(10000) || !waitUntil([&] { return connected.load(); })) {
         state.SkipWithError("no connection");
+        reading.join();
         return;
     }
     QTcpSocket *writer = server.nextPendingConnection();
-    QByteArray key;
-    TwofishService cipher(key);
-    QByteArray inflated;
-    int consumed = 0;
-    const auto consume = [&consumed](const char *record, quint32 length) {
-        benchmark::DoNotOptimize(record);
-        benchmark::DoNotOptimize(length);
-        ++consumed;
-    };
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer iteration;
         iteration.start();
-        consumed = 0;
+        queue.count = 0;
         writer->write(bytes);
-        writer->flush();
-        QByteArray inbox;
-        while (consumed < Records) {
-            if (!reader.waitForReadyRead(10000)) {
-                state.SkipWithError("bytes missing");
-                return;
-            }
-            inbox += reader.readAll();
-            int offset = 0;
-            while (inbox.size() - offset >= 12) {
-                const char *header = inbox.constData() + offset;
-                const quint32 sent = qFromLittleEndian<quint32>(header);
-                const quint32 plain = qFromLittleEndian<quint32>(header + 4);
-                const quint32 groupFlags = qFromLittleEndian<quint32>(header + 8);
-                if (quint32(inbox.size() - offset - 12) < sent)
-                    break;
-                QByteArray payload = inbox.mid(offset + 12, int(sent));
-                offset += 12 + int(sent);
-                if (groupFlags & 2)
-                    cipher.decrypt(payload);
-                const char *records = payload.constData();
-                if (groupFlags & 1) {
-                    inflated.resize(int(plain));
-                    uLongf length = plain;
-                    uncompress(reinterpret_cast<Bytef *>(inflated.data()), &length,
-                               reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()));
-                    records = inflated.constData();
-                }
-                for (quint32 at = 0; at + 8 <= plain;) {
-                    const quint32 length = qFromLittleEndian<quint32>(records + at);
-                    if (length < 8 || at + length > plain)
-                        break;
-                    consume(records + at, length);
-                    at += length;
-                }
-            }
-            inbox.remove(0, offset);
+        if (!waitUntil([&] { return queue.count >= Records; })) {
+            state.SkipWithError("records missing");
+            break;
         }
         times.add(iteration.nsecsElapsed() / 1e9);
     }
+    writer->disconnectFromHost();
+    if (writer->state() != QAbstractSocket::UnconnectedState)
+        writer->waitForDisconnected(10000);
+    reading.join();
     times.report(state);
     state.SetItemsProcessed(state.iterations() * Records);
     state.SetBytesProcessed(state.iterations() * bytes.size());
