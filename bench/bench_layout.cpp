@@ -1,7 +1,11 @@
 // The window area under load beside Qt's own containers of the same shape, in the same run:
 // ten nested splitters of five windows each through a storm of 40 resizes (time per relayout),
 // against QSplitters holding the same windows; and 200 windows inserted as tabs (time per
-// insert), against QTabWidget::addTab of the same windows.
+// insert), against QTabWidget::addTab of the same windows. QSplitter is the fair side because
+// it does the same job in the toolkit: share a size among nested panes by their stretch. Both
+// sides sit as child widgets in a shown top-level window and are resized as children: a
+// top-level window is held at its minimum size (here far above the storm's sizes), so its
+// resizes would be clamped and lay nothing out.
 #include "benchratio.h"
 #include "contextfixture.h"
 #include "testrecords.h"
@@ -68,7 +72,10 @@ void BM_SplitterStorm_LiniarLayout(benchmark::State &state)
 {
     Windows windows(Levels * WindowsPerLevel);
     GlobalContext *context = fixture()->context();
+    QWidget host;
+    host.resize(stormSize(0));
     auto top = std::make_unique<LiniarLayout>(1, 1, context, Qt::Horizontal, false);
+    top->setParent(&host);
     LiniarLayout *level = top.get();
     for (int l = 0; l < Levels; ++l) {
         for (int w = 0; w < WindowsPerLevel; ++w)
@@ -81,9 +88,10 @@ void BM_SplitterStorm_LiniarLayout(benchmark::State &state)
         }
     }
     top->resize(stormSize(0));
-    top->show();
+    host.show();
     top->processResizeChildWidgets(true, true);
     QApplication::processEvents();
+    const QSize before = top->size();
     int step = 0;
     for (auto _ : state) {
         for (int i = 0; i < Resizes; ++i) {
@@ -92,6 +100,8 @@ void BM_SplitterStorm_LiniarLayout(benchmark::State &state)
             QApplication::sendPostedEvents();
         }
     }
+    if (top->size() == before)
+        state.SkipWithError("the resizes did not reach the layout");
     state.counters["relayouts/s"] = benchmark::Counter(double(state.iterations()) * Resizes,
                                                        benchmark::Counter::kIsRate);
     top.reset();
@@ -100,7 +110,9 @@ void BM_SplitterStorm_LiniarLayout(benchmark::State &state)
 void BM_SplitterStorm_QSplitter(benchmark::State &state)
 {
     Windows windows(Levels * WindowsPerLevel);
-    auto top = std::make_unique<QSplitter>(Qt::Horizontal);
+    QWidget host;
+    host.resize(stormSize(0));
+    auto top = std::make_unique<QSplitter>(Qt::Horizontal, &host);
     QSplitter *level = top.get();
     for (int l = 0; l < Levels; ++l) {
         for (int w = 0; w < WindowsPerLevel; ++w)
@@ -113,8 +125,9 @@ void BM_SplitterStorm_QSplitter(benchmark::State &state)
         }
     }
     top->resize(stormSize(0));
-    top->show();
+    host.show();
     QApplication::processEvents();
+    const QSize before = top->size();
     int step = 0;
     for (auto _ : state) {
         for (int i = 0; i < Resizes; ++i) {
@@ -122,6 +135,8 @@ void BM_SplitterStorm_QSplitter(benchmark::State &state)
             QApplication::sendPostedEvents();
         }
     }
+    if (top->size() == before)
+        state.SkipWithError("the resizes did not reach the splitters");
     state.counters["relayouts/s"] = benchmark::Counter(double(state.iterations()) * Resizes,
                                                        benchmark::Counter::kIsRate);
     windows.detach();
