@@ -1,8 +1,11 @@
 // Form layouts under load, beside a baseline in the same run: the pointer swept across a dynamic
 // absolute grid of 10,000 cells (time per move, against the 16.7 ms of a 60 Hz frame), beside a
-// bare search of the same cell rectangles; nested horizontal and vertical flow layouts of depth
-// 1 to 4 placed once, beside vertical linear layouts of the same shape; flows nested 4 deep with
-// 6, 24 and 96 elements per level (against the frame budget); and horizontal flows nested 4
+// plain widget that takes the same mouse events and finds the cell by dividing by the grid's
+// pitch (the fair side: the cells are uniform, so no search is needed); nested horizontal and
+// vertical flow layouts of depth 1 to 4 placed once, and flows nested 4 deep with 6, 24 and 96
+// elements per level (against the frame budget), each beside a plain flow layout written on
+// QLayout with widgets of the same shape and sizes (the fair side: the toolkit's way to write a
+// flow, placing each item once per placement of its level); and horizontal flows nested 4
 // deep beside 4 flows of depth 1 side by side. Each placement reports its counts: the layouts'
 // widget placements (one per layout and placement when nesting costs nothing extra), the
 // sizing passes of sub-layouts that only compute geometry on the way (these still multiply with
@@ -22,9 +25,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLayout>
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -95,29 +103,82 @@ void BM_GridHover_AbsGrid(benchmark::State &state)
     state.counters["frame_budget_ms"] = 16.7;
 }
 
-void BM_GridHover_RectSearch(benchmark::State &state)
+// The plain hover of a uniform grid: a widget that takes the same mouse events and finds the
+// cell under the pointer by dividing by the cell pitch, then checks that cell's rectangle.
+class DivisionGrid : public QWidget
+{
+public:
+    explicit DivisionGrid(const std::vector<QRect> &rects) : m_rects(rects)
+    {
+        int minLeft = INT_MAX, minTop = INT_MAX, maxLeft = INT_MIN, maxTop = INT_MIN;
+        for (const QRect &rect : rects) {
+            minLeft = std::min(minLeft, rect.left());
+            minTop = std::min(minTop, rect.top());
+            maxLeft = std::max(maxLeft, rect.left());
+            maxTop = std::max(maxTop, rect.top());
+        }
+        m_origin = QPoint(minLeft, minTop);
+        for (const QRect &rect : rects) {
+            if (rect.left() > minLeft)
+                m_pitch.setWidth(std::min(m_pitch.width(), rect.left() - minLeft));
+            if (rect.top() > minTop)
+                m_pitch.setHeight(std::min(m_pitch.height(), rect.top() - minTop));
+        }
+        m_pitch = m_pitch.expandedTo(QSize(1, 1));
+        m_columns = (maxLeft - minLeft) / m_pitch.width() + 1;
+        m_cells.assign(size_t(m_columns * ((maxTop - minTop) / m_pitch.height() + 1)), -1);
+        for (size_t i = 0; i < rects.size(); ++i)
+            m_cells[cellAt(rects[i].topLeft())] = int(i);
+    }
+    int found = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint at = event->pos() - m_origin;
+        if (at.x() < 0 || at.y() < 0)
+            return;
+        const size_t cell = cellAt(event->pos());
+        if (at.x() / m_pitch.width() < m_columns && cell < m_cells.size() && m_cells[cell] >= 0
+            && m_rects[size_t(m_cells[cell])].contains(event->pos()))
+            ++found;
+    }
+
+private:
+    size_t cellAt(QPoint point) const
+    {
+        const QPoint at = point - m_origin;
+        return size_t(at.y() / m_pitch.height() * m_columns + at.x() / m_pitch.width());
+    }
+
+    std::vector<QRect> m_rects;
+    std::vector<int> m_cells;
+    QPoint m_origin;
+    QSize m_pitch {INT_MAX, INT_MAX};
+    int m_columns = 1;
+};
+
+void BM_GridHover_Division(benchmark::State &state)
 {
     Grid grid;
     std::vector<QRect> rects;
     for (const auto &rect : grid.rects)
         rects.push_back(rect->pixelRect());
+    DivisionGrid division(rects);
+    division.resize(grid.grid->size());
+    division.setMouseTracking(true);
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        int found = 0;
         for (int m = 0; m < Moves; ++m) {
             const QPoint at = grid.point(m);
-            for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
-                if (it->contains(at)) {
-                    ++found;
-                    break;
-                }
-            }
+            QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&division, &move);
         }
-        benchmark::DoNotOptimize(found);
         times.add(timer.nsecsElapsed() / 1e9);
     }
+    benchmark::DoNotOptimize(division.found);
     times.report(state);
 }
 
@@ -174,6 +235,186 @@ struct Nested
     std::vector<std::unique_ptr<GLayout>> layouts;
 };
 
+// The plain flow layout written on QLayout, the fair side for our flows: items in lines along
+// the flow's direction, a new line where the next item does not fit, each item at its size
+// hint; a nested flow starts a line of its own across the whole line length and takes the extent
+// its own lines need there. No caching, no size modes, no captions: what any flow must do.
+class PlainFlow : public QLayout
+{
+public:
+    PlainFlow(QWidget *parent, Qt::Orientation orientation) : QLayout(parent), m_orientation(orientation)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    ~PlainFlow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return m_items.size(); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    bool hasHeightForWidth() const override { return m_orientation == Qt::Horizontal; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    // The extent across the lines that the flow needs for a line length.
+    int extent(int length) const
+    {
+        return place(m_orientation == Qt::Horizontal ? QRect(0, 0, length, 0) : QRect(0, 0, 0, length), false);
+    }
+
+private:
+    int along(QSize size) const { return m_orientation == Qt::Horizontal ? size.width() : size.height(); }
+    int across(QSize size) const { return m_orientation == Qt::Horizontal ? size.height() : size.width(); }
+    QRect rectAt(QPoint origin, int a, int c, int length, int thickness) const
+    {
+        return m_orientation == Qt::Horizontal ? QRect(origin.x() + a, origin.y() + c, length, thickness)
+                                               : QRect(origin.x() + c, origin.y() + a, thickness, length);
+    }
+
+    // Places the items (or only measures them); the extent across all lines.
+    int place(const QRect &rect, bool apply) const
+    {
+        const int lineLength = along(rect.size());
+        int a = 0;
+        int c = 0;
+        int lineThickness = 0;
+        for (QLayoutItem *item : m_items) {
+            auto *nested = item->widget() ? dynamic_cast<PlainFlow *>(item->widget()->layout()) : nullptr;
+            if (nested) {
+                c += lineThickness;
+                const int thickness = nested->extent(lineLength);
+                if (apply) {
+                    const QRect place = rectAt(rect.topLeft(), 0, c, lineLength, thickness);
+                    item->setGeometry(place);
+                    nested->setGeometry(QRect(QPoint(0, 0), place.size()));
+                }
+                c += thickness;
+                a = 0;
+                lineThickness = 0;
+                continue;
+            }
+            const QSize hint = item->sizeHint();
+            if (a > 0 && a + along(hint) > lineLength) {
+                c += lineThickness;
+                a = 0;
+                lineThickness = 0;
+            }
+            if (apply)
+                item->setGeometry(rectAt(rect.topLeft(), a, c, along(hint), across(hint)));
+            a += along(hint);
+            lineThickness = std::max(lineThickness, across(hint));
+        }
+        return c + lineThickness;
+    }
+
+    Qt::Orientation m_orientation;
+    QList<QLayoutItem *> m_items;
+};
+
+// The nested flows of Nested from plain widgets: per level perLayout fixed-size widgets of the
+// rectangles' pixel sizes and, but for the last, the next level's widget.
+struct PlainNested
+{
+    PlainNested(int depth, Qt::Orientation orientation, int perLayout, const std::vector<QSize> &sizes)
+    {
+        host.resize(1200, 900);
+        QWidget *parent = &host;
+        for (int level = 0; level < depth; ++level) {
+            auto *widget = new QWidget(parent); // owned by its parent
+            auto *flow = new PlainFlow(widget, orientation);
+            if (level == 0)
+                top = widget;
+            else
+                static_cast<PlainFlow *>(parent->layout())->addWidget(widget);
+            for (int i = 0; i < perLayout; ++i) {
+                auto *element = new QWidget(widget); // owned by its level
+                element->setFixedSize(sizes[size_t(i % 3)]);
+                flow->addWidget(element);
+            }
+            parent = widget;
+        }
+        // Laid out first at another size, so that the timed placement moves every item.
+        top->resize(60, 60);
+        host.show();
+        top->layout()->activate();
+        // From here on each level is placed by its parent's placement alone, once, whether or
+        // not its size changes, as a fresh form is.
+        for (QLayout *flow : host.findChildren<QLayout *>())
+            flow->setEnabled(false);
+    }
+    QWidget host;
+    QWidget *top = nullptr;
+};
+
+// The pixel sizes of the three rectangle widths Nested uses, as our layouts place them.
+const std::vector<QSize> &rectangleSizes()
+{
+    static const std::vector<QSize> sizes = [] {
+        Nested nested(1, 2, 3);
+        nested.layouts.front()->reorderElements(QSize(1200, 900), 0, false);
+        std::vector<QSize> result;
+        for (const auto &rect : nested.rects)
+            result.push_back(rect->pixelRect().size());
+        return result;
+    }();
+    return sizes;
+}
+
+// The plain flows of the same shape, shown, placed once at the same size: every level places
+// its items once.
+void plainFlowPlacement(benchmark::State &state, Qt::Orientation orientation, int depth, int perLayout)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlainNested nested(depth, orientation, perLayout, rectangleSizes());
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        nested.top->layout()->setGeometry(QRect(0, 0, 1200, 900));
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+void BM_PlainFlow_Horizontal(benchmark::State &state)
+{
+    plainFlowPlacement(state, Qt::Horizontal, int(state.range(0)), PerLayout);
+}
+
+void BM_PlainFlow_Vertical(benchmark::State &state)
+{
+    plainFlowPlacement(state, Qt::Vertical, int(state.range(0)), PerLayout);
+}
+
+void BM_PlainFlowElements_Horizontal(benchmark::State &state)
+{
+    plainFlowPlacement(state, Qt::Horizontal, 4, int(state.range(0)));
+}
+
+void BM_PlainFlowElements_Vertical(benchmark::State &state)
+{
+    plainFlowPlacement(state, Qt::Vertical, 4, int(state.range(0)));
+}
+
 void reportCounts(benchmark::State &state, const Nested::Counts &counts, int layouts, int elements)
 {
     state.counters["placements"] = counts.widgetPlacements;
@@ -212,11 +453,6 @@ void BM_NestedFlow_VEZ(benchmark::State &state)
     nestedPlacement(state, 4, int(state.range(0)), PerLayout);
 }
 
-void BM_NestedLinear_VER(benchmark::State &state)
-{
-    nestedPlacement(state, 3, int(state.range(0)), PerLayout);
-}
-
 // Depth 4 with more elements per level: the cost of one placement of the form against a frame.
 void BM_NestedFlowElements_HOZ(benchmark::State &state)
 {
@@ -228,11 +464,6 @@ void BM_NestedFlowElements_VEZ(benchmark::State &state)
 {
     nestedPlacement(state, 4, 4, int(state.range(0)));
     state.counters["frame_budget_ms"] = FrameBudgetMs;
-}
-
-void BM_NestedLinearElements_VER(benchmark::State &state)
-{
-    nestedPlacement(state, 3, 4, int(state.range(0)));
 }
 
 // The same layouts side by side instead of nested: as many separate flows of depth 1, each
@@ -305,11 +536,11 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_GridHover/AbsGrid", BM_GridHover_AbsGrid)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
-    benchmark::RegisterBenchmark("BM_GridHover/RectSearch", BM_GridHover_RectSearch)
+    benchmark::RegisterBenchmark("BM_GridHover/Division", BM_GridHover_Division)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
     std::vector<KrsBench::Pair> pairs {{"BM_GridHover/AbsGrid/iterations:10",
-                                        "BM_GridHover/RectSearch/iterations:10",
+                                        "BM_GridHover/Division/iterations:10",
                                         "200 pointer moves over 10,000 grid cells"}};
     const auto add = [](const char *name, void (*function)(benchmark::State &), int arg) {
         benchmark::RegisterBenchmark(name, function)->Arg(arg)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -318,17 +549,19 @@ int main(int argc, char **argv)
     for (int depth = 1; depth <= 4; ++depth) {
         const std::string hoz = add("BM_NestedFlow/HOZ", BM_NestedFlow_HOZ, depth);
         const std::string vez = add("BM_NestedFlow/VEZ", BM_NestedFlow_VEZ, depth);
-        const std::string ver = add("BM_NestedLinear/VER", BM_NestedLinear_VER, depth);
-        pairs.push_back({hoz, ver, "horizontal flows nested, depth " + std::to_string(depth)});
-        pairs.push_back({vez, ver, "vertical flows nested, depth " + std::to_string(depth)});
+        const std::string plainH = add("BM_PlainFlow/Horizontal", BM_PlainFlow_Horizontal, depth);
+        const std::string plainV = add("BM_PlainFlow/Vertical", BM_PlainFlow_Vertical, depth);
+        pairs.push_back({hoz, plainH, "horizontal flows nested, depth " + std::to_string(depth)});
+        pairs.push_back({vez, plainV, "vertical flows nested, depth " + std::to_string(depth)});
     }
     for (int perLayout : {6, 24, 96}) {
         const std::string hoz = add("BM_NestedFlowElements/HOZ", BM_NestedFlowElements_HOZ, perLayout);
         const std::string vez = add("BM_NestedFlowElements/VEZ", BM_NestedFlowElements_VEZ, perLayout);
-        const std::string ver = add("BM_NestedLinearElements/VER", BM_NestedLinearElements_VER, perLayout);
+        const std::string plainH = add("BM_PlainFlowElements/Horizontal", BM_PlainFlowElements_Horizontal, perLayout);
+        const std::string plainV = add("BM_PlainFlowElements/Vertical", BM_PlainFlowElements_Vertical, perLayout);
         const std::string label = std::to_string(perLayout) + " elements per level, depth 4";
-        pairs.push_back({hoz, ver, "horizontal flows, " + label});
-        pairs.push_back({vez, ver, "vertical flows, " + label});
+        pairs.push_back({hoz, plainH, "horizontal flows, " + label});
+        pairs.push_back({vez, plainV, "vertical flows, " + label});
     }
     const std::string separate = add("BM_SeparateFlows/HOZ", BM_SeparateFlows_HOZ, 4);
     pairs.push_back({"BM_NestedFlow/HOZ/4/iterations:20", separate,
