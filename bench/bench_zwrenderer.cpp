@@ -1,7 +1,12 @@
-// Frames of the element renderer beside QPainter::drawRoundedRect filled with one gradient:
-// 10,000 frames of every style at 200 x 100 and 20 x 20 pixels per iteration; and a form of 300
-// framed elements repainted through the widget style, beside the same form of plain rounded
-// rectangles, against the 16.7 ms of one frame at 60 Hz.
+// Frames of the element renderer, each style beside the QPainter calls that draw the same frame
+// plainly: 10,000 frames of every style at 200 x 100 and 20 x 20 pixels per iteration; and a
+// form of 300 framed elements repainted through the widget style, beside the same form whose
+// elements paint their gradient background and their frame with those plain calls, against the
+// 16.7 ms of one frame at 60 Hz. The plain frame is what one would write by hand for each style:
+// a ring filled with one colour for the flat styles, two gradient quads for the shadow, and for
+// the bevels four sides with a gradient across their width, mitred at square corners and joined
+// at rounded ones by two eighth rings per corner with a radial gradient. One rounded rectangle
+// would draw less than any bevel needs.
 #include "benchratio.h"
 #include "renderrecords.h"
 
@@ -18,8 +23,12 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +40,128 @@ constexpr int FormElements = 300;
 constexpr double FrameBudgetMs = 1000.0 / 60.0;
 
 using RenderRecords::Mm;
+
+// The colours of a frame: outer and inner of the left and top sides, of the right and bottom.
+struct FrameColours
+{
+    QColor a, b, c, d;
+};
+
+QLinearGradient across(QPointF from, QPointF to, const QColor &start, const QColor &end)
+{
+    QLinearGradient gradient(from, to);
+    gradient.setColorAt(0, start);
+    gradient.setColorAt(1, end);
+    return gradient;
+}
+
+// An eighth of the ring around centre between the radii, from angle (degrees, counter-clockwise
+// from three o'clock) on, with a radial gradient from the inner to the outer colour.
+void eighthRing(QPainter &painter, QPointF centre, double outer, double inner, double angle,
+                const QColor &innerColour, const QColor &outerColour)
+{
+    const QRectF outerRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer);
+    const QRectF innerRect(centre.x() - inner, centre.y() - inner, 2 * inner, 2 * inner);
+    QPainterPath path;
+    path.arcMoveTo(outerRect, angle);
+    path.arcTo(outerRect, angle, 45);
+    if (inner > 0)
+        path.arcTo(innerRect, angle + 45, -45);
+    else
+        path.lineTo(centre);
+    path.closeSubpath();
+    QRadialGradient gradient(centre, outer);
+    gradient.setColorAt(inner / outer, innerColour);
+    gradient.setColorAt(1, outerColour);
+    painter.setBrush(gradient);
+    painter.drawPath(path);
+}
+
+void plainFrame(QPainter &painter, int style, const QRectF &outer, double n, double radius, const FrameColours &colours)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    if (style == 10)
+        n = std::max(n, 3.0);
+    if (radius < 0 || outer.width() < 2 * radius)
+        radius = 0;
+    const QRectF inner = outer.adjusted(n, n, -n, -n);
+    const double x = outer.x(), y = outer.y(), w = outer.width(), h = outer.height();
+    if (style == 1 || style == 2) {
+        QPainterPath ring;
+        ring.addRoundedRect(outer, radius, radius);
+        ring.addRoundedRect(inner, std::max(0.0, radius - n), std::max(0.0, radius - n));
+        ring.setFillRule(Qt::OddEvenFill);
+        painter.setBrush(style == 1 ? colours.a : colours.c);
+        painter.drawPath(ring);
+        return;
+    }
+    if (style == 7) {
+        const double ir = inner.right(), it = inner.top(), ib = inner.bottom(), il = inner.left();
+        painter.setBrush(across({ir, ib}, {ir + n, ib}, colours.c, colours.a));
+        painter.drawPolygon(QPolygonF({{ir, it}, {ir + n, it + n}, {ir + n, ib + n}, {ir, ib}}));
+        painter.setBrush(across({ir, ib}, {ir, ib + n}, colours.c, colours.a));
+        painter.drawPolygon(QPolygonF({{il, ib}, {il + n, ib + n}, {ir + n, ib + n}, {ir, ib}}));
+        return;
+    }
+    const QLinearGradient left = across({x, y}, {x + n, y}, colours.a, colours.b);
+    const QLinearGradient top = across({x, y}, {x, y + n}, colours.a, colours.b);
+    const QLinearGradient right = across({x + w, y}, {x + w - n, y}, colours.c, colours.d);
+    const QLinearGradient bottom = across({x, y + h}, {x, y + h - n}, colours.c, colours.d);
+    if (radius == 0) {
+        painter.setBrush(left);
+        painter.drawPolygon(QPolygonF({{x, y}, {x + n, y + n}, {x + n, y + h - n}, {x, y + h}}));
+        painter.setBrush(top);
+        painter.drawPolygon(QPolygonF({{x, y}, {x + w, y}, {x + w - n, y + n}, {x + n, y + n}}));
+        painter.setBrush(right);
+        painter.drawPolygon(QPolygonF({{x + w, y}, {x + w, y + h}, {x + w - n, y + h - n}, {x + w - n, y + n}}));
+        painter.setBrush(bottom);
+        painter.drawPolygon(QPolygonF({{x, y + h}, {x + n, y + h - n}, {x + w - n, y + h - n}, {x + w, y + h}}));
+        return;
+    }
+    const double r = radius;
+    const double ri = std::max(0.0, r - n);
+    painter.setBrush(left);
+    painter.drawRect(QRectF(x, y + r, n, h - 2 * r));
+    painter.setBrush(top);
+    painter.drawRect(QRectF(x + r, y, w - 2 * r, n));
+    painter.setBrush(right);
+    painter.drawRect(QRectF(x + w - n, y + r, n, h - 2 * r));
+    painter.setBrush(bottom);
+    painter.drawRect(QRectF(x + r, y + h - n, w - 2 * r, n));
+    eighthRing(painter, {x + r, y + r}, r, ri, 90, colours.b, colours.a);
+    eighthRing(painter, {x + r, y + r}, r, ri, 135, colours.b, colours.a);
+    eighthRing(painter, {x + w - r, y + r}, r, ri, 0, colours.d, colours.c);
+    eighthRing(painter, {x + w - r, y + r}, r, ri, 45, colours.b, colours.a);
+    eighthRing(painter, {x + r, y + h - r}, r, ri, 180, colours.b, colours.a);
+    eighthRing(painter, {x + r, y + h - r}, r, ri, 225, colours.d, colours.c);
+    eighthRing(painter, {x + w - r, y + h - r}, r, ri, 270, colours.d, colours.c);
+    eighthRing(painter, {x + w - r, y + h - r}, r, ri, 315, colours.d, colours.c);
+}
+
+FrameColours coloursOf(const ZWQobject &record)
+{
+    FrameColours colours;
+    ZWRenderer::frameColors(record, colours.a, colours.b, colours.d, colours.c);
+    return colours;
+}
+
+void BM_PlainFrame(benchmark::State &state, int style, QSize size)
+{
+    QImage image(size + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+    const QRect rect(QPoint(2, 2), size);
+    const int radius = std::min(size.width(), size.height()) / 5;
+    const int width = std::max(2, std::min(size.width(), size.height()) / 10);
+    const FrameColours colours = coloursOf(RenderRecords::frame(style, rect, width, radius));
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (int i = 0; i < FramesPerIteration; ++i)
+            plainFrame(painter, style, rect, width, radius, colours);
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * FramesPerIteration,
+                                                    benchmark::Counter::kIsRate);
+}
 
 void BM_Border(benchmark::State &state, int style, QSize size)
 {
@@ -46,28 +177,6 @@ void BM_Border(benchmark::State &state, int style, QSize size)
         QPainter painter(&image);
         for (int i = 0; i < FramesPerIteration; ++i)
             benchmark::DoNotOptimize(renderer.drawBorder(record, &painter, 15, &background));
-    }
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * FramesPerIteration,
-                                                    benchmark::Counter::kIsRate);
-}
-
-void BM_RoundedRectGradient(benchmark::State &state, QSize size)
-{
-    QImage image(size + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
-    const QRectF rect(QPointF(2, 2), size);
-    const double radius = std::min(size.width(), size.height()) / 5;
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(Qt::NoPen);
-        for (int i = 0; i < FramesPerIteration; ++i) {
-            QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-            gradient.setColorAt(0, Qt::red);
-            gradient.setColorAt(1, Qt::blue);
-            painter.setBrush(gradient);
-            painter.drawRoundedRect(rect, radius, radius);
-        }
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * FramesPerIteration,
                                                     benchmark::Counter::kIsRate);
@@ -124,7 +233,8 @@ protected:
     }
 };
 
-// The same element painted with the toolkit alone.
+// The same element painted with the plain calls: its gradient background and the bevelled,
+// rounded frame of the design's width and radius in the design's colours.
 class PlainElement : public QFrame
 {
 public:
@@ -133,15 +243,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        static const int width = std::max(1, int(0.5 / Mm + 0.5));
+        static const int radius = int(1.0 / Mm + 0.5);
+        static const FrameColours colours =
+            coloursOf(RenderRecords::frame(3, QRect(0, 0, 60, 30), width, radius, QColor(60, 80, 120),
+                                           QColor(170, 190, 210)));
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-        gradient.setColorAt(0, QColor(230, 240, 250));
-        gradient.setColorAt(1, QColor(170, 190, 210));
-        painter.setBrush(gradient);
-        painter.setPen(QPen(QColor(60, 80, 120), 2.0));
-        painter.drawRoundedRect(r, 4, 4);
+        painter.setPen(Qt::NoPen);
+        const QRectF r(rect());
+        painter.setBrush(across(r.topLeft(), r.bottomLeft(), QColor(230, 240, 250), QColor(170, 190, 210)));
+        painter.drawRoundedRect(r.adjusted(width, width, -width, -width), radius, radius);
+        plainFrame(painter, 3, r, width, radius, colours);
     }
 };
 
@@ -177,14 +290,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::vector<KrsBench::Pair> pairs;
     for (const QSize size : {QSize(200, 100), QSize(20, 20)}) {
-        const std::string baseline = "BM_RoundedRectGradient/" + sizeName(size);
-        benchmark::RegisterBenchmark(baseline.c_str(), BM_RoundedRectGradient, size)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
         for (int style = 1; style <= 10; ++style) {
-            const std::string name =
-                "BM_Border/style" + std::to_string(style) + "/" + sizeName(size);
+            const std::string suffix = "/style" + std::to_string(style) + "/" + sizeName(size);
+            const std::string name = "BM_Border" + suffix;
+            const std::string baseline = "BM_PlainFrame" + suffix;
             benchmark::RegisterBenchmark(name.c_str(), BM_Border, style, size)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+            benchmark::RegisterBenchmark(baseline.c_str(), BM_PlainFrame, style, size)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
             pairs.push_back({name + "/iterations:3", baseline + "/iterations:3",
