@@ -1,8 +1,14 @@
-// A form of 2,000 elements beside the same number of stock Qt widgets, in the same run: the
-// form built from its records through the form window's dispatch until the first paint into
-// an image, against plain QWidgets in nested QVBoxLayouts in a scroll area shown the same way;
-// then the built form, shown, laid out again for 20 window widths, against the shown widgets'
-// content resized to the same widths (each resize runs their nested layouts). Each side also reports the heap it holds once built.
+// Forms as they grow, 1,000 to 16,000 elements (or only the count given as --elements=N),
+// beside the same number of stock Qt widgets in the same run: the form built from its records
+// through the form window's dispatch until the first paint into an image, against plain
+// QFrames in nested QVBoxLayouts in a scroll area shown the same way; then the built form,
+// shown, laid out again for 20 window widths, against the shown widgets' content resized to the
+// same widths (each resize runs their nested layouts), each side handling the events its resize
+// posted before the next, as the event loop does between two resizes of a window. Stock widgets in stock layouts are the
+// fair side: the toolkit's own way to hold and place the same rectangles. Each side also
+// reports the heap it holds once built; a table at the end gives, per count, the time per
+// element of a build and of a relayout and the heap per element of both sides with their
+// ratios, so that growth beyond linear shows.
 #include "benchratio.h"
 #include "contextfixture.h"
 
@@ -21,7 +27,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +44,10 @@ constexpr int Widths = 20;
 const QSize Viewport(800, 600);
 
 std::unique_ptr<ContextFixture> g_fixture;
+
+// Heap per element of each side's last build, by element count.
+std::map<int, double> g_oursBytes;
+std::map<int, double> g_qtBytes;
 
 size_t heapInUse()
 {
@@ -141,6 +157,7 @@ void BM_FormBuild_Records(benchmark::State &state)
     times.report(state);
     state.counters["heap_kb"] = heap / 1024.0;
     state.counters["bytes/element"] = heap / elements;
+    g_oursBytes[elements] = heap / elements;
 }
 
 void BM_FormBuild_QWidgets(benchmark::State &state)
@@ -164,6 +181,7 @@ void BM_FormBuild_QWidgets(benchmark::State &state)
     times.report(state);
     state.counters["heap_kb"] = heap / 1024.0;
     state.counters["bytes/element"] = heap / elements;
+    g_qtBytes[elements] = heap / elements;
 }
 
 QSize widthAt(int step)
@@ -180,8 +198,10 @@ void BM_FormResize_Records(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        for (int step = 1; step <= Widths; ++step)
+        for (int step = 1; step <= Widths; ++step) {
             form->checkContentFits(widthAt(step), false);
+            QApplication::sendPostedEvents();
+        }
         times.add(timer.nsecsElapsed() / 1e9);
     }
     times.report(state);
@@ -198,11 +218,30 @@ void BM_FormResize_QWidgets(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        for (int step = 1; step <= Widths; ++step)
+        for (int step = 1; step <= Widths; ++step) {
             content->resize(widthAt(step).width(), content->height());
+            QApplication::sendPostedEvents();
+        }
         times.add(timer.nsecsElapsed() / 1e9);
     }
     times.report(state);
+}
+
+// The element counts to run: --elements=N (taken out of the arguments) or 1,000 to 16,000.
+std::vector<int> elementCounts(int &argc, char **argv)
+{
+    std::vector<int> counts;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--elements=", 11) == 0)
+            counts.push_back(std::max(PerLayout, std::atoi(argv[i] + 11)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (counts.empty())
+        counts = {1000, 2000, 4000, 8000, 16000};
+    return counts;
 }
 
 } // namespace
@@ -213,6 +252,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto home = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home->path().toLocal8Bit());
+    const std::vector<int> counts = elementCounts(argc, argv);
     QApplication app(argc, argv);
     g_fixture = std::make_unique<ContextFixture>();
     ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
@@ -232,12 +272,56 @@ int main(int argc, char **argv)
         const std::string suffix =
             "/" + std::to_string(elements) + "/iterations:" + std::to_string(iterations);
         pairs.push_back({ours + suffix, baseline + suffix, what});
+        return suffix;
     };
-    add("BM_FormBuild/Records", "BM_FormBuild/QWidgets", BM_FormBuild_Records,
-        BM_FormBuild_QWidgets, 2000, 5, "2,000 elements built and painted");
-    add("BM_FormResize/Records", "BM_FormResize/QWidgets", BM_FormResize_Records,
-        BM_FormResize_QWidgets, 2000, 5, "2,000 elements laid out for 20 widths");
-    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    struct Row
+    {
+        int elements;
+        std::string build;
+        std::string resize;
+    };
+    std::vector<Row> rows;
+    for (const int elements : counts) {
+        // Fewer iterations for large forms keep the run short; the median still holds.
+        const int iterations = elements <= 2000 ? 5 : 3;
+        const std::string count = std::to_string(elements);
+        rows.push_back({elements,
+                        add("BM_FormBuild/Records", "BM_FormBuild/QWidgets", BM_FormBuild_Records,
+                            BM_FormBuild_QWidgets, elements, iterations, count + " elements built and painted"),
+                        add("BM_FormResize/Records", "BM_FormResize/QWidgets", BM_FormResize_Records,
+                            BM_FormResize_QWidgets, elements, iterations,
+                            count + " elements laid out for 20 widths")});
+    }
+    // Fonts, styles and caches loaded once before any timing, so that the first count measured
+    // does not carry them.
+    paint(buildForm(formRecords(PerLayout)).get());
+    {
+        const auto widgets = buildWidgets(PerLayout);
+        paint(widgets.get());
+    }
+    KrsBench::RatioReporter reporter;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    KrsBench::printRatios(reporter, pairs);
+    std::printf("\n%9s %12s %12s %7s %14s %14s %7s %10s %10s %7s\n", "elements", "build us/el", "Qt us/el",
+                "speed", "relayout us/el", "Qt us/el", "speed", "heap B/el", "Qt B/el", "ratio");
+    for (const Row &row : rows) {
+        const double build = reporter.seconds("BM_FormBuild/Records" + row.build);
+        const double qtBuild = reporter.seconds("BM_FormBuild/QWidgets" + row.build);
+        const double resize = reporter.seconds("BM_FormResize/Records" + row.resize);
+        const double qtResize = reporter.seconds("BM_FormResize/QWidgets" + row.resize);
+        if (build <= 0 || qtBuild <= 0 || resize <= 0 || qtResize <= 0)
+            continue;
+        const double perElement = 1e6 / row.elements;
+        const double relayouts = Widths;
+        std::printf("%9d %12.2f %12.2f %6.2fx %14.2f %14.2f %6.2fx %10.0f %10.0f %6.2fx\n", row.elements,
+                    build * perElement, qtBuild * perElement, qtBuild / build, resize * perElement / relayouts,
+                    qtResize * perElement / relayouts, qtResize / resize, g_oursBytes[row.elements],
+                    g_qtBytes[row.elements], g_oursBytes[row.elements] / g_qtBytes[row.elements]);
+    }
     g_fixture.reset();
-    return result;
+    return 0;
 }

@@ -80,15 +80,9 @@ private:
     std::map<std::string, std::vector<double>> m_seconds;
 };
 
-inline int runWithRatios(int argc, char **argv, const std::vector<Pair> &pairs)
+// Prints, for each pair, both times per iteration and their ratio.
+inline void printRatios(const RatioReporter &reporter, const std::vector<Pair> &pairs)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
     std::printf("\n%-44s %14s %14s %8s %10s\n", "ours vs baseline", "ours ms", "baseline ms", "speed",
                 "overhead");
     for (const Pair &pair : pairs) {
@@ -99,6 +93,17 @@ inline int runWithRatios(int argc, char **argv, const std::vector<Pair> &pairs)
         std::printf("%-44s %14.3f %14.3f %7.2fx %9.1f%%\n", pair.what.c_str(), ours * 1e3, base * 1e3,
                     base / ours, (ours / base - 1.0) * 100.0);
     }
+}
+
+inline int runWithRatios(int argc, char **argv, const std::vector<Pair> &pairs)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatios(reporter, pairs);
     return 0;
 }
 
