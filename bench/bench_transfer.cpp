@@ -10,7 +10,8 @@
 // gets a file command and moves the file through its connection, dispatcher and transfer
 // worker. KRS_BENCH_SERVER_CPU=<n> pins that thread to core n, so that the server does not take
 // the client's cores. It runs with a plain login over the same 256 MiB, and compressed and
-// ciphered over 32 MiB beside a plain copy of those. Each road reports its resident memory
+// ciphered over 32 MiB beside a copy of those that compresses (compress2) and enciphers (the
+// same block cipher) every chunk on the sending side and undoes both on the receiving side. Each road reports its resident memory
 // before its transfers start and its peak while they ran: the growth must stay in the order of
 // a few chunks, not the file size.
 #include "benchratio.h"
@@ -23,6 +24,7 @@
 #include "engine/networkapp.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
+#include "service/twofishservice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +43,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <zlib.h>
 
 #include <cstring>
 #include <ctime>
@@ -573,6 +577,118 @@ void plainCopy(const QString &source, const QString &target, bool download, benc
     finishServer(fd, child, state);
 }
 
+// The baseline of the compressed and ciphered roads: the same bytes in chunks of the worker's
+// size, each compressed with compress2 at the connection's level and enciphered with the same
+// block cipher by the sender, deciphered and inflated by the receiver, framed by two lengths.
+// Whatever a ciphered transfer has to do beyond a copy is here, done chunk by chunk.
+bool readAll(int fd, char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+void sealedSend(int from, int to)
+{
+    QByteArray key;
+    TwofishService cipher(key);
+    QByteArray chunk(DataTransferWorker::ChunkData, '\0');
+    QByteArray sealed;
+    for (;;) {
+        const ssize_t got = ::read(from, chunk.data(), size_t(chunk.size()));
+        if (got <= 0)
+            return;
+        uLongf length = compressBound(uLong(got));
+        sealed.resize(8 + int(length));
+        if (compress2(reinterpret_cast<Bytef *>(sealed.data() + 8), &length,
+                      reinterpret_cast<const Bytef *>(chunk.constData()), uLong(got), 6)
+            != Z_OK)
+            return;
+        QByteArray payload = sealed.mid(8, int(length));
+        cipher.encrypt(payload);
+        const quint32 header[2] = {quint32(payload.size()), quint32(got)};
+        if (!writeAll(to, reinterpret_cast<const char *>(header), sizeof header)
+            || !writeAll(to, payload.constData(), size_t(payload.size())))
+            return;
+    }
+}
+
+void sealedReceive(int from, int to)
+{
+    QByteArray key;
+    TwofishService cipher(key);
+    QByteArray payload;
+    QByteArray plain;
+    quint32 header[2];
+    while (readAll(from, reinterpret_cast<char *>(header), sizeof header)) {
+        if (header[1] > quint32(DataTransferWorker::ChunkData) || header[0] > quint32(compressBound(header[1]) + 16))
+            return;
+        payload.resize(int(header[0]));
+        if (!readAll(from, payload.data(), header[0]))
+            return;
+        cipher.decrypt(payload);
+        plain.resize(int(header[1]));
+        uLongf length = header[1];
+        // The cipher's padding trails the deflate stream; inflate stops at the stream's end.
+        if (uncompress(reinterpret_cast<Bytef *>(plain.data()), &length,
+                       reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()))
+                != Z_OK
+            || !writeAll(to, plain.constData(), size_t(length)))
+            return;
+    }
+}
+
+void sealedCopy(const QString &source, const QString &target, bool download, benchmark::State &state)
+{
+    const QString serverSide = download ? source : target;
+    pid_t child = 0;
+    const int fd = startServer(
+        [&](int socket) {
+            QFile file(serverSide);
+            if (download) {
+                if (file.open(QIODevice::ReadOnly))
+                    sealedSend(file.handle(), socket);
+            } else if (file.open(QIODevice::WriteOnly)) {
+                sealedReceive(socket, file.handle());
+            }
+        },
+        &child);
+    QFile file(download ? target : source);
+    if (download) {
+        if (file.open(QIODevice::WriteOnly))
+            sealedReceive(fd, file.handle());
+    } else if (file.open(QIODevice::ReadOnly)) {
+        sealedSend(file.handle(), fd);
+        ::shutdown(fd, SHUT_WR);
+    }
+    finishServer(fd, child, state);
+}
+
+void BM_SealedDownload(benchmark::State &state)
+{
+    const MemoryReport memory;
+    for (auto _ : state)
+        sealedCopy(serverFolder() + QStringLiteral("/small.bin"), clientFolder() + QStringLiteral("/sealed.bin"), true,
+                   state);
+    state.SetBytesProcessed(state.iterations() * SmallFileSize);
+    memory.report(state);
+}
+
+void BM_SealedUpload(benchmark::State &state)
+{
+    const MemoryReport memory;
+    for (auto _ : state)
+        sealedCopy(clientFolder() + QStringLiteral("/small.bin"), serverFolder() + QStringLiteral("/sealed-up.bin"),
+                   false, state);
+    state.SetBytesProcessed(state.iterations() * SmallFileSize);
+    memory.report(state);
+}
+
 // Argument: the file's size in MiB (256 or 32).
 void BM_PlainDownload(benchmark::State &state)
 {
@@ -598,11 +714,13 @@ void BM_PlainUpload(benchmark::State &state)
 
 BENCHMARK(BM_WorkerDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_InstanceDownload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlainDownload)->Arg(256)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainDownload)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SealedDownload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_WorkerUploadThroughThread)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_InstanceUpload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlainUpload)->Arg(256)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainUpload)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SealedUpload)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The transferred copies against their sources; a road that did not run has no copy.
 struct Comparison
@@ -636,11 +754,11 @@ int main(int argc, char **argv)
         argc, argv,
         {pair("BM_WorkerDownload", "BM_PlainDownload/256", "256 MiB download, worker"),
          pair("BM_InstanceDownload/0", "BM_PlainDownload/256", "256 MiB download, instance, plain"),
-         pair("BM_InstanceDownload/1", "BM_PlainDownload/32", "32 MiB download, instance, zlib+cipher"),
+         pair("BM_InstanceDownload/1", "BM_SealedDownload", "32 MiB download, instance, zlib+cipher"),
          pair("BM_WorkerUpload", "BM_PlainUpload/256", "256 MiB upload, worker"),
          pair("BM_WorkerUploadThroughThread", "BM_PlainUpload/256", "256 MiB upload, worker, sender thread"),
          pair("BM_InstanceUpload/0", "BM_PlainUpload/256", "256 MiB upload, instance, plain"),
-         pair("BM_InstanceUpload/1", "BM_PlainUpload/32", "32 MiB upload, instance, zlib+cipher")});
+         pair("BM_InstanceUpload/1", "BM_SealedUpload", "32 MiB upload, instance, zlib+cipher")});
     // Fast is worth nothing if the bytes are wrong.
     const QString server = serverFolder();
     const QString client = clientFolder();
@@ -651,7 +769,9 @@ int main(int argc, char **argv)
         {"upload, worker", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up.bin")},
         {"upload, worker through a sender thread", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up-thread.bin")},
         {"upload, instance", client + QStringLiteral("/big.bin"), server + QStringLiteral("/up-instance.bin")},
-        {"upload, instance ciphered", client + QStringLiteral("/small.bin"), server + QStringLiteral("/up-instance-ciphered.bin")}};
+        {"upload, instance ciphered", client + QStringLiteral("/small.bin"), server + QStringLiteral("/up-instance-ciphered.bin")},
+        {"download, compressed and ciphered copy", server + QStringLiteral("/small.bin"), client + QStringLiteral("/sealed.bin")},
+        {"upload, compressed and ciphered copy", client + QStringLiteral("/small.bin"), server + QStringLiteral("/sealed-up.bin")}};
     bool wrong = false;
     std::printf("\ntransferred file against its source:\n");
     for (const Comparison &comparison : comparisons) {
