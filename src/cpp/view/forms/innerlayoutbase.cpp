@@ -121,7 +121,7 @@ void InnerLayoutBase::prepareTemplate()
     event.hdr.lenc = bceeventTyp::Size;
     event.hdr.cmgr = 'e';
     event.hdr.cmd = 2;
-    event.hdr.toBytes(m_template.bytes);
+    event.hdr.toBytes(m_template);
     event.evnr = layoutGpos()->parevnr;
     event.evsub = m_record.value<qint32>(LayoutRecord::Layevnr);
     event.evtyp = InnerLayoutSourceType;
@@ -130,12 +130,14 @@ void InnerLayoutBase::prepareTemplate()
 
 bceeventTyp &InnerLayoutBase::templateEvent()
 {
-    return *reinterpret_cast<bceeventTyp *>(m_template.bytes);
+    return *reinterpret_cast<bceeventTyp *>(m_template);
 }
 
 void InnerLayoutBase::emitTemplate()
 {
-    emit sendEvent(m_template);
+    bcallTyp event;
+    std::memcpy(event.bytes, m_template, sizeof m_template);
+    emit sendEvent(event);
 }
 
 void InnerLayoutBase::setLayoutRecord(const ZWQobject &record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
+#include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "utilitys/interactionmodel.h"
 #include "view/forms/innerlayoutinterface.h"
@@ -159,8 +160,6 @@ public:
     int layoutLine() const { return m_layoutLine; }
     int layoutIndex() const { return m_layoutIndex; }
     const ZWQbcglayout &layoutRecord() const { return m_record; }
-    // The element event template (an e/2 record at the start of the buffer).
-    const bcallTyp &eventTemplate() const { return m_template; }
     GlobalContext *context() const { return m_context; }
     int appId() const { return m_appId; }
 
@@ -274,7 +273,9 @@ private:
     int m_layoutIndex = 0;
     int m_widestInput = 0;
     int m_deleteStart = 0;
-    bcallTyp m_template;
+    // The element event template, an e/2 record: only its own bytes are kept per layout, not a
+    // whole record buffer, since a form may hold thousands of layouts.
+    alignas(8) char m_template[bceeventTyp::Size] = {};
     bool m_focusSuspended = false;
     bool m_mouseSuspended = false;
     bool m_disabled = false;
