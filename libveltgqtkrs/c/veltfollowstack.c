@@ -61,3 +61,39 @@ void veltUseInPlaceFollowStack(pANTLR3_STACK stack)
     stack->push = push;
     stack->pop = pop;
 }
+
+static ANTLR3_BOOLEAN holds(const ANTLR3_BITSET_LIST *set, ANTLR3_UINT32 type)
+{
+    ANTLR3_UINT32 word = type >> ANTLR3_BITSET_LOG_BITS;
+    return set != NULL && word < set->length
+        && (set->bits[word] & ((ANTLR3_BITWORD)1 << (type & (ANTLR3_BITSET_BITS - 1)))) != 0;
+}
+
+ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type)
+{
+    pANTLR3_VECTOR vector = stack->vector;
+    for (ANTLR3_UINT32 i = vector->count; i > 0; --i) {
+        if (holds(vector->elements[i - 1].element, type))
+            return ANTLR3_TRUE;
+    }
+    return ANTLR3_FALSE;
+}
+
+ANTLR3_BOOLEAN veltCanFollow(pANTLR3_STACK stack, pANTLR3_BITSET_LIST follow, ANTLR3_UINT32 type)
+{
+    if (follow == NULL)
+        return ANTLR3_FALSE;
+    if (holds(follow, type))
+        return ANTLR3_TRUE;
+    if (!holds(follow, ANTLR3_EOR_TOKEN_TYPE))
+        return ANTLR3_FALSE;
+    pANTLR3_VECTOR vector = stack->vector;
+    for (ANTLR3_UINT32 i = vector->count; i > 0; --i) {
+        const ANTLR3_BITSET_LIST *set = vector->elements[i - 1].element;
+        if (holds(set, type))
+            return ANTLR3_TRUE;
+        if (!holds(set, ANTLR3_EOR_TOKEN_TYPE))
+            return ANTLR3_FALSE;
+    }
+    return type == ANTLR3_TOKEN_EOF;
+}

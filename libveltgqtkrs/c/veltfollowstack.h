@@ -13,6 +13,16 @@ extern "C" {
  * functions and its vector stay the runtime's and see the same entries. */
 void veltUseInPlaceFollowStack(pANTLR3_STACK stack);
 
+/* Whether a token of the type is in the follow set of a rule on the stack: where recovery
+ * after an error may resume. Tests the sets one by one instead of building their union. */
+ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type);
+
+/* Whether a token of the type can come right after an element whose follow set in its rule is
+ * given: in that set, or, where the element can end its rule, in what may follow the call of
+ * that rule, and so on down the stack as long as the rules can end there; past the bottom only
+ * the end of the input can follow. */
+ANTLR3_BOOLEAN veltCanFollow(pANTLR3_STACK stack, pANTLR3_BITSET_LIST follow, ANTLR3_UINT32 type);
+
 #ifdef __cplusplus
 }
 #endif

@@ -82,13 +82,32 @@ static pANTLR3_INT_STREAM inputOf(pANTLR3_BASE_RECOGNIZER recognizer)
     return ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
 }
 
+/* Room for one more outcome, or none when memory runs out. */
+static int reserve(ParserMemo *memo)
+{
+    return (memo->used + 1) * 4 > memo->capacity ? makeRoom(memo) : 0;
+}
+
+/* A rule that fails while it backtracks returns at once, past its memoizing: its failure is
+ * noted when it starts and replaced by its stop when it gets there. Without it every failed
+ * trial is parsed again by every predicate that meets it, which takes exponential time on
+ * nested input that does not parse. No rule reaches its own start again before it ends (that
+ * would be left recursion), so the note is never read while the rule runs. */
 static ANTLR3_BOOLEAN alreadyParsedRule(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex)
 {
-    const ParserMemo *memo = recognizer->state->userp;
+    ParserMemo *memo = recognizer->state->userp;
     pANTLR3_INT_STREAM input = inputOf(recognizer);
-    size_t slot = find(memo, keyOf(ruleIndex, input->index(input)));
-    if (memo->keys[slot] == 0)
+    uint64_t key = keyOf(ruleIndex, input->index(input));
+    size_t slot = find(memo, key);
+    if (memo->keys[slot] == 0) {
+        if (reserve(memo) != 0)
+            return ANTLR3_FALSE;
+        slot = find(memo, key);
+        memo->keys[slot] = key;
+        memo->stops[slot] = (ANTLR3_MARKER)MEMO_RULE_FAILED;
+        ++memo->used;
         return ANTLR3_FALSE;
+    }
     if (memo->stops[slot] == (ANTLR3_MARKER)MEMO_RULE_FAILED)
         recognizer->state->failed = ANTLR3_TRUE;
     else
@@ -96,22 +115,23 @@ static ANTLR3_BOOLEAN alreadyParsedRule(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
     return ANTLR3_TRUE;
 }
 
-/* The first outcome of a rule at a start stays, as in the runtime's memo. A memo that cannot
- * grow only forgets: the rule is parsed again next time. */
+/* The outcome replaces the failure noted at the rule's start. A memo that cannot grow only
+ * forgets: the rule is parsed again next time. */
 static void memoize(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex, ANTLR3_MARKER ruleParseStart)
 {
     ParserMemo *memo = recognizer->state->userp;
     pANTLR3_INT_STREAM input = inputOf(recognizer);
-    if ((memo->used + 1) * 4 > memo->capacity && makeRoom(memo) != 0)
-        return;
     uint64_t key = keyOf(ruleIndex, ruleParseStart);
     size_t slot = find(memo, key);
-    if (memo->keys[slot] != 0)
-        return;
-    memo->keys[slot] = key;
+    if (memo->keys[slot] == 0) {
+        if (reserve(memo) != 0)
+            return;
+        slot = find(memo, key);
+        memo->keys[slot] = key;
+        ++memo->used;
+    }
     memo->stops[slot] =
         recognizer->state->failed == ANTLR3_TRUE ? (ANTLR3_MARKER)MEMO_RULE_FAILED : input->index(input) - 1;
-    ++memo->used;
 }
 
 int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)

@@ -309,6 +309,11 @@ void TstVeltParser::errors_data()
     QTest::newRow("switch without a case") << int(VELT_KIND_SOURCE)
                                            << QByteArray("f() { switch (a) { default: { } } return; }") << 22
                                            << "E test.vlt:s 1:20 Symbol-Sequenz unvollständig";
+    // Each unclosed index is tried by several predicates, each holding the ones after it: only a
+    // memo of the trials that failed keeps this from taking exponential time.
+    QTest::newRow("unclosed indexes nested twenty deep")
+        << int(VELT_KIND_SOURCE) << "f() { x = a" + QByteArray("[z").repeated(20) + "; return; }" << 8
+        << "E test.vlt:s 1:11 Syntax-Fehler: a";
     QTest::newRow("pow with one argument") << int(VELT_KIND_SOURCE) << QByteArray("f() { x = pow(1); return; }") << 8
                                            << "E test.vlt:s 1:11 Syntax-Fehler: pow";
 }
