@@ -135,10 +135,8 @@ tokens {
     /* the token stream's look-ahead, replaced from then on */
     pANTLR3_COMMON_TOKEN (*streamLT)(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k);
     ANTLR3_UINT32 (*streamLA)(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i);
-    /* the runtime's entries that createParser wraps */
+    /* the release that createParser wraps */
     void (*generatedFree)(struct VeltParser_Ctx_struct *ctx);
-    void *(*generatedRecover)(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_UINT32 expected,
-                              pANTLR3_BITSET_LIST follow);
 }
 
 /* ---- sources, bodies and classes ---- */

@@ -309,22 +309,44 @@ enum { INCLUDE_LIST_HINT = 29 };
 
 /* Every mismatch gets an exception of its own that names the expected token: the runtime
  * would otherwise repair the latest earlier one in place, so an error would show the place
- * and kind of an earlier one, and one that no token repair mends would expect nothing. */
+ * and kind of an earlier one, and one that no token repair mends would expect nothing.
+ * The repair is the runtime's, but a missing token is made up only where the current token
+ * can follow it: the runtime's test takes the union of every follow set on the stack and the
+ * end of a rule, and so made up any token that may end its rule, whatever came next. */
 static void *recoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_UINT32 expected,
                                         pANTLR3_BITSET_LIST follow)
 {
-    pANTLR3_PARSER parser = recognizer->super;
-    pVeltParser ctx = parser->super;
+    pANTLR3_INT_STREAM input = ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
+    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
     antlr3RecognitionExceptionNew(recognizer);
-    if (recognizer->state->exception != NULL)
-        recognizer->state->exception->expecting = expected;
+    pANTLR3_EXCEPTION exception = state->exception;
+    if (exception == NULL)
+        return NULL;
+    exception->expecting = expected;
     /* The runtime would make up a missing end of input named by entry -1 of the token names,
      * which the table does not hold: the error is reported and resynchronised instead. */
-    if (expected == ANTLR3_TOKEN_EOF) {
-        recognizer->state->error = ANTLR3_TRUE;
+    if (expected == ANTLR3_TOKEN_EOF)
         return NULL;
+    if (recognizer->mismatchIsUnwantedToken(recognizer, input, expected)) {
+        exception->type = ANTLR3_UNWANTED_TOKEN_EXCEPTION;
+        exception->message = ANTLR3_UNWANTED_TOKEN_EXCEPTION_NAME;
+        input->consume(input);
+        recognizer->reportError(recognizer);
+        void *matched = recognizer->getCurrentInputSymbol(recognizer, input);
+        input->consume(input);
+        state->error = ANTLR3_FALSE;
+        return matched;
     }
-    return ctx->generatedRecover(recognizer, expected, follow);
+    if (veltCanFollow(state->following, follow, input->_LA(input, 1))) {
+        void *made = recognizer->getMissingSymbol(recognizer, input, exception, expected, follow);
+        exception->type = ANTLR3_MISSING_TOKEN_EXCEPTION;
+        exception->message = ANTLR3_MISSING_TOKEN_EXCEPTION_NAME;
+        exception->token = made;
+        recognizer->reportError(recognizer);
+        state->error = ANTLR3_FALSE;
+        return made;
+    }
+    return NULL;
 }
 
 /* The runtime's recovery, except that it tests the follow sets of the active rules one by one
@@ -370,7 +392,6 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
     ctx->free = freeParserWithIncludes;
     pANTLR3_BASE_RECOGNIZER recognizer = ctx->pParser->rec;
     veltUseInPlaceFollowStack(recognizer->state->following);
-    ctx->generatedRecover = recognizer->recoverFromMismatchedToken;
     recognizer->recoverFromMismatchedToken = recoverFromMismatchedToken;
     recognizer->recover = resynchronise;
     return ctx;

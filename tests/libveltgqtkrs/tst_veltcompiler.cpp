@@ -206,7 +206,7 @@ void TstVeltCompiler::detection_data()
         << QStringList { "E main.vlt:s 1:9 Fehler beim Öffnen der Abfrage/des Include \"fehlt.vli\"" } << -1;
     QTest::newRow("205 an include with errors is reported although an error was shown")
         << QByteArray("include \"kaputt.vli\";")
-        << QStringList { "E kaputt.vli:i 1:13 Syntax-Fehler: Es fehlt ein Semikolon.",
+        << QStringList { "E kaputt.vli:i 1:13 Syntax-Fehler, erwartetes / tatsächliches Symbol: Semikolon / }",
                          "E main.vlt:s 1:9 Fehler beim Übersetzen einer Datei: \"kaputt.vli\"" }
         << -1;
     QTest::newRow("201 a type the type table refuses")
