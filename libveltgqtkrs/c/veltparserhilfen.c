@@ -162,10 +162,10 @@ void checkMainDefined(pVeltParser ctx)
     reportAndRecover(recognizer);
 }
 
-/* The file name between the quotes of a literal's text equals name. */
+/* The file name between the quotes of a literal's text, double or single, equals name. */
 static ANTLR3_BOOLEAN namesFile(const char *literal, ANTLR3_UINT32 length, const char *name)
 {
-    if (length < 2 || literal[0] != '"' || literal[length - 1] != '"')
+    if (length < 2 || (literal[0] != '"' && literal[0] != '\'') || literal[length - 1] != literal[0])
         return ANTLR3_FALSE;
     size_t nameLength = strlen(name);
     return nameLength == length - 2 && memcmp(literal + 1, name, nameLength) == 0;

@@ -283,6 +283,8 @@ void TstVeltParser::errors_data()
                                                    "erwartet eine Zuweisung oder einen Aufruf.";
     QTest::newRow("107 include of the file itself") << int(VELT_KIND_SOURCE) << QByteArray("include \"test.vlt\";") << 159
                                                    << "E test.vlt:s 1:9 Rekursives Include:";
+    QTest::newRow("107 include of the file itself in single quotes")
+        << int(VELT_KIND_SOURCE) << QByteArray("include 'test.vlt';") << 159 << "E test.vlt:s 1:9 Rekursives Include:";
     QTest::newRow("an empty body reports only its missing return")
         << int(VELT_KIND_SOURCE) << QByteArray("f() {}") << 79
         << "E test.vlt:s 1:6 Syntax-Fehler: Alle Methoden außer header müssen mit return enden.";
