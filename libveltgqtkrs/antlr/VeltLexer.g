@@ -263,9 +263,10 @@ fragment VL_ZWCC_DEC_LITERAL_INHALT_MIT_VORZ
     ;
 fragment VL_ZWCC_DEC_LITERAL_INHALT_OHNE_VORZ : VL_DIGIT+ (',' VL_DIGIT+)? ;
 
+/* One digit or pairs: the choice between them is what an empty literal fails. */
 fragment VL_HEX_LITERAL
-    : '\'' VL_HEX_DIGIT (VL_HEX_DIGIT (VL_HEX_DIGIT VL_HEX_DIGIT)*)? '\''
-    | '"' VL_HEX_DIGIT (VL_HEX_DIGIT (VL_HEX_DIGIT VL_HEX_DIGIT)*)? '"'
+    : '\'' ( VL_HEX_DIGIT '\'' | (VL_HEX_DIGIT VL_HEX_DIGIT)+ '\'' )
+    | '"' ( VL_HEX_DIGIT '"' | (VL_HEX_DIGIT VL_HEX_DIGIT)+ '"' )
     ;
 
 fragment VL_NEG_DEC_STRING_LITERAL_FRAGMENT

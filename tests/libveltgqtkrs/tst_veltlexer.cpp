@@ -138,7 +138,10 @@ void TstVeltLexer::tokens_data()
     QTest::newRow("hex integers") << QByteArray("h'F' h\"0A0B\"") << "91/0/1:0 91/0/1:5" << "";
     QTest::newRow("hex string of six digits") << QByteArray("Y'0a0b0c'") << "93/0/1:0" << "";
     QTest::newRow("h with three hex digits is an error") << QByteArray("h'0A0'") << "" << "4@1:5";
-    QTest::newRow("h with empty quotes is an error") << QByteArray("h''") << "" << "4@1:2";
+    QTest::newRow("h with empty quotes: no branch of the content takes the quote")
+        << QByteArray("h''") << "" << "3@1:2";
+    QTest::newRow("Y with empty double quotes: no branch of the content takes the quote")
+        << QByteArray("Y\"\"") << "" << "3@1:2";
     QTest::newRow("zwcc decimals") << QByteArray("G'12,50-' H\"+7\" G'3'") << "62/0/1:0 62/0/1:10 62/0/1:16" << "";
     QTest::newRow("G with +-3 is an error") << QByteArray("G'+-3'") << "120/0/1:4" << "5@1:3 3@1:6";
     QTest::newRow("zwcc strings") << QByteArray("X'abc' t\"x\"") << "65/0/1:0 65/0/1:7" << "";
