@@ -55,7 +55,7 @@
  *  48 vp_varunion_dekl                                      ^(VARBES ...), four forms                 LL(*) past the index
  *  49 vp_function_ptr                                       name, params, INDEX_FIX?                  [ after the name
  *  50 vp_atexit                                             ^(atexit name)                            none
- *  51 vp_anweisung                                          the chosen rule                           k=1; predicate 1 for names
+ *  51 vp_anweisung                                          the chosen rule                           k=1; predicate 1 for names only
  *  52 vp_sprung                                             the token                                 token set
  *  53 vp_return                                             ^(return expression?)                     expression starts
  *  54 vp_kontrollanweisung                                  the chosen rule                           first token
@@ -441,6 +441,7 @@ options { k = 1; }
     : vp_kontrollanweisung
     | vp_sprung VL_SEMIKOLON!
     | vp_modus VL_SEMIKOLON!
+    | { veltBuiltinFunction(LA(1)) }?=> vp_funktionsaufruf VL_SEMIKOLON!
     | ( vp_funktionsaufruf VL_SEMIKOLON )=> vp_funktionsaufruf VL_SEMIKOLON!
     | vp_zuweisung VL_SEMIKOLON!
     ;

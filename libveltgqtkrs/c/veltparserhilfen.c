@@ -297,6 +297,19 @@ void setExpectedSet(pVeltParser ctx, VeltTokenSet set)
         exception->expectingSet = &expectedSets[set];
 }
 
+ANTLR3_BOOLEAN veltBuiltinFunction(ANTLR3_UINT32 type)
+{
+    switch (type) {
+    case VLS_ACOS: case VLS_ASIN: case VLS_ATAN: case VLS_COS: case VLS_COSH: case VLS_EXP: case VLS_FABS:
+    case VLS_FLOOR: case VLS_LN: case VLS_LOG10: case VLS_SIN: case VLS_SINH: case VLS_SQRT: case VLS_TAN:
+    case VLS_TANH: case VLS_ATAN2: case VLS_FMAX: case VLS_FMIN: case VLS_FMOD: case VLS_FRAC: case VLS_POW:
+    case VLS_ROUND: case VLS_TRUNC: case VLS_CEIL:
+        return ANTLR3_TRUE;
+    default:
+        return ANTLR3_FALSE;
+    }
+}
+
 ANTLR3_BOOLEAN typZiffer6oder9(pANTLR3_COMMON_TOKEN token)
 {
     pANTLR3_STRING text = token != NULL ? token->getText(token) : NULL;

@@ -53,6 +53,10 @@ struct VeltParser_Ctx_struct *createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, s
 /* The release that createParser installs: the include list, the token stream, the parser. */
 void freeParserWithIncludes(struct VeltParser_Ctx_struct *ctx);
 
+/* Whether a token type is a keyword of a built-in function: a statement that starts with one
+ * is a call, with no trial. */
+ANTLR3_BOOLEAN veltBuiltinFunction(ANTLR3_UINT32 type);
+
 /* Whether a number token is a type letter of a field format: "6" or "9". */
 ANTLR3_BOOLEAN typZiffer6oder9(pANTLR3_COMMON_TOKEN token);
 

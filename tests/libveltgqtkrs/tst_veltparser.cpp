@@ -319,6 +319,9 @@ void TstVeltParser::errors_data()
     QTest::newRow("unclosed indexes nested twenty deep")
         << int(VELT_KIND_SOURCE) << "f() { x = a" + QByteArray("[z").repeated(20) + "; return; }" << 8
         << "E test.vlt:s 1:11 Syntax-Fehler: a";
+    QTest::newRow("pow with one argument as a statement: the mismatch at the argument")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { pow(1); return; }") << 128
+        << "E test.vlt:s 1:12 Syntax-Fehler, erwartetes / tatsächliches Symbol: Komma / )";
     QTest::newRow("pow with one argument") << int(VELT_KIND_SOURCE) << QByteArray("f() { x = pow(1); return; }") << 8
                                            << "E test.vlt:s 1:11 Syntax-Fehler: pow";
 }
