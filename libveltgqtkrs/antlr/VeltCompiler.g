@@ -8,6 +8,8 @@
  * Work done at the start or end of a rule never happens while a syntactic predicate probes
  * the input. What must happen on every path (the pops of the loop stacks, the end of a body
  * or class) stands in the rule's finally block: an after-action runs only without error.
+ * A declaration goes to its table only when no error came up anywhere in it: its parts
+ * recover from their own errors, so the rule itself no longer sees them.
  */
 tree grammar VeltCompiler;
 
@@ -176,12 +178,14 @@ vc_return
 /* ---- declarations ---- */
 
 vc_const_dekl
-@after { defineConstantOf(ctx, retval.tree); }
+@init { pANTLR3_EXCEPTION errorsAtStart = veltLatestError(ctx); }
+@after { if (veltNoErrorSince(ctx, errorsAtStart)) defineConstantOf(ctx, retval.tree); }
     : ^(VLS_CONST vc_bezeichner vc_literal)
     ;
 
 vc_typdefinition
-@after { defineType(ctx, retval.tree); }
+@init { pANTLR3_EXCEPTION errorsAtStart = veltLatestError(ctx); }
+@after { if (veltNoErrorSince(ctx, errorsAtStart)) defineType(ctx, retval.tree); }
     : ^(VLS_DEF vc_bezeichner vc_strukturbeschreibung)
     ;
 
@@ -253,7 +257,8 @@ vc_var_bereich
     ;
 
 vc_variablendekl
-@after { declareVariable(ctx, retval.tree); }
+@init { pANTLR3_EXCEPTION errorsAtStart = veltLatestError(ctx); }
+@after { if (veltNoErrorSince(ctx, errorsAtStart)) declareVariable(ctx, retval.tree); }
     : ^(VLV_VARBES vc_bezeichner vc_feldbeschreibung vc_tabelle_fix?)
     | ^(VLV_VARBES vc_function_ptr)
     | ^(VLV_VARBES vc_bezeichner vc_strukturbeschreibung vc_tabelle_fix_or_dyn?)
@@ -265,7 +270,8 @@ vc_union_bereich
     ;
 
 vc_varunion
-@after { declareUnionMember(ctx, retval.tree); }
+@init { pANTLR3_EXCEPTION errorsAtStart = veltLatestError(ctx); }
+@after { if (veltNoErrorSince(ctx, errorsAtStart)) declareUnionMember(ctx, retval.tree); }
     : ^(VL_MINUS_GROESSER vc_varunion_dekl ^(VLV_FELD vc_feld_teil_noindex+))
     ;
 
@@ -280,7 +286,8 @@ vc_varparam
     ;
 
 vc_varparam_zuweisung
-@after { declareVariable(ctx, retval.tree); }
+@init { pANTLR3_EXCEPTION errorsAtStart = veltLatestError(ctx); }
+@after { if (veltNoErrorSince(ctx, errorsAtStart)) declareVariable(ctx, retval.tree); }
     : ^(VLV_VARBES vc_satzbezeichner vc_satzbezeichner)
     ;
 

@@ -233,6 +233,17 @@ static pANTLR3_BASE_TREE childOf(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
     return node != NULL && node->getChildCount(node) > index ? node->getChild(node, index) : NULL;
 }
 
+pANTLR3_EXCEPTION veltLatestError(pVeltCompiler ctx)
+{
+    return recognizerOf(ctx)->state->exception;
+}
+
+ANTLR3_BOOLEAN veltNoErrorSince(pVeltCompiler ctx, pANTLR3_EXCEPTION latest)
+{
+    pANTLR3_RECOGNIZER_SHARED_STATE state = recognizerOf(ctx)->state;
+    return state->error != ANTLR3_TRUE && state->exception == latest;
+}
+
 void defineType(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
 {
     TypeTable *types = ctx->typeManager;

@@ -70,6 +70,10 @@ Rumpf *beginRumpf(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE definit
 void endRumpf(struct VeltCompiler_Ctx_struct *ctx, Rumpf *opened);
 void addCurrentParameter(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE parameter);
 
+/* The latest error of the compile, none before the first; every error is a new one. */
+pANTLR3_EXCEPTION veltLatestError(struct VeltCompiler_Ctx_struct *ctx);
+/* Whether no error came up since veltLatestError answered latest. */
+ANTLR3_BOOLEAN veltNoErrorSince(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_EXCEPTION latest);
 void defineType(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE node);
 void declareVariable(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE node);
 /* A union member ^(-> VARBES FELD) is a variable of the current body. */

@@ -11,6 +11,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+
+// Builds the syntax tree of an include file, for shapes the parser would not make.
+using IncludeTree = std::function<pANTLR3_BASE_TREE(VeltTreeBuilder &)>;
+Q_DECLARE_METATYPE(IncludeTree)
 
 // A record designator named FEHLT is one the server does not know: the look-up refuses it
 // without a message of its own, as the type table's callers may.
@@ -122,6 +127,8 @@ private slots:
     void classesInNestedGroups();
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
+    void declarationsWithErrorsReachNoTable_data();
+    void declarationsWithErrorsReachNoTable();
     void missingEndOfQueryIsReported();
     void systemErrorEndsTheReporting();
     void includesNestToABoundedDepth();
@@ -541,6 +548,77 @@ void TstVeltCompiler::loopStacksAreBalancedAfterErrors()
     QVERIFY(ctx->pTreeParser->rec->state->errorCount > 0);
     ctx->free(ctx);
     nodes->free(nodes);
+}
+
+// A part of a declaration that fails recovers from its error itself; the declaration still
+// goes to no table.
+void TstVeltCompiler::declarationsWithErrorsReachNoTable_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<IncludeTree>("tree");
+
+    const auto name = [](VeltTreeBuilder &b, const char *text) {
+        return b.node(strlen(text) == 1 ? VL_EINZELBUCHSTABE : VL_BUCHSTABEN_ZAHLEN_FOLGE, text);
+    };
+    const auto field = [](VeltTreeBuilder &b) {
+        return b.node(VLV_FELDBES, "VLV_FELDBES",
+                      { b.node(VLV_FELDZWCC_FIX, "VLV_FELDZWCC_FIX",
+                               { b.node(VL_EINZELBUCHSTABE, "A"), b.node(VL_POS_INT_LITERAL, "1") }) });
+    };
+    QTest::newRow("a constant whose value is a name") << QByteArray("const B = A;") << IncludeTree();
+    QTest::newRow("a variable with four dimensions")
+        << QByteArray() << IncludeTree([=](VeltTreeBuilder &b) {
+               pANTLR3_BASE_TREE dimensions = b.node(VLV_INDEX_FIX, "VLV_INDEX_FIX");
+               for (const char *n : { "1", "2", "3", "4" })
+                   dimensions->addChild(dimensions, b.node(VL_POS_INT_LITERAL, n));
+               return b.node(VLS_VAR, "var", { b.node(VLV_VARBES, "VLV_VARBES", { name(b, "v"), field(b), dimensions }) });
+           });
+    QTest::newRow("a type with a member of open size")
+        << QByteArray() << IncludeTree([=](VeltTreeBuilder &b) {
+               return b.node(VLS_DEF, "def",
+                             { name(b, "T"),
+                               b.node(VLV_STRUKTURLISTE, "VLV_STRUKTURLISTE",
+                                      { b.node(VLV_TYPDEKL, "VLV_TYPDEKL",
+                                               { name(b, "m"), field(b), b.node(VLV_INDEX_ALLOC, "VLV_INDEX_ALLOC") }) }) });
+           });
+    const auto emptyInside = [=](VeltTreeBuilder &b) {
+        return b.node(VLV_STRUKTURLISTE, "VLV_STRUKTURLISTE",
+                      { b.node(VLV_TYPDEKL, "VLV_TYPDEKL", { name(b, "m"), field(b) }),
+                        b.node(VLV_TYPDEKL, "VLV_TYPDEKL", { name(b, "e"), b.node(VLV_STRUKTURLISTE, "VLV_STRUKTURLISTE") }) });
+    };
+    QTest::newRow("a variable with a member of an empty structure")
+        << QByteArray() << IncludeTree([=](VeltTreeBuilder &b) {
+               return b.node(VLS_VAR, "var", { b.node(VLV_VARBES, "VLV_VARBES", { name(b, "s"), emptyInside(b) }) });
+           });
+}
+
+void TstVeltCompiler::declarationsWithErrorsReachNoTable()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(IncludeTree, tree);
+    const ANTLR3_UINT32 typesBefore = m_types->typesByName->size(m_types->typesByName);
+    if (tree) {
+        SourceFileRecord *record = add("main.vli", "", VELT_KIND_INCLUDE);
+        m_current = record;
+        VeltTreeBuilder b;
+        pANTLR3_COMMON_TREE_NODE_STREAM nodes = antlr3CommonTreeNodeStreamNewTree(b.list({ tree(b) }), 0);
+        pVeltCompiler ctx = createCompiler(nodes, &m_fixture->messages, m_table, record, &m_constants, m_types, nullptr,
+                                           nodes->stringFactory, nullptr);
+        QVERIFY(ctx);
+        ctx->pTreeParser->rec->displayRecognitionError = compilerErrorDisplay;
+        ctx->vc_includedatei(ctx);
+        QCOMPARE(ctx->defaultKlasse->defaultRumpf->variables->count, 0u);
+        ctx->free(ctx);
+        nodes->free(nodes);
+    } else {
+        SourceFileRecord *record = add("main.vlt", source, VELT_KIND_SOURCE);
+        QVERIFY(record);
+        QCOMPARE(compile(record), -1);
+        QCOMPARE(compiler(record)->defaultKlasse->defaultRumpf->variables->count, 0u);
+    }
+    QVERIFY(!m_fixture->reported.isEmpty());
+    QCOMPARE(m_constants.entries->count, 0u);
+    QCOMPARE(m_types->typesByName->size(m_types->typesByName), typesBefore);
 }
 
 // A token where the query must end is no token the parser can make up: the mismatch is reported.
