@@ -1,8 +1,9 @@
-// Lexing and parsing a generated Velt source of 10,000 lines, beside gcc -fsyntax-only on a C
-// source of the same size and shape. Besides the times per run it prints the peak resident
-// memory of each and the time of a first parse in a fresh process (gcc always runs in one),
-// measured in child processes of their own before the timed runs: its wall time and, since
-// that mostly shows how busy the machine is, its processor time (user and system).
+// Lexing and parsing generated Velt sources of 1,000, 10,000 and 100,000 lines, beside gcc
+// -fsyntax-only on C sources of the same size and shape. Besides the times per run it prints,
+// for each size, the peak resident memory of each and the time of a first parse in a fresh
+// process (gcc always runs in one), measured in child processes of their own before the timed
+// runs: its wall time and, since that mostly shows how busy the machine is, its processor time
+// (user and system); the time and memory ratios stand side by side.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -26,13 +28,14 @@
 
 namespace {
 
-constexpr int Bodies = 1250;  // eight lines each
+constexpr int LinesPerBody = 8;
+const int Lines[] = { 1000, 10000, 100000 };
 
-std::string veltSource()
+std::string veltSource(int lines)
 {
     std::string text;
     char body[512];
-    for (int i = 0; i < Bodies; ++i) {
+    for (int i = 0; i < lines / LinesPerBody; ++i) {
         std::snprintf(body, sizeof body,
                       "f%d(a(A,10), *b(B,4)) {\n"
                       "    var x(B,4), y(A,8);\n"
@@ -48,11 +51,11 @@ std::string veltSource()
     return text;
 }
 
-std::string cSource()
+std::string cSource(int lines)
 {
     std::string text = "struct C { int d[4]; } c;\nvoid g(int, int);\n";
     char body[512];
-    for (int i = 0; i < Bodies; ++i) {
+    for (int i = 0; i < lines / LinesPerBody; ++i) {
         std::snprintf(body, sizeof body,
                       "int f%d(int a, int *b) {\n"
                       "    int x, y = 0;\n"
@@ -111,19 +114,31 @@ int parseVelt(const std::string &source)
     return outcome;
 }
 
-std::string writeCSource()
+const std::string &veltSourceOf(int lines)
 {
-    static const std::string path = [] {
+    static std::map<int, std::string> sources;
+    std::string &source = sources[lines];
+    if (source.empty())
+        source = veltSource(lines);
+    return source;
+}
+
+// The C source of that many lines in a file of its own, written once.
+const std::string &cSourcePath(int lines)
+{
+    static std::map<int, std::string> paths;
+    std::string &path = paths[lines];
+    if (path.empty()) {
         char name[] = "/tmp/krs-bench-XXXXXX.c";
         const int fd = ::mkstemps(name, 2);
-        const std::string text = cSource();
+        const std::string text = cSource(lines);
         if (fd >= 0) {
             if (::write(fd, text.data(), text.size()) != ssize_t(text.size()))
                 name[0] = '\0';
             ::close(fd);
         }
-        return std::string(name);
-    }();
+        path = name;
+    }
     return path;
 }
 
@@ -141,23 +156,23 @@ int runGcc(const std::string &path)
 
 void BM_VeltParse(benchmark::State &state)
 {
-    const std::string source = veltSource();
+    const std::string &source = veltSourceOf(int(state.range(0)));
     for (auto _ : state) {
         if (parseVelt(source) != 0)
             state.SkipWithError("the generated source did not parse");
     }
 }
-BENCHMARK(BM_VeltParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeltParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_GccSyntaxOnly(benchmark::State &state)
 {
-    const std::string path = writeCSource();
+    const std::string &path = cSourcePath(int(state.range(0)));
     for (auto _ : state) {
         if (runGcc(path) != 0)
             state.SkipWithError("gcc failed");
     }
 }
-BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GccSyntaxOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 struct ChildRun
 {
@@ -232,30 +247,41 @@ ChildRun median(std::vector<ChildRun> runs)
 
 int main(int argc, char **argv)
 {
-    const std::string source = veltSource();
-    const std::string path = writeCSource();
+    struct Fresh
+    {
+        int lines;
+        ChildRun ours;
+        ChildRun gcc;
+    };
+    std::vector<Fresh> fresh;
+    std::vector<KrsBench::Pair> pairs;
     // A child's peak includes the pages it shares with this program when it starts (gcc's too:
     // the kernel keeps the high-water mark across exec), so both are measured first, while the
-    // program holds nothing but the two sources and no freed memory of the timed runs.
-    std::vector<ChildRun> ourRuns;
-    std::vector<ChildRun> gccRuns;
-    for (int i = 0; i < FreshRuns; ++i) {
-        ourRuns.push_back(veltFirstParse(source));
-        gccRuns.push_back(gccRun(path));
+    // program holds nothing but the sources and no freed memory of the timed runs.
+    for (int lines : Lines) {
+        const std::string &source = veltSourceOf(lines);
+        const std::string &path = cSourcePath(lines);
+        std::vector<ChildRun> ourRuns;
+        std::vector<ChildRun> gccRuns;
+        for (int i = 0; i < FreshRuns; ++i) {
+            ourRuns.push_back(veltFirstParse(source));
+            gccRuns.push_back(gccRun(path));
+        }
+        fresh.push_back({ lines, median(ourRuns), median(gccRuns) });
+        const std::string arg = "/" + std::to_string(lines);
+        pairs.push_back({ "BM_VeltParse" + arg, "BM_GccSyntaxOnly" + arg,
+                          std::to_string(lines) + " lines: Velt parse vs gcc -fsyntax-only" });
     }
-    const ChildRun ours = median(ourRuns);
-    const ChildRun gcc = median(gccRuns);
-    const int result = KrsBench::runWithRatios(argc, argv,
-                                               { { "BM_VeltParse", "BM_GccSyntaxOnly",
-                                                   "10,000 lines: Velt parse vs gcc -fsyntax-only" } });
-    std::printf("\nmedians of %d fresh processes each\n", FreshRuns);
-    std::printf("peak memory: Velt lexer + parser %ld KiB, gcc -fsyntax-only %ld KiB, ratio %.2f\n", ours.peakKiB,
-                gcc.peakKiB, ratio(double(ours.peakKiB), double(gcc.peakKiB)));
-    std::printf("first run in a fresh process: Velt lexer + parser %.1f ms, gcc -fsyntax-only %.1f ms, ratio %.2f\n",
-                ours.ms, gcc.ms, ratio(ours.ms, gcc.ms));
-    std::printf("its processor time: Velt lexer + parser %.1f ms, gcc -fsyntax-only %.1f ms, ratio %.2f\n", ours.cpuMs,
-                gcc.cpuMs, ratio(ours.cpuMs, gcc.cpuMs));
-    std::printf("%d lines each\n", Bodies * 8);
-    ::unlink(path.c_str());
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    std::printf("\nfirst parse in a fresh process, medians of %d processes each; ratios Velt / gcc\n", FreshRuns);
+    std::printf("%8s %10s %10s %7s %10s %10s %7s %12s %12s %7s\n", "lines", "Velt ms", "gcc ms", "time", "Velt cpu",
+                "gcc cpu", "cpu", "Velt KiB", "gcc KiB", "memory");
+    for (const Fresh &run : fresh) {
+        std::printf("%8d %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %12ld %12ld %7.2f\n", run.lines, run.ours.ms,
+                    run.gcc.ms, ratio(run.ours.ms, run.gcc.ms), run.ours.cpuMs, run.gcc.cpuMs,
+                    ratio(run.ours.cpuMs, run.gcc.cpuMs), run.ours.peakKiB, run.gcc.peakKiB,
+                    ratio(double(run.ours.peakKiB), double(run.gcc.peakKiB)));
+        ::unlink(cSourcePath(run.lines).c_str());
+    }
     return result;
 }
