@@ -10,6 +10,10 @@
  * or class) stands in the rule's finally block: an after-action runs only without error.
  * A declaration goes to its table only when no error came up anywhere in it: its parts
  * recover from their own errors, so the rule itself no longer sees them.
+ *
+ * What a rule made of a subtree while a predicate tried it is remembered, as in the parser:
+ * fields nested in indexes are each tried by two predicates that hold the fields inside them,
+ * which without the memo takes time exponential in the nesting.
  */
 tree grammar VeltCompiler;
 
@@ -18,6 +22,7 @@ options {
     output = AST;
     ASTLabelType = pANTLR3_BASE_TREE;
     tokenVocab = Velt;
+    memoize = true;
 }
 
 tokens {
@@ -27,6 +32,8 @@ tokens {
 
 @includes {
 #define _empty NULL
+/* The tool's code for tree parsers memoizes with this macro but does not define it. */
+#define MEMOIZE(ri, si) RECOGNIZER->memoize(RECOGNIZER, ri, si)
 #include "veltcompilerhilfen.h"
 }
 

@@ -1,4 +1,4 @@
-# Every syntactic predicate of the generated parser tells the memo where it starts, so the
+# Every syntactic predicate of a generated parser or tree parser tells the memo where it starts, so the
 # memo can drop what lies before the start of the outermost one. A generator whose output no
 # longer has the predicate's opening lines fails here.
 file(READ ${GENERATED} _code)

@@ -110,6 +110,7 @@ int setupCompilerTables(pVeltCompiler ctx, pANTLR3_STRING_FACTORY inputStrings)
             ctx->klassen->free(ctx->klassen);
         else if (ctx->defaultKlasse != NULL)
             ctx->defaultKlasse->free(ctx->defaultKlasse);
+        veltReleaseParserMemo(recognizer);
         ctx->generatedFree(ctx);
         return 1;
     }
@@ -121,6 +122,7 @@ int setupCompilerTables(pVeltCompiler ctx, pANTLR3_STRING_FACTORY inputStrings)
 
 void freeCompiler(pVeltCompiler ctx)
 {
+    veltReleaseParserMemo(recognizerOf(ctx));
     if (ctx->ownsTables == 1) {
         ctx->klassen->free(ctx->klassen);
         ctx->stringFactory->close(ctx->stringFactory);
@@ -149,6 +151,10 @@ pVeltCompiler createCompiler(pANTLR3_COMMON_TREE_NODE_STREAM nodes, MessageConte
     pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
     recognizer->recoverFromMismatchedToken = mismatchedNode;
     recognizer->recoverFromMismatchedSet = mismatchedSet;
+    if (veltInstallParserMemo(recognizer) != 0) {
+        ctx->generatedFree(ctx);
+        return NULL;
+    }
     if (parent != NULL) {
         ctx->defaultKlasse = parent->defaultKlasse;
         ctx->klassen = parent->klassen;

@@ -7,6 +7,7 @@
 
 #include "klasse.h"
 #include "meldungen.h"
+#include "veltparsermemo.h"
 
 #include <antlr3.h>
 

@@ -79,6 +79,8 @@ static int makeRoom(ParserMemo *memo)
 
 static pANTLR3_INT_STREAM inputOf(pANTLR3_BASE_RECOGNIZER recognizer)
 {
+    if (recognizer->type == ANTLR3_TYPE_TREE_PARSER)
+        return ((pANTLR3_TREE_PARSER)recognizer->super)->ctnstream->tnstream->istream;
     return ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
 }
 

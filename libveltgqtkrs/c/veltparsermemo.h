@@ -11,7 +11,8 @@
 extern "C" {
 #endif
 
-/* Installs the memo on a parser's recognizer (in its userp); -1 when memory runs out. */
+/* Installs the memo on the recognizer of a parser or tree parser (in its userp); -1 when
+ * memory runs out. */
 int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer);
 void veltReleaseParserMemo(pANTLR3_BASE_RECOGNIZER recognizer);
 

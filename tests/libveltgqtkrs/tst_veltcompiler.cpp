@@ -319,6 +319,17 @@ void TstVeltCompiler::instructions_data()
         << QByteArray("a = -(b + 1) * ~c; d = noround(sin(e) / ceil(f, 2)); x = \"a\" /+ y /- z; pow(1, 2); rad;")
         << "(VLV_BLOCK (= a (* (VLV_UNARY_MINUS (+ b 1)) (~ c))) (noround d (/ (sin e) (VLV_CEIL2 f 2))) "
            "(= x (/+ \"a\" (/- y z))) (pow 1 2) VCV_POP1 rad)";
+
+    // Each indexed field is tried by two predicates that hold the fields inside its index: only
+    // the memo of what they matched keeps this from taking exponential time.
+    QByteArray field("z");
+    QString fieldTree = QStringLiteral("z");
+    for (int level = 0; level < 24; ++level) {
+        field = "a[" + field + "]";
+        fieldTree = QStringLiteral("(VLV_FELD (VLV_FELDTEIL a %1))").arg(fieldTree);
+    }
+    QTest::newRow("fields nested twenty-four deep in indexes")
+        << int(VELT_KIND_INCLUDE) << QByteArray("x = " + field + ";") << "(VLV_BLOCK (= x " + fieldTree + "))";
 }
 
 void TstVeltCompiler::instructions()
