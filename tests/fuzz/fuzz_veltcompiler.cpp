@@ -10,6 +10,7 @@
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
 #pragma pop_macro("emit")
+#include "fuzztimelimit.h"
 
 #include <cstdint>
 #include <cstdlib>

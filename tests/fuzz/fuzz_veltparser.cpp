@@ -6,6 +6,7 @@
 #include "quelldateien.h"
 #include "veltg_compiler_meldungen.h"
 #pragma pop_macro("emit")
+#include "fuzztimelimit.h"
 
 #include <cstdint>
 #include <cstdlib>
