@@ -74,15 +74,15 @@
  *  67 vp_zuweisung                                          ^(= ...) | ^(noround ...)                 k=1; predicate 8; own catch
  *  68 vp_modus                                              the token                                 token set
  *  69 vp_ausdruck                                           the chosen rule                           k=1; predicates 9, 10; own catch
- *  70 vp_konkatenation           vp_konkat_ausdruck         operators as roots                        k=1; predicates 11, 12
- *  71 vp_konkat_rest             vp_konkat_operand          op(operand, rest)                         k=1; predicates 13 to 15
+ *  70 vp_konkatenation           vp_konkat_ausdruck         operators as roots                        k=1; predicates 11, 12 for names
+ *  71 vp_konkat_rest             vp_konkat_operand          op(operand, rest)                         k=1; predicates 13, 14 for names, 15
  *  72 vp_num_ausdruck                                       | ^ left-nested                           operator loop
  *  73 vp_bit_und_ausdruck                                   & left-nested                             operator loop
  *  74 vp_shift_ausdruck                                     << >> left-nested                         operator loop
  *  75 vp_add_ausdruck                                       + - left-nested                           operator loop
  *  76 vp_mul_ausdruck                                       * / % left-nested                         operator loop
  *  77 vp_unaer_ausdruck                                     factor, UNARY_MINUS, ! ~                  two tokens
- *  78 vp_faktor                                             inner tree | call | field                 k=1; predicate 16
+ *  78 vp_faktor                                             inner tree | call | field                 k=1; predicate 16 for names
  *  79 vp_funktionsaufruf         vp_funktion                F(args), CEIL1, CEIL2, AUFRUF             k=1; predicates 17, 18
  *  80 vp_rumpf_aufruf            vp_aufruf                  ^(AUFRUF field args)                      expression starts
  *  81 vp_feld                                               ^(FELD parts)                             . loop
@@ -441,7 +441,7 @@ options { k = 1; }
     : vp_kontrollanweisung
     | vp_sprung VL_SEMIKOLON!
     | vp_modus VL_SEMIKOLON!
-    | { veltBuiltinFunction(LA(1)) }?=> vp_funktionsaufruf VL_SEMIKOLON!
+    | { veltBuiltinFunction(LA(1)) }? vp_funktionsaufruf VL_SEMIKOLON!
     | ( vp_funktionsaufruf VL_SEMIKOLON )=> vp_funktionsaufruf VL_SEMIKOLON!
     | vp_zuweisung VL_SEMIKOLON!
     ;
@@ -569,7 +569,8 @@ vp_modus
 vp_ausdruck
 options { k = 1; }
 @init { VELT_NESTING_GUARD(rulevp_ausdruckEx); }
-    : ( vp_konkatenation )=> vp_konkatenation
+    : { veltOnlyNumericStart(LA(1)) }? vp_num_ausdruck
+    | ( vp_konkatenation )=> vp_konkatenation
     | ( vp_num_ausdruck )=> vp_num_ausdruck
     | vp_text_literal
     ;
@@ -581,6 +582,7 @@ options { k = 1; }
 vp_konkatenation
 options { k = 1; }
     : ( vp_literal
+      | { veltBuiltinFunction(LA(1)) }? vp_funktionsaufruf
       | ( vp_funktionsaufruf )=> vp_funktionsaufruf
       | ( vp_feld )=> vp_feld
       )
@@ -591,6 +593,7 @@ vp_konkat_rest
 options { k = 1; }
 @init { VELT_NESTING_GUARD(rulevp_konkat_restEx); }
     : ( vp_literal
+      | { veltBuiltinFunction(LA(1)) }? vp_funktionsaufruf
       | ( vp_funktionsaufruf )=> vp_funktionsaufruf
       | ( vp_feld )=> vp_feld
       )
@@ -631,6 +634,7 @@ vp_unaer_ausdruck
 vp_faktor
 options { k = 1; }
     : VL_KLAUF! vp_num_ausdruck VL_KLZU!
+    | { veltBuiltinFunction(LA(1)) }? vp_funktionsaufruf
     | ( vp_funktionsaufruf )=> vp_funktionsaufruf
     | vp_feld
     ;

@@ -310,6 +310,11 @@ ANTLR3_BOOLEAN veltBuiltinFunction(ANTLR3_UINT32 type)
     }
 }
 
+ANTLR3_BOOLEAN veltOnlyNumericStart(ANTLR3_UINT32 type)
+{
+    return type == VL_BIT_NICHT || type == VL_KLAUF || type == VL_LOG_NICHT || type == VL_PLUS;
+}
+
 ANTLR3_BOOLEAN typZiffer6oder9(pANTLR3_COMMON_TOKEN token)
 {
     pANTLR3_STRING text = token != NULL ? token->getText(token) : NULL;

@@ -53,9 +53,13 @@ struct VeltParser_Ctx_struct *createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, s
 /* The release that createParser installs: the include list, the token stream, the parser. */
 void freeParserWithIncludes(struct VeltParser_Ctx_struct *ctx);
 
-/* Whether a token type is a keyword of a built-in function: a statement that starts with one
- * is a call, with no trial. */
+/* Whether a token type is a keyword of a built-in function: a statement, factor or operand
+ * that starts with one is a call, with no trial. */
 ANTLR3_BOOLEAN veltBuiltinFunction(ANTLR3_UINT32 type);
+
+/* Whether a token type can start a numeric expression and nothing else ("~", "(", "!", "+"):
+ * an expression that starts with one is numeric, with no trial. */
+ANTLR3_BOOLEAN veltOnlyNumericStart(ANTLR3_UINT32 type);
 
 /* Whether a number token is a type letter of a field format: "6" or "9". */
 ANTLR3_BOOLEAN typZiffer6oder9(pANTLR3_COMMON_TOKEN token);

@@ -322,6 +322,9 @@ void TstVeltParser::errors_data()
     QTest::newRow("pow with one argument as a statement: the mismatch at the argument")
         << int(VELT_KIND_SOURCE) << QByteArray("f() { pow(1); return; }") << 128
         << "E test.vlt:s 1:12 Syntax-Fehler, erwartetes / tatsächliches Symbol: Komma / )";
+    QTest::newRow("pow with one argument as a factor: the mismatch at the argument")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = (pow(1)); return; }") << 128
+        << "E test.vlt:s 1:17 Syntax-Fehler, erwartetes / tatsächliches Symbol: Komma / )";
     QTest::newRow("pow with one argument") << int(VELT_KIND_SOURCE) << QByteArray("f() { x = pow(1); return; }") << 8
                                            << "E test.vlt:s 1:11 Syntax-Fehler: pow";
 }
