@@ -79,21 +79,23 @@ ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type)
     return ANTLR3_FALSE;
 }
 
+/* A follow set cannot hold the end of the input, and only the start rules match it: it can follow
+ * what the start rule itself holds, or what ends a rule that the start rule called. */
 ANTLR3_BOOLEAN veltCanFollow(pANTLR3_STACK stack, pANTLR3_BITSET_LIST follow, ANTLR3_UINT32 type)
 {
     if (follow == NULL)
         return ANTLR3_FALSE;
+    pANTLR3_VECTOR vector = stack->vector;
     if (holds(follow, type))
         return ANTLR3_TRUE;
     if (!holds(follow, ANTLR3_EOR_TOKEN_TYPE))
-        return ANTLR3_FALSE;
-    pANTLR3_VECTOR vector = stack->vector;
+        return type == ANTLR3_TOKEN_EOF && vector->count == 0;
     for (ANTLR3_UINT32 i = vector->count; i > 0; --i) {
         const ANTLR3_BITSET_LIST *set = vector->elements[i - 1].element;
         if (holds(set, type))
             return ANTLR3_TRUE;
         if (!holds(set, ANTLR3_EOR_TOKEN_TYPE))
-            return ANTLR3_FALSE;
+            return type == ANTLR3_TOKEN_EOF && i == 1;
     }
     return type == ANTLR3_TOKEN_EOF;
 }

@@ -19,8 +19,8 @@ ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type);
 
 /* Whether a token of the type can come right after an element whose follow set in its rule is
  * given: in that set, or, where the element can end its rule, in what may follow the call of
- * that rule, and so on down the stack as long as the rules can end there; past the bottom only
- * the end of the input can follow. */
+ * that rule, and so on down the stack as long as the rules can end there. The end of the input
+ * can follow what a start rule holds. */
 ANTLR3_BOOLEAN veltCanFollow(pANTLR3_STACK stack, pANTLR3_BITSET_LIST follow, ANTLR3_UINT32 type);
 
 #ifdef __cplusplus

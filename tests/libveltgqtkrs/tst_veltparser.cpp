@@ -295,6 +295,9 @@ void TstVeltParser::errors_data()
     QTest::newRow("missing semicolon without a comment")
         << int(VELT_KIND_INCLUDE) << QByteArray("a = 1;\nb = 2 c = 3;") << 75
         << "E test.vlt:i 2:7 Syntax-Fehler: Es fehlt ein Semikolon.";
+    QTest::newRow("the end of an include file can follow the missing semicolon")
+        << int(VELT_KIND_INCLUDE) << QByteArray("a = 1;\nb = 2") << 75
+        << "E test.vlt:i 2:5 Syntax-Fehler: Es fehlt ein Semikolon.";
     QTest::newRow("a token that cannot follow the missing semicolon is a mismatch")
         << int(VELT_KIND_SOURCE) << QByteArray("f() { x = 1 ) y; return; }") << 128
         << "E test.vlt:s 1:13 Syntax-Fehler, erwartetes / tatsächliches Symbol: Semikolon / )";
