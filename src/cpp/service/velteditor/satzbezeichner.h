@@ -16,6 +16,9 @@ public:
     // From a 168-byte row of the server's record-designator list.
     explicit Satzbezeichner(const char *row);
     Satzbezeichner(const QString &name, const QString &descriptionText);
+    // A member of a source structure whose type is a record designator: the designator record
+    // of the type table, whose first 24 bytes name the designator.
+    Satzbezeichner(const FieldRecord *member, const void *designatorRecord, int line);
     Satzbezeichner(const Satzbezeichner &other) = default;
     Satzbezeichner &operator=(const Satzbezeichner &other) = default;
 

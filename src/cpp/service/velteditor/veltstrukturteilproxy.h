@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct FieldRecord;
+
 // One part of a script data structure: a field, a structure or a record designator.
 // Held through shared pointers.
 class VeltStrukturTeilProxy
@@ -13,12 +15,18 @@ public:
     // 20 bytes (server code page), kind 4, no line.
     explicit VeltStrukturTeilProxy(const char *designatorRow);
     VeltStrukturTeilProxy(const QString &name, int kind, int line);
+    // A structure (kind 3) named by the bytes of a type-table name (server code page, at most
+    // nameSize bytes, ended early by a zero byte).
+    VeltStrukturTeilProxy(const char *name, int nameSize, int line);
+    // From a member of the compiler's type table: its name, kind and line.
+    explicit VeltStrukturTeilProxy(const FieldRecord *member);
     virtual ~VeltStrukturTeilProxy();
 
     virtual QString description() const;
 
     void setDocumentation(const QString &documentation) { m_documentation = documentation; }
     void setTypeName(const QString &typeName) { m_typeName = typeName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
 
     QString fileName() const { return m_fileName; }
     QString name() const { return m_name; }
@@ -28,6 +36,8 @@ public:
     QString typeName() const { return m_typeName; }
 
 protected:
+    void setKind(int kind) { m_kind = kind; }
+    void setLine(int line) { m_line = line; }
     VeltStrukturTeilProxy(const VeltStrukturTeilProxy &) = default;
     VeltStrukturTeilProxy &operator=(const VeltStrukturTeilProxy &) = default;
 
