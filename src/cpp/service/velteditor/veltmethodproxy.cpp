@@ -1,8 +1,18 @@
 #include "service/velteditor/veltmethodproxy.h"
 
+#include "service/velteditor/veltstrukturproxy.h"
 #include "utilitys/krsglobals.h"
+#include "zwcc.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr int MethodRowNumberWidth = 6;
+constexpr int MethodRowNameOffset = 6;
+constexpr int MethodRowNameWidth = 250;
+
+} // namespace
 
 VeltMethodProxy::VeltMethodProxy() : m_recordArea(RecordAreaSize, ' ') {}
 
@@ -20,6 +30,18 @@ VeltMethodProxy::VeltMethodProxy(const char *entry, int editType)
     for (int i = 0; i < count; ++i)
         m_parameters.append(
             DeclarationEntry(krsGlobals::readTextField(entry + 163 + i * 164, 164), {}, {}));
+}
+
+VeltMethodProxy VeltMethodProxy::fromMethodRow(const QByteArray &methodRow)
+{
+    QByteArray row = methodRow.left(MethodRowNameOffset + MethodRowNameWidth);
+    row.append(MethodRowNameOffset + MethodRowNameWidth - row.size(), '\0');
+    bool ok = false;
+    const int number =
+        krsGlobals::readTextField(row.constData(), MethodRowNumberWidth).trimmed().toInt(&ok);
+    return VeltMethodProxy(
+        krsGlobals::readTextField(row.constData() + MethodRowNameOffset, MethodRowNameWidth),
+        ok ? number : -1);
 }
 
 QString VeltMethodProxy::parameterText() const
@@ -45,4 +67,19 @@ void VeltMethodProxy::addVariable(int line, DeclarationEntry entry)
 {
     entry.fileName = m_fileName;
     m_localVariables.insert(line, entry);
+}
+
+void VeltMethodProxy::addStructure(int line, const QSharedPointer<VeltStrukturProxy> &structure)
+{
+    m_localStructures.insert(line, structure);
+}
+
+void VeltMethodProxy::setIndex(int index)
+{
+    // Six digits hold at most 999999; a larger index (a source of a million methods) keeps that.
+    const quint32 value = quint32(std::clamp(index, 0, 999999));
+    ZwccField source{1, 4, 'B', 0, {0, 0}};
+    ZwccField destination{1, MethodRowNumberWidth, '9', 0, {0, 0}};
+    zwccConvertChecked(&source, &destination, &value, sizeof value, m_recordArea.data(),
+                       size_t(m_recordArea.size()));
 }

@@ -4,8 +4,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QMultiMap>
+#include <QSharedPointer>
 #include <QString>
+
+class VeltStrukturProxy;
 
 // A method of a script source, or an entry of the server's function lists.
 class VeltMethodProxy
@@ -17,9 +21,14 @@ public:
 
     VeltMethodProxy();
     VeltMethodProxy(const QString &name, int line);
-    // From an entry of a server function list; its parameter count (byte 161) must already
-    // be within MaxEntryParameters.
+    // From an entry of a server function list (EntrySize bytes); a parameter count (byte 161)
+    // above MaxEntryParameters reads as that many.
     VeltMethodProxy(const char *entry, int editType);
+    // From a row of the method window: the running number (bytes 0..5) as line, the name from
+    // bytes 6..255; a shorter row reads as empty fields.
+    static VeltMethodProxy fromMethodRow(const QByteArray &methodRow);
+    VeltMethodProxy(const VeltMethodProxy &other) = default;
+    VeltMethodProxy &operator=(const VeltMethodProxy &other) = default;
 
     // "(" + the parameters, each "*" when by reference, name and type suffix, joined by ", " + ")".
     QString parameterText() const;
@@ -28,6 +37,10 @@ public:
 
     void addParameter(const DeclarationEntry &parameter) { m_parameters.append(parameter); }
     void addVariable(int line, DeclarationEntry entry);
+    void addStructure(int line, const QSharedPointer<VeltStrukturProxy> &structure);
+    // Writes the method's index within its symbol table into the first six characters of the
+    // record area, as an unsigned six-digit number field.
+    void setIndex(int index);
     void setDescription(const QString &description) { m_description = description; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
@@ -38,6 +51,10 @@ public:
     int editType() const { return m_editType; }
     QList<DeclarationEntry> parameters() const { return m_parameters; }
     QMultiMap<int, DeclarationEntry> localVariables() const { return m_localVariables; }
+    QMap<int, QSharedPointer<VeltStrukturProxy>> localStructures() const
+    {
+        return m_localStructures;
+    }
     QString fileName() const { return m_fileName; }
 
 private:
@@ -48,5 +65,6 @@ private:
     int m_editType = 0;
     QList<DeclarationEntry> m_parameters;
     QMultiMap<int, DeclarationEntry> m_localVariables;
+    QMap<int, QSharedPointer<VeltStrukturProxy>> m_localStructures;
     QString m_fileName;
 };
