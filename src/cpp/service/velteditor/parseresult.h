@@ -1,0 +1,41 @@
+#pragma once
+
+#include "service/velteditor/abfragenblock.h"
+#include "service/velteditor/abfragenposition.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QPair>
+#include <QSharedPointer>
+#include <QString>
+
+class VeltStrukturProxy;
+
+// What a parse leaves for the per-file syntax tree to take over after it has finished: blocks,
+// positions, structures, typed variables, signatures and identifier kinds. Lines and columns
+// count from 1.
+struct ParseResult
+{
+    using BlockList = QList<QSharedPointer<AbfragenBlock>>;
+    using StructureMap = QMap<QString, QSharedPointer<VeltStrukturProxy>>;
+    // (definition line of the method, last line of its body)
+    using MethodSpan = QPair<int, int>;
+
+    StructureMap localStructures;
+    StructureMap globalStructures;
+    QMap<QString, QString> variableTypes;
+    QMap<QString, QString> methodSignatures;
+    BlockList parenthesisBlocks;
+    BlockList braceBlocks;
+    BlockList bracketBlocks;
+    BlockList commentBlocks;
+    BlockList statementBlocks;
+    QList<SharedAbfragenPosition> bracePositions;
+    QList<SharedAbfragenPosition> todoPositions;
+    // 1 constant, 20 global variable, 24 structure
+    QMultiHash<QString, int> identifierKinds;
+    QMultiHash<QString, MethodSpan> localNames;
+    QMultiHash<QString, MethodSpan> referenceParameters;
+};

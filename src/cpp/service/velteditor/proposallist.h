@@ -1,0 +1,27 @@
+#pragma once
+
+#include "service/velteditor/proposalpair.h"
+
+#include <QList>
+#include <QSet>
+
+// The proposals of one kind, in the order they were added.
+class ProposalList
+{
+public:
+    void append(const ProposalPair &pair);
+    void append(const QString &text, const QString &description) { append({text, description}); }
+    // Unless a pair of the same text (case-sensitive) is held already; a set keeps this
+    // linear for sources that declare a name by the hundred thousand.
+    void appendUnique(const ProposalPair &pair);
+    void clear();
+    void sortByText();
+
+    const QList<ProposalPair> &pairs() const { return m_pairs; }
+    int size() const { return m_pairs.size(); }
+    bool isEmpty() const { return m_pairs.isEmpty(); }
+
+private:
+    QList<ProposalPair> m_pairs;
+    QSet<QString> m_texts;
+};

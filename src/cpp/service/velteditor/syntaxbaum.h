@@ -1,0 +1,192 @@
+#pragma once
+
+#include "service/velteditor/abfragenblock.h"
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/completesbz.h"
+#include "service/velteditor/methodlistentry.h"
+#include "service/velteditor/parseresult.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <functional>
+
+
+class GlobalContext;
+class ProposalList;
+class QTextDocument;
+class SourceSymbolTable;
+class StructureStore;
+class VeltMethodProxy;
+class VeltStrukturProxy;
+struct ClassRef;
+struct DefinitionTarget;
+struct VariableTarget;
+struct Where;
+
+// What the editing services know of one Velt source file after its last parse: the symbol
+// tables of its classes and global scope, its method list and include lines, its foldable
+// blocks with their fold state, brace and TODO positions, structures, typed variables and
+// signatures. The parse fills the tables, the method list and the includes from the worker
+// thread; the rest is taken over in the GUI thread once the parse has finished. Three locks
+// guard it, taken in this order: syntax, symbols, includes; each is always waited for.
+class SyntaxBaum : public QObject
+{
+    Q_OBJECT
+
+public:
+    using TableMap = QMap<int, QSharedPointer<SourceSymbolTable>>;
+    using Trees = QHash<QString, SyntaxBaum *>;
+
+    // An include tree is made with evnr -1 and file type 50.
+    SyntaxBaum(int evnr, int fileType, int mappedEditType, const QString &fileName,
+               const QSharedPointer<StructureStore> &store, GlobalContext *context,
+               bool debugLogging, QObject *parent = nullptr);
+    ~SyntaxBaum() override;
+
+    int evnr() const { return m_evnr; }
+    int fileType() const { return m_fileType; }
+    int mappedEditType() const { return m_mappedEditType; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    QString extraText() const { return m_extraText; }
+    void setExtraText(const QString &text) { m_extraText = text; }
+    bool parsed() const { return m_parsed; }
+    bool methodListChanged() const;
+    void setMethodListChanged(bool changed);
+    QSharedPointer<StructureStore> structureStore() const { return m_structureStore; }
+
+    // Source text (GUI thread).
+    void setDocument(const QSharedPointer<QTextDocument> &document);
+    // The text to parse in the server code page: the document's, else the local copy of an
+    // include file below basePath (read once; missing or unreadable gives an empty text).
+    QByteArray sourceText(const QString &basePath);
+
+    // Filled during a parse (worker thread).
+    void setSymbolTables(const TableMap &tables);
+    void insertGlobalEntries();
+    void setIncludes(const QMap<int, QString> &includes);
+    // Takes the symbol lock for reading: never call it while holding that lock for writing.
+    QSharedPointer<SourceSymbolTable> getSymbolTable(int line) const;
+    // The lock under which the parse adds to the global table after publishing it.
+    QReadWriteLock &symbolLock() const { return m_symbolLock; }
+
+    // Taken over after a parse (GUI thread); resultLock is the producer's lock, held for
+    // reading while copying (before the syntax lock).
+    void takeParseResult(const ParseResult &result, QReadWriteLock *resultLock);
+    void mergeIdentifierKinds(const QHash<QString, int> &kinds);
+
+    TableMap getSymbolTables() const;
+    QList<MethodListEntry> getMethodEntries() const;
+    int globalEntryCount() const;
+    QMap<int, QString> getIncludes() const;
+    QList<SharedAbfragenPosition> getTodos() const;
+    QMultiHash<QString, int> getIdentifierKinds() const { return m_identifierKinds; }
+    QMultiHash<QString, ParseResult::MethodSpan> getLocalNames() const { return m_localNames; }
+    QMultiHash<QString, ParseResult::MethodSpan> getReferenceParameters() const
+    {
+        return m_referenceParameters;
+    }
+
+    // Blocks and folding (GUI thread). Kinds: 0 parentheses, 1 braces, 2 brackets,
+    // 3 statements, 4 comments. Modes: 0 by start, 1 by end, other: containing the place.
+    QSharedPointer<AbfragenBlock> findEnclosingBlock(int line, int column, int mode, int kind,
+                                                     bool matchColumn) const;
+    QSharedPointer<AbfragenBlock> findDocCommentBlock(int line, int column) const;
+    SharedAbfragenPosition findBlockAt(int line, int column, int mode, bool backward,
+                                       int closingKind) const;
+    bool hasBlockStart(int line) const;
+    bool isBlockStart(int line, bool *folded) const;
+    QSharedPointer<AbfragenBlock> foldBlock(int line);
+    QSharedPointer<AbfragenBlock> unfoldBlock(int line);
+    QList<int> getFoldLines(int line) const;
+    void addPendingFoldLine(int line) { m_pendingFoldLines.append(line); }
+    void indexBlocks();
+
+    // Line queries (GUI thread).
+    bool findMethodAtLine(int line, int *methodLine, int *bodyEndLine, int *index) const;
+    bool findFunctionAtLine(int line, Where &where, bool exactLine = false) const;
+    bool findFunctionNearLine(int line, Where &where, bool *insideFunction) const;
+    bool getIncludeAtLine(QString &word, int line) const;
+
+    // Lookups for go-to-definition and completion, within this file and its includes.
+    bool findClassTable(const QString &className, ClassRef &ref) const;
+    bool findMethodTarget(const QString &methodName, DefinitionTarget &target) const;
+    bool findDefinition(const QString &name, DefinitionTarget &target) const;
+    bool findDefinitionInIncludes(const Trees *trees, QStringList *visited, int fileType,
+                                  const QString &name, DefinitionTarget &target) const;
+    bool findVariable(const QString &name, VariableTarget &target, bool anyClass) const;
+    bool findVariableInIncludes(const Trees *trees, QStringList *visited, int fileType,
+                                const QString &name, VariableTarget &target, bool anyClass) const;
+    bool findMethodDescription(const QString &fileName, const QString &className,
+                               const QString &methodName, VeltMethodProxy *method) const;
+    // The next include tree not visited yet (appended to visited); null for a name without a
+    // tree; done once the list runs out.
+    SyntaxBaum *nextIncludeTree(const Trees *trees, QStringList *visited, int fileType, int index,
+                                bool *done) const;
+    bool hasLocalStructure(const QString &name) const;
+    bool getVariableType(const QString &name, QString *type) const;
+    bool getGlobalStructureName(const QString &name, QString *structureName) const;
+    bool getParameterType(const Where &where, const QString &word, QString *type) const;
+    void collectScopeProposals(const Where &where, ProposalList *methodList, QStringList *names,
+                               const Where &scope, ProposalList *classVariables,
+                               ProposalList *localVariables, QStringList *known,
+                               bool skipKnown) const;
+    void collectMethodSignatures(const Trees *trees, QStringList *visited, bool withIncludes,
+                                 int fileType, QMap<QString, QString> *signatures) const;
+
+    // "Vervollst.:" + text as a debug line, when debug logging is on.
+    void logCompletion(const QString &text) const;
+
+signals:
+    void requestSbzFelder(CompleteSBZ sbz);
+
+private:
+    // Walks the include trees depth first from this tree, on a stack of its own (include
+    // chains may be long), calling visit for each tree until it answers true.
+    bool walkIncludes(const Trees *trees, QStringList *visited, int fileType,
+                      const std::function<bool(const SyntaxBaum *)> &visit) const;
+    const ParseResult::BlockList *blocksOfKind(int kind) const;
+    QSharedPointer<AbfragenBlock> searchBlock(int line, int column, int mode, int kind,
+                                              bool matchColumn) const;
+    QSharedPointer<AbfragenBlock> bodyBlock(int definitionLine) const;
+    void rebuildBlockIndex();
+    QList<MethodListEntry> buildMethodList(const TableMap &tables) const;
+    static MethodListEntry classEntry(const SourceSymbolTable &table);
+    static MethodListEntry methodEntry(const SourceSymbolTable &table,
+                                       const VeltMethodProxy &method);
+    QString lineText(int line) const;
+    int lineCount() const;
+
+    int m_evnr;
+    int m_fileType;
+    int m_mappedEditType;
+    QString m_fileName;
+    QString m_extraText;
+    QSharedPointer<QTextDocument> m_document;
+    bool m_parsed = false;
+    mutable QReadWriteLock m_symbolLock;
+    GlobalContext *m_context;
+    bool m_debugLogging;
+    mutable QReadWriteLock m_syntaxLock;
+    mutable QReadWriteLock m_includeLock;
+    QSharedPointer<StructureStore> m_structureStore;
+    QStringList m_lines;
+    TableMap m_symbolTables;
+    bool m_methodListChanged = true;
+    QList<MethodListEntry> m_methodEntries;
+    int m_globalEntryCount = 0;
+    QMap<int, QString> m_includes;
+    ParseResult m_result;
+    QHash<int, QSharedPointer<AbfragenBlock>> m_blocksByStart;
+    QHash<int, QSharedPointer<AbfragenBlock>> m_foldedBlocks;
+    QList<int> m_pendingFoldLines;
+    QMultiHash<QString, int> m_identifierKinds;
+    QMultiHash<QString, ParseResult::MethodSpan> m_localNames;
+    QMultiHash<QString, ParseResult::MethodSpan> m_referenceParameters;
+};
