@@ -1,0 +1,233 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/recorddesignatorfield.h"
+
+class TstAutovervollstaendigungModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mapEditType_data();
+    void mapEditType();
+    void categoryRowsOnlyForAnEmptyFirstWord();
+    void filterByTypedPrefix_data();
+    void filterByTypedPrefix();
+    void designatorCategoriesNameTheEditType();
+    void directAdditionsHaveNoCategories();
+    void chosenText();
+    void typeDefinitions();
+    void widthsCountCharacters();
+    void sortingAndUniqueAppends();
+};
+
+namespace {
+
+QStringList shownRows(const AutovervollstaendigungModel &model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, 0).data().toString();
+    return rows;
+}
+
+void fill(AutovervollstaendigungModel &model)
+{
+    const auto lists = model.proposalLists();
+    lists.value(AutovervollstaendigungModel::GlobalFunctions)->append("kundeLesen()", "liest");
+    lists.value(AutovervollstaendigungModel::GlobalFunctions)->append("kundeSchreiben()", "schreibt");
+    lists.value(AutovervollstaendigungModel::Constants)->append("MAXKUNDEN", "die Grenze");
+    lists.value(AutovervollstaendigungModel::ReservedWords)->append("if", QString());
+    lists.value(AutovervollstaendigungModel::LocalVariables)->append("zaehler", "lokal");
+}
+
+} // namespace
+
+void TstAutovervollstaendigungModel::mapEditType_data()
+{
+    QTest::addColumn<int>("editType");
+    QTest::addColumn<int>("text");
+    for (int editType = 1; editType <= 7; ++editType)
+        QTest::addRow("%d", editType) << editType << 41 + editType;
+    QTest::newRow("10") << 10 << 49;
+    for (int editType : {0, 8, 9, 11, 50, -1})
+        QTest::addRow("%d", editType) << editType << 0;
+}
+
+void TstAutovervollstaendigungModel::mapEditType()
+{
+    QFETCH(int, editType);
+    QFETCH(int, text);
+    QCOMPARE(AutovervollstaendigungModel::mapEditType(editType), text);
+}
+
+void TstAutovervollstaendigungModel::categoryRowsOnlyForAnEmptyFirstWord()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    fill(model);
+    model.setFilterWord(QString());
+    // Kinds in ascending order, each under its category.
+    QCOMPARE(shownRows(model), (QStringList{"Reserved words", "if", "Constants", "MAXKUNDEN",
+                                            fixture.context()->tr(34, 3), "zaehler",
+                                            fixture.context()->tr(38, 3), "kundeLesen()",
+                                            "kundeSchreiben()"}));
+    QCOMPARE(model.builtRowCount(), 9);
+
+    model.clear();
+    fill(model);
+    model.setFilterWord("kun");
+    QCOMPARE(shownRows(model), (QStringList{"kundeLesen()", "kundeSchreiben()"}));
+    // Later words only filter the rows built once.
+    model.setFilterWord(QString());
+    QCOMPARE(model.builtRowCount(), 5);
+    model.clearRows();
+    model.setFilterWord("x");
+    QCOMPARE(model.builtRowCount(), 5);
+    QVERIFY(shownRows(model).isEmpty());
+}
+
+void TstAutovervollstaendigungModel::filterByTypedPrefix_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("prefix") << "kundeS" << false << QStringList{"kundeSchreiben()"};
+    QTest::newRow("any case") << "KUNDE" << false << QStringList{"kundeLesen()", "kundeSchreiben()"};
+    QTest::newRow("case-sensitive") << "KUNDE" << true << QStringList{};
+    QTest::newRow("a word inside the text") << "Lesen" << true << QStringList{};
+    QTest::newRow("at a word boundary") << "MAX" << true << QStringList{"MAXKUNDEN"};
+    QTest::newRow("metacharacters act as such") << "kunde.e" << false
+                                                << QStringList{"kundeLesen()"};
+    QTest::newRow("invalid pattern hides every row") << "kunde(" << false << QStringList{};
+}
+
+void TstAutovervollstaendigungModel::filterByTypedPrefix()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QStringList, rows);
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    fill(model);
+    model.setFilterWord("x"); // built without categories
+    model.setCaseSensitive(caseSensitive);
+    model.setFilterWord(word);
+    QCOMPARE(shownRows(model), rows);
+    QCOMPARE(model.getFilterWord(), word);
+}
+
+void TstAutovervollstaendigungModel::designatorCategoriesNameTheEditType()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    AutovervollstaendigungModel model(context);
+    model.proposalLists().value(AutovervollstaendigungModel::RecordDesignators)->append("KUNDE", "");
+    model.setSource(2, 43, QString());
+    model.setFilterWord(QString());
+    QCOMPARE(model.index(0, 0).data().toString(), context->tr(43, 3) + " " + context->tr(39, 3));
+    QCOMPARE(model.index(0, 1).data().toString(), context->trl(39, 3) + ", " + context->trl(43, 3));
+
+    // An include opened in an editor names the symbol file of its functions.
+    model.clear();
+    model.proposalLists().value(AutovervollstaendigungModel::PredefinedFunctions)->append("f()", "");
+    model.setSource(50, 0, "/srv/typ.sym");
+    model.setFilterWord(QString());
+    QCOMPARE(model.index(0, 0).data().toString(), context->trl(41, 3));
+    QCOMPARE(model.index(0, 1).data().toString(), context->trl(231, 3) + "/srv/typ.sym");
+}
+
+void TstAutovervollstaendigungModel::directAdditionsHaveNoCategories()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    QVERIFY(!model.noCategories());
+    QByteArray row(RecordDesignatorField::RowSize, ' ');
+    row.replace(0, 4, "name");
+    row.replace(21, 9, "Kundename");
+    model.addFieldProposal(RecordDesignatorField(row.constData()));
+    model.addDocTagProposals();
+    QVERIFY(model.noCategories());
+    model.setFilterWord(QString());
+    QCOMPARE(shownRows(model), (QStringList{"name", "brief", "param", "return"}));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("Kundename"));
+    QCOMPARE(model.index(1, 1).data().toString(), fixture.context()->trl(27, 3));
+    // A clear keeps the mode; the next fill decides it anew.
+    model.clear();
+    QVERIFY(model.noCategories());
+}
+
+void TstAutovervollstaendigungModel::chosenText()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    model.addProposals({{"abc", "d"}});
+    model.setFilterWord(QString());
+    int length = 0;
+    QCOMPARE(model.chosenText(model.index(0, 0), &length), QStringLiteral("abc"));
+    QCOMPARE(length, 3);
+    length = 0;
+    QCOMPARE(model.chosenText(model.index(0, 1), &length), QStringLiteral("abc         //d"));
+    QCOMPARE(length, 3);
+}
+
+void TstAutovervollstaendigungModel::typeDefinitions()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    model.addTypeDefinitionProposal({"def Adresse = (\n  ort(X,20));", "Adresse"});
+    model.addTypeDefinitionProposal({"def Kunde = (name(X,40));", "Kunde"});
+    model.setFilterWord(QString());
+    QCOMPARE(shownRows(model), (QStringList{"Adresse", "Kunde"}));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("def Adresse = ( ..."));
+    // The chosen row maps to the definition it shows, also while the filter hides rows.
+    model.setFilterWord("Ku");
+    int length = 0;
+    QCOMPARE(model.chosenText(model.index(0, 0), &length), QStringLiteral("def Kunde = (name(X,40));"));
+    model.clear();
+    model.addProposals({{"x", "y"}});
+    model.setFilterWord(QString());
+    QCOMPARE(model.chosenText(model.index(0, 0), &length), QStringLiteral("x"));
+}
+
+void TstAutovervollstaendigungModel::widthsCountCharacters()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    AutovervollstaendigungModel model(context);
+    const QString longDescription(90, QLatin1Char('d'));
+    model.proposalLists().value(AutovervollstaendigungModel::Constants)->append("ABCDE", longDescription);
+    model.setFilterWord(QString());
+    const int average = context->charWidth(-14, 1, -1);
+    QVERIFY(average > 0);
+    QCOMPARE(model.columnWidth(0), average * 5);
+    QCOMPARE(model.columnWidth(1), average * 60);
+    QCOMPARE(model.columnWidth(-1), context->charWidth(-14, 2, -1) * context->tr(32, 3).size());
+    // The cell keeps the whole text.
+    QCOMPARE(model.index(1, 1).data().toString(), longDescription);
+    QVERIFY(model.getRowHeight() > 0);
+    QCOMPARE(model.rootItem()->rowCount(), 2);
+}
+
+void TstAutovervollstaendigungModel::sortingAndUniqueAppends()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    ProposalList *constants = model.proposalLists().value(AutovervollstaendigungModel::Constants);
+    ProposalList *calls = model.proposalLists().value(AutovervollstaendigungModel::CallFunctions);
+    for (const char *name : {"b", "a", "B", "a"})
+        constants->appendUnique({name, QString()});
+    for (const char *name : {"z", "y"})
+        calls->append(name, QString());
+    model.sortProposalLists();
+    QStringList texts;
+    for (const ProposalPair &pair : constants->pairs())
+        texts << pair.text;
+    QCOMPARE(texts, (QStringList{"B", "a", "b"}));
+    QCOMPARE(calls->pairs().first().text, QStringLiteral("z"));
+}
+
+KRS_TEST_MAIN(TstAutovervollstaendigungModel)
+#include "tst_autovervollstaendigungmodel.moc"
