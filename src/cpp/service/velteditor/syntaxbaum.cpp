@@ -2,9 +2,13 @@
 
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "service/velteditor/autovervollstaendigungmodel.h"
 #include "service/velteditor/classref.h"
+#include "service/velteditor/completioncontext.h"
 #include "service/velteditor/definitiontarget.h"
+#include "service/velteditor/proposalflags.h"
 #include "service/velteditor/proposallist.h"
+#include "service/velteditor/recorddesignatorfield.h"
 #include "service/velteditor/sourcesymboltable.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/variabletarget.h"
@@ -556,7 +560,7 @@ SyntaxBaum *SyntaxBaum::nextIncludeTree(const Trees *trees, QStringList *visited
 }
 
 bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int fileType,
-                              const std::function<bool(const SyntaxBaum *)> &visit) const
+                              const std::function<bool(SyntaxBaum *)> &visit) const
 {
     struct Step
     {
@@ -568,7 +572,7 @@ bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int file
         Step &step = stack.back();
         bool done = false;
         const SyntaxBaum *searching = step.tree;
-        const SyntaxBaum *tree =
+        SyntaxBaum *tree =
             searching->nextIncludeTree(trees, visited, fileType, step.index++, &done);
         if (done) {
             stack.pop_back();
@@ -683,7 +687,7 @@ bool SyntaxBaum::findDefinition(const QString &name, DefinitionTarget &target) c
 bool SyntaxBaum::findDefinitionInIncludes(const Trees *trees, QStringList *visited, int fileType,
                                           const QString &name, DefinitionTarget &target) const
 {
-    return walkIncludes(trees, visited, fileType, [&](const SyntaxBaum *tree) {
+    return walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
         return tree->findDefinition(name, target);
     });
 }
@@ -742,7 +746,7 @@ bool SyntaxBaum::findVariableInIncludes(const Trees *trees, QStringList *visited
                                         const QString &name, VariableTarget &target,
                                         bool anyClass) const
 {
-    return walkIncludes(trees, visited, fileType, [&](const SyntaxBaum *tree) {
+    return walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
         return tree->findVariable(name, target, anyClass);
     });
 }
@@ -890,7 +894,7 @@ void SyntaxBaum::collectMethodSignatures(const Trees *trees, QStringList *visite
     collect(this);
     if (!withIncludes)
         return;
-    walkIncludes(trees, visited, fileType, [&](const SyntaxBaum *tree) {
+    walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
         collect(tree);
         return false;
     });
@@ -902,4 +906,267 @@ void SyntaxBaum::logCompletion(const QString &text) const
         return;
     m_context->getLogger()->log(QStringLiteral("Vervollst.:") + text, krsGlobals::Debug,
                                 QString(), -1);
+}
+
+void SyntaxBaum::collectProposals(const Trees *trees, QStringList *visited, bool recursive,
+                                  const Where &where, int fileType, const ProposalFlags &flags,
+                                  const QMap<int, ProposalList *> &lists,
+                                  QStringList *parameterNames, QStringList *methodNames) const
+{
+    const auto collectHere = [&](const SyntaxBaum *tree) {
+        const auto global = tree->getSymbolTable(-1);
+        if (global.isNull())
+            return;
+        {
+            QReadLocker symbols(&tree->m_symbolLock);
+            ProposalList *structures = lists.value(AutovervollstaendigungModel::Structures);
+            if (flags.withStructures && structures != nullptr) {
+                for (const auto &structure : global->structures)
+                    structures->append(structure->name(), structure->description());
+            }
+            ProposalList *constants = lists.value(AutovervollstaendigungModel::Constants);
+            if (flags.withConstants && constants != nullptr) {
+                for (const DeclarationEntry &constant : global->constants)
+                    constants->append(constant.name, constant.documentation);
+            }
+        }
+        if (!flags.withFunctions)
+            return;
+        // Global variables count as class variables for a cursor inside a class.
+        const bool insideClass = !where.className.isEmpty();
+        ProposalList *classVariables =
+            flags.withVariables && insideClass
+                ? lists.value(AutovervollstaendigungModel::ClassVariables)
+                : nullptr;
+        ProposalList *globalVariables =
+            flags.withVariables && !insideClass
+                ? lists.value(AutovervollstaendigungModel::GlobalVariables)
+                : nullptr;
+        const Where globalScope{QString(), QString(), QStringLiteral("global"), -1};
+        tree->collectScopeProposals(globalScope,
+                                    lists.value(AutovervollstaendigungModel::GlobalFunctions),
+                                    methodNames, globalScope, classVariables, globalVariables,
+                                    parameterNames, true);
+    };
+    collectHere(this);
+    if (!recursive)
+        return;
+    walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
+        collectHere(tree);
+        return false;
+    });
+}
+
+bool SyntaxBaum::tooDeep(CompletionContext &context, QString *message) const
+{
+    if (++context.depth <= MaxCompletionDepth)
+        return false;
+    if (message != nullptr)
+        *message = QStringLiteral("Der Bezeichner ") + context.word
+                   + QStringLiteral(" ist zu tief verschachtelt.");
+    logCompletion(QStringLiteral(": zu tief verschachtelt: ") + context.word);
+    return true;
+}
+
+bool SyntaxBaum::completeRecordDesignator(CompletionContext &context, QStringList *visited,
+                                          QString *message)
+{
+    if (tooDeep(context, message))
+        return false;
+    for (;;) {
+        logCompletion(QStringLiteral(":Starte vervollstaendigung des Satzbezeichners ")
+                      + context.word);
+        QList<QSharedPointer<RecordDesignatorField>> fields;
+        if (m_structureStore)
+            fields = m_structureStore->fieldsOf(context.word, &context.tag);
+        if (fields.isEmpty()) {
+            if (completeGlobalStructure(context, visited, message))
+                return true;
+            if (m_evnr <= 0)
+                return false;
+            logCompletion(QStringLiteral(": kein satzbezeichner gefunden, frage server"));
+            emit requestSbzFelder(CompleteSBZ{context.word, context.tag, m_fileName,
+                                              context.afterDot, context.qualifiers});
+            return true;
+        }
+        logCompletion(QStringLiteral(":satzbezeichner(") + context.word
+                      + QStringLiteral(") mit ") + QString::number(fields.size())
+                      + QStringLiteral(" Feldern gefunden"));
+        bool restart = false;
+        while (!context.qualifiers.isEmpty() && !restart) {
+            const QString qualifier = context.qualifiers.last();
+            if (!context.afterDot && context.qualifiers.size() == 1) {
+                context.qualifiers.removeLast();
+                break;
+            }
+            const auto field = std::find_if(fields.cbegin(), fields.cend(),
+                                            [&](const QSharedPointer<RecordDesignatorField> &f) {
+                                                return f->name == qualifier;
+                                            });
+            if (field == fields.cend()) {
+                if (message != nullptr)
+                    *message = QStringLiteral("Das Feld ") + qualifier
+                               + QStringLiteral(" im Bezeichner ") + context.word
+                               + QStringLiteral(" ist unbekannt.");
+                return false;
+            }
+            context.qualifiers.removeLast();
+            if ((*field)->marker != 3) {
+                restart = true;
+                break;
+            }
+            // The field is a designator of its own, named by its extra text.
+            const QString nested = (*field)->extraText;
+            fields = m_structureStore->fieldsOf(nested, &context.tag);
+            if (fields.isEmpty()) {
+                // Only an editor's tree is heard: an include tree has nobody to ask.
+                if (m_evnr <= 0)
+                    return false;
+                logCompletion(QStringLiteral(": kein satzbezeichner gefunden, frage server"));
+                emit requestSbzFelder(CompleteSBZ{nested, context.tag, m_fileName,
+                                                  context.afterDot, context.qualifiers});
+                return true;
+            }
+        }
+        if (restart) {
+            if (tooDeep(context, message))
+                return false;
+            continue;
+        }
+        logCompletion(QStringLiteral(":zeige Vorschlaege für satzbezeichner"));
+        if (context.model != nullptr) {
+            for (const auto &field : qAsConst(fields))
+                context.model->addFieldProposal(*field);
+            context.model->setFilterWord(QString());
+        }
+        return true;
+    }
+}
+
+bool SyntaxBaum::completeStructureHere(CompletionContext &context, QStringList *visited,
+                                       QString *message, bool local, bool *found)
+{
+    *found = false;
+    logCompletion(QStringLiteral(": starte Vervollstaendigung vom struktur:") + context.word);
+    QSharedPointer<VeltStrukturProxy> start;
+    {
+        QReadLocker locker(&m_syntaxLock);
+        if (local) {
+            start = m_result.localStructures.value(context.word);
+            if (!start || start->name() != context.word) {
+                context.word = m_result.variableTypes.value(context.word);
+                start = m_result.localStructures.value(context.word);
+            }
+        } else {
+            start = m_result.globalStructures.value(context.word);
+        }
+    }
+    if (!start)
+        return false;
+    *found = true;
+    QString filter;
+    QList<QPair<QString, QString>> members;
+    if (context.qualifiers.isEmpty()) {
+        members = start->memberDescriptions();
+    } else {
+        QSharedPointer<VeltStrukturProxy> output;
+        if (!walkSubstructures(context, visited, start, filter, output, message))
+            return false;
+        if (output) {
+            QSharedPointer<VeltStrukturProxy> named;
+            if (!output->typeName().isEmpty()) {
+                QReadLocker locker(&m_syntaxLock);
+                named = m_result.globalStructures.value(output->typeName());
+            }
+            members = (named ? named : output)->memberDescriptions();
+        }
+    }
+    if (context.model != nullptr) {
+        QList<ProposalPair> proposals;
+        proposals.reserve(members.size());
+        for (const auto &member : qAsConst(members))
+            proposals.append({member.first, member.second});
+        context.model->addProposals(proposals);
+        context.model->setFilterWord(filter);
+    }
+    return true;
+}
+
+bool SyntaxBaum::completeLocalStructure(CompletionContext &context, QStringList *visited,
+                                        QString *message)
+{
+    bool found = false;
+    const bool completed = completeStructureHere(context, visited, message, true, &found);
+    if (found)
+        return completed;
+    return walkIncludes(context.trees, visited, context.fileType, [&](SyntaxBaum *tree) {
+        bool foundThere = false;
+        return tree->completeStructureHere(context, visited, message, true, &foundThere)
+               && foundThere;
+    });
+}
+
+bool SyntaxBaum::completeGlobalStructure(CompletionContext &context, QStringList *visited,
+                                         QString *message)
+{
+    bool found = false;
+    const bool completed = completeStructureHere(context, visited, message, false, &found);
+    if (found)
+        return completed;
+    const bool inInclude =
+        walkIncludes(context.trees, visited, context.fileType, [&](SyntaxBaum *tree) {
+            bool foundThere = false;
+            return tree->completeStructureHere(context, visited, message, false, &foundThere)
+                   && foundThere;
+        });
+    if (inInclude && m_context != nullptr && m_context->getLogger() != nullptr)
+        m_context->getLogger()->log(
+            QStringLiteral("Vervollst.: Typdefinition im Include gefunden: ") + context.word,
+            krsGlobals::Debug, QString(), -1);
+    return inInclude;
+}
+
+bool SyntaxBaum::walkSubstructures(CompletionContext &context, QStringList *visited,
+                                   const QSharedPointer<VeltStrukturProxy> &start,
+                                   QString &partial, QSharedPointer<VeltStrukturProxy> &output,
+                                   QString *message)
+{
+    QSharedPointer<VeltStrukturProxy> current = start;
+    for (int i = context.qualifiers.size() - 1; i >= 0; --i) {
+        const QString qualifier = context.qualifiers.at(i);
+        logCompletion(QStringLiteral(": Durchsuche Felder nach: ") + qualifier);
+        bool isStructure = false;
+        int kind = -1;
+        const auto nested = current->findStructureMember(qualifier, isStructure, kind);
+        if (nested) {
+            current = nested;
+            output = nested;
+            logCompletion(QStringLiteral(":Substruktur(") + nested->name() + QStringLiteral(") mit ")
+                          + QString::number(nested->members().size())
+                          + QStringLiteral(" Feldern gefunden"));
+            continue;
+        }
+        logCompletion(QStringLiteral(": keine substruktur mit dem Namen ") + qualifier
+                      + QStringLiteral(" gefunden"));
+        QString designator;
+        if (kind == VeltStrukturTeilProxy::RecordDesignator
+            && current->findDesignatorMember(qualifier, designator, kind)) {
+            logCompletion(QStringLiteral(": ") + qualifier
+                          + QStringLiteral(" ist ein Satzbezeichner!"));
+            context.word = designator;
+            context.qualifiers = context.qualifiers.mid(0, i);
+            output.reset();
+            return completeRecordDesignator(context, visited, message);
+        }
+        if (!context.afterDot) {
+            partial = qualifier;
+            output = current;
+            return true;
+        }
+        if (message != nullptr)
+            *message = QStringLiteral("Das Feld ") + qualifier + QStringLiteral(" im Bezeichner ")
+                       + context.word + QStringLiteral(" ist unbekannt.");
+        return false;
+    }
+    return true;
 }

@@ -25,6 +25,8 @@ class StructureStore;
 class VeltMethodProxy;
 class VeltStrukturProxy;
 struct ClassRef;
+struct CompletionContext;
+struct ProposalFlags;
 struct DefinitionTarget;
 struct VariableTarget;
 struct Where;
@@ -139,6 +141,26 @@ public:
                                bool skipKnown) const;
     void collectMethodSignatures(const Trees *trees, QStringList *visited, bool withIncludes,
                                  int fileType, QMap<QString, QString> *signatures) const;
+    // The global table's structures, constants, functions and variables into the lists, then
+    // (recursive) those of the include trees.
+    void collectProposals(const Trees *trees, QStringList *visited, bool recursive,
+                          const Where &where, int fileType, const ProposalFlags &flags,
+                          const QMap<int, ProposalList *> &lists, QStringList *parameterNames,
+                          QStringList *methodNames) const;
+
+    // Completion of structure members and record-designator fields into the context's model;
+    // false with *message when a qualifier names nothing. A designator whose fields are not in
+    // the structure store makes an editor's tree ask for them (requestSbzFelder) and answer
+    // true: the proposals come when the completion is resumed.
+    bool completeRecordDesignator(CompletionContext &context, QStringList *visited,
+                                  QString *message);
+    bool completeLocalStructure(CompletionContext &context, QStringList *visited,
+                                QString *message);
+    bool completeGlobalStructure(CompletionContext &context, QStringList *visited,
+                                 QString *message);
+    bool walkSubstructures(CompletionContext &context, QStringList *visited,
+                           const QSharedPointer<VeltStrukturProxy> &start, QString &partial,
+                           QSharedPointer<VeltStrukturProxy> &output, QString *message);
 
     // "Vervollst.:" + text as a debug line, when debug logging is on.
     void logCompletion(const QString &text) const;
@@ -147,10 +169,17 @@ signals:
     void requestSbzFelder(CompleteSBZ sbz);
 
 private:
+    // Structures and designators met within one completion; deeper chains end with a message.
+    static constexpr int MaxCompletionDepth = 64;
+
+    // The structure completion of this tree alone; the include walk is the caller's.
+    bool completeStructureHere(CompletionContext &context, QStringList *visited,
+                               QString *message, bool local, bool *found);
+    bool tooDeep(CompletionContext &context, QString *message) const;
     // Walks the include trees depth first from this tree, on a stack of its own (include
     // chains may be long), calling visit for each tree until it answers true.
     bool walkIncludes(const Trees *trees, QStringList *visited, int fileType,
-                      const std::function<bool(const SyntaxBaum *)> &visit) const;
+                      const std::function<bool(SyntaxBaum *)> &visit) const;
     const ParseResult::BlockList *blocksOfKind(int kind) const;
     QSharedPointer<AbfragenBlock> searchBlock(int line, int column, int mode, int kind,
                                               bool matchColumn) const;
