@@ -12,6 +12,7 @@ class TstSourceSymbolTable : public QObject
 private slots:
     void newTableHoldsTheGlobalPseudoMethod();
     void headerAndFirstMethod();
+    void includedMethodsDoNotEndTheHeaderSection();
     void methodIndices();
     void declarationKeywords_data();
     void declarationKeywords();
@@ -42,6 +43,22 @@ void TstSourceSymbolTable::headerAndFirstMethod()
     table.addMethod(VeltMethodProxy(QStringLiteral("frueh"), 5));
     QCOMPARE(table.firstMethodLine, 5);
     QCOMPARE(table.headerLine, 3);
+}
+
+void TstSourceSymbolTable::includedMethodsDoNotEndTheHeaderSection()
+{
+    SourceSymbolTable table("main.vlt", QString(), -1);
+    VeltMethodProxy included(QStringLiteral("hilfe"), 3);
+    included.setFileName("teil.vli");
+    table.addMethod(included);
+    QCOMPARE(table.firstMethodLine, -1);
+    VeltMethodProxy own(QStringLiteral("lesen"), 8);
+    own.setFileName("main.vlt");
+    table.addMethod(own);
+    QCOMPARE(table.firstMethodLine, 8);
+    table.addDeclarationKeyword(4, SourceSymbolTable::VarKeyword);
+    QCOMPARE(table.declarationTexts.value(4), QStringLiteral("global_var "));
+    QCOMPARE(table.methods.value(8).recordArea().left(6), QByteArray("000002"));
 }
 
 void TstSourceSymbolTable::methodIndices()

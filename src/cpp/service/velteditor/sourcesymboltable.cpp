@@ -13,14 +13,22 @@ void SourceSymbolTable::addMethod(VeltMethodProxy method)
     method.setIndex(methods.size());
     const int methodLine = method.line();
     const bool isHeader = headerLine == -1 && method.name() == QLatin1String("header");
+    const bool ownFile = method.fileName().isEmpty() || method.fileName() == fileName;
     methods.insert(methodLine, method);
+    if (!ownFile)
+        return;
     if (isHeader) {
         headerLine = methodLine;
         return;
     }
-    const auto first = methods.upperBound(headerLine);
-    if (first != methods.end())
-        firstMethodLine = first.key();
+    // Methods of an include share the table but count lines of another file: only this
+    // file's methods end its header section.
+    for (auto it = methods.upperBound(headerLine); it != methods.end(); ++it) {
+        if (it->fileName().isEmpty() || it->fileName() == fileName) {
+            firstMethodLine = it.key();
+            break;
+        }
+    }
 }
 
 void SourceSymbolTable::addDeclarationKeyword(int line, int keywordType)
