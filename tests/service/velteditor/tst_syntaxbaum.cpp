@@ -557,6 +557,7 @@ void TstSyntaxBaum::locksUnderAWriterAndAReader()
     });
     worker->start();
     int rounds = 0;
+    bool consistent = true;
     while (!worker->isFinished() || rounds == 0) {
         ++rounds;
         tree.takeParseResult(shared, &producerLock);
@@ -568,16 +569,21 @@ void TstSyntaxBaum::locksUnderAWriterAndAReader()
         tree.findFunctionAtLine(12, where);
         int methodLine = 0;
         tree.findMethodAtLine(12, &methodLine, nullptr, nullptr);
-        const auto entries = tree.getMethodEntries();
-        QVERIFY(entries.isEmpty() || entries.size() >= 4);
+        // None yet, the tables' entries, or those behind the global declarations: never a
+        // list torn in between.
+        const int entries = tree.getMethodEntries().size();
+        consistent = consistent && (entries == 0 || entries == 3 || entries >= 5);
         QString word = "teil";
         tree.getIncludeAtLine(word, 1);
         tree.foldBlock(rounds % 2 ? 9 : 11);
         tree.getFoldLines(-1);
         tree.getTodos();
     }
-    QVERIFY(worker->wait(20000));
+    // Checked only once the worker is gone: it uses the tree on the stack.
+    const bool ended = worker->wait(20000);
+    QVERIFY(ended);
     delete worker;
+    QVERIFY(consistent);
     QCOMPARE(parses.load(), 2000);
     // The last parse's global additions are all there.
     QCOMPARE(tree.getSymbolTable(-1)->constants.size(), 2);

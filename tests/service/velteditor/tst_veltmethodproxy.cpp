@@ -114,7 +114,7 @@ void TstVeltMethodProxy::methodWindowRow()
 
 void TstVeltMethodProxy::variablesTakeTheFileOfTheMethod()
 {
-    VeltMethodProxy proxy("f", 4);
+    VeltMethodProxy proxy(QStringLiteral("f"), 4);
     proxy.setFileName("teil.vli");
     proxy.addVariable(5, DeclarationEntry("a", "erstes", "anders.vlt"));
     proxy.addVariable(5, DeclarationEntry("b", "zweites", QString()));

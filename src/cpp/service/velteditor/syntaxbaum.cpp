@@ -389,8 +389,11 @@ void SyntaxBaum::rebuildBlockIndex()
                 m_foldedBlocks.insert(key, block);
             }
             m_blocksByStart.insert(key, block);
-            if (m_pendingFoldLines.removeOne(key))
+            if (m_pendingFoldLines.removeOne(key)) {
+                // Folded like any other: its marker must not show it open.
+                block->setExpanded(0);
                 m_foldedBlocks.insert(key, block);
+            }
         }
     }
 }
