@@ -1,0 +1,108 @@
+#pragma once
+
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/antlrerror.h"
+#include "service/velteditor/parseresult.h"
+#include "service/velteditor/velterror.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <memory>
+
+class SourceSymbolTable;
+class SyntaxBaum;
+class TranslateService;
+struct CompilerMessages;
+struct MessageContext;
+struct SourceFileRecord;
+struct TypeTable;
+struct ConstantTable;
+
+// Runs the Velt lexer, parser and tree compiler over one source text at a time and turns what
+// they leave behind into what the editors need: messages, blocks, positions, comment texts,
+// symbol tables, structures and includes. Lives in the editor thread; the whole parse holds
+// its lock for writing, and the per-file syntax tree copies the results under it for reading.
+class ParserWrapper : public QObject
+{
+    Q_OBJECT
+
+public:
+    // directory: where the local copies of include files (and the compiler texts) live.
+    explicit ParserWrapper(const QString &directory, QObject *parent = nullptr);
+    ~ParserWrapper() override;
+
+    QReadWriteLock &lock() { return m_lock; }
+    // Read under lock() for reading.
+    const ParseResult &result() const { return m_result; }
+    QString errorText() const;
+    QMap<int, QString> lineComments() const { return m_lineComments; }
+    QMap<int, QString> briefTexts() const { return m_briefTexts; }
+
+    void setIncludeStatus(const QString &name, int status) { m_includeStatus.insert(name, status); }
+    void clearIncludeStatus() { m_includeStatus.clear(); }
+    // The file of an include: 0 with path, 2 to skip it, -1 when it is known to be missing,
+    // the status the project gave it, 1 when it cannot be read.
+    int resolveInclude(char *path, const char *name);
+
+    // Parts of the compile's callbacks (they are called with the wrapper as their data).
+    void deliverCompilerMessage(const char *text, const char *fileName, char kindLetter, int line,
+                                int column, char typeLetter);
+    void deliverRecognitionError(const char *fileName, long offset, int tokenType,
+                                 const QByteArray &tree, int positionInLine, int exceptionType,
+                                 bool hasSource);
+    int registerFieldText(int *index, const char *text);
+
+public slots:
+    void startParse(SyntaxBaum *tree, const QByteArray &text, int queryType,
+                    const QString &fileName);
+
+signals:
+    void finished(int result);
+    void sendParserError(const VeltError &error);
+    void sendAntlrError(const AntlrError &error);
+
+private:
+    int initialise();
+    int parse(const QByteArray &text);
+    void extract(SourceFileRecord *record, ConstantTable *constants, TypeTable *types,
+                 const QByteArray &text);
+    void pairBlocks(const void *openers, const void *closers, ParseResult::BlockList *blocks,
+                    QList<SharedAbfragenPosition> *positions);
+    void collectComments(const QStringList &lines, const void *lineCommentList);
+    void pairMethodBodies(const SourceSymbolTable &table);
+    void collectClassTables(SourceFileRecord *record);
+    void collectConstants(ConstantTable *constants);
+    void collectStructures(TypeTable *types);
+    void collectDeclarationKeywords(SourceFileRecord *record);
+    void collectStatementBlocks(const QStringList &lines);
+    QString takeDocumentation(int line);
+    QString briefBefore(int line) const;
+    void setErrorText(const QString &text);
+
+    QReadWriteLock m_lock{QReadWriteLock::Recursive};
+    char m_errorText[512] = {};
+    char m_mainFileKind = 0;
+    int m_queryType = 0;
+    QByteArray m_fileNameBytes;
+    QSharedPointer<QStringList> m_fieldTexts;
+    SyntaxBaum *m_syntaxTree = nullptr;
+    TranslateService *m_messageTexts;
+    QString m_directory;
+    bool m_initialised = false;
+    std::unique_ptr<MessageContext> m_messages;
+    CompilerMessages *m_compilerMessages = nullptr;
+    QMap<QString, int> m_includeStatus;
+    QMap<int, QString> m_lineComments;
+    QMap<int, QString> m_briefTexts;
+    QList<SharedAbfragenPosition> m_semicolonPositions;
+    QList<SharedAbfragenPosition> m_declarationPositions;
+    QMap<int, QSharedPointer<SourceSymbolTable>> m_classTables;
+    QMap<int, QString> m_includes;
+    ParseResult m_result;
+    QByteArray m_text; // the text being parsed, for the excerpts of recognition errors
+};
