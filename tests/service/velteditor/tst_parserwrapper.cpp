@@ -117,6 +117,7 @@ void TstParserWrapper::init()
     include.write(TeilInclude);
     include.close();
     m_wrapper = std::make_unique<ParserWrapper>(m_folder->path());
+    m_wrapper->setIncludeStatus("lib/teil.vli", 0);
     m_store = QSharedPointer<StructureStore>::create();
 }
 
@@ -137,7 +138,7 @@ int TstParserWrapper::parse(SyntaxBaum &tree, const QByteArray &text, int queryT
         const auto error = arguments.first().value<VeltError>();
         m_reported << QStringLiteral("%1:%2 %3").arg(error.line()).arg(error.startColumn()).arg(error.text());
     }
-    tree.takeParseResult(m_wrapper->result(), &m_wrapper->lock());
+    tree.takeParseResult(m_wrapper.get());
     return finished.count() == 1 ? finished.first().first().toInt() : -100;
 }
 
@@ -392,6 +393,7 @@ void TstParserWrapper::errorsReachTheEditors()
     QCOMPARE(tree.getSymbolTable(-1)->methods.value(2).name(), QStringLiteral("f"));
 
     // A message of an included file is not emitted.
+    m_wrapper->setIncludeStatus("lib/kaputt.vli", 0);
     QFile broken(m_folder->filePath("lib~kaputt.vli"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("g()\n{\n    y = ;\n    return;\n}\n");
@@ -433,7 +435,10 @@ void TstParserWrapper::includeResolution()
     QCOMPARE(QString::fromLocal8Bit(path), m_folder->filePath("lib~teil.vli"));
     m_wrapper->setIncludeStatus("lib/teil.vli", 3);
     QCOMPARE(m_wrapper->resolveInclude(path, "lib/teil.vli"), 3);
+    // Without a status from the project the include is skipped for now.
     m_wrapper->clearIncludeStatus();
+    QCOMPARE(m_wrapper->resolveInclude(path, "lib/teil.vli"), 2);
+    QCOMPARE(QString::fromLocal8Bit(path), m_folder->filePath("lib~teil.vli"));
 
     std::strcpy(path, "x");
     QCOMPARE(m_wrapper->resolveInclude(path, "fehlt.vli"), 2);

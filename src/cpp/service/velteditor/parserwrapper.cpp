@@ -842,9 +842,8 @@ int ParserWrapper::resolveInclude(char *path, const char *name)
         const QByteArray bytes = QFile::encodeName(file).left(VELT_NAME_SIZE - 1);
         std::memcpy(path, bytes.constData(), size_t(bytes.size()));
         path[bytes.size()] = '\0';
-        return m_includeStatus.value(includeName, 2) == 2 && !m_includeStatus.contains(includeName)
-                   ? 0
-                   : m_includeStatus.value(includeName);
+        // Compiled only once the project has given it a status: until then it is skipped.
+        return m_includeStatus.value(includeName, 2);
     }
     const QFileInfo marker(m_directory + QStringLiteral("/.statushelp/") + localName
                            + QStringLiteral(".status"));

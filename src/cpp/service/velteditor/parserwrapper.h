@@ -45,8 +45,9 @@ public:
 
     void setIncludeStatus(const QString &name, int status) { m_includeStatus.insert(name, status); }
     void clearIncludeStatus() { m_includeStatus.clear(); }
-    // The file of an include: 0 with path, 2 to skip it, -1 when it is known to be missing,
-    // the status the project gave it, 1 when it cannot be read.
+    // The file of an include: its local copy as path with the status the project gave the
+    // include (2, skip it, without one); 2 with an empty path when there is no copy, -1 when
+    // a status marker says it is on its way, 1 when the copy cannot be read.
     int resolveInclude(char *path, const char *name);
 
     // Parts of the compile's callbacks (they are called with the wrapper as their data).

@@ -6,6 +6,7 @@
 #include "service/velteditor/classref.h"
 #include "service/velteditor/completioncontext.h"
 #include "service/velteditor/definitiontarget.h"
+#include "service/velteditor/parserwrapper.h"
 #include "service/velteditor/proposalflags.h"
 #include "service/velteditor/proposallist.h"
 #include "service/velteditor/recorddesignatorfield.h"
@@ -182,6 +183,12 @@ void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resu
     }
     if (resultLock != nullptr)
         resultLock->unlock();
+}
+
+void SyntaxBaum::takeParseResult(ParserWrapper *wrapper)
+{
+    if (wrapper != nullptr)
+        takeParseResult(wrapper->result(), &wrapper->lock());
 }
 
 void SyntaxBaum::mergeIdentifierKinds(const QHash<QString, int> &kinds)

@@ -18,6 +18,7 @@
 
 
 class GlobalContext;
+class ParserWrapper;
 class ProposalList;
 class QTextDocument;
 class SourceSymbolTable;
@@ -81,6 +82,8 @@ public:
     // Taken over after a parse (GUI thread); resultLock is the producer's lock, held for
     // reading while copying (before the syntax lock).
     void takeParseResult(const ParseResult &result, QReadWriteLock *resultLock);
+    // The same for what the parser wrapper holds after its finished signal.
+    void takeParseResult(ParserWrapper *wrapper);
     void mergeIdentifierKinds(const QHash<QString, int> &kinds);
 
     TableMap getSymbolTables() const;
