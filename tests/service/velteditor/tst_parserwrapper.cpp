@@ -415,6 +415,9 @@ void TstParserWrapper::refusedTexts_data()
                                         << "Unbekannter Abfragentyp 8";
     QTest::newRow("empty include") << 51 << QByteArray() << 46
                                    << "Fehler beim Lesen der Abfrage/des Include: leer.vli";
+    // A million lines would hold gigabytes of tokens and nodes.
+    QTest::newRow("a million lines") << 2 << QByteArray(999999, '\n') << 171
+                                     << "Die Datei ist zu lang, Ist/Max/Pfad: 1000000/200000/leer.vli";
 }
 
 void TstParserWrapper::refusedTexts()

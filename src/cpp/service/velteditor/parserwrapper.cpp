@@ -38,6 +38,7 @@ namespace {
 constexpr char ParserWrapperSource[] = "service\\velteditor\\parserwrapper";
 constexpr int WrapperMessageRead = 46;
 constexpr int WrapperUnknownQuery = 117;
+constexpr int WrapperFileTooLong = 171;
 
 ParserWrapper *wrapperOf(CompilerMessages *sink)
 {
@@ -342,6 +343,16 @@ int ParserWrapper::parse(const QByteArray &text)
         return WrapperUnknownQuery;
     }
 
+    // The recognizers keep every token and node of a text at once, some kilobytes a line: a
+    // longer text is refused before it takes gigabytes.
+    const int lines = text.count('\n') + 1;
+    if (lines > ParserWrapper::MaxLines) {
+        setErrorText(m_messageTexts->trl(WrapperFileTooLong) + QLatin1Char(' ')
+                     + QStringLiteral("%1/%2/%3").arg(lines).arg(ParserWrapper::MaxLines).arg(
+                         krsGlobals::fromServerByteArray(m_fileNameBytes)));
+        return WrapperFileTooLong;
+    }
+
     int32_t abortCode = 0;
     SourceFileTable *table = nullptr;
     const int created = createSourceFileTable(&table, m_messages.get(), m_compilerMessages,
@@ -505,9 +516,13 @@ void ParserWrapper::collectComments(const QStringList &lines, const void *lineCo
         if (!text.isEmpty())
             m_lineComments.insert(line - 1, text);
     }
+    m_commentStartByEnd.clear();
     for (const auto &block : qAsConst(m_result.commentBlocks)) {
         const int start = block->startLine();
         const int end = block->endLine();
+        // The first comment block ending on a line is the one whose brief text counts.
+        if (!m_commentStartByEnd.contains(end))
+            m_commentStartByEnd.insert(end, start);
         if (start < 1 || end < 1 || start > count || end > count)
             continue;
         if (!lines.at(start - 1).contains(QLatin1String("/**")))
@@ -532,11 +547,8 @@ QString ParserWrapper::takeDocumentation(int line)
 
 QString ParserWrapper::briefBefore(int line) const
 {
-    for (const auto &block : m_result.commentBlocks) {
-        if (block->endLine() == line)
-            return m_briefTexts.value(block->startLine());
-    }
-    return QString();
+    const auto block = m_commentStartByEnd.constFind(line);
+    return block != m_commentStartByEnd.constEnd() ? m_briefTexts.value(*block) : QString();
 }
 
 void ParserWrapper::collectClassTables(SourceFileRecord *record)

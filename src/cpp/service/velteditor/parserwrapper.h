@@ -6,6 +6,7 @@
 #include "service/velteditor/velterror.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QReadWriteLock>
@@ -32,6 +33,9 @@ class ParserWrapper : public QObject
     Q_OBJECT
 
 public:
+    // Longest text parsed, in lines; a longer one ends the parse with 171 and a message.
+    static constexpr int MaxLines = 200000;
+
     // directory: where the local copies of include files (and the compiler texts) live.
     explicit ParserWrapper(const QString &directory, QObject *parent = nullptr);
     ~ParserWrapper() override;
@@ -100,6 +104,8 @@ private:
     QMap<QString, int> m_includeStatus;
     QMap<int, QString> m_lineComments;
     QMap<int, QString> m_briefTexts;
+    // end line -> start line of the comment blocks, for the brief text above a method
+    QHash<int, int> m_commentStartByEnd;
     QList<SharedAbfragenPosition> m_semicolonPositions;
     QList<SharedAbfragenPosition> m_declarationPositions;
     QMap<int, QSharedPointer<SourceSymbolTable>> m_classTables;
