@@ -189,6 +189,7 @@ private slots:
     void editorListsGoToTheEditorManager();
     void viewGivesTheFocusBackWhenItAppears();
     void windowWithTheNumberOfAnotherReplacesIt();
+    void windowDeletedByAnotherOwnerIsForgotten();
     void formFunction8OpensAnAbsentWindowAndReachesAPresentOne();
     void arrangementRecordsThatHideOrDoNothing();
     void commandWithoutShowAllSavesTheArrangement();
@@ -707,6 +708,35 @@ void TstNetworkAppViewDefault::windowWithTheNumberOfAnotherReplacesIt()
     QVERIFY(!programView->focusManager()->members().contains(dynamic_cast<FocusInterface *>(old.data())));
     QTRY_VERIFY(!old);
     programView->processRemoveWidget(63, false);
+}
+
+// A window of the view can die with another owner: a layout of the window area takes the
+// widgets it holds along when it goes. The view forgets it under its number, and a later record
+// for that number finds no window instead of freed memory.
+void TstNetworkAppViewDefault::windowDeletedByAnotherOwnerIsForgotten()
+{
+    NetworkAppViewDefault *programView = view();
+    QVERIFY(render(formWindow(66)));
+    QPointer<QWidget> window = programView->windows().value(66);
+    QVERIFY(window);
+    auto *focus = dynamic_cast<FocusInterface *>(window.data());
+    QVERIFY(programView->focusManager()->members().contains(focus));
+    QWidget *owner = new QWidget; // deleted below, with the window
+    window->setParent(owner);
+    delete owner;
+    QVERIFY(!window);
+    QVERIFY(!programView->windows().contains(66));
+    QVERIFY(!programView->focusManager()->members().contains(focus));
+    QByteArray size = blank('b', 5);
+    setField<quint32>(size, 8, 66);
+    size[12] = 3;
+    QString message;
+    QVERIFY(!render(size, &message));
+    QCOMPARE(message, m_login->context()->msgNoMainWindow(QStringLiteral("Window"), 66, QStringLiteral("BCBWSIZE  laynr = 3")));
+    // The number is free for a new window.
+    QVERIFY(render(formWindow(66)));
+    QVERIFY(programView->windows().value(66));
+    programView->processRemoveWidget(66, false);
 }
 
 // A form window record with function 8 opens the window when it is absent and is handed to it

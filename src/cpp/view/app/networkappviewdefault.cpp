@@ -243,6 +243,10 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
 
 NetworkAppViewDefault::~NetworkAppViewDefault()
 {
+    // Windows that die with the view's children must not reach a view that is gone.
+    for (const QMetaObject::Connection &watch : qAsConst(m_windowWatches))
+        disconnect(watch);
+    m_windowWatches.clear();
     // The editor manager reads the window map, which goes before the windows themselves.
     delete m_editors;
     m_editors = nullptr;
@@ -960,6 +964,7 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
     }
     log(prefix + QStringLiteral(" Widget mit der evnr = ") + QString::number(n) + QStringLiteral(" wird erstellt."));
     m_windows.insert(n, widget);
+    watchWindow(n, widget);
 
     if (window->isEmbeddable()) {
         if (auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(window))
@@ -975,6 +980,38 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
     log(QStringLiteral("NetworkAppViewDefault: Add Dialog to Stack"));
     if (app() && app()->windowStack())
         app()->windowStack()->pushWindow(widget);
+}
+
+void NetworkAppViewDefault::watchWindow(uint number, QWidget *widget)
+{
+    if (m_windowWatches.contains(widget))
+        return;
+    // Captured now: once the window is being destroyed it is no longer one.
+    FocusInterface *focus = dynamic_cast<FocusInterface *>(widget);
+    m_windowWatches.insert(widget, connect(widget, &QObject::destroyed, this, [this, number, focus](QObject *gone) {
+        m_windowWatches.remove(gone);
+        forgetDestroyedWindow(number, gone, focus);
+    }));
+}
+
+void NetworkAppViewDefault::forgetDestroyedWindow(uint number, QObject *gone, FocusInterface *focus)
+{
+    // A window the view still files under its number may be deleted by another owner (a
+    // layout of the window area that goes takes its widgets along): a later record for that
+    // number must find no window rather than freed memory.
+    if (m_windows.value(number) != gone)
+        return;
+    m_windows.remove(number);
+    m_dialogNumbers.removeAll(number);
+    if (m_dialogNumbers.isEmpty())
+        m_dialogOpen = false;
+    if (m_currentWindow == number)
+        m_currentWindow = 0;
+    if (focus && m_focusManager)
+        m_focusManager->removeElement(focus);
+    const QString prefix = context() ? context()->logPrefix(appId()) : QString();
+    log(prefix + QStringLiteral(" Window mit der evnr = ") + QString::number(number)
+        + QStringLiteral(" wurde von seinem Besitzer gelöscht und ist nicht mehr vorhanden."));
 }
 
 void NetworkAppViewDefault::connectWindow(QWidget *window)

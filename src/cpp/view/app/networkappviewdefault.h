@@ -2,6 +2,7 @@
 
 #include "view/app/networkappviewbase.h"
 
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -10,6 +11,7 @@ class AppTabWindow;
 class ContentWindowInterface;
 class EditorVerwalter;
 class FileViewerManager;
+class FocusInterface;
 class FocusManager;
 class LayoutManager;
 class QScrollArea;
@@ -108,6 +110,9 @@ private:
     void processCommand(const ZWQobject &record);
     void showAll(bool saveLayout);
     void connectWindow(QWidget *window);
+    /// Whoever deletes a filed window, the view forgets it under its number.
+    void watchWindow(uint number, QWidget *widget);
+    void forgetDestroyedWindow(uint number, QObject *gone, FocusInterface *focus);
     QString kindText(int number) const;
 
     bool m_keyHandlingDisabled = false;
@@ -118,4 +123,5 @@ private:
     QTimer *m_saveTimer = nullptr;            // child of the view
     FileViewerManager *m_fileViewers = nullptr; // child of the window area
     EditorVerwalter *m_editors = nullptr;       // child of the view
+    QHash<QObject *, QMetaObject::Connection> m_windowWatches;
 };
