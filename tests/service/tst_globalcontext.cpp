@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRect>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -678,8 +679,13 @@ void TstGlobalContext::conversions_data()
     QTest::newRow("-0.6 pixels") << 0.25 << 0.25 << -0.15 << -1 << -1;
     QTest::newRow("axes apart") << 0.2 << 0.3 << 3.0 << 15 << 10;
     QTest::newRow("96 dpi screen") << 0.2646 << 0.2646 << 100.0 << 378 << 378;
-    QTest::newRow("beyond int") << 0.25 << 0.25 << 1e300 << std::numeric_limits<int>::max()
-                                << std::numeric_limits<int>::max();
+    // A record's lengths stay within the largest widget side, so that a position plus a size
+    // (or two sides of a rectangle) cannot overflow where rectangles add them up.
+    QTest::newRow("beyond int") << 0.25 << 0.25 << 1e300 << GlobalContext::MaxPixels << GlobalContext::MaxPixels;
+    QTest::newRow("far beyond the screen") << 0.25 << 0.25 << 1e9 << GlobalContext::MaxPixels
+                                           << GlobalContext::MaxPixels;
+    QTest::newRow("far before the screen") << 0.25 << 0.25 << -1e300 << -GlobalContext::MaxPixels
+                                           << -GlobalContext::MaxPixels;
     QTest::newRow("not a number") << 0.25 << 0.25 << std::numeric_limits<double>::quiet_NaN()
                                   << 0 << 0;
 }
@@ -702,6 +708,9 @@ void TstGlobalContext::conversions()
     QCOMPARE(context->mmToPixelPoint(mm, mm), QPoint(pixelsX, pixelsY));
     QCOMPARE(context->mmToPixelSize(mm, mm), QSize(pixelsX, pixelsY));
     QCOMPARE(context->mmToPixelSizeF(QSizeF(mm, mm)), QSize(pixelsX, pixelsY));
+    const QRect placed(context->mmToPixelPoint(mm, mm), context->mmToPixelSize(mm, mm));
+    QVERIFY(qint64(placed.left()) + placed.width() <= std::numeric_limits<int>::max());
+    QVERIFY(qint64(placed.left()) + placed.width() >= std::numeric_limits<int>::min());
     if (std::isfinite(mm) && std::abs(mm) < 1e6) {
         QCOMPARE(context->mmToPixelXF(mm), float(mm / mmX));
         QCOMPARE(context->mmToPixelYF(mm), float(mm / mmY));

@@ -288,15 +288,20 @@ public:
         return m_mmPerPixelY.load(std::memory_order_relaxed);
     }
 
-    // Nearest integer, halves away from zero; held within int (NaN gives 0).
+    // The pixel range a length from a record is held within: the toolkit's largest widget
+    // side. A record's position plus its size, or two of them side by side, then still fit
+    // into an int where rectangles add them up.
+    static constexpr int MaxPixels = 16777215;
+
+    // Nearest integer, halves away from zero; held within +-MaxPixels (NaN gives 0).
     static int roundToInt(double value)
     {
         if (!(value == value))
             return 0;
-        if (value >= double(std::numeric_limits<int>::max()))
-            return std::numeric_limits<int>::max();
-        if (value <= double(std::numeric_limits<int>::min()))
-            return std::numeric_limits<int>::min();
+        if (value >= double(MaxPixels))
+            return MaxPixels;
+        if (value <= -double(MaxPixels))
+            return -MaxPixels;
         return int(std::round(value));
     }
 
