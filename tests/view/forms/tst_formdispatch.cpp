@@ -3,6 +3,8 @@
 #include "contextfixture.h"
 #include "craftedimages.h"
 
+#include "model/colormodel.h"
+#include "records/shaperecords.h"
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "service/network/recordfactory.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -214,6 +217,25 @@ std::unique_ptr<ZWQobject> changedRectangle(qint32 evsub, qint32 parent, double 
     return record;
 }
 
+// A root layout whose elements keep 2, 1, 3 and 4 mm from its left, top, right and bottom edge.
+std::unique_ptr<ZWQobject> spacedRoot(qint32 layevnr)
+{
+    auto root = layout(layevnr, 0);
+    root->setValue<quint8>(27, 0x01); // its own distances, not the design's
+    const double distances[4] = {2.0, 1.0, 3.0, 4.0};
+    for (int i = 0; i < 4; ++i)
+        root->setValue<double>(96 + 8 * i, distances[i]);
+    return root;
+}
+
+std::unique_ptr<ZWQobject> sizedRectangle(qint32 evsub, qint32 parent, double width, double height)
+{
+    auto record = rectangle(evsub, parent);
+    record->setValue<double>(40 + 40, width);
+    record->setValue<double>(40 + 48, height);
+    return record;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Builder)
@@ -232,9 +254,14 @@ private slots:
     void serverSearchCase_data();
     void serverSearchCase();
     void mainLayoutTakesLayoutZero();
+    void layoutNumberZeroIsRefused();
+    void nestingIsBounded();
+    void elementCountIsBounded();
     void pendingFontReduction();
     void fontReductionReachesItsLayout();
     void windowFunctions();
+    void windowOptionFollowsTheWindowRecord_data();
+    void windowOptionFollowsTheWindowRecord();
     void sizeReply_data();
     void sizeReply();
     void reactiveRepaintAfterLayoutCommand();
@@ -250,6 +277,7 @@ private slots:
     void elementsFindTheirLayout_data();
     void elementsFindTheirLayout();
     void tabPagesNameTheirHost();
+    void commandsForATabPageActOnItsContent();
     void changeRecords_data();
     void changeRecords();
     void changeRecordUpdatesInPlace();
@@ -273,6 +301,8 @@ private slots:
     void firstElementGivesTheLeastSize();
     void sizeModelsRenewTheLeastSize_data();
     void sizeModelsRenewTheLeastSize();
+    void newColoursReachTheElementsOnTheForm_data();
+    void newColoursReachTheElementsOnTheForm();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -550,6 +580,101 @@ void TstFormDispatch::mainLayoutTakesLayoutZero()
     QVERIFY(form.hasElement(5, 4, 3));
 }
 
+// 0 names the main layout and a top-level layout's parent: a layout numbered 0 under the root
+// made the root its own descendant, and deleting the window's contents walked in a circle until
+// the stack ran out.
+void TstFormDispatch::layoutNumberZeroIsRefused()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    auto zero = layout(0, 1);
+    QVERIFY(!form.processIncomingData(zero.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(334)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(" glayout.layevnr = 0, glayout.gpos.parlayevnr = 1, wwin.evnr = 7.")),
+             qPrintable(message));
+    QCOMPARE(form.layoutOrder(), (QList<qint32>{1, 2}));
+    auto rectangleInZero = rectangle(3, 0);
+    QVERIFY(!form.processIncomingData(rectangleInZero.get(), message));
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(form.layoutOrder().isEmpty());
+}
+
+// Layouts nest as deep as the form allows and no deeper: a deeper one is refused with a message
+// that names the limit, the layout and the window; the walks of a full-depth form (clearing it,
+// the focus managers, fitting and painting it) stay within the stack.
+void TstFormDispatch::nestingIsBounded()
+{
+    const int deepest = FrameWidget::MaxLayoutDepth;
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    for (qint32 number = 1; number <= deepest; ++number) {
+        auto level = layout(number, number - 1);
+        QVERIFY2(form.processIncomingData(level.get(), message), qPrintable(message));
+    }
+    auto tooDeep = layout(deepest + 1, deepest);
+    QVERIFY(!form.processIncomingData(tooDeep.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(335)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(" %1 glayout.layevnr = %2, glayout.gpos.parlayevnr = %1, wwin.evnr = 7.")
+                                  .arg(deepest)
+                                  .arg(deepest + 1)),
+             qPrintable(message));
+    QVERIFY(!form.hasLayout(deepest + 1));
+    // A sibling on the deepest level is still welcome, and so are elements there.
+    auto sibling = layout(500, deepest - 1);
+    QVERIFY2(form.processIncomingData(sibling.get(), message), qPrintable(message));
+    auto element = rectangle(3, deepest);
+    QVERIFY2(form.processIncomingData(element.get(), message), qPrintable(message));
+    form.resize(400, 300);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.repaintContent();
+    form.grab();
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(form.layoutOrder().isEmpty());
+}
+
+// A form holds a bounded number of elements and layouts; placing that many stays quick, and the
+// one past the bound is refused with a message naming the bound, the element and the window.
+// Changing a placed element, or placing one after another went, is still taken.
+void TstFormDispatch::elementCountIsBounded()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    const int room = FrameWidget::MaxFormElements - 1; // the root layout counts
+    QElapsedTimer clock;
+    clock.start();
+    for (qint32 evsub = 1; evsub <= room; ++evsub) {
+        auto next = rectangle(evsub, 1);
+        if (!form.processIncomingData(next.get(), message))
+            QFAIL(qPrintable(QStringLiteral("element %1: %2").arg(evsub).arg(message)));
+    }
+    qInfo("%d elements placed in %lld ms", room, clock.elapsed());
+    auto oneMore = rectangle(room + 1, 1);
+    QVERIFY(!form.processIncomingData(oneMore.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(336)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(" %1 %2 gpos.evsub = %3, gpos.parlayevnr = 1, wwin.evnr = 7.")
+                                  .arg(FrameWidget::MaxFormElements)
+                                  .arg(krsGlobals::commandName('g', 4))
+                                  .arg(room + 1)),
+             qPrintable(message));
+    QVERIFY(!form.hasElement(1, 4, room + 1));
+    auto anotherLayout = layout(2, 1);
+    QVERIFY(!form.processIncomingData(anotherLayout.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(336)), qPrintable(message));
+    QVERIFY(!form.hasLayout(2));
+    auto changed = changedRectangle(5, 1, 20.0);
+    QVERIFY2(form.processIncomingData(changed.get(), message), qPrintable(message));
+    auto drop = layoutCommand(0x200, 1, 7);
+    QVERIFY(form.processIncomingData(drop.get(), message));
+    QVERIFY(!form.hasElement(1, 4, 7));
+    QVERIFY2(form.processIncomingData(oneMore.get(), message), qPrintable(message));
+    QVERIFY(form.hasElement(1, 4, room + 1));
+}
+
 void TstFormDispatch::pendingFontReduction()
 {
     FrameWidget form(7, 1, m_fixture->context(), 1);
@@ -641,43 +766,87 @@ void TstFormDispatch::windowFunctions()
     QVERIFY(!form.hasLayout(1));
 }
 
+void TstFormDispatch::windowOptionFollowsTheWindowRecord_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("1 opens") << 1 << true;
+    QTest::newRow("5 sizes the viewport") << 5 << true;
+    QTest::newRow("6 takes the window part") << 6 << true;
+    QTest::newRow("8 clears the form") << 8 << true;
+    QTest::newRow("3 does nothing") << 3 << false;
+    QTest::newRow("4 hides") << 4 << false;
+}
+
+// Bit 0x02 of byte 63 of the window record, inverted, is the element focus manager's window
+// option; the functions that take the window's settings hand it over, the others leave it.
+void TstFormDispatch::windowOptionFollowsTheWindowRecord()
+{
+    QFETCH(int, function);
+    QFETCH(bool, taken);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(form.elementFocusManager()->windowOption());
+    auto without = windowRecord(6);
+    without->setValue<quint8>(63, 0x02);
+    QVERIFY(feed(form, {without.get()}));
+    QVERIFY(!form.elementFocusManager()->windowOption());
+    auto record = windowRecord(quint8(function));
+    record->setValue<quint8>(63, 0x01);
+    QVERIFY(feed(form, {record.get()}));
+    QCOMPARE(form.elementFocusManager()->windowOption(), taken);
+}
+
 void TstFormDispatch::sizeReply_data()
 {
     QTest::addColumn<int>("layout");
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<bool>("replied");
+    QTest::addColumn<QString>("reason"); // the start of the message; the text number's for a digit
 
-    QTest::newRow("the window") << 0 << true << true;
-    QTest::newRow("a layout of the form") << 2 << true << true;
-    QTest::newRow("an unknown layout") << 9 << false << false;
+    QTest::newRow("the window") << 0 << true << QString();
+    QTest::newRow("a layout of the form") << 2 << false
+                                          << "Die Größen des Layouts werden noch nicht richtig berechnet. bwsize.laynr = 2, wwin.evnr = 7";
+    QTest::newRow("an unknown layout") << 9 << false << "219";
 }
 
+// The server waits for the answer to its size question: it is always sent. A layout of the form
+// answers with the size it asks for (not with the size its record gave), in millimetres.
 void TstFormDispatch::sizeReply()
 {
     QFETCH(int, layout);
     QFETCH(bool, taken);
-    QFETCH(bool, replied);
+    QFETCH(QString, reason);
 
-    FrameWidget form(7, 1, m_fixture->context(), 1);
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
     QSignalSpy events(&form, &FrameWidget::sendEvent);
     QString message;
-    QVERIFY(feed(form, {::layout(1, 0).get(), ::layout(2, 1).get()}));
+    auto root = ::layout(1, 0);
+    auto inner = ::layout(2, 1);
+    auto wide = sizedRectangle(5, 2, 60.0, 30.0);
+    QVERIFY(feed(form, {root.get(), inner.get(), wide.get()}));
     auto request = sizeRequest(quint8(layout));
     QCOMPARE(form.processIncomingData(request.get(), message), taken);
-    QCOMPARE(events.count(), replied ? 1 : 0);
-    if (!taken)
-        QVERIFY(message.startsWith(m_fixture->context()->trl(219)));
-    if (!replied)
-        return;
+    if (reason.isEmpty())
+        QCOMPARE(message, QString());
+    else if (reason.at(0).isDigit())
+        QVERIFY2(message.startsWith(context->trl(reason.toInt())), qPrintable(message));
+    else
+        QCOMPARE(message, reason);
+    QCOMPARE(events.count(), 1);
     const bcallTyp reply = events.at(0).at(0).value<bcallTyp>();
     QCOMPARE(reply.lenc(), 96u);
     QCOMPARE(reply.header().cmgr, 'r');
     QCOMPARE(int(reply.header().cmd), 6);
     QCOMPARE(read<quint32>(reply, 8), 7u);
     QCOMPARE(int(read<quint8>(reply, 12)), layout);
-    if (layout != 0) {
-        QCOMPARE(read<double>(reply, 64), 42.5);
-        QCOMPARE(read<double>(reply, 72), 17.25);
+    if (layout == 2) {
+        const QSize hint = form.layoutElement(2)->sizeHint();
+        QVERIFY(hint.width() > 0 && hint.height() > 0);
+        QCOMPARE(read<double>(reply, 64), context->pixelToMmX(hint.width()));
+        QCOMPARE(read<double>(reply, 72), context->pixelToMmY(hint.height()));
+        QVERIFY(read<double>(reply, 64) != 42.5);
     }
     for (int i = 80; i < 96; ++i)
         QCOMPARE(int(reply.bytes[i]), 0);
@@ -1105,6 +1274,41 @@ void TstFormDispatch::tabPagesNameTheirHost()
     QCOMPARE(message, QString());
     QCOMPARE(form.mainLayoutNumber(), 4);
     QVERIFY(!form.hasLayout(49));
+}
+
+// A layout or element command that names a tab page acts on the layout the page shows, not on
+// the host of all pages: deleting one page's elements leaves the other page alone.
+void TstFormDispatch::commandsForATabPageActOnItsContent()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    const auto ofKind = [](qint32 layevnr, qint32 parent, quint8 kind) {
+        auto record = layout(layevnr, parent);
+        record->setValue<quint8>(9, kind);
+        return record;
+    };
+    QVERIFY(feed(form, {ofKind(1, 0, 3).get(), ofKind(4, 1, 9).get(), ofKind(41, 4, 11).get(),
+                        ofKind(410, 41, 3).get(), rectangle(5, 410).get(), ofKind(42, 4, 11).get(),
+                        ofKind(420, 42, 3).get(), rectangle(6, 420).get()}));
+    QString message;
+    auto clearFirst = layoutCommand(0x100, 41);
+    QVERIFY(form.processIncomingData(clearFirst.get(), message));
+    QVERIFY(!form.hasElement(410, 4, 5));
+    QVERIFY(form.hasLayout(410));
+    QVERIFY(form.hasLayout(420));
+    QVERIFY(form.hasElement(420, 4, 6));
+    auto hideSecond = layoutCommand(0x20, 42);
+    QVERIFY(form.processIncomingData(hideSecond.get(), message));
+    QVERIFY(form.isLayoutHidden(420));
+    QVERIFY(!form.isLayoutHidden(4));
+    auto scrollSecond = elementCommand(8, 42);
+    QVERIFY2(form.processIncomingData(scrollSecond.get(), message), qPrintable(message));
+    // Emptying the host takes its pages along: their numbers lead nowhere any more.
+    auto clearHost = layoutCommand(0x100, 4);
+    QVERIFY(form.processIncomingData(clearHost.get(), message));
+    QVERIFY(!form.hasLayout(420));
+    auto hideGone = layoutCommand(0x20, 42);
+    QVERIFY(!form.processIncomingData(hideGone.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(270)), qPrintable(message));
 }
 
 void TstFormDispatch::changeRecords_data()
@@ -1764,29 +1968,6 @@ void TstFormDispatch::formAsksForTheSizeItsWindowWishes()
     QVERIFY(form->height() >= wished.height());
 }
 
-namespace {
-
-// A root layout whose elements keep 2, 1, 3 and 4 mm from its left, top, right and bottom edge.
-std::unique_ptr<ZWQobject> spacedRoot(qint32 layevnr)
-{
-    auto root = layout(layevnr, 0);
-    root->setValue<quint8>(27, 0x01); // its own distances, not the design's
-    const double distances[4] = {2.0, 1.0, 3.0, 4.0};
-    for (int i = 0; i < 4; ++i)
-        root->setValue<double>(96 + 8 * i, distances[i]);
-    return root;
-}
-
-std::unique_ptr<ZWQobject> sizedRectangle(qint32 evsub, qint32 parent, double width, double height)
-{
-    auto record = rectangle(evsub, parent);
-    record->setValue<double>(40 + 40, width);
-    record->setValue<double>(40 + 48, height);
-    return record;
-}
-
-} // namespace
-
 void TstFormDispatch::firstElementGivesTheLeastSize_data()
 {
     QTest::addColumn<double>("wishedWidth"); // millimetres, 0: none
@@ -1887,6 +2068,66 @@ void TstFormDispatch::sizeModelsRenewTheLeastSize()
     form.processModelUpdate(GlobalContext::ContextModelType(model), GlobalContext::ModelInstalled);
     QCOMPARE(resized.count(), renewed ? 1 : 0);
     QCOMPARE(form.minimumSizeHint(), renewed ? needed : before);
+}
+
+void TstFormDispatch::newColoursReachTheElementsOnTheForm_data()
+{
+    QTest::addColumn<bool>("byCommand"); // the server's refresh bit of g/1 instead of the model
+
+    QTest::newRow("colour model") << false;
+    QTest::newRow("g/1 refresh") << true;
+}
+
+// A rectangle in design colour -7 is on the form; colour -7 becomes red. The rectangle already
+// there turns red as a new one does, whether the model's arrival or the server's refresh
+// command tells the form.
+void TstFormDispatch::newColoursReachTheElementsOnTheForm()
+{
+    QFETCH(bool, byCommand);
+
+    GlobalContext *context = m_fixture->context();
+    const ColorModel before = context->colorModel();
+    FrameWidget form(7, 1, context, 1);
+    auto root = layout(1, 0);
+    auto shown = sizedRectangle(20, 1, 10.0, 4.0);
+    shown->setValue<qint8>(PatternRecord::ColorIndex, -7);
+    QVERIFY(feed(form, {root.get(), shown.get()}));
+    const auto colourOf = [&form](qint32 evsub) {
+        auto *drawn = dynamic_cast<ZWQobject *>(form.layoutElement(1)->findElement(4, evsub));
+        return drawn ? QColor::fromRgbF(drawn->value<float>(PatternRecord::Color),
+                                        drawn->value<float>(PatternRecord::Color + 4),
+                                        drawn->value<float>(PatternRecord::Color + 8))
+                     : QColor();
+    };
+    const QColor red(255, 0, 0);
+    QVERIFY(colourOf(20).isValid() && colourOf(20) != red);
+
+    auto changed = std::make_unique<ColorModel>(before);
+    const int entry = 104 + 12 * 6; // colour -7
+    changed->setValue<float>(entry, 1.0f);
+    changed->setValue<float>(entry + 4, 0.0f);
+    changed->setValue<float>(entry + 8, 0.0f);
+    QSignalSpy installed(context, &GlobalContext::notifyModelReceived);
+    // Told by the command only, the form does not hear of the model.
+    if (byCommand)
+        QObject::disconnect(context, &GlobalContext::notifyModelReceived, &form, nullptr);
+    context->setModel(GlobalContext::Colors, changed.get(), true);
+    QCOMPARE(installed.count(), 1);
+    if (byCommand) {
+        QCOMPARE(colourOf(20), QColor::fromRgbF(before.value<float>(entry), before.value<float>(entry + 4),
+                                                before.value<float>(entry + 8)));
+        QString message;
+        auto refresh = layoutCommand(0x1000000, 0);
+        QVERIFY(form.processIncomingData(refresh.get(), message));
+    }
+    QCOMPARE(colourOf(20), red);
+    auto later = sizedRectangle(21, 1, 10.0, 4.0);
+    later->setValue<qint8>(PatternRecord::ColorIndex, -7);
+    QVERIFY(feed(form, {later.get()}));
+    QCOMPARE(colourOf(21), red);
+
+    auto restored = std::make_unique<ColorModel>(before);
+    context->setModel(GlobalContext::Colors, restored.get(), true);
 }
 
 KRS_TEST_MAIN(TstFormDispatch)

@@ -292,7 +292,9 @@ void TstInteractiveWindow::windowSizeRequest()
     ZWQbcbwsize forLayout(request.constData());
     rig.content->processWindowSize(forLayout, &ok, &error);
     QVERIFY(!ok);
-    QCOMPARE(sent.count(), 1);
+    // The server waits for an answer about a layout the form does not have as well.
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(at<quint8>(QByteArray(sent.last().first().value<bcallTyp>().bytes, 96), 12), quint8(3));
     QVERIFY2(error.endsWith(QStringLiteral(" bwsize.laynr = 3, wwin.evnr = 42")), qPrintable(error));
 }
 

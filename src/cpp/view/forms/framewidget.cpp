@@ -96,6 +96,9 @@ constexpr int ReplyReserved = 80;
 constexpr int ReplyEnd = 96;
 constexpr int RequestLayout = 12;
 
+// The model notification that the texts changed their language; no model type of its own.
+constexpr int TranslationsModel = 9;
+
 constexpr int ReactiveRepaintInterval = 1000;
 constexpr int DelayedReorderInterval = 15;
 constexpr int EnsureVisibleMargin = 50;
@@ -354,7 +357,6 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
     const quint8 function = m_windowRecord.value<quint8>(WindowFunction);
     const char *part = m_windowRecord.getPackage() + WindowBlock;
     const bool windowOption = !(m_windowRecord.value<quint8>(WindowOptions) & 0x02);
-    Q_UNUSED(windowOption) // read by the element focus manager of the form
     const auto takeWindowPart = [this, part] {
         connect(this, SIGNAL(sendFeldEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)),
                 Qt::UniqueConnection);
@@ -368,7 +370,7 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
         if (CustomHeaderBarInterface *bar = header())
             bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
     };
-    const auto takeViewport = [this, function] {
+    const auto takeViewport = [this, function, windowOption] {
         const double width = m_windowRecord.value<double>(ViewportWidth);
         const double height = m_windowRecord.value<double>(ViewportHeight);
         m_fixedWidth = width > 0.0;
@@ -392,6 +394,7 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
                                    QString());
         }
         resizeWhenDialog();
+        m_elementFocus->setWindowOption(windowOption);
         emit showWindow();
         emit makeImportantWindow(m_windowId);
     };
@@ -415,11 +418,13 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
         return true;
     case 6:
         takeWindowPart();
+        m_elementFocus->setWindowOption(windowOption);
         return true;
     case 8:
         clearForm();
         if (CustomHeaderBarInterface *bar = header())
             bar->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
+        m_elementFocus->setWindowOption(windowOption);
         return true;
     default:
         errMessage = m_context ? m_context->msgFunctionNotImplemented(
@@ -520,6 +525,22 @@ FrameWidget::Layout *FrameWidget::findLayout(qint32 *layevnr)
     return found == m_layouts.end() ? nullptr : &found.value();
 }
 
+FrameWidget::Layout *FrameWidget::findCommandLayout(qint32 *layevnr)
+{
+    const qint32 named = *layevnr;
+    if (m_layouts.contains(named) || !m_tabPageAliases.contains(named)
+        || (named == 0 && m_mainLayout != 0 && m_layouts.contains(m_mainLayout)))
+        return findLayout(layevnr);
+    // A command for a tab page acts on what the page shows, not on the host of all pages.
+    GLayout *host = layoutElement(m_tabPageAliases.value(named));
+    const auto *tabs = host ? dynamic_cast<const InnerTabLayout *>(host->innerLayout()) : nullptr;
+    const qint32 content = tabs ? tabs->tabContentNumber(named) : -1;
+    if (content < 0)
+        return nullptr;
+    *layevnr = content;
+    return findLayout(layevnr);
+}
+
 FrameWidget::Layout *FrameWidget::findElementParent(qint32 *layevnr)
 {
     if (!m_layouts.contains(*layevnr) && m_tabPageAliases.contains(*layevnr))
@@ -570,6 +591,15 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     const quint8 function = record.value<quint8>(FunctionByte);
     const quint8 kind = record.value<quint8>(LayoutRecord::Typ);
     const bool redirected = !m_layouts.contains(parent) && m_tabPageAliases.contains(parent);
+    // 0 names the main layout, and a top-level layout's parent: a layout of that number would
+    // become its own ancestor's child.
+    if (layevnr == 0 && kind != TabEndKind) {
+        errMessage = longText(334) + QStringLiteral(" glayout.layevnr = %1, glayout.gpos.parlayevnr = %2, wwin.evnr = %3.")
+                                         .arg(layevnr)
+                                         .arg(parent)
+                                         .arg(m_windowId);
+        return false;
+    }
     if (kind == TabPageKind && !m_layouts.contains(layevnr)) {
         qint32 host = parent;
         if (findLayout(&host))
@@ -667,6 +697,22 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
         if (!placed)
             parent = m_rootLayout;
     }
+    if (m_layouts.contains(parent) && layoutDepth(parent) >= MaxLayoutDepth) {
+        errMessage = longText(335) + QStringLiteral(" %1 glayout.layevnr = %2, glayout.gpos.parlayevnr = %3, wwin.evnr = %4.")
+                                         .arg(MaxLayoutDepth)
+                                         .arg(layevnr)
+                                         .arg(parent)
+                                         .arg(m_windowId);
+        return false;
+    }
+    if (isFull()) {
+        errMessage = longText(336) + QStringLiteral(" %1 glayout.layevnr = %2, glayout.gpos.parlayevnr = %3, wwin.evnr = %4.")
+                                         .arg(MaxFormElements)
+                                         .arg(layevnr)
+                                         .arg(parent)
+                                         .arg(m_windowId);
+        return false;
+    }
     Layout layout;
     layout.record = recordBytes(record);
     fixCellSize(layout.record);
@@ -684,6 +730,18 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return placed;
+}
+
+int FrameWidget::layoutDepth(qint32 layevnr) const
+{
+    int depth = 0;
+    for (auto at = m_layouts.constFind(layevnr); at != m_layouts.constEnd() && depth <= MaxLayoutDepth;
+         at = m_layouts.constFind(at->parent)) {
+        ++depth;
+        if (at->parent == at.key())
+            break;
+    }
+    return depth;
 }
 
 void FrameWidget::fixCellSize(QByteArray &layout)
@@ -736,14 +794,19 @@ void FrameWidget::clearLayoutElements(qint32 layevnr)
     auto layout = m_layouts.find(layevnr);
     if (layout == m_layouts.end())
         return;
-    // The drawn layout lets go of its elements before they are released.
+    // The drawn layout lets go of its elements before they are released; a tab host's pages go
+    // with them, so their numbers no longer lead to it.
     if (layout->drawn)
         layout->drawn->clearElements();
+    for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
+        alias = alias.value() == layevnr ? m_tabPageAliases.erase(alias) : std::next(alias);
     for (const Element &element : qAsConst(layout->elements)) {
         if (element.drawn && element.type == FieldElement)
             m_feldManager->removeFeld(element.evsub);
     }
+    const int before = layout->elements.size();
     layout->elements.clear();
+    reindexElements(*layout, before);
     for (auto button = m_buttons.begin(); button != m_buttons.end();) {
         if (button->layevnr == layevnr) {
             m_buttonLayouts.remove(button.key());
@@ -795,6 +858,7 @@ void FrameWidget::forgetRemovedElements(qint32 layevnr, const QSet<const GElemen
         return held.contains(element) && drawn->findElement(type, evsub) != element;
     };
     auto &elements = layout->elements;
+    const int before = elements.size();
     for (int i = elements.size() - 1; i >= 0; --i) {
         const Element &element = elements.at(i);
         if (!removed(element.type, element.evsub, element.drawn.get()))
@@ -803,6 +867,7 @@ void FrameWidget::forgetRemovedElements(qint32 layevnr, const QSet<const GElemen
             m_feldManager->removeFeld(element.evsub);
         elements.removeAt(i);
     }
+    reindexElements(*layout, before);
     for (auto button = m_buttons.begin(); button != m_buttons.end();) {
         if (button->layevnr == layevnr && removed(ButtonElement, button.key(), button->drawn.get())) {
             m_buttonLayouts.remove(button.key());
@@ -881,6 +946,7 @@ void FrameWidget::clearForm()
     m_layoutOrder.clear();
     m_buttons.clear();
     m_buttonLayouts.clear();
+    m_elementCount = 0;
     m_hasRootLayout = false;
     m_rootLayout = 0;
     m_firstElementSized = false;
@@ -919,7 +985,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         taken = true;
     }
     if (function & LayoutBits) {
-        Layout *layout = findLayout(&layevnr);
+        Layout *layout = findCommandLayout(&layevnr);
         const QString missing = longText(270)
             + QStringLiteral(" gcmd.layevnr = %1, gcmd.winevnr = %2, gcmd.fkt = %3")
                   .arg(record.value<qint32>(CommandLayout))
@@ -979,6 +1045,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             if (target.drawn)
                 target.drawn->removeEvsub(argument);
             auto &elements = target.elements;
+            const int before = elements.size();
             for (int i = elements.size() - 1; i >= 0; --i) {
                 if (elements.at(i).evsub == argument) {
                     if (elements.at(i).drawn && elements.at(i).type == FieldElement)
@@ -986,6 +1053,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
                     elements.removeAt(i);
                 }
             }
+            reindexElements(target, before);
             for (auto button = m_buttons.begin(); button != m_buttons.end();) {
                 if (button->layevnr == layevnr && button.key() == argument) {
                     m_buttonLayouts.remove(button.key());
@@ -1034,8 +1102,8 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         return true;
     }
     if (function & Refresh) {
-        processModelUpdate(GlobalContext::Fonts);
-        processModelUpdate(GlobalContext::Colors);
+        applyFontChange();
+        applyColourChange();
         resizeWhenDialog();
         adjustSize();
         return true;
@@ -1058,7 +1126,7 @@ bool FrameWidget::processElementCommand(const ZWQobject &record, QString &errMes
                                : QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function);
         return false;
     }
-    if (!findLayout(&layevnr)) {
+    if (!findCommandLayout(&layevnr)) {
         const QString name = function <= 8 ? QLatin1String(names[function - 1])
                                            : QString::number(function);
         errMessage = longText(270)
@@ -1100,16 +1168,68 @@ bool FrameWidget::processElementCommand(const ZWQobject &record, QString &errMes
 // ---------------------------------------------------------------------------------------------
 // Elements
 
+namespace {
+
+quint64 frameElementKey(quint8 type, qint32 evsub)
+{
+    return quint64(type) << 32 | quint32(evsub);
+}
+
+} // namespace
+
 FrameWidget::Element *FrameWidget::findElement(qint32 layevnr, quint8 type, qint32 evsub)
 {
     auto layout = m_layouts.find(layevnr);
     if (layout == m_layouts.end())
         return nullptr;
-    for (Element &element : layout->elements) {
-        if (element.type == type && element.evsub == evsub)
-            return &element;
+    const auto at = layout->index.constFind(frameElementKey(type, evsub));
+    return at == layout->index.constEnd() ? nullptr : &layout->elements[at.value()];
+}
+
+const FrameWidget::Element *FrameWidget::findElement(const Layout &layout, quint8 type, qint32 evsub) const
+{
+    const auto at = layout.index.constFind(frameElementKey(type, evsub));
+    return at == layout.index.constEnd() ? nullptr : &layout.elements.at(at.value());
+}
+
+FrameWidget::Element *FrameWidget::appendElement(Layout &layout, qint32 layevnr, quint8 type, qint32 evsub,
+                                                 QString &errMessage)
+{
+    if (isFull()) {
+        errMessage = longText(336)
+            + QStringLiteral(" %1 %2 gpos.evsub = %3, gpos.parlayevnr = %4, wwin.evnr = %5.")
+                  .arg(MaxFormElements)
+                  .arg(krsGlobals::commandName(uchar('g'), type))
+                  .arg(evsub)
+                  .arg(layevnr)
+                  .arg(m_windowId);
+        return nullptr;
     }
-    return nullptr;
+    Element element;
+    element.type = type;
+    element.evsub = evsub;
+    layout.elements.append(element);
+    ++m_elementCount;
+    // An earlier entry of the same kind and number keeps answering, as a search from the front
+    // would find it.
+    if (!layout.index.contains(frameElementKey(type, evsub)))
+        layout.index.insert(frameElementKey(type, evsub), layout.elements.size() - 1);
+    return &layout.elements.last();
+}
+
+bool FrameWidget::isFull() const
+{
+    return m_elementCount + m_layouts.size() + m_buttons.size() >= MaxFormElements;
+}
+
+void FrameWidget::reindexElements(Layout &layout, int sizeBefore)
+{
+    m_elementCount -= sizeBefore - layout.elements.size();
+    layout.index.clear();
+    for (int i = layout.elements.size() - 1; i >= 0; --i) {
+        const Element &element = layout.elements.at(i);
+        layout.index.insert(frameElementKey(element.type, element.evsub), i);
+    }
 }
 
 bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QString &errMessage)
@@ -1137,16 +1257,12 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         m_lastLayout = layevnr;
         return true;
     }
-    if (existing) {
-        existing->record = recordBytes(record);
-    } else {
-        Element element;
-        element.type = record.cmd();
-        element.evsub = evsub;
-        element.record = recordBytes(record);
-        layout->elements.append(element);
-        existing = &layout->elements.last();
+    if (!existing) {
+        existing = appendElement(*layout, layevnr, record.cmd(), evsub, errMessage);
+        if (!existing)
+            return false;
     }
+    existing->record = recordBytes(record);
     drawElement(layevnr, existing->drawn, std::move(drawn));
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
@@ -1232,11 +1348,9 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     const bool wasHidden = field && field->record.at(GFeld::HiddenByte) == 1;
     const bool placedNow = !field;
     if (!field) {
-        Element element;
-        element.type = FieldElement;
-        element.evsub = evsub;
-        layout->elements.append(element);
-        field = &layout->elements.last();
+        field = appendElement(*layout, layevnr, FieldElement, evsub, errMessage);
+        if (!field)
+            return false;
     }
     field->record = recordBytes(record);
     if (const auto *element = dynamic_cast<const GFeld *>(&record)) {
@@ -1363,6 +1477,14 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
     if (element && element->isChangeRecord()
         && (shown == m_buttons.constEnd() || shown->layevnr != layevnr)) {
         errMessage = notFoundText(*element, layevnr);
+        return false;
+    }
+    if (shown == m_buttons.constEnd() && isFull()) {
+        errMessage = longText(336) + QStringLiteral(" %1 gknopf gpos.evsub = %2, gpos.parlayevnr = %3, wwin.evnr = %4.")
+                                         .arg(MaxFormElements)
+                                         .arg(evsub)
+                                         .arg(layevnr)
+                                         .arg(m_windowId);
         return false;
     }
     m_buttonLayouts.insert(evsub, layevnr);
@@ -1501,11 +1623,9 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
         }
     }
     if (!image) {
-        Element element;
-        element.type = ImageElement;
-        element.evsub = evsub;
-        layout->elements.append(element);
-        image = &layout->elements.last();
+        image = appendElement(*layout, layevnr, ImageElement, evsub, errMessage);
+        if (!image)
+            return false;
     }
     image->record = recordBytes(record);
     if (const auto *element = dynamic_cast<const GBild *>(&record)) {
@@ -1765,10 +1885,12 @@ bool FrameWidget::dropSvg(qint32 layevnr, qint32 evsub)
     // The layout lets go of the element before the entry that owns it goes.
     QString log;
     const bool removed = layout.drawn && layout.drawn->removeElement(SvgElement, evsub, &log);
+    const int before = layout.elements.size();
     for (int i = layout.elements.size() - 1; i >= 0; --i) {
         if (layout.elements.at(i).type == SvgElement && layout.elements.at(i).evsub == evsub)
             layout.elements.removeAt(i);
     }
+    reindexElements(layout, before);
     if (removed) {
         layout.drawn->processNotifyGeometryUpdated();
         setNeedsRepaint(true);
@@ -1811,33 +1933,25 @@ bcallTyp FrameWidget::processWindowSize(const ZWQobject &request, bool *ok, QStr
     bool taken = false;
     QString message;
     bcallTyp reply = ContentWindowBase::processWindowSize(request, &taken, &message);
-    if (number == 0) {
-        if (ok)
-            *ok = taken;
-        if (errorText)
-            *errorText = message;
-        return reply;
+    if (number != 0) {
+        // The server waits for the answer whatever the form knows of the layout.
+        if (const GLayout *layout = layoutElement(qint32(number)); layout && m_context) {
+            const QSize hint = layout->sizeHint();
+            const double width = m_context->pixelToMmX(hint.width());
+            const double height = m_context->pixelToMmY(hint.height());
+            std::memcpy(reply.bytes + ReplyLayoutWidth, &width, sizeof width);
+            std::memcpy(reply.bytes + ReplyLayoutHeight, &height, sizeof height);
+            std::memset(reply.bytes + ReplyReserved, 0, ReplyEnd - ReplyReserved);
+            message = QStringLiteral("Die Größen des Layouts werden noch nicht richtig berechnet. bwsize.laynr = %1, wwin.evnr = %2")
+                          .arg(number)
+                          .arg(m_windowId);
+        }
+        emit sendEvent(reply);
     }
-    const auto layout = m_layouts.constFind(qint32(number));
-    if (layout == m_layouts.constEnd()) {
-        // Nothing is sent: the server waits for no answer about a layout it never sent.
-        if (ok)
-            *ok = false;
-        if (errorText)
-            *errorText = message;
-        return reply;
-    }
-    const char *block = layout->record.constData() + LayoutRecord::Gpos;
-    const double width = readAt<double>(block, GposOffset::Width);
-    const double height = readAt<double>(block, GposOffset::Height);
-    std::memcpy(reply.bytes + ReplyLayoutWidth, &width, sizeof width);
-    std::memcpy(reply.bytes + ReplyLayoutHeight, &height, sizeof height);
-    std::memset(reply.bytes + ReplyReserved, 0, ReplyEnd - ReplyReserved);
     if (ok)
-        *ok = true;
+        *ok = taken;
     if (errorText)
-        errorText->clear();
-    emit sendEvent(reply);
+        *errorText = message;
     return reply;
 }
 
@@ -2274,31 +2388,75 @@ void FrameWidget::layOutAgain()
     update();
 }
 
+// The elements already on the form take a new design as the new ones do.
+void FrameWidget::applyDesignChange()
+{
+    if (GLayout *root = rootElement()) {
+        root->updateDesign();
+        checkContentFits(size(), true);
+    }
+}
+
+void FrameWidget::applyFontChange()
+{
+    if (GLayout *root = rootElement()) {
+        root->updateFonts();
+        checkContentFits(size(), true);
+    }
+    updateFont();
+    refreshAfterChange();
+}
+
+void FrameWidget::applySizeChange()
+{
+    if (GLayout *root = rootElement()) {
+        root->updateFrameStyle();
+        checkContentFits(size(), true);
+    }
+    updateSizes();
+    refreshAfterChange();
+}
+
+void FrameWidget::applyColourChange()
+{
+    updatePalette();
+    if (GLayout *root = rootElement())
+        root->updateColors();
+    refreshAfterChange();
+}
+
 void FrameWidget::processModelUpdate(GlobalContext::ContextModelType type,
                                      GlobalContext::ContextChangeType change,
                                      const QString &dataName)
 {
     Q_UNUSED(change)
     Q_UNUSED(dataName)
-    switch (type) {
+    GLayout *root = rootElement();
+    switch (int(type)) {
     case GlobalContext::ClientConfiguration:
+        applyDesignChange();
+        applyFontChange();
+        break;
     case GlobalContext::Fonts:
-        updateFont();
-        refreshAfterChange();
+        applyFontChange();
+        break;
+    case GlobalContext::Buttons:
+        applyDesignChange();
         break;
     case GlobalContext::ElementDesign:
-        updateSizes();
-        refreshAfterChange();
+        applySizeChange();
         break;
     case GlobalContext::Colors:
-        updatePalette();
-        refreshAfterChange();
+        applyColourChange();
+        break;
+    case TranslationsModel:
+        if (root)
+            root->updateTranslations();
         break;
     default:
         break;
     }
     emit modelChanged(type);
-    GLayout *root = rootElement();
     if (!root)
         return;
     update();
@@ -2582,13 +2740,7 @@ void FrameWidget::sendButtonEvent(qint32 evsub)
 const FrameWidget::Element *FrameWidget::findField(qint32 evsub, qint32 layevnr) const
 {
     const auto layout = m_layouts.constFind(layevnr == 0 ? m_lastLayout : layevnr);
-    if (layout == m_layouts.constEnd())
-        return nullptr;
-    for (const Element &element : layout->elements) {
-        if (element.type == FieldElement && element.evsub == evsub)
-            return &element;
-    }
-    return nullptr;
+    return layout == m_layouts.constEnd() ? nullptr : findElement(*layout, FieldElement, evsub);
 }
 
 bool FrameWidget::hasField(qint32 evsub, qint32 layevnr) const
@@ -2653,23 +2805,12 @@ bool FrameWidget::isLayoutHidden(qint32 layevnr) const
 bool FrameWidget::hasElement(qint32 layevnr, quint8 type, qint32 evsub) const
 {
     const auto layout = m_layouts.constFind(layevnr);
-    if (layout == m_layouts.constEnd())
-        return false;
-    for (const Element &element : layout->elements) {
-        if (element.type == type && element.evsub == evsub)
-            return true;
-    }
-    return false;
+    return layout != m_layouts.constEnd() && findElement(*layout, type, evsub);
 }
 
 QImage FrameWidget::picture(qint32 layevnr, qint32 evsub) const
 {
     const auto layout = m_layouts.constFind(layevnr);
-    if (layout == m_layouts.constEnd())
-        return QImage();
-    for (const Element &element : layout->elements) {
-        if (element.type == ImageElement && element.evsub == evsub)
-            return element.image;
-    }
-    return QImage();
+    const Element *image = layout == m_layouts.constEnd() ? nullptr : findElement(*layout, ImageElement, evsub);
+    return image ? image->image : QImage();
 }

@@ -79,6 +79,13 @@ public:
     // The log and message names of the g/1 bits, joined by " | ".
     static QString commandNames(quint64 function);
 
+    // Layouts nest at most this deep, the root layout counting as the first level: every walk
+    // from a layout to the root and every widget chain of the form stays short.
+    static constexpr int MaxLayoutDepth = 64;
+    // Elements and layouts a form holds at most: beyond what any form shows, before a server
+    // can make the client slow or fill its memory.
+    static constexpr int MaxFormElements = 25000;
+
     enum ElementType { NoElement = 0, ButtonElement = 2, FieldElement = 11, ImageElement = 15, SvgElement = 21 };
     struct Focus
     {
@@ -116,8 +123,9 @@ public:
     void repaintContent(QList<QObject *> *objects = nullptr) override;
     /// Couples a layout of another window that named a layout of this one as its scroll partner.
     void reorderContent(QObject *object) override;
-    /// b/5: the window itself is answered by the base; a layout of this form is answered with
-    /// its size and taken; for a layout the form does not have nothing is sent.
+    /// b/5: the window itself is answered by the base. A layout is always answered: a layout
+    /// of this form with the size it asks for in millimetres; either way the record counts as
+    /// refused, with the reason.
     bcallTyp processWindowSize(const ZWQobject &request, bool *ok, QString *errorText) override;
     void setVisible(bool visible) override;
 
@@ -164,6 +172,7 @@ public:
     /// without a context.
     GLayout *layoutElement(qint32 layevnr) const;
     FeldManager *feldManager() const { return m_feldManager; }
+    FrameFocusManager *elementFocusManager() const { return m_elementFocus; }
     /// Couples the scrolling of a layout of another window with its partner in this form.
     void connectScrollLayout(GLayout *layout);
     /// Fits the root layout into the available size; true when the root layout's size changed.
@@ -259,6 +268,8 @@ private:
         qint32 parent = 0;
         bool hidden = false;
         QList<Element> elements;
+        // Position in elements by record type and evsub: placing many elements stays linear.
+        QHash<quint64, int> index;
         std::shared_ptr<GLayout> drawn;
     };
 
@@ -317,8 +328,17 @@ private:
     // The layout an element names as its parent: as findLayout, but a tab page is no layout an
     // element can be placed in, so its alias does not lead to the tab host.
     Layout *findElementParent(qint32 *layevnr);
+    // The layout a g/1 or g/25 command acts on: as findLayout, but a tab page means the layout
+    // the page shows; null while it shows none.
+    Layout *findCommandLayout(qint32 *layevnr);
     const Layout *findLayout(qint32 layevnr) const;
     Element *findElement(qint32 layevnr, quint8 type, qint32 evsub);
+    const Element *findElement(const Layout &layout, quint8 type, qint32 evsub) const;
+    // A new entry of the layout; null, with the reason, once the form holds as many as it may.
+    Element *appendElement(Layout &layout, qint32 layevnr, quint8 type, qint32 evsub, QString &errMessage);
+    // After entries of the layout went.
+    void reindexElements(Layout &layout, int sizeBefore);
+    bool isFull() const;
     const Element *findField(qint32 evsub, qint32 layevnr) const;
     void clearLayoutElements(qint32 layevnr);
     // A layout that fills its parent cannot do so in a parent that wraps its content: its size
@@ -326,6 +346,8 @@ private:
     void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
     // An absolute grid's cell size comes from its position block; a zero side becomes 1 mm.
     void fixCellSize(QByteArray &layout);
+    // The levels from the layout up to its top-level layout, itself included.
+    int layoutDepth(qint32 layevnr) const;
     void removeLayout(qint32 layevnr);
     // The drawn elements the drawn layout holds now; after the layout removed some by itself,
     // forgetRemovedElements drops the entries of those it held before and no longer does.
@@ -352,6 +374,12 @@ private:
     QString unknownElementText(const QString &window, qint32 number, const QString &subject,
                                qint32 evsub, const QString &detail) const;
     void layOutAgain();
+    // A changed design model reaching the form: the window's own palette, fonts or sizes and
+    // every layout and element already on the form.
+    void applyDesignChange();
+    void applyFontChange();
+    void applySizeChange();
+    void applyColourChange();
     QSize withElementDistances(QSize size, const GLayout &layout) const;
     void takeFirstElementSize(const GLayout &parent, const GElement &element);
 
@@ -405,6 +433,8 @@ private:
     bool m_cursorUnset = false;
     int m_scrollBarState = 0;
     int m_layoutRuns = 0;
+    // Entries of all layouts together.
+    int m_elementCount = 0;
     QList<QPointer<GLayout>> m_scrollCoupled;
     QList<QPointer<GLayout>> m_shownLater;
 };

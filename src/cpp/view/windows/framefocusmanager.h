@@ -54,6 +54,7 @@ public:
     void clearLayouts();
     FrameFocusResponsibleInterface *layout(int layevnr) const { return m_layouts.value(layevnr); }
     void setWindowOption(bool option) { m_windowOption = option; }
+    bool windowOption() const { return m_windowOption; }
 
     void setCurrentElement(FrameFocusInterface *element, int reason, bool setWidgetFocus);
     /// Shows the focus on the current element in its layout.
