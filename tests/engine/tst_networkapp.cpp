@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,11 @@ private slots:
     void closeWaitingForMessagesIsNotCancelledByRecords();
     void lostConnectionAsks_data();
     void lostConnectionAsks();
+    void reconnectAsksTheServerToResume_data();
+    void reconnectAsksTheServerToResume();
+    void lostConnectionWithoutViewOrModelsCloses_data();
+    void lostConnectionWithoutViewOrModelsCloses();
+    void commandSelectsTheCurrentView();
     void printRunEndsWithItsWindow_data();
     void printRunEndsWithItsWindow();
     void programStartedByAProgramGetsItsOwnConnection();
@@ -330,6 +336,132 @@ void TstNetworkApp::lostConnectionAsks()
         QTRY_COMPARE(closeAll.count(), 1);
         QCOMPARE(login.app->state(), krsGlobals::NotConnected);
     }
+}
+
+void TstNetworkApp::reconnectAsksTheServerToResume_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("the program") << int(krsGlobals::ProgramReconnect) << 1
+                                 << " leite ein Programm-Reconnent mit CProg ein.";
+    QTest::newRow("the session") << int(krsGlobals::SessionReconnect) << 2
+                                 << " leite ein Session-Reconnent mit CProg ein.";
+}
+
+// Once a reconnected socket stands, the start request names the kind of resumption and carries
+// the program's name, its echo byte and its reconnect byte from the program record; it goes
+// out compressed and unciphered like every start request.
+void TstNetworkApp::reconnectAsksTheServerToResume()
+{
+    QFETCH(int, state);
+    QFETCH(int, mode);
+    QFETCH(QString, logged);
+    BareApp bare;
+    bare.app.meta()->name = QStringLiteral("KUNDEN");
+    bare.app.meta()->echoByte = 0x5a;
+    bare.app.meta()->reconnectByte = 0x33;
+    bare.app.processStateChanged(krsGlobals::NetworkAppState(state));
+    bare.app.processStartAppConnection();
+    QCOMPARE(bare.sent.size(), 1);
+    const bcallTyp &start = bare.sent.first().first;
+    QCOMPARE(bare.sent.first().second, 2);
+    QCOMPARE(start.header().cmgr, 'c');
+    QCOMPARE(int(start.header().cmd), 1);
+    QCOMPARE(start.lenc(), 612u);
+    QCOMPARE(int(quint8(start.bytes[8])), 1);
+    QCOMPARE(int(quint8(start.bytes[9])), 0x5a);
+    QCOMPARE(int(quint8(start.bytes[10])), mode);
+    QCOMPARE(int(quint8(start.bytes[12])), 0x33);
+    QCOMPARE(QByteArray(start.bytes + 68), QByteArray("KUNDEN"));
+    QVERIFY2(bare.fixture.log().contains(logged), qPrintable(bare.fixture.log()));
+    QCOMPARE(bare.app.state(), krsGlobals::NetworkAppState(state));
+    QVERIFY(bare.app.appStartTimer()->isActive());
+}
+
+void TstNetworkApp::lostConnectionWithoutViewOrModelsCloses_data()
+{
+    QTest::addColumn<bool>("withView");
+    QTest::addColumn<bool>("withModels");
+
+    QTest::newRow("no view") << false << true;
+    QTest::newRow("no models") << true << false;
+}
+
+// A lost connection with nobody to ask (no view to hold the question, or no design to draw it):
+// an error names the loss and the program closes in the orderly way, asking nothing.
+void TstNetworkApp::lostConnectionWithoutViewOrModelsCloses()
+{
+    QFETCH(bool, withView);
+    QFETCH(bool, withModels);
+    BareApp bare;
+    GlobalContext *context = bare.fixture.context();
+    if (withModels) {
+        ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+        context->loadModels();
+        QVERIFY(context->allModelsReady());
+    } else {
+        QVERIFY(!context->allModelsReady());
+    }
+    if (withView)
+        bare.app.createDefaultView();
+    bare.app.processStateChanged(krsGlobals::Visible);
+    // A question would wait for an answer: one comes, and is counted, should it be asked.
+    auto asked = std::make_shared<int>(0);
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [asked] {
+        if (auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget())) {
+            ++*asked;
+            bcallTyp event;
+            event.setHeader(368, 'e', 2);
+            const quint32 chosen = 3;
+            std::memcpy(event.bytes + 12, &chosen, sizeof chosen);
+            dialog->processEvent(event);
+        }
+    });
+    answerer.start(10);
+    bare.app.receivedSocketErrors(QAbstractSocket::RemoteHostClosedError, QStringLiteral("Gegenstelle weg"));
+    QTRY_VERIFY(bare.app.state() <= krsGlobals::Closed);
+    QCOMPARE(*asked, 0);
+    const QString lost = context->tr(153);
+    QVERIFY(std::any_of(bare.issues.cbegin(), bare.issues.cend(), [&lost](const InteractionModel &issue) {
+        return issue.title() == lost && issue.type() == krsGlobals::Error
+            && issue.getText().endsWith(QStringLiteral("\nGegenstelle weg"));
+    }));
+}
+
+// f/10 with command 8192 makes the view it names the current one before it is rendered there;
+// later records that name no view go to it as well.
+void TstNetworkApp::commandSelectsTheCurrentView()
+{
+    BareApp bare;
+    bare.app.processPackage(object(TestServerPrograms::windowRecord(5, "erste", 1, 0x01)));
+    bare.app.processPackage(object(TestServerPrograms::windowRecord(6, "zweite", 1, 0x21)));
+    auto *first = qobject_cast<RecordingView *>(bare.app.targetWindow(5));
+    auto *second = qobject_cast<RecordingView *>(bare.app.targetWindow(6));
+    QVERIFY(first && second && first != second);
+    QCOMPARE(bare.app.currentViewId(), 5);
+    const int firstBefore = first->kinds.size();
+    const int secondBefore = second->kinds.size();
+    QByteArray select = record('f', 10, 16);
+    setField<qint32>(select, 8, 8192);
+    setField<qint32>(select, 12, 6);
+    bare.app.processPackage(object(select));
+    QCOMPARE(bare.app.currentViewId(), 6);
+    QCOMPARE(second->kinds.size(), secondBefore + 1);
+    QCOMPARE(second->kinds.last(), qMakePair('f', 10));
+    QCOMPARE(first->kinds.size(), firstBefore);
+    bare.app.processPackage(object(record('g', 4, 64)));
+    QCOMPARE(second->kinds.last(), qMakePair('g', 4));
+    QCOMPARE(first->kinds.size(), firstBefore);
+    // Another command leaves the current view as it is.
+    setField<qint32>(select, 8, 4096);
+    setField<qint32>(select, 12, 5);
+    bare.app.processPackage(object(select));
+    QCOMPARE(bare.app.currentViewId(), 6);
+    QCOMPARE(second->kinds.last(), qMakePair('f', 10));
+    bare.app.issueManager()->closeAllIssues();
 }
 
 void TstNetworkApp::printRunEndsWithItsWindow_data()
