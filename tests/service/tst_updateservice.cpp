@@ -566,10 +566,12 @@ void TstUpdateService::failuresRestartOldVersion()
     QCOMPARE(last.arguments.mid(0, 2), (QStringList{QStringLiteral("-restart"), QStringLiteral("-ppid=4711")}));
     QCOMPARE(SessionHandover::decode(last.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable))),
              rig.server.login().session);
-    // The old version stays in place; nothing unchecked is left to be started.
+    // The old version stays in place; nothing unchecked is left to be started, and a new
+    // version that would not start is not left behind.
     QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
-    if (failure != QLatin1String("start"))
-        QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
+    QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
+    if (failure == QLatin1String("start"))
+        QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
 }
 
 void TstUpdateService::downloadBound_data()

@@ -604,6 +604,9 @@ void UpdateService::updateReceiveSuccess()
         return;
     }
     log(text(91) + QStringLiteral(". Error: ") + reason, krsGlobals::Error);
+    // A new version that never ran is no version to keep beside the running one.
+    if (!m_upgrade)
+        QFile::remove(local);
     InteractionModel issue(text(91), text(91, true) + QLatin1Char(' ') + reason, krsGlobals::Error);
     issue.setFileName(sourceFile);
     failUpdate(issue, false);
