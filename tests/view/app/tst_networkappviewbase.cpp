@@ -66,6 +66,7 @@ private slots:
     void embeddedViewStaysWhereItsTabPutsIt();
     void viewEmbeddedByItsRecordTellsItsTab();
     void headerIconReachesTheProgramTab();
+    void sizesFromTheRecordStayWithinTheScreen();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -177,6 +178,24 @@ void TstNetworkAppViewBase::embeddedViewStaysWhereItsTabPutsIt()
     view.processWindowResized(true);
     QTRY_VERIFY(!view.geometryTimer()->isActive());
     QCOMPARE(sent.count(), 0);
+}
+
+// A view is drawn into a picture of its size: a record asking for a view or a least size far
+// larger than the screen (gigabytes of picture) gets one of the screen's size.
+void TstNetworkAppViewBase::sizesFromTheRecordStayWithinTheScreen()
+{
+    FramedView view(m_app.get(), m_record.get());
+    const QSize screen = view.screenPixelSize();
+    QVERIFY(screen.isValid() && !screen.isEmpty());
+    const int huge = GlobalContext::MaxPixels;
+    view.setServerMinimumSize(QSize(huge, 50));
+    QCOMPARE(view.minimumSize().width(), screen.width());
+    view.setServerMinimumSize(QSize(50, 50));
+    view.placeFromRecord(QPoint(10, 10), QSize(huge, huge));
+    QVERIFY2(view.width() <= screen.width() && view.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(view.width()).arg(view.height())));
+    view.placeFromRecord(QPoint(10, 10), QSize(200, 100));
+    QCOMPARE(view.size(), QSize(200, 100).expandedTo(view.minimumSize()));
 }
 
 // A window record that embeds the view makes it embedded before the instance listens to it;

@@ -321,20 +321,8 @@ void NetworkAppViewBase::setTitle(const QString &title)
         m_header->setTitelTexts(title, m_header->titelTooltip());
 }
 
-void NetworkAppViewBase::setServerMinimumSize(const QSize &size)
+QSize NetworkAppViewBase::screenPixelSize() const
 {
-    m_serverMinimumSize = size;
-    setMinimumSize(minimumSize().expandedTo(size));
-    if (m_mainLayout)
-        m_mainLayout->invalidate();
-}
-
-void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &size)
-{
-    m_lastSize = size;
-    QPoint pos = position;
-    if (pos.x() <= 0 && pos.y() <= 0)
-        pos = QPoint(1, 1);
     QSize screen;
     if (m_context)
         screen = m_context->getScreenPixelSize();
@@ -342,6 +330,34 @@ void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &si
         if (const QScreen *primary = QGuiApplication::primaryScreen())
             screen = primary->size();
     }
+    return screen;
+}
+
+QSize NetworkAppViewBase::boundedByScreen(const QSize &size) const
+{
+    // A window is drawn into a picture of its size first: one far larger than the screen only
+    // costs memory (a record's size can ask for gigabytes) and shows nothing more.
+    const QSize screen = screenPixelSize();
+    return screen.isValid() && !screen.isEmpty() ? size.boundedTo(screen) : size;
+}
+
+void NetworkAppViewBase::setServerMinimumSize(const QSize &wished)
+{
+    const QSize size = boundedByScreen(wished);
+    m_serverMinimumSize = size;
+    setMinimumSize(minimumSize().expandedTo(size));
+    if (m_mainLayout)
+        m_mainLayout->invalidate();
+}
+
+void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &wished)
+{
+    const QSize size = boundedByScreen(wished);
+    m_lastSize = size;
+    QPoint pos = position;
+    if (pos.x() <= 0 && pos.y() <= 0)
+        pos = QPoint(1, 1);
+    const QSize screen = screenPixelSize();
     bool corrected = false;
     if (pos.x() + size.width() > screen.width()) {
         pos.setX(screen.width() - size.width() - 10);

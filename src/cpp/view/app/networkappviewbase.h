@@ -73,12 +73,16 @@ public:
     bool isPrinting() const { return m_printing; }
     void setPrinting(bool printing) { m_printing = printing; }
 
-    /// Places the view from its window record (pixels): kept on the screen with 10 pixels to
-    /// spare, never left of or above the screen, never below the minimum size; a corrected
-    /// position goes to the server at once.
+    /// Places the view from its window record (pixels), at most the screen's size: kept on the
+    /// screen with 10 pixels to spare, never left of or above the screen, never below the
+    /// minimum size; a corrected position goes to the server at once.
     virtual void placeFromRecord(const QPoint &position, const QSize &size);
-    /// The least size the program's window record asks for; the view's layout never sets a
-    /// smaller minimum, whatever its windows need.
+    /// The screen the view's sizes are measured against, in pixels.
+    QSize screenPixelSize() const;
+    /// A size from a record, at most the screen's.
+    QSize boundedByScreen(const QSize &size) const;
+    /// The least size the program's window record asks for, at most the screen's; the view's
+    /// layout never sets a smaller minimum, whatever its windows need.
     void setServerMinimumSize(const QSize &size);
     QSize serverMinimumSize() const { return m_serverMinimumSize; }
     void setWindowCursor(Qt::CursorShape shape) override;
