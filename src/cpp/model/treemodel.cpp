@@ -240,14 +240,27 @@ QStringList TreeModel::pathListOf(const QString &text) const
     return text.split(m_separator, Qt::SkipEmptyParts);
 }
 
-bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text) const
+bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text)
 {
-    for (int row = 0; row < parent->rowCount(); ++row) {
-        const QStandardItem *child = parent->child(row, 0);
-        if (!child)
+    // The nodes of that text, each followed up to the top: a parent with many children need not
+    // be searched through for every new one.
+    const auto found = m_nodesByText.find(text);
+    if (found == m_nodesByText.end())
+        return false;
+    QList<QPersistentModelIndex> &nodes = found.value();
+    const QModelIndex below = parent->index();
+    for (int i = nodes.size() - 1; i >= 0; --i) {
+        const QPersistentModelIndex node = nodes.at(i);
+        if (!node.isValid()) {
+            nodes.removeAt(i);
             continue;
-        if (child->data(Qt::DisplayRole).toString() == text || hasTextBelow(child, text))
-            return true;
+        }
+        for (QModelIndex up = node.parent();; up = up.parent()) {
+            if (up == below)
+                return true;
+            if (!up.isValid())
+                break;
+        }
     }
     return false;
 }
@@ -303,6 +316,7 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
         if (parent->rowCount() == 0)
             emit notifyChildAddedToNode(parent->index());
         parent->appendRow(row);
+        m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
         if (m_pending.removeAll(parentNode->key()) > 0)
             expandAllBelow(parent);
         ++m_nodeCount;
@@ -311,6 +325,7 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
         return true;
     }
     appendRow(row);
+    m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
     ++m_nodeCount;
     m_paths.insert(item->key(), QPersistentModelIndex(item->index()));
     return true;
@@ -467,6 +482,7 @@ void TreeModel::cleanUp()
 {
     removeRows(0, rowCount());
     m_paths.clear();
+    m_nodesByText.clear();
     m_nodeCount = 0;
     m_pathFollowed = false;
     m_current = nullptr;

@@ -90,7 +90,7 @@ private:
     void expandAllBelow(QStandardItem *item);
     void updateColumns();
     QStringList pathListOf(const QString &text) const;
-    bool hasTextBelow(const QStandardItem *parent, const QString &text) const;
+    bool hasTextBelow(const QStandardItem *parent, const QString &text);
     void log(const QString &text) const;
 
     TreeModelItemProxy *m_current = nullptr;
@@ -98,6 +98,8 @@ private:
     uint m_windowId = 0;
     int m_appId = 0;
     QHash<QString, QPersistentModelIndex> m_paths;
+    // Every node by its text; a node that went leaves an invalid index, dropped when met.
+    QHash<QString, QList<QPersistentModelIndex>> m_nodesByText;
     int m_nodeCount = 0;
     QStringList m_pathList;
     bool m_pathFollowed = false;
