@@ -4,6 +4,7 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
+#include "model/locallisting.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
 #include "records/zwqrecords.h"
@@ -81,6 +82,8 @@ private slots:
     void cleanup();
     void listingForTheServer();
     void listingOfOneFile();
+    void listingStopsAtItsBound();
+    void listingOutlivedByNobody();
     void treeFollowsThePathDownToAFile();
     void missingPathBecomesTheRoot();
     void pathLists_data();
@@ -132,6 +135,9 @@ void TstLocalFileTree::listingForTheServer()
     auto request = make(m_fixture->context(), listingRequest(m_folder->path().toUtf8()));
     QString error;
     QVERIFY2(m_model->processIncomingData(request.get(), error), qPrintable(error));
+    // The walk runs in a thread of its own: the records come once the windows are free again.
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 9, 30000);
     const QString base = m_folder->path();
     const QList<QByteArray> expected = {
         listed(base, true),
@@ -157,10 +163,47 @@ void TstLocalFileTree::listingOfOneFile()
     QSignalSpy spy(m_model.get(), &TreeModel::sendEvent);
     const QString file = m_folder->path() + QStringLiteral("/zettel.txt");
     m_model->sendLocalListing(file, true);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 30000);
     QCOMPARE(sent(spy), QList<QByteArray>({listed(file, false), listed(QString(), false, 0x02)}));
     spy.clear();
     m_model->sendLocalListing(m_folder->path() + QStringLiteral("/fehlt"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
     QCOMPARE(sent(spy), QList<QByteArray>({listed(QString(), false, 0x02)}));
+}
+
+// A tree larger than the bound is listed up to it, then the closing record follows and a
+// warning names the bound and the path.
+void TstLocalFileTree::listingStopsAtItsBound()
+{
+    QDir many(m_folder->path());
+    QVERIFY(many.mkpath(QStringLiteral("viele")));
+    for (int i = 0; i < LocalListing::MaxEntries + 5; ++i)
+        touch(QStringLiteral("viele/%1").arg(i, 6, 10, QLatin1Char('0')));
+    QSignalSpy spy(m_model.get(), &TreeModel::sendEvent);
+    QSignalSpy issues(m_model.get(), &TreeModel::showIssue);
+    const QString folder = m_folder->path() + QStringLiteral("/viele");
+    m_model->sendLocalListing(folder, true);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), LocalListing::MaxEntries + 1, 60000);
+    const QList<QByteArray> records = sent(spy);
+    QCOMPARE(records.first(), listed(folder, true));
+    QCOMPARE(records.at(LocalListing::MaxEntries - 1), listed(folder + QStringLiteral("/009998"), false));
+    QCOMPARE(records.last(), listed(QString(), false, 0x02));
+    QCOMPARE(issues.count(), 1);
+    const auto issue = issues.first().first().value<InteractionModel>();
+    QCOMPARE(issue.getText(), m_fixture->context()->trl(338)
+                                  + QStringLiteral(" %1, %2").arg(LocalListing::MaxEntries).arg(folder));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), LocalListing::MaxEntries + 1);
+}
+
+// A model that goes while its listing still walks sends nothing and takes nothing down with it.
+void TstLocalFileTree::listingOutlivedByNobody()
+{
+    QSignalSpy spy(m_model.get(), &TreeModel::sendEvent);
+    m_model->sendLocalListing(m_folder->path(), true);
+    m_model.reset();
+    QTest::qWait(200);
+    QCOMPARE(spy.count(), 0);
 }
 
 // A local tree record lists every directory on the way to its path and selects the file at the

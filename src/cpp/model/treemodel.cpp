@@ -1,5 +1,7 @@
 #include "model/treemodel.h"
 
+#include "model/locallisting.h"
+
 #include "model/treemodelitemproxy.h"
 #include "records/treenoderecord.h"
 #include "records/zwqobject.h"
@@ -101,7 +103,11 @@ TreeModel::TreeModel(uint windowId, int appId, GlobalContext *context, QObject *
     setItemPrototype(new TreeModelItemProxy()); // owned by the model
 }
 
-TreeModel::~TreeModel() = default;
+TreeModel::~TreeModel()
+{
+    // A listing still walking stops; what it found goes nowhere.
+    m_listingCancelled->store(true);
+}
 
 TreeModelItemProxy *TreeModel::node(const QModelIndex &index) const
 {
@@ -624,18 +630,20 @@ bcallTyp TreeModel::listingRecord(const QString &path, quint8 flags, bool direct
 
 void TreeModel::sendLocalListing(const QString &path, bool closing)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        emit sendEvent(listingRecord(info.absoluteFilePath(), 0, true));
-        for (const QFileInfo &entry : localEntries(info.absoluteFilePath())) {
-            if (entry.isDir())
-                sendLocalListing(entry.absoluteFilePath(), false);
-            else
-                emit sendEvent(listingRecord(entry.absoluteFilePath(), 0, false));
-        }
-    } else if (info.exists()) {
-        emit sendEvent(listingRecord(info.absoluteFilePath(), 0, false));
-    }
-    if (closing)
-        emit sendEvent(listingRecord(QString(), ClosingRecord, false));
+    auto *listing = new LocalListing(path, m_listingCancelled); // deletes itself once walked
+    connect(listing, &LocalListing::finished, this,
+            [this, path, closing](const QList<LocalListingEntry> &entries, bool complete) {
+                for (const LocalListingEntry &entry : entries)
+                    emit sendEvent(listingRecord(entry.path, 0, entry.directory));
+                if (!complete) {
+                    const QString text = (m_context ? m_context->trl(338) : QString())
+                        + QStringLiteral(" %1, %2").arg(LocalListing::MaxEntries).arg(path);
+                    log(text);
+                    emit showIssue(InteractionModel(m_context ? m_context->tr(338) : QString(), text,
+                                                    krsGlobals::Warning));
+                }
+                if (closing)
+                    emit sendEvent(listingRecord(QString(), ClosingRecord, false));
+            });
+    listing->start();
 }

@@ -11,6 +11,9 @@
 #include <QStandardItemModel>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 class QFileInfo;
 class TreeModelItemProxy;
 class ZWQobject;
@@ -58,7 +61,8 @@ public:
     void requestLocalData(const QString &path);
     /// The path elements the model follows; the first one is "/" or a drive such as "C:/".
     void setPathList(const QString &path);
-    /// Sends the listing of a local directory tree (or of one file) to the server.
+    /// Sends the listing of a local directory tree (or of one file) to the server, once a thread
+    /// of its own has walked it; a tree too large is cut at its bound, with a warning.
     void sendLocalListing(const QString &path, bool closing);
     QStringList pathList() const { return m_pathList; }
 
@@ -111,4 +115,5 @@ private:
     quint8 m_viewFlags = 0;
     quint8 m_pathMode = 0;
     bool m_localTree = false;
+    std::shared_ptr<std::atomic<bool>> m_listingCancelled = std::make_shared<std::atomic<bool>>(false);
 };
