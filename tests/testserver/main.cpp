@@ -1,7 +1,8 @@
 // krs_testserver: the project's test server as a program, for trying the client by hand
 // against 127.0.0.1. It answers the key agreement and the login, starts the requested program
 // with its first window and prints what it receives; with --update it offers a newer client and
-// delivers it instead, with --demo it plays a program script.
+// delivers it instead, with --demo it plays a program script. With --corpus it writes the records
+// of program scripts one after the other into files, the seeds of the record path's fuzz target.
 #include "demoscript.h"
 #include "testrecords.h"
 #include "testserver.h"
@@ -16,9 +17,38 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
+
+namespace {
+
+// Each script's records in the order the script names them, the trigger of every rule empty.
+int writeCorpus(const QString &folder, const QStringList &scripts)
+{
+    for (const QString &name : scripts) {
+        QString error;
+        const auto script = DemoScript::load(name, &error);
+        if (!script) {
+            QTextStream(stderr) << "cannot read " << name << ": " << error << '\n';
+            return 2;
+        }
+        QByteArray records;
+        for (const DemoScript::Rule &rule : script->rules()) {
+            for (const DemoScript::Record &record : rule.records)
+                records += DemoScript::build(record, QByteArray(), 1);
+        }
+        QFile seed(folder + QLatin1Char('/') + QFileInfo(name).completeBaseName());
+        if (!seed.open(QIODevice::WriteOnly) || seed.write(records) != records.size()) {
+            QTextStream(stderr) << "cannot write " << seed.fileName() << '\n';
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -46,12 +76,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption updateOption(QStringLiteral("update"),
                                           QStringLiteral("Offer this file as a newer client program at login."),
                                           QStringLiteral("file"));
+    const QCommandLineOption corpusOption(QStringLiteral("corpus"),
+                                          QStringLiteral("Writes the records of each script given as an "
+                                                         "argument into a file of its name in this folder, "
+                                                         "then ends."),
+                                          QStringLiteral("folder"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("Play the program of this script after the login."),
                                         QStringLiteral("script"));
     parser.addOptions(
-        {portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption, demoOption});
+        {portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption, demoOption,
+         corpusOption});
     parser.process(app);
+    if (parser.isSet(corpusOption))
+        return writeCorpus(parser.value(corpusOption), parser.positionalArguments());
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
