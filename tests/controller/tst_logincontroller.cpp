@@ -9,7 +9,7 @@
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
 #include "view/forms/framewidget.h"
-#include "view/lists/tableview.h"
+#include "view/lists/loginlistview.h"
 #include "view/windows/interactivedialog.h"
 
 #include <QHeaderView>
@@ -500,7 +500,7 @@ void TstLoginController::profileListSelectsAProfile()
     f.type(1, QString(), FrameWidget::SelectionButtonUsed);
     InteractiveDialog *dialog = f.controller->profileListDialog();
     QVERIFY(dialog);
-    auto *view = dynamic_cast<TableView *>(dialog->content());
+    auto *view = dynamic_cast<LoginListView *>(dialog->content());
     QVERIFY(view);
     QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
     QCOMPARE(view->currentRowId(), 1);
@@ -532,7 +532,7 @@ void TstLoginController::discoveryFillsTheServerList()
     QCOMPARE(f.page.fieldText(2, 12), QStringLiteral("10.0.0.1:8800 ( alpha )"));
     QCOMPARE(f.controller->profiles().keys(), (QList<int>{21, 22}));
     f.type(2, QString(), FrameWidget::SelectionButtonUsed);
-    auto *view = dynamic_cast<TableView *>(f.controller->serverListDialog()->content());
+    auto *view = dynamic_cast<LoginListView *>(f.controller->serverListDialog()->content());
     QVERIFY(view);
     QCOMPARE(view->rowIds(), (QList<qint32>{21, 22}));
     QCOMPARE(view->cellText(1, 1), QStringLiteral("10.0.0.2"));

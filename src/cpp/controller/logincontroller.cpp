@@ -17,7 +17,7 @@
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/forms/framewidget.h"
-#include "view/lists/tableview.h"
+#include "view/lists/loginlistview.h"
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/windows/interactivedialog.h"
 
@@ -931,10 +931,10 @@ void LoginController::processEvents(const bcallTyp &event)
         }
         return;
     }
-    if (source != TableView::ListSource
+    if (source != LoginListView::ListSource
         || (window != quint32(ProfileListWindow) && window != quint32(ServerListWindow)))
         return;
-    if (kind == TableView::RowChosen) {
+    if (kind == LoginListView::RowChosen) {
         if (!selectProfile(evsub)) {
             m_selectedProfile = -1;
             fillField(2, text, evsub);
@@ -946,18 +946,18 @@ void LoginController::processEvents(const bcallTyp &event)
             sendFieldRecord(2);
         }
     }
-    if (kind == TableView::RowChosen || kind == TableView::ListButton) {
+    if (kind == LoginListView::RowChosen || kind == LoginListView::ListButton) {
         if (window == quint32(ServerListWindow)) {
-            if (kind == TableView::ListButton && evsub == 0)
+            if (kind == LoginListView::ListButton && evsub == 0)
                 closeList(ServerListWindow);
-            else if (kind == TableView::ListButton && evsub == 1)
+            else if (kind == LoginListView::ListButton && evsub == 1)
                 startHostDiscovery();
         } else {
             closeList(ProfileListWindow);
         }
         return;
     }
-    if (kind == TableView::HeaderClicked && quint8(event.bytes[EventRecord::Button]) == 1)
+    if (kind == LoginListView::HeaderClicked && quint8(event.bytes[EventRecord::Button]) == 1)
         toggleSort(int(window), evsub);
 }
 
@@ -1025,7 +1025,7 @@ void LoginController::openProfileList()
     record.setText(5, 0, tr(317));
     record.setText(11, 0, trl(51) + QLatin1Char(' ') + tr(60));
     record.setValue<char>(11039, '%');
-    auto *view = new TableView(ProfileListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
+    auto *view = new LoginListView(ProfileListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
     QString error;
     view->processIncomingData(&record, error);
     view->showContent();
@@ -1050,7 +1050,7 @@ void LoginController::openServerList()
         record.setValue<quint8>(11041, 25);
         record.setText(11, 1, trl(45));
     }
-    auto *view = new TableView(ServerListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
+    auto *view = new LoginListView(ServerListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
     QString error;
     view->processIncomingData(&record, error);
     m_serverListDialog = new InteractiveDialog(&record, view, m_loginPage, m_loginPage); // owned by the page

@@ -19,7 +19,7 @@ class GFeld;
 class GlobalContext;
 class InteractiveDialog;
 class LoginServiceInterface;
-class TableView;
+class LoginListView;
 class ZWQbcflist;
 class ZWQbcgfeldtx;
 class ZWQbcgknopfsta;

@@ -2,7 +2,7 @@
 
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
-#include "view/lists/tableview.h"
+#include "view/lists/loginlistview.h"
 #include "view/lists/zwqbcflistfktitem.h"
 
 #include <QHeaderView>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-class TstTableView : public QObject
+class TstLoginListView : public QObject
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ std::unique_ptr<ZWQbcflist> listRecord(int windowId, const QList<quint16> &width
     return record;
 }
 
-void sendRows(TableView &view, int windowId, const QList<Row> &rows, const QList<quint16> &widths)
+void sendRows(LoginListView &view, int windowId, const QList<Row> &rows, const QList<quint16> &widths)
 {
     QString message;
     ZWQbcflistfktItem start;
@@ -88,10 +88,10 @@ const QList<Row> kRows{
 
 } // namespace
 
-void TstTableView::rowsFromPackedTexts()
+void TstLoginListView::rowsFromPackedTexts()
 {
     auto record = listRecord(20, kWidths);
-    TableView view(20, 0, record.get(), nullptr, nullptr, 1);
+    LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
     sendRows(view, 20, kRows, kWidths);
     QVERIFY(view.isComplete());
     QCOMPARE(view.columnCount(), 3);
@@ -106,7 +106,7 @@ void TstTableView::rowsFromPackedTexts()
     QCOMPARE(view.rowIds(), (QList<qint32>{3}));
 }
 
-void TstTableView::resort_data()
+void TstLoginListView::resort_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("descending");
@@ -119,14 +119,14 @@ void TstTableView::resort_data()
     QTest::newRow("no sort column") << -1 << 0 << QList<qint32>{3, 1, 7};
 }
 
-void TstTableView::resort()
+void TstLoginListView::resort()
 {
     QFETCH(int, column);
     QFETCH(int, descending);
     QFETCH(QList<qint32>, order);
 
     auto record = listRecord(10, kWidths);
-    TableView view(10, 0, record.get(), nullptr, nullptr, 1);
+    LoginListView view(10, 0, record.get(), nullptr, nullptr, 1);
     sendRows(view, 10, kRows, kWidths);
     record->setValue<quint8>(10165, 22);
     record->setValue<qint8>(15, qint8(column));
@@ -136,7 +136,7 @@ void TstTableView::resort()
     QCOMPARE(view.rowIds(), order);
 }
 
-void TstTableView::events_data()
+void TstLoginListView::events_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("kind");
@@ -150,7 +150,7 @@ void TstTableView::events_data()
     QTest::newRow("second button") << "button 1" << 10 << 1 << 0 << "";
 }
 
-void TstTableView::events()
+void TstLoginListView::events()
 {
     QFETCH(QString, action);
     QFETCH(int, kind);
@@ -159,10 +159,10 @@ void TstTableView::events()
     QFETCH(QString, text);
 
     auto record = listRecord(20, kWidths);
-    TableView view(20, 0, record.get(), nullptr, nullptr, 1);
+    LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
     sendRows(view, 20, kRows, kWidths);
     view.showContent();
-    QSignalSpy spy(&view, &TableView::sendEvent);
+    QSignalSpy spy(&view, &LoginListView::sendEvent);
     if (action == "return")
         QTest::keyClick(&view, Qt::Key_Return);
     else if (action == "enter")
@@ -187,12 +187,12 @@ void TstTableView::events()
     QCOMPARE(krsGlobals::readTextField(event.bytes + 112, 256), text);
 }
 
-void TstTableView::widthsBeyondTheRowAreCut()
+void TstLoginListView::widthsBeyondTheRowAreCut()
 {
     // 48 columns of 65535 characters claim far more than a row's 2,048 bytes of texts.
     const QList<quint16> widths = QVector<quint16>(48, 65535).toList();
     auto record = listRecord(20, widths);
-    TableView view(20, 0, record.get(), nullptr, nullptr, 1);
+    LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
     QByteArray command(2076, 'A');
     ZWQbcflistfktItem empty;
     std::memcpy(command.data(), empty.getPackage(), 8);
@@ -206,10 +206,10 @@ void TstTableView::widthsBeyondTheRowAreCut()
     QVERIFY(view.cellText(0, 1).isEmpty());
 }
 
-void TstTableView::refusesOtherRecords()
+void TstLoginListView::refusesOtherRecords()
 {
     auto record = listRecord(20, kWidths);
-    TableView view(20, 0, record.get(), nullptr, nullptr, 1);
+    LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
     ZWQbcfmelde message;
     QString text;
     QVERIFY(!view.processIncomingData(&message, text));
@@ -217,5 +217,5 @@ void TstTableView::refusesOtherRecords()
     QVERIFY(!view.processIncomingData(nullptr, text));
 }
 
-KRS_TEST_MAIN(TstTableView)
-#include "tst_tableview.moc"
+KRS_TEST_MAIN(TstLoginListView)
+#include "tst_loginlistview.moc"
