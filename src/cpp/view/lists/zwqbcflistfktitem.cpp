@@ -1,12 +1,339 @@
 #include "view/lists/zwqbcflistfktitem.h"
 
+#include "model/flistfktcoldate.h"
+#include "model/flistfktcolnume.h"
+#include "model/flistfktcolnumh.h"
+#include "model/flistfktcoltime.h"
+#include "model/flistfktcolumn.h"
+#include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
+#include "service/globalcontext.h"
+#include "utilitys/krsglobals.h"
+#include "view/lists/listfields.h"
+
+#include <algorithm>
+
 static_assert(ZWQbcflistfktItem::DataOffset + ZWQbcflistfktItem::DataSize
                   == ZWQbcflistfkt::RecordSize,
               "the data area closes the list function record");
 
-ZWQbcflistfktItem::ZWQbcflistfktItem() : m_data(DataSize, '\0') {}
+namespace {
 
-ZWQbcflistfktItem::ZWQbcflistfktItem(const char *command)
-    : ZWQbcflistfkt(command), m_data(getPackage() + DataOffset, DataSize)
+int rowAlignment(quint8 code)
 {
+    switch (code) {
+    case 1:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 2:
+    case 3:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+// The icon name `index` of the list as the server wrote it (UTF-8), empty beyond the names.
+QString rowIconName(const ZWQbcflist &list, int index)
+{
+    if (index < 0 || index >= ListFields::MaxIcons)
+        return QString();
+    return krsGlobals::readTextFieldUtf8(list.getPackage() + ListFields::IconNames + index * ListFields::IconNameWidth,
+                                         ListFields::IconNameWidth)
+        .trimmed();
+}
+
+QString iconProblem(int column, qint32 ind, int index, const char *field)
+{
+    return QStringLiteral("Icon für Spalte %1 in der Zeile %2 kann nicht verarbeitet werden. Der Index (%3) in %4 "
+                          "ist außerhalb des zulässigen Bereiches 1 < Index <= BCF_LIS_ICO_MAX.")
+        .arg(column)
+        .arg(ind)
+        .arg(index)
+        .arg(QLatin1String(field));
+}
+
+const ZWFontMetrics &rowMetrics(GlobalContext *context)
+{
+    if (context) {
+        if (const ZWFontMetrics *metrics = context->fontMetrics(-12))
+            return *metrics;
+    }
+    static const ZWFontMetrics fallback {QFont()};
+    return fallback;
+}
+
+} // namespace
+
+ZWQbcflistfktItem::ZWQbcflistfktItem() = default;
+
+ZWQbcflistfktItem::ZWQbcflistfktItem(const char *command) : ZWQbcflistfkt(command) {}
+
+ZWQbcflistfktItem::~ZWQbcflistfktItem() = default;
+
+FlistfktColumn *ZWQbcflistfktItem::cell(int column) const
+{
+    return column >= 0 && column < cellCount() ? m_cells[size_t(column)].get() : nullptr;
+}
+
+std::unique_ptr<FlistfktColumn> ZWQbcflistfktItem::createCell(const QString &text, char kind, int alignment)
+{
+    switch (kind) {
+    case 'A':
+    case 'D':
+    case 'Q':
+    case 'e':
+        return std::make_unique<FlistfktColDate>(text, kind, alignment);
+    case 'E':
+    case 'G':
+        return std::make_unique<FlistfktColNumE>(text, kind, alignment);
+    case 'F':
+    case 'H':
+        return std::make_unique<FlistfktColNumH>(text, kind, alignment);
+    case 'T':
+    case 't':
+        return std::make_unique<FlistfktColTime>(text, kind, alignment);
+    default:
+        return std::make_unique<FlistfktColumn>(text, kind, alignment);
+    }
+}
+
+void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *context, QString &problem)
+{
+    using namespace ListFields;
+    if (value<quint8>(RowPattern) == 0)
+        setValue<quint8>(RowPattern, 1);
+    m_needsCells = false;
+    m_cells.clear();
+    m_awaitedIcons.clear();
+    const ZWFontMetrics &metrics = rowMetrics(context);
+    const int columns = std::min<int>(list.value<quint8>(ColumnCount), MaxColumns);
+    m_cells.reserve(size_t(columns));
+    const bool utf8 = cms() & 0x01;
+    const char *area = getPackage() + DataOffset;
+    int offset = 0;
+    for (int c = 0; c < columns; ++c) {
+        // A field that runs past the data area is cut at its end; later fields are empty.
+        const int width = std::min<int>(list.value<quint16>(FieldWidths + 2 * c), DataSize - offset);
+        QString text;
+        if (width > 0)
+            text = utf8 ? krsGlobals::readTextFieldUtf8(area + offset, width)
+                        : krsGlobals::readTextField(area + offset, width);
+        std::unique_ptr<FlistfktColumn> cell =
+            createCell(text, list.value<char>(KindLetters + c), rowAlignment(list.value<quint8>(Alignments + c)));
+        if (list.value<quint8>(ColumnFlags + c) & (IconByText | IconByIndex)) {
+            cell->setHasIcon(true);
+            findIcon(*cell, c, list, context, problem);
+        }
+        computeCellSize(*cell, c, list, context, metrics);
+        m_cells.push_back(std::move(cell));
+        offset += std::max(0, width);
+    }
+}
+
+void ZWQbcflistfktItem::findIcon(FlistfktColumn &cell, int column, const ZWQbcflist &list, GlobalContext *context,
+                                 QString &problem)
+{
+    using namespace ListFields;
+    QString background;
+    QString foreground;
+    const quint8 ico = value<quint8>(RowIcon);
+    const quint8 flags = list.value<quint8>(ColumnFlags + column);
+    if (ico != 0) {
+        const int i = ico - 1;
+        if (i < MaxIcons)
+            background = rowIconName(list, i);
+        else
+            problem = iconProblem(column, ind(), i, "bcflistfkt.ico");
+    } else if (flags & IconByIndex) {
+        const quint8 i = quint8(cell.toInt());
+        if (i < MaxIcons)
+            background = rowIconName(list, i);
+        else
+            problem = iconProblem(column, ind(), i, "bcflistfkt.inhalt");
+    } else {
+        bool isNumber = false;
+        const int number = cell.text().toInt(&isNumber);
+        const quint8 low = quint8(number);
+        if (isNumber && low != 0) {
+            const quint8 i = quint8(low - 1);
+            if (i < MaxIcons)
+                background = rowIconName(list, i);
+            else
+                problem = iconProblem(column, ind(), i, "bcflistfkt.inhalt");
+        } else if (cell.text().contains(QLatin1Char('+'))) {
+            foreground = cell.text().section(QLatin1Char('+'), 0, 0);
+            background = cell.text().section(QLatin1Char('+'), 1, 1);
+        } else if (!cell.text().isEmpty()) {
+            background = cell.text();
+        } else {
+            problem = QStringLiteral("Icon für Spalte %1 in der Zeile %2 kann nicht verarbeitet werden. Es wurde kein "
+                                     "Iconname und auch kein Index angegeben.")
+                          .arg(column)
+                          .arg(ind());
+        }
+    }
+    if ((list.value<quint8>(FlagsB) & OverlayFirstIcon) && list.value<quint8>(IconCount) > 0)
+        foreground = list.text(IconNameTexts, 0);
+    IconContainer *icons = context ? context->getIconContainer() : nullptr;
+    const qint32 window = list.value<qint32>(WindowBlock);
+    if (!background.isEmpty() && !foreground.isEmpty()) {
+        cell.setIconName(foreground, 3);
+        cell.setIconName(background, 2);
+        if (!icons)
+            return;
+        const QIcon icon = icons->overlapedIcon(background, foreground, QSize());
+        if (icons->hasIcon(background) && icons->hasIcon(foreground)) {
+            cell.setIcon(icon, 4);
+        } else {
+            cell.setIcon(icon, 1);
+            m_awaitedIcons.insert(background, column);
+            m_awaitedIcons.insert(foreground, column);
+        }
+        return;
+    }
+    const QString name = background.isEmpty() ? foreground : background;
+    if (name.isEmpty())
+        return;
+    const int kind = background.isEmpty() ? 3 : 2;
+    cell.setIconName(name, kind);
+    if (!icons)
+        return;
+    bool found = false;
+    const QIcon icon = icons->elementIcon(name, &list, window, &found);
+    if (found) {
+        cell.setIcon(icon, kind);
+    } else {
+        cell.setIcon(icon, 1);
+        m_awaitedIcons.insert(name, column);
+    }
+}
+
+void ZWQbcflistfktItem::computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
+                                        GlobalContext *context, const ZWFontMetrics &metrics)
+{
+    using namespace ListFields;
+    if (!(list.value<quint8>(ColumnFlags + column) & (IconByText | IconByIndex))) {
+        cell.setSizeHint(QSize(metrics.horizontalAdvance(cell.text()) + 2 * metrics.narrowWidth(), metrics.rowHeight()));
+        return;
+    }
+    double mm = list.value<double>(IconSize);
+    if (!(mm > 0.0) && context)
+        mm = context->designModel().value<double>(328);
+    int pixels = 0;
+    if (context) {
+        pixels = context->mmToPixelX(mm * context->krsCon().fontScaleFactor());
+        if (pixels > 0 && (list.value<quint8>(FlagsA) & IconInset))
+            pixels += 2 * context->mmToPixelX(list.value<double>(IconMargin));
+    }
+    cell.setSizeHint(pixels > 0 ? QSize(pixels, pixels) : QSize(metrics.rowHeight(), metrics.rowHeight()));
+}
+
+void ZWQbcflistfktItem::refreshCellSizes(const ZWQbcflist &list, GlobalContext *context)
+{
+    const ZWFontMetrics &metrics = rowMetrics(context);
+    for (int c = 0; c < cellCount(); ++c)
+        computeCellSize(*m_cells[size_t(c)], c, list, context, metrics);
+}
+
+void ZWQbcflistfktItem::checkAndSetIcon(const QString &name, GlobalContext *context)
+{
+    const auto awaited = m_awaitedIcons.constFind(name);
+    if (awaited == m_awaitedIcons.constEnd() || !context)
+        return;
+    IconContainer *icons = context->getIconContainer();
+    if (!icons)
+        return;
+    if (!icons->hasIcon(name)) {
+        icons->requestIcon(name, QStringLiteral("ZWQbcflistfktItem::checkAndSetIcon"));
+        return;
+    }
+    FlistfktColumn *target = cell(awaited.value());
+    if (!target)
+        return;
+    const int kind = target->iconKindOf(name);
+    if (kind == 0)
+        return;
+    const int received = target->receivedKinds();
+    const auto composed = [&] {
+        return icons->overlapedIcon(target->iconName(2), target->iconName(3), QSize());
+    };
+    if (target->pendingKinds() == 4
+        && (received == 4 || (received == 2 && kind == 3) || (received == 3 && kind == 2))) {
+        target->setIcon(composed(), 4);
+        return;
+    }
+    target->setIcon(icons->icon(name), kind);
+}
+
+QVariant ZWQbcflistfktItem::data(int column, int role) const
+{
+    using namespace ListFields;
+    const FlistfktColumn *c = cell(column);
+    if (!c)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return c->text();
+    case Qt::DecorationRole:
+        return c->icon();
+    case Qt::TextAlignmentRole:
+        return c->alignment();
+    case Qt::SizeHintRole:
+        return c->sizeHint();
+    case ListRole::Ind:
+        return ind();
+    case ListRole::PatternKind:
+        return int(value<quint8>(RowPattern));
+    case ListRole::Background:
+        return int(value<qint8>(RowBackground));
+    case ListRole::TextColour:
+        return int(value<qint8>(RowTextColour));
+    case ListRole::Level:
+        return int(value<quint8>(RowLevel));
+    case ListRole::RowOption:
+        return value<quint8>(RowOption) == 0;
+    case ListRole::Marked:
+        return int(value<quint8>(RowMarked));
+    case ListRole::SearchMatch:
+        return bool(m_searchMatches & (quint64(1) << column));
+    case ListRole::CurrentMatch:
+        return column == m_currentMatchColumn ? 1 : -1;
+    case ListRole::RawData:
+        return data();
+    case ListRole::Cell:
+        return QVariant::fromValue(const_cast<FlistfktColumn *>(c));
+    case ListRole::ShowsIcon:
+        return c->hasIcon();
+    case ListRole::LastColumn:
+        return column == cellCount() - 1;
+    default:
+        return QVariant();
+    }
+}
+
+bool ZWQbcflistfktItem::setData(int column, const QVariant &value, int role)
+{
+    if (column < 0 || column >= cellCount())
+        return false;
+    const quint64 bit = quint64(1) << column;
+    switch (role) {
+    case ListRole::Marked:
+        setValue<quint8>(ListFields::RowMarked, quint8(value.toInt()));
+        return true;
+    case ListRole::SearchMatch:
+        if (value.toInt() < 0) {
+            const bool was = m_searchMatches & bit;
+            m_searchMatches &= ~bit;
+            return was;
+        }
+        if (m_searchMatches & bit)
+            return false;
+        m_searchMatches |= bit;
+        return true;
+    case ListRole::CurrentMatch:
+        m_currentMatchColumn = value.toInt() == 1 ? qint8(column) : qint8(-1);
+        return true;
+    default:
+        return false;
+    }
 }

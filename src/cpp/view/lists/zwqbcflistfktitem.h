@@ -3,9 +3,21 @@
 #include "records/zwqrecords.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
 
-// One row of a list window (f/9): the record and its 2,048-byte data area, from which the
-// list builds the row's cells. Starts without a row number.
+#include <memory>
+#include <vector>
+
+class FlistfktColumn;
+class GlobalContext;
+class ZWFontMetrics;
+
+// One row of a list window (f/9): the record, and the cells its 2,048-byte data area splits
+// into by the list definition's field widths. The cells are built on first use, each typed by
+// its column's kind letter so that rows sort by value. The data area is read from the record
+// itself rather than kept twice: a list of a million rows would otherwise carry 2 GB more.
 class ZWQbcflistfktItem : public ZWQbcflistfkt
 {
 public:
@@ -15,12 +27,46 @@ public:
     // An empty list function record; the login page builds its lists' start and end with it.
     ZWQbcflistfktItem();
     explicit ZWQbcflistfktItem(const char *command);
+    ZWQbcflistfktItem(const ZWQbcflistfktItem &) = delete;
+    ZWQbcflistfktItem &operator=(const ZWQbcflistfktItem &) = delete;
+    ~ZWQbcflistfktItem() override;
 
-    QByteArray data() const { return m_data; }
+    // The data area as received.
+    QByteArray data() const { return QByteArray(getPackage() + DataOffset, DataSize); }
     int row() const { return m_row; }
     void setRow(int row) { m_row = row; }
+    qint32 ind() const { return value<qint32>(16); }
+    bool isMarked() const { return value<quint8>(22) == 1; }
+    void setMarked(bool marked) { setValue<quint8>(22, marked ? 1 : 0); }
+
+    bool needsCells() const { return m_needsCells; }
+    int cellCount() const { return int(m_cells.size()); }
+    FlistfktColumn *cell(int column) const;
+
+    // Splits the data area into cells by the list's columns (at most 48). An icon column whose
+    // icon cannot be found leaves its cell without icon and sets the problem text.
+    void buildCells(const ZWQbcflist &list, GlobalContext *context, QString &problem);
+    static std::unique_ptr<FlistfktColumn> createCell(const QString &text, char kind, int alignment);
+    static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
+                                GlobalContext *context, const ZWFontMetrics &metrics);
+    void refreshCellSizes(const ZWQbcflist &list, GlobalContext *context);
+    QStringList awaitedIconNames() const { return m_awaitedIcons.keys(); }
+    // An icon this row waits for has arrived: the cell waiting for it shows it, composed with
+    // its other icon where it has two.
+    void checkAndSetIcon(const QString &name, GlobalContext *context);
+
+    QVariant data(int column, int role) const;
+    bool setData(int column, const QVariant &value, int role);
 
 private:
-    QByteArray m_data;
+    void findIcon(FlistfktColumn &cell, int column, const ZWQbcflist &list, GlobalContext *context,
+                  QString &problem);
+
+    std::vector<std::unique_ptr<FlistfktColumn>> m_cells;
+    QMap<QString, int> m_awaitedIcons;
+    // Columns whose cell matches the search; 48 columns fit.
+    quint64 m_searchMatches = 0;
+    qint8 m_currentMatchColumn = -1;
+    bool m_needsCells = true;
     int m_row = -1;
 };

@@ -1,0 +1,245 @@
+#include "view/lists/sortfiltermodel.h"
+
+#include "model/flistfktcolumn.h"
+#include "view/lists/listfields.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    // Rows are sorted and filtered when the window asks: a change of marks or matches then
+    // neither re-sorts a long list nor filters it again with the pattern being replaced.
+    setDynamicSortFilter(false);
+}
+
+void SortFilterModel::setSourceModel(QAbstractItemModel *model)
+{
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    QSortFilterProxyModel::setSourceModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInserted);
+}
+
+void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int, int)
+{
+    m_inserting = true;
+}
+
+void SortFilterModel::processRowsInserted(const QModelIndex &, int, int)
+{
+    m_inserting = false;
+}
+
+void SortFilterModel::processSelectionChanged(const QModelIndex &index, bool selected)
+{
+    emit notifyChangeSelection(mapFromSource(index), selected);
+}
+
+void SortFilterModel::setMatchMode(int mode)
+{
+    m_matchMode = mode;
+    clearMatches();
+}
+
+void SortFilterModel::setSearchState(int state)
+{
+    m_searchState = state;
+    clearMatches();
+    if (state == SearchOff)
+        setFilterFixedString(QString());
+}
+
+void SortFilterModel::setSearchColumn(int column)
+{
+    m_searchColumn = column;
+    if (column < 0)
+        clearMatches();
+}
+
+void SortFilterModel::setFilterPattern(const QString &pattern)
+{
+    clearMatches();
+    if (pattern == filterPattern())
+        invalidateFilter();
+    else
+        setFilterFixedString(pattern);
+    // The flat list's mapping is built on first use; building it now finds the matches.
+    rowCount();
+    applyFoundMatches();
+}
+
+bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_searchState != SearchOn || m_inserting)
+        return true;
+    const bool caseSensitive = filterCaseSensitivity() == Qt::CaseSensitive;
+    QString pattern = filterPattern();
+    if (pattern.isEmpty())
+        return true;
+    if (!caseSensitive)
+        pattern = pattern.toLower();
+    const QAbstractItemModel *source = sourceModel();
+    const int first = m_searchColumn >= 0 ? m_searchColumn : 0;
+    const int last = m_searchColumn >= 0 ? std::min(m_searchColumn, source->columnCount(sourceParent) - 1)
+                                         : source->columnCount(sourceParent) - 1;
+    if (m_matchMode != MarkMatches && m_matchMode != FilterRows)
+        return false;
+    bool matched = false;
+    for (int c = first; c <= last; ++c) {
+        const QModelIndex cell = source->index(sourceRow, c, sourceParent);
+        // A cell that shows an icon never matches, whatever its text.
+        const QVariant decoration = cell.data(Qt::DecorationRole);
+        const bool hasIcon = decoration.isValid() && !decoration.value<QIcon>().isNull();
+        if (hasIcon)
+            continue;
+        QString text = cell.data(Qt::DisplayRole).toString();
+        if (!caseSensitive)
+            text = text.toLower();
+        if (!text.contains(pattern))
+            continue;
+        if (m_matchMode == FilterRows || cell.data(ListRole::SearchMatch).toInt() != 1) {
+            const quint64 key = (quint64(quint32(sourceRow)) << 32) | quint32(c);
+            if (!m_foundKeys.contains(key)) {
+                m_foundKeys.insert(key);
+                m_found.append({sourceRow, c});
+                if (!m_applyScheduled) {
+                    m_applyScheduled = true;
+                    QMetaObject::invokeMethod(const_cast<SortFilterModel *>(this), "applyFoundMatches",
+                                              Qt::QueuedConnection);
+                }
+            }
+        }
+        if (m_matchMode == FilterRows)
+            return true;
+        matched = true;
+    }
+    return m_matchMode == MarkMatches || matched;
+}
+
+void SortFilterModel::applyFoundMatches()
+{
+    m_applyScheduled = false;
+    if (m_found.isEmpty())
+        return;
+    QAbstractItemModel *source = sourceModel();
+    int top = -1;
+    int bottom = -1;
+    {
+        const QSignalBlocker blocker(source);
+        for (const auto &found : qAsConst(m_found)) {
+            const QModelIndex cell = source->index(found.first, found.second);
+            if (!cell.isValid())
+                continue;
+            m_matches.append(QPersistentModelIndex(cell));
+            if (m_matchMode == MarkMatches)
+                source->setData(cell, 1, ListRole::SearchMatch);
+            top = top < 0 ? found.first : std::min(top, found.first);
+            bottom = std::max(bottom, found.first);
+        }
+    }
+    m_found.clear();
+    m_foundKeys.clear();
+    // One report for all matches, after the filter pass is over.
+    if (top >= 0 && m_matchMode == MarkMatches)
+        emit source->dataChanged(source->index(top, 0), source->index(bottom, source->columnCount() - 1),
+                                 {ListRole::SearchMatch});
+}
+
+bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    auto *a = left.data(ListRole::Cell).value<FlistfktColumn *>();
+    auto *b = right.data(ListRole::Cell).value<FlistfktColumn *>();
+    if (a && b)
+        return a->lessThan(*b);
+    return QSortFilterProxyModel::lessThan(left, right);
+}
+
+void SortFilterModel::clearMatches()
+{
+    m_found.clear();
+    m_foundKeys.clear();
+    if (m_matches.isEmpty())
+        return;
+    QAbstractItemModel *source = sourceModel();
+    int top = -1;
+    int bottom = -1;
+    {
+        const QSignalBlocker blocker(source);
+        for (const QPersistentModelIndex &match : qAsConst(m_matches)) {
+            if (!match.isValid())
+                continue;
+            source->setData(match, -1, ListRole::CurrentMatch);
+            source->setData(match, -1, ListRole::SearchMatch);
+            top = top < 0 ? match.row() : std::min(top, match.row());
+            bottom = std::max(bottom, match.row());
+        }
+    }
+    if (top >= 0)
+        emit source->dataChanged(source->index(top, 0), source->index(bottom, source->columnCount() - 1),
+                                 {ListRole::SearchMatch, ListRole::CurrentMatch});
+    m_matches.clear();
+    m_current = -1;
+}
+
+void SortFilterModel::markCurrent(int value)
+{
+    const QPersistentModelIndex &match = m_matches.at(m_current);
+    if (match.isValid())
+        sourceModel()->setData(match, value, ListRole::CurrentMatch);
+}
+
+QModelIndex SortFilterModel::nextMatch()
+{
+    if (m_matches.isEmpty())
+        return QModelIndex();
+    if (m_current < 0 || m_current >= m_matches.size()) {
+        m_current = 0;
+    } else {
+        markCurrent(-1);
+        m_current = (m_current + 1) % m_matches.size();
+    }
+    markCurrent(1);
+    return m_matches.at(m_current);
+}
+
+QModelIndex SortFilterModel::previousMatch()
+{
+    if (m_matches.isEmpty())
+        return QModelIndex();
+    if (m_current < 0 || m_current >= m_matches.size()) {
+        m_current = m_matches.size() - 1;
+    } else {
+        markCurrent(-1);
+        m_current = m_current == 0 ? m_matches.size() - 1 : m_current - 1;
+    }
+    markCurrent(1);
+    return m_matches.at(m_current);
+}
+
+QModelIndex SortFilterModel::currentMatch() const
+{
+    return m_current >= 0 && m_current < m_matches.size() ? QModelIndex(m_matches.at(m_current)) : QModelIndex();
+}
+
+void SortFilterModel::setCurrentMatch(const QModelIndex &sourceIndex)
+{
+    for (int i = 0; i < m_matches.size(); ++i) {
+        if (m_matches.at(i) == sourceIndex) {
+            m_current = i;
+            markCurrent(1);
+            return;
+        }
+    }
+}
+
+int SortFilterModel::sourceRowToProxyRow(int sourceRow) const
+{
+    if (!sourceModel())
+        return -1;
+    return mapFromSource(sourceModel()->index(sourceRow, 0)).row();
+}

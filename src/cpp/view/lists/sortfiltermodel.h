@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QVector>
+
+// Sorts list rows by their typed cells and runs the list window's search: it finds the cells
+// that contain the search text, in one column or in all, and either marks them while keeping
+// every row (mark mode) or keeps only the rows that match (filter mode); it steps through the
+// matches, marking the current one. The search text is a plain substring.
+class SortFilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    enum MatchMode { MarkMatches = 0, FilterRows = 1 };
+    enum SearchState { SearchOff = 1, SearchOn = 2 };
+
+    explicit SortFilterModel(QObject *parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel *model) override;
+
+    void setMatchMode(int mode);
+    int matchMode() const { return m_matchMode; }
+    void setSearchState(int state);
+    int searchState() const { return m_searchState; }
+    void setSearchColumn(int column);
+    int searchColumn() const { return m_searchColumn; }
+    void setFilterPattern(const QString &pattern);
+    QString filterPattern() const { return filterRegExp().pattern(); }
+    // Filters again with the current pattern, after a change of mode, case or column.
+    void reapplyFilter() { setFilterPattern(filterPattern()); }
+    void clearMatches();
+
+    QModelIndex nextMatch();
+    QModelIndex previousMatch();
+    QModelIndex currentMatch() const;
+    void setCurrentMatch(const QModelIndex &sourceIndex);
+    int matchCount() const { return m_matches.size(); }
+    QModelIndex match(int position) const { return m_matches.value(position); }
+    int sourceRowToProxyRow(int sourceRow) const;
+
+signals:
+    void notifyChangeSelection(const QModelIndex &index, bool selected);
+
+public slots:
+    void processSelectionChanged(const QModelIndex &index, bool selected);
+    void processRowsAboutToBeInserted(const QModelIndex &parent, int start, int end);
+    void processRowsInserted(const QModelIndex &parent, int start, int end);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private slots:
+    // Matches found while filtering are written into the source afterwards: writing them
+    // during the filter pass would make the source report changes into the running pass.
+    void applyFoundMatches();
+
+private:
+    void markCurrent(int value);
+
+    int m_current = -1;
+    int m_searchColumn = -1;
+    bool m_inserting = false;
+    int m_matchMode = MarkMatches;
+    int m_searchState = SearchOff;
+    QVector<QPersistentModelIndex> m_matches;
+    mutable QVector<QPair<int, int>> m_found;
+    mutable QSet<quint64> m_foundKeys;
+    mutable bool m_applyScheduled = false;
+};

@@ -1,0 +1,573 @@
+#include "view/lists/zwqtablemodel.h"
+
+#include "model/colormodel.h"
+#include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
+#include "records/zwqflist.h"
+#include "service/logger.h"
+#include "utilitys/krsglobals.h"
+#include "view/lists/listfields.h"
+#include "view/lists/zwqbcflistfktitem.h"
+
+#include <QBrush>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ListFields;
+
+namespace {
+
+constexpr int DesignIconMargin = 296;
+constexpr int DesignIconSizeMm = 328;
+
+int columnsOf(const ZWQbcflist &list)
+{
+    return std::min<int>(list.value<quint8>(ColumnCount), MaxColumns);
+}
+
+} // namespace
+
+ZWQTableModel::ZWQTableModel(int appId, GlobalContext *context, const ZWQbcflist *list, QObject *parent)
+    : QAbstractTableModel(parent), m_appId(appId), m_list(std::make_unique<ZWQflist>()), m_context(context)
+{
+    if (list)
+        m_windowNumber = list->value<quint32>(WindowBlock);
+    setObjectName(QStringLiteral("TableModel %1").arg(m_windowNumber));
+    if (list)
+        applyListSetup(*list);
+    if (m_context) {
+        connect(m_context, &GlobalContext::notifyModelReceived, this, &ZWQTableModel::processModelUpdate,
+                Qt::UniqueConnection);
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &ZWQTableModel::processIconUpdate,
+                Qt::UniqueConnection);
+    }
+}
+
+ZWQTableModel::~ZWQTableModel()
+{
+    emit aboutToRemove();
+}
+
+int ZWQTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ZWQTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnsOf(*m_list);
+}
+
+Qt::ItemFlags ZWQTableModel::flags(const QModelIndex &index) const
+{
+    Q_UNUSED(index)
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+ZWQbcflistfktItem *ZWQTableModel::row(int position) const
+{
+    return position >= 0 && position < int(m_rows.size()) ? m_rows[size_t(position)].get() : nullptr;
+}
+
+ZWQbcflistfktItem *ZWQTableModel::builtRow(int position) const
+{
+    ZWQbcflistfktItem *item = row(position);
+    if (item && item->needsCells()) {
+        item->buildCells(*m_list, m_context, m_problem);
+        for (const QString &name : item->awaitedIconNames())
+            m_awaitedIcons.insert(name, item);
+    }
+    return item;
+}
+
+QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return QVariant();
+    if (role == Qt::FontRole)
+        return m_context ? QVariant(m_context->font(-12)) : QVariant();
+    if (role == ListRole::IconSize)
+        return m_context ? m_context->mmToPixelX(m_list->value<double>(IconSize) * m_context->krsCon().symbolScaleFactor())
+                         : 0;
+    ZWQbcflistfktItem *item = builtRow(index.row());
+    return item ? item->data(index.column(), role) : QVariant();
+}
+
+bool ZWQTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != ListRole::SearchMatch && role != ListRole::CurrentMatch)
+        return false;
+    if (!index.isValid())
+        return true;
+    if (ZWQbcflistfktItem *item = builtRow(index.row())) {
+        if (item->setData(index.column(), value, role))
+            emit dataChanged(index, index, {role});
+    }
+    return true;
+}
+
+QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    const bool sortColumn = section == m_list->value<qint8>(SortColumn);
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_list->text(TitleTexts, section);
+    case Qt::DecorationRole:
+        return m_list->text(IconNameTexts, section);
+    case Qt::ToolTipRole:
+        return m_list->text(TooltipTexts, section);
+    case Qt::TextAlignmentRole:
+        switch (m_list->value<quint8>(Alignments + section)) {
+        case 1:
+            return int(Qt::AlignHCenter | Qt::AlignVCenter);
+        case 2:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    case Qt::BackgroundRole:
+        return m_context ? QVariant(QBrush(m_context->colorModel().color(sortColumn ? -83 : -84))) : QVariant();
+    case Qt::ForegroundRole: {
+        if (!m_context)
+            return QVariant();
+        const int colour = (m_list->value<quint8>(ColumnFlags + section) & HighlightedTitle) ? -88
+                           : sortColumn                                                   ? -87
+                                                                                           : -86;
+        return QBrush(m_context->colorModel().color(colour));
+    }
+    case Qt::SizeHintRole:
+        return QSize(section < m_headerWidths.size() ? m_headerWidths.at(section) : 1, m_headerHeight);
+    case Qt::InitialSortOrderRole:
+        return m_list->value<quint8>(SortOrder) ? int(Qt::DescendingOrder) : int(Qt::AscendingOrder);
+    default:
+        return QVariant();
+    }
+}
+
+void ZWQTableModel::updateHeaderMetrics()
+{
+    if ((m_list->value<quint8>(FlagsA) & NoHeader) || !m_context)
+        return;
+    const ZWFontMetrics *metrics = m_context->fontMetrics(-12);
+    if (!metrics)
+        return;
+    const int iconSize = m_context->mmToPixelX(m_context->designModel().value<double>(DesignIconSizeMm));
+    m_headerHeight = std::max(metrics->rowHeight(), iconSize)
+                     + 2 * m_context->mmToPixelX(m_context->designModel().value<double>(DesignIconMargin))
+                     + metrics->narrowWidth();
+    m_headerWidths.clear();
+    for (int i = 0; i < columnCount(); ++i)
+        m_headerWidths.append(metrics->horizontalAdvance(m_list->text(TitleTexts, i)));
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
+{
+    const qint32 previousMarked = m_hasList ? m_list->value<qint32>(MarkedInd) : -1;
+    m_hasList = true;
+    if (&list != m_list.get()) {
+        QMutexLocker locker(&m_mutex);
+        const int oldColumns = columnCount();
+        const int newColumns = columnsOf(list);
+        // A changed column count reshapes the table: the view must hear of it.
+        if (oldColumns != newColumns)
+            beginResetModel();
+        m_list = std::make_unique<ZWQflist>(list.getPackage());
+        if (oldColumns != newColumns) {
+            for (auto &item : m_rows)
+                if (!item->needsCells())
+                    item->buildCells(*m_list, m_context, m_problem);
+            endResetModel();
+        }
+    }
+    const quint8 function = m_list->value<quint8>(WindowFunction);
+    if ((function == 1 || function == 6 || function == 8) && m_context) {
+        IconContainer *icons = m_context->getIconContainer();
+        const QStringList names = m_list->texts(IconNameTexts);
+        if (!names.isEmpty()) {
+            connect(m_context, &GlobalContext::notifyIconReceived, this, &ZWQTableModel::processIconUpdate,
+                    Qt::UniqueConnection);
+            const int pixels = m_context->mmToPixelX(m_list->value<double>(IconSize));
+            const QString requester = krsGlobals::commandText(m_list->header(), m_windowNumber);
+            for (const QString &name : names)
+                if (!name.isEmpty() && icons)
+                    icons->requestIcon(name, requester, QSize(pixels, pixels));
+        }
+        if (function == 6)
+            return;
+    }
+    if (function == 1 || function == 5 || function == 8) {
+        if (!(m_list->value<quint8>(FlagsA) & NoHeader)) {
+            m_headerWidths.clear();
+            updateHeaderMetrics();
+        }
+        const qint32 marked = m_list->value<qint32>(MarkedInd);
+        if (marked != previousMarked) {
+            if (previousMarked >= 0)
+                unmarkRow(previousMarked);
+            if (marked >= 0)
+                markRow(marked);
+        }
+    }
+}
+
+bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
+{
+    Q_UNUSED(errMessage)
+    if (!package)
+        return false;
+    if (package->cmgr() == 's' && package->cmd() == 8)
+        return appendRowsFromData(*package);
+    if (package->cmgr() == 'f' && package->cmd() == 8) {
+        const auto *list = dynamic_cast<const ZWQbcflist *>(package);
+        if (!list)
+            return false;
+        applyListSetup(*list);
+        if (m_list->value<quint8>(WindowFunction) == 5 && m_list->value<qint32>(RowCount) == 0) {
+            resetData();
+            return true;
+        }
+        return false;
+    }
+    if (package->cmgr() != 'f' || package->cmd() != 9)
+        return false;
+    const quint8 function = package->value<quint8>(RowFunction);
+    const qint32 ind = package->value<qint32>(RowInd);
+    // The record stays the caller's: the row is a copy of it.
+    const auto copy = [package] { return std::make_unique<ZWQbcflistfktItem>(package->getPackage()); };
+    const auto notFound = [&] {
+        logDebug(QStringLiteral("Model der Liste (%1, %2) ").arg(m_windowNumber).arg(listTitle())
+                 + (m_context ? m_context->trl(220) : QString())
+                 + QStringLiteral(" flist.wwin.evnr = %1, flistfkt.ind = %2, flistfkt.fkte = %3, flistfkt.fkt = %4")
+                       .arg(m_windowNumber)
+                       .arg(ind)
+                       .arg(function)
+                       .arg(package->value<quint8>(RowWindowFunction)));
+    };
+    switch (function) {
+    case 0:
+        return true;
+    case 1:
+        appendRow(copy());
+        return true;
+    case 2: {
+        logDebug(QStringLiteral("Model in Liste (%1, %2): Beginne Update in Liste").arg(m_windowNumber).arg(listTitle()));
+        const int position = rowOfInd(ind);
+        if (position >= 0) {
+            beginResetModel();
+            forgetAwaited(m_rows[size_t(position)].get());
+            m_rows[size_t(position)] = copy();
+            m_rows[size_t(position)]->buildCells(*m_list, m_context, m_problem);
+            for (const QString &name : m_rows[size_t(position)]->awaitedIconNames())
+                m_awaitedIcons.insert(name, m_rows[size_t(position)].get());
+            endResetModel();
+        }
+        logDebug(QStringLiteral("Model in Liste (%1, %2): Beende Update in Liste").arg(m_windowNumber).arg(listTitle()));
+        return position >= 0;
+    }
+    case 3: {
+        const int position = rowOfInd(ind);
+        if (position < 0)
+            return false;
+        beginRemoveRows(QModelIndex(), position, position);
+        forgetAwaited(m_rows[size_t(position)].get());
+        m_rows.erase(m_rows.begin() + position);
+        endRemoveRows();
+        return true;
+    }
+    case 4:
+        resetData();
+        appendRow(copy());
+        return true;
+    case 5:
+        resetData();
+        return true;
+    case 7:
+        markAllRows();
+        return true;
+    case 8:
+        unmarkAllRows();
+        return true;
+    case 9:
+        for (auto &item : m_rows)
+            item->setMarked(!item->isMarked());
+        reportAllChanged();
+        return true;
+    case 10:
+    case 11: {
+        const int position = std::max(0, rowOfInd(ind));
+        const int from = function == 10 ? 0 : position;
+        const int to = function == 10 ? position : int(m_rows.size());
+        for (int i = from; i < to; ++i)
+            m_rows[size_t(i)]->setMarked(true);
+        return true;
+    }
+    case 12:
+    case 13: {
+        const bool found = setMark(ind, function == 12);
+        if (!found)
+            notFound();
+        return found;
+    }
+    default:
+        return false;
+    }
+}
+
+void ZWQTableModel::appendRow(std::unique_ptr<ZWQbcflistfktItem> row)
+{
+    const int n = int(m_rows.size());
+    beginInsertRows(QModelIndex(), n, n);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
+{
+    if (bulk.value<quint8>(BulkKind) != BulkRows)
+        return false;
+    if (bulk.value<quint8>(BulkFunction) & 0x01)
+        resetData();
+    const int count = bulk.value<quint16>(BulkCount);
+    if (count == 0)
+        return true;
+    char record[RowRecordSize] = {};
+    bchcmd header;
+    header.lenc = RowRecordSize;
+    header.cmgr = 'f';
+    header.cmd = 9;
+    header.toBytes(record);
+    const qint32 window = bulk.value<qint32>(BulkWindow);
+    std::memcpy(record + RowWindow, &window, sizeof window);
+    record[RowFunction] = 1;
+    record[RowPattern] = 1;
+    const int columns = columnCount();
+    const char *payload = bulk.getPackage() + BulkPayload;
+    // The payload is read only up to the end of what arrived.
+    const char *const end = bulk.getPackage() + bulk.packageLength();
+    const qint32 first = qint32(m_rows.size());
+    const qint32 marked = m_list->value<qint32>(MarkedInd);
+    std::vector<std::unique_ptr<ZWQbcflistfktItem>> rows;
+    rows.reserve(size_t(count));
+    for (int i = 0; i < count && payload < end; ++i) {
+        const qint32 ind = first + i;
+        std::memcpy(record + RowInd, &ind, sizeof ind);
+        record[RowMarked] = marked >= 0 && marked == ind ? 1 : 0;
+        int offset = 0;
+        char *area = record + RowData;
+        for (int c = 0; c < columns; ++c) {
+            const int width = std::min<int>(m_list->value<quint16>(FieldWidths + 2 * c), RowDataSize - offset);
+            const char *nul = payload < end ? static_cast<const char *>(std::memchr(payload, 0, size_t(end - payload)))
+                                            : nullptr;
+            const char *textEnd = nul ? nul : end;
+            const int length = int(textEnd - payload);
+            if (width > 0) {
+                const int copied = std::min(length, width);
+                std::memcpy(area + offset, payload, size_t(copied));
+                std::memset(area + offset + copied, ' ', size_t(width - copied));
+                offset += width;
+            }
+            payload = nul ? nul + 1 : end;
+        }
+        std::memset(area + offset, 0, size_t(RowDataSize - offset));
+        rows.push_back(std::make_unique<ZWQbcflistfktItem>(record));
+    }
+    if (rows.empty())
+        return true;
+    // One notice for the whole record: a sort model re-sorts once instead of once a row.
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+    return true;
+}
+
+void ZWQTableModel::resetData()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_awaitedIcons.clear();
+    endResetModel();
+}
+
+int ZWQTableModel::rowOfInd(qint32 ind) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->ind() == ind)
+            return int(i);
+    return -1;
+}
+
+QList<qint32> ZWQTableModel::markedInds() const
+{
+    QList<qint32> inds;
+    for (const auto &item : m_rows)
+        if (item->isMarked())
+            inds.append(item->ind());
+    return inds;
+}
+
+void ZWQTableModel::reportAllChanged()
+{
+    if (!m_rows.empty() && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {ListRole::Marked});
+}
+
+bool ZWQTableModel::setMark(qint32 ind, bool marked)
+{
+    const int position = rowOfInd(ind);
+    if (position < 0)
+        return false;
+    m_rows[size_t(position)]->setMarked(marked);
+    reportAllChanged();
+    return true;
+}
+
+bool ZWQTableModel::markRow(qint32 ind)
+{
+    return setMark(ind, true);
+}
+
+bool ZWQTableModel::unmarkRow(qint32 ind)
+{
+    return setMark(ind, false);
+}
+
+bool ZWQTableModel::toggleRow(qint32 ind)
+{
+    const int position = rowOfInd(ind);
+    return position >= 0 && setMark(ind, !m_rows[size_t(position)]->isMarked());
+}
+
+void ZWQTableModel::toggleRows(qint32 a, qint32 b)
+{
+    const int first = rowOfInd(a);
+    const int second = rowOfInd(b);
+    if (first >= 0)
+        m_rows[size_t(first)]->setMarked(!m_rows[size_t(first)]->isMarked());
+    if (second >= 0)
+        m_rows[size_t(second)]->setMarked(!m_rows[size_t(second)]->isMarked());
+    if (first >= 0 && second >= 0)
+        reportAllChanged();
+}
+
+void ZWQTableModel::invertMarks(qint32 first, qint32 last)
+{
+    const int r1 = rowOfInd(first);
+    const int r2 = rowOfInd(last);
+    if (r1 < 0 || r2 < 0 || r1 > r2)
+        return;
+    for (int i = r1; i <= r2; ++i)
+        m_rows[size_t(i)]->setMarked(!m_rows[size_t(i)]->isMarked());
+    if (columnCount() > 0)
+        emit dataChanged(index(r1, 0), index(r2, columnCount() - 1), {ListRole::Marked});
+}
+
+void ZWQTableModel::markAllRows()
+{
+    for (auto &item : m_rows)
+        item->setMarked(true);
+    reportAllChanged();
+}
+
+void ZWQTableModel::unmarkAllRows()
+{
+    for (auto &item : m_rows)
+        item->setMarked(false);
+    reportAllChanged();
+}
+
+bool ZWQTableModel::sendMarkedRows()
+{
+    bcallTyp chunk;
+    chunk.setHeader(MarkSize, 'e', 6);
+    std::memcpy(chunk.bytes + MarkWindow, &m_windowNumber, sizeof m_windowNumber);
+    chunk.bytes[MarkFirst] = 1;
+    qint32 count = 0;
+    bool sent = false;
+    const auto send = [&] {
+        std::memcpy(chunk.bytes + MarkCount, &count, sizeof count);
+        emit sendEvent(chunk);
+        if (m_context && m_context->getLogger())
+            m_context->getLogger()->log(m_context->logPrefix(m_appId)
+                                            + QStringLiteral(" Liste (%1) sende elistmark, anz = %2")
+                                                  .arg(m_windowNumber)
+                                                  .arg(count),
+                                        krsGlobals::Debug);
+        sent = true;
+        count = 0;
+        std::memset(chunk.bytes + MarkCount, 0, size_t(MarkSize - MarkCount));
+        chunk.bytes[MarkFirst] = 0;
+    };
+    for (const auto &item : m_rows) {
+        if (!item->isMarked())
+            continue;
+        const quint32 ind = quint32(item->ind());
+        std::memcpy(chunk.bytes + MarkInds + 4 * count, &ind, sizeof ind);
+        if (++count == MarkChunk)
+            send();
+    }
+    if (!sent && count <= 1)
+        return false;
+    if (count > 0)
+        send();
+    return true;
+}
+
+void ZWQTableModel::forgetAwaited(const ZWQbcflistfktItem *row)
+{
+    for (auto it = m_awaitedIcons.begin(); it != m_awaitedIcons.end();)
+        it = it.value() == row ? m_awaitedIcons.erase(it) : std::next(it);
+}
+
+void ZWQTableModel::processIconUpdate(const QString &name)
+{
+    int lowest = -1;
+    int highest = -1;
+    const QList<ZWQbcflistfktItem *> waiting = m_awaitedIcons.values(name);
+    if (waiting.isEmpty())
+        return;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (!waiting.contains(m_rows[size_t(i)].get()))
+            continue;
+        m_rows[size_t(i)]->checkAndSetIcon(name, m_context);
+        lowest = lowest < 0 ? i : lowest;
+        highest = i;
+    }
+    if (lowest >= 0 && columnCount() > 0)
+        emit dataChanged(index(lowest, 0), index(highest, columnCount() - 1));
+}
+
+void ZWQTableModel::processFontModel()
+{
+    updateHeaderMetrics();
+}
+
+void ZWQTableModel::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                                       const QString &name)
+{
+    Q_UNUSED(change)
+    Q_UNUSED(name)
+    if (type == GlobalContext::ClientConfiguration || type == GlobalContext::Fonts)
+        updateHeaderMetrics();
+    if (type == GlobalContext::ClientConfiguration || type == GlobalContext::Fonts || type == GlobalContext::ElementDesign)
+        for (auto &item : m_rows)
+            if (!item->needsCells())
+                item->refreshCellSizes(*m_list, m_context);
+}
+
+void ZWQTableModel::logDebug(const QString &text) const
+{
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(m_context->getAppName(m_appId) + QStringLiteral(" [%1]: ").arg(m_appId) + text,
+                                    krsGlobals::Debug);
+}
+
+QString ZWQTableModel::listTitle() const
+{
+    return m_list->text(WindowTitleText);
+}

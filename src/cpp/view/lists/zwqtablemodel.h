@@ -1,0 +1,98 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+#include "service/globalcontext.h"
+#include "utilitys/interactionmodel.h"
+#include "view/windows/widgetdatainterface.h"
+
+#include <QAbstractTableModel>
+#include <QMultiHash>
+#include <QMutex>
+
+#include <memory>
+#include <vector>
+
+class ZWQbcflist;
+class ZWQbcflistfktItem;
+class ZWQobject;
+
+// The rows of one list window in arrival order, with the window's list definition. It applies
+// the list functions (f/9) and bulk rows (s/8 kind 2), keeps the rows' marks and reports them
+// to the server (e/6), answers the header and refreshes cells when icons arrive or the design
+// changes. Records handed in are copied: the caller keeps its objects.
+class ZWQTableModel : public QAbstractTableModel, public WidgetDataInterface
+{
+    Q_OBJECT
+
+public:
+    ZWQTableModel(int appId, GlobalContext *context, const ZWQbcflist *list, QObject *parent = nullptr);
+    ~ZWQTableModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Only the search roles (264, 265) are written.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    bool processIncomingData(ZWQobject *package, QString &errMessage) override;
+
+    void appendRow(std::unique_ptr<ZWQbcflistfktItem> row);
+    bool appendRowsFromData(const ZWQobject &bulk);
+    void applyListSetup(const ZWQbcflist &list);
+
+    bool markRow(qint32 ind);
+    bool unmarkRow(qint32 ind);
+    bool toggleRow(qint32 ind);
+    void toggleRows(qint32 a, qint32 b);
+    void invertMarks(qint32 first, qint32 last);
+    void markAllRows();
+    void unmarkAllRows();
+    // Sends the inds of the marked rows in e/6 records of at most 4,000; a single marked row
+    // is no report. True when a record went out.
+    bool sendMarkedRows();
+    void updateHeaderMetrics();
+
+    const ZWQbcflist &listRecord() const { return *m_list; }
+    ZWQbcflist &listRecord() { return *m_list; }
+    // The position of the row with the ind, -1 when no row has it.
+    int rowOfInd(qint32 ind) const;
+    ZWQbcflistfktItem *row(int position) const;
+    int headerHeight() const { return m_headerHeight; }
+    QList<qint32> markedInds() const;
+
+public slots:
+    virtual void resetData();
+    void processFontModel();
+    void processColorModel() {}
+    void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                            const QString &name);
+    void processIconUpdate(const QString &name);
+
+signals:
+    void aboutToRemove();
+    void showIssue(const InteractionModel &issue);
+    void sendEvent(const bcallTyp &event);
+
+private:
+    ZWQbcflistfktItem *builtRow(int position) const;
+    bool setMark(qint32 ind, bool marked);
+    void reportAllChanged();
+    void logDebug(const QString &text) const;
+    QString listTitle() const;
+    void forgetAwaited(const ZWQbcflistfktItem *row);
+
+    uint m_windowNumber = 0;
+    int m_appId = 0;
+    std::unique_ptr<ZWQbcflist> m_list;
+    GlobalContext *m_context = nullptr;
+    // Rows whose cells wait for an icon; a row leaves when it is removed.
+    mutable QMultiHash<QString, ZWQbcflistfktItem *> m_awaitedIcons;
+    QList<int> m_headerWidths;
+    std::vector<std::unique_ptr<ZWQbcflistfktItem>> m_rows;
+    int m_headerHeight = 20;
+    bool m_hasList = false;
+    mutable QString m_problem;
+    QMutex m_mutex;
+};

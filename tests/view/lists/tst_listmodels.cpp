@@ -1,0 +1,441 @@
+#include "krstest.h"
+
+#include "listtestrecords.h"
+
+#include "model/flistfktcolumn.h"
+#include "records/zwqflist.h"
+#include "view/lists/listfields.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/zwqbcflistfktitem.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QPixmap>
+#include <QSignalSpy>
+
+#include <cstring>
+#include <memory>
+
+using ListTestRecords::Column;
+using Steps = QList<QPair<int, int>>; // list function, ind
+
+namespace {
+
+constexpr quint32 Window = 30;
+
+std::unique_ptr<ZWQTableModel> modelWith(const QList<Column> &columns, quint8 flagsB = 0)
+{
+    const ZWQflist list(ListTestRecords::listDefinition(Window, columns, 1, 0, flagsB).constData());
+    return std::make_unique<ZWQTableModel>(1, nullptr, &list);
+}
+
+QList<quint16> widthsOf(const QList<Column> &columns)
+{
+    QList<quint16> widths;
+    for (const Column &c : columns)
+        widths.append(c.bytes);
+    return widths;
+}
+
+bool apply(ZWQTableModel &model, const QByteArray &bytes)
+{
+    QString problem;
+    if (bytes.at(4) == 's') {
+        ZWQbcsdata bulk(bytes.constData());
+        return model.processIncomingData(&bulk, problem);
+    }
+    ZWQbcflistfktItem row(bytes.constData());
+    return model.processIncomingData(&row, problem);
+}
+
+void fill(ZWQTableModel &model, const QList<Column> &columns, const QList<QStringList> &rows, qint32 firstInd = 10)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        QVERIFY(apply(model, ListTestRecords::listRow(Window, 1, firstInd + i, rows.at(i), widthsOf(columns))));
+}
+
+QList<qint32> inds(const QAbstractItemModel &model)
+{
+    QList<qint32> result;
+    for (int r = 0; r < model.rowCount(); ++r)
+        result.append(model.index(r, 0).data(ListRole::Ind).toInt());
+    return result;
+}
+
+QStringList column(const QAbstractItemModel &model, int c)
+{
+    QStringList result;
+    for (int r = 0; r < model.rowCount(); ++r)
+        result.append(model.index(r, c).data().toString());
+    return result;
+}
+
+} // namespace
+
+class TstListModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cellsFollowTheColumns();
+    void iconIndexOutOfRange();
+    void listFunctions_data();
+    void listFunctions();
+    void bulkRows();
+    void bulkRowsCutAtTheRecordEnd();
+    void markedRowsInChunks_data();
+    void markedRowsInChunks();
+    void sortsByValue_data();
+    void sortsByValue();
+    void markModeMarksEveryMatch();
+    void filterModeKeepsMatchingRows();
+    void matchesWrap();
+    void iconCellsNeverMatch();
+    void searchOffShowsEverything();
+};
+
+// The cells of a row follow the column kinds, widths and the row's text encoding; a row whose
+// fields run past the data area is cut there.
+void TstListModels::cellsFollowTheColumns()
+{
+    const QList<Column> columns = {{"Name", 'X', 12}, {"Datum", 'D', 10}, {"Zahl", 'E', 6, 0, 2}, {"Zeit", 't', 8}};
+    auto model = modelWith(columns);
+    QVERIFY(apply(*model, ListTestRecords::listRow(Window, 1, 5, {"Schröder", "04.01.2024", "-12", "1:02:03"},
+                                                   widthsOf(columns), true)));
+    const QModelIndex name = model->index(0, 0);
+    QCOMPARE(name.data().toString(), QStringLiteral("Schröder"));
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("04.01.2024"));
+    QCOMPARE(model->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(model->index(0, 3).data(ListRole::LastColumn).toBool(), true);
+    QCOMPARE(model->index(0, 0).data(ListRole::CurrentMatch).toInt(), -1);
+    QCOMPARE(model->index(0, 0).data(ListRole::Ind).toInt(), 5);
+    QCOMPARE(model->index(0, 0).data(ListRole::PatternKind).toInt(), 1);
+    QCOMPARE(model->index(0, 0).data(ListRole::RawData).toByteArray().size(), 2048);
+    auto *date = model->index(0, 1).data(ListRole::Cell).value<FlistfktColumn *>();
+    QVERIFY(date);
+    QCOMPARE(date->kind(), 'D');
+
+    // Widths claiming more than the data area: the last field is cut, later ones are empty.
+    const QList<Column> wide = {{"A", 'X', 2040}, {"B", 'X', 20}, {"C", 'X', 5}};
+    auto cut = modelWith(wide);
+    QByteArray row = ListTestRecords::listRow(Window, 1, 1, {"a"}, {2040});
+    std::memcpy(row.data() + 28 + 2040, "bbbbbbbb", 8);
+    QVERIFY(apply(*cut, row));
+    QCOMPARE(cut->index(0, 1).data().toString(), QStringLiteral("bbbbbbbb"));
+    QCOMPARE(cut->index(0, 2).data().toString(), QString());
+}
+
+void TstListModels::iconIndexOutOfRange()
+{
+    const ZWQflist list(ListTestRecords::listDefinition(Window, {{"Bild", 'X', 4, 0, 0, 0x02}}).constData());
+    QByteArray bytes = ListTestRecords::listRow(Window, 1, 3, {"x"}, {4});
+    bytes[25] = char(49);
+    ZWQbcflistfktItem row(bytes.constData());
+    QString problem;
+    row.buildCells(list, nullptr, problem);
+    QVERIFY2(problem.contains(QStringLiteral("Der Index (48) in bcflistfkt.ico")), qPrintable(problem));
+    QVERIFY(row.cell(0)->icon().isNull());
+}
+
+void TstListModels::listFunctions_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QList<qint32>>("rows");
+    QTest::addColumn<QList<qint32>>("marked");
+
+    QTest::newRow("remove, then mark the row after") << Steps{{3, 11}, {12, 12}} << QList<bool>{true, true}
+                                                     << QList<qint32>{10, 12} << QList<qint32>{12};
+    QTest::newRow("mark from an unknown ind on") << Steps{{11, 99}} << QList<bool>{true} << QList<qint32>{10, 11, 12}
+                                                 << QList<qint32>{10, 11, 12};
+    QTest::newRow("mark before an unknown ind") << Steps{{10, 99}} << QList<bool>{true} << QList<qint32>{10, 11, 12}
+                                                << QList<qint32>{};
+    QTest::newRow("mark before the last") << Steps{{10, 12}} << QList<bool>{true} << QList<qint32>{10, 11, 12}
+                                          << QList<qint32>{10, 11};
+    QTest::newRow("clear, then append") << Steps{{4, 20}} << QList<bool>{true} << QList<qint32>{20} << QList<qint32>{};
+    QTest::newRow("clear") << Steps{{5, 0}} << QList<bool>{true} << QList<qint32>{} << QList<qint32>{};
+    QTest::newRow("all, then invert") << Steps{{7, 0}, {13, 11}, {9, 0}} << QList<bool>{true, true, true}
+                                      << QList<qint32>{10, 11, 12} << QList<qint32>{11};
+    QTest::newRow("unknown inds") << Steps{{3, 99}, {12, 99}, {2, 99}} << QList<bool>{false, false, false}
+                                  << QList<qint32>{10, 11, 12} << QList<qint32>{};
+    QTest::newRow("title text and unknown function") << Steps{{6, 0}, {14, 0}, {0, 0}}
+                                                     << QList<bool>{false, false, true} << QList<qint32>{10, 11, 12}
+                                                     << QList<qint32>{};
+}
+
+// The list functions applied to rows with inds 10, 11, 12.
+void TstListModels::listFunctions()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QList<qint32>, rows);
+    QFETCH(QList<qint32>, marked);
+    const QList<Column> columns = {{"Name", 'X', 8}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"a"}, {"b"}, {"c"}});
+    for (int i = 0; i < steps.size(); ++i)
+        QCOMPARE(apply(*model, ListTestRecords::listRow(Window, quint8(steps.at(i).first), steps.at(i).second,
+                                                        {"neu"}, {8})),
+                 answers.at(i));
+    QCOMPARE(inds(*model), rows);
+    QCOMPARE(model->markedInds(), marked);
+}
+
+// Bulk rows are numbered on from the rows there; the list's marked ind comes in marked; a
+// clearing record without rows leaves the list empty.
+void TstListModels::bulkRows()
+{
+    const QList<Column> columns = {{"Nr", 'E', 4}, {"Name", 'X', 6}};
+    QByteArray definition = ListTestRecords::listDefinition(Window, columns);
+    const qint32 marked = 4;
+    std::memcpy(definition.data() + 28, &marked, 4);
+    const ZWQflist list(definition.constData());
+    ZWQTableModel model(1, nullptr, &list);
+    fill(model, columns, {{"1", "a"}, {"2", "b"}, {"3", "c"}});
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY(apply(model, ListTestRecords::bulkRows(Window, {{"7", "Meier"}, {"8", "Schulze-Lang"}, {"", "x"}})));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inds(model), (QList<qint32>{10, 11, 12, 3, 4, 5}));
+    QCOMPARE(column(model, 1), (QStringList{"a", "b", "c", "Meier", "Schulz", "x"}));
+    QCOMPARE(model.markedInds(), QList<qint32>{4});
+    QCOMPARE(model.index(3, 0).data(ListRole::RawData).toByteArray().left(10), QByteArray("7   Meier "));
+
+    QVERIFY(apply(model, ListTestRecords::bulkRows(Window, {}, true)));
+    QCOMPARE(model.rowCount(), 0);
+    // Another kind of bulk data is not a list's.
+    QByteArray other = ListTestRecords::bulkRows(Window, {{"1", "a"}});
+    other[18] = 4;
+    QVERIFY(!apply(model, other));
+}
+
+// A record that claims more rows than it carries ends with its bytes.
+void TstListModels::bulkRowsCutAtTheRecordEnd()
+{
+    const QList<Column> columns = {{"A", 'X', 4}, {"B", 'X', 4}};
+    auto model = modelWith(columns);
+    QByteArray bulk = ListTestRecords::bulkRows(Window, {{"a", "b"}, {"c", "d"}});
+    const quint16 claimed = 60000;
+    std::memcpy(bulk.data() + 16, &claimed, 2);
+    QVERIFY(apply(*model, bulk));
+    QCOMPARE(model->rowCount(), 2);
+    // The same rows with the length cut in the middle of the second row's first text.
+    bulk = ListTestRecords::bulkRows(Window, {{"a", "b"}, {"cc", "d"}});
+    const quint32 lenc = 20 + 4 + 1;
+    std::memcpy(bulk.data(), &lenc, 4);
+    auto cut = modelWith(columns);
+    QVERIFY(apply(*cut, bulk));
+    QCOMPARE(cut->rowCount(), 2);
+    QCOMPARE(cut->index(1, 0).data().toString(), QStringLiteral("c"));
+    QCOMPARE(cut->index(1, 1).data().toString(), QString());
+}
+
+void TstListModels::markedRowsInChunks_data()
+{
+    QTest::addColumn<int>("marked");
+    QTest::addColumn<QList<int>>("counts");
+
+    QTest::newRow("one") << 1 << QList<int>{};
+    QTest::newRow("two") << 2 << QList<int>{2};
+    QTest::newRow("4,000") << 4000 << QList<int>{4000};
+    QTest::newRow("4,001") << 4001 << QList<int>{4000, 1};
+    QTest::newRow("8,001") << 8001 << QList<int>{4000, 4000, 1};
+}
+
+// Marked rows go out as e/6 records of at most 4,000 inds in row order, byte by byte.
+void TstListModels::markedRowsInChunks()
+{
+    QFETCH(int, marked);
+    QFETCH(QList<int>, counts);
+    const QList<Column> columns = {{"A", 'X', 2}};
+    auto model = modelWith(columns);
+    QList<QStringList> rows;
+    for (int i = 0; i < marked + 3; ++i)
+        rows.append({QString::number(i % 10)});
+    QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows.mid(0, 5000))));
+    if (rows.size() > 5000)
+        QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows.mid(5000))));
+    // Every row but the first and the last two.
+    for (int ind = 1; ind <= marked; ++ind)
+        model->row(ind)->setMarked(true);
+    QSignalSpy sent(model.get(), &ZWQTableModel::sendEvent);
+    QCOMPARE(model->sendMarkedRows(), !counts.isEmpty());
+    QCOMPARE(sent.count(), counts.size());
+    quint32 next = 1;
+    for (int i = 0; i < counts.size(); ++i) {
+        const bcallTyp record = sent.at(i).at(0).value<bcallTyp>();
+        QByteArray expected(16020, '\0');
+        const quint32 lenc = 16020;
+        std::memcpy(expected.data(), &lenc, 4);
+        expected[4] = 'e';
+        expected[5] = 6;
+        std::memcpy(expected.data() + 8, &Window, 4);
+        expected[12] = i == 0 ? 1 : 0;
+        const qint32 count = counts.at(i);
+        std::memcpy(expected.data() + 16, &count, 4);
+        for (int k = 0; k < count; ++k, ++next)
+            std::memcpy(expected.data() + 20 + 4 * k, &next, 4);
+        QVERIFY2(QByteArray(record.bytes, 16020) == expected, qPrintable(QStringLiteral("record %1").arg(i)));
+    }
+}
+
+void TstListModels::sortsByValue_data()
+{
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("ascending");
+
+    QTest::newRow("signed numbers") << 'E' << QStringList{"-1011", "-102", "-1034", "7", "12"}
+                                    << QStringList{"-1034", "-1011", "-102", "7", "12"};
+    QTest::newRow("unsigned numbers") << 'H' << QStringList{"100", "20", "3"} << QStringList{"3", "20", "100"};
+    QTest::newRow("dates") << 'D' << QStringList{"04.01.2024", "31.12.2023", "01.02.2024"}
+                           << QStringList{"31.12.2023", "04.01.2024", "01.02.2024"};
+    QTest::newRow("US dates") << 'A' << QStringList{"12/31/2023", "01/04/2024", "02/01/2023"}
+                              << QStringList{"02/01/2023", "12/31/2023", "01/04/2024"};
+    QTest::newRow("times") << 't' << QStringList{"10:00:00", "9:59:59", "1:00"}
+                           << QStringList{"1:00", "9:59:59", "10:00:00"};
+    QTest::newRow("texts") << 'X' << QStringList{"b", "a", "B"} << QStringList{"B", "a", "b"};
+}
+
+// Rows sort by the typed value of their cells, not by text; descending reverses.
+void TstListModels::sortsByValue()
+{
+    QFETCH(char, kind);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, ascending);
+    const QList<Column> columns = {{"Wert", kind, 12}};
+    auto model = modelWith(columns);
+    QList<QStringList> rows;
+    for (const QString &text : texts)
+        rows.append({text});
+    fill(*model, columns, rows);
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    sorted.sort(0, Qt::AscendingOrder);
+    QCOMPARE(column(sorted, 0), ascending);
+    sorted.sort(0, Qt::DescendingOrder);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(column(sorted, 0), descending);
+}
+
+// In mark mode every row stays; matching cells get role 264 in one report, after the filter
+// pass, and never during it.
+void TstListModels::markModeMarksEveryMatch()
+{
+    const QList<Column> columns = {{"A", 'X', 6}, {"B", 'X', 6}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"xAbx", "yy"}, {"ab", "zab"}, {"q", "r"}});
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setMatchMode(SortFilterModel::MarkMatches);
+    int changesDuringFilter = 0;
+    bool filtering = false;
+    connect(model.get(), &QAbstractItemModel::dataChanged, this, [&] { changesDuringFilter += filtering ? 1 : 0; });
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    filtering = true;
+    search.setFilterFixedString(QStringLiteral("ab"));
+    search.rowCount();
+    filtering = false;
+    QCOMPARE(changesDuringFilter, 0);
+    search.setFilterPattern(QStringLiteral("ab"));
+    QCOMPARE(search.rowCount(), 3);
+    QCOMPARE(model->index(0, 0).data(ListRole::SearchMatch).toBool(), true);
+    QCOMPARE(model->index(0, 1).data(ListRole::SearchMatch).toBool(), false);
+    QCOMPARE(model->index(1, 1).data(ListRole::SearchMatch).toBool(), true);
+    QCOMPARE(search.matchCount(), 3);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(changesDuringFilter, 0);
+}
+
+// In filter mode a row is kept through its first matching column; later columns are not
+// counted as matches.
+void TstListModels::filterModeKeepsMatchingRows()
+{
+    const QList<Column> columns = {{"A", 'X', 6}, {"B", 'X', 6}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"Meier", "Meier"}, {"Kuhn", "x"}, {"a", "MEISTER"}});
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setMatchMode(SortFilterModel::FilterRows);
+    search.setFilterPattern(QStringLiteral("mei"));
+    QCOMPARE(column(search, 0), (QStringList{"Meier", "a"}));
+    QCOMPARE(search.matchCount(), 2);
+    QCOMPARE(search.match(0), model->index(0, 0));
+    QCOMPARE(search.match(1), model->index(2, 1));
+    search.setFilterCaseSensitivity(Qt::CaseSensitive);
+    search.reapplyFilter();
+    QCOMPARE(column(search, 0), QStringList{});
+    search.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search.setSearchColumn(1);
+    search.reapplyFilter();
+    QCOMPARE(column(search, 0), (QStringList{"Meier", "a"}));
+    QCOMPARE(search.match(0), model->index(0, 1));
+}
+
+void TstListModels::matchesWrap()
+{
+    const QList<Column> columns = {{"A", 'X', 6}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"m1"}, {"x"}, {"m2"}, {"m3"}});
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setFilterPattern(QStringLiteral("m"));
+    QCOMPARE(search.matchCount(), 3);
+    QStringList forward;
+    for (int i = 0; i < 4; ++i)
+        forward.append(search.nextMatch().data().toString());
+    QCOMPARE(forward, (QStringList{"m1", "m2", "m3", "m1"}));
+    QCOMPARE(model->index(0, 0).data(ListRole::CurrentMatch).toInt(), 1);
+    QCOMPARE(model->index(3, 0).data(ListRole::CurrentMatch).toInt(), -1);
+    search.clearMatches();
+    search.setFilterPattern(QStringLiteral("m"));
+    QStringList backward;
+    for (int i = 0; i < 4; ++i)
+        backward.append(search.previousMatch().data().toString());
+    QCOMPARE(backward, (QStringList{"m3", "m2", "m1", "m3"}));
+    search.setFilterPattern(QStringLiteral("nichts"));
+    QVERIFY(!search.nextMatch().isValid());
+    QCOMPARE(model->index(3, 0).data(ListRole::CurrentMatch).toInt(), -1);
+}
+
+void TstListModels::iconCellsNeverMatch()
+{
+    const QList<Column> columns = {{"A", 'X', 6}, {"B", 'X', 6}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"abc", "abc"}});
+    model->index(0, 0).data();
+    QPixmap pixmap(4, 4);
+    pixmap.fill(Qt::red);
+    model->row(0)->cell(0)->setIcon(QIcon(pixmap), 2);
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setFilterPattern(QStringLiteral("b"));
+    QCOMPARE(search.matchCount(), 1);
+    QCOMPARE(search.match(0), model->index(0, 1));
+}
+
+void TstListModels::searchOffShowsEverything()
+{
+    const QList<Column> columns = {{"A", 'X', 6}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"a"}, {"b"}});
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setMatchMode(SortFilterModel::FilterRows);
+    search.setFilterPattern(QStringLiteral("a"));
+    QCOMPARE(search.rowCount(), 2);
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setFilterPattern(QStringLiteral("a"));
+    QCOMPARE(search.rowCount(), 1);
+    search.setSearchState(SortFilterModel::SearchOff);
+    QCOMPARE(search.rowCount(), 2);
+    QCOMPARE(search.filterPattern(), QString());
+}
+
+KRS_TEST_MAIN(TstListModels)
+#include "tst_listmodels.moc"
