@@ -1,0 +1,181 @@
+#include "view/lists/customitemdelegate.h"
+
+#include "engine/zwrenderer.h"
+#include "model/buttonmodel.h"
+#include "model/colormodel.h"
+#include "model/designmodel.h"
+#include "model/zwfontmetrics.h"
+#include "service/globalcontext.h"
+#include "view/lists/listfields.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int DelegateDesignIconSize = 328;
+constexpr int DelegateFrameLine = 368;
+
+} // namespace
+
+CustomItemDelegate::CustomItemDelegate(GlobalContext *context, int appId, QObject *parent)
+    : QStyledItemDelegate(parent), m_context(context), m_appId(appId)
+{
+    m_cellBackground.setValue<float>(16, 1.0f);
+    m_iconBackground.setValue<float>(16, 1.0f);
+    m_iconFrameRecord.setValue<float>(12, 1.0f);
+}
+
+QColor CustomItemDelegate::designColor(int number) const
+{
+    return m_context ? m_context->colorModel().color(number) : QColor();
+}
+
+QColor CustomItemDelegate::rowColor(int number) const
+{
+    return m_context ? m_context->colorModel().color(number, m_appId) : QColor();
+}
+
+void CustomItemDelegate::applyColors()
+{
+    m_frameColor = designColor(-91);
+    m_focusColor = designColor(-121);
+    m_framePen = QPen(m_frameColor.isValid() ? m_frameColor : QColor(Qt::gray), std::max(1, m_penWidth));
+    if (!m_context)
+        return;
+    float rgb[3];
+    m_context->colorModel().colorRgbF(ColorModel::defaultButtonColorIndex(1), rgb);
+    for (int i = 0; i < 3; ++i)
+        m_iconBackground.setValue<float>(20 + 4 * i, rgb[i]);
+    m_context->colorModel().setFrameColors(8, m_iconFrameRecord);
+}
+
+void CustomItemDelegate::applySizes()
+{
+    if (!m_context)
+        return;
+    m_penWidth = m_context->mmToPixelX(m_context->designModel().value<double>(DelegateFrameLine));
+    m_designIconSize = m_context->mmToPixelX(m_context->designModel().value<double>(DelegateDesignIconSize)
+                                             * m_context->krsCon().fontScaleFactor());
+    if (m_designIconSize > m_rowHeight)
+        m_rowHeight = m_designIconSize + (m_cellFrame ? 2 * m_penWidth : 0);
+    m_framePen.setWidth(std::max(1, m_penWidth));
+}
+
+void CustomItemDelegate::applyButtonDesign()
+{
+    if (!m_context)
+        return;
+    const ButtonModel &buttons = m_context->buttonModel();
+    m_iconFrameRecord.setValue<quint8>(8, buttons.value<quint8>(129));
+    m_iconFrameRecord.setValue<double>(48, buttons.value<double>(152));
+    m_iconFrameRecord.setValue<double>(40, m_context->pixelToMmX(iconSize()) * buttons.value<double>(136));
+    m_iconBackground.setValue<quint8>(8, buttons.value<quint8>(121));
+}
+
+QSize CustomItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_rowHeight != 0)
+        size.setHeight(m_rowHeight + m_iconMargin);
+    if (m_iconMargin != 0)
+        size.rwidth() += m_iconMargin;
+    return size;
+}
+
+void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QRect cell = opt.rect;
+    const bool current = index.data(ListRole::CurrentMatch).toInt() == 1;
+    const bool match = index.data(ListRole::SearchMatch).toBool();
+    const bool marked = index.data(ListRole::Marked).toInt() == 1;
+    const int background = index.data(ListRole::Background).toInt();
+    QColor fill = current ? designColor(-54)
+                  : match ? designColor(-41)
+                  : marked ? designColor(-79)
+                  : background == 0 ? designColor(-76)
+                                    : rowColor(background);
+    if (!fill.isValid())
+        fill = opt.palette.color(QPalette::Window);
+    ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
+    if (renderer) {
+        m_cellBackground.setValue<quint8>(8, quint8(index.data(ListRole::PatternKind).toInt()));
+        m_cellBackground.setValue<float>(20, float(fill.redF()));
+        m_cellBackground.setValue<float>(24, float(fill.greenF()));
+        m_cellBackground.setValue<float>(28, float(fill.blueF()));
+        m_cellBackground.setValue<double>(64, m_context->pixelToMmX(cell.x()));
+        m_cellBackground.setValue<double>(72, m_context->pixelToMmY(cell.y()));
+        m_cellBackground.setValue<double>(80, m_context->pixelToMmX(cell.width()));
+        m_cellBackground.setValue<double>(88, m_context->pixelToMmY(cell.height()));
+        if (renderer->drawMuster(m_cellBackground, painter) < 0)
+            painter->fillRect(cell, fill);
+    } else {
+        painter->fillRect(cell, fill);
+    }
+    if (m_cellFrame) {
+        painter->setPen(m_framePen);
+        QRect frame = cell;
+        if (index.data(ListRole::LastColumn).toBool())
+            frame.setWidth(frame.width() - m_penWidth);
+        painter->drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+    const ZWFontMetrics *metrics = m_context ? m_context->fontMetrics(-12) : nullptr;
+    const int cw = metrics ? metrics->narrowWidth() : opt.fontMetrics.horizontalAdvance(QLatin1Char('i'));
+    const int blank = metrics ? metrics->horizontalAdvance(QLatin1Char(' ')) : opt.fontMetrics.horizontalAdvance(QLatin1Char(' '));
+    const int indent = m_halfSpaceIndent ? blank / 2 : 0;
+    if (opt.icon.isNull()) {
+        const int textColour = index.data(ListRole::TextColour).toInt();
+        QColor pen = current ? designColor(-53) : textColour == 0 ? designColor(marked ? -98 : -95) : rowColor(textColour);
+        if (!pen.isValid())
+            pen = opt.palette.color(QPalette::Text);
+        painter->setPen(pen);
+        if (m_context)
+            painter->setFont(m_context->font(-12));
+        const QRect text(cell.left() + cw + indent, cell.top(), cell.width() - 2 * cw - indent, cell.height());
+        const QString elided = QFontMetrics(painter->font()).elidedText(opt.text, opt.textElideMode, text.width());
+        painter->drawText(text, int(opt.displayAlignment | Qt::AlignVCenter), elided);
+    } else {
+        const QSize hint = index.data(Qt::SizeHintRole).toSize();
+        int s = hint.width() > 0 ? hint.width() : iconSize();
+        int left = cw;
+        if (s + 2 * cw > cell.width())
+            left = (cell.width() - s) / 2;
+        int top = (cell.height() - s) / 2;
+        if (m_iconInset) {
+            if (marked) {
+                left = 0;
+                top = 0;
+            } else {
+                left = m_iconMargin;
+                top = m_iconMargin;
+                s -= 2 * m_iconMargin;
+            }
+        }
+        if (m_cellFrame) {
+            left = std::max(left, m_penWidth);
+            top = std::max(top, m_penWidth);
+        }
+        QRect icon(cell.left() + left + indent, cell.top() + top, s, s);
+        if (opt.decorationAlignment & Qt::AlignRight)
+            icon.moveLeft(cell.left() + cell.width() - left - s);
+        else if (opt.decorationAlignment & Qt::AlignHCenter)
+            icon.moveLeft(cell.left() + (cell.width() - s) / 2 + (m_cellFrame ? m_penWidth : 0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (m_iconFrame && renderer) {
+            const double values[4] = {m_context->pixelToMmX(icon.x()), m_context->pixelToMmY(icon.y()),
+                                      m_context->pixelToMmX(icon.width()), m_context->pixelToMmY(icon.height())};
+            for (int i = 0; i < 4; ++i) {
+                m_iconBackground.setValue<double>(64 + 8 * i, values[i]);
+                m_iconFrameRecord.setValue<double>(80 + 8 * i, values[i]);
+            }
+            m_iconBackground.setValue<double>(32, m_iconFrameRecord.value<double>(40));
+            renderer->drawMuster(m_iconBackground, painter);
+            renderer->drawBorder(m_iconFrameRecord, painter, 15, nullptr);
+        }
+        if (s > 0)
+            painter->drawPixmap(icon, opt.icon.pixmap(icon.size()));
+    }
+    painter->restore();
+}

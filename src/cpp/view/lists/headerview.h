@@ -1,0 +1,43 @@
+#pragma once
+
+#include "records/bcalltyp.h"
+
+#include <QHeaderView>
+
+// The column header of the server's lists: Ctrl and a left click chooses the search column,
+// the end of a border drag is announced once, and every other click becomes a partly filled
+// event record that the owning window completes and sends.
+class HeaderView : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit HeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+    bool isSearchSection(int section) const { return section >= 0 && section == m_searchSection; }
+    int searchSection() const { return m_searchSection; }
+    void toggleSearchSection(int section);
+
+signals:
+    void sectionTriggered(int section, const bcallTyp &event);
+    void notifySectionSelectedForSearch(int section, bool selected);
+    void sectionDidChangeSize();
+
+public slots:
+    void sectionDidResize(int section, int oldSize, int newSize);
+    void processSectionSelectedForSearch(int section, bool selected);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    void repaintSection(int section);
+
+    bool m_leftPressed = false;
+    bool m_resizeDragged = false;
+    bool m_sectionResized = false;
+    int m_searchSection = -1;
+};
