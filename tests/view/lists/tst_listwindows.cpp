@@ -443,9 +443,7 @@ void TstListWindows::listWindowKeysAndSearch()
     list->processSearchStateChanged(SearchInterface::SearchOn);
     list->processSearchModeChanged(SearchInterface::Filter);
     list->processSearchPatternChanged(QStringLiteral("mei"));
-    QCOMPARE(QList<bool>({list->isRowFiltered(0), list->isRowFiltered(1), list->isRowFiltered(2),
-                          list->isRowFiltered(3)}),
-             QList<bool>({false, true, false, true}));
+    QCOMPARE(list->rowIds(), (QList<qint32>{100, 102}));
     QVERIFY(list->grab().save(artefactFolder() + QStringLiteral("/list_filtered.png")));
     // Row keys pass over the filtered rows.
     QVERIFY(list->moveToFirst(ItemViewFocusInterface::WholeView));
@@ -471,7 +469,7 @@ void TstListWindows::listWindowKeysAndSearch()
     QCOMPARE(quint8(eventsFrom(from, 7).last()[41]), quint8(2));
 
     list->processSearchStateChanged(SearchInterface::SearchOff);
-    QVERIFY(!list->isRowFiltered(1));
+    QCOMPARE(list->rowIds().size(), 4);
 }
 
 // A list record with layout flags B bit 2 makes a fold-out list whose rows nest by level; a

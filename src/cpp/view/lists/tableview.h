@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/bcalltyp.h"
+#include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
 #include "view/windows/contentwindowbase.h"
 #include "view/windows/itemviewfocusinterface.h"
@@ -10,17 +11,20 @@
 
 #include <memory>
 
-class GlobalContext;
+class CustomItemDelegate;
+class HeaderView;
 class ItemViewFocusManager;
-class QStandardItemModel;
+class SortFilterModel;
 class ZWQbcflist;
 class ZWQobject;
+class ZWQTableModel;
 
-/// The content widget of a list window: it takes the window's list record (f/8) and its rows
-/// (f/9 between a start and an end record), shows them as a table and sends the list's events:
-/// a row chosen with Return or Enter, a click on a column header and a press of a list button.
-/// Its own item-view focus manager moves the current row by the key model's functions; the
-/// header's search finds or filters rows by a pattern in one column or all of them.
+/// The content widget of a server list window. Its rows live in a ZWQTableModel, shown sorted
+/// and searched through a SortFilterModel and painted by a CustomItemDelegate. Clicks, double
+/// clicks, Return and the menu key send row events; the header's clicks, the search settings
+/// and column widths dragged by the user go to the server too. In a list that allows several
+/// marks, dragging, Shift and Ctrl with clicks and Shift with the row keys mark rows, and the
+/// marks are reported when the gesture ends.
 class TableView : public QTableView,
                   public ContentWindowBase,
                   public SearchInterface,
@@ -30,121 +34,141 @@ class TableView : public QTableView,
 
 public:
     static constexpr quint8 ListSource = 7;
-    enum EventKind : quint8 { RowChosen = 1, HeaderClicked = 2, ListButton = 10 };
-    static constexpr int MaxColumns = 48;
-    static constexpr int RowIdRole = Qt::UserRole + 1;
-    static constexpr quint8 SearchInfo = 5;
 
-    /// A list window for the list record (copied; the caller keeps it), with the flag of its
-    /// window kind (1 for a list the client fills itself).
-    TableView(uint windowId, int appId, const ZWQbcflist *listRecord, GlobalContext *context,
-              QWidget *parent, int flag);
+    /// A list window for the list record (copied; the caller keeps it).
+    TableView(uint windowId, int appId, const ZWQbcflist *listRecord, GlobalContext *context, QWidget *parent,
+              int flag);
     ~TableView() override;
 
-    uint widgetId() const override { return m_windowId; }
-    int appId() const override { return m_appId; }
+    uint widgetId() const override { return ContentWindowBase::widgetId(); }
+    int appId() const override { return ContentWindowBase::appId(); }
     QObject *object() override { return this; }
     QWidget *widget() override { return this; }
-    GlobalContext *context() const override { return m_context; }
-    void setWindowRecord(const char *wwin) override;
-    /// The current list record.
+    GlobalContext *context() const override { return ContentWindowBase::context(); }
     const char *windowRecord() const override;
-    void setWindowId(uint windowId) override { m_windowId = windowId; }
-    void setContentAlignment(Qt::Alignment alignment) override { Q_UNUSED(alignment) }
     uchar eventSourceType() const override { return ListSource; }
-    void setFocusSuspended(bool suspended) override { m_focusSuspended = suspended; }
     QString tabName() const override { return QStringLiteral("tab_flist"); }
-    bool isFixedSize(Qt::Orientation orientation) const override
-    {
-        Q_UNUSED(orientation)
-        return false;
-    }
+    bool isFixedSize(Qt::Orientation orientation) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
-    /// Takes a list record (columns, or a new sort order) or a row record; false, with the
-    /// reason, when the record is refused. The caller keeps the record object.
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     bool showContent() override;
     void repaintContent(QList<QObject *> *objects = nullptr) override;
 
-    // ItemViewFocusInterface: rows move as a whole, so moves within a row find nothing.
+    void applyListSettings();
+    void applyColumnLayout(int columns, int sortColumn, int searchColumn);
+    void updateRowHeights();
+    void applySort();
+    void showRow(int sourceRow, QAbstractItemView::ScrollHint hint);
+    void scrollToRow(int proxyRow, QAbstractItemView::ScrollHint hint);
+    /// Fills the event template for a row event; the caller sends it.
+    void fillClickEvent(QPoint position, const QModelIndex &index, quint8 clickCode, Qt::MouseButton button,
+                        Qt::KeyboardModifiers modifiers);
+    /// The marking step of a click in a list with several marks: false stops the click.
+    bool handleMultiSelectClick(const QModelIndex &index, Qt::KeyboardModifiers modifiers);
+    void sendSearchInfo();
+
+    // ItemViewFocusInterface: the row keys move the current row; with Shift, in a list with
+    // several marks, they mark the rows passed.
     bool hasItems() const override;
     QModelIndex currentIndex() const override { return QTableView::currentIndex(); }
     bool moveToFirst(int flags) override;
     bool moveToLast(int flags) override;
     bool moveToNext(int flags) override;
     bool moveToPrevious(int flags) override;
-    /// Chooses the current row as Return does.
     void activateCurrent() override;
-    /// A list window marks no rows by key.
+    /// Marks nothing: a list marks its rows only by pointer and row keys.
     void selectAll() override {}
-    /// The current row changes; the selection stays.
     void setCurrentIndex(const QModelIndex &index) override;
 
     // SearchInterface
     QWidget *searchWidget() override { return this; }
     QString searchPattern() const override;
-    /// Searching column `searchColumn()` (-1: all), matching case, filtering.
+    bool isSearchEnabled() const override;
     int searchColumn() const;
-    bool isSearchCaseSensitive() const { return m_caseSensitive; }
-    bool isSearchActive() const { return m_searchState == SearchOn; }
-    /// Rows the filter hides.
-    bool isRowFiltered(int row) const { return isRowHidden(row); }
 
-    /// Sends the event of list button `index` (from 0).
-    void sendButtonEvent(int index);
-
-    int columnCount() const;
-    /// The buttons the list record asks for, in order.
-    QStringList buttonTexts() const;
-    /// Row ids in the order shown; the current row's id, or -1.
+    ZWQTableModel *listModel() const { return m_listModel; }
+    SortFilterModel *filterModel() const { return m_filterModel; }
+    HeaderView *headerView() const { return m_header; }
+    const ZWQbcflist &listRecord() const { return *m_listRecord; }
+    /// Inds of the rows in the order shown; the current row's ind, or -1.
     QList<qint32> rowIds() const;
     qint32 currentRowId() const;
-    QString cellText(int row, int column) const;
-    bool isComplete() const { return m_complete; }
+    int currentRow() const { return m_currentRow; }
 
 public slots:
     void processSearchPatternChanged(QString value) override;
     void processSearchModeChanged(SearchInterface::SearchMode mode) override;
     void processSearchStateChanged(SearchInterface::SearchState state) override;
     void processSearchActionTriggered(int evsub) override;
-    /// The header chose (or dropped) a column for searching.
+    void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                            const QString &name);
+    void processIconUpdate(const QString &name) { Q_UNUSED(name) }
+    void processHeaderElementTriggered(int section, const bcallTyp &event);
     void processHeaderSelectSearchColumn(int section, bool selected);
+    void processColorModel();
+    void processFontModel();
+    void processDesignModel();
+    void processButtonModel();
+    void finishedResizeSections();
+    void processDataModelChanged();
 
 signals:
-    void sendEvent(const bcallTyp &event);
+    void notifyRemoveModel();
     void showIssue(const InteractionModel &issue);
+    void sendEvent(const bcallTyp &event);
+    void notifyToCloseWindow(uint windowId, bool removeReference);
+    void hideWindow();
+    void showWindow();
+    void resizeWindow(bool calcNewPosition);
+    void sizeChanged();
+    void makeImportantWindow(uint widgetId);
+    void modelChanged(GlobalContext::ContextModelType type);
     void searchPatternChanged(const QString &pattern) override;
     void sendSearchSettings(QStringList columns, uint flag, uint nr, QString searchText) override;
     void notifySectionSelectedForSearch(int section, bool selected);
+    void recievedRowUpdate(int ind, int fkt, int fkte);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyListRecord(const ZWQbcflist &record);
-    void applySort();
-    void takeRow(const ZWQobject &row);
-    void sendListEvent(EventKind kind, qint32 evsub, const QString &text, quint8 mouseButton);
-    void headerClicked(int section);
-    bool moveToRow(int row, int step);
-    void applySearchSettings();
-    void applyFilter();
-    bool rowMatches(int row) const;
-    bool findMatch(bool forward);
-    void sendSearchInfo();
+    void setModel(ZWQTableModel *model);
+    bool isMultiMark() const;
+    void resetTemplate();
+    void sendTemplate();
+    void endGesture();
+    void checkClickColumn();
+    bool moveToProxyRow(int row);
+    void extendMarksTo(int proxyRow);
+    QString cellTextAt(const QModelIndex &index) const;
 
-    uint m_windowId = 0;
-    int m_appId = 0;
-    GlobalContext *m_context = nullptr;
-    int m_flag = 0;
     std::unique_ptr<ZWQbcflist> m_listRecord;
-    QStandardItemModel *m_model = nullptr;
-    QList<int> m_widths;
-    bool m_complete = false;
-    bool m_focusSuspended = false;
-    bool m_shownOnce = false;
+    bcallTyp m_event;
+    CustomItemDelegate *m_delegate = nullptr;
+    HeaderView *m_header = nullptr;
+    int m_frameSpacing = 0;
+    int m_blankWidth = 0;
+    int m_narrowWidth = 0;
+    ZWQTableModel *m_listModel = nullptr;
+    SortFilterModel *m_filterModel = nullptr;
+    int m_currentRow = -1;
     ItemViewFocusManager *m_focusManager = nullptr;
-    SearchInterface::SearchState m_searchState = SearchOff;
-    QString m_pattern;
-    bool m_caseSensitive = false;
+    qint32 m_anchorInd = -1;
+    qint32 m_lastInd = -1;
+    int m_pressRow = -1;
+    int m_lastRow = -1;
+    int m_direction = 0;
+    bool m_shiftDrag = false;
+    bool m_resetCursor = true;
+    // The proxy row where Shift and the row keys started marking; -1 none.
+    int m_keyAnchor = -1;
 };

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace ListFields;
+namespace LF = ListFields;
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int DesignIconSizeMm = 328;
 
 int columnsOf(const ZWQbcflist &list)
 {
-    return std::min<int>(list.value<quint8>(ColumnCount), MaxColumns);
+    return std::min<int>(list.value<quint8>(LF::ColumnCount), LF::MaxColumns);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ ZWQTableModel::ZWQTableModel(int appId, GlobalContext *context, const ZWQbcflist
     : QAbstractTableModel(parent), m_appId(appId), m_list(std::make_unique<ZWQflist>()), m_context(context)
 {
     if (list)
-        m_windowNumber = list->value<quint32>(WindowBlock);
+        m_windowNumber = list->value<quint32>(LF::WindowBlock);
     setObjectName(QStringLiteral("TableModel %1").arg(m_windowNumber));
     if (list)
         applyListSetup(*list);
@@ -89,7 +89,7 @@ QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
     if (role == Qt::FontRole)
         return m_context ? QVariant(m_context->font(-12)) : QVariant();
     if (role == ListRole::IconSize)
-        return m_context ? m_context->mmToPixelX(m_list->value<double>(IconSize) * m_context->krsCon().symbolScaleFactor())
+        return m_context ? m_context->mmToPixelX(m_list->value<double>(LF::IconSize) * m_context->krsCon().symbolScaleFactor())
                          : 0;
     ZWQbcflistfktItem *item = builtRow(index.row());
     return item ? item->data(index.column(), role) : QVariant();
@@ -112,16 +112,16 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QVariant();
-    const bool sortColumn = section == m_list->value<qint8>(SortColumn);
+    const bool sortColumn = section == m_list->value<qint8>(LF::SortColumn);
     switch (role) {
     case Qt::DisplayRole:
-        return m_list->text(TitleTexts, section);
+        return m_list->text(LF::TitleTexts, section);
     case Qt::DecorationRole:
-        return m_list->text(IconNameTexts, section);
+        return m_list->text(LF::IconNameTexts, section);
     case Qt::ToolTipRole:
-        return m_list->text(TooltipTexts, section);
+        return m_list->text(LF::TooltipTexts, section);
     case Qt::TextAlignmentRole:
-        switch (m_list->value<quint8>(Alignments + section)) {
+        switch (m_list->value<quint8>(LF::Alignments + section)) {
         case 1:
             return int(Qt::AlignHCenter | Qt::AlignVCenter);
         case 2:
@@ -134,7 +134,7 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::ForegroundRole: {
         if (!m_context)
             return QVariant();
-        const int colour = (m_list->value<quint8>(ColumnFlags + section) & HighlightedTitle) ? -88
+        const int colour = (m_list->value<quint8>(LF::ColumnFlags + section) & LF::HighlightedTitle) ? -88
                            : sortColumn                                                   ? -87
                                                                                            : -86;
         return QBrush(m_context->colorModel().color(colour));
@@ -142,7 +142,7 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::SizeHintRole:
         return QSize(section < m_headerWidths.size() ? m_headerWidths.at(section) : 1, m_headerHeight);
     case Qt::InitialSortOrderRole:
-        return m_list->value<quint8>(SortOrder) ? int(Qt::DescendingOrder) : int(Qt::AscendingOrder);
+        return m_list->value<quint8>(LF::SortOrder) ? int(Qt::DescendingOrder) : int(Qt::AscendingOrder);
     default:
         return QVariant();
     }
@@ -150,7 +150,7 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
 
 void ZWQTableModel::updateHeaderMetrics()
 {
-    if ((m_list->value<quint8>(FlagsA) & NoHeader) || !m_context)
+    if ((m_list->value<quint8>(LF::FlagsA) & LF::NoHeader) || !m_context)
         return;
     const ZWFontMetrics *metrics = m_context->fontMetrics(-12);
     if (!metrics)
@@ -161,14 +161,14 @@ void ZWQTableModel::updateHeaderMetrics()
                      + metrics->narrowWidth();
     m_headerWidths.clear();
     for (int i = 0; i < columnCount(); ++i)
-        m_headerWidths.append(metrics->horizontalAdvance(m_list->text(TitleTexts, i)));
+        m_headerWidths.append(metrics->horizontalAdvance(m_list->text(LF::TitleTexts, i)));
     if (columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
 {
-    const qint32 previousMarked = m_hasList ? m_list->value<qint32>(MarkedInd) : -1;
+    const qint32 previousMarked = m_hasList ? m_list->value<qint32>(LF::MarkedInd) : -1;
     m_hasList = true;
     if (&list != m_list.get()) {
         QMutexLocker locker(&m_mutex);
@@ -185,14 +185,14 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
             endResetModel();
         }
     }
-    const quint8 function = m_list->value<quint8>(WindowFunction);
+    const quint8 function = m_list->value<quint8>(LF::WindowFunction);
     if ((function == 1 || function == 6 || function == 8) && m_context) {
         IconContainer *icons = m_context->getIconContainer();
-        const QStringList names = m_list->texts(IconNameTexts);
+        const QStringList names = m_list->texts(LF::IconNameTexts);
         if (!names.isEmpty()) {
             connect(m_context, &GlobalContext::notifyIconReceived, this, &ZWQTableModel::processIconUpdate,
                     Qt::UniqueConnection);
-            const int pixels = m_context->mmToPixelX(m_list->value<double>(IconSize));
+            const int pixels = m_context->mmToPixelX(m_list->value<double>(LF::IconSize));
             const QString requester = krsGlobals::commandText(m_list->header(), m_windowNumber);
             for (const QString &name : names)
                 if (!name.isEmpty() && icons)
@@ -202,11 +202,11 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
             return;
     }
     if (function == 1 || function == 5 || function == 8) {
-        if (!(m_list->value<quint8>(FlagsA) & NoHeader)) {
+        if (!(m_list->value<quint8>(LF::FlagsA) & LF::NoHeader)) {
             m_headerWidths.clear();
             updateHeaderMetrics();
         }
-        const qint32 marked = m_list->value<qint32>(MarkedInd);
+        const qint32 marked = m_list->value<qint32>(LF::MarkedInd);
         if (marked != previousMarked) {
             if (previousMarked >= 0)
                 unmarkRow(previousMarked);
@@ -228,7 +228,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
         if (!list)
             return false;
         applyListSetup(*list);
-        if (m_list->value<quint8>(WindowFunction) == 5 && m_list->value<qint32>(RowCount) == 0) {
+        if (m_list->value<quint8>(LF::WindowFunction) == 5 && m_list->value<qint32>(LF::RowCount) == 0) {
             resetData();
             return true;
         }
@@ -236,8 +236,8 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
     }
     if (package->cmgr() != 'f' || package->cmd() != 9)
         return false;
-    const quint8 function = package->value<quint8>(RowFunction);
-    const qint32 ind = package->value<qint32>(RowInd);
+    const quint8 function = package->value<quint8>(LF::RowFunction);
+    const qint32 ind = package->value<qint32>(LF::RowInd);
     // The record stays the caller's: the row is a copy of it.
     const auto copy = [package] { return std::make_unique<ZWQbcflistfktItem>(package->getPackage()); };
     const auto notFound = [&] {
@@ -247,7 +247,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
                        .arg(m_windowNumber)
                        .arg(ind)
                        .arg(function)
-                       .arg(package->value<quint8>(RowWindowFunction)));
+                       .arg(package->value<quint8>(LF::RowWindowFunction)));
     };
     switch (function) {
     case 0:
@@ -329,39 +329,39 @@ void ZWQTableModel::appendRow(std::unique_ptr<ZWQbcflistfktItem> row)
 
 bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
 {
-    if (bulk.value<quint8>(BulkKind) != BulkRows)
+    if (bulk.value<quint8>(LF::BulkKind) != LF::BulkRows)
         return false;
-    if (bulk.value<quint8>(BulkFunction) & 0x01)
+    if (bulk.value<quint8>(LF::BulkFunction) & 0x01)
         resetData();
-    const int count = bulk.value<quint16>(BulkCount);
+    const int count = bulk.value<quint16>(LF::BulkCount);
     if (count == 0)
         return true;
-    char record[RowRecordSize] = {};
+    char record[LF::RowRecordSize] = {};
     bchcmd header;
-    header.lenc = RowRecordSize;
+    header.lenc = LF::RowRecordSize;
     header.cmgr = 'f';
     header.cmd = 9;
     header.toBytes(record);
-    const qint32 window = bulk.value<qint32>(BulkWindow);
-    std::memcpy(record + RowWindow, &window, sizeof window);
-    record[RowFunction] = 1;
-    record[RowPattern] = 1;
+    const qint32 window = bulk.value<qint32>(LF::BulkWindow);
+    std::memcpy(record + LF::RowWindow, &window, sizeof window);
+    record[LF::RowFunction] = 1;
+    record[LF::RowPattern] = 1;
     const int columns = columnCount();
-    const char *payload = bulk.getPackage() + BulkPayload;
+    const char *payload = bulk.getPackage() + LF::BulkPayload;
     // The payload is read only up to the end of what arrived.
     const char *const end = bulk.getPackage() + bulk.packageLength();
     const qint32 first = qint32(m_rows.size());
-    const qint32 marked = m_list->value<qint32>(MarkedInd);
+    const qint32 marked = m_list->value<qint32>(LF::MarkedInd);
     std::vector<std::unique_ptr<ZWQbcflistfktItem>> rows;
     rows.reserve(size_t(count));
     for (int i = 0; i < count && payload < end; ++i) {
         const qint32 ind = first + i;
-        std::memcpy(record + RowInd, &ind, sizeof ind);
-        record[RowMarked] = marked >= 0 && marked == ind ? 1 : 0;
+        std::memcpy(record + LF::RowInd, &ind, sizeof ind);
+        record[LF::RowMarked] = marked >= 0 && marked == ind ? 1 : 0;
         int offset = 0;
-        char *area = record + RowData;
+        char *area = record + LF::RowData;
         for (int c = 0; c < columns; ++c) {
-            const int width = std::min<int>(m_list->value<quint16>(FieldWidths + 2 * c), RowDataSize - offset);
+            const int width = std::min<int>(m_list->value<quint16>(LF::FieldWidths + 2 * c), LF::RowDataSize - offset);
             const char *nul = payload < end ? static_cast<const char *>(std::memchr(payload, 0, size_t(end - payload)))
                                             : nullptr;
             const char *textEnd = nul ? nul : end;
@@ -374,7 +374,7 @@ bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
             }
             payload = nul ? nul + 1 : end;
         }
-        std::memset(area + offset, 0, size_t(RowDataSize - offset));
+        std::memset(area + offset, 0, size_t(LF::RowDataSize - offset));
         rows.push_back(std::make_unique<ZWQbcflistfktItem>(record));
     }
     if (rows.empty())
@@ -484,13 +484,13 @@ void ZWQTableModel::unmarkAllRows()
 bool ZWQTableModel::sendMarkedRows()
 {
     bcallTyp chunk;
-    chunk.setHeader(MarkSize, 'e', 6);
-    std::memcpy(chunk.bytes + MarkWindow, &m_windowNumber, sizeof m_windowNumber);
-    chunk.bytes[MarkFirst] = 1;
+    chunk.setHeader(LF::MarkSize, 'e', 6);
+    std::memcpy(chunk.bytes + LF::MarkWindow, &m_windowNumber, sizeof m_windowNumber);
+    chunk.bytes[LF::MarkFirst] = 1;
     qint32 count = 0;
     bool sent = false;
     const auto send = [&] {
-        std::memcpy(chunk.bytes + MarkCount, &count, sizeof count);
+        std::memcpy(chunk.bytes + LF::MarkCount, &count, sizeof count);
         emit sendEvent(chunk);
         if (m_context && m_context->getLogger())
             m_context->getLogger()->log(m_context->logPrefix(m_appId)
@@ -500,15 +500,15 @@ bool ZWQTableModel::sendMarkedRows()
                                         krsGlobals::Debug);
         sent = true;
         count = 0;
-        std::memset(chunk.bytes + MarkCount, 0, size_t(MarkSize - MarkCount));
-        chunk.bytes[MarkFirst] = 0;
+        std::memset(chunk.bytes + LF::MarkCount, 0, size_t(LF::MarkSize - LF::MarkCount));
+        chunk.bytes[LF::MarkFirst] = 0;
     };
     for (const auto &item : m_rows) {
         if (!item->isMarked())
             continue;
         const quint32 ind = quint32(item->ind());
-        std::memcpy(chunk.bytes + MarkInds + 4 * count, &ind, sizeof ind);
-        if (++count == MarkChunk)
+        std::memcpy(chunk.bytes + LF::MarkInds + 4 * count, &ind, sizeof ind);
+        if (++count == LF::MarkChunk)
             send();
     }
     if (!sent && count <= 1)
@@ -569,5 +569,5 @@ void ZWQTableModel::logDebug(const QString &text) const
 
 QString ZWQTableModel::listTitle() const
 {
-    return m_list->text(WindowTitleText);
+    return m_list->text(LF::WindowTitleText);
 }
