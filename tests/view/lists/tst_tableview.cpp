@@ -1,0 +1,431 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "listtestrecords.h"
+#include "testrecords.h"
+
+#include "records/zwqflist.h"
+#include "records/zwqrecords.h"
+#include "view/lists/headerview.h"
+#include "view/lists/listfields.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqbcflistfktitem.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using ListTestRecords::Column;
+
+namespace {
+
+constexpr quint32 ListWindow = 60;
+constexpr double MmPerPixel = 0.25;
+
+QByteArray eventBytes(const QVariant &argument)
+{
+    const bcallTyp record = argument.value<bcallTyp>();
+    return QByteArray(record.bytes, int(record.lenc()));
+}
+
+template <typename T>
+void setAt(QByteArray &bytes, int offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+template <typename T>
+T at(const QByteArray &bytes, int offset)
+{
+    T value {};
+    std::memcpy(&value, bytes.constData() + offset, sizeof value);
+    return value;
+}
+
+// The row event a list sends for a click at `pos` on the row of `ind`.
+QByteArray rowEvent(qint32 ind, quint8 column, QPoint pos, quint8 button, quint8 code, const QByteArray &text)
+{
+    QByteArray expected(368, '\0');
+    setAt<quint32>(expected, 0, 368);
+    expected[4] = 'e';
+    expected[5] = 2;
+    setAt<quint32>(expected, 8, ListWindow);
+    setAt<qint32>(expected, 12, ind);
+    expected[16] = 7;
+    expected[18] = 1;
+    setAt<quint32>(expected, 32, ListWindow);
+    expected[36] = char(button);
+    expected[38] = char(code);
+    expected[41] = char(column + 1);
+    setAt<qint32>(expected, 64, ind);
+    setAt<double>(expected, 80, pos.x() * MmPerPixel);
+    setAt<double>(expected, 96, pos.x() * MmPerPixel);
+    setAt<double>(expected, 88, pos.y() * MmPerPixel);
+    setAt<double>(expected, 104, pos.y() * MmPerPixel);
+    std::memcpy(expected.data() + 112, text.constData(), size_t(text.size()));
+    return expected;
+}
+
+void mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class TstTableView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void clickSendsTheRow_data();
+    void clickSendsTheRow();
+    void doubleClickSendsThreeEvents();
+    void returnAndMenuKey();
+    void headerClickIsCompleted();
+    void widthsInWholeMillimetres();
+    void draggedBorderSendsWidths();
+    void clickColumnBeyondTheColumns();
+    void windowFunctionAnswers_data();
+    void windowFunctionAnswers();
+    void dragMarksRows();
+    void ctrlClicksMarkAndControlReleaseReports();
+    void searchColumnAndSettings();
+    void listFunctionsScrollAndShow();
+
+private:
+    std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
+                                        quint8 flagsB = 0, qint8 click = -1);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+};
+
+void TstTableView::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    m_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(m_fixture->context(), MmPerPixel, MmPerPixel);
+}
+
+std::unique_ptr<TableView> TstTableView::makeList(const QList<Column> &columns, const QList<QStringList> &rows,
+                                                  quint8 flagsB, qint8 click)
+{
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, columns, 1, 0, flagsB);
+    definition[12] = char(click);
+    const ZWQflist list(definition.constData());
+    auto view = std::make_unique<TableView>(ListWindow, 1, &list, m_fixture->context(), nullptr, 1);
+    QString problem;
+    ZWQflist first(definition.constData());
+    view->processIncomingData(&first, problem);
+    QList<quint16> widths;
+    for (const Column &c : columns)
+        widths.append(c.bytes);
+    for (int i = 0; i < rows.size(); ++i) {
+        ZWQbcflistfktItem row(ListTestRecords::listRow(ListWindow, 1, 2 + i, rows.at(i), widths).constData());
+        view->processIncomingData(&row, problem);
+    }
+    view->resize(600, 300);
+    view->showContent();
+    view->show();
+    return view;
+}
+
+void TstTableView::clickSendsTheRow_data()
+{
+    QTest::addColumn<int>("click");
+    QTest::addColumn<quint8>("flagsB");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<qint32>>("marked");
+
+    QByteArray raw = QByteArray("Meier     12  ").leftJustified(256, ' ');
+    raw.replace(14, 256 - 14, QByteArray(256 - 14, '\0'));
+    QTest::newRow("the whole row") << -1 << quint8(0) << raw << QList<qint32>{3};
+    QTest::newRow("the clicked column") << 1 << quint8(0) << QByteArray("12") << QList<qint32>{3};
+    QTest::newRow("another column") << 0 << quint8(0) << QByteArray("Meier") << QList<qint32>{3};
+    QTest::newRow("marks stay") << 0 << quint8(ListFields::ClickKeepsMarks) << QByteArray("Meier")
+                                << QList<qint32>{2};
+}
+
+// A click sends the row with every field filled; a left click moves the mark to the row unless
+// the list keeps its marks.
+void TstTableView::clickSendsTheRow()
+{
+    QFETCH(int, click);
+    QFETCH(quint8, flagsB);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<qint32>, marked);
+    auto list = makeList({{"Name", 'X', 10}, {"Nr", 'E', 4}}, {{"Kuhn", "7"}, {"Meier", "12"}}, flagsB, qint8(click));
+    list->listModel()->markRow(2);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    const QModelIndex cell = list->filterModel()->index(1, 1);
+    const QPoint pos = list->visualRect(cell).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(eventBytes(sent.at(0).at(0)).toHex(), rowEvent(3, 1, pos, 1, 0, text).toHex());
+    QCOMPARE(list->listModel()->markedInds(), marked);
+}
+
+void TstTableView::doubleClickSendsThreeEvents()
+{
+    auto list = makeList({{"Name", 'X', 10}}, {{"Kuhn"}, {"Meier"}}, 0, 0);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    const QPoint pos = list->visualRect(list->filterModel()->index(0, 0)).center();
+    // As the window system delivers it: press, release, press, double click, release.
+    const auto doubleClick = [&](QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+            mouse(list->viewport(), type, at, Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+    };
+    doubleClick(pos);
+    QList<int> codes;
+    for (const QList<QVariant> &arguments : sent)
+        codes.append(eventBytes(arguments.at(0)).at(38));
+    QCOMPARE(codes, (QList<int>{0, 6, 0}));
+    QCOMPARE(eventBytes(sent.at(1).at(0)).toHex(), rowEvent(2, 0, pos, 1, 6, "Kuhn").toHex());
+    // Off the rows nothing goes out.
+    sent.clear();
+    doubleClick(QPoint(5, 290));
+    QCOMPARE(sent.count(), 0);
+}
+
+void TstTableView::returnAndMenuKey()
+{
+    auto list = makeList({{"Name", 'X', 10}, {"Ort", 'X', 10}}, {{"Kuhn", "Bonn"}, {"Meier", "Köln"}}, 0, 0);
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(list->filterModel()->index(1, 1), QItemSelectionModel::NoUpdate);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    QCOMPARE(sent.count(), 1);
+    QByteArray expected(368, '\0');
+    setAt<quint32>(expected, 0, 368);
+    expected[4] = 'e';
+    expected[5] = 2;
+    setAt<quint32>(expected, 8, ListWindow);
+    setAt<qint32>(expected, 12, 3);
+    expected[16] = 7;
+    expected[17] = 4;
+    expected[18] = 1;
+    setAt<qint32>(expected, 20, Qt::Key_Return);
+    std::memcpy(expected.data() + 112, "K\xf6ln", 4);
+    QCOMPARE(eventBytes(sent.at(0).at(0)).toHex(), expected.toHex());
+    QTest::keyClick(list.get(), Qt::Key_Menu);
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(eventBytes(sent.at(1).at(0)).toHex(), rowEvent(3, 1, QPoint(0, 0), 2, 0, "Meier").toHex());
+}
+
+// A click on a header section goes out as the list's header event with the section and the
+// position in header pixels.
+void TstTableView::headerClickIsCompleted()
+{
+    auto list = makeList({{"Name", 'X', 10}, {"Nr", 'E', 4}}, {{"Kuhn", "7"}});
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    HeaderView *header = list->headerView();
+    const QPoint pos(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, Qt::NoModifier, pos);
+    QCOMPARE(sent.count(), 1);
+    QByteArray expected(368, '\0');
+    setAt<quint32>(expected, 0, 368);
+    expected[4] = 'e';
+    expected[5] = 2;
+    setAt<quint32>(expected, 8, ListWindow);
+    setAt<qint32>(expected, 12, 1);
+    expected[16] = 7;
+    expected[17] = 3;
+    expected[18] = 2;
+    setAt<quint32>(expected, 32, ListWindow);
+    expected[36] = 2;
+    setAt<qint32>(expected, 64, 1);
+    for (int offset : {80, 96})
+        setAt<double>(expected, offset, pos.x());
+    for (int offset : {88, 104})
+        setAt<double>(expected, offset, pos.y());
+    QCOMPARE(eventBytes(sent.at(0).at(0)).toHex(), expected.toHex());
+}
+
+// Widths come from the millimetre field, cut to whole millimetres; a date column without a
+// width is as wide as its text.
+void TstTableView::widthsInWholeMillimetres()
+{
+    auto list = makeList({{"A", 'X', 10, 12.9}, {"B", 'X', 10, 12.0}, {"Datum", 'D', 10}},
+                         {{"a", "b", "04.01.2024"}});
+    QCOMPARE(list->columnWidth(0), 48);
+    QCOMPARE(list->columnWidth(1), 48);
+    const QFontMetrics metrics(list->font());
+    QVERIFY2(list->columnWidth(2) > metrics.horizontalAdvance(QStringLiteral("04.01.2024")),
+             qPrintable(QString::number(list->columnWidth(2))));
+}
+
+// A border dragged wider sends e/7 with every column's width in millimetres, the first 32 of
+// 40 in the record, and no header click.
+void TstTableView::draggedBorderSendsWidths()
+{
+    QList<Column> columns;
+    for (int i = 0; i < 40; ++i)
+        columns.append({QStringLiteral("S%1").arg(i), 'X', 4, 10.0});
+    auto list = makeList(columns, {});
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    HeaderView *header = list->headerView();
+    QWidget *viewport = header->viewport();
+    const QPoint border(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    mouse(viewport, QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, border + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, border + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseButtonRelease, border + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(header->sectionSize(0), 60);
+    QCOMPARE(sent.count(), 1);
+    const QByteArray widths = eventBytes(sent.at(0).at(0));
+    QCOMPARE(widths.size(), 272);
+    QCOMPARE(widths.at(4), 'e');
+    QCOMPARE(int(widths.at(5)), 7);
+    QCOMPARE(at<quint32>(widths, 8), ListWindow);
+    QCOMPARE(int(widths.at(12)), 40);
+    QCOMPARE(at<double>(widths, 16), 15.0);
+    QCOMPARE(at<double>(widths, 16 + 8 * 31), 10.0);
+    QCOMPARE(list->listRecord().value<double>(1808), 15.0);
+    QCOMPARE(list->listRecord().value<double>(1808 + 8 * 39), 10.0);
+}
+
+void TstTableView::clickColumnBeyondTheColumns()
+{
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+    definition[12] = 7;
+    const ZWQflist list(definition.constData());
+    TableView view(ListWindow, 1, &list, m_fixture->context(), nullptr, 1);
+    QSignalSpy issues(&view, &TableView::showIssue);
+    QString problem;
+    QVERIFY(view.processIncomingData(const_cast<ZWQflist *>(&list), problem));
+    QCOMPARE(view.listRecord().value<qint8>(12), qint8(-1));
+    QCOMPARE(issues.count(), 1);
+    const auto issue = issues.at(0).at(0).value<InteractionModel>();
+    QVERIFY2(issue.getText().contains(QStringLiteral("flist.klickfind = -1 flist.anzfeld = 5")),
+             qPrintable(issue.getText()));
+}
+
+void TstTableView::windowFunctionAnswers_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("1") << quint8(1) << true;
+    QTest::newRow("5") << quint8(5) << true;
+    QTest::newRow("8") << quint8(8) << true;
+    QTest::newRow("6") << quint8(6) << false;
+    QTest::newRow("3") << quint8(3) << false;
+    QTest::newRow("99") << quint8(99) << false;
+}
+
+void TstTableView::windowFunctionAnswers()
+{
+    QFETCH(quint8, function);
+    QFETCH(bool, answer);
+    auto list = makeList({{"A", 'X', 4}}, {{"a"}});
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, {{"A", 'X', 4}}, function);
+    setAt<qint32>(definition, 24, 1);
+    ZWQflist record(definition.constData());
+    QString problem;
+    QCOMPARE(list->processIncomingData(&record, problem), answer);
+    if (function == 99)
+        QVERIFY2(problem.contains(QStringLiteral("flist.wwin.fkt = 99")), qPrintable(problem));
+}
+
+// In a list of several marks, dragging from the row of ind 2 over 3 and 4 to 5 marks the four
+// rows and reports them at the release in one e/6, without a click event.
+void TstTableView::dragMarksRows()
+{
+    auto list = makeList({{"A", 'X', 4}}, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, ListFields::MultiMark);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    QWidget *viewport = list->viewport();
+    const auto centre = [&](int row) { return list->visualRect(list->filterModel()->index(row, 0)).center(); };
+    mouse(viewport, QEvent::MouseButtonPress, centre(0), Qt::LeftButton, Qt::LeftButton);
+    for (int row = 1; row <= 3; ++row)
+        mouse(viewport, QEvent::MouseMove, centre(row), Qt::NoButton, Qt::LeftButton);
+    mouse(viewport, QEvent::MouseButtonRelease, centre(3), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 3, 4, 5}));
+    QCOMPARE(sent.count(), 1);
+    const QByteArray marks = eventBytes(sent.at(0).at(0));
+    QCOMPARE(marks.size(), 16020);
+    QCOMPARE(int(marks.at(5)), 6);
+    QCOMPARE(int(marks.at(12)), 1);
+    QCOMPARE(at<qint32>(marks, 16), 4);
+    QCOMPARE((QList<quint32>{at<quint32>(marks, 20), at<quint32>(marks, 24), at<quint32>(marks, 28),
+                             at<quint32>(marks, 32), at<quint32>(marks, 36)}),
+             (QList<quint32>{2, 3, 4, 5, 0}));
+}
+
+void TstTableView::ctrlClicksMarkAndControlReleaseReports()
+{
+    auto list = makeList({{"A", 'X', 4}}, {{"a"}, {"b"}, {"c"}}, ListFields::MultiMark);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    const auto centre = [&](int row) { return list->visualRect(list->filterModel()->index(row, 0)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
+    QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 4}));
+    QCOMPARE(sent.count(), 0);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(list.get(), &release);
+    QCOMPARE(sent.count(), 1);
+    const QByteArray marks = eventBytes(sent.at(0).at(0));
+    QCOMPARE(at<qint32>(marks, 16), 2);
+    QCOMPARE(at<quint32>(marks, 20), 2u);
+    QCOMPARE(at<quint32>(marks, 24), 4u);
+    // Ctrl and A marks nothing.
+    QTest::keyClick(list.get(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 4}));
+}
+
+void TstTableView::searchColumnAndSettings()
+{
+    auto list = makeList({{"A", 'X', 8}, {"B", 'X', 8}, {"C", 'X', 8}}, {{"Meier", "x", "y"}, {"Kuhn", "mei", "z"}});
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    list->processSearchActionTriggered(5 + 2);
+    QCOMPARE(list->listRecord().value<quint8>(19), quint8(3));
+    QCOMPARE(int(eventBytes(sent.last().at(0)).at(41)), 3);
+    list->processHeaderSelectSearchColumn(2, false);
+    QCOMPARE(list->listRecord().value<quint8>(19), quint8(0));
+    QCOMPARE(int(eventBytes(sent.last().at(0)).at(41)), 0);
+    // Filter mode, case-sensitive, search active: 7.
+    list->processSearchStateChanged(SearchInterface::SearchOn);
+    list->processSearchModeChanged(SearchInterface::Filter);
+    list->processSearchActionTriggered(1);
+    QCOMPARE(at<qint32>(eventBytes(sent.at(sent.count() - 1).at(0)), 12), 7);
+    list->processSearchActionTriggered(1);
+    list->processSearchPatternChanged(QStringLiteral("mei"));
+    QCOMPARE(list->rowIds(), (QList<qint32>{2, 3}));
+    QCOMPARE(TestRecords::textField(eventBytes(sent.last().at(0)), 112, 256), QByteArray("mei"));
+}
+
+// The faults seen before: a list function 4 shows its row, a number column sorts by value,
+// bulk rows fill the list.
+void TstTableView::listFunctionsScrollAndShow()
+{
+    auto list = makeList({{"Nr", 'E', 6}, {"Name", 'X', 8}}, {{"-1011", "a"}, {"-102", "b"}, {"-1034", "c"}});
+    QString problem;
+    QByteArray sortRecord = ListTestRecords::listDefinition(ListWindow, {{"Nr", 'E', 6}, {"Name", 'X', 8}}, 22, 0, 0, 0);
+    ZWQflist sort(sortRecord.constData());
+    QVERIFY(list->processIncomingData(&sort, problem));
+    QCOMPARE(list->rowIds(), (QList<qint32>{4, 2, 3}));
+    ZWQbcsdata bulk(ListTestRecords::bulkRows(ListWindow, {{"5", "d"}, {"-5", "e"}}).constData());
+    QVERIFY(list->processIncomingData(&bulk, problem));
+    QCOMPARE(list->listModel()->rowCount(), 5);
+    ZWQbcflistfktItem replaced(ListTestRecords::listRow(ListWindow, 4, 40, {"1", "neu"}, {6, 8}).constData());
+    QVERIFY(list->processIncomingData(&replaced, problem));
+    QCOMPARE(list->rowIds(), QList<qint32>{40});
+    QCOMPARE(list->filterModel()->index(0, 1).data().toString(), QStringLiteral("neu"));
+    ZWQbcflistfktItem mark(ListTestRecords::listRow(ListWindow, 12, 40, {}, {}).constData());
+    QVERIFY(list->processIncomingData(&mark, problem));
+    QCOMPARE(list->currentRow(), 40);
+}
+
+KRS_TEST_MAIN(TstTableView)
+#include "tst_tableview.moc"
