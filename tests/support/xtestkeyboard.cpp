@@ -62,6 +62,20 @@ bool XTestKeyboard::tapWithShift(const char *keyName)
     return tapNamed(keyName, ShiftKeysym);
 }
 
+bool XTestKeyboard::hold(const char *keyName, bool down)
+{
+    void *display = m_x.display();
+    if (!display)
+        return false;
+    const unsigned long keysym = m_api->stringToKeysym(keyName);
+    const unsigned char keycode = keysym != NoSymbol ? m_api->keysymToKeycode(display, keysym) : 0;
+    if (keycode == 0)
+        return false;
+    m_api->fakeKey(display, keycode, down ? 1 : 0, 0);
+    m_x.sync();
+    return true;
+}
+
 bool XTestKeyboard::tapNamed(const char *keyName, unsigned long heldKeysym)
 {
     if (!m_x.display())

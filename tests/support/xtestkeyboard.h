@@ -27,6 +27,9 @@ public:
     bool tapWithControl(const char *keyName);
     // The same with Shift held ("Tab" gives Shift+Tab).
     bool tapWithShift(const char *keyName);
+    // Presses (down) or releases a key by its X name and leaves it so: a modifier held over
+    // pointer clicks or several key taps ("Control_L", "Shift_L").
+    bool hold(const char *keyName, bool down);
 
 private:
     bool tapNamed(const char *keyName, unsigned long heldKeysym);

@@ -15,7 +15,7 @@
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/lists/zwqtablemodel.h"
 #include "view/windows/customheaderbarinterface.h"
-#include "view/windows/itemviewfocusmanager.h"
+#include "view/lists/listfocusmanager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -124,13 +124,10 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord, Glo
     setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setModel(m_listModel);
-    m_focusManager = new ItemViewFocusManager(context, this, this); // owned by the view
+    m_focusManager = new ListFocusManager(context, this); // owned by the view
     m_focusManager->setObjectName(QStringLiteral("ItemView FocusManager %1").arg(windowId));
     setOwnFocusManager(m_focusManager);
     installEventFilter(m_focusManager);
-    // Filters run last installed first: the list sees its own keys before the focus manager,
-    // which would take Return, Shift with the row keys and the menu key for itself.
-    installEventFilter(this);
 }
 
 TableView::~TableView()
@@ -943,31 +940,45 @@ void TableView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-bool TableView::eventFilter(QObject *watched, QEvent *event)
+bool TableView::takeOwnKey(QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == this) {
+    if (event->type() == QEvent::KeyRelease) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool rowKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu
-            || isKeyHandlingDisabled()) {
-            keyPressEvent(key);
-            return true;
-        }
-        if (rowKey && key->modifiers() == Qt::ShiftModifier && isMultiMark()) {
-            const int row = QTableView::currentIndex().row() + (key->key() == Qt::Key_Down ? 1 : -1);
-            if (row >= 0 && row < m_filterModel->rowCount())
-                extendMarksTo(row);
+        if (isMultiMark() && (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control)) {
+            m_listModel->sendMarkedRows();
+            endGesture();
+            m_keyAnchor = -1;
+            // Taken here: passed on, the frame holding the list would report the marks again.
             return true;
         }
         return false;
     }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu
+        || isKeyHandlingDisabled()) {
+        keyPressEvent(key);
+        return true;
+    }
+    const bool rowKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+    if (rowKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && isMultiMark()) {
+        const int row = QTableView::currentIndex().row() + (key->key() == Qt::Key_Down ? 1 : -1);
+        if (row >= 0 && row < m_filterModel->rowCount())
+            extendMarksTo(row);
+        return true;
+    }
+    return false;
+}
+
+bool TableView::eventFilter(QObject *watched, QEvent *event)
+{
     if (event->type() != QEvent::KeyRelease)
         return QTableView::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (isMultiMark() && (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control)) {
         m_listModel->sendMarkedRows();
         endGesture();
-        m_keyAnchor = -1;
         return QTableView::eventFilter(watched, event);
     }
     const int code = context() ? context()->keyCode(key) : 0;

@@ -13,7 +13,7 @@
 
 class CustomItemDelegate;
 class HeaderView;
-class ItemViewFocusManager;
+class ListFocusManager;
 class SortFilterModel;
 class ZWQbcflist;
 class ZWQobject;
@@ -68,6 +68,9 @@ public:
     /// The marking step of a click in a list with several marks: false stops the click.
     bool handleMultiSelectClick(const QModelIndex &index, Qt::KeyboardModifiers modifiers);
     void sendSearchInfo();
+    /// The keys the list answers itself, offered by its focus manager before it maps keys to
+    /// key functions; true when the key was taken.
+    bool takeOwnKey(QEvent *event);
 
     // ItemViewFocusInterface: the row keys move the current row; with Shift, in a list with
     // several marks, they mark the rows passed.
@@ -161,7 +164,7 @@ private:
     ZWQTableModel *m_listModel = nullptr;
     SortFilterModel *m_filterModel = nullptr;
     int m_currentRow = -1;
-    ItemViewFocusManager *m_focusManager = nullptr;
+    ListFocusManager *m_focusManager = nullptr;
     qint32 m_anchorInd = -1;
     qint32 m_lastInd = -1;
     int m_pressRow = -1;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "view/windows/itemviewfocusmanager.h"
+
+class TableView;
+
+// The focus manager of a list window. The window frame keeps the list's own manager first in
+// line for the list's keys; this one lets the list take the keys it answers itself (Return,
+// Enter, the menu key, Shift with the row keys while marking, every key while its key handling
+// is off, the release of Shift or Control after marking) before the row keys are mapped to key
+// functions.
+class ListFocusManager : public ItemViewFocusManager
+{
+public:
+    ListFocusManager(GlobalContext *context, TableView *view);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TableView *m_list;
+};

@@ -1,0 +1,373 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/elements/gfeld.h"
+#include "view/lists/headerview.h"
+#include "view/lists/listfields.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqtablemodel.h"
+#include "view/windows/customheaderbarinterface.h"
+#include "view/windows/interactivewindowheader.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QPointer>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+using ListTestRecords::Column;
+using TestRecords::field;
+using TestRecords::setField;
+
+namespace {
+
+constexpr quint32 Big = 70;
+constexpr int Rows = 10000;
+constexpr int Columns = 20;
+
+QList<Column> bigColumns()
+{
+    QList<Column> columns = {{"Nr", 'E', 6, 0, 2}, {"Datum", 'D', 10, 24.0}, {"Name", 'X', 16},
+                             {"Betrag", 'E', 8, 0, 2}, {"Zeit", 't', 8}};
+    for (int c = columns.size(); c < Columns; ++c)
+        columns.append({QStringLiteral("Feld %1").arg(c), 'X', 8});
+    return columns;
+}
+
+QByteArray bigDefinition(quint8 function, qint8 sortColumn = -1, quint8 descending = 0)
+{
+    QByteArray record = ListTestRecords::listDefinition(Big, bigColumns(), function, 0, ListFields::MultiMark,
+                                                        sortColumn, descending);
+    record[18] = ListFields::SearchActive;
+    // A list record with window function 5 and no row count would clear the list.
+    setField<qint32>(record, 24, Rows);
+    TestRecords::setTextField(record, 10160 + 72, 128, "Kunden");
+    // A framed window with its title bar, 300 x 170 mm.
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, 300.0);
+    setField<double>(record, 10160 + 48, 170.0);
+    return record;
+}
+
+QDate dateOf(int i)
+{
+    return QDate(2020, 1, 1).addDays((i * 37) % 2000);
+}
+
+QStringList bigRow(int i)
+{
+    QStringList row = {QString::number(i), dateOf(i).toString(QStringLiteral("dd.MM.yyyy")),
+                       i % 1000 == 7 ? QStringLiteral("Sonderkunde %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
+                       QString::number((i * 7919) % 20001 - 10000),
+                       QStringLiteral("%1:%2:00").arg(i % 24).arg(i % 60, 2, 10, QLatin1Char('0'))};
+    for (int c = row.size(); c < Columns; ++c)
+        row.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
+    return row;
+}
+
+// The e/6 records expected for these inds, in chunks of 4,000.
+QList<QByteArray> markRecords(const QList<quint32> &inds)
+{
+    QList<QByteArray> records;
+    for (int first = 0; first < inds.size(); first += 4000) {
+        QByteArray record = TestRecords::record('e', 6, 16020);
+        setField<quint32>(record, 8, Big);
+        record[12] = first == 0 ? 1 : 0;
+        const int count = std::min(4000, inds.size() - first);
+        setField<qint32>(record, 16, count);
+        for (int k = 0; k < count; ++k)
+            setField<quint32>(record, 20 + 4 * k, inds.at(first + k));
+        records.append(record);
+    }
+    return records;
+}
+
+} // namespace
+
+class TstListScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bigListAsAPersonUsesIt();
+
+private:
+    QList<QDate> shownDates(TableView *list, int count) const;
+
+    std::unique_ptr<TestServerLogin> m_login;
+    QPointer<NetworkAppViewDefault> m_view;
+};
+
+void TstListScreen::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    m_login = std::make_unique<TestServerLogin>();
+    m_login->context()->loadModels();
+    QVERIFY(m_login->startProgramInView());
+    m_view = m_login->view();
+    QTRY_VERIFY(m_view->isVisible());
+}
+
+void TstListScreen::cleanupTestCase()
+{
+    m_login.reset();
+}
+
+QList<QDate> TstListScreen::shownDates(TableView *list, int count) const
+{
+    QList<QDate> dates;
+    for (int row = 0; row < count; ++row)
+        dates.append(QDate::fromString(list->filterModel()->index(row, 1).data().toString(), QStringLiteral("dd.MM.yyyy")));
+    return dates;
+}
+
+// A list of 20 columns and 10,000 rows comes in bulk; the person sorts it by date with header
+// clicks, searches it, marks rows with Shift and the row keys and with Ctrl and clicks, widens
+// a column, chooses a row with Return and with a double click. The server sees each step.
+void TstListScreen::bigListAsAPersonUsesIt()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    XTestKeyboard keyboard;
+    QString reason;
+    if (!pointer.open(&reason) || !keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+    TestServerSession *server = m_login->session;
+    // A header click is answered as a server program does: sorted by that column, the second
+    // click on it reversed.
+    auto sortState = std::make_shared<std::pair<std::atomic<int>, std::atomic<int>>>();
+    sortState->first = -1;
+    m_login->server.setHandler('e', 2, [sortState](TestServerSession &session, const QByteArray &record) {
+        if (record.size() < 368 || field<quint32>(record, 8) != Big || record.at(16) != 7 || record.at(18) != 2)
+            return;
+        const int section = field<qint32>(record, 12);
+        sortState->second = sortState->first == section ? 1 - sortState->second : 0;
+        sortState->first = section;
+        session.sendRecord(bigDefinition(22, qint8(section), quint8(sortState->second.load())));
+    });
+
+    QList<QByteArray> records = {bigDefinition(1)};
+    QList<QStringList> batch;
+    int payload = 0;
+    for (int i = 0; i < Rows; ++i) {
+        const QStringList row = bigRow(i);
+        const int size = row.join(QLatin1Char('.')).size() + 1;
+        if (payload + size > 16000) {
+            records.append(ListTestRecords::bulkRows(Big, batch));
+            batch.clear();
+            payload = 0;
+        }
+        batch.append(row);
+        payload += size;
+    }
+    records.append(ListTestRecords::bulkRows(Big, batch));
+    records.append(bigDefinition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.append(showAll);
+    // One bulk record a group, as a server sends them.
+    for (const QByteArray &record : records)
+        server->sendRecord(record);
+    const auto content = [this]() -> TableView * {
+        QWidget *window = m_view ? m_view->windows().value(Big) : nullptr;
+        if (auto *own = qobject_cast<TableView *>(window))
+            return own;
+        return window ? window->findChild<TableView *>() : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
+    TableView *list = content();
+    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), Rows, 30000);
+    QCOMPARE(list->filterModel()->columnCount(), Columns);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTest::qWait(200);
+    // The date column is 24 mm wide, never cut to its byte width.
+    QCOMPARE(list->columnWidth(1), m_login->context()->mmToPixelX(24.0));
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_20x10000")));
+
+    // A click on the date header sorts by date; a second one reverses.
+    HeaderView *header = list->headerView();
+    const auto clickHeader = [&](int section) {
+        pointer.moveTo(header->viewport()->mapToGlobal(
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2)));
+        QTest::qWait(50);
+        pointer.press();
+        pointer.release();
+    };
+    clickHeader(1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->listRecord().value<qint8>(15), qint8(1), 30000);
+    QList<QDate> dates = shownDates(list, 50);
+    for (int i = 1; i < dates.size(); ++i)
+        QVERIFY2(dates.at(i - 1) <= dates.at(i), qPrintable(dates.at(i).toString()));
+    QCOMPARE(dates.first(), QDate(2020, 1, 1));
+    QTest::qWait(100);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_sorted_by_date")));
+    clickHeader(1);
+    QTRY_COMPARE_WITH_TIMEOUT(list->listRecord().value<quint8>(16), quint8(1), 30000);
+    dates = shownDates(list, 50);
+    for (int i = 1; i < dates.size(); ++i)
+        QVERIFY(dates.at(i - 1) >= dates.at(i));
+    QCOMPARE(dates.first(), dateOf(0).addDays(1999));
+
+    // The search: the person clicks into the header's search field and types.
+    auto *windowHeader = qobject_cast<InteractiveWindowHeader *>(list->header() ? list->header()->headerObject() : nullptr);
+    QVERIFY(windowHeader);
+    QTRY_VERIFY(windowHeader->searchField() && !windowHeader->searchField()->isElementHidden());
+    const QRect searchRect = windowHeader->elementRect(InteractiveWindowHeader::SearchFieldIndex);
+    pointer.moveTo(windowHeader->mapToGlobal(searchRect.center()));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+    QTRY_COMPARE(QApplication::focusWidget(), windowHeader->searchField()->inputWidget());
+    QVERIFY(keyboard.type(QStringLiteral("sonderkunde")));
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE(list->filterModel()->matchCount(), Rows / 1000);
+    const QModelIndex first = list->filterModel()->currentMatch();
+    QVERIFY(first.isValid());
+    QCOMPARE(first.data().toString().left(11), QStringLiteral("Sonderkunde"));
+    QTest::qWait(100);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_search")));
+    // F3 walks through the matches and wraps to the first.
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    for (int i = 1; i <= Rows / 1000; ++i) {
+        QVERIFY(keyboard.tap("F3"));
+        QTRY_COMPARE(list->filterModel()->currentMatch(), list->filterModel()->match(i % (Rows / 1000)));
+    }
+    QCOMPARE(list->filterModel()->currentMatch(), QModelIndex(first));
+
+    // A click on the third row, then Shift with Down three times marks four rows; letting Shift
+    // go reports them.
+    const auto rowCentre = [&](int row, int column = 2) {
+        return list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(row, column)).center());
+    };
+    list->scrollToTop();
+    QTest::qWait(100);
+    int events = server->receivedOf('e', 2).size();
+    pointer.moveTo(rowCentre(2));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 1, 30000);
+    QVERIFY(keyboard.hold("Shift_L", true));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(keyboard.tap("Down"));
+    QVERIFY(keyboard.hold("Shift_L", false));
+    QTest::qWait(300);
+    QVERIFY(server->waitForRecord('e', 6, 1, 30000));
+    QTest::qWait(200);
+    QCOMPARE(server->receivedOf('e', 6).size(), 1);
+    QList<quint32> marked;
+    for (int row = 0; row < list->listModel()->rowCount(); ++row)
+        if (list->listModel()->index(row, 0).data(ListRole::Marked).toInt() == 1)
+            marked.append(quint32(list->listModel()->index(row, 0).data(ListRole::Ind).toInt()));
+    QCOMPARE(marked.size(), 4);
+    QList<QByteArray> expected = markRecords(marked);
+    QCOMPARE(server->receivedOf('e', 6).at(0).left(16020).toHex(), expected.at(0).toHex());
+    QTest::qWait(100);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_shift_marks")));
+
+    // The server marks every row; the person takes one out with Ctrl and a click: letting
+    // Control go reports 9,999 rows in three records.
+    {
+        QByteArray all = ListTestRecords::listRow(Big, 7, 0, {}, {});
+        server->sendRecord(all);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->markedInds().size(), Rows, 30000);
+    const qint32 takenOut = list->filterModel()->index(1, 0).data(ListRole::Ind).toInt();
+    pointer.moveTo(rowCentre(1));
+    QTest::qWait(50);
+    QVERIFY(keyboard.hold("Control_L", true));
+    pointer.press();
+    pointer.release();
+    QTest::qWait(100);
+    QVERIFY(keyboard.hold("Control_L", false));
+    QVERIFY(server->waitForRecord('e', 6, 4, 30000));
+    QList<quint32> all;
+    for (int ind = 0; ind < Rows; ++ind)
+        if (ind != takenOut)
+            all.append(quint32(ind));
+    expected = markRecords(all);
+    QCOMPARE(expected.size(), 3);
+    const QList<QByteArray> chunks = server->receivedOf('e', 6).mid(1);
+    QCOMPARE(chunks.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(chunks.at(i).left(16020) == expected.at(i), qPrintable(QStringLiteral("chunk %1").arg(i)));
+
+    // The Name column dragged wider: e/7 with the widths in millimetres.
+    const int before = header->sectionSize(2);
+    const QPoint border = header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(2) + before - 1, header->height() / 2));
+    pointer.moveTo(border);
+    QTest::qWait(50);
+    pointer.press();
+    for (int step = 1; step <= 8; ++step) {
+        pointer.moveTo(border + QPoint(5 * step, 0));
+        QTest::qWait(20);
+    }
+    pointer.release();
+    QVERIFY(server->waitForRecord('e', 7, 1, 30000));
+    const QByteArray widths = server->receivedOf('e', 7).at(0);
+    QCOMPARE(field<quint32>(widths, 0), 272u);
+    QCOMPARE(field<quint32>(widths, 8), Big);
+    QCOMPARE(int(widths.at(12)), Columns);
+    QVERIFY(header->sectionSize(2) > before);
+    QCOMPARE(field<double>(widths, 16 + 8 * 2), m_login->context()->pixelToMmX(header->sectionSize(2)));
+    QCOMPARE(field<double>(widths, 16 + 8 * 1), m_login->context()->pixelToMmX(header->sectionSize(1)));
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_column_widened")));
+
+    // Return on the current row and a double click send their row events.
+    list->setFocus();
+    events = server->receivedOf('e', 2).size();
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 1, 30000);
+    const QByteArray chosen = server->receivedOf('e', 2).last();
+    const QModelIndex current = list->currentIndex();
+    QCOMPARE(field<qint32>(chosen, 12), current.data(ListRole::Ind).toInt());
+    QCOMPARE(int(chosen.at(16)), 7);
+    QCOMPARE(int(chosen.at(17)), 4);
+    QCOMPARE(int(chosen.at(18)), 1);
+    QCOMPARE(field<qint32>(chosen, 20), int(Qt::Key_Return));
+    QCOMPARE(TestRecords::textField(chosen, 112, 256), current.data().toString().toLatin1());
+
+    events = server->receivedOf('e', 2).size();
+    pointer.moveTo(rowCentre(4));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+    pointer.press();
+    pointer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 3, 30000);
+    const QList<QByteArray> clicks = server->receivedOf('e', 2).mid(events);
+    QCOMPARE((QList<int>{clicks.at(0).at(38), clicks.at(1).at(38), clicks.at(2).at(38)}), (QList<int>{0, 6, 0}));
+    const qint32 clickedInd = list->filterModel()->index(4, 0).data(ListRole::Ind).toInt();
+    for (const QByteArray &click : clicks) {
+        QCOMPARE(field<quint32>(click, 8), Big);
+        QCOMPARE(field<qint32>(click, 12), clickedInd);
+        QCOMPARE(field<qint32>(click, 64), clickedInd);
+        QCOMPARE(int(click.at(18)), 1);
+        QCOMPARE(int(click.at(36)), 1);
+        QCOMPARE(int(click.at(41)), 3);
+    }
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_double_click")));
+}
+
+KRS_TEST_MAIN_XVFB(TstListScreen)
+#include "tst_listscreen.moc"
