@@ -68,7 +68,7 @@ inline QByteArray listRow(quint32 window, quint8 function, qint32 ind, const QSt
     std::memcpy(record.data() + 16, &ind, 4);
     record[22] = char(marked);
     int offset = 28;
-    for (int i = 0; i < texts.size() && i < widths.size(); ++i) {
+    for (int i = 0; i < texts.size() && i < widths.size() && offset < 2076; ++i) {
         const QByteArray text = (utf8 ? texts.at(i).toUtf8() : texts.at(i).toLatin1()).leftJustified(widths.at(i), ' ', true);
         std::memcpy(record.data() + offset, text.constData(), size_t(std::min(text.size(), 2076 - offset)));
         offset += widths.at(i);

@@ -102,6 +102,7 @@ private slots:
     void ctrlClicksMarkAndControlReleaseReports();
     void searchColumnAndSettings();
     void listFunctionsScrollAndShow();
+    void badListDefinitionsAreClamped();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -425,6 +426,49 @@ void TstTableView::listFunctionsScrollAndShow()
     ZWQbcflistfktItem mark(ListTestRecords::listRow(ListWindow, 12, 40, {}, {}).constData());
     QVERIFY(list->processIncomingData(&mark, problem));
     QCOMPARE(list->currentRow(), 40);
+}
+
+// Counts, widths and columns beyond their bounds are held within them; fields wider than a
+// row's data area are cut and said once in the log.
+void TstTableView::badListDefinitionsAreClamped()
+{
+    QList<Column> columns;
+    for (int i = 0; i < 60; ++i)
+        columns.append({QStringLiteral("S%1").arg(i), 'X', 100});
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, columns);
+    definition[13] = char(200);
+    definition[19] = char(150);
+    setAt<qint32>(definition, 24, 1000000000);
+    setAt<double>(definition, 1808, std::nan(""));
+    setAt<double>(definition, 1816, -5.0);
+    setAt<double>(definition, 1824, 1e300);
+    const ZWQflist list(definition.constData());
+    TableView view(ListWindow, 1, &list, m_fixture->context(), nullptr, 1);
+    QString problem;
+    ZWQflist again(definition.constData());
+    QVERIFY(view.processIncomingData(&again, problem));
+    QCOMPARE(view.listModel()->columnCount(), 48);
+    QCOMPARE(view.listModel()->rowCount(), 0);
+    QCOMPARE(view.searchColumn(), -1);
+    QVERIFY(view.columnWidth(0) > 0);
+    QVERIFY(view.columnWidth(1) > 0);
+    QCOMPARE(view.columnWidth(2), m_fixture->context()->mmToPixelX(10000.0));
+    QStringList texts;
+    for (int i = 0; i < 48; ++i)
+        texts.append(QString(100, QLatin1Char('a' + i % 26)));
+    QList<quint16> widths;
+    for (int i = 0; i < 48; ++i)
+        widths.append(100);
+    for (qint32 ind : {7, 8}) {
+        ZWQbcflistfktItem row(ListTestRecords::listRow(ListWindow, 1, ind, texts, widths).constData());
+        QVERIFY(view.processIncomingData(&row, problem));
+    }
+    QCOMPARE(view.listModel()->index(0, 19).data().toString(), QString(100, QLatin1Char('t')));
+    QCOMPARE(view.listModel()->index(0, 20).data().toString(), QString(48, QLatin1Char('u')));
+    QCOMPARE(view.listModel()->index(1, 21).data().toString(), QString());
+    const QString log = m_fixture->log();
+    QVERIFY2(log.contains(QStringLiteral("Liste 60, Zeile 7: die Felder ab Spalte 20")), qPrintable(log.right(500)));
+    QVERIFY(!log.contains(QStringLiteral("Liste 60, Zeile 8:")));
 }
 
 KRS_TEST_MAIN(TstTableView)

@@ -1100,7 +1100,9 @@ bool TableView::isSearchEnabled() const
 
 int TableView::searchColumn() const
 {
-    return int(m_listRecord->value<quint8>(LF::SearchColumn)) - 1;
+    // A search column beyond the columns searches all of them.
+    const int column = int(m_listRecord->value<quint8>(LF::SearchColumn)) - 1;
+    return column < std::min<int>(m_listRecord->value<quint8>(LF::ColumnCount), LF::MaxColumns) ? column : -1;
 }
 
 void TableView::processHeaderSelectSearchColumn(int section, bool selected)

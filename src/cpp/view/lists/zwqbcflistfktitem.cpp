@@ -113,7 +113,15 @@ void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *contex
     int offset = 0;
     for (int c = 0; c < columns; ++c) {
         // A field that runs past the data area is cut at its end; later fields are empty.
-        const int width = std::min<int>(list.value<quint16>(FieldWidths + 2 * c), DataSize - offset);
+        const int claimed = list.value<quint16>(FieldWidths + 2 * c);
+        const int width = std::min<int>(claimed, DataSize - offset);
+        if (width < claimed && problem.isEmpty())
+            problem = QStringLiteral("Liste %1, Zeile %2: die Felder ab Spalte %3 reichen über die %4 Bytes der Zeile "
+                                     "hinaus und werden gekürzt.")
+                          .arg(list.value<qint32>(WindowBlock))
+                          .arg(ind())
+                          .arg(c)
+                          .arg(DataSize);
         QString text;
         if (width > 0)
             text = utf8 ? krsGlobals::readTextFieldUtf8(area + offset, width)

@@ -78,6 +78,7 @@ ZWQbcflistfktItem *ZWQTableModel::builtRow(int position) const
         item->buildCells(*m_list, m_context, m_problem);
         for (const QString &name : item->awaitedIconNames())
             m_awaitedIcons.insert(name, item);
+        reportProblem();
     }
     return item;
 }
@@ -178,6 +179,7 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
         if (oldColumns != newColumns)
             beginResetModel();
         m_list = std::make_unique<ZWQflist>(list.getPackage());
+        m_problemReported = false;
         if (oldColumns != newColumns) {
             for (auto &item : m_rows)
                 if (!item->needsCells())
@@ -263,6 +265,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
             forgetAwaited(m_rows[size_t(position)].get());
             m_rows[size_t(position)] = copy();
             m_rows[size_t(position)]->buildCells(*m_list, m_context, m_problem);
+            reportProblem();
             for (const QString &name : m_rows[size_t(position)]->awaitedIconNames())
                 m_awaitedIcons.insert(name, m_rows[size_t(position)].get());
             endResetModel();
@@ -558,6 +561,18 @@ void ZWQTableModel::processModelUpdate(GlobalContext::ContextModelType type, Glo
         for (auto &item : m_rows)
             if (!item->needsCells())
                 item->refreshCellSizes(*m_list, m_context);
+}
+
+void ZWQTableModel::reportProblem() const
+{
+    if (m_problem.isEmpty())
+        return;
+    // A list definition whose fields do not fit would say so for every row: once a record is
+    // enough.
+    if (!m_problemReported && m_context && m_context->getLogger())
+        m_context->getLogger()->log(m_context->logPrefix(m_appId) + m_problem, krsGlobals::Warning);
+    m_problemReported = true;
+    m_problem.clear();
 }
 
 void ZWQTableModel::logDebug(const QString &text) const

@@ -80,6 +80,8 @@ private:
     bool setMark(qint32 ind, bool marked);
     void reportAllChanged();
     void logDebug(const QString &text) const;
+    // Logs what building a row's cells found wrong, once for each list record.
+    void reportProblem() const;
     QString listTitle() const;
     void forgetAwaited(const ZWQbcflistfktItem *row);
 
@@ -94,5 +96,6 @@ private:
     int m_headerHeight = 20;
     bool m_hasList = false;
     mutable QString m_problem;
+    mutable bool m_problemReported = false;
     QMutex m_mutex;
 };
