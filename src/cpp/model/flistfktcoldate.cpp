@@ -22,10 +22,64 @@ QString FlistfktColDate::formatOf(char kind)
     }
 }
 
+namespace {
+
+// Two digits at a position, -1 when they are not.
+int twoDigits(const QString &text, int at)
+{
+    const QChar a = text.at(at);
+    const QChar b = text.at(at + 1);
+    if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') || b > QLatin1Char('9'))
+        return -1;
+    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+}
+
+// The usual written form of every format (two-digit day, month, hour, minute and second, a
+// four-digit year) read directly: the general parser costs a long list dozens of microseconds
+// a row. Anything else is left to the general parser.
+bool parseFixed(const QString &text, char kind, QDate *date, QTime *time)
+{
+    const bool withTime = kind == 'Q';
+    if (text.size() != (withTime ? 19 : 10))
+        return false;
+    const QChar separator = kind == 'A' || kind == 'e' ? QLatin1Char('/') : QLatin1Char('.');
+    if (text.at(2) != separator || text.at(5) != separator)
+        return false;
+    const int first = twoDigits(text, 0);
+    const int second = twoDigits(text, 3);
+    const int century = twoDigits(text, 6);
+    const int year = twoDigits(text, 8);
+    if (first < 0 || second < 0 || century < 0 || year < 0)
+        return false;
+    const bool monthFirst = kind == 'A';
+    *date = QDate(century * 100 + year, monthFirst ? first : second, monthFirst ? second : first);
+    if (!withTime) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    if (text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return false;
+    const int hour = twoDigits(text, 11);
+    const int minute = twoDigits(text, 14);
+    const int secondOfMinute = twoDigits(text, 17);
+    if (hour < 0 || minute < 0 || secondOfMinute < 0)
+        return false;
+    *time = QTime(hour, minute, secondOfMinute);
+    return true;
+}
+
+} // namespace
+
 void FlistfktColDate::parse()
 {
     m_format = formatOf(kind());
     const QString text = this->text();
+    QDate fixedDate;
+    QTime fixedTime;
+    if (parseFixed(text, kind(), &fixedDate, &fixedTime)) {
+        m_dateTime = fixedDate.isValid() && fixedTime.isValid() ? QDateTime(fixedDate, fixedTime, Qt::UTC) : QDateTime();
+        return;
+    }
     // Date and time are read apart: read as one local time, a time in the hour skipped when
     // summer time begins would be invalid.
     const int formatBlank = m_format.indexOf(QLatin1Char(' '));

@@ -2,6 +2,7 @@
 
 #include "model/flistfktcolumn.h"
 #include "view/lists/listfields.h"
+#include "view/lists/zwqtablemodel.h"
 
 #include <QMetaObject>
 
@@ -19,6 +20,7 @@ void SortFilterModel::setSourceModel(QAbstractItemModel *model)
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
     QSortFilterProxyModel::setSourceModel(model);
+    m_table = qobject_cast<ZWQTableModel *>(model);
     if (!model)
         return;
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
@@ -152,8 +154,16 @@ void SortFilterModel::applyFoundMatches()
 
 bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    auto *a = left.data(ListRole::Cell).value<FlistfktColumn *>();
-    auto *b = right.data(ListRole::Cell).value<FlistfktColumn *>();
+    // The list model hands its cells over directly; a sort of a long list asks millions of times.
+    FlistfktColumn *a = nullptr;
+    FlistfktColumn *b = nullptr;
+    if (m_table) {
+        a = m_table->cellAt(left.row(), left.column());
+        b = m_table->cellAt(right.row(), right.column());
+    } else {
+        a = left.data(ListRole::Cell).value<FlistfktColumn *>();
+        b = right.data(ListRole::Cell).value<FlistfktColumn *>();
+    }
     if (a && b)
         return a->lessThan(*b);
     return QSortFilterProxyModel::lessThan(left, right);

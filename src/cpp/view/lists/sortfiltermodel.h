@@ -5,6 +5,8 @@
 #include <QSortFilterProxyModel>
 #include <QVector>
 
+class ZWQTableModel;
+
 // Sorts list rows by their typed cells and runs the list window's search: it finds the cells
 // that contain the search text, in one column or in all, and either marks them while keeping
 // every row (mark mode) or keeps only the rows that match (filter mode); it steps through the
@@ -61,6 +63,7 @@ private slots:
 private:
     void markCurrent(int value);
 
+    ZWQTableModel *m_table = nullptr;
     int m_current = -1;
     int m_searchColumn = -1;
     bool m_inserting = false;

@@ -105,9 +105,10 @@ void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *contex
     m_needsCells = false;
     m_cells.clear();
     m_awaitedIcons.clear();
-    const ZWFontMetrics &metrics = rowMetrics(context);
     const int columns = std::min<int>(list.value<quint8>(ColumnCount), MaxColumns);
     m_cells.reserve(size_t(columns));
+    // Sizes are measured when first asked for (sizeHint): measuring a text is the dearest part of
+    // a cell, and most cells of a long list are sorted or searched but never shown.
     const bool utf8 = cms() & 0x01;
     const char *area = getPackage() + DataOffset;
     int offset = 0;
@@ -132,7 +133,6 @@ void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *contex
             cell->setHasIcon(true);
             findIcon(*cell, c, list, context, problem);
         }
-        computeCellSize(*cell, c, list, context, metrics);
         m_cells.push_back(std::move(cell));
         offset += std::max(0, width);
     }
@@ -238,9 +238,21 @@ void ZWQbcflistfktItem::computeCellSize(FlistfktColumn &cell, int column, const 
 
 void ZWQbcflistfktItem::refreshCellSizes(const ZWQbcflist &list, GlobalContext *context)
 {
-    const ZWFontMetrics &metrics = rowMetrics(context);
-    for (int c = 0; c < cellCount(); ++c)
-        computeCellSize(*m_cells[size_t(c)], c, list, context, metrics);
+    Q_UNUSED(list)
+    Q_UNUSED(context)
+    // Measured again when next asked for.
+    for (auto &cell : m_cells)
+        cell->setSizeHint(QSize());
+}
+
+QSize ZWQbcflistfktItem::cellSize(int column, const ZWQbcflist &list, GlobalContext *context)
+{
+    FlistfktColumn *c = cell(column);
+    if (!c)
+        return QSize();
+    if (!c->sizeHint().isValid())
+        computeCellSize(*c, column, list, context, rowMetrics(context));
+    return c->sizeHint();
 }
 
 void ZWQbcflistfktItem::checkAndSetIcon(const QString &name, GlobalContext *context)

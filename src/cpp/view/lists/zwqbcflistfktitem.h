@@ -50,6 +50,8 @@ public:
     static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                 GlobalContext *context, const ZWFontMetrics &metrics);
     void refreshCellSizes(const ZWQbcflist &list, GlobalContext *context);
+    // The cell's size hint, measured on first use.
+    QSize cellSize(int column, const ZWQbcflist &list, GlobalContext *context);
     QStringList awaitedIconNames() const { return m_awaitedIcons.keys(); }
     // An icon this row waits for has arrived: the cell waiting for it shows it, composed with
     // its other icon where it has two.

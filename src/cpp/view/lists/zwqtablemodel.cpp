@@ -83,6 +83,12 @@ ZWQbcflistfktItem *ZWQTableModel::builtRow(int position) const
     return item;
 }
 
+FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
+{
+    ZWQbcflistfktItem *item = builtRow(position);
+    return item ? item->cell(column) : nullptr;
+}
+
 QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= columnCount())
@@ -93,6 +99,8 @@ QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
         return m_context ? m_context->mmToPixelX(m_list->value<double>(LF::IconSize) * m_context->krsCon().symbolScaleFactor())
                          : 0;
     ZWQbcflistfktItem *item = builtRow(index.row());
+    if (item && role == Qt::SizeHintRole)
+        return item->cellSize(index.column(), *m_list, m_context);
     return item ? item->data(index.column(), role) : QVariant();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class FlistfktColumn;
 class ZWQbcflist;
 class ZWQbcflistfktItem;
 class ZWQobject;
@@ -59,6 +60,8 @@ public:
     // The position of the row with the ind, -1 when no row has it.
     int rowOfInd(qint32 ind) const;
     ZWQbcflistfktItem *row(int position) const;
+    // The cell at a position, its row's cells built first; null outside the table.
+    FlistfktColumn *cellAt(int position, int column) const;
     int headerHeight() const { return m_headerHeight; }
     QList<qint32> markedInds() const;
 

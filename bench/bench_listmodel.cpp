@@ -1,0 +1,257 @@
+// A list window's rows: 1,000,000 rows of 20 columns arriving as bulk records (s/8), sorted by a
+// date column and by a number column, then filtered by a text, in our table model with its sort
+// and filter model, beside the plain way with the toolkit's standard item model and sort-filter
+// proxy. The baseline does the same necessary work: it splits the same bulk records into cell
+// texts, keeps one item per cell, sorts dates and numbers by value (a date or number kept in a
+// sort role of its items) and filters case-insensitively on every column. Each side is built,
+// measured and released before the other, so their memory does not add up; memory per row is the
+// heap in use after loading and after sorting (which builds our rows' typed cells), per row.
+// KRS_BENCH_LIST_ROWS sets another row count.
+#include "benchratio.h"
+
+#include "listtestrecords.h"
+
+#include "records/zwqflist.h"
+#include "records/zwqrecords.h"
+#include "view/lists/listfields.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr quint32 BenchWindow = 5;
+constexpr int BenchColumns = 20;
+constexpr int DateColumn = 1;
+constexpr int NumberColumn = 3;
+const QString FilterText = QStringLiteral("sonder");
+
+int rowCount()
+{
+    const int rows = qEnvironmentVariableIntValue("KRS_BENCH_LIST_ROWS");
+    return rows > 0 ? rows : 1000000;
+}
+
+QList<ListTestRecords::Column> columns()
+{
+    QList<ListTestRecords::Column> result = {{"Nr", 'E', 8}, {"Datum", 'D', 10}, {"Name", 'X', 20},
+                                             {"Betrag", 'E', 8}, {"Zeit", 't', 8}};
+    for (int c = result.size(); c < BenchColumns; ++c)
+        result.append({QStringLiteral("Feld %1").arg(c), 'X', 8});
+    return result;
+}
+
+QStringList row(int i)
+{
+    QStringList cells = {QString::number(i), QDate(2000, 1, 1).addDays((i * 7919) % 9000).toString(QStringLiteral("dd.MM.yyyy")),
+                         i % 1000 == 7 ? QStringLiteral("Sonderkunde %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
+                         QString::number((i * 104729) % 2000001 - 1000000),
+                         QStringLiteral("%1:%2:00").arg(i % 24).arg(i % 60)};
+    for (int c = cells.size(); c < BenchColumns; ++c)
+        cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
+    return cells;
+}
+
+// The bulk records both sides read.
+const std::vector<QByteArray> &bulkRecords()
+{
+    static const std::vector<QByteArray> records = [] {
+        std::vector<QByteArray> result;
+        QList<QStringList> batch;
+        int payload = 0;
+        for (int i = 0; i < rowCount(); ++i) {
+            QStringList cells = row(i);
+            const int size = cells.join(QLatin1Char('.')).size() + 1;
+            if (payload + size > 16300 || batch.size() == 65535) {
+                result.push_back(ListTestRecords::bulkRows(BenchWindow, batch));
+                batch.clear();
+                payload = 0;
+            }
+            batch.append(cells);
+            payload += size;
+        }
+        result.push_back(ListTestRecords::bulkRows(BenchWindow, batch));
+        return result;
+    }();
+    return records;
+}
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct Ours
+{
+    std::unique_ptr<ZWQflist> list;
+    std::unique_ptr<ZWQTableModel> model;
+    std::unique_ptr<SortFilterModel> sorted;
+};
+
+struct Plain
+{
+    std::unique_ptr<QStandardItemModel> model;
+    std::unique_ptr<QSortFilterProxyModel> sorted;
+};
+
+std::unique_ptr<Ours> g_ours;
+std::unique_ptr<Plain> g_plain;
+size_t g_heapBefore = 0;
+
+void perRow(benchmark::State &state, const char *name, size_t bytes)
+{
+    state.counters[name] = benchmark::Counter(double(bytes) / rowCount());
+}
+
+void BM_OursLoad(benchmark::State &state)
+{
+    bulkRecords();
+    for (auto _ : state) {
+        g_heapBefore = heapInUse();
+        g_ours = std::make_unique<Ours>();
+        g_ours->list = std::make_unique<ZWQflist>(ListTestRecords::listDefinition(BenchWindow, columns()).constData());
+        g_ours->model = std::make_unique<ZWQTableModel>(1, nullptr, g_ours->list.get());
+        g_ours->sorted = std::make_unique<SortFilterModel>();
+        g_ours->sorted->setSourceModel(g_ours->model.get());
+        QString problem;
+        for (const QByteArray &bytes : bulkRecords()) {
+            ZWQbcsdata record(bytes.constData());
+            g_ours->model->processIncomingData(&record, problem);
+        }
+        benchmark::DoNotOptimize(g_ours->sorted->rowCount());
+    }
+    perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+    state.counters["rows"] = g_ours->model->rowCount();
+}
+
+void BM_PlainLoad(benchmark::State &state)
+{
+    bulkRecords();
+    for (auto _ : state) {
+        g_heapBefore = heapInUse();
+        g_plain = std::make_unique<Plain>();
+        g_plain->model = std::make_unique<QStandardItemModel>(0, BenchColumns);
+        g_plain->sorted = std::make_unique<QSortFilterProxyModel>();
+        g_plain->sorted->setSourceModel(g_plain->model.get());
+        g_plain->sorted->setSortRole(Qt::UserRole);
+        const QList<ListTestRecords::Column> definition = columns();
+        for (const QByteArray &bytes : bulkRecords()) {
+            const ZWQbcsdata record(bytes.constData());
+            const int count = record.value<quint16>(ListFields::BulkCount);
+            const char *payload = record.getPackage() + ListFields::BulkPayload;
+            const char *end = record.getPackage() + record.packageLength();
+            QList<QList<QStandardItem *>> rows;
+            for (int r = 0; r < count && payload < end; ++r) {
+                QList<QStandardItem *> items;
+                for (int c = 0; c < BenchColumns; ++c) {
+                    const int length = int(qstrnlen(payload, size_t(end - payload)));
+                    // Cut to the column's width as the list does.
+                    const QString text = QString::fromLatin1(payload, std::min<int>(length, definition.at(c).bytes));
+                    payload += length + 1;
+                    auto *item = new QStandardItem(text); // owned by the model once appended
+                    if (c == DateColumn)
+                        item->setData(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), Qt::UserRole);
+                    else if (definition.at(c).kind == 'E')
+                        item->setData(text.toInt(), Qt::UserRole);
+                    else
+                        item->setData(text, Qt::UserRole);
+                    items.append(item);
+                }
+                rows.append(items);
+            }
+            for (const QList<QStandardItem *> &items : rows)
+                g_plain->model->appendRow(items);
+        }
+        benchmark::DoNotOptimize(g_plain->sorted->rowCount());
+    }
+    perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+    state.counters["rows"] = g_plain->model->rowCount();
+}
+
+template <typename Proxy>
+void sortBy(benchmark::State &state, Proxy *proxy, int column)
+{
+    for (auto _ : state) {
+        proxy->sort(column, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(proxy->index(0, column).data());
+    }
+}
+
+void BM_OursSortByDate(benchmark::State &state)
+{
+    sortBy(state, g_ours->sorted.get(), DateColumn);
+    perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+}
+
+void BM_PlainSortByDate(benchmark::State &state)
+{
+    sortBy(state, g_plain->sorted.get(), DateColumn);
+    perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+}
+
+void BM_OursSortByNumber(benchmark::State &state)
+{
+    sortBy(state, g_ours->sorted.get(), NumberColumn);
+}
+
+void BM_PlainSortByNumber(benchmark::State &state)
+{
+    sortBy(state, g_plain->sorted.get(), NumberColumn);
+}
+
+void BM_OursFilter(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_ours->sorted->setSearchState(SortFilterModel::SearchOn);
+        g_ours->sorted->setMatchMode(SortFilterModel::FilterRows);
+        g_ours->sorted->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        g_ours->sorted->setFilterPattern(FilterText);
+        state.counters["shown"] = g_ours->sorted->rowCount();
+    }
+    g_ours.reset();
+}
+
+void BM_PlainFilter(benchmark::State &state)
+{
+    for (auto _ : state) {
+        g_plain->sorted->setFilterKeyColumn(-1);
+        g_plain->sorted->setFilterRole(Qt::DisplayRole);
+        g_plain->sorted->setFilterCaseSensitivity(Qt::CaseInsensitive);
+        g_plain->sorted->setFilterFixedString(FilterText);
+        state.counters["shown"] = g_plain->sorted->rowCount();
+    }
+    g_plain.reset();
+}
+
+} // namespace
+
+BENCHMARK(BM_OursLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSortByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSortByNumber)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSortByNumber)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    std::printf("rows: %d of %d columns in %zu bulk records\n", rowCount(), BenchColumns, bulkRecords().size());
+    return KrsBench::runWithRatios(argc, argv,
+                                   {{"BM_OursLoad/iterations:1", "BM_PlainLoad/iterations:1", "load from s/8"},
+                                    {"BM_OursSortByDate/iterations:1", "BM_PlainSortByDate/iterations:1", "sort by date"},
+                                    {"BM_OursSortByNumber/iterations:1", "BM_PlainSortByNumber/iterations:1", "sort by number"},
+                                    {"BM_OursFilter/iterations:1", "BM_PlainFilter/iterations:1", "filter by text"}});
+}
