@@ -3,10 +3,10 @@
 #include "records/eventrecord.h"
 #include "records/listrecord.h"
 #include "records/zwqrecords.h"
-#include "utilitys/krsglobals.h"
 #include "service/globalcontext.h"
-#include "view/windows/itemviewfocusmanager.h"
+#include "utilitys/krsglobals.h"
 #include "view/lists/zwqbcflistfktitem.h"
+#include "view/windows/itemviewfocusmanager.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

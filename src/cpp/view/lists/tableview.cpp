@@ -11,11 +11,11 @@
 #include "view/lists/customitemdelegate.h"
 #include "view/lists/headerview.h"
 #include "view/lists/listfields.h"
+#include "view/lists/listfocusmanager.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/lists/zwqtablemodel.h"
 #include "view/windows/customheaderbarinterface.h"
-#include "view/lists/listfocusmanager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
