@@ -287,8 +287,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
     // The server marks every row; the person takes one out with Ctrl and a click: letting
     // Control go reports 9,999 rows in three records.
     {
-        QByteArray all = ListTestRecords::listRow(Big, 7, 0, {}, {});
-        server->sendRecord(all);
+        server->sendRecord(ListTestRecords::listRow(Big, 7, 0, {}, {}));
     }
     QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->markedInds().size(), Rows, 30000);
     const qint32 takenOut = list->filterModel()->index(1, 0).data(ListRole::Ind).toInt();
@@ -331,6 +330,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
     QVERIFY(header->sectionSize(2) > before);
     QCOMPARE(field<double>(widths, 16 + 8 * 2), m_login->context()->pixelToMmX(header->sectionSize(2)));
     QCOMPARE(field<double>(widths, 16 + 8 * 1), m_login->context()->pixelToMmX(header->sectionSize(1)));
+    QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_column_widened")));
 
     // Return on the current row and a double click send their row events.
@@ -366,6 +366,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
         QCOMPARE(int(click.at(36)), 1);
         QCOMPARE(int(click.at(41)), 3);
     }
+    QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_double_click")));
 }
 

@@ -368,8 +368,11 @@ void TstTableView::ctrlClicksMarkAndControlReleaseReports()
 {
     auto list = makeList({{"A", 'X', 4}}, {{"a"}, {"b"}, {"c"}}, ListFields::MultiMark);
     QSignalSpy sent(list.get(), &TableView::sendEvent);
+    // The view hears of every change of marks, so it paints them.
+    QSignalSpy shown(list->filterModel(), &QAbstractItemModel::dataChanged);
     const auto centre = [&](int row) { return list->visualRect(list->filterModel()->index(row, 0)).center(); };
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(0));
+    QCOMPARE(shown.count(), 1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(2));
     QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 4}));
     QCOMPARE(sent.count(), 0);
