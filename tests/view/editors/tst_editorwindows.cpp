@@ -134,7 +134,6 @@ private slots:
     void refusals_data();
     void refusals();
     void malformedRecordsAreTakenSafely();
-    void textPastItsBoundIsDropped();
     void serverDataOfTheEditors_data();
     void serverDataOfTheEditors();
 
@@ -536,36 +535,6 @@ void TstEditorWindows::malformedRecordsAreTakenSafely()
 
     QVERIFY(render(editList(99, 10, {})));
     QTRY_VERIFY_WITH_TIMEOUT(!editor(99), 30000);
-}
-
-// A text that grows past the editor's bound, its last chunk never coming, is dropped with a
-// message instead of filling the memory; its remaining chunks are taken and dropped, and the
-// next text arrives whole.
-void TstEditorWindows::textPastItsBoundIsDropped()
-{
-    QVERIFY(render(edit(106, 1, "g.txt", "g.txt", "g.txt", 0x08)));
-    QVERIFY(render(chunk(106, 1, "anfang")));
-    TextEditor *text = editor(106)->textEditor();
-    const QByteArray middle = chunk(106, 0, QByteArray(16364, 'x'));
-    const int enough = TextEditor::MaxReceivedCharacters / 16364 + 2;
-    QString message;
-    int sent = 0;
-    while (render(middle, &message)) {
-        if (++sent > enough)
-            QFAIL("the text grows without bound");
-    }
-    QVERIFY2(message.startsWith(m_login->context()->trl(337)), qPrintable(message));
-    QVERIFY2(message.endsWith(QString::number(TextEditor::MaxReceivedCharacters)), qPrintable(message));
-    // Every character up to the bound was taken.
-    QVERIFY(6 + qint64(sent) * 16364 <= TextEditor::MaxReceivedCharacters);
-    QVERIFY(6 + qint64(sent) * 16364 > TextEditor::MaxReceivedCharacters - 16364);
-    QVERIFY(render(middle));
-    QVERIFY(render(chunk(106, 4, "ende")));
-    QCOMPARE(text->toPlainText(), QStringLiteral("anfang"));
-    QVERIFY(render(chunk(106, 5, "neu")));
-    QCOMPARE(text->toPlainText(), QStringLiteral("neu"));
-    QVERIFY(render(editList(106, 10, {})));
-    QTRY_VERIFY_WITH_TIMEOUT(!editor(106), 30000);
 }
 
 void TstEditorWindows::serverDataOfTheEditors_data()

@@ -563,15 +563,10 @@ bool TextEditor::processEditList(const ZWQobject &record, QString &errMessage)
 
 bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
+    Q_UNUSED(errMessage)
     const quint8 flags = record.value<quint8>(ChunkFlags);
     const bool first = flags & EditorFirstChunk;
     const bool last = flags & EditorLastChunk;
-    if (first)
-        m_receiveOverflow = false;
-    if (m_receiveOverflow) {
-        m_receiveOverflow = !last;
-        return true;
-    }
     if (first || !m_decoder) {
         if (first) {
             if (m_receiveBuffer.isEmpty())
@@ -588,15 +583,6 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         m_decoder.reset(codec->makeDecoder());
     }
     const int length = qMax(0, record.packageLength() - ChunkText);
-    if (m_receiveBuffer.size() > MaxReceivedCharacters - length) {
-        errMessage = (m_context ? m_context->trl(337) : QString())
-            + QStringLiteral(" %1").arg(MaxReceivedCharacters);
-        m_receiveBuffer.clear();
-        m_receiveBuffer.squeeze();
-        m_decoder.reset();
-        m_receiveOverflow = !last;
-        return false;
-    }
     m_receiveBuffer += m_decoder->toUnicode(record.getPackage() + ChunkText, length);
     if (first || last) {
         if (m_documentShared) {

@@ -38,9 +38,6 @@ public:
     static constexpr int AutosaveInterval = 60000;
     static constexpr int ServerMarkKind = 3;
     static constexpr int MaxListLines = 1000;
-    // A text the server sends grows to at most this many characters; beyond that it is
-    // dropped with a message rather than filling the memory.
-    static constexpr int MaxReceivedCharacters = 32 * 1024 * 1024;
 
     /// An editor with a text of its own.
     TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord, QWidget *parent = nullptr);
@@ -163,8 +160,6 @@ private:
     QList<TransferTask> m_failedTasks;
     QTimer *m_autosaveTimer = nullptr; // child
     QString m_receiveBuffer;
-    // The text in transfer went past its bound: its remaining chunks are dropped.
-    bool m_receiveOverflow = false;
     std::unique_ptr<QTextDecoder> m_decoder;
     bool m_contentComplete = false;
     int m_pendingRow = -1;
