@@ -4,13 +4,27 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+TextCommand::TextCommand(QPlainTextEdit *editor, int position, const QString &removed, const QString &inserted,
+                         bool keepCase, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , m_kind(Replace)
+    , m_keepCase(keepCase)
+    , m_position(position)
+    , m_insertedText(inserted)
+    , m_removedText(removed)
+    , m_editor(editor)
+    , m_document(editor ? editor->document() : nullptr)
+{
+    updateText();
+}
+
 TextCommand::TextCommand(QPlainTextEdit *editor, int position, const QString &text, int kind,
                          QUndoCommand *parent)
     : QUndoCommand(parent)
-    , m_editor(editor)
-    , m_document(editor ? editor->document() : nullptr)
     , m_kind(kind)
     , m_position(position)
+    , m_editor(editor)
+    , m_document(editor ? editor->document() : nullptr)
 {
     if (kind == Insert)
         m_insertedText = text;
@@ -69,11 +83,33 @@ void TextCommand::redo()
         break;
     case Replace:
         removeAt(m_removedText.size());
+        // Once adapted the text stays so: typing merged on later keeps the case it was typed in.
+        if (m_keepCase) {
+            m_insertedText = adaptCase(m_removedText, m_insertedText);
+            m_keepCase = false;
+        }
         insertAt(m_insertedText);
         break;
     default:
         break;
     }
+}
+
+QString TextCommand::adaptCase(const QString &pattern, const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool lastUpper = false;
+    for (int i = 0; i < text.size(); ++i) {
+        if (i < pattern.size()) {
+            lastUpper = pattern.at(i).isUpper();
+            result += lastUpper ? text.at(i).toUpper() : text.at(i).toLower();
+        } else {
+            result += lastUpper ? text.mid(i).toUpper() : text.mid(i).toLower();
+            break;
+        }
+    }
+    return result;
 }
 
 void TextCommand::undo()
@@ -97,28 +133,27 @@ void TextCommand::undo()
 bool TextCommand::mergeWith(const QUndoCommand *other)
 {
     const auto *newer = dynamic_cast<const TextCommand *>(other);
-    if (!newer || id() == -1 || newer->id() != id() || newer->m_document != m_document)
+    // Filler lines never merge, edits made while comparing only with each other.
+    if (!newer || id() <= 1 || newer->id() <= 1 || newer->id() != id() || newer->m_document != m_document)
         return false;
     if (m_kind == Remove && newer->m_kind == Insert) {
-        if (newer->m_position != m_position)
+        if (newer->m_position != m_position || id() == 2)
             return false;
         m_kind = Replace;
         m_insertedText = newer->m_insertedText;
         updateText();
-        return true;
-    }
-    if ((m_kind == Insert || m_kind == Replace) && newer->m_kind == Insert) {
+    } else if ((m_kind == Insert || m_kind == Replace) && newer->m_kind == Insert) {
         if (m_position + m_insertedText.size() != newer->m_position)
             return false;
         m_insertedText += newer->m_insertedText;
-        return true;
-    }
-    if (m_kind == Remove && newer->m_kind == Remove) {
+    } else if (m_kind == Remove && newer->m_kind == Remove) {
         if (newer->m_position + newer->m_removedText.size() != m_position)
             return false;
         m_removedText.prepend(newer->m_removedText);
         m_position = newer->m_position;
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    merged();
+    return true;
 }

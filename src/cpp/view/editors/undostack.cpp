@@ -17,6 +17,12 @@ int UndoStack::markSaveIndex()
     return m_saveMark;
 }
 
+void UndoStack::beginHeaderMacro()
+{
+    beginMacro(QStringLiteral("fill Header"));
+    m_headerOffset = 1;
+}
+
 void UndoStack::resetClean()
 {
     clear();
@@ -32,7 +38,7 @@ bool UndoStack::finishSave()
     // A confirmation without a save in progress changes nothing.
     if (m_saveMark < 0)
         return !m_modified;
-    const bool unchanged = index() == m_saveMark;
+    const bool unchanged = index() == m_saveMark + m_headerOffset;
     if (unchanged) {
         const bool wasModified = m_modified;
         m_modified = false;
@@ -44,6 +50,7 @@ bool UndoStack::finishSave()
     }
     m_cleanIndex = m_saveMark;
     m_saveMark = -1;
+    m_headerOffset = 0;
     return unchanged;
 }
 

@@ -15,6 +15,9 @@ public:
 
     /// Remembers the current index as the one being saved and returns it.
     int markSaveIndex();
+    /// Opens the macro "fill Header"; the caller ends it. The header filled in on top of the
+    /// index being saved does not count as a change made during the save.
+    void beginHeaderMacro();
     /// A new text was loaded: no history, and the text counts as unmodified.
     void resetClean();
     /// The server confirmed the save: true when nothing changed since markSaveIndex, in which
@@ -37,4 +40,5 @@ private:
     bool m_modified = false;
     int m_cleanIndex = 0;
     int m_saveMark = -1;
+    int m_headerOffset = 0;
 };

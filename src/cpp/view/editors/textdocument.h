@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QTextDocument>
+
+/// The text of one edit, shared by every view of it. Besides the text it keeps the balance of
+/// the brackets typed and deleted on one line, so that the script editor can tell whether the
+/// line it leaves is still open.
+class TextDocument : public QTextDocument
+{
+    Q_OBJECT
+
+public:
+    /// Kinds of counted brackets; other kinds have no counter.
+    enum BracketKind { Round = 0, Curly = 1, Square = 2, BlockComment = 4, Further = 5 };
+
+    explicit TextDocument(QObject *parent = nullptr);
+
+    bool hasOpenBrackets() const;
+    /// true when line is the tracked line; any other line ends the tracking.
+    bool isTrackedLine(int line);
+    void setTextAndReset(const QString &text);
+    QString text() const { return toPlainText(); }
+    /// Adds delta to the counter of kind for the 1-based line; a line beyond the text, or
+    /// another line than the tracked one, ends the tracking instead.
+    void countBracket(int kind, int delta, int line, int position);
+    void resetTracking();
+
+    int trackedLine() const { return m_trackedLine; }
+    int trackedPosition() const { return m_trackedPosition; }
+    int bracketCount(int kind) const;
+
+private:
+    static int counterIndex(int kind);
+    bool allZero() const;
+
+    int m_trackedLine = -1;
+    int m_trackedPosition = -1;
+    int m_counters[5] = {0, 0, 0, 0, 0};
+};
