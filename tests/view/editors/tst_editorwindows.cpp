@@ -7,14 +7,17 @@
 #include "testserversession.h"
 
 #include "engine/networkapp.h"
+#include "model/keymodel.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/editor.h"
+#include "view/editors/scrollsummaryview.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
 #include "view/windows/interactivewindow.h"
+#include "view/windows/interactivewindowheader.h"
 #include "view/windows/windowwithheaderbarinterface.h"
 
 #include <QDir>
@@ -38,7 +41,8 @@ using ClientRecords::make;
 
 // f/11 of a plain text edit (type 0) with its window part.
 QByteArray edit(quint32 evnr, quint8 function, const QByteArray &name, const QByteArray &filePath,
-                const QByteArray &savePath, quint8 options = 0, quint8 type = 0)
+                const QByteArray &savePath, quint8 options = 0, quint8 type = 0,
+                const QList<TestRecords::HeaderButton> &buttons = {})
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
     record[8] = char(type);
@@ -46,7 +50,7 @@ QByteArray edit(quint32 evnr, quint8 function, const QByteArray &name, const QBy
     setTextField(record, 312, 128, name);
     setTextField(record, 440, 256, filePath);
     setTextField(record, 696, 256, savePath);
-    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, name, {});
+    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, name, buttons);
     record.replace(EditBlock, 3080, window.mid(48, 3080));
     record[EditBlock + 5] = char(function);
     return record;
@@ -136,6 +140,8 @@ private slots:
     void malformedRecordsAreTakenSafely();
     void serverDataOfTheEditors_data();
     void serverDataOfTheEditors();
+    void saveKeyReachesTheHeaderButton();
+    void gutterAndSummaryStripOfTheWindow();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -164,6 +170,8 @@ void TstEditorWindows::initTestCase()
     m_login = std::make_unique<TestServerLogin>(
         [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    // The built-in design: its keys give the header's buttons their shortcuts.
+    m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
 }
 
@@ -583,6 +591,71 @@ void TstEditorWindows::serverDataOfTheEditors()
         QFile::remove(status.filePath(marker));
     }
     QVERIFY(!QFile::exists(m_base.path() + QStringLiteral("/anderswo/files/.statushelp/x.status")));
+}
+
+// The save button of the header carries Ctrl+S: typed into the text, the key presses the
+// button (its event reaches the server) and types nothing.
+void TstEditorWindows::saveKeyReachesTheHeaderButton()
+{
+    const KeyModel &keys = m_login->context()->keyModel();
+    int saveCode = 0;
+    for (int code = 36; code <= 54 && !saveCode; ++code) {
+        if (keys.key(code) == Qt::Key_S && keys.modifiers(code) == int(Qt::ControlModifier))
+            saveCode = code;
+    }
+    QVERIFY(saveCode);
+    TestRecords::HeaderButton save;
+    save.flags = 0x08;
+    save.image = "Speichern";
+    save.text = "Text speichern";
+    save.key = quint8(saveCode);
+    QVERIFY(render(edit(108, 1, "k.txt", "k.txt", "k.txt", 0, 0, {save})));
+    QVERIFY(render(chunk(108, 5, "Inhalt")));
+    TextEditor *text = editor(108)->textEditor();
+    auto *header = view()->windows().value(108)->findChild<InteractiveWindowHeader *>();
+    QVERIFY(header);
+    QSignalSpy pressed(header, &InteractiveWindowHeader::notifyHeaderButtonTriggered);
+    const int events = m_login->session->receivedOf('e', 2).size();
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Inhalt"));
+    const QByteArray sent(pressed.first().first().value<bcallTyp>().bytes, 368);
+    QVERIFY(m_login->session->waitForRecord('e', 2, events + 1, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->session->receivedOf('e', 2).contains(sent), 30000);
+    // A key of no button goes on into the text.
+    QTest::keyClicks(text, QStringLiteral("x"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("xInhalt"));
+    QVERIFY(render(edit(108, 7, "k.txt", "k.txt", "k.txt")));
+    QTRY_VERIFY(!editor(108));
+}
+
+// The edit asks for line numbers: the gutter shows beside the text, the strip at its right,
+// and a click on the strip goes to its line.
+void TstEditorWindows::gutterAndSummaryStripOfTheWindow()
+{
+    QVERIFY(render(edit(109, 1, "g.txt", "g.txt", "g.txt", 0x09)));
+    QStringList lines;
+    for (int i = 1; i <= 100; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    QVERIFY(render(chunk(109, 5, lines.join(QLatin1Char('\n')).toLatin1())));
+    Editor *window = editor(109);
+    TextEditor *text = window->textEditor();
+    QVERIFY(text->lineNumberAreaWidth() > 0);
+    ScrollSummaryView *strip = window->summaryView();
+    QVERIFY(strip);
+    QVERIFY(strip->minimumWidth() > 0);
+    QVERIFY(render(editFunction(109, 30, 50)));
+    strip->resize(strip->minimumWidth(), 200);
+    strip->setVisibleHeight(200);
+    // Just beside the mark's line still hits it; far from it the proportional line.
+    QSignalSpy pressed(strip, &ScrollSummaryView::overviewPressed);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(1, 101));
+    QCOMPARE(pressed.last().first().toInt(), 50);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(1, 40));
+    QCOMPARE(pressed.last().first().toInt(), 20);
+    QCOMPARE(text->textCursor().blockNumber(), 19);
+    QVERIFY(render(edit(109, 7, "g.txt", "g.txt", "g.txt")));
+    QTRY_VERIFY(!editor(109));
 }
 
 KRS_TEST_MAIN(TstEditorWindows)

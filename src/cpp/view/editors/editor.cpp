@@ -4,12 +4,17 @@
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
+#include "view/editors/scrollsummaryview.h"
+#include "view/editors/textdocument.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
 #include "view/windows/customheaderbarinterface.h"
+#include "view/windows/focusmanager.h"
 
 #include <QFile>
 #include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -40,6 +45,12 @@ constexpr int ButtonNumber = 20;
 // e/2
 constexpr quint8 EditorEventSource = 8;
 constexpr quint8 ViewCloseKind = 3;
+
+// Key function codes the window looks at before the header's buttons do.
+constexpr int FirstShortcutCode = 36;
+constexpr int LastShortcutCode = 54;
+constexpr int SearchShortcutCode = 44;
+constexpr int CompletionShortcutCode = 37;
 
 std::unique_ptr<ZWQbcfedit> copyOfEditRecord(const ZWQbcfedit *record)
 {
@@ -96,13 +107,34 @@ void Editor::setupLayout()
     setBackgroundRole(QPalette::Window);
     setForegroundRole(QPalette::WindowText);
     setFocusPolicy(Qt::StrongFocus);
+    m_summaryView = new ScrollSummaryView(&m_innerEditor->lineMarkMap(), context(), this); // child
     m_mainLayout = new QVBoxLayout(this); // owned by the window
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->setSpacing(0);
-    m_mainLayout->addWidget(m_innerEditor, 1);
+    m_editorRow = new QHBoxLayout; // owned by the main layout
+    m_editorRow->setContentsMargins(0, 0, 0, 0);
+    m_editorRow->setSpacing(0);
+    m_editorRow->addWidget(m_innerEditor, 1);
+    m_editorRow->addWidget(m_summaryView);
+    m_mainLayout->addLayout(m_editorRow, 1);
     m_autosavePending = true;
+    applyDesign();
+    applyFont();
+}
+
+void Editor::applyDesign()
+{
     updatePalette();
+    m_innerEditor->applyDesign();
+    m_summaryView->applyDesign();
+    update();
+}
+
+void Editor::applyFont()
+{
     updateFont();
+    m_innerEditor->applyFont();
+    m_summaryView->applyFont();
 }
 
 void Editor::connectEditor()
@@ -123,6 +155,14 @@ void Editor::connectEditor()
     connect(m_innerEditor, &TextEditor::focusEvent, this, &Editor::focusEvent);
     connect(m_innerEditor, &TextEditor::sendPackageGroup, this, &Editor::sendData, Qt::DirectConnection);
     connect(m_innerEditor, &TextEditor::makeImportantWindow, this, &Editor::makeImportantWindow);
+    connect(m_innerEditor, &TextEditor::enablePaintevents, this, &Editor::enablePaintevents);
+    connect(m_innerEditor, &TextEditor::sendEditRequest, this, &Editor::sendEditRequest);
+    connect(m_innerEditor, &QPlainTextEdit::blockCountChanged, m_summaryView, &ScrollSummaryView::setBlockCount);
+    connect(m_innerEditor, &TextEditor::visibleHeightChanged, m_summaryView, &ScrollSummaryView::setVisibleHeight);
+    connect(m_innerEditor, &TextEditor::issuesUpdated, m_summaryView, qOverload<>(&QWidget::update));
+    connect(m_innerEditor, &QObject::destroyed, m_summaryView, &ScrollSummaryView::processEditorDeleted);
+    connect(m_summaryView, &ScrollSummaryView::overviewPressed, m_innerEditor, &TextEditor::cursorRowChanged);
+    m_summaryView->setBlockCount(m_innerEditor->blockCount());
 }
 
 void Editor::log(const QString &text, krsGlobals::MessageType type) const
@@ -159,7 +199,7 @@ QSize Editor::sizeHint() const
     return isUsable(preferred) ? preferred : QWidget::sizeHint();
 }
 
-QSharedPointer<QTextDocument> Editor::sharedDocument() const
+QSharedPointer<TextDocument> Editor::sharedDocument() const
 {
     return m_innerEditor->sharedDocument();
 }
@@ -214,12 +254,18 @@ void Editor::requestFile(TransferTask task, bool timeCheckFirst)
 void Editor::setBlocked(bool blocked)
 {
     ContentWindowBase::setBlocked(blocked);
-    m_innerEditor->setAttribute(Qt::WA_TransparentForMouseEvents, blocked);
+    m_innerEditor->setBlocked(blocked);
 }
 
 void Editor::setHeaderBar(CustomHeaderBarInterface *header)
 {
     ContentWindowBase::setHeaderBar(header);
+    // The header's buttons carry the shortcuts (Ctrl+S saves): the keys typed into the text
+    // come by the window to the header's focus manager.
+    if (FocusManager *manager = focusManager()) {
+        installEventFilter(manager);
+        m_innerEditor->installEventFilter(this);
+    }
     if (header && header->headerObject())
         connect(header->headerObject(), SIGNAL(notifyHeaderButtonTriggered(bcallTyp)), this,
                 SLOT(processHeaderBtnTriggered(bcallTyp)), Qt::UniqueConnection);
@@ -255,6 +301,37 @@ void Editor::setVisible(bool visible)
     m_innerEditor->setVisible(visible);
 }
 
+bool Editor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_innerEditor || event->type() != QEvent::KeyPress || !context())
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QList<int> codes = context()->keyModel().keyCodes(key);
+    QList<int> shortcuts;
+    for (int code : codes) {
+        if (code >= FirstShortcutCode && code <= LastShortcutCode)
+            shortcuts.append(code);
+    }
+    if (shortcuts.isEmpty())
+        return false;
+    if (shortcuts.contains(SearchShortcutCode)) {
+        m_innerEditor->initSearchFromSelection();
+        return true;
+    }
+    if (shortcuts.contains(CompletionShortcutCode) && m_innerEditor->cancelCompletion())
+        return true;
+    FocusManager *manager = focusManager();
+    if (!manager)
+        return false;
+    // Taken when no one passes it on up the tree.
+    bool passedOn = false;
+    const QMetaObject::Connection watch = connect(manager, &FocusManager::processShortcutToParent, this,
+                                                  [&passedOn](const QList<int> &) { passedOn = true; });
+    manager->checkAndProcessShortcut(codes);
+    disconnect(watch);
+    return !passedOn;
+}
+
 void Editor::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
@@ -277,15 +354,13 @@ void Editor::processModelUpdate(GlobalContext::ContextModelType type, GlobalCont
     switch (type) {
     case GlobalContext::ClientConfiguration:
     case GlobalContext::Fonts:
-        updateFont();
-        m_innerEditor->setFont(context()->font(-14, -1));
+        applyFont();
         break;
     case GlobalContext::ElementDesign:
         updateSizes();
         break;
     case GlobalContext::Colors:
-        updatePalette();
-        update();
+        applyDesign();
         break;
     default:
         break;

@@ -14,7 +14,9 @@
 
 #include <memory>
 
-class QTextDocument;
+class QHBoxLayout;
+class ScrollSummaryView;
+class TextDocument;
 class QThread;
 class QVBoxLayout;
 class TextEditor;
@@ -61,7 +63,8 @@ public:
     void setVisible(bool visible) override;
 
     TextEditor *textEditor() const { return m_innerEditor; }
-    QSharedPointer<QTextDocument> sharedDocument() const;
+    QSharedPointer<TextDocument> sharedDocument() const;
+    ScrollSummaryView *summaryView() const { return m_summaryView; }
     QSharedPointer<UndoStack> sharedUndoStack() const;
     /// true: the file path of the edit (f/11 text at 440); false: its save path (696).
     QString getFilePath(bool filePath) const;
@@ -80,6 +83,8 @@ public:
     int viewCloseEntry() const { return m_viewCloseEntry; }
 
     virtual void focusEditor();
+    void applyDesign();
+    void applyFont();
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -97,6 +102,8 @@ signals:
     void sendEditFkt(ZWQbcfeditfkt *record);
     void focusEvent(uint widgetId);
     void sendLayoutId(int layoutId, krsGlobals::LayoutType type, int evnr);
+    void enablePaintevents(bool value);
+    void sendEditRequest(int id, const QString &fileName, int editType, int showRow);
 
 public slots:
     void select(int currentRow = -1);
@@ -110,6 +117,7 @@ public slots:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupLayout();
@@ -124,7 +132,9 @@ private:
     void log(const QString &text, krsGlobals::MessageType type) const;
 
     QVBoxLayout *m_mainLayout = nullptr; // owned by the window
+    QHBoxLayout *m_editorRow = nullptr; // owned by the main layout
     TextEditor *m_innerEditor = nullptr; // child
+    ScrollSummaryView *m_summaryView = nullptr; // child
     int m_viewCloseEntry = -1;
     bool m_autosavePending = false;
     bool m_sharedView = false;

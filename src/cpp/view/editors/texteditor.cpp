@@ -1,6 +1,8 @@
 #include "view/editors/texteditor.h"
 
+#include "model/iconcontainer.h"
 #include "model/keymodel.h"
+#include "model/zwfontmetrics.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
 #include "records/zwqobject.h"
@@ -10,21 +12,28 @@
 #include "service/logger.h"
 #include "service/transferpathguard.h"
 #include "utilitys/transferredfiles.h"
+#include "view/editors/diffcommand.h"
+#include "view/editors/linenumberarea.h"
 #include "view/editors/textcommand.h"
+#include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
+#include "view/lists/menu.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextDocument>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -35,6 +44,9 @@ constexpr int FieldFilePath = 3;
 constexpr int FieldFullPath = 4;
 constexpr int EditTypeOffset = 8;
 constexpr int OptionsOffset = 10;
+constexpr int GutterMarginOffset = 64;
+constexpr int FieldMarkIcon = 7; // the kind-3 icon name at 184
+constexpr int WindowNumberOffset = 952;
 constexpr quint8 OptionLineNumbers = 0x01;
 constexpr quint8 OptionLineMarks = 0x08;
 
@@ -60,6 +72,19 @@ constexpr int EditListSize = 4024;
 constexpr quint8 EditorSource = 8;
 constexpr quint8 KindModified = 1;
 constexpr quint8 KindUnmodified = 4;
+constexpr quint8 KindLineClick = 21;
+constexpr int MouseSourceKind = 17;
+constexpr quint8 MouseEventKind = 3;
+constexpr int MouseButton = 36;
+constexpr int MouseFlag = 38;
+constexpr int MouseX = 80;
+constexpr int MouseY = 88;
+constexpr int MouseXAgain = 96;
+constexpr int MouseYAgain = 104;
+
+// The long editor texts of the context menu's entries, from undo on.
+constexpr int ContextTextFirst = 54;
+constexpr int ContextTextGroup = 3;
 
 constexpr int RetryHiddenTransferMs = 2000;
 const QString AutosaveSuffix = QStringLiteral(".krsautosave");
@@ -77,13 +102,49 @@ QString plainSelection(const QTextCursor &cursor)
     return text;
 }
 
+// The document's text exactly: toPlainText would turn no-break spaces into blanks.
+QString exactText(const QTextDocument *document)
+{
+    QString text = document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int leadingBlanks(const QString &line)
+{
+    int count = 0;
+    while (count < line.size() && line.at(count) == QLatin1Char(' '))
+        ++count;
+    return count;
+}
+
+// The server's code page, and the start-up one until the login names it.
+QTextCodec *editorCodec()
+{
+    if (QTextCodec *codec = krsGlobals::serverCodec())
+        return codec;
+    return QTextCodec::codecForName("ISO-8859-15");
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr;
+}
+
+QColor designColor(GlobalContext *context, int index)
+{
+    return context ? context->colorModel().color(index) : QColor();
+}
+
 } // namespace
 
 TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord, QWidget *parent)
     : QPlainTextEdit(parent), m_editRecord(editRecord), m_editorNumber(editorNumber), m_context(context)
 {
     m_editType = editRecord ? editRecord->value<quint8>(EditTypeOffset) : 0;
-    m_document = QSharedPointer<QTextDocument>::create();
+    m_lineNumberArea = new LineNumberArea(context, this); // child
+    m_document = QSharedPointer<TextDocument>::create();
     m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
     m_undoStack = QSharedPointer<UndoStack>::create();
     initEditor();
@@ -94,19 +155,28 @@ TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *edi
     : QPlainTextEdit(parent), m_editRecord(editRecord), m_editorNumber(editorNumber), m_context(context)
 {
     m_editType = editRecord ? editRecord->value<quint8>(EditTypeOffset) : 0;
+    m_lineNumberArea = new LineNumberArea(context, this); // child
     if (source) {
         m_document = source->sharedDocument();
         m_undoStack = source->sharedUndoStack();
         m_documentShared = true;
     } else {
-        m_document = QSharedPointer<QTextDocument>::create();
+        m_document = QSharedPointer<TextDocument>::create();
         m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
         m_undoStack = QSharedPointer<UndoStack>::create();
     }
     initEditor();
 }
 
-TextEditor::~TextEditor() = default;
+TextEditor::~TextEditor()
+{
+    // The base class still changes the document and the view while it goes; this part may no
+    // longer answer.
+    disconnect(this, nullptr, this, nullptr);
+    if (QScrollBar *bar = verticalScrollBar())
+        disconnect(bar, nullptr, this, nullptr);
+    disconnect(m_document.data(), nullptr, this, nullptr);
+}
 
 void TextEditor::initEditor()
 {
@@ -122,19 +192,28 @@ void TextEditor::initEditor()
     verticalScrollBar()->setSingleStep(2);
     m_document->setUndoRedoEnabled(false);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::checkNewBlockCount);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::updateLineNumberAreaWidth);
+    connect(this, &QPlainTextEdit::updateRequest, this, &TextEditor::updateLineNumberArea);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextEditor::processCursorPositionChanged);
+    connect(m_document.data(), &QTextDocument::contentsChange, this, &TextEditor::shiftCursorHistory);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextEditor::verticalScrollbarValueChanged);
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, &TextEditor::verticalScrollbarValueChanged);
+    updateLineNumberAreaWidth(0);
+    setMouseTracking(true);
     m_lastBlockCount = blockCount();
     connect(m_undoStack.data(), &UndoStack::sendIsModified, this, &TextEditor::setIsModified);
     m_autosaveTimer = new QTimer(this); // child
     m_autosaveTimer->setInterval(AutosaveInterval);
     connect(m_autosaveTimer, &QTimer::timeout, this, &TextEditor::autosave);
     connect(m_undoStack.data(), &UndoStack::startAutosaveTimer, m_autosaveTimer, qOverload<>(&QTimer::start));
+    setSearchInSelection(false);
+    m_contextMenu = new Menu(m_context, this); // child
+    connect(m_contextMenu, &Menu::hidden, this, [this]() { setFocus(); });
+    if (m_editType == 0) {
+        createContextMenu();
+        retranslateActions();
+    }
     applyFont();
-}
-
-void TextEditor::applyFont()
-{
-    if (m_context)
-        setFont(m_context->font(-14, -1));
 }
 
 void TextEditor::log(const QString &text, krsGlobals::MessageType type) const
@@ -175,43 +254,105 @@ bcallTyp TextEditor::editorEvent(quint8 kind) const
 
 // ---- text changes ------------------------------------------------------------------------------
 
-void TextEditor::pushCommand(TextCommand *command)
+QUndoStack *TextEditor::editStack() const
+{
+    return m_diffMode && m_diffUndoStack ? m_diffUndoStack : m_undoStack.data();
+}
+
+void TextEditor::pushCommand(QUndoCommand *command)
 {
     // A change made at the unmodified or the saved state must stay a step of its own: merged
     // into the step there it would leave the index, and so the modified state, unchanged.
+    auto *text = dynamic_cast<TextCommand *>(command);
     const int index = m_undoStack->index();
-    const bool atMark = index == m_undoStack->cleanIndex() || index == m_undoStack->saveMark();
+    const bool atMark = text && (index == m_undoStack->cleanIndex() || index == m_undoStack->saveMark());
     if (atMark)
-        command->setMergeable(false);
+        text->setMergeable(false);
     m_undoStack->push(command); // the stack owns its commands
     if (atMark)
-        command->setMergeable(true);
+        text->setMergeable(true);
+}
+
+void TextEditor::pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase)
+{
+    const int position = textCursor().selectionStart();
+    if (m_diffMode && m_diffUndoStack) {
+        DiffCommand *command = kind == TextCommand::Replace
+                                   ? new DiffCommand(this, position, first, second, preserveCase)
+                                   : new DiffCommand(this, position, first, kind);
+        m_diffUndoStack->push(command); // the stack owns its commands
+        emit findDifferences();
+        return;
+    }
+    pushCommand(kind == TextCommand::Replace ? new TextCommand(this, position, first, second, preserveCase)
+                                             : new TextCommand(this, position, first, kind));
 }
 
 void TextEditor::insertText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    pushCommand(new TextCommand(this, textCursor().selectionStart(), text, TextCommand::Insert));
+    pushTextCommand(TextCommand::Insert, text, QString(), false);
 }
 
 void TextEditor::removeText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    pushCommand(new TextCommand(this, textCursor().selectionStart(), text, TextCommand::Remove));
+    pushTextCommand(TextCommand::Remove, text, QString(), false);
+}
+
+void TextEditor::replaceText(const QString &oldText, const QString &newText, bool preserveCase)
+{
+    if (oldText.isEmpty() && newText.isEmpty())
+        return;
+    pushTextCommand(TextCommand::Replace, oldText, newText, preserveCase);
 }
 
 void TextEditor::undo()
 {
+    if (m_diffMode && m_diffUndoStack) {
+        const auto *below = dynamic_cast<const DiffCommand *>(m_diffUndoStack->command(m_diffUndoStack->index() - 1));
+        if (below) {
+            if (below->commandId() > 1) {
+                m_diffUndoStack->undo();
+                emit findDifferences();
+                return;
+            }
+            if (m_undoStack->canUndo())
+                emit removeDiffRows();
+        }
+    }
+    if (m_document->hasOpenBrackets())
+        m_document->resetTracking();
+    setSearchInSelection(false);
     if (m_undoStack->canUndo())
         m_undoStack->undo();
+    if (m_diffMode)
+        emit findDifferences();
 }
 
 void TextEditor::redo()
 {
+    if (m_diffMode && m_diffUndoStack) {
+        const auto *next = dynamic_cast<const DiffCommand *>(m_diffUndoStack->command(m_diffUndoStack->index()));
+        if (next) {
+            if (next->commandId() > 1) {
+                m_diffUndoStack->redo();
+                emit findDifferences();
+                return;
+            }
+            if (m_undoStack->canRedo())
+                emit removeDiffRows();
+        }
+    }
+    if (m_document->hasOpenBrackets())
+        m_document->resetTracking();
+    setSearchInSelection(false);
     if (m_undoStack->canRedo())
         m_undoStack->redo();
+    if (m_diffMode)
+        emit findDifferences();
 }
 
 void TextEditor::cut()
@@ -230,10 +371,7 @@ void TextEditor::paste()
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty())
         return;
-    const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection())
-        removeText(plainSelection(cursor));
-    insertText(text);
+    insertTextAtCursor(text);
 }
 
 void TextEditor::insertFromMimeData(const QMimeData *source)
@@ -248,11 +386,33 @@ void TextEditor::insertFromMimeData(const QMimeData *source)
     insertText(source->text());
 }
 
+void TextEditor::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_blocked) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TextEditor::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_blocked) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
 void TextEditor::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (isReadOnly() || !data || !data->hasText()) {
+    if (m_blocked || isReadOnly()) {
         event->ignore();
+        return;
+    }
+    if (!data || !data->hasText()) {
+        QPlainTextEdit::dropEvent(event);
         return;
     }
     QTextCursor drop = cursorForPosition(event->pos());
@@ -281,8 +441,122 @@ void TextEditor::dropEvent(QDropEvent *event)
 
 void TextEditor::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The standard menu would change the text past the undo stack.
+    // The menu opens on the right button's press; the standard one would change the text past
+    // the undo stack.
     event->accept();
+}
+
+void TextEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (m_blocked) {
+        event->ignore();
+        return;
+    }
+    bcallTyp record;
+    record.setHeader(EventRecord::Size, 'e', 2);
+    put<quint32>(record, EventRecord::Window, quint32(m_editorNumber));
+    record.bytes[EventRecord::Source] = char(EditorSource);
+    record.bytes[MouseSourceKind] = char(MouseEventKind);
+    record.bytes[MouseFlag] = 1;
+    put<double>(record, MouseX, event->pos().x());
+    put<double>(record, MouseY, event->pos().y());
+    put<double>(record, MouseXAgain, event->pos().x());
+    put<double>(record, MouseYAgain, event->pos().y());
+    // A press inside the selection may start a drag of it: the standard press would drop the
+    // selection, and its own drag would take the text away past the undo stack.
+    m_dragPending = false;
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        const int at = cursorForPosition(event->pos()).position();
+        if (at >= cursor.selectionStart() && at <= cursor.selectionEnd()) {
+            m_dragPending = true;
+            m_dragText = plainSelection(cursor);
+        }
+    }
+    switch (event->button()) {
+    case Qt::LeftButton: {
+        if (m_dragPending)
+            return;
+        const int before = textCursor().position();
+        QPlainTextEdit::mousePressEvent(event);
+        if (textCursor().position() != before)
+            addCursorPosition(textCursor().position(), false);
+        return;
+    }
+    case Qt::RightButton:
+        record.bytes[MouseButton] = 2;
+        updateContextMenu(QPoint(event->pos().x() + lineNumberAreaWidth(), event->pos().y()));
+        emit sendEvent(record);
+        return;
+    case Qt::MiddleButton:
+        record.bytes[MouseButton] = 3;
+        QPlainTextEdit::mousePressEvent(event);
+        emit sendEvent(record);
+        return;
+    default:
+        emit sendEvent(record);
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+}
+
+void TextEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_blocked) {
+        event->ignore();
+        return;
+    }
+    if (!m_dragPending || !(event->buttons() & Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    auto *drag = new QDrag(this); // deleted by Qt after the drag
+    auto *data = new QMimeData; // owned by the drag
+    data->setText(m_dragText);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
+    m_dragPending = false;
+    event->ignore();
+}
+
+void TextEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_blocked) {
+        event->ignore();
+        return;
+    }
+    m_dragPending = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void TextEditor::enterEvent(QEvent *event)
+{
+    if (!isReadOnly())
+        viewport()->setCursor(Qt::IBeamCursor);
+    else
+        viewport()->unsetCursor();
+    QPlainTextEdit::enterEvent(event);
+}
+
+void TextEditor::leaveEvent(QEvent *event)
+{
+    viewport()->unsetCursor();
+    QPlainTextEdit::leaveEvent(event);
+}
+
+void TextEditor::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect contents = contentsRect();
+    m_lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), lineNumberAreaWidth(), contents.height()));
+    event->accept();
+    emit visibleHeightChanged(viewport()->height());
+}
+
+void TextEditor::setBlocked(bool blocked)
+{
+    m_blocked = blocked;
+    m_lineNumberArea->setMouseIgnored(blocked);
 }
 
 void TextEditor::removeSelectionOrCharacter(bool before)
@@ -299,10 +573,39 @@ void TextEditor::removeSelectionOrCharacter(bool before)
 
 void TextEditor::keyPressEvent(QKeyEvent *event)
 {
-    m_currentLine = textCursor().blockNumber() + 1;
-    m_lastBlockCount = blockCount();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    switch (event->key()) {
+    const int key = event->key();
+    const bool historyKey = (key == Qt::Key_Left || key == Qt::Key_Right) && modifiers == Qt::AltModifier;
+    const QTextCursor cursor = textCursor();
+    m_currentLine = cursor.blockNumber() + 1;
+    m_currentColumn = cursor.positionInBlock() + 1;
+    m_lastBlockCount = blockCount();
+    // Walking the history records nothing: a recorded entry would cut off the way forward. Nor
+    // does a modifier pressed on its way to a combination.
+    if (!historyKey && !isModifierKey(key))
+        addCursorPosition(cursor.position(), true);
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_D:
+        if (control) {
+            deleteCurrentLine();
+            return;
+        }
+        break;
+    case Qt::Key_F:
+        if (control) {
+            initSearchFromSelection();
+            return;
+        }
+        break;
+    case Qt::Key_U:
+        if (control) {
+            switchCase();
+            return;
+        }
+        break;
     case Qt::Key_Z:
         if (modifiers == Qt::ControlModifier) {
             undo();
@@ -314,17 +617,49 @@ void TextEditor::keyPressEvent(QKeyEvent *event)
         }
         break;
     case Qt::Key_Tab:
-        if (modifiers == Qt::NoModifier && !isReadOnly()) {
-            const QTextCursor cursor = textCursor();
-            if (cursor.hasSelection())
-                removeText(plainSelection(cursor));
-            insertText(QStringLiteral("\t"));
-        }
+        if (modifiers == Qt::NoModifier && !isReadOnly())
+            processTab();
         return;
     case Qt::Key_Backtab:
-    case Qt::Key_Insert:
-        // Overwrite mode and unindenting would change the text past the undo stack.
+        if (!isReadOnly())
+            processBacktab();
         return;
+    case Qt::Key_Insert:
+        setOverwriteMode(!overwriteMode());
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (modifiers == Qt::ShiftModifier) {
+            extendSelection(key);
+            return;
+        }
+        if (modifiers == Qt::AltModifier) {
+            if (key == Qt::Key_Left)
+                undoCursorPosIndex();
+            else
+                redoCursorPosIndex();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (control && alt) {
+            if (!isReadOnly())
+                copyLine(key == Qt::Key_Up);
+            return;
+        }
+        if (control && shift) {
+            if (!isReadOnly())
+                swapLines(key == Qt::Key_Up);
+            return;
+        }
+        if (control)
+            return;
+        if (modifiers == Qt::ShiftModifier) {
+            extendSelection(key);
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -342,9 +677,15 @@ void TextEditor::processPlainKey(QKeyEvent *event)
     const bool plainModifiers = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (KeyModel::isPrintableKey(event)
         || (plainModifiers && !typed.isEmpty() && typed.at(0).isPrint())) {
-        const QTextCursor cursor = textCursor();
-        if (cursor.hasSelection())
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
             removeText(plainSelection(cursor));
+        } else if (overwriteMode() && !cursor.atBlockEnd()) {
+            cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            setTextCursor(cursor);
+            replaceText(plainSelection(cursor), typed, false);
+            return;
+        }
         insertText(typed);
         return;
     }
@@ -385,6 +726,15 @@ void TextEditor::processPlainKey(QKeyEvent *event)
         redo();
         return;
     }
+    // Ctrl+Alt is AltGr to the standard handling, which would insert its text past the stack.
+    if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier) && !typed.isEmpty()
+        && typed.at(0).isPrint()) {
+        const QTextCursor cursor = textCursor();
+        if (cursor.hasSelection())
+            removeText(plainSelection(cursor));
+        insertText(typed);
+        return;
+    }
     // The remaining standard editing keys would change the text past the undo stack.
     if (event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord)
         || event->matches(QKeySequence::DeleteEndOfLine) || event->matches(QKeySequence::DeleteCompleteLine)
@@ -405,15 +755,17 @@ void TextEditor::checkNewBlockCount(int blockCount)
 {
     const int delta = blockCount - m_lastBlockCount;
     m_lastBlockCount = blockCount;
-    if (!m_lineMarksEnabled || delta == 0)
+    if (delta == 0)
         return;
-    QMultiMap<int, int> shifted;
-    for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it) {
-        const bool moves = it.value() == ServerMarkKind && it.key() >= m_currentLine;
-        shifted.insert(moves ? it.key() + delta : it.key(), it.value());
+    if (m_lineMarksEnabled) {
+        QMultiMap<int, int> shifted;
+        for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it) {
+            const bool moves = it.value() == ServerMarkKind && it.key() >= m_currentLine;
+            shifted.insert(moves ? it.key() + delta : it.key(), it.value());
+        }
+        m_lineMarks = shifted;
+        emit issuesUpdated();
     }
-    m_lineMarks = shifted;
-    emit issuesUpdated();
 }
 
 void TextEditor::setIsModified(bool modified)
@@ -435,22 +787,31 @@ void TextEditor::setIsModified(bool modified)
 
 // ---- cursor ------------------------------------------------------------------------------------
 
+int TextEditor::firstVisibleLine() const
+{
+    const QTextBlock first = firstVisibleBlock();
+    return first.isValid() ? first.blockNumber() : 0;
+}
+
 void TextEditor::moveCursorToPos(int line, int column)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::Start);
-    if (line > 1)
-        cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, line - 1);
+    const double fitting = double(viewport()->height()) / qMax(1, fontMetrics().lineSpacing());
+    const int first = firstVisibleLine();
+    const int last = first + int(fitting);
+    // By block, not by visual line: a jump into a long text lays out nothing on its way.
+    QTextBlock block = document()->findBlockByNumber(qBound(0, line - 1, blockCount() - 1));
+    if (!block.isValid())
+        block = document()->firstBlock();
+    QTextCursor cursor(block);
     if (column >= 2)
-        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column - 1);
+        cursor.setPosition(block.position() + qMin(column - 1, block.length() - 1));
     setTextCursor(cursor);
     setFocus(Qt::OtherFocusReason);
-    const int first = firstVisibleBlock().isValid() ? firstVisibleBlock().blockNumber() : 0;
-    const int lineHeight = qMax(1, fontMetrics().lineSpacing());
-    const int visible = viewport()->height() / lineHeight;
-    if (line - 1 < first || line - 1 > first + visible)
+    if (line - 1 < first || line - 1 > last)
         centerCursor();
     emit makeImportantWindow(uint(m_editorNumber));
+    if (m_diffMode)
+        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
 }
 
 void TextEditor::cursorRowChanged(int row)
@@ -458,6 +819,7 @@ void TextEditor::cursorRowChanged(int row)
     if (row < 0)
         return;
     moveCursorToPos(row, 0);
+    addCursorPosition(textCursor().position(), false);
 }
 
 void TextEditor::setEditType(int type)
@@ -496,6 +858,7 @@ bool TextEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage
     }
     case 25:
         moveCursorToPos(record.value<qint32>(LineOffset), 0);
+        addCursorPosition(textCursor().position(), false);
         return true;
     case 26:
         m_undoStack->markSaveIndex();
@@ -575,22 +938,28 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
                 m_undoStack->resetClean();
             m_receiveBuffer.clear();
             m_autosaveTimer->stop();
+            m_receivedBytes = 0;
+            m_textTooLarge = false;
+            m_undecodable = false;
+            setReadOnly(m_readOnlyView);
         }
         // One decoder per text: a character split between two chunks comes out whole.
-        QTextCodec *codec = record.cms() == 1 ? QTextCodec::codecForName("UTF-8") : krsGlobals::serverCodec();
-        if (!codec)
-            codec = QTextCodec::codecForName("ISO-8859-15");
+        QTextCodec *codec = record.cms() == 1 ? QTextCodec::codecForName("UTF-8") : editorCodec();
         m_decoder.reset(codec->makeDecoder());
     }
     const int length = qMax(0, record.packageLength() - ChunkText);
-    m_receiveBuffer += m_decoder->toUnicode(record.getPackage() + ChunkText, length);
+    takeChunk(record.getPackage() + ChunkText, length);
     if (first || last) {
         if (m_documentShared) {
             emit blockCountChanged(blockCount());
         } else {
-            const QSignalBlocker counting(this);
-            m_document->setPlainText(m_receiveBuffer);
-            m_lastBlockCount = blockCount();
+            {
+                // Loading is no edit: the marks stay on their lines.
+                const QSignalBlocker counting(this);
+                m_document->setTextAndReset(m_receiveBuffer);
+                m_lastBlockCount = blockCount();
+            }
+            emit blockCountChanged(blockCount());
         }
     }
     if (!last)
@@ -606,16 +975,51 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     setFocus(Qt::OtherFocusReason);
     ensureCursorVisible();
     m_lastBlockCount = blockCount();
+    m_loadedBlockCount = blockCount();
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     m_contentComplete = true;
+    resetCursorHistory();
     m_decoder.reset();
     m_receiveBuffer.clear();
+    m_receiveBuffer.squeeze();
     if (m_documentShared) {
         if (m_undoStack->isModified())
             setIsModified(true);
         m_documentShared = false;
     }
     return true;
+}
+
+void TextEditor::takeChunk(const char *bytes, int length)
+{
+    if (m_textTooLarge)
+        return;
+    if (m_receivedBytes + length > MaxTextBytes) {
+        // What arrived stays to be read; saving it would cut the server's file short.
+        m_textTooLarge = true;
+        setReadOnly(true);
+        const QString title = m_context ? m_context->tr(174) : QString();
+        emit showIssue(InteractionModel(title,
+                                        getEditName() + QStringLiteral(": der Text ist größer als ")
+                                            + QString::number(MaxTextBytes / (1024 * 1024))
+                                            + QStringLiteral(" MiB; gezeigt wird nur sein Anfang, schreibgeschützt, "
+                                                             "und er kann nicht gespeichert werden."),
+                                        krsGlobals::Error));
+        log(QStringLiteral("Editor ") + QString::number(m_editorNumber) + QStringLiteral(": text beyond ")
+                + QString::number(MaxTextBytes) + QStringLiteral(" bytes, the rest is dropped"),
+            krsGlobals::Error);
+        return;
+    }
+    m_receivedBytes += length;
+    m_receiveBuffer += m_decoder->toUnicode(bytes, length);
+    if (!m_undecodable && m_decoder->hasFailure()) {
+        m_undecodable = true;
+        emit showIssue(InteractionModel(m_context ? m_context->tr(174) : QString(),
+                                        getEditName() + QStringLiteral(": der Text enthält Bytes, die seine "
+                                                                       "Codierung nicht kennt; sie stehen als U+FFFD "
+                                                                       "im Text, der so nicht gespeichert werden kann."),
+                                        krsGlobals::Warning));
+    }
 }
 
 void TextEditor::setDataTransfer(ZWQbcfedit *record)
@@ -626,7 +1030,22 @@ void TextEditor::setDataTransfer(ZWQbcfedit *record)
     m_document->setMetaInformation(QTextDocument::DocumentTitle, getEditName());
     const quint8 options = record->value<quint8>(OptionsOffset);
     m_lineNumbersShown = options & OptionLineNumbers;
+    const double marginMm = record->value<double>(GutterMarginOffset);
+    // A margin the gutter cannot hold is no margin.
+    m_gutterMargin = m_context && marginMm > 0.0 && marginMm < 100.0 ? m_context->mmToPixelX(marginMm) : 0;
     m_lineMarksEnabled = options & OptionLineMarks;
+    if (m_lineMarksEnabled) {
+        const QString icon = record->text(FieldMarkIcon);
+        if (!icon.isEmpty()) {
+            m_markIcons.insert(ServerMarkKind, icon);
+            IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+            if (icons && !icons->hasIcon(icon))
+                icons->requestIcon(icon, krsGlobals::commandName(uchar(record->cmgr()), record->cmd())
+                                             + QStringLiteral(", evnr = ")
+                                             + QString::number(record->value<quint32>(WindowNumberOffset)));
+        }
+    }
+    updateLineNumberAreaWidth(0);
     int problem = 0;
     QString detail;
     fileFolder(&problem, &detail);
@@ -708,47 +1127,74 @@ QString TextEditor::autosavePath(QString *reason) const
     return copy.isEmpty() ? QString() : copy + AutosaveSuffix;
 }
 
+QString TextEditor::unwritableText() const
+{
+    if (m_textTooLarge)
+        return QStringLiteral("der Text kam nicht vollständig an");
+    QTextCodec *codec = editorCodec();
+    const QString text = exactText(m_document.data());
+    const bool undecoded = m_undecodable && text.contains(QChar::ReplacementCharacter);
+    if (!undecoded && (!codec || codec->canEncode(text)))
+        return QString();
+    // Only now, when something cannot go back, the lines are looked at one by one.
+    int line = 1;
+    for (QTextBlock block = m_document->firstBlock(); block.isValid(); block = block.next(), ++line) {
+        const QString row = block.text();
+        for (int column = 0; column < row.size(); ++column) {
+            const QChar character = row.at(column);
+            const bool lost = (undecoded && character == QChar::ReplacementCharacter)
+                              || (codec && !codec->canEncode(character));
+            if (lost)
+                return QStringLiteral("Zeile %1, Spalte %2: das Zeichen U+%3 hat in der Codierung %4 kein Byte")
+                    .arg(line)
+                    .arg(column + 1)
+                    .arg(character.unicode(), 4, 16, QLatin1Char('0'))
+                    .arg(codec ? QString::fromLatin1(codec->name()) : QString());
+        }
+    }
+    return QStringLiteral("das Zeichen hat in der Codierung kein Byte");
+}
+
 bool TextEditor::writeCopy(const QString &target, bool autosave)
 {
     const QString filePath = getFilePath();
     const QString number = QString::number(m_editorNumber);
     const QString failed = m_context ? m_context->trl(174) : QString();
+    const auto refuse = [&](const QString &reason) {
+        emit showIssue(InteractionModel(QString(),
+                                        failed + QStringLiteral(", ") + target + QStringLiteral(": ") + reason
+                                            + QStringLiteral(" (Datei wurde nicht gespeichert)"),
+                                        krsGlobals::Error));
+        return false;
+    };
+    // Every character goes back as the byte it came as, or nothing is written: a replaced
+    // character would change the server's file unseen.
+    const QString lost = unwritableText();
+    if (!lost.isEmpty())
+        return refuse(lost);
+    QTextCodec *codec = editorCodec();
+    const QString text = exactText(m_document.data());
+    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
     if (autosave)
         log((m_context ? m_context->tr(67, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
     if (autosave)
         log(QStringLiteral("Editor ") + number + QStringLiteral(": open file") + target, krsGlobals::Information);
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        emit showIssue(InteractionModel(QString(),
-                                        failed + QStringLiteral(", ") + target + QStringLiteral(": ") + file.errorString()
-                                            + QLatin1Char(' ') + QString::number(file.error())
-                                            + QStringLiteral(" (Datei wurde nicht gespeichert)"),
-                                        krsGlobals::Error));
-        return false;
-    }
-    QTextStream stream(&file);
-    if (QTextCodec *codec = krsGlobals::serverCodec())
-        stream.setCodec(codec);
-    stream << m_document->toPlainText();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return refuse(file.errorString() + QLatin1Char(' ') + QString::number(file.error()));
+    const bool written = file.write(bytes) == bytes.size();
     if (autosave) {
         log(QStringLiteral("Editor ") + number + QStringLiteral(": filled file"), krsGlobals::Information);
         log((m_context ? m_context->tr(68, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
     }
-    stream.flush();
-    const bool written = stream.status() == QTextStream::Ok && file.error() == QFile::NoError;
+    const bool flushed = file.flush();
     file.close();
     if (autosave) {
         log(QStringLiteral("Editor ") + number + QStringLiteral(": closed file"), krsGlobals::Information);
         log((m_context ? m_context->tr(69, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
     }
-    if (!written || file.error() != QFile::NoError) {
-        emit showIssue(InteractionModel(QString(),
-                                        failed + QStringLiteral(", ") + target + QStringLiteral(": ") + file.errorString()
-                                            + QLatin1Char(' ') + QString::number(file.error())
-                                            + QStringLiteral(" (Datei wurde nicht gespeichert)"),
-                                        krsGlobals::Error));
-        return false;
-    }
+    if (!written || !flushed || file.error() != QFile::NoError)
+        return refuse(file.errorString() + QLatin1Char(' ') + QString::number(file.error()));
     // The local copy is the client's own, like a download; an autosave copy is kept for recovery.
     if (!autosave)
         TransferredFiles::note(target);
@@ -925,4 +1371,872 @@ void TextEditor::processFilePackage(ZWQobject *package)
 {
     if (m_transferWorker && package)
         m_transferWorker->processPackage(package);
+}
+
+// ---- gutter ------------------------------------------------------------------------------------
+
+int TextEditor::rowHeight() const
+{
+    // The gutter's rows stand where the layout puts the lines.
+    const QTextBlock first = document()->firstBlock();
+    const int laidOut = first.isValid() ? qRound(document()->documentLayout()->blockBoundingRect(first).height()) : 0;
+    return laidOut > 0 ? laidOut : QFontMetrics(document()->defaultFont()).height();
+}
+
+int TextEditor::lineNumberAreaWidth()
+{
+    if (!m_lineNumbersShown && !m_lineMarksEnabled)
+        return 0;
+    int digits = 1;
+    for (int count = qMax(1, blockCount()); count >= 10; count /= 10)
+        ++digits;
+    const int digitWidth = m_context ? ZWFontMetrics(m_context->font(-14, -1)).digitWidth()
+                                     : fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    // The margin stands on both sides of the numbers, not in their place.
+    return digits * digitWidth + 3 + 2 * m_gutterMargin;
+}
+
+void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
+{
+    Q_UNUSED(newBlockCount)
+    const int width = lineNumberAreaWidth();
+    setViewportMargins(width, 0, 0, 0);
+    const QRect contents = contentsRect();
+    m_lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), width, contents.height()));
+}
+
+void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
+{
+    if (dy != 0)
+        m_lineNumberArea->scroll(0, dy);
+    else
+        m_lineNumberArea->update(0, rect.y(), m_lineNumberArea->width(), rect.height());
+    if (rect.contains(viewport()->rect()))
+        updateLineNumberAreaWidth(0);
+}
+
+void TextEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
+{
+    QTextBlock block = firstVisibleBlock();
+    int line = block.blockNumber() + 1;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    qreal bottom = top + blockBoundingRect(block).height();
+    painter->setPen(m_lineNumberArea->textColor());
+    m_lineHeight = rowHeight();
+    QRect cell(m_gutterMargin, int(top), m_lineNumberArea->width() - 2 * m_gutterMargin, m_lineHeight);
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    const QString markIcon = m_markIcons.value(ServerMarkKind);
+    while (block.isValid() && top <= eventRect.bottom()) {
+        if (block.isVisible() && bottom >= eventRect.top()) {
+            cell.moveTop(int(top));
+            if (icons && !markIcon.isEmpty() && m_lineMarks.contains(line, ServerMarkKind)) {
+                const QIcon icon = icons->elementIcon(markIcon, m_editRecord, m_editorNumber);
+                icon.paint(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
+            } else {
+                painter->drawText(cell, Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+            }
+        }
+        block = block.next();
+        top = bottom;
+        bottom = top + blockBoundingRect(block).height();
+        ++line;
+    }
+}
+
+void TextEditor::lineNumberAreaMousePress(QMouseEvent *event)
+{
+    if (m_blocked || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_lineHeight = rowHeight();
+    QTextBlock block = firstVisibleBlock();
+    qreal y = blockBoundingGeometry(block).translated(contentOffset()).top();
+    int line = -1;
+    // The walk steps by the line height: the gutter's rows, not each block's own height.
+    while (block.isValid()) {
+        if (block.isVisible()) {
+            if (event->pos().y() < y + m_lineHeight) {
+                line = block.blockNumber() + 1;
+                break;
+            }
+            y += m_lineHeight;
+        }
+        block = block.next();
+    }
+    processLineClick(line);
+}
+
+bool TextEditor::hasFoldMarker(QMouseEvent *event)
+{
+    Q_UNUSED(event)
+    return false;
+}
+
+void TextEditor::processLineClick(int line)
+{
+    if (line == textCursor().blockNumber() + 1) {
+        if (!m_lineMarksEnabled)
+            return;
+        bcallTyp event = editorEvent(KindLineClick);
+        put<quint32>(event, EventRecord::Element, quint32(line));
+        emit sendEvent(event);
+        return;
+    }
+    // Below the last line is the last line.
+    moveCursorToPos(line < 0 ? blockCount() : line, 0);
+    addCursorPosition(textCursor().position(), false);
+}
+
+// ---- design ------------------------------------------------------------------------------------
+
+void TextEditor::applyDesign()
+{
+    m_highlightCurrentLine = true;
+    QPalette colours = QApplication::palette();
+    const auto all = [&](QPalette::ColorRole role, int index) {
+        colours.setColor(QPalette::All, role, designColor(m_context, index));
+    };
+    const auto activeAndInactive = [&](QPalette::ColorRole role, int index) {
+        colours.setColor(QPalette::Active, role, designColor(m_context, index));
+        colours.setColor(QPalette::Inactive, role, designColor(m_context, index));
+    };
+    all(QPalette::Window, -1);
+    activeAndInactive(QPalette::Base, isReadOnly() ? -59 : -55);
+    all(QPalette::Text, -60);
+    all(QPalette::Highlight, -53);
+    all(QPalette::HighlightedText, -54);
+    colours.setColor(QPalette::Disabled, QPalette::Base, designColor(m_context, -59));
+    activeAndInactive(QPalette::Button, -63);
+    colours.setColor(QPalette::Disabled, QPalette::Button, designColor(m_context, -61));
+    activeAndInactive(QPalette::ButtonText, -65);
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, designColor(m_context, -71));
+    setPalette(colours);
+    QPalette menu = colours;
+    menu.setColor(QPalette::Disabled, QPalette::Base, designColor(m_context, -59));
+    menu.setColor(QPalette::Active, QPalette::Base, designColor(m_context, -55));
+    menu.setColor(QPalette::Disabled, QPalette::Text, designColor(m_context, -60));
+    menu.setColor(QPalette::Active, QPalette::Text, designColor(m_context, -54));
+    m_contextMenu->setPalette(menu);
+    m_lineNumberArea->applyPalette();
+    m_lineHighlightColor = designColor(m_context, -59);
+    m_cursorLineColor = designColor(m_context, -53);
+    m_searchHitColor = designColor(m_context, -41);
+}
+
+void TextEditor::applyFont()
+{
+    if (!m_context)
+        return;
+    const QFont font = m_context->font(-14, -1);
+    setFont(font);
+    m_lineNumberArea->setFont(font);
+    m_contextMenu->setMenuFont(font);
+    m_lineHeight = rowHeight();
+    updateLineNumberAreaWidth(0);
+}
+
+void TextEditor::createContextMenu()
+{
+    const auto add = [this](auto slot) {
+        QAction *action = m_contextMenu->addAction(QString());
+        connect(action, &QAction::triggered, this, slot);
+        m_contextActions.append(action);
+    };
+    add([this]() { undo(); });
+    add([this]() { redo(); });
+    m_contextMenu->addSeparator();
+    add([this]() { cut(); });
+    add([this]() { copy(); });
+    add([this]() { paste(); });
+    m_contextMenu->addSeparator();
+    add([this]() { selectAll(); });
+    m_contextMenu->addSeparator();
+    add([this]() { searchFromMenu(); });
+    add([this]() { deleteCurrentLine(); });
+    add([this]() { switchCase(); });
+}
+
+void TextEditor::retranslateActions()
+{
+    for (int i = 0; i < m_contextActions.size(); ++i)
+        m_contextActions.at(i)->setText(m_context ? m_context->trl(ContextTextFirst + i, ContextTextGroup) : QString());
+}
+
+void TextEditor::updateContextMenu(const QPoint &position)
+{
+    if (m_contextActions.size() >= 9) {
+        const bool selected = textCursor().hasSelection();
+        const bool editable = !isReadOnly();
+        m_contextActions.at(0)->setEnabled(editable && m_undoStack->canUndo());
+        m_contextActions.at(1)->setEnabled(editable && m_undoStack->canRedo());
+        m_contextActions.at(2)->setEnabled(editable && selected);
+        m_contextActions.at(3)->setEnabled(selected);
+        m_contextActions.at(4)->setEnabled(editable && !QApplication::clipboard()->text().isEmpty());
+        m_contextActions.at(6)->setEnabled(selected);
+        m_contextActions.at(7)->setEnabled(editable);
+        m_contextActions.at(8)->setEnabled(editable && selected);
+    }
+    if (!m_contextMenu->actions().isEmpty())
+        m_contextMenu->popup(mapToGlobal(position));
+}
+
+// ---- cursor, line highlight, extra selections ---------------------------------------------------
+
+void TextEditor::processCursorPositionChanged()
+{
+    const QTextCursor cursor = textCursor();
+    if (m_highlightCurrentLine && !isReadOnly())
+        highlightLine(cursor.blockNumber() + 1, m_cursorLineColor, false, true);
+    m_currentColumn = cursor.positionInBlock() + 1;
+    m_currentLine = cursor.blockNumber() + 1;
+}
+
+void TextEditor::highlightLine(int line, const QColor &colour, bool force, bool clear)
+{
+    Q_UNUSED(colour)
+    Q_UNUSED(force)
+    Q_UNUSED(clear)
+    if (m_diffMode)
+        return;
+    if (!m_lineHighlightForced && line == m_currentLine)
+        return;
+    QTextEdit::ExtraSelection current;
+    current.cursor = textCursor();
+    current.cursor.clearSelection();
+    current.format.setBackground(QBrush(m_lineHighlightColor, Qt::SolidPattern));
+    current.format.setProperty(QTextFormat::FullWidthSelection, true);
+    setSingleExtraSelection(current);
+    addExtraSelection(m_searchRangeHighlight);
+}
+
+void TextEditor::addExtraSelection(const QTextEdit::ExtraSelection &selection)
+{
+    QList<QTextEdit::ExtraSelection> selections = extraSelections();
+    selections.append(selection);
+    setExtraSelections(selections);
+}
+
+void TextEditor::appendExtraSelections(const QList<QTextEdit::ExtraSelection> &selections)
+{
+    setExtraSelections(extraSelections() + selections);
+}
+
+void TextEditor::setSingleExtraSelection(const QTextEdit::ExtraSelection &selection)
+{
+    setExtraSelections({selection});
+}
+
+void TextEditor::setVerticalScrollbarValue(int value)
+{
+    verticalScrollBar()->setValue(value);
+}
+
+void TextEditor::setDiffViewReadOnly()
+{
+    m_readOnlyView = true;
+    setReadOnly(true);
+}
+
+void TextEditor::toggleDiffMode()
+{
+    m_diffMode = !m_diffMode;
+    if (!m_diffMode)
+        removeAutosaveFile();
+}
+
+void TextEditor::announceBlockCount()
+{
+    emit blockCountChanged(blockCount());
+}
+
+void TextEditor::setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath)
+{
+    if (!m_editRecord)
+        return;
+    m_editRecord->setText(FieldEditName, 0, fileName);
+    m_editRecord->setText(FieldFullPath, 0, fullPath);
+    m_editRecord->setText(FieldFilePath, 0, filePath);
+}
+
+// ---- cursor history ----------------------------------------------------------------------------
+
+void TextEditor::addCursorPosition(int position, bool replaceable)
+{
+    ++m_historyIndex;
+    while (m_cursorHistory.size() > m_historyIndex)
+        m_cursorHistory.removeLast();
+    const CursorEntry entry{position, firstVisibleLine() + 1};
+    if (m_historyReplaceable && !m_cursorHistory.isEmpty()) {
+        --m_historyIndex;
+        m_cursorHistory[m_historyIndex] = entry;
+    } else {
+        m_cursorHistory.append(entry);
+    }
+    if (m_historyIndex >= CursorHistorySize) {
+        m_cursorHistory.removeFirst();
+        --m_historyIndex;
+    }
+    emit cursorPosStackChanged(m_historyIndex > 0, false);
+    m_historyReplaceable = replaceable;
+}
+
+void TextEditor::gotoCursorPosition()
+{
+    if (m_historyIndex < 0 || m_historyIndex >= m_cursorHistory.size())
+        return;
+    const CursorEntry entry = m_cursorHistory.at(m_historyIndex);
+    QTextCursor cursor(document());
+    cursor.setPosition(qBound(0, entry.position, document()->characterCount() - 1));
+    setTextCursor(cursor);
+    // The view shows the lines it showed when the entry was made.
+    verticalScrollBar()->setValue(qBound(0, entry.firstLine - 1, verticalScrollBar()->maximum()));
+    ensureCursorVisible();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TextEditor::undoCursorPosIndex()
+{
+    m_historyReplaceable = false;
+    if (m_historyIndex <= 0)
+        return;
+    --m_historyIndex;
+    gotoCursorPosition();
+    emit cursorPosStackChanged(m_historyIndex != 0, true);
+}
+
+void TextEditor::redoCursorPosIndex()
+{
+    m_historyReplaceable = false;
+    if (m_historyIndex >= m_cursorHistory.size() - 1)
+        return;
+    ++m_historyIndex;
+    gotoCursorPosition();
+    emit cursorPosStackChanged(true, m_historyIndex != m_cursorHistory.size() - 1);
+}
+
+void TextEditor::resetCursorHistory()
+{
+    if (m_cursorHistory.isEmpty()) {
+        m_historyIndex = -1;
+    } else {
+        gotoCursorPosition();
+        const CursorEntry newest = m_cursorHistory.last();
+        m_cursorHistory = {newest};
+        m_historyIndex = 0;
+    }
+    m_historyReplaceable = false;
+    emit cursorPosStackChanged(false, false);
+}
+
+void TextEditor::shiftCursorHistory(int position, int removed, int added)
+{
+    // Every change moves the entries behind it, not only one that changes the line count: a
+    // word typed above an entry would otherwise leave it short of its place.
+    const int last = document()->characterCount() - 1;
+    for (CursorEntry &entry : m_cursorHistory) {
+        // An entry right at an insertion stays before it: there the jump went.
+        if (entry.position > position + removed)
+            entry.position += added - removed;
+        else if (entry.position > position)
+            entry.position = position;
+        entry.position = qBound(0, entry.position, qMax(0, last));
+        entry.firstLine = qBound(1, entry.firstLine, blockCount());
+    }
+}
+
+// ---- line commands ------------------------------------------------------------------------------
+
+void TextEditor::deleteCurrentLine()
+{
+    if (isReadOnly())
+        return;
+    const QTextCursor cursor = textCursor();
+    const int line = cursor.blockNumber();
+    const int column = cursor.positionInBlock();
+    QTextCursor selection(document());
+    if (cursor.hasSelection()) {
+        const QTextBlock first = document()->findBlock(cursor.selectionStart());
+        const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+        int end = last.position() + last.length() - 1;
+        if (last.next().isValid())
+            ++end;
+        selection.setPosition(first.position());
+        selection.setPosition(end, QTextCursor::KeepAnchor);
+    } else {
+        const QTextBlock block = cursor.block();
+        const int textEnd = block.position() + block.length() - 1;
+        if (!block.text().isEmpty()) {
+            selection.setPosition(block.previous().isValid() ? block.position() - 1 : block.position());
+            selection.setPosition(textEnd, QTextCursor::KeepAnchor);
+        } else if (block.next().isValid()) {
+            selection.setPosition(block.position());
+            selection.setPosition(block.position() + 1, QTextCursor::KeepAnchor);
+        }
+    }
+    if (!selection.hasSelection())
+        return;
+    setTextCursor(selection);
+    removeText(plainSelection(selection));
+    const QTextBlock target = document()->findBlockByNumber(qMin(line, blockCount() - 1));
+    QTextCursor moved(target);
+    moved.setPosition(target.position() + qMin(column, target.length() - 1));
+    setTextCursor(moved);
+}
+
+void TextEditor::copyLine(bool up)
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const int column = cursor.positionInBlock();
+    const QString text = block.text();
+    QTextCursor at(document());
+    at.setPosition(up ? block.position() : block.position() + block.length() - 1);
+    setTextCursor(at);
+    insertText(up ? text + QLatin1Char('\n') : QLatin1Char('\n') + text);
+    const QTextBlock copy = document()->findBlockByNumber(up ? block.blockNumber() : block.blockNumber() + 1);
+    QTextCursor placed(copy);
+    placed.setPosition(copy.position() + qMin(column, copy.length() - 1));
+    setTextCursor(placed);
+}
+
+void TextEditor::swapLines(bool up)
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QTextBlock neighbour = up ? block.previous() : block.next();
+    // The first line goes no higher, the last no lower: nothing to swap with.
+    if (!neighbour.isValid())
+        return;
+    QUndoStack *stack = editStack();
+    stack->beginMacro(QStringLiteral("lines Tauschen"));
+    const int column = cursor.positionInBlock();
+    const int number = block.blockNumber();
+    const QString text = block.text();
+    QTextCursor edit(document());
+    if (block.next().isValid()) {
+        edit.setPosition(block.position());
+        edit.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last line has no break after it: it takes the one before it along.
+        edit.setPosition(block.position() - 1);
+        edit.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(edit);
+    removeText(plainSelection(edit));
+    QTextCursor insertAt = textCursor();
+    if (up) {
+        const QTextBlock above = document()->findBlockByNumber(number - 1);
+        insertAt.setPosition(above.position());
+        setTextCursor(insertAt);
+        insertText(text + QLatin1Char('\n'));
+    } else {
+        const QTextBlock below = document()->findBlockByNumber(number);
+        insertAt.setPosition(below.position() + below.length() - 1);
+        setTextCursor(insertAt);
+        insertText(QLatin1Char('\n') + text);
+    }
+    const QTextBlock landed = textCursor().block();
+    QTextCursor placed(landed);
+    placed.setPosition(landed.position() + qMin(column, landed.length() - 1));
+    setTextCursor(placed);
+    stack->endMacro();
+}
+
+void TextEditor::processTab()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        insertText(cursor.positionInBlock() % 2 ? QStringLiteral(" ") : QStringLiteral("  "));
+        return;
+    }
+    const int oldStart = cursor.selectionStart();
+    const int oldEnd = cursor.selectionEnd();
+    // Follows the insertions before it.
+    QTextCursor end(document());
+    end.setPosition(oldEnd);
+    QUndoStack *stack = editStack();
+    stack->beginMacro(QStringLiteral("tab"));
+    int indented = 0;
+    for (QTextBlock block = document()->findBlock(oldStart); block.isValid() && block.position() < end.position();
+         block = block.next()) {
+        QTextCursor at(block);
+        setTextCursor(at);
+        insertText(QStringLiteral("  "));
+        ++indented;
+    }
+    QTextCursor selection(document());
+    selection.setPosition(oldStart + 2);
+    selection.setPosition(qMin(oldEnd + 2 * indented, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    setTextCursor(selection);
+    stack->endMacro();
+}
+
+void TextEditor::processBacktab()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        const QTextBlock block = cursor.block();
+        const int blanks = leadingBlanks(block.text());
+        if (blanks == 0)
+            return;
+        const int removed = blanks % 2 ? 1 : 2;
+        // Within the removed blanks the cursor stays at the start of the line.
+        const int position = qMax(block.position(), cursor.position() - removed);
+        QTextCursor at(block);
+        setTextCursor(at);
+        removeText(QString(removed, QLatin1Char(' ')));
+        QTextCursor placed(document());
+        placed.setPosition(position);
+        setTextCursor(placed);
+        return;
+    }
+    // Both ends follow the removals before them.
+    QTextCursor start(document());
+    start.setPosition(cursor.selectionStart());
+    QTextCursor end(document());
+    end.setPosition(cursor.selectionEnd());
+    QUndoStack *stack = editStack();
+    stack->beginMacro(QStringLiteral("backtab"));
+    for (QTextBlock block = document()->findBlock(start.position()); block.isValid() && block.position() < end.position();
+         block = block.next()) {
+        const int blanks = leadingBlanks(block.text());
+        if (blanks == 0)
+            continue;
+        QTextCursor at(block);
+        setTextCursor(at);
+        removeText(QString(blanks % 2 ? 1 : 2, QLatin1Char(' ')));
+    }
+    QTextCursor selection(document());
+    selection.setPosition(start.position());
+    selection.setPosition(end.position(), QTextCursor::KeepAnchor);
+    setTextCursor(selection);
+    stack->endMacro();
+}
+
+void TextEditor::extendSelection(int key)
+{
+    QTextCursor cursor = textCursor();
+    switch (key) {
+    case Qt::Key_Left:
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+        break;
+    case Qt::Key_Right:
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+        break;
+    case Qt::Key_Up:
+        cursor.movePosition(QTextCursor::Up, QTextCursor::KeepAnchor);
+        break;
+    case Qt::Key_Down:
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        break;
+    default:
+        return;
+    }
+    setTextCursor(cursor);
+}
+
+void TextEditor::switchCase()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || isReadOnly())
+        return;
+    const QString selected = plainSelection(cursor);
+    const QString switched = selected.at(0).isUpper() ? selected.toLower() : selected.toUpper();
+    const int start = cursor.selectionStart();
+    replaceText(selected, switched, false);
+    QTextCursor again(document());
+    again.setPosition(start);
+    again.setPosition(start + switched.size(), QTextCursor::KeepAnchor);
+    setTextCursor(again);
+}
+
+void TextEditor::insertTextAtCursor(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        replaceText(plainSelection(cursor), trimmed, false);
+    else
+        insertText(trimmed);
+}
+
+// ---- search and replace ------------------------------------------------------------------------
+
+QTextDocument::FindFlags TextEditor::documentFlags(FindFlags flags) const
+{
+    QTextDocument::FindFlags found;
+    if (flags & FindBackward)
+        found |= QTextDocument::FindBackward;
+    if (flags & FindWholeWords)
+        found |= QTextDocument::FindWholeWords;
+    if (flags & FindCaseSensitive)
+        found |= QTextDocument::FindCaseSensitively;
+    return found;
+}
+
+bool TextEditor::searchFor(const QString &findString, bool replace, const QString &newString, FindFlags options,
+                           bool once)
+{
+    if (findString.isEmpty()) {
+        markSearchHits(findString, options, false);
+        return false;
+    }
+    bool found = searchOnce(findString, replace, newString, options, once);
+    if (!found && once && !m_searchInSelection) {
+        const QTextCursor before = textCursor();
+        QTextCursor wrapped = before;
+        wrapped.movePosition(options & FindBackward ? QTextCursor::End : QTextCursor::Start);
+        setTextCursor(wrapped);
+        found = searchOnce(findString, replace, newString, options, once);
+        if (found) {
+            emit notifyShowOverlayPicture(QStringLiteral("refresh_col"), true, 400);
+            emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+        } else {
+            setTextCursor(before);
+        }
+        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+    }
+    markSearchHits(findString, options, found);
+    return found;
+}
+
+bool TextEditor::searchOnce(const QString &findString, bool replace, const QString &newString, FindFlags options,
+                            bool once)
+{
+    if (m_searchInSelection && m_searchRange.hasSelection()) {
+        const bool found = searchInRange(findString, replace, !once, newString, options);
+        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+        return found;
+    }
+    const bool found = find(findString, documentFlags(options));
+    if (found) {
+        revealLine(textCursor().blockNumber() + 1);
+        setTextCursor(textCursor());
+        if (replace && !isReadOnly())
+            replaceText(plainSelection(textCursor()), newString, options & FindPreserveCase);
+    }
+    emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+    return found;
+}
+
+bool TextEditor::searchInRange(const QString &findString, bool replace, bool all, const QString &newString,
+                               FindFlags options)
+{
+    const int start = m_searchRange.selectionStart();
+    const QString old = plainSelection(m_searchRange);
+    QString copy = old;
+    if (!all) {
+        if (!searchInRangeText(copy, start, findString, replace, newString, options))
+            return false;
+    } else {
+        m_searchHits.clear();
+        m_markedPattern.clear();
+        copy.replace(findString, newString,
+                     options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    }
+    if (replace && copy != old && !isReadOnly()) {
+        const QTextCursor selection = textCursor();
+        setTextCursor(m_searchRange);
+        replaceText(old, copy, false);
+        m_searchRange = QTextCursor(document());
+        m_searchRange.setPosition(start);
+        m_searchRange.setPosition(start + copy.size(), QTextCursor::KeepAnchor);
+        if (!all)
+            setTextCursor(selection);
+    }
+    renewRangeHighlight();
+    appendExtraSelections(m_searchHits);
+    return true;
+}
+
+bool TextEditor::searchInRangeText(QString &text, int start, const QString &findString, bool replace,
+                                   const QString &newString, FindFlags options)
+{
+    const Qt::CaseSensitivity sensitivity = options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QTextCursor cursor = textCursor();
+    int at = -1;
+    if (options & FindBackward) {
+        // From before the current hit, so that the next step back does not find it again.
+        int from = (cursor.hasSelection() ? cursor.selectionStart() - 1 : cursor.position() - findString.size()) - start;
+        if (from >= text.size() || from < 0)
+            from = -1;
+        at = text.lastIndexOf(findString, from, sensitivity);
+    } else {
+        // At the range's end the search ends; from outside the range it starts at its start.
+        int from = cursor.position() - start;
+        if (from > text.size() || from < 0)
+            from = 0;
+        at = text.indexOf(findString, from, sensitivity);
+    }
+    if (at < 0)
+        return false;
+    revealLine(document()->findBlock(start + at).blockNumber() + 1);
+    int end = at + findString.size();
+    if (replace) {
+        const QString replacement = options & FindPreserveCase
+                                        ? TextCommand::adaptCase(text.mid(at, findString.size()), newString)
+                                        : newString;
+        text.replace(at, findString.size(), replacement);
+        end = at + newString.size();
+    }
+    QTextCursor hit(document());
+    hit.setPosition(start + at);
+    hit.setPosition(qMin(start + end, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    setTextCursor(hit);
+    return true;
+}
+
+void TextEditor::replace(const QString &findString, const QString &newString, FindFlags options, bool replaceAll)
+{
+    if (findString.isEmpty() || isReadOnly())
+        return;
+    if (!replaceAll) {
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection())
+            searchFor(findString, true, newString, options, true);
+        else if (plainSelection(cursor) == findString)
+            replaceText(findString, newString, options & FindPreserveCase);
+        return;
+    }
+    QUndoStack *stack = editStack();
+    stack->beginMacro(QStringLiteral("alles Ersetzen"));
+    const int remembered = textCursor().position();
+    QTextCursor start(document());
+    setTextCursor(start);
+    if (!m_searchInSelection) {
+        // One command for the whole text: undoing it gives the old text back in one piece.
+        const QString old = exactText(m_document.data());
+        QString changed = old;
+        changed.replace(findString, newString,
+                        options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        if (changed != old) {
+            m_searchHits.clear();
+            m_markedPattern.clear();
+            replaceText(old, changed, false);
+        }
+    } else {
+        searchFor(findString, true, newString, options, false);
+    }
+    QTextCursor back(document());
+    back.setPosition(qBound(0, remembered, document()->characterCount() - 1));
+    setTextCursor(back);
+    stack->endMacro();
+}
+
+void TextEditor::replaceSearchNext(const QString &findString, const QString &newString, FindFlags options)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    setTextCursor(cursor);
+    if (!m_searchHits.isEmpty()) {
+        QTextCursor &last = m_searchHits.last().cursor;
+        last.setPosition(last.selectionStart());
+    }
+    if (searchFor(findString, true, newString, options, true))
+        searchFor(findString, false, QString(), options, true);
+}
+
+void TextEditor::markSearchHits(const QString &pattern, FindFlags flags, bool mark)
+{
+    if (mark && !pattern.isEmpty() && pattern == m_markedPattern) {
+        appendExtraSelections(m_searchHits);
+        return;
+    }
+    flags &= ~FindFlags(FindBackward);
+    m_searchHits.clear();
+    if (mark && !pattern.isEmpty()) {
+        const bool inRange = m_searchInSelection && m_searchRange.hasSelection();
+        const int rangeEnd = m_searchRange.selectionEnd();
+        QTextCursor hit(document());
+        hit.setPosition(inRange ? m_searchRange.selectionStart() : 0);
+        const QTextDocument::FindFlags found = documentFlags(flags);
+        QTextCharFormat format;
+        format.setBackground(QBrush(m_searchHitColor, Qt::SolidPattern));
+        // The document is searched, not the view: the visible cursor stays where it is.
+        while (true) {
+            hit = document()->find(pattern, hit, found);
+            if (hit.isNull() || (inRange && hit.selectionEnd() > rangeEnd))
+                break;
+            revealLine(hit.blockNumber() + 1);
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = hit;
+            selection.format = format;
+            m_searchHits.append(selection);
+        }
+    }
+    renewRangeHighlight();
+    appendExtraSelections(m_searchHits);
+    m_markedPattern = m_searchHits.isEmpty() ? QString() : pattern;
+}
+
+void TextEditor::renewRangeHighlight()
+{
+    QTextCursor highlight(document());
+    if (m_searchInSelection) {
+        m_searchRangeHighlight.format = QTextCharFormat();
+        m_searchRangeHighlight.format.setBackground(QBrush(m_lineHighlightColor, Qt::SolidPattern));
+        m_searchRangeHighlight.format.setProperty(QTextFormat::FullWidthSelection, false);
+        highlight.setPosition(m_searchRange.selectionStart());
+        highlight.setPosition(m_searchRange.selectionEnd(), QTextCursor::KeepAnchor);
+    }
+    m_searchRangeHighlight.cursor = highlight;
+    setSingleExtraSelection(m_searchRangeHighlight);
+}
+
+void TextEditor::setSearchInSelection(bool hasSelection)
+{
+    m_searchInSelection = hasSelection;
+    if (hasSelection) {
+        // The search starts at the range's start; from its end it would find nothing.
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(m_searchRange.selectionStart());
+        setTextCursor(cursor);
+    }
+    renewRangeHighlight();
+}
+
+void TextEditor::processToggleSelectionState()
+{
+    if (!m_searchInSelection) {
+        QTextCursor line = textCursor();
+        line.movePosition(QTextCursor::StartOfBlock);
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        m_searchRange = line;
+        setSearchInSelection(true);
+    } else {
+        setSearchInSelection(false);
+    }
+    emit sendSelectionState(m_searchInSelection);
+}
+
+void TextEditor::processRequestSelectionState()
+{
+    emit sendSelectionState(m_searchInSelection);
+}
+
+void TextEditor::searchFromMenu()
+{
+    setSearchInSelection(false);
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        emit setFindString(plainSelection(cursor));
+    emit initSearch(true);
+}
+
+void TextEditor::initSearchFromSelection()
+{
+    setSearchInSelection(false);
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        const bool severalLines =
+            document()->findBlock(cursor.selectionStart()) != document()->findBlock(cursor.selectionEnd());
+        if (severalLines) {
+            m_searchRange = cursor;
+            setSearchInSelection(true);
+        } else {
+            emit setFindString(plainSelection(cursor));
+        }
+    }
+    emit initSearch(false);
 }

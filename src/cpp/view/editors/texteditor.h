@@ -6,19 +6,27 @@
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
 
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QSharedPointer>
 #include <QString>
+#include <QTextCursor>
 
 #include <memory>
 
 class DataTransferWorker;
 class GlobalContext;
+class LineNumberArea;
+class Menu;
+class QAction;
 class QTextDecoder;
 class QTimer;
+class QUndoCommand;
+class QUndoStack;
 class TextCommand;
+class TextDocument;
 class UndoStack;
 class ZWQbcfedit;
 class ZWQbcfeditfkt;
@@ -38,6 +46,21 @@ public:
     static constexpr int AutosaveInterval = 60000;
     static constexpr int ServerMarkKind = 3;
     static constexpr int MaxListLines = 1000;
+    static constexpr int CursorHistorySize = 10;
+    /// The most text an edit takes in, in bytes as the server sends them: beyond it the editor
+    /// keeps what it has, shows it read-only and refuses to save it, so that a cut-off text
+    /// never replaces the server's file.
+    static constexpr qint64 MaxTextBytes = 64 * 1024 * 1024;
+
+    /// Options of a search or replacement.
+    enum FindFlag { FindBackward = 1, FindWholeWords = 2, FindCaseSensitive = 4, FindPreserveCase = 8 };
+    Q_DECLARE_FLAGS(FindFlags, FindFlag)
+
+    struct CursorEntry
+    {
+        int position;
+        int firstLine; // 1-based first visible line when the entry was made
+    };
 
     /// An editor with a text of its own.
     TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord, QWidget *parent = nullptr);
@@ -46,7 +69,8 @@ public:
                QWidget *parent = nullptr);
     ~TextEditor() override;
 
-    QSharedPointer<QTextDocument> sharedDocument() const { return m_document; }
+    QSharedPointer<TextDocument> sharedDocument() const { return m_document; }
+    TextDocument *textDocument() const { return m_document.data(); }
     QSharedPointer<UndoStack> sharedUndoStack() const { return m_undoStack; }
 
     int editorNumber() const { return m_editorNumber; }
@@ -60,6 +84,22 @@ public:
     bool lineMarksEnabled() const { return m_lineMarksEnabled; }
     bool lineNumbersShown() const { return m_lineNumbersShown; }
     const QMultiMap<int, int> &lineMarkMap() const { return m_lineMarks; }
+    QMap<int, QString> markIcons() const { return m_markIcons; }
+    int gutterMargin() const { return m_gutterMargin; }
+    int lineHeight() const { return m_lineHeight; }
+    LineNumberArea *lineNumberArea() const { return m_lineNumberArea; }
+    Menu *contextMenu() const { return m_contextMenu; }
+    QList<QAction *> contextActions() const { return m_contextActions; }
+    bool isBlocked() const { return m_blocked; }
+    bool isTextTooLarge() const { return m_textTooLarge; }
+    bool searchInSelection() const { return m_searchInSelection; }
+    QTextCursor searchRange() const { return m_searchRange; }
+    QList<QTextEdit::ExtraSelection> searchHits() const { return m_searchHits; }
+    QString markedPattern() const { return m_markedPattern; }
+    QList<CursorEntry> cursorHistory() const { return m_cursorHistory; }
+    int historyIndex() const { return m_historyIndex; }
+    bool isDiffMode() const { return m_diffMode; }
+    bool generateBraces() const { return m_generateBraces; }
     QList<TransferTask> failedTasks() const { return m_failedTasks; }
     QMap<QString, bool> receivedFiles() const { return m_receivedFiles; }
     DataTransferWorker *transferWorker() const { return m_transferWorker; }
@@ -72,6 +112,60 @@ public:
     /// The three changes of the text, each one undoable command at the selection start.
     void insertText(const QString &text);
     void removeText(const QString &text);
+    void replaceText(const QString &oldText, const QString &newText, bool preserveCase);
+    void pushCommand(QUndoCommand *command);
+
+    /// A click into the gutter on the 1-based line; -1 below the last line.
+    void processLineClick(int line);
+    virtual void paintLineNumbers(QPainter *painter, const QRect &eventRect);
+    virtual int lineNumberAreaWidth();
+    virtual void lineNumberAreaMousePress(QMouseEvent *event);
+    virtual bool hasFoldMarker(QMouseEvent *event);
+
+    virtual void applyDesign();
+    virtual void applyFont();
+    virtual void retranslateActions();
+    virtual void createContextMenu();
+    /// Enables the menu's entries and shows it at position (editor coordinates).
+    virtual void updateContextMenu(const QPoint &position);
+    virtual void setGenerateBraces(bool generate) { m_generateBraces = generate; }
+    virtual bool cancelCompletion() { return false; }
+    virtual void revealLine(int line) { Q_UNUSED(line) }
+    virtual void highlightLine(int line, const QColor &colour, bool force, bool clear);
+    virtual void insertTextAtCursor(const QString &text);
+    void setBlocked(bool blocked);
+    virtual void setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath);
+
+    /// Line commands.
+    void copyLine(bool up);
+    void swapLines(bool up);
+    void processTab();
+    void processBacktab();
+    void extendSelection(int key);
+
+    /// Search: one step, and the steps inside the search range.
+    void markSearchHits(const QString &pattern, FindFlags flags, bool mark);
+    bool searchOnce(const QString &findString, bool replace, const QString &newString, FindFlags options,
+                    bool once);
+    bool searchInRange(const QString &findString, bool replace, bool all, const QString &newString,
+                       FindFlags options);
+    bool searchInRangeText(QString &text, int start, const QString &findString, bool replace,
+                           const QString &newString, FindFlags options);
+    void initSearchFromSelection();
+
+    /// Cursor history.
+    void addCursorPosition(int position, bool replaceable);
+    void resetCursorHistory();
+    void shiftCursorHistory(int position, int removed, int added);
+    void gotoCursorPosition();
+
+    void addExtraSelection(const QTextEdit::ExtraSelection &selection);
+    void appendExtraSelections(const QList<QTextEdit::ExtraSelection> &selections);
+    void setSingleExtraSelection(const QTextEdit::ExtraSelection &selection);
+    void setDiffUndoStack(QUndoStack *stack) { m_diffUndoStack = stack; }
+    void setDiffViewReadOnly();
+    void toggleDiffMode();
+    void announceBlockCount();
 
     /// The server's operations on the edit.
     virtual bool processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage);
@@ -108,9 +202,35 @@ signals:
     void notifyHideOverlayPicture();
     void focusEvent(uint editorNumber);
     void beginFileTransfer(TransferTask task);
+    void visibleHeightChanged(int height);
+    void initSearch(bool directStart = false);
+    void sendSelectionState(bool selectionIsActive);
+    void setFindString(const QString &findString);
+    void verticalScrollbarValueChanged(int value);
+    void findDifferences();
+    void removeDiffRows();
+    void cursorPosStackChanged(bool lastPosAvailable, bool nextPosAvailable);
+    void enablePaintevents(bool value);
+    void sendEditRequest(int id, const QString &fileName, int editType, int showRow);
 
 public slots:
     void cursorRowChanged(int row);
+    void processToggleSelectionState();
+    void processRequestSelectionState();
+    bool searchFor(const QString &findString, bool replace, const QString &newString, FindFlags options,
+                   bool once = true);
+    void replace(const QString &findString, const QString &newString, FindFlags options, bool replaceAll);
+    void replaceSearchNext(const QString &findString, const QString &newString, FindFlags options);
+    void setSearchInSelection(bool hasSelection = false);
+    void setVerticalScrollbarValue(int value);
+    void redoCursorPosIndex();
+    void undoCursorPosIndex();
+    virtual void processCursorPositionChanged();
+    void switchCase();
+    void deleteCurrentLine();
+    void updateLineNumberAreaWidth(int newBlockCount);
+    void updateLineNumberArea(const QRect &rect, int dy);
+    void searchFromMenu();
     virtual void processFilePackage(ZWQobject *package);
     void handleWorkerMessage(const QString &message, krsGlobals::MessageType type);
     virtual void allFilesRequested();
@@ -127,34 +247,61 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
-private slots:
-    void checkNewBlockCount(int blockCount);
+protected slots:
+    virtual void checkNewBlockCount(int blockCount);
 
 private:
     void initEditor();
-    void pushCommand(TextCommand *command);
+    void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
     void processPlainKey(QKeyEvent *event);
+    QUndoStack *editStack() const;
+    int firstVisibleLine() const;
+    int rowHeight() const;
+    QTextDocument::FindFlags documentFlags(FindFlags flags) const;
+    /// Where the text cannot go back to the server's code page: empty when it can.
+    QString unwritableText() const;
+    void takeChunk(const char *bytes, int length);
+    void renewRangeHighlight();
     void removeSelectionOrCharacter(bool before);
     bool writeCopy(const QString &target, bool autosave);
     QString fileFolder(int *problem, QString *detail) const;
-    void applyFont();
     void log(const QString &text, krsGlobals::MessageType type) const;
     bcallTyp editorEvent(quint8 kind) const;
 
     ZWQbcfedit *m_editRecord; // the window's copy; the window outlives its editor
     int m_editorNumber;
-    QSharedPointer<QTextDocument> m_document;
+    QSharedPointer<TextDocument> m_document;
+    bool m_diffMode = false;
     int m_editType = 0;
     GlobalContext *m_context;
     bool m_lineNumbersShown = false;
     bool m_lineMarksEnabled = false;
+    LineNumberArea *m_lineNumberArea = nullptr; // child
     QMultiMap<int, int> m_lineMarks;
+    QMap<int, QString> m_markIcons;
+    int m_lineHeight = 0;
     DataTransferWorker *m_transferWorker = nullptr; // child
+    bool m_searchInSelection = false;
+    QTextCursor m_searchRange;
+    QList<QTextEdit::ExtraSelection> m_searchHits;
+    QString m_markedPattern;
+    QColor m_searchHitColor;
     bool m_documentShared = false;
     QSharedPointer<UndoStack> m_undoStack;
+    QUndoStack *m_diffUndoStack = nullptr; // the window's
+    Menu *m_contextMenu = nullptr; // child
+    QList<QAction *> m_contextActions; // children of the menu
     QTimer *m_transferTimer = nullptr; // child
     QMap<QString, bool> m_receivedFiles;
     QList<TransferTask> m_failedTasks;
@@ -162,7 +309,28 @@ private:
     QString m_receiveBuffer;
     std::unique_ptr<QTextDecoder> m_decoder;
     bool m_contentComplete = false;
+    qint64 m_receivedBytes = 0;
+    bool m_textTooLarge = false;
+    bool m_undecodable = false;
     int m_pendingRow = -1;
+    int m_gutterMargin = 0;
+    QList<CursorEntry> m_cursorHistory;
+    int m_historyIndex = -1;
+    bool m_historyReplaceable = false;
     int m_currentLine = 1;
+    int m_currentColumn = 1;
     int m_lastBlockCount = 1;
+    int m_loadedBlockCount = 1;
+    bool m_highlightCurrentLine = false;
+    bool m_lineHighlightForced = false;
+    QColor m_lineHighlightColor;
+    QColor m_cursorLineColor;
+    QTextEdit::ExtraSelection m_searchRangeHighlight;
+    bool m_readOnlyView = false;
+    bool m_blocked = false;
+    bool m_dragPending = false;
+    QString m_dragText;
+    bool m_generateBraces = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TextEditor::FindFlags)

@@ -1,0 +1,77 @@
+#include "view/editors/linenumberarea.h"
+
+#include "model/colormodel.h"
+#include "service/globalcontext.h"
+#include "view/editors/texteditor.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+LineNumberArea::LineNumberArea(GlobalContext *context, TextEditor *editor)
+    : QWidget(editor), m_editor(editor), m_context(context)
+{
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_MouseTracking);
+    applyPalette();
+}
+
+void LineNumberArea::applyPalette()
+{
+    if (!m_context)
+        return;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, m_context->colorModel().color(-8));
+    colours.setColor(QPalette::WindowText, m_context->colorModel().color(-60));
+    setPalette(colours);
+}
+
+QColor LineNumberArea::textColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+QSize LineNumberArea::sizeHint() const
+{
+    return QSize(m_editor->lineNumberAreaWidth(), 0);
+}
+
+void LineNumberArea::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.setFont(font());
+    m_editor->paintLineNumbers(&painter, event->rect());
+}
+
+void LineNumberArea::mousePressEvent(QMouseEvent *event)
+{
+    if (m_mouseIgnored)
+        return;
+    m_editor->lineNumberAreaMousePress(event);
+}
+
+void LineNumberArea::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_mouseIgnored)
+        return;
+    if (m_editor->hasFoldMarker(event)) {
+        setCursor(Qt::PointingHandCursor);
+        m_handCursorShown = true;
+    } else {
+        resetCursor();
+    }
+}
+
+void LineNumberArea::leaveEvent(QEvent *event)
+{
+    resetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void LineNumberArea::resetCursor()
+{
+    if (!m_handCursorShown)
+        return;
+    unsetCursor();
+    m_handCursorShown = false;
+}

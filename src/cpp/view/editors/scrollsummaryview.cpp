@@ -1,0 +1,205 @@
+#include "view/editors/scrollsummaryview.h"
+
+#include "model/colormodel.h"
+#include "model/zwfontmetrics.h"
+#include "service/globalcontext.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr double MinMarkerMm = 1.5;
+constexpr double MarkerLineShare = 0.3;
+constexpr double StackedMarkShift = 0.15;
+
+} // namespace
+
+ScrollSummaryView::ScrollSummaryView(const QMultiMap<int, int> *markers, GlobalContext *context, QWidget *parent)
+    : QWidget(parent), m_markers(markers), m_context(context)
+{
+    m_minMarkerHeight = context ? context->mmToPixelYF(MinMarkerMm) : 4.0;
+    m_markerHeight = m_minMarkerHeight;
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setMouseTracking(true);
+    applyDesign();
+}
+
+void ScrollSummaryView::applyDesign()
+{
+    if (!m_context)
+        return;
+    ColorModel &colours = m_context->colorModel();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colours.color(-8));
+    setPalette(palette);
+    m_errorColor = colours.color(-77);
+    m_warningColor = colours.color(-81);
+    m_parserColor = colours.color(-79);
+    m_todoColor = colours.color(-118);
+    update();
+}
+
+void ScrollSummaryView::applyFont()
+{
+    if (!m_context)
+        return;
+    const ZWFontMetrics metrics(m_context->font(-14, -1));
+    setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('W')));
+    setLineHeight(metrics.height());
+}
+
+void ScrollSummaryView::setDiffMode(bool on)
+{
+    m_diffMarksShown = on;
+    update();
+}
+
+void ScrollSummaryView::showDiffMarks(const QMap<int, DiffHunk> *diffs)
+{
+    m_diffs = diffs;
+    m_diffMarksShown = true;
+    update();
+}
+
+void ScrollSummaryView::setBlockCount(int count)
+{
+    m_perLine = 1.0 / qMax(1, count);
+    update();
+}
+
+void ScrollSummaryView::setVisibleHeight(int height)
+{
+    m_visibleHeight = height;
+    update();
+}
+
+void ScrollSummaryView::setLineHeight(int height)
+{
+    m_lineHeight = height;
+    m_markerHeight = qMax(m_minMarkerHeight, MarkerLineShare * height);
+    update();
+}
+
+void ScrollSummaryView::processEditorDeleted()
+{
+    m_markers = nullptr;
+    update();
+}
+
+QColor ScrollSummaryView::markColor(int kind, const QColor &previous) const
+{
+    switch (kind) {
+    case 0:
+        return m_errorColor;
+    case 1:
+        return m_todoColor;
+    case 2:
+        return m_warningColor;
+    case 3:
+        return Qt::blue;
+    case 4:
+        return Qt::darkGreen;
+    case 5:
+        return Qt::green;
+    case 6:
+        return Qt::darkRed;
+    case 7:
+        return Qt::darkYellow;
+    case 8:
+        return m_parserColor;
+    default:
+        return previous;
+    }
+}
+
+void ScrollSummaryView::paintEvent(QPaintEvent *event)
+{
+    const bool diffs = m_diffMarksShown && m_diffs;
+    if (!diffs && !m_markers)
+        return;
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Window));
+    const double scale = visibleHeight() * m_perLine;
+    const auto mark = [&](double y, double height, const QColor &colour) {
+        painter.setBrush(QBrush(colour, Qt::SolidPattern));
+        painter.setPen(QPen(colour.darker(120), 1));
+        painter.drawRect(QRect(0, int(y), area.width(), qMax(1, int(height))));
+    };
+    if (diffs) {
+        for (auto it = m_diffs->constBegin(); it != m_diffs->constEnd(); ++it) {
+            const QColor colour = it->kind == DiffHunk::MoreRemoved ? m_errorColor
+                                  : it->kind == DiffHunk::MoreAdded ? m_warningColor
+                                                                    : m_parserColor;
+            mark((it.key() + 1) * scale, qMax(m_markerHeight, m_lineHeight * it->size * m_perLine), colour);
+        }
+        return;
+    }
+    QColor colour = m_errorColor;
+    const QList<int> lines = m_markers->uniqueKeys();
+    for (int line : lines) {
+        const double y = line * scale;
+        const QList<int> kinds = m_markers->values(line); // most recently added first
+        for (int i = 0; i < kinds.size(); ++i) {
+            colour = markColor(kinds.at(i), colour);
+            mark(y + i * m_lineHeight * StackedMarkShift, m_markerHeight, colour);
+        }
+    }
+}
+
+int ScrollSummaryView::lineAt(int y) const
+{
+    const double count = lineCount();
+    const double height = visibleHeight();
+    int line = int(y * count / height);
+    if (m_markers && !m_markers->isEmpty() && !m_markers->contains(line)) {
+        // A click on a drawn marker hits its line.
+        const int from = int((y - m_markerHeight) * count / height);
+        const int to = int((y + m_markerHeight) * count / height);
+        const auto near = m_markers->lowerBound(from);
+        if (near != m_markers->constEnd() && near.key() <= to)
+            line = near.key();
+    }
+    return line;
+}
+
+void ScrollSummaryView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    emit overviewPressed(lineAt(event->pos().y()));
+}
+
+void ScrollSummaryView::mouseMoveEvent(QMouseEvent *event)
+{
+    const int line = int(event->pos().y() * lineCount() / visibleHeight());
+    double reach = 0.0;
+    if (m_diffMarksShown && m_diffs) {
+        if (m_diffs->contains(line))
+            reach = m_lineHeight * m_diffs->value(line).size;
+    } else if (m_markers && m_markers->contains(line)) {
+        reach = m_markerHeight;
+    }
+    if (reach > 0) {
+        setCursor(Qt::PointingHandCursor);
+        m_handCursorShown = true;
+    } else {
+        resetCursor();
+    }
+}
+
+void ScrollSummaryView::leaveEvent(QEvent *event)
+{
+    resetCursor();
+    QWidget::leaveEvent(event);
+}
+
+void ScrollSummaryView::resetCursor()
+{
+    if (!m_handCursorShown)
+        return;
+    unsetCursor();
+    m_handCursorShown = false;
+}
