@@ -97,6 +97,7 @@ private slots:
     void textIsWrittenBackByteByByte_data();
     void textIsWrittenBackByteByByte();
     void oversizedTextIsShownButNotSaved();
+    void overlongLineIsKeptAsItCame();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -710,6 +711,38 @@ void TstTextEditor::oversizedTextIsShownButNotSaved()
     load("klein");
     QVERIFY(!editor->isTextTooLarge());
     QVERIFY(!editor->isReadOnly());
+}
+
+// A line too long to lay out again for every key is refused as a whole, told once, and goes
+// back unchanged; the lines around it are edited as any.
+void TstTextEditor::overlongLineIsKeptAsItCame()
+{
+    TextEditor *editor = open(0, QString());
+    const QByteArray line(TextEditor::MaxEditableLine + 10, 'y');
+    QByteArray text = "kurz\n" + line + "\nende";
+    for (int offset = 0, first = 1; offset < text.size(); offset += 16000, first = 0) {
+        const quint8 flags = quint8(first | (offset + 16000 >= text.size() ? 4 : 0));
+        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, text.mid(offset, 16000)));
+        QString message;
+        QVERIFY(editor->processDataRecord(*record, message));
+    }
+    QVERIFY(editor->isContentComplete());
+    QSignalSpy issues(editor, &TextEditor::showIssue);
+    place(2, 5);
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    place(3, 0);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(issues.count(), 1);
+    QVERIFY(issues.first().first().value<InteractionModel>().getText().contains(QStringLiteral("Zeile 2")));
+    QCOMPARE(editor->sharedUndoStack()->count(), 0);
+    place(3, 4);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    editor->autosave();
+    QString reason;
+    QFile copy(editor->autosavePath(&reason));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), "kurz\n" + line + "\nende!");
+    copy.remove();
 }
 
 KRS_TEST_MAIN(TstTextEditor)

@@ -273,9 +273,34 @@ void TextEditor::pushCommand(QUndoCommand *command)
         text->setMergeable(true);
 }
 
+bool TextEditor::touchesOverlongLine(int position, int length)
+{
+    const QTextBlock start = document()->findBlock(position);
+    const QTextBlock end = document()->findBlock(position + length);
+    const bool overlong = (start.isValid() && start.length() > MaxEditableLine)
+                          || (end.isValid() && end.length() > MaxEditableLine);
+    if (!overlong)
+        return false;
+    // Laying such a line out again takes seconds for every key: it is kept as it came.
+    QApplication::beep();
+    if (!m_overlongLineTold) {
+        m_overlongLineTold = true;
+        const int line = (start.length() > MaxEditableLine ? start : end).blockNumber() + 1;
+        emit showIssue(InteractionModel(m_context ? m_context->tr(174) : QString(),
+                                        getEditName() + QStringLiteral(": Zeile %1 hat mehr als %2 Zeichen; sie wird "
+                                                                       "nicht bearbeitet und bleibt, wie sie ist.")
+                                                            .arg(line)
+                                                            .arg(MaxEditableLine),
+                                        krsGlobals::Warning));
+    }
+    return true;
+}
+
 void TextEditor::pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase)
 {
     const int position = textCursor().selectionStart();
+    if (touchesOverlongLine(position, kind == TextCommand::Insert ? 0 : first.size()))
+        return;
     if (m_diffMode && m_diffUndoStack) {
         DiffCommand *command = kind == TextCommand::Replace
                                    ? new DiffCommand(this, position, first, second, preserveCase)
@@ -941,6 +966,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
             m_receivedBytes = 0;
             m_textTooLarge = false;
             m_undecodable = false;
+            m_overlongLineTold = false;
             setReadOnly(m_readOnlyView);
         }
         // One decoder per text: a character split between two chunks comes out whole.

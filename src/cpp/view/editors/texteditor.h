@@ -51,6 +51,8 @@ public:
     /// keeps what it has, shows it read-only and refuses to save it, so that a cut-off text
     /// never replaces the server's file.
     static constexpr qint64 MaxTextBytes = 64 * 1024 * 1024;
+    /// A line longer than this is not edited: every change would lay it out anew for seconds.
+    static constexpr int MaxEditableLine = 100000;
 
     /// Options of a search or replacement.
     enum FindFlag { FindBackward = 1, FindWholeWords = 2, FindCaseSensitive = 4, FindPreserveCase = 8 };
@@ -273,6 +275,7 @@ private:
     QString unwritableText() const;
     void takeChunk(const char *bytes, int length);
     void renewRangeHighlight();
+    bool touchesOverlongLine(int position, int length);
     void removeSelectionOrCharacter(bool before);
     bool writeCopy(const QString &target, bool autosave);
     QString fileFolder(int *problem, QString *detail) const;
@@ -312,6 +315,7 @@ private:
     qint64 m_receivedBytes = 0;
     bool m_textTooLarge = false;
     bool m_undecodable = false;
+    bool m_overlongLineTold = false;
     int m_pendingRow = -1;
     int m_gutterMargin = 0;
     QList<CursorEntry> m_cursorHistory;
