@@ -98,6 +98,7 @@ private slots:
     void textIsWrittenBackByteByByte();
     void oversizedTextIsShownButNotSaved();
     void overlongLineIsKeptAsItCame();
+    void bytesWithoutCharacterAreReported();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -743,6 +744,28 @@ void TstTextEditor::overlongLineIsKeptAsItCame()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), "kurz\n" + line + "\nende!");
     copy.remove();
+}
+
+// A byte the text's encoding does not know is told when the text arrives; the text with its
+// stand-in character is not saved, so the server's byte is never replaced unseen.
+void TstTextEditor::bytesWithoutCharacterAreReported()
+{
+    TextEditor *editor = open(0, QString());
+    QSignalSpy issues(editor, &TextEditor::showIssue);
+    QByteArray utf8 = TestRecords::record('s', 8, 20 + 7, 1);
+    setField<quint32>(utf8, 8, Window);
+    utf8[19] = 5;
+    utf8.replace(20, 7, QByteArray("ok\n\xff\xfeok"));
+    const auto record = ClientRecords::make(m_fixture->context(), utf8);
+    QString message;
+    QVERIFY(editor->processDataRecord(*record, message));
+    QCOMPARE(issues.count(), 1);
+    QCOMPARE(issues.first().first().value<InteractionModel>().type(), int(krsGlobals::Warning));
+    editor->autosave();
+    QCOMPARE(issues.count(), 2);
+    QVERIFY(issues.last().first().value<InteractionModel>().getText().contains(QStringLiteral("Zeile 2, Spalte 1")));
+    QString reason;
+    QVERIFY(!QFile::exists(editor->autosavePath(&reason)));
 }
 
 KRS_TEST_MAIN(TstTextEditor)
