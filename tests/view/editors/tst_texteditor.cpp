@@ -608,6 +608,13 @@ void TstTextEditor::rightClickMenuAndPresses()
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->width() - 60, 5));
     QCOMPARE(sent.count(), 3);
     QVERIFY(!editor->cursorHistory().isEmpty());
+    // A click into the selection that drags nothing places the cursor there.
+    place(1, 3, 1, 0);
+    QTextCursor second(editor->document());
+    second.setPosition(1);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, editor->cursorRect(second).center());
+    QVERIFY(!editor->textCursor().hasSelection());
+    QCOMPARE(editor->textCursor().position(), 1);
 }
 
 void TstTextEditor::designAndBlocking()

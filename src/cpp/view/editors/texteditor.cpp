@@ -172,7 +172,10 @@ TextEditor::~TextEditor()
 {
     // The base class still changes the document and the view while it goes; this part may no
     // longer answer.
-    disconnect(this, nullptr, this, nullptr);
+    // (Not all of them: the one that keeps the document until the object goes must stay.)
+    disconnect(this, &QPlainTextEdit::blockCountChanged, this, nullptr);
+    disconnect(this, &QPlainTextEdit::updateRequest, this, nullptr);
+    disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, nullptr);
     if (QScrollBar *bar = verticalScrollBar())
         disconnect(bar, nullptr, this, nullptr);
     disconnect(m_document.data(), nullptr, this, nullptr);
@@ -549,6 +552,13 @@ void TextEditor::mouseReleaseEvent(QMouseEvent *event)
     if (m_blocked) {
         event->ignore();
         return;
+    }
+    // A press in the selection that started no drag places the cursor as any click does.
+    if (m_dragPending && event->button() == Qt::LeftButton) {
+        const int before = textCursor().position();
+        setTextCursor(cursorForPosition(event->pos()));
+        if (textCursor().position() != before)
+            addCursorPosition(textCursor().position(), false);
     }
     m_dragPending = false;
     QPlainTextEdit::mouseReleaseEvent(event);
