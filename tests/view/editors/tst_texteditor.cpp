@@ -698,15 +698,17 @@ void TstTextEditor::oversizedTextIsShownButNotSaved()
 {
     TextEditor *editor = open(0, QString());
     QSignalSpy issues(editor, &TextEditor::showIssue);
-    const QByteArray block(16000, 'x');
-    const QByteArray line = block + '\n';
-    const int chunks = int(TextEditor::MaxTextBytes / line.size()) + 2;
-    for (int i = 0; i < chunks; ++i) {
-        const quint8 flags = i == 0 ? 1 : i == chunks - 1 ? 4 : 0;
-        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, line));
-        QString message;
-        QVERIFY(editor->processDataRecord(*record, message));
-    }
+    // 200 MB in chunks of a line each.
+    const QByteArray line = QByteArray(16000, 'x') + '\n';
+    const int chunks = 200 * 1024 * 1024 / line.size();
+    const auto first = ClientRecords::make(m_fixture->context(), chunk(1, line));
+    const auto middle = ClientRecords::make(m_fixture->context(), chunk(0, line));
+    const auto last = ClientRecords::make(m_fixture->context(), chunk(4, line));
+    QString message;
+    QVERIFY(editor->processDataRecord(*first, message));
+    for (int i = 1; i < chunks - 1; ++i)
+        QVERIFY(editor->processDataRecord(*middle, message));
+    QVERIFY(editor->processDataRecord(*last, message));
     QVERIFY(editor->isContentComplete());
     QVERIFY(editor->isTextTooLarge());
     QVERIFY(editor->isReadOnly());

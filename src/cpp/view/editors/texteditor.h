@@ -47,10 +47,10 @@ public:
     static constexpr int ServerMarkKind = 3;
     static constexpr int MaxListLines = 1000;
     static constexpr int CursorHistorySize = 10;
-    /// The most text an edit takes in, in bytes as the server sends them: beyond it the editor
-    /// keeps what it has, shows it read-only and refuses to save it, so that a cut-off text
-    /// never replaces the server's file.
-    static constexpr qint64 MaxTextBytes = 64 * 1024 * 1024;
+    /// The most text an edit takes in, in bytes as the server sends them (its document then
+    /// holds some 250 MB and loads in seconds): beyond it the editor keeps what it has, shows it
+    /// read-only and refuses to save it, so that a cut-off text never replaces the server's file.
+    static constexpr qint64 MaxTextBytes = 32 * 1024 * 1024;
     /// A line longer than this is not edited: every change would lay it out anew for seconds.
     static constexpr int MaxEditableLine = 100000;
 
