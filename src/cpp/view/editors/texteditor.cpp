@@ -14,6 +14,7 @@
 #include "utilitys/transferredfiles.h"
 #include "view/editors/diffcommand.h"
 #include "view/editors/linenumberarea.h"
+#include "view/editors/replaceallcommand.h"
 #include "view/editors/textcommand.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
@@ -2141,15 +2142,24 @@ void TextEditor::replace(const QString &findString, const QString &newString, Fi
     QTextCursor start(document());
     setTextCursor(start);
     if (!m_searchInSelection) {
-        // One command for the whole text: undoing it gives the old text back in one piece.
+        // One command for all hits, replaced where they stand: setting the whole text anew
+        // would lay out every line again.
+        const Qt::CaseSensitivity sensitivity = options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
         const QString old = exactText(m_document.data());
-        QString changed = old;
-        changed.replace(findString, newString,
-                        options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-        if (changed != old) {
+        QList<int> positions;
+        QStringList hits;
+        for (int at = old.indexOf(findString, 0, sensitivity); at >= 0;
+             at = old.indexOf(findString, at + findString.size(), sensitivity)) {
+            positions.append(at);
+            hits.append(old.mid(at, findString.size()));
+        }
+        if (!positions.isEmpty()) {
             m_searchHits.clear();
             m_markedPattern.clear();
-            replaceText(old, changed, false);
+            auto *command = new ReplaceAllCommand(m_document.data(), positions, hits, newString);
+            stack->push(command); // the stack owns its commands
+            if (m_diffMode)
+                emit findDifferences();
         }
     } else {
         searchFor(findString, true, newString, options, false);

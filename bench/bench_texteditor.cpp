@@ -1,0 +1,290 @@
+// The text editor beside a plain QPlainTextEdit holding the same 100,000-line text, in the same
+// run. Opening: ours takes the text as the server sends it, in 16 KiB data records decoded from
+// the server's code page, and paints; the plain widget gets the decoded text in one piece and
+// paints (the least any editor must do). A keystroke in the middle of the text until it is
+// repainted: ours through its undoable command, the plain widget through its own undo. Replace
+// all of 10,000 hits as one undo step: the plain widget once with the usual find-and-replace
+// loop in one edit block, once by replacing the whole text in one edit block as ours does. Each
+// side reports the heap it holds once the text is open.
+#include "benchratio.h"
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqrecords.h"
+#include "view/editors/texteditor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCodec>
+
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Lines = 100000;
+constexpr int HitEvery = 10; // 10,000 hits
+constexpr int ChunkRoom = 16364;
+constexpr quint32 BenchEdit = 5;
+const QSize Viewport(900, 700);
+
+std::unique_ptr<ContextFixture> g_fixture;
+
+// Large blocks (the document's text and block arrays) are mapped, not taken from the heap
+// proper: both count.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+const QByteArray &serverText()
+{
+    static const QByteArray text = [] {
+        QByteArray bytes;
+        for (int line = 1; line <= Lines; ++line) {
+            bytes += "Zeile " + QByteArray::number(line) + ": wert = feld + 42; \xe4\xf6\xfc";
+            bytes += line % HitEvery == 0 ? " treffer\n" : "\n";
+        }
+        return bytes;
+    }();
+    return text;
+}
+
+const std::vector<std::unique_ptr<ZWQobject>> &chunks()
+{
+    static const std::vector<std::unique_ptr<ZWQobject>> records = [] {
+        std::vector<std::unique_ptr<ZWQobject>> made;
+        const QByteArray &text = serverText();
+        for (int offset = 0; offset < text.size(); offset += ChunkRoom) {
+            const QByteArray part = text.mid(offset, ChunkRoom);
+            QByteArray record = TestRecords::record('s', 8, 20 + part.size());
+            TestRecords::setField<quint32>(record, 8, BenchEdit);
+            record[18] = 1;
+            record[19] = char((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= text.size() ? 4 : 0));
+            record.replace(20, part.size(), part);
+            made.push_back(ClientRecords::make(g_fixture->context(), record));
+        }
+        return made;
+    }();
+    return records;
+}
+
+struct OurEditor
+{
+    std::unique_ptr<ZWQobject> record;
+    std::unique_ptr<TextEditor> editor;
+};
+
+OurEditor openOurs()
+{
+    QByteArray edit = TestRecords::record('f', 11, 4032);
+    edit[10] = 0x01;
+    TestRecords::setTextField(edit, 312, 128, "bench.txt");
+    TestRecords::setTextField(edit, 440, 256, "bench.txt");
+    TestRecords::setTextField(edit, 696, 256, "bench.txt");
+    TestRecords::setField<quint32>(edit, 952, BenchEdit);
+    OurEditor ours;
+    ours.record = ClientRecords::make(g_fixture->context(), edit);
+    auto *record = dynamic_cast<ZWQbcfedit *>(ours.record.get());
+    ours.editor = std::make_unique<TextEditor>(g_fixture->context(), int(BenchEdit), record);
+    ours.editor->setDataTransfer(record);
+    ours.editor->applyDesign();
+    ours.editor->resize(Viewport);
+    ours.editor->show();
+    QString message;
+    for (const auto &chunk : chunks())
+        ours.editor->processDataRecord(*chunk, message);
+    ours.editor->viewport()->repaint();
+    return ours;
+}
+
+std::unique_ptr<QPlainTextEdit> openPlain()
+{
+    auto plain = std::make_unique<QPlainTextEdit>();
+    plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain->resize(Viewport);
+    plain->show();
+    plain->setPlainText(QTextCodec::codecForName("ISO-8859-15")->toUnicode(serverText()));
+    plain->viewport()->repaint();
+    return plain;
+}
+
+void BM_Open_Ours(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    double heap = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        QElapsedTimer timer;
+        timer.start();
+        OurEditor ours = openOurs();
+        times.add(timer.nsecsElapsed() / 1e9);
+        heap = double(heapInUse() - before);
+        state.PauseTiming();
+        ours.editor.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+    state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
+}
+
+void BM_Open_Plain(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    double heap = 0;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        QElapsedTimer timer;
+        timer.start();
+        auto plain = openPlain();
+        times.add(timer.nsecsElapsed() / 1e9);
+        heap = double(heapInUse() - before);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+    state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
+}
+
+// A key typed on the middle line, until the view has painted it.
+void typeInTheMiddle(QPlainTextEdit *editor, benchmark::State &state)
+{
+    QTextCursor middle(editor->document()->findBlockByNumber(Lines / 2));
+    middle.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(middle);
+    editor->centerCursor();
+    editor->viewport()->repaint();
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(editor, &press);
+        editor->viewport()->repaint();
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+void BM_Key_Ours(benchmark::State &state)
+{
+    OurEditor ours = openOurs();
+    typeInTheMiddle(ours.editor.get(), state);
+}
+
+void BM_Key_Plain(benchmark::State &state)
+{
+    auto plain = openPlain();
+    typeInTheMiddle(plain.get(), state);
+}
+
+void BM_ReplaceAll_Ours(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OurEditor ours = openOurs();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        ours.editor->replace(QStringLiteral("treffer"), QStringLiteral("fund"), {}, true);
+        ours.editor->viewport()->repaint();
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        if (ours.editor->document()->characterCount() != serverText().size() - 3 * (Lines / HitEvery) + 1)
+            state.SkipWithError("replaced text differs");
+        ours.editor.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_ReplaceAll_PlainLoop(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = openPlain();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QTextDocument *document = plain->document();
+        QTextCursor edit(document);
+        edit.beginEditBlock();
+        QTextCursor hit(document);
+        while (!(hit = document->find(QStringLiteral("treffer"), hit)).isNull())
+            hit.insertText(QStringLiteral("fund"));
+        edit.endEditBlock();
+        plain->viewport()->repaint();
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_ReplaceAll_PlainWhole(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = openPlain();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QTextCursor all(plain->document());
+        all.beginEditBlock();
+        all.select(QTextCursor::Document);
+        QString text = plain->toPlainText();
+        text.replace(QStringLiteral("treffer"), QStringLiteral("fund"), Qt::CaseInsensitive);
+        all.insertText(text);
+        all.endEditBlock();
+        plain->viewport()->repaint();
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QApplication app(argc, argv);
+    g_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
+    chunks();
+    const auto add = [](const char *name, void (*function)(benchmark::State &), int iterations) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        return std::string(name) + "/iterations:" + std::to_string(iterations);
+    };
+    std::vector<KrsBench::Pair> pairs;
+    pairs.push_back({add("BM_Open/Ours", BM_Open_Ours, 5), add("BM_Open/Plain", BM_Open_Plain, 5),
+                     "100,000 lines opened and painted"});
+    pairs.push_back({add("BM_Key/Ours", BM_Key_Ours, 200), add("BM_Key/Plain", BM_Key_Plain, 200),
+                     "a key in the middle until painted"});
+    const std::string replaceOurs = add("BM_ReplaceAll/Ours", BM_ReplaceAll_Ours, 5);
+    pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainLoop", BM_ReplaceAll_PlainLoop, 5),
+                     "replace all 10,000 hits vs find loop"});
+    pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainWhole", BM_ReplaceAll_PlainWhole, 5),
+                     "replace all 10,000 hits vs whole text"});
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    g_fixture.reset();
+    return result;
+}
