@@ -991,6 +991,10 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
             emit blockCountChanged(blockCount());
         } else {
             {
+                // The gutter takes its new width before the text comes: a later change of the
+                // view's width would give every line of the text a layout object of its own.
+                const int lines = m_receiveBuffer.count(QLatin1Char('\n')) + 1;
+                setViewportMargins(gutterWidthFor(lines), 0, 0, 0);
                 // Loading is no edit: the marks stay on their lines.
                 const QSignalBlocker counting(this);
                 m_document->setTextAndReset(m_receiveBuffer);
@@ -1422,10 +1426,15 @@ int TextEditor::rowHeight() const
 
 int TextEditor::lineNumberAreaWidth()
 {
+    return gutterWidthFor(blockCount());
+}
+
+int TextEditor::gutterWidthFor(int lines) const
+{
     if (!m_lineNumbersShown && !m_lineMarksEnabled)
         return 0;
     int digits = 1;
-    for (int count = qMax(1, blockCount()); count >= 10; count /= 10)
+    for (int count = qMax(1, lines); count >= 10; count /= 10)
         ++digits;
     const int digitWidth = m_context ? ZWFontMetrics(m_context->font(-14, -1)).digitWidth()
                                      : fontMetrics().horizontalAdvance(QLatin1Char('0'));

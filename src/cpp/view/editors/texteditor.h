@@ -270,6 +270,7 @@ private:
     QUndoStack *editStack() const;
     int firstVisibleLine() const;
     int rowHeight() const;
+    int gutterWidthFor(int lines) const;
     QTextDocument::FindFlags documentFlags(FindFlags flags) const;
     /// Where the text cannot go back to the server's code page: empty when it can.
     QString unwritableText() const;
