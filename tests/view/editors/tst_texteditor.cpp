@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -99,6 +100,7 @@ private slots:
     void oversizedTextIsShownButNotSaved();
     void overlongLineIsKeptAsItCame();
     void bytesWithoutCharacterAreReported();
+    void editsWhileComparing();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -775,6 +777,40 @@ void TstTextEditor::bytesWithoutCharacterAreReported()
     QVERIFY(issues.last().first().value<InteractionModel>().getText().contains(QStringLiteral("Zeile 2, Spalte 1")));
     QString reason;
     QVERIFY(!QFile::exists(editor->autosavePath(&reason)));
+}
+
+// While the window compares, the person's edits go to the comparison's own stack, each undone
+// there alone and each asking for a new comparison; the text's own stack is left alone.
+void TstTextEditor::editsWhileComparing()
+{
+    TextEditor *editor = open(0, QStringLiteral("eins\nzwei"));
+    QUndoStack diff;
+    editor->setDiffUndoStack(&diff);
+    editor->toggleDiffMode();
+    QVERIFY(editor->isDiffMode());
+    QSignalSpy compare(editor, &TextEditor::findDifferences);
+    QSignalSpy dropRows(editor, &TextEditor::removeDiffRows);
+    place(1, 4);
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    QCOMPARE(editor->toPlainText(), QStringLiteral("einsab\nzwei"));
+    QCOMPARE(diff.count(), 1);
+    QCOMPARE(editor->sharedUndoStack()->count(), 0);
+    QCOMPARE(compare.count(), 2);
+    // Swapping lines while comparing is one step of the comparison's stack as well.
+    QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("zwei\neinsab"));
+    QCOMPARE(diff.count(), 2);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("einsab\nzwei"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("eins\nzwei"));
+    QCOMPARE(dropRows.count(), 0);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("einsab\nzwei"));
+    editor->toggleDiffMode();
+    QVERIFY(!editor->isDiffMode());
+    QTest::keyClicks(editor, QStringLiteral("c"));
+    QCOMPARE(editor->sharedUndoStack()->count(), 1);
 }
 
 KRS_TEST_MAIN(TstTextEditor)

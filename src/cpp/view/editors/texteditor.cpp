@@ -338,12 +338,22 @@ void TextEditor::replaceText(const QString &oldText, const QString &newText, boo
     pushTextCommand(TextCommand::Replace, oldText, newText, preserveCase);
 }
 
+int TextEditor::diffCommandId(int index) const
+{
+    const QUndoCommand *command = m_diffUndoStack ? m_diffUndoStack->command(index) : nullptr;
+    // A line command made while comparing is a macro of such edits.
+    if (command && command->childCount() > 0)
+        command = command->child(0);
+    const auto *diff = dynamic_cast<const DiffCommand *>(command);
+    return diff ? diff->commandId() : 0;
+}
+
 void TextEditor::undo()
 {
     if (m_diffMode && m_diffUndoStack) {
-        const auto *below = dynamic_cast<const DiffCommand *>(m_diffUndoStack->command(m_diffUndoStack->index() - 1));
-        if (below) {
-            if (below->commandId() > 1) {
+        const int below = diffCommandId(m_diffUndoStack->index() - 1);
+        if (below > 0) {
+            if (below > DiffCommand::Filler) {
                 m_diffUndoStack->undo();
                 emit findDifferences();
                 return;
@@ -364,9 +374,9 @@ void TextEditor::undo()
 void TextEditor::redo()
 {
     if (m_diffMode && m_diffUndoStack) {
-        const auto *next = dynamic_cast<const DiffCommand *>(m_diffUndoStack->command(m_diffUndoStack->index()));
-        if (next) {
-            if (next->commandId() > 1) {
+        const int next = diffCommandId(m_diffUndoStack->index());
+        if (next > 0) {
+            if (next > DiffCommand::Filler) {
                 m_diffUndoStack->redo();
                 emit findDifferences();
                 return;

@@ -268,6 +268,8 @@ private:
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
     void processPlainKey(QKeyEvent *event);
     QUndoStack *editStack() const;
+    /// The id of the comparison's command at index (a macro's by its first edit), 0 when none.
+    int diffCommandId(int index) const;
     int firstVisibleLine() const;
     int rowHeight() const;
     int gutterWidthFor(int lines) const;
