@@ -104,6 +104,24 @@ public slots:
     void setSymRah(bool framed) { m_symRah = framed; }
     void setCustomAngle(int degrees) { m_customAngle = degrees; }
 
+public:
+    /// The canvas's own store of the tool, outside the function mode.
+    void storeTool(int tool) { m_tool = tool; }
+    void setStdColors(bool on) { m_stdColors = on; }
+    void setFunction(int function) { m_function = function; }
+    void setBrushStyleNumber(int style) { m_brushStyle = style; }
+    void setMuster(int kind) { m_muster = kind; }
+    void setSymbol(int kind) { m_symbol = kind; }
+    void setFunctionColor1(QRgb color) { m_functionColor1 = qRgb(qRed(color), qGreen(color), qBlue(color)); }
+    void setFunctionColor2(QRgb color) { m_functionColor2 = qRgb(qRed(color), qGreen(color), qBlue(color)); }
+    void setCornerRadius(double mm) { m_cornerRadius = mm; }
+    void setFrameWidth(double mm) { m_frameWidth = mm; }
+    void setFontFamily(const QString &family) { m_fontFamily = family; }
+    void setFontSize(double pixels) { m_fontSize = pixels; }
+    void setFontBold(bool bold) { m_fontBold = bold; }
+    void setFontItalic(bool italic) { m_fontItalic = italic; }
+    void setFontUnderline(bool underline) { m_fontUnderline = underline; }
+
 private:
     double m_fontSize = 11.5;
     QString m_fontFamily = QStringLiteral("Dejavu");
