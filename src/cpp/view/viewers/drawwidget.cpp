@@ -536,16 +536,21 @@ void DrawWidget::resizeCanvas(int width, int height)
     update();
 }
 
+bool DrawWidget::takeKey(QKeyEvent *event)
+{
+    if (!m_settings || m_settings->tool() != PaintSettings::Text || event->modifiers() == Qt::ControlModifier
+        || event->text().isEmpty())
+        return false;
+    m_text += event->text();
+    m_textEntered = true;
+    update();
+    return true;
+}
+
 void DrawWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (m_settings && m_settings->tool() == PaintSettings::Text && event->modifiers() != Qt::ControlModifier
-        && !event->text().isEmpty()) {
-        m_text += event->text();
-        m_textEntered = true;
-        update();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!takeKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 void DrawWidget::paintFunction(QPainter &painter, const QRect &rect)

@@ -53,6 +53,9 @@ public:
     bool hasFloatingImage() const { return m_floating; }
     QString enteredText() const { return m_text; }
 
+    /// The canvas's own keys (the text tool's typing); whether it took the key.
+    bool takeKey(QKeyEvent *event);
+
     /// The pixel under a widget coordinate: i with i * f < v <= (i + 1) * f, else -1.
     int pixelOf(int v) const;
     /// The widget coordinate of the centre of the pixel under v.

@@ -1,6 +1,7 @@
 #include "view/viewers/iconedit.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "model/iconimagereader.h"
 #include "model/krscon.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
@@ -10,14 +11,19 @@
 #include "service/transferpathguard.h"
 #include "service/transfertask.h"
 #include "utilitys/krsglobals.h"
+#include "view/viewers/drawwidget.h"
+#include "view/viewers/iconundoview.h"
+#include "view/viewers/paintsettings.h"
+#include "view/viewers/zoompanel.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "zwzeit.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QHBoxLayout>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
+#include <QSettings>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,7 +55,13 @@ constexpr int ConfigurationName = 64;
 // Editor texts
 constexpr int EditorTexts = 3;
 constexpr int IconSizeText = 208;
+constexpr int RatioText = 209;
+constexpr int PositionText = 210;
 constexpr int SaveFailedText = 174;
+// The model kind of a text refresh.
+constexpr int TextsModel = 9;
+// The transfer task stored on open takes the byte at 324 of the window part.
+constexpr int OpenTaskByte = 324;
 
 QString lastPart(const QString &path)
 {
@@ -70,23 +82,71 @@ IconEdit::IconEdit(uint windowNumber, int appId, ZWQobject *record, GlobalContex
     setAutoFillBackground(true);
     if (context && context->getStyle())
         setStyle(context->getStyle());
-    auto *layout = new QVBoxLayout(this); // owned by the window
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_picture = new QLabel(this);
-    m_picture->setAlignment(Qt::AlignCenter);
+
+    QSettings *file = context ? context->getSettings() : nullptr;
+    if (file) {
+        m_settings = new PaintSettings(*file);
+    } else {
+        QSettings defaults;
+        m_settings = new PaintSettings(defaults);
+    }
+    m_stack = new QUndoStack(this);
+    m_canvas = new DrawWidget(context, m_stack, m_settings, this);
+    m_zoomPanel = new ZoomPanel(m_canvas, this);
+    m_undoView = new IconUndoView(m_stack, this);
+    m_positionLabel = new QLabel(this);
     m_sizeLabel = new QLabel(this);
-    if (context)
-        m_sizeLabel->setToolTip(context->trl(IconSizeText, EditorTexts));
-    layout->addWidget(m_picture, 1);
-    layout->addWidget(m_sizeLabel);
+    m_ratioLabel = new QLabel(this);
+    if (context && context->getStyle()) {
+        m_zoomPanel->setStyle(context->getStyle());
+        m_undoView->setStyle(context->getStyle());
+    }
+
+    m_mainLayout = new QHBoxLayout(this);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
+    m_leftLayout = new QVBoxLayout;
+    m_leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_leftLayout->setSpacing(0);
+    m_leftLayout->addWidget(m_sizeLabel);
+    m_leftLayout->addWidget(m_ratioLabel);
+    m_leftLayout->addWidget(m_positionLabel);
+    m_leftLayout->addStretch(1);
+    m_mainLayout->addLayout(m_leftLayout);
+    m_mainLayout->addWidget(m_zoomPanel, 1);
+    m_mainLayout->addWidget(m_undoView);
+
+    connect(m_stack, &QUndoStack::canUndoChanged, this, &IconEdit::canUndoChanged);
+    connect(m_canvas, &DrawWidget::pixelFactorChanged, this, &IconEdit::updatePixelSize);
+    connect(m_canvas, &DrawWidget::mouseMoved, this, &IconEdit::updatePosition);
+    connect(m_canvas, &DrawWidget::sizeChanged, this, &IconEdit::updateIconSize);
     if (context)
         connect(context, &GlobalContext::notifyModelReceived, this, &IconEdit::processModelUpdate);
-    updatePalette();
-    updateFont();
+
+    retranslateLabels();
+    processColorModel();
+    processFontModel();
 }
 
-IconEdit::~IconEdit() = default;
+IconEdit::~IconEdit()
+{
+    // The stack empties itself when it goes: nobody here is to hear of it any more.
+    m_stack->blockSignals(true);
+    if (context() && context()->getSettings())
+        m_settings->save(*context()->getSettings());
+    delete m_settings;
+}
+
+void IconEdit::setBlocked(bool blocked)
+{
+    ContentWindowBase::setBlocked(blocked);
+    m_canvas->setBlocked(blocked);
+}
+
+QImage IconEdit::image() const
+{
+    return m_canvas->image();
+}
 
 bool IconEdit::isFixedSize(Qt::Orientation orientation) const
 {
@@ -219,14 +279,18 @@ void IconEdit::open()
 {
     int problem = 0;
     QString detail;
-    folder(&problem, &detail);
+    const QString base = folder(&problem, &detail);
     if (problem > 0 && context())
         issue(context()->tr(problem), context()->trl(problem) + QLatin1Char(' ') + detail, krsGlobals::Warning);
+    m_task = TransferTask(0, base + QLatin1Char('/') + m_fileName, m_serverPath, int(widgetId()),
+                          quint8(m_record.at(OpenTaskByte)), -1, -1, -1);
     if (m_worker)
         return;
     m_worker = new DataTransferWorker(int(widgetId()), false, this, context()); // child
     m_worker->init();
     connect(m_worker, &DataTransferWorkerBase::sendPackageGroup, this, &IconEdit::sendData);
+    connect(this, &IconEdit::beginFileTransfer, m_worker,
+            [worker = m_worker](const TransferTask &task) { worker->addTransferTask(task); });
     connect(m_worker, &DataTransferWorkerBase::sendPackage, this,
             [this](const bcallTyp &package) { emit sendEvent(package); });
     if (context() && context()->getLogger())
@@ -243,32 +307,42 @@ void IconEdit::takeChunk(const ZWQobject &record)
     if (function & IconFirstChunk) {
         m_chunks.clear();
         m_receiving = true;
+        m_stack->clear();
         setIsModified(false);
     }
     if (m_receiving) {
         const int available = record.recordSize() - DataBytes;
         const int length = std::clamp(int(record.lenc()) - DataBytes, 0, std::max(0, available));
+        // An icon file larger than the icon cache reads is not kept: its bytes would never
+        // make a picture the editor may open.
+        if (m_chunks.size() + qint64(length) > IconImageReader::MaxFileBytes) {
+            m_chunks.clear();
+            m_receiving = false;
+            issue(QString(), QStringLiteral("Fehler beim Lesen der Daten für ") + m_fileName, krsGlobals::Warning);
+            return;
+        }
         m_chunks.append(record.getPackage() + DataBytes, length);
     }
     if (!(function & IconLastChunk) || !m_receiving)
         return;
     m_receiving = false;
-    QBuffer buffer(&m_chunks);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage decoded = reader.read();
+    QString reason;
+    // The declared size is checked before any pixel is decoded.
+    const QImage decoded = IconImageReader::fromData(m_chunks, &reason);
     m_chunks.clear();
     if (decoded.isNull()) {
+        if (context() && context()->getLogger())
+            context()->getLogger()->log(QStringLiteral("fIcoedit ") + m_fileName + QStringLiteral(": ") + reason,
+                                        krsGlobals::Warning);
         issue(QString(), QStringLiteral("Fehler beim Öffnen der Datei ") + m_fileName, krsGlobals::Warning);
         return;
     }
-    m_image = decoded.convertToFormat(QImage::Format_ARGB32);
-    m_picture->setPixmap(QPixmap::fromImage(m_image));
-    const int width = m_image.width();
-    m_sizeLabel->setText(context() ? context()->tr(IconSizeText, EditorTexts) + QStringLiteral(": ")
-                                         + QString::number(width) + QLatin1Char('x') + QString::number(width)
-                                         + QStringLiteral(" px")
-                                   : QString::number(width));
+    const QImage icon = decoded.convertToFormat(QImage::Format_ARGB32);
+    m_canvas->setImage(icon);
+    m_undoView->setInitialImage(icon);
+    emit setIconSize(icon.width());
+    updateIconSize(icon.width());
+    updatePosition(QPoint(0, 0));
 }
 
 bool IconEdit::processIcoeditFunction(const ZWQobject &record)
@@ -278,7 +352,8 @@ bool IconEdit::processIcoeditFunction(const ZWQobject &record)
         saveIcon();
         return true;
     case DiscardChanges:
-        // This window does not change the icon: there is nothing to take back.
+        while (m_stack->canUndo())
+            m_stack->undo();
         return true;
     case SendCheck: {
         setIsModified(false);
@@ -321,11 +396,12 @@ void IconEdit::saveIcon()
         return;
     }
     QImageWriter writer(localPath);
-    if (!writer.canWrite() || !writer.write(m_image)) {
+    const QImage icon = m_canvas->image();
+    if (!writer.canWrite() || !writer.write(icon)) {
         issue(QString(),
               failed + QLatin1Char(' ') + localPath + QStringLiteral(": ") + writer.errorString() + QLatin1Char(' ')
                   + QString::number(int(writer.error())) + QStringLiteral("(")
-                  + (m_image.isNull() ? QStringLiteral("kein Bild empfangen") : QStringLiteral("Format der Endung"))
+                  + (icon.isNull() ? QStringLiteral("kein Bild empfangen") : QStringLiteral("Format der Endung"))
                   + QLatin1Char(')'),
               krsGlobals::Error);
         return;
@@ -338,6 +414,8 @@ void IconEdit::saveIcon()
 
 void IconEdit::setIsModified(bool modified)
 {
+    if (!modified)
+        m_cleanIndex = m_stack->index();
     m_modified = modified;
     bcallTyp event;
     event.setHeader(EventRecord::Size, 'e', 2);
@@ -347,15 +425,113 @@ void IconEdit::setIsModified(bool modified)
     emit sendEvent(event);
 }
 
+void IconEdit::canUndoChanged(bool canUndo)
+{
+    if (m_stack->index() == m_cleanIndex)
+        setIsModified(false);
+    else if (!canUndo || canUndo != m_modified)
+        setIsModified(true);
+    if (canUndo != m_canUndo) {
+        m_canUndo = canUndo;
+        emit enableUndo(canUndo);
+    }
+}
+
+void IconEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_X:
+            m_canvas->functionTriggered(PaintSettings::Cut);
+            break;
+        case Qt::Key_C:
+            m_canvas->functionTriggered(PaintSettings::Copy);
+            break;
+        case Qt::Key_V:
+            m_canvas->functionTriggered(PaintSettings::Paste);
+            break;
+        default:
+            break;
+        }
+    } else if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_canvas->takeKey(event);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void IconEdit::updateIconSize(int size)
+{
+    m_sizeLabel->setText(size == 0 ? QStringLiteral(" ")
+                                   : (context() ? context()->tr(IconSizeText, EditorTexts) : QString())
+                             + QStringLiteral(": ") + QString::number(size) + QLatin1Char('x')
+                             + QString::number(size) + QStringLiteral(" px"));
+}
+
+void IconEdit::updatePixelSize(int factor)
+{
+    m_ratioLabel->setText(factor == 0 ? QStringLiteral(" ")
+                                      : (context() ? context()->tr(RatioText, EditorTexts) : QString())
+                              + QStringLiteral(" 1:") + QString::number(factor));
+}
+
+void IconEdit::updatePosition(QPoint pixel)
+{
+    m_positionLabel->setText(QStringLiteral("x, y = ") + QString::number(pixel.x()) + QLatin1Char(',')
+                             + QString::number(pixel.y()));
+}
+
+void IconEdit::retranslateLabels()
+{
+    if (!context())
+        return;
+    m_sizeLabel->setToolTip(context()->trl(IconSizeText, EditorTexts));
+    m_ratioLabel->setToolTip(context()->trl(RatioText, EditorTexts));
+    m_positionLabel->setToolTip(context()->trl(PositionText, EditorTexts));
+}
+
+void IconEdit::processIconUpdate(const QString &) {}
+
+void IconEdit::processColorModel()
+{
+    updatePalette();
+    for (QLabel *label : {m_positionLabel, m_sizeLabel, m_ratioLabel})
+        label->setPalette(palette());
+    m_undoView->applyDesignColors(context());
+    m_canvas->setDesignColors();
+    update();
+}
+
+void IconEdit::processFontModel()
+{
+    updateFont();
+    if (context())
+        m_positionLabel->setFont(context()->font(-3, -1));
+    update();
+}
+
 void IconEdit::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
                                   const QString &dataName)
 {
     Q_UNUSED(change)
     Q_UNUSED(dataName)
-    if (type == GlobalContext::Colors)
-        updatePalette();
-    if (type == GlobalContext::Fonts)
-        updateFont();
+    switch (int(type)) {
+    case GlobalContext::ClientConfiguration:
+    case GlobalContext::Fonts:
+        processFontModel();
+        break;
+    case GlobalContext::ElementDesign:
+        updateSizes();
+        break;
+    case GlobalContext::Colors:
+        processColorModel();
+        break;
+    case TextsModel:
+        retranslateLabels();
+        updatePixelSize(m_canvas->pixelFactor());
+        updateIconSize(m_canvas->iconSize());
+        break;
+    default:
+        break;
+    }
     emit modelChanged(type);
-    update();
 }

@@ -1,0 +1,48 @@
+#include "view/viewers/zoompanel.h"
+
+#include "view/viewers/drawwidget.h"
+
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+ZoomPanel::ZoomPanel(DrawWidget *canvas, QWidget *parent) : QScrollArea(parent), m_canvas(canvas)
+{
+    m_canvas->setMinimumSize(1, 1);
+    m_canvas->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setWidget(m_canvas);
+    setWidgetResizable(true);
+}
+
+void ZoomPanel::sizeCanvas(int side)
+{
+    side = std::clamp(side, 1, MaxCanvasSide);
+    m_canvas->setMinimumSize(side, side);
+    m_canvas->resizeCanvas(side, side);
+}
+
+void ZoomPanel::zoom(bool zoomIn)
+{
+    m_factor = zoomIn ? 2.0f : 0.5f;
+    m_canvas->startZooming();
+    sizeCanvas(int(m_canvas->displaySize() * m_factor));
+    m_factor = 1.0f;
+}
+
+void ZoomPanel::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        zoom(event->angleDelta().y() > 0);
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
+}
+
+void ZoomPanel::resizeEvent(QResizeEvent *event)
+{
+    if (m_canvas->displaySize() <= 1)
+        sizeCanvas(int(std::min(event->size().width(), event->size().height()) * m_factor));
+    QScrollArea::resizeEvent(event);
+}

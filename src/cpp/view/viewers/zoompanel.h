@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QScrollArea>
+
+class DrawWidget;
+
+/// The scroll area that holds the icon editor's canvas: it doubles or halves the canvas on
+/// request or on Ctrl + wheel, and gives it its first size from its own.
+class ZoomPanel : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    /// The largest canvas side: far beyond any screen, well within a widget's limits.
+    static constexpr int MaxCanvasSide = 32768;
+
+    ZoomPanel(DrawWidget *canvas, QWidget *parent = nullptr);
+
+public slots:
+    void zoom(bool zoomIn);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void sizeCanvas(int side);
+
+    float m_factor = 1.0f;
+    DrawWidget *m_canvas; // child of the viewport
+};
