@@ -2,6 +2,7 @@
 
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
+#include "model/iconimagereader.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
@@ -492,7 +493,8 @@ void DrawWidget::mirror(QVariant axis)
 
 void DrawWidget::startChangeSize(int size)
 {
-    if (size < 1 || m_image.isNull())
+    // The icon cache's limit bounds a size from the dialog or a script alike.
+    if (size < 1 || qint64(size) * size > IconImageReader::MaxPixels || m_image.isNull())
         return;
     auto *step = new Resize(&m_image, m_settings);
     m_image = m_image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);

@@ -14,6 +14,7 @@
 #include "view/viewers/drawwidget.h"
 #include "view/viewers/iconundoview.h"
 #include "view/viewers/paintsettings.h"
+#include "view/viewers/toolarea.h"
 #include "view/viewers/zoompanel.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "zwzeit.h"
@@ -90,6 +91,7 @@ IconEdit::IconEdit(uint windowNumber, int appId, ZWQobject *record, GlobalContex
         QSettings defaults;
         m_settings = new PaintSettings(defaults);
     }
+    m_toolArea = new ToolArea(context, m_settings, this);
     m_stack = new QUndoStack(this);
     m_canvas = new DrawWidget(context, m_stack, m_settings, this);
     m_zoomPanel = new ZoomPanel(m_canvas, this);
@@ -108,15 +110,28 @@ IconEdit::IconEdit(uint windowNumber, int appId, ZWQobject *record, GlobalContex
     m_leftLayout = new QVBoxLayout;
     m_leftLayout->setContentsMargins(0, 0, 0, 0);
     m_leftLayout->setSpacing(0);
+    m_leftLayout->addWidget(m_toolArea);
     m_leftLayout->addWidget(m_sizeLabel);
     m_leftLayout->addWidget(m_ratioLabel);
     m_leftLayout->addWidget(m_positionLabel);
-    m_leftLayout->addStretch(1);
     m_mainLayout->addLayout(m_leftLayout);
     m_mainLayout->addWidget(m_zoomPanel, 1);
     m_mainLayout->addWidget(m_undoView);
 
+    connect(this, &IconEdit::setIconSize, m_toolArea, &ToolArea::setIconSize);
+    connect(m_toolArea, &ToolArea::functionTriggered, m_canvas, &DrawWidget::functionTriggered);
+    connect(m_toolArea, &ToolArea::rotate, m_canvas, &DrawWidget::rotate);
+    connect(m_toolArea, &ToolArea::mirror, m_canvas, &DrawWidget::mirror);
+    connect(m_toolArea, &ToolArea::toolChanged, m_canvas, &DrawWidget::toolChanged);
+    connect(m_toolArea, &ToolArea::modeChanged, m_canvas, &DrawWidget::modeChanged);
+    connect(m_toolArea, &ToolArea::colorChanged, m_canvas, &DrawWidget::colorChanged);
+    connect(m_toolArea, &ToolArea::zoom, m_zoomPanel, &ZoomPanel::zoom);
+    connect(m_toolArea, &ToolArea::sizeChanged, m_canvas, &DrawWidget::startChangeSize);
+    connect(m_toolArea, &ToolArea::sizeChanged, this, &IconEdit::updateIconSize);
     connect(m_stack, &QUndoStack::canUndoChanged, this, &IconEdit::canUndoChanged);
+    connect(this, &IconEdit::enableUndo, m_toolArea, &ToolArea::enableUndo);
+    connect(m_stack, &QUndoStack::canRedoChanged, m_toolArea, &ToolArea::enableRedo);
+    connect(m_canvas, &DrawWidget::selectColor, m_toolArea, &ToolArea::selectColor);
     connect(m_canvas, &DrawWidget::pixelFactorChanged, this, &IconEdit::updatePixelSize);
     connect(m_canvas, &DrawWidget::mouseMoved, this, &IconEdit::updatePosition);
     connect(m_canvas, &DrawWidget::sizeChanged, this, &IconEdit::updateIconSize);
@@ -506,6 +521,7 @@ void IconEdit::processFontModel()
     updateFont();
     if (context())
         m_positionLabel->setFont(context()->font(-3, -1));
+    m_toolArea->updateFonts();
     update();
 }
 
@@ -529,6 +545,7 @@ void IconEdit::processModelUpdate(GlobalContext::ContextModelType type, GlobalCo
         retranslateLabels();
         updatePixelSize(m_canvas->pixelFactor());
         updateIconSize(m_canvas->iconSize());
+        m_toolArea->retranslate();
         break;
     default:
         break;
