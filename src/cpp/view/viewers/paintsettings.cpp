@@ -3,9 +3,11 @@
 #include "records/bchcmd.h"
 
 #include <QFont>
+#include <QLinearGradient>
 #include <QSettings>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -159,7 +161,33 @@ QPen PaintSettings::pen() const
 
 QBrush PaintSettings::brush() const
 {
-    return QBrush(QColor::fromRgba(m_color), brushStyle());
+    return styledBrush(QColor::fromRgba(m_color), brushStyle());
+}
+
+QBrush PaintSettings::styledBrush(const QColor &color, Qt::BrushStyle style)
+{
+    // A gradient style needs a gradient: from the colour to the colour fully transparent, over
+    // the shape it fills.
+    std::unique_ptr<QGradient> gradient;
+    switch (style) {
+    case Qt::LinearGradientPattern:
+        gradient = std::make_unique<QLinearGradient>(0, 0, 1, 1);
+        break;
+    case Qt::RadialGradientPattern:
+        gradient = std::make_unique<QRadialGradient>(0.5, 0.5, 0.5);
+        break;
+    case Qt::ConicalGradientPattern:
+        gradient = std::make_unique<QConicalGradient>(0.5, 0.5, 0);
+        break;
+    default:
+        return QBrush(color, style);
+    }
+    QColor clear = color;
+    clear.setAlpha(0);
+    gradient->setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient->setColorAt(0, color);
+    gradient->setColorAt(1, clear);
+    return QBrush(*gradient);
 }
 
 Qt::BrushStyle PaintSettings::brushStyle() const

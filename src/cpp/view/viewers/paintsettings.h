@@ -51,6 +51,8 @@ public:
     /// What a drawing step paints with, by the current tool.
     QPen pen() const;
     QBrush brush() const;
+    /// A brush of the colour in the style; the gradient styles get a gradient of the colour.
+    static QBrush styledBrush(const QColor &color, Qt::BrushStyle style);
     Qt::BrushStyle brushStyle() const;
     Qt::PenStyle penStyle() const;
     QFont font() const;

@@ -515,7 +515,7 @@ QImage ToolWidget::brushStyleIcon(int index) const
     const int style = m_brushStyles.value(index, 0);
     const bool passes = style == 1 || style == 7 || (style >= 9 && style <= 17);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(m_styleForeground, passes ? Qt::BrushStyle(style) : Qt::NoBrush));
+    painter.setBrush(PaintSettings::styledBrush(m_styleForeground, passes ? Qt::BrushStyle(style) : Qt::NoBrush));
     painter.drawRect(0, 0, size.width(), size.height());
     return icon;
 }

@@ -1,0 +1,298 @@
+// The icon editor as a person uses it, on the test's own X server: the server opens an icon,
+// the person takes a colour from the custom colours, draws a line, a rectangle and a fill with
+// the mouse, undoes and redoes them with the panel's buttons, and the server has the icon saved:
+// the upload and the modified state reach it. Screenshots beside the test program.
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "renderrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "engine/networkapp.h"
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/elements/styledbutton.h"
+#include "view/viewers/colorbtn.h"
+#include "view/viewers/colorwidget.h"
+#include "view/viewers/drawwidget.h"
+#include "view/viewers/functionswidget.h"
+#include "view/viewers/iconedit.h"
+#include "view/viewers/paintsettings.h"
+#include "view/viewers/toolarea.h"
+#include "view/viewers/toolwidget.h"
+#include "view/viewers/zoompanel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QMenu>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 Editor = 80;
+constexpr int CustomSlot = 3;
+const QColor Custom(20, 120, 220);
+
+QByteArray screenEditRecord(quint8 function)
+{
+    QByteArray record = TestRecords::record('f', 14, 3400);
+    setTextField(record, 32, 32, "bild.png");
+    setTextField(record, 64, 256, "ikonen/bild.png");
+    const QByteArray window = TestRecords::window(Editor, 14, 0x03, 0x04, "Ikone", {});
+    record.replace(320, 3080, window.mid(48, 3080));
+    setField<double>(record, 320 + 40, 260.0);
+    setField<double>(record, 320 + 48, 190.0);
+    record[320 + 5] = char(function);
+    return record;
+}
+
+QByteArray screenChunk(const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    setField<quint32>(record, 8, Editor);
+    record[18] = 1;
+    record[19] = 5;
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+QByteArray whiteIcon()
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TstIconEditScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void drawUndoRedoAndSave();
+
+private:
+    void click(QWidget *widget, const QPoint &local);
+    void dragOnCanvas(const QPoint &fromPixel, const QPoint &toPixel);
+    void clickCanvas(const QPoint &pixel);
+    bool keep(const QString &name);
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_server;
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerFiles> m_files;
+    XTestPointer m_pointer;
+    NetworkAppViewDefault *m_view = nullptr;
+    IconEdit *m_editor = nullptr;
+};
+
+void TstIconEditScreen::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server: real pointer events");
+    QString reason;
+    if (!m_pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>([base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base);
+        saveCustomColor(CustomSlot, Custom, &settings);
+    });
+    m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
+    m_login->context()->loadModels();
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    m_login->server.setHandler('e', 2, TestServer::Handler());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    m_view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    QVERIFY(m_view);
+}
+
+void TstIconEditScreen::cleanupTestCase()
+{
+    m_files.reset();
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+bool TstIconEditScreen::keep(const QString &name)
+{
+    return Screenshots::keep(m_view->window(), QStringLiteral("iconedit_") + name);
+}
+
+void TstIconEditScreen::click(QWidget *widget, const QPoint &local)
+{
+    m_pointer.moveTo(widget->mapToGlobal(local));
+    QTest::qWait(50);
+    m_pointer.press();
+    QTest::qWait(50);
+    m_pointer.release();
+    QTest::qWait(100);
+}
+
+void TstIconEditScreen::dragOnCanvas(const QPoint &fromPixel, const QPoint &toPixel)
+{
+    DrawWidget *canvas = m_editor->canvas();
+    const QPoint from = canvas->mapToGlobal(canvas->centreOf(fromPixel));
+    const QPoint to = canvas->mapToGlobal(canvas->centreOf(toPixel));
+    m_pointer.moveTo(from);
+    QTest::qWait(50);
+    m_pointer.press();
+    QTest::qWait(50);
+    for (int step = 1; step <= 4; ++step) {
+        m_pointer.moveTo(from + (to - from) * step / 4);
+        QTest::qWait(30);
+    }
+    m_pointer.release();
+    QTest::qWait(100);
+}
+
+void TstIconEditScreen::clickCanvas(const QPoint &pixel)
+{
+    click(m_editor->canvas(), m_editor->canvas()->centreOf(pixel));
+}
+
+void TstIconEditScreen::drawUndoRedoAndSave()
+{
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    m_login->session->sendRecords({screenEditRecord(1), screenChunk(whiteIcon()), showAll});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(Editor), 30000);
+    m_editor = m_view->windows().value(Editor)->findChild<IconEdit *>();
+    QVERIFY(m_editor);
+    QTRY_COMPARE_WITH_TIMEOUT(m_editor->image().size(), QSize(16, 16), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->isVisible() && m_view->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    DrawWidget *canvas = m_editor->canvas();
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->pixelFactor() >= 2, 30000);
+    QTest::qWait(300);
+    QVERIFY(keep(QStringLiteral("opened")));
+
+    // Zoomed in twice from the functions panel's zoom menu.
+    ToolArea *area = m_editor->toolArea();
+    FunctionsWidget *functions = area->functionsWidget();
+    for (int i = 0; i < 2; ++i) {
+        const int before = canvas->pixelFactor();
+        click(functions->zoomButton(), functions->zoomButton()->rect().center());
+        QMenu *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 10000);
+        if (i == 0)
+            QVERIFY(Screenshots::keep(menu, QStringLiteral("iconedit_zoom_menu")));
+        click(menu, menu->actionGeometry(menu->actions().first()).center());
+        QTRY_COMPARE(canvas->pixelFactor(), before * 2);
+    }
+    const QImage original = m_editor->image();
+
+    // A colour from the custom colours: its page, then its slot.
+    ColorWidget *colors = area->colorWidget();
+    area->ensureWidgetVisible(colors);
+    QTabBar *tabs = colors->findChild<QTabBar *>();
+    QVERIFY(tabs);
+    click(tabs, tabs->tabRect(1).center());
+    QTRY_COMPARE(colors->currentIndex(), 1);
+    ColorBtn *slot = colors->customButton(CustomSlot);
+    QVERIFY(slot->hasColor());
+    area->ensureWidgetVisible(slot);
+    click(slot, slot->rect().center());
+    QTRY_COMPARE(QColor::fromRgba(m_editor->paintSettings()->color()), Custom);
+    QVERIFY(keep(QStringLiteral("custom_colour")));
+
+    // A line, a rectangle and a fill inside the rectangle.
+    ToolWidget *tools = area->toolWidget();
+    area->ensureWidgetVisible(tools);
+    const auto chooseTool = [&](int tool) {
+        StyledButton *button = tools->toolButton(tool);
+        area->ensureWidgetVisible(button);
+        click(button, button->rect().center());
+    };
+    chooseTool(PaintSettings::Line);
+    QTRY_COMPARE(canvas->currentKind(), int(PaintSettings::Line));
+    dragOnCanvas(QPoint(1, 1), QPoint(14, 1));
+    QTRY_VERIFY(canvas->handlesActive());
+    QVERIFY(keep(QStringLiteral("line_handles")));
+    clickCanvas(QPoint(8, 13));
+    QTRY_COMPARE(m_editor->undoStack()->count(), 1);
+
+    chooseTool(PaintSettings::Rectangle);
+    QTRY_COMPARE(canvas->currentKind(), int(PaintSettings::Rectangle));
+    dragOnCanvas(QPoint(3, 4), QPoint(12, 11));
+    QTRY_VERIFY(canvas->handlesActive());
+    clickCanvas(QPoint(14, 14));
+    QTRY_COMPARE(m_editor->undoStack()->count(), 2);
+
+    chooseTool(PaintSettings::Fill);
+    QTRY_COMPARE(canvas->currentKind(), int(PaintSettings::Fill));
+    clickCanvas(QPoint(7, 7));
+    QTRY_COMPARE(m_editor->undoStack()->count(), 3);
+    const QImage drawn = m_editor->image();
+    QCOMPARE(QColor(drawn.pixel(7, 7)), Custom);
+    QVERIFY(qBlue(drawn.pixel(7, 1)) > qRed(drawn.pixel(7, 1)));
+    QCOMPARE(drawn.pixel(1, 14), original.pixel(1, 14));
+    QVERIFY(keep(QStringLiteral("drawn")));
+
+    // The server hears that the icon is modified.
+    const auto modifiedReported = [this](quint8 value) {
+        for (const QByteArray &event : m_login->session->receivedOf('e', 2)) {
+            if (field<quint32>(event, 8) == Editor && quint8(event.at(16)) == 14 && quint8(event.at(18)) == value)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(modifiedReported(1), 30000);
+
+    // Undo three times with the panel's button: the original pixels, exactly.
+    area->ensureWidgetVisible(functions);
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(functions->undoButton()->isEnabled());
+        click(functions->undoButton(), functions->undoButton()->rect().center());
+        QTRY_COMPARE(m_editor->undoStack()->index(), 2 - i);
+    }
+    QCOMPARE(m_editor->image(), original);
+    QVERIFY(keep(QStringLiteral("undone")));
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(functions->redoButton()->isEnabled());
+        click(functions->redoButton(), functions->redoButton()->rect().center());
+        QTRY_COMPARE(m_editor->undoStack()->index(), i + 1);
+    }
+    QCOMPARE(m_editor->image(), drawn);
+    QVERIFY(keep(QStringLiteral("redone")));
+
+    // The server has it saved: the file arrives with the drawn pixels.
+    m_login->session->sendRecord([] {
+        QByteArray save = TestRecords::record('f', 15, 272);
+        setField<quint32>(save, 8, Editor);
+        save[12] = 16;
+        return save;
+    }());
+    const QString received = m_server.path() + QStringLiteral("/ikonen/bild.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QImage(received).size() == QSize(16, 16), 30000);
+    const QImage uploaded = QImage(received).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(uploaded, drawn);
+    QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+KRS_TEST_MAIN_XVFB(TstIconEditScreen)
+#include "tst_iconeditscreen.moc"
