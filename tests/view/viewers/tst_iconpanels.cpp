@@ -1,0 +1,293 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+
+#include "view/elements/styledbutton.h"
+#include "view/lists/action.h"
+#include "view/viewers/colorbtn.h"
+#include "view/viewers/colorwidget.h"
+#include "view/viewers/drawwidget.h"
+#include "view/viewers/functionswidget.h"
+#include "view/viewers/paintsettings.h"
+#include "view/viewers/toolwidget.h"
+#include "view/viewers/transform.h"
+#include "view/viewers/undoviewmodel.h"
+#include "view/viewers/zoompanel.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QUndoStack>
+#include <QWheelEvent>
+
+#include <memory>
+
+class TstIconPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void transparencyLabel_data();
+    void transparencyLabel();
+    void sliderAtTheCurrentAlphaEmitsNothing();
+    void customSlotsSelectAndStore();
+    void transparentStandardColour();
+    void toolButtonsAndFunctions();
+    void toolOptionsWriteTheSettings();
+    void functionsPanelButtons();
+    void undoHistoryRows();
+    void zoomPanelSizesTheCanvas();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<PaintSettings> m_settings;
+};
+
+void TstIconPanels::init()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    m_settings = std::make_unique<PaintSettings>(*m_fixture->settings());
+}
+
+void TstIconPanels::cleanup()
+{
+    m_settings.reset();
+    m_fixture.reset();
+}
+
+void TstIconPanels::transparencyLabel_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<QString>("percent");
+
+    QTest::newRow("opaque") << 255 << QStringLiteral("(0%)");
+    QTest::newRow("clear") << 0 << QStringLiteral("(100%)");
+    QTest::newRow("half") << 128 << QStringLiteral("(50%)");
+}
+
+void TstIconPanels::transparencyLabel()
+{
+    QFETCH(int, alpha);
+    QFETCH(QString, percent);
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    QSignalSpy colours(&chooser, &ColorWidget::colorChanged);
+    chooser.findChild<QSlider *>(QStringLiteral("alphaSlider"))->setValue(alpha);
+    const QString text = chooser.findChild<QLabel *>(QStringLiteral("lAlpha"))->text();
+    QCOMPARE(text, m_fixture->context()->tr(206, 3) + QLatin1Char(' ') + percent);
+    if (alpha != 255)
+        QCOMPARE(colours.last().at(0).value<QColor>().alpha(), alpha);
+}
+
+void TstIconPanels::sliderAtTheCurrentAlphaEmitsNothing()
+{
+    m_settings->setColor(qRgba(1, 2, 3, 200));
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    QSignalSpy colours(&chooser, &ColorWidget::colorChanged);
+    auto *slider = chooser.findChild<QSlider *>(QStringLiteral("alphaSlider"));
+    QCOMPARE(slider->value(), 200);
+    slider->setValue(201);
+    slider->setValue(200);
+    QCOMPARE(colours.count(), 1);
+}
+
+// An empty slot is selected without a colour; the next custom colour fills it and is stored
+// without its alpha.
+void TstIconPanels::customSlotsSelectAndStore()
+{
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    QSignalSpy colours(&chooser, &ColorWidget::colorChanged);
+    ColorBtn *slot = chooser.customButton(5);
+    QVERIFY(!slot->hasColor());
+    slot->click();
+    QCOMPARE(chooser.selectedSlot(), 5);
+    QCOMPARE(colours.count(), 0);
+    chooser.setCustomColor(qRgb(10, 20, 30), 100);
+    QCOMPARE(slot->color(), QColor(10, 20, 30, 100));
+    QCOMPARE(colours.last().at(0).value<QColor>(), QColor(10, 20, 30, 100));
+    QCOMPARE(chooser.currentIndex(), 1);
+    QColor stored;
+    QVERIFY(loadCustomColor(5, m_fixture->settings(), &stored));
+    QCOMPARE(stored, QColor(10, 20, 30));
+    ColorWidget again(m_fixture->context(), m_settings.get());
+    QCOMPARE(again.customButton(5)->color(), QColor(10, 20, 30));
+}
+
+void TstIconPanels::transparentStandardColour()
+{
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    QSignalSpy colours(&chooser, &ColorWidget::colorChanged);
+    QCOMPARE(chooser.standardButtons().size(), 18);
+    QCOMPARE(chooser.standardButtons().at(3)->color().rgba(), qRgb(0xFF, 0x66, 0x00));
+    chooser.standardButtons().last()->click();
+    QCOMPARE(colours.last().at(0).value<QColor>(), QColor(Qt::transparent));
+}
+
+void TstIconPanels::toolButtonsAndFunctions()
+{
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    QSignalSpy chosen(&tools, &ToolWidget::toolChanged);
+    QCOMPARE(tools.currentTool(), 1);
+    tools.functionChanged(14);
+    QCOMPARE(tools.currentTool(), 1);
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(!tools.toolButton(PaintSettings::Eraser)->isEnabled());
+    tools.toolButton(PaintSettings::Fill)->click();
+    QCOMPARE(tools.currentTool(), 4);
+    QCOMPARE(chosen.last().at(0).toInt(), 4);
+
+    // The first checked of pattern, frame, symbol decides; none checked is the symbol.
+    tools.functionButton(PaintSettings::Pattern)->setChecked(true);
+    tools.functionButton(PaintSettings::Frame)->setChecked(true);
+    tools.functionButton(PaintSettings::Frame)->released();
+    QCOMPARE(m_settings->function(), 7);
+    tools.functionButton(PaintSettings::Pattern)->setChecked(false);
+    tools.functionButton(PaintSettings::Frame)->setChecked(false);
+    tools.functionButton(PaintSettings::Frame)->released();
+    QCOMPARE(m_settings->function(), 9);
+
+    QSignalSpy modes(&tools, &ToolWidget::modeChanged);
+    tools.setCurrentIndex(1);
+    QVERIFY(m_settings->drawFunc());
+    QCOMPARE(modes.last().at(0).toBool(), true);
+}
+
+void TstIconPanels::toolOptionsWriteTheSettings()
+{
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    tools.findChild<QSlider *>(QStringLiteral("fillTolerance"))->setValue(37);
+    QCOMPARE(m_settings->fillTolerance(), 37);
+    QVERIFY(tools.findChild<QLabel *>(QStringLiteral("lTolerance"))->text().endsWith(QStringLiteral(" (37%)")));
+    auto *width = tools.findChild<QSpinBox *>(QStringLiteral("lineWidth"));
+    tools.setIconSize(16);
+    width->setValue(40);
+    QCOMPARE(width->value(), 16);
+    width->setValue(0);
+    QCOMPARE(m_settings->lineWidth(), 1);
+
+    auto *symbols = tools.findChild<QComboBox *>(QStringLiteral("sym"));
+    QCOMPARE(symbols->count(), 22);
+    symbols->setCurrentIndex(14);
+    QCOMPARE(m_settings->symbol(), 15);
+    QCOMPARE(symbols->itemData(0, Qt::ToolTipRole).toString(), m_fixture->context()->tr(174, 3));
+    auto *fills = tools.findChild<QComboBox *>(QStringLiteral("brushStyle"));
+    fills->setCurrentIndex(10);
+    QCOMPARE(m_settings->brushStyleNumber(), 17);
+    fills->setCurrentIndex(11);
+    QCOMPARE(m_settings->brushStyleNumber(), 16);
+    auto *patterns = tools.findChild<QComboBox *>(QStringLiteral("mus"));
+    patterns->setCurrentIndex(5);
+    QCOMPARE(m_settings->muster(), 104);
+
+    // A text refresh keeps the choices.
+    tools.retranslate();
+    QCOMPARE(symbols->currentIndex(), 14);
+    QCOMPARE(patterns->currentIndex(), 5);
+    QCOMPARE(m_settings->muster(), 104);
+    QCOMPARE(fills->currentIndex(), 11);
+}
+
+void TstIconPanels::functionsPanelButtons()
+{
+    FunctionsWidget functions(m_fixture->context(), m_settings.get());
+    QVERIFY(!functions.undoButton()->isEnabled());
+    functions.enableUndo(true);
+    QVERIFY(functions.undoButton()->isEnabled());
+    QSignalSpy triggered(&functions, &FunctionsWidget::functionTriggered);
+    QSignalSpy changed(&functions, &FunctionsWidget::functionChanged);
+    functions.undoButton()->click();
+    QCOMPARE(triggered.last().at(0).toInt(), 10);
+    functions.enableUndo(false);
+    functions.undoButton()->click();
+    QCOMPARE(triggered.count(), 1);
+    functions.selectButton()->click();
+    functions.selectButton()->click();
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(functions.selectButton()->state(), quint8(2));
+    functions.toolChanged(3);
+    QCOMPARE(functions.selectButton()->state(), quint8(1));
+    functions.cutButton()->click();
+    QCOMPARE(triggered.last().at(0).toInt(), 15);
+
+    QSignalSpy rotations(&functions, &FunctionsWidget::rotate);
+    m_settings->setCustomAngle(45);
+    functions.rotateActions().at(2)->trigger();
+    functions.rotateActions().at(0)->trigger();
+    QCOMPARE(rotations.at(0).at(0).value<QVariant>().toInt(), 45);
+    QCOMPARE(rotations.at(1).at(0).value<QVariant>().toInt(), 90);
+    QSignalSpy mirrors(&functions, &FunctionsWidget::mirror);
+    functions.mirrorActions().at(1)->trigger();
+    QCOMPARE(mirrors.last().at(0).value<QVariant>().toInt(), 90);
+}
+
+// Three steps give four rows; choosing row 0 undoes them all; row 0 shows nothing until the
+// initial image is set.
+void TstIconPanels::undoHistoryRows()
+{
+    QUndoStack stack;
+    UndoViewModel model(&stack, 64);
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QImage original = image.copy();
+    for (int i = 0; i < 3; ++i)
+        stack.push(new Transform(&image, 13, 0, m_settings.get()));
+    QCOMPARE(model.rowCount(), 4);
+    QVERIFY(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
+    QCOMPARE(model.data(model.index(2, 0), Qt::DecorationRole).value<QImage>().size(), QSize(64, 64));
+    QVERIFY(!model.index(4, 0).isValid());
+    model.setInitialImage(original);
+    QVERIFY(!model.data(model.index(0, 0), Qt::DecorationRole).isNull());
+    model.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(stack.index(), 0);
+    QCOMPARE(image, original);
+    {
+        QUndoStack gone;
+        model.setStack(&gone);
+    }
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TstIconPanels::zoomPanelSizesTheCanvas()
+{
+    QUndoStack stack;
+    auto *canvas = new DrawWidget(m_fixture->context(), &stack, m_settings.get());
+    ZoomPanel panel(canvas);
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::white);
+    canvas->setImage(icon);
+    panel.resize(400, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(canvas->displaySize() > 1);
+    // The smaller side of what the panel shows (inside its frame); the icon at the whole factor 9.
+    const int side = std::min(panel.viewport()->width(), panel.viewport()->height());
+    QVERIFY(side > 288 && side <= 300);
+    QCOMPARE(canvas->minimumSize(), QSize(side, side));
+    QCOMPARE(canvas->displaySize(), 288);
+    panel.resize(500, 500);
+    QTest::qWait(20);
+    QCOMPARE(canvas->minimumSize(), QSize(side, side));
+    canvas->resizeCanvas(160, 160);
+    panel.zoom(true);
+    QCOMPARE(canvas->displaySize(), 320);
+    panel.zoom(false);
+    QCOMPARE(canvas->displaySize(), 160);
+    panel.zoom(false);
+    QCOMPARE(canvas->displaySize(), 80);
+
+    QWheelEvent withControl(QPointF(5, 5), panel.mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                            Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.viewport(), &withControl);
+    QCOMPARE(canvas->displaySize(), 160);
+    QWheelEvent alone(QPointF(5, 5), panel.mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.viewport(), &alone);
+    QCOMPARE(canvas->displaySize(), 160);
+}
+
+KRS_TEST_MAIN(TstIconPanels)
+#include "tst_iconpanels.moc"
