@@ -2,27 +2,35 @@
 
 #include "view/viewers/paintsettings.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
-// Each channel of b within t of a's: a channel fails when b > a + t or b < a - t.
+// The bounds each channel of a matching pixel lies within: a channel b fails against the start's
+// a when b > a + t or b < a - t, the sums taken in float as the comparison does.
 struct FillMatch
 {
-    QRgb start;
-    float tolerance;
+    int low[4];
+    int high[4];
     bool alpha;
 
-    bool channel(int a, int b) const
+    FillMatch(QRgb start, float tolerance, bool compareAlpha) : alpha(compareAlpha)
     {
-        return !(float(b) > float(a) + tolerance || float(b) < float(a) - tolerance);
+        const int channels[4] = {qRed(start), qGreen(start), qBlue(start), qAlpha(start)};
+        for (int i = 0; i < 4; ++i) {
+            low[i] = int(std::ceil(float(channels[i]) - tolerance));
+            high[i] = int(std::floor(float(channels[i]) + tolerance));
+        }
     }
     bool operator()(QRgb pixel) const
     {
-        if (tolerance == 0.0f)
-            return alpha ? pixel == start : (pixel & 0x00FFFFFF) == (start & 0x00FFFFFF);
-        return channel(qRed(start), qRed(pixel)) && channel(qGreen(start), qGreen(pixel))
-            && channel(qBlue(start), qBlue(pixel)) && (!alpha || channel(qAlpha(start), qAlpha(pixel)));
+        const int channels[4] = {qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel)};
+        for (int i = 0; i < (alpha ? 4 : 3); ++i) {
+            if (channels[i] < low[i] || channels[i] > high[i])
+                return false;
+        }
+        return true;
     }
 };
 
@@ -57,12 +65,14 @@ void Fill::fill(QImage &image, int x, int y, QRgb color, int tolerance, bool tol
     const QRgb start = image.pixel(x, y);
     if (start == color)
         return;
-    const FillMatch matches{start, float(tolerance * 0.01 * 255.0), !tolerateAlpha};
+    const FillMatch matches(start, float(tolerance * 0.01 * 255.0), !tolerateAlpha);
     // Pixels already taken: the fill colour may itself match the start colour.
-    std::vector<bool> taken(size_t(width) * size_t(height), false);
-    const auto line = [&image](int row) { return reinterpret_cast<QRgb *>(image.scanLine(row)); };
+    std::vector<quint8> taken(size_t(width) * size_t(height), 0);
+    // One detach, then plain pointers: scanLine() checks for sharing on every call.
+    auto *bits = reinterpret_cast<QRgb *>(image.bits());
+    const size_t stride = size_t(image.bytesPerLine()) / sizeof(QRgb);
     const auto open = [&](int px, int row) {
-        return !taken[size_t(row) * size_t(width) + size_t(px)] && matches(line(row)[px]);
+        return !taken[size_t(row) * size_t(width) + size_t(px)] && matches(bits[size_t(row) * stride + size_t(px)]);
     };
     std::vector<FillSeed> seeds;
     seeds.push_back({x, y});
@@ -71,7 +81,7 @@ void Fill::fill(QImage &image, int x, int y, QRgb color, int tolerance, bool tol
         seeds.pop_back();
         if (!open(seed.x, seed.y))
             continue;
-        QRgb *row = line(seed.y);
+        QRgb *row = bits + size_t(seed.y) * stride;
         int left = seed.x;
         while (left > 0 && open(left - 1, seed.y))
             --left;
@@ -81,7 +91,7 @@ void Fill::fill(QImage &image, int x, int y, QRgb color, int tolerance, bool tol
         const size_t base = size_t(seed.y) * size_t(width);
         for (int px = left; px <= right; ++px) {
             row[px] = color;
-            taken[base + size_t(px)] = true;
+            taken[base + size_t(px)] = 1;
         }
         // One seed per run of open pixels above and below.
         for (const int next : {seed.y - 1, seed.y + 1}) {
