@@ -1,17 +1,23 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
+
 #include "view/viewers/cut.h"
 #include "view/viewers/fill.h"
 #include "view/viewers/line.h"
+#include "view/viewers/muster.h"
 #include "view/viewers/paintsettings.h"
 #include "view/viewers/paste.h"
 #include "view/viewers/point.h"
 #include "view/viewers/rect.h"
 #include "view/viewers/resize.h"
+#include "view/viewers/symbol.h"
 #include "view/viewers/text.h"
 #include "view/viewers/transform.h"
 
 #include <QSettings>
+
+#include <cstring>
 #include <QUndoStack>
 
 #include <functional>
@@ -76,6 +82,7 @@ private slots:
     void cutClearsTheAreaWithBothEnds();
     void pasteScalesIntoTheArea();
     void resizeKeepsTheOldImageForUndo();
+    void rendererStepsPaintTheirRecord();
 };
 
 void TstDrawCommand::undoRestoresAndRedoRepeatsExactly_data()
@@ -341,6 +348,39 @@ void TstDrawCommand::resizeKeepsTheOldImageForUndo()
     QCOMPARE(image, original);
     stack.redo();
     QCOMPARE(image.size(), QSize(48, 48));
+}
+
+// A filled pattern and a symbol from the settings' records, placed by millimetres: they paint
+// inside their place only, and undo takes them back.
+void TstDrawCommand::rendererStepsPaintTheirRecord()
+{
+    ContextFixture fixture;
+    ContextFixture::installHardwareInfo(fixture.context(), 0.5, 0.5);
+    ZWRenderer *renderer = fixture.context()->getRenderer();
+    QVERIFY(renderer);
+    auto settings = stepSettings(qRgb(0, 0, 0));
+    settings->setMuster(1);
+    settings->setFunctionColor1(qRgb(255, 0, 0));
+    const auto place = [](QByteArray record, int offset, double x, double y, double w, double h) {
+        for (const double value : {x, y, w, h}) {
+            std::memcpy(record.data() + offset, &value, sizeof value);
+            offset += 8;
+        }
+        return record;
+    };
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QImage original = image.copy();
+    QUndoStack stack;
+    stack.push(new Muster(&image, place(settings->patternRecord(), 64, 2.0, 2.0, 5.0, 5.0), renderer, settings.get()));
+    QCOMPARE(QColor(image.pixel(6, 6)), QColor(255, 0, 0));
+    QCOMPARE(image.pixel(20, 20), original.pixel(20, 20));
+    stack.push(new Symbol(&image, place(settings->symbolRecord(), 72, 8.0, 8.0, 6.0, 6.0), renderer, settings.get()));
+    QVERIFY(image.pixel(22, 22) != original.pixel(22, 22) || image.pixel(20, 24) != original.pixel(20, 24));
+    QCOMPARE(image.pixel(2, 30), original.pixel(2, 30));
+    stack.undo();
+    stack.undo();
+    QCOMPARE(image, original);
 }
 
 KRS_TEST_MAIN(TstDrawCommand)
