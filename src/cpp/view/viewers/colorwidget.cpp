@@ -16,9 +16,12 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabBar>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -318,10 +321,19 @@ void ColorWidget::retranslate()
     m_alphaSlider->setToolTip(m_context->trl(206, ChooserTexts));
 }
 
+int ColorWidget::neededWidth() const
+{
+    // The pages place their contents 10 pixels in; a frame on either side.
+    const int columns = 6;
+    return tabBar()->sizeHint().width() + 10 + columns * m_swatchSide
+        + (columns - 1) * std::max(0, m_customLayout->spacing()) + 10;
+}
+
 void ColorWidget::updateFonts(const QFont &font)
 {
     const QFontMetrics metrics(font);
     const int s = 2 * metrics.horizontalAdvance(QLatin1Char('i')) + metrics.height();
+    m_swatchSide = s;
     m_dialogButton->setButtonSize(s, s);
     m_pickerButton->setButtonSize(s, s);
     for (ColorBtn *button : qAsConst(m_standardButtons))

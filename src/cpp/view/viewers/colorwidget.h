@@ -31,6 +31,8 @@ public:
 
     void updateFonts(const QFont &font);
     void retranslate();
+    /// The width that shows six swatches a row beside the tabs, after updateFonts.
+    int neededWidth() const;
 
     QList<ColorBtn *> standardButtons() const { return m_standardButtons; }
     ColorBtn *customButton(int slot) const { return m_customButtons.value(slot); }
@@ -84,4 +86,5 @@ private:
     QVBoxLayout *m_verticalLayout = nullptr;
     QLabel *m_alphaLabel = nullptr;
     QSlider *m_alphaSlider = nullptr;
+    int m_swatchSide = 0;
 };

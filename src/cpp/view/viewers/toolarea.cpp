@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ToolArea::ToolArea(GlobalContext *context, PaintSettings *settings, QWidget *parent)
     : QScrollArea(parent), m_inner(new QWidget), m_layout(new QVBoxLayout(m_inner)),
       m_functions(new FunctionsWidget(context, settings, m_inner)), m_tools(new ToolWidget(context, settings, m_inner)),
@@ -56,8 +58,10 @@ void ToolArea::updateFonts()
 {
     m_tools->updateFonts();
     const QFont font = m_tools->panelFont();
-    const int w = m_tools->maximumWidth();
     m_colors->updateFonts(font);
+    // The colour chooser's rows of swatches are not to be cut off by a narrow tool panel.
+    const int w = std::max(m_tools->maximumWidth(), m_colors->neededWidth());
+    m_tools->setFixedWidth(w);
     m_colors->setFixedWidth(w);
     m_functions->updateFonts();
     m_functions->setFixedWidth(w);
