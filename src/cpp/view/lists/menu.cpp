@@ -2,15 +2,25 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/keymodel.h"
+#include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFont>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 constexpr int HiddenDelayMs = 500;
-}
+constexpr int MenuTooltipDelayMs = 1000;
+// The element design's menu frame width in millimetres; the menu keeps it free at both sides.
+constexpr int DesignMenuMargin = 264;
+} // namespace
 
 Menu::Menu(QWidget *parent) : QMenu(parent)
 {
@@ -26,11 +36,16 @@ Menu::Menu(GlobalContext *context, QWidget *parent) : QMenu(parent), m_context(c
 
 void Menu::init()
 {
+    m_tooltipTimer = new QTimer(this); // owned by the menu
+    m_tooltipTimer->setSingleShot(true);
+    m_tooltipTimer->setInterval(MenuTooltipDelayMs);
+    connect(m_tooltipTimer, &QTimer::timeout, this, &Menu::checkTooltip);
     m_hideTimer = new QTimer(this); // owned by the menu
     m_hideTimer->setSingleShot(true);
     m_hideTimer->setInterval(HiddenDelayMs);
     connect(m_hideTimer, &QTimer::timeout, this, &Menu::hidden);
     connect(this, &QMenu::aboutToHide, m_hideTimer, QOverload<>::of(&QTimer::start));
+    connect(this, &QMenu::aboutToShow, this, &Menu::processAboutToShow);
 }
 
 Menu::~Menu() = default;
@@ -38,9 +53,7 @@ Menu::~Menu() = default;
 void Menu::setMenuFont(const QFont &font)
 {
     setFont(font);
-    setMinimumWidth(0);
-    // The size hint is measured in the new font.
-    setMinimumWidth(sizeHint().width());
+    updateMinimumWidth();
 }
 
 void Menu::addActionSorted(QAction *action, bool sorted)
@@ -49,9 +62,10 @@ void Menu::addActionSorted(QAction *action, bool sorted)
         return;
     if (sorted) {
         const QList<QAction *> entries = actions();
+        const QString text = action->text();
         for (QAction *entry : entries) {
-            if (!entry->isSeparator()
-                && QString::localeAwareCompare(entry->text(), action->text()) > 0) {
+            // Plain code-unit order: "B" before "a", and a new entry before its equals.
+            if (!(entry->text() < text)) {
                 insertAction(entry, action);
                 return;
             }
@@ -62,13 +76,81 @@ void Menu::addActionSorted(QAction *action, bool sorted)
 
 void Menu::setShortcutIndex(int row, int keyFunction)
 {
-    const QList<QAction *> entries = actions();
-    if (row < 0 || row >= entries.size())
-        return;
     m_shortcuts.insert(row, keyFunction);
-    const QString label = m_context ? m_context->keyModel().keyLabel(keyFunction) : QString();
-    QAction *action = entries.at(row);
-    // The text after a tab is the menu's shortcut column; no key is bound to the action.
-    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
-    action->setText(label.isEmpty() ? text : text + QLatin1Char('\t') + label);
+}
+
+void Menu::updateMinimumWidth()
+{
+    const QList<QAction *> entries = actions();
+    if (entries.isEmpty())
+        return;
+    const ZWFontMetrics metrics(font());
+    const int narrow = metrics.narrowWidth();
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    int textWidth = 0;
+    bool anyIcon = false;
+    bool anyCheckable = false;
+    for (const QAction *entry : entries) {
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(entry->text()));
+        anyIcon = anyIcon || !entry->icon().isNull();
+        anyCheckable = anyCheckable || entry->isCheckable();
+    }
+    int keyWidth = 0;
+    if (!m_shortcuts.isEmpty()) {
+        int widestLabel = 0;
+        // Rows whose entry has gone still count: the column is kept as it was set.
+        for (const int keyFunction : m_shortcuts) {
+            const QString label = m_context ? m_context->keyModel().keyLabel(keyFunction) : QString();
+            widestLabel = std::max(widestLabel, metrics.horizontalAdvance(label));
+        }
+        keyWidth = narrow + widestLabel + metrics.horizontalAdvance(QStringLiteral("  <>"));
+    }
+    const int margin =
+        m_context ? m_context->mmToPixelX(m_context->designModel().value<double>(DesignMenuMargin)) : 0;
+    int width = textWidth + keyWidth + 2 * (margin + narrow);
+    if (anyIcon)
+        width += narrow + icon;
+    if (anyCheckable)
+        width += narrow + icon;
+    m_minimumWidth = width;
+    setMinimumWidth(width);
+}
+
+QSize Menu::sizeHint() const
+{
+    QSize hint = QMenu::sizeHint();
+    if (m_minimumWidth > 0)
+        hint.setWidth(m_minimumWidth);
+    return hint;
+}
+
+QSize Menu::minimumSizeHint() const
+{
+    // QMenu's own would be its full size hint.
+    return QWidget::minimumSizeHint();
+}
+
+void Menu::processAboutToShow()
+{
+    if (m_minimumWidth <= 0)
+        updateMinimumWidth();
+}
+
+void Menu::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton) {
+        if (QAction *entry = activeAction()) {
+            QToolTip::hideText();
+            m_tooltipEntry = entry;
+            m_tooltipTimer->start();
+        }
+    }
+    QMenu::mouseMoveEvent(event);
+}
+
+void Menu::checkTooltip()
+{
+    QAction *entry = activeAction();
+    if (entry && entry == m_tooltipEntry)
+        QToolTip::showText(QCursor::pos(), entry->toolTip(), this);
 }
