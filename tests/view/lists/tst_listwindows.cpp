@@ -241,7 +241,8 @@ void TstListWindows::contextMenuFromServerRecords()
     QCOMPARE(menu->entries().at(1)->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Bearbeiten"));
     QCOMPARE(menu->entries().at(1)->toolTip(), QStringLiteral("Hilfe zu Bearbeiten"));
     // The key column counts entries, not the heading.
-    QVERIFY(menu->hasShortcutIndex(menu->actions().indexOf(menu->entries().at(1))));
+    QVERIFY(menu->hasShortcutIndex(1));
+    QVERIFY(!menu->hasShortcutIndex(menu->actions().indexOf(menu->entries().at(1))));
     QCOMPARE(menu->entries().at(1)->data().toStringList(), QStringList({"40", "12", "4"}));
 
     // Update outside the entries: the view reports the element the menu does not know.

@@ -130,8 +130,9 @@ void WindowMenu::addEntry(const ZWQrecordBase &record)
     entry->setButtonState(record.value<quint8>(MenuRecord::State));
     entry->setData(QStringList{QString::number(evnr), QString::number(evsub), QString::number(MenuSource)});
     addActionSorted(entry, false);
+    // Headings are no entries: the row counts entries only.
     if (const quint8 key = record.value<quint8>(MenuRecord::KeyFunction))
-        setShortcutIndex(actions().indexOf(entry), key);
+        setShortcutIndex(m_entries.size(), key);
     m_entries.append(entry);
     if (record.value<quint8>(MenuRecord::Flags) & HasIcon)
         applyIcon(entry, record.text(IconField));
