@@ -172,7 +172,7 @@ void TstMenu::minimumWidth()
     }
     QCOMPARE(menu.computedMinimumWidth(), expected);
     QCOMPARE(menu.minimumWidth(), expected);
-    QCOMPARE(menu.sizeHint().width(), expected);
+    QVERIFY(menu.sizeHint().width() >= expected);
     // The entries keep their texts: the key label is the style's to draw.
     QCOMPARE(menuTexts(menu), QStringList({QStringLiteral("kurz"), text}));
 }

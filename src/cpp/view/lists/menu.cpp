@@ -118,9 +118,10 @@ void Menu::updateMinimumWidth()
 
 QSize Menu::sizeHint() const
 {
+    // Never narrower than the toolkit's own measure: the style gives every entry an icon
+    // column, so the computed width alone would cut long texts short.
     QSize hint = QMenu::sizeHint();
-    if (m_minimumWidth > 0)
-        hint.setWidth(m_minimumWidth);
+    hint.setWidth(std::max(hint.width(), m_minimumWidth));
     return hint;
 }
 
