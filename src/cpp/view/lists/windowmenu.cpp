@@ -6,6 +6,7 @@
 #include "records/menurecord.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqrecordbase.h"
+#include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/lists/action.h"
 
@@ -163,6 +164,15 @@ void WindowMenu::applyIcon(Action *entry, const QString &iconName)
     if (!icons || iconName.isEmpty())
         return;
     const quint32 evnr = m_record ? m_record->value<quint32>(MenuRecord::Evnr) : 0;
+    // The name becomes a file of the icon cache: one that could leave its folder is not asked for.
+    if (!IconContainer::isSafeFileName(iconName)) {
+        if (Logger *logger = m_context->getLogger())
+            logger->log(m_context->logPrefix(appId()) + QStringLiteral("Kontextmenü ") + QString::number(evnr)
+                            + QStringLiteral(": Iconname '") + iconName
+                            + QStringLiteral("' ist nicht erlaubt, der Menüpunkt bleibt ohne Icon"),
+                        krsGlobals::Warning);
+        return;
+    }
     if (icons->hasIcon(iconName)) {
         entry->setIcon(icons->elementIcon(iconName, m_record.get(), int(evnr)));
         return;
