@@ -132,6 +132,9 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord, Glo
 
 TableView::~TableView()
 {
+    // The widget's own destruction still sends events (the hide), which the focus manager must
+    // not take for a list that is no longer one.
+    removeEventFilter(m_focusManager);
     emit notifyRemoveModel();
 }
 
