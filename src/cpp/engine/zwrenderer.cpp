@@ -1,5 +1,7 @@
 #include "engine/zwrenderer.h"
 
+#include "engine/zwframecache.h"
+
 #include "records/shaperecords.h"
 #include "records/zwqobject.h"
 
@@ -17,6 +19,8 @@
 
 namespace {
 
+// Enough for the frames of a few screens of form elements.
+constexpr int DefaultFrameCacheBytes = 16 * 1024 * 1024;
 constexpr quint8 FlagFill = 0x1;
 constexpr quint8 FlagOutline = 0x2;
 
@@ -238,8 +242,14 @@ QPainterPath symbolPath(int kind, double cx, double cy, double u, double bottom)
 } // namespace
 
 ZWRenderer::ZWRenderer(double mmPerPixelX, double mmPerPixelY)
-    : m_mmPerPixelX(sanitizedFactor(mmPerPixelX)), m_mmPerPixelY(sanitizedFactor(mmPerPixelY))
+    : m_mmPerPixelX(sanitizedFactor(mmPerPixelX)), m_mmPerPixelY(sanitizedFactor(mmPerPixelY)),
+      m_frameCache(std::make_shared<ZWFrameCache>(DefaultFrameCacheBytes))
 {
+}
+
+void ZWRenderer::setFrameCacheLimit(int bytes)
+{
+    m_frameCache->setLimit(bytes);
 }
 
 void ZWRenderer::setFactors(double mmPerPixelX, double mmPerPixelY)

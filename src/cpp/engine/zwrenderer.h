@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <memory>
+
 class QColor;
 class QPaintDevice;
 class QPainter;
 class QPainterPath;
+class ZWFrameCache;
 class ZWQobject;
 
 // The painting engine for the decoration records of the forms: frames (g/6), background
@@ -48,6 +51,10 @@ public:
     int mmToPixels(double mm, bool horizontal) const;
     double pixelsToMm(int pixels, bool horizontal) const;
 
+    // Bytes of drawn frames kept for repaints over the same pixels; 0 keeps none. Copies of a
+    // renderer share what is kept.
+    void setFrameCacheLimit(int bytes);
+
     // Paints the frame of a frame record (g/6) on the sides of the mask (BorderSide bits).
     // The background colour must be valid when the mask has BackgroundPart.
     int drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
@@ -82,10 +89,13 @@ public:
 
 private:
     static QColor recordColor(const ZWQobject &record, int offset, float alpha);
+    int paintBorder(const ZWQobject &frame, QPainter *painter, int sides,
+                    const QColor &backgroundColor) const;
     void drawEmblem(QPainter *painter, double cx, double cy, double side, bool withSquares) const;
 
     double m_mmPerPixelX;
     double m_mmPerPixelY;
     double m_lightnessDelta = 25.5;
     double m_edgeFactor = 0.1;
+    std::shared_ptr<ZWFrameCache> m_frameCache;
 };

@@ -2,6 +2,8 @@
 // square or rounded corners.
 #include "engine/zwrenderer.h"
 
+#include "engine/zwframecache.h"
+
 #include "records/shaperecords.h"
 #include "records/zwqobject.h"
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int NotDrawableStyle = 32;
 constexpr int ShadowStyle = 7;
+// Pixels around a kept frame's rectangle, and the longest side of a kept frame.
+constexpr int CacheMargin = 4;
+constexpr int MaxCachedSide = 512;
 
 QColor withAlpha(QColor color, double alpha)
 {
@@ -161,7 +166,55 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
     const bool withBackground = sides & BackgroundPart;
     if (withBackground && !backgroundColor.isValid())
         return InvalidColor;
+    if (style > FrameRecord::FocusStyle)
+        return paintBorder(frame, painter, sides, backgroundColor);
 
+    // The frame keeps inside its rectangle, antialiasing and the slight overshoot of the
+    // rounded corners' wedges aside; frames wider than half their rectangle are drawn directly.
+    const int x = mmToPixels(frame.value<double>(FrameRecord::X), true);
+    const int y = mmToPixels(frame.value<double>(FrameRecord::Y), false);
+    const int w = mmToPixels(frame.value<double>(FrameRecord::Width), true);
+    const int h = mmToPixels(frame.value<double>(FrameRecord::Height), false);
+    int n = mmToPixels(widthMm, true);
+    if (style == FrameRecord::FocusStyle)
+        n = std::max(n, 3);
+    QRect bounds;
+    if (n > 0 && w > 0 && h > 0 && 2 * n <= std::min(w, h) && w < MaxCachedSide && h < MaxCachedSide)
+        bounds = QRect(x, y, w, h).adjusted(-CacheMargin, -CacheMargin, CacheMargin, CacheMargin);
+
+    QByteArray inputs;
+    inputs.reserve(160);
+    const auto add = [&inputs](const auto &value) {
+        inputs.append(reinterpret_cast<const char *>(&value), int(sizeof(value)));
+    };
+    add(style);
+    add(sides);
+    add(backgroundColor.isValid() ? backgroundColor.rgba64() : QRgba64());
+    add(m_mmPerPixelX);
+    add(m_mmPerPixelY);
+    add(m_lightnessDelta);
+    add(m_edgeFactor);
+    add(frame.value<float>(FrameRecord::Opacity));
+    for (int offset = FrameRecord::Color1; offset < FrameRecord::Radius; offset += 4)
+        add(frame.value<float>(offset));
+    for (int offset : {FrameRecord::Radius, FrameRecord::LineWidth, FrameRecord::X, FrameRecord::Y,
+                       FrameRecord::Width, FrameRecord::Height})
+        add(frame.value<double>(offset));
+    int result = Ok;
+    m_frameCache->paint(painter, bounds, inputs,
+                        [&] { result = paintBorder(frame, painter, sides, backgroundColor); });
+    // What painting leaves set on the painter, kept or not.
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    return result;
+}
+
+int ZWRenderer::paintBorder(const ZWQobject &frame, QPainter *painter, int sides,
+                            const QColor &backgroundColor) const
+{
+    const int style = frame.value<quint8>(FrameRecord::Style);
+    const double widthMm = frame.value<double>(FrameRecord::LineWidth);
+    const bool withBackground = sides & BackgroundPart;
     // Whole pixels, kept as doubles: sums of lengths near the int range must not overflow.
     const double x = mmToPixels(frame.value<double>(FrameRecord::X), true);
     const double y = mmToPixels(frame.value<double>(FrameRecord::Y), false);
