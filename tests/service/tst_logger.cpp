@@ -100,6 +100,7 @@ private slots:
     void choosesLogFile_data();
     void choosesLogFile();
     void startsTheNextFileAtTheSizeBound();
+    void otherWritersCountTowardTheSizeBound();
     void logFolderFromSettings_data();
     void logFolderFromSettings();
     void unusableFolderLogsToDebugOutput();
@@ -230,6 +231,30 @@ void TstLogger::startsTheNextFileAtTheSizeBound()
     const QStringList tail = fileLines(files.last());
     QVERIFY(tail.first().contains(files.at(1)));
     QVERIFY(tail.last().endsWith(QStringLiteral(": last line")));
+}
+
+// Redirected messages grow the file besides the logger's own lines: the bound still moves the
+// log on within a few kilobytes of lines.
+void TstLogger::otherWritersCountTowardTheSizeBound()
+{
+    LogSetup setup;
+    Logger *logger = setup.makeLogger();
+    const QString first = logger->logFilePath();
+    logger->log(QStringLiteral("first line"), krsGlobals::Information);
+    {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(int(logger->maxLogBytes()), 'm')) == logger->maxLogBytes());
+    }
+    const QString line(100, QLatin1Char('x'));
+    int written = 0;
+    while (logger->logFilePath() == first && written < 40000) {
+        logger->log(line, krsGlobals::Information);
+        written += line.size();
+    }
+    QVERIFY(logger->logFilePath() != first);
+    QVERIFY2(written <= 20000, qPrintable(QString::number(written)));
+    QVERIFY(fileLines(logger->logFilePath()).first().contains(first));
 }
 
 void TstLogger::logFolderFromSettings_data()

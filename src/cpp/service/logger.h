@@ -39,6 +39,11 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     int threshold() const { return m_threshold.load(std::memory_order_relaxed); }
+    // Whether a line of the type would be written now: callers skip building one that is not.
+    bool wants(krsGlobals::MessageType type) const
+    {
+        return isEnabled() && m_worker && threshold() >= krsGlobals::logTypeOfMessageType(type);
+    }
     // The file written now (a long run moves on to new files); empty when the log folder could
     // not be created.
     QString logFilePath() const;

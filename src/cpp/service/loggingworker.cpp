@@ -228,10 +228,21 @@ void LoggingWorker::write(const QString &text)
         int error = 0;
         {
             QMutexLocker locker(&m_mutex);
-            error = writeLocked(m_file, encodeLine(masked), &flushFailed);
-            struct stat status;
-            if (m_sizeLimit > 0 && ::fstat(fileno(m_file), &status) == 0 && status.st_size >= m_sizeLimit)
-                startNextFile();
+            const QByteArray line = encodeLine(masked);
+            error = writeLocked(m_file, line, &flushFailed);
+            // The file's size is asked of the system only when this writer's own lines may
+            // have filled it, or after a stretch of them: redirected messages grow it too.
+            m_unmeasuredBytes += line.size();
+            if (m_sizeLimit > 0
+                && (m_unmeasuredBytes >= SizeCheckBytes || m_measuredSize + m_unmeasuredBytes >= m_sizeLimit)) {
+                struct stat status;
+                if (::fstat(fileno(m_file), &status) == 0) {
+                    m_measuredSize = status.st_size;
+                    m_unmeasuredBytes = 0;
+                    if (m_measuredSize >= m_sizeLimit)
+                        startNextFile();
+                }
+            }
         }
         if (error != 0) {
             const QString what = flushFailed
@@ -248,6 +259,7 @@ void LoggingWorker::setSizeLimit(qint64 bytes)
 {
     QMutexLocker locker(&m_mutex);
     m_sizeLimit = bytes;
+    m_unmeasuredBytes = SizeCheckBytes;
 }
 
 QString LoggingWorker::filePath() const
@@ -278,6 +290,8 @@ void LoggingWorker::startNextFile()
         return;
     }
     m_path = next;
+    m_measuredSize = 0;
+    m_unmeasuredBytes = SizeCheckBytes;
     bool flushFailed = false;
     writeLocked(m_file, encodeLine(QStringLiteral("Fortsetzung von ") + previous), &flushFailed);
 }

@@ -59,4 +59,9 @@ private:
     mutable QMutex m_mutex;
     QString m_path;
     qint64 m_sizeLimit = 0;
+    // The file's size when last asked and this writer's bytes since; a stretch of this many
+    // bytes sends the next line to ask again.
+    static constexpr qint64 SizeCheckBytes = 16384;
+    qint64 m_measuredSize = 0;
+    qint64 m_unmeasuredBytes = SizeCheckBytes;
 };

@@ -695,7 +695,7 @@ GLayout::WidgetPlan &GLayout::plan()
 void GLayout::logPlacement(QSize size) const
 {
     GlobalContext *ctx = context();
-    if (ctx && ctx->getLogger())
+    if (ctx && ctx->getLogger() && ctx->getLogger()->wants(krsGlobals::Debug))
         ctx->getLogger()->log(QStringLiteral("glayoutReorderElements ") + objectName()
                                   + QStringLiteral(" parent:")
                                   + (parentWidget() ? parentWidget()->objectName()
