@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -179,7 +180,10 @@ int ZWRenderer::drawBorder(const ZWQobject &frame, QPainter *painter, int sides,
     if (style == FrameRecord::FocusStyle)
         n = std::max(n, 3);
     QRect bounds;
-    if (n > 0 && w > 0 && h > 0 && 2 * n <= std::min(w, h) && w < MaxCachedSide && h < MaxCachedSide)
+    // A record's position may be the largest pixel value: the kept area's sums must not overflow.
+    constexpr int FarthestCached = std::numeric_limits<int>::max() - MaxCachedSide - CacheMargin;
+    if (n > 0 && w > 0 && h > 0 && n <= std::min(w, h) / 2 && w < MaxCachedSide && h < MaxCachedSide
+        && x < FarthestCached && y < FarthestCached)
         bounds = QRect(x, y, w, h).adjusted(-CacheMargin, -CacheMargin, CacheMargin, CacheMargin);
 
     QByteArray inputs;
