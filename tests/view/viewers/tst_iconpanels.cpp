@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QAbstractSpinBox>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -39,6 +40,7 @@ private slots:
     void transparentStandardColour();
     void toolButtonsAndFunctions();
     void toolOptionsWriteTheSettings();
+    void numberFieldsShowTheirValues();
     void functionsPanelButtons();
     void undoHistoryRows();
     void zoomPanelSizesTheCanvas();
@@ -189,6 +191,24 @@ void TstIconPanels::toolOptionsWriteTheSettings()
     QCOMPARE(patterns->currentIndex(), 5);
     QCOMPARE(m_settings->muster(), 104);
     QCOMPARE(fills->currentIndex(), 11);
+}
+
+void TstIconPanels::numberFieldsShowTheirValues()
+{
+    // "Rotation angle" left its field too narrow for "45 °" once the panel was sized.
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    tools.updateFonts();
+    for (int page = 0; page < tools.count(); ++page) {
+        tools.setCurrentIndex(page);
+        tools.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tools));
+        for (QAbstractSpinBox *field : tools.findChildren<QAbstractSpinBox *>()) {
+            if (!field->isVisible())
+                continue;
+            QVERIFY2(field->width() >= field->minimumSizeHint().width(), qPrintable(field->objectName()));
+            QVERIFY2(field->geometry().right() < tools.currentWidget()->width(), qPrintable(field->objectName()));
+        }
+    }
 }
 
 void TstIconPanels::functionsPanelButtons()

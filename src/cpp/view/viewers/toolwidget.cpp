@@ -644,13 +644,16 @@ void ToolWidget::updateFonts()
     const int d = h + a;
     m_lineWidth->setFont(f);
     const int w = m_lineWidth->sizeHint().width();
-    const auto pair = [&](QLabel *label, QWidget *field) {
+    // A field never gets narrower than it needs to show its value: a long translated label
+    // would otherwise cut the number it labels.
+    const auto pair = [&](QLabel *label, QWidget *field, int gap) {
         label->setFont(f);
         field->setFont(f);
-        field->setMaximumWidth(std::max(1, w - label->sizeHint().width() - a));
+        field->setMaximumWidth(std::max(field->minimumSizeHint().width(),
+                                        w - label->sizeHint().width() - gap));
     };
-    pair(m_penStyleLabel, m_penStyle);
-    pair(m_brushStyleLabel, m_brushStyle);
+    pair(m_penStyleLabel, m_penStyle, a);
+    pair(m_brushStyleLabel, m_brushStyle, a);
     for (QComboBox *list : {m_penStyle, m_brushStyle, m_muster, m_rahmen, m_symbolList})
         list->setIconSize(QSize(2 * h, h));
     refreshStyleIcons();
@@ -658,7 +661,7 @@ void ToolWidget::updateFonts()
     m_tolerateAlpha->setFont(f);
     m_tolerance->setMaximumWidth(std::max(1, w - m_tolerateAlpha->width()));
     m_tolerance->setMaximumHeight(d);
-    pair(m_rotateLabel, m_rotate);
+    pair(m_rotateLabel, m_rotate, 0);
     const int c = m_toolLayout->geometry().left();
     setFixedWidth(4 * h + 2 * c + w);
     widget(0)->setFont(f);
@@ -671,10 +674,10 @@ void ToolWidget::updateFonts()
     m_rahmen->setFont(f);
     m_muster->setMaximumWidth(w);
     m_rahmen->setMaximumWidth(w);
-    pair(m_eradLabel, m_erad);
-    pair(m_rbrLabel, m_rbr);
-    pair(m_symbolLabel, m_symbolList);
-    pair(m_winkelLabel, m_winkel);
+    pair(m_eradLabel, m_erad, 0);
+    pair(m_rbrLabel, m_rbr, 0);
+    pair(m_symbolLabel, m_symbolList, 0);
+    pair(m_winkelLabel, m_winkel, 0);
     for (QWidget *widget : {static_cast<QWidget *>(m_symFill), static_cast<QWidget *>(m_symRah),
                             static_cast<QWidget *>(m_color1Label), static_cast<QWidget *>(m_color2Label)})
         widget->setFont(f);
