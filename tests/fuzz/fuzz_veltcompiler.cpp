@@ -10,7 +10,6 @@
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
 #pragma pop_macro("emit")
-#include "fuzztimelimit.h"
 
 #include <cstdint>
 #include <cstdlib>

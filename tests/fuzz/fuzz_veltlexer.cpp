@@ -2,7 +2,6 @@
 // compile, whose lexer errors go through the recognition error reports. The first byte
 // picks the encoding (8-bit as the compiler reads, UTF-8 as the editor highlights).
 #include "VeltLexer.h"
-#include "fuzztimelimit.h"
 #include "quelldateien.h"
 #include "veltlexertools.h"
 

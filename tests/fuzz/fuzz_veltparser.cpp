@@ -6,7 +6,6 @@
 #include "quelldateien.h"
 #include "veltg_compiler_meldungen.h"
 #pragma pop_macro("emit")
-#include "fuzztimelimit.h"
 
 #include <cstdint>
 #include <cstdlib>
