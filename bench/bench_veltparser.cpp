@@ -3,7 +3,9 @@
 // for each size, the peak resident memory of each and the time of a first parse in a fresh
 // process (gcc always runs in one), measured in child processes of their own before the timed
 // runs: its wall time and, since that mostly shows how busy the machine is, its processor time
-// (user and system); the time and memory ratios stand side by side.
+// (user and system); the time and memory ratios stand side by side. Last it counts the tokens,
+// tree nodes and child lists a parse holds at its end: objects of the ANTLR 3 C runtime's fixed
+// sizes, which alone set a floor under our peak memory.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -83,9 +85,31 @@ int countMessage(CompilerMessages *, const char *, const char *, char, int, int,
     return 0;
 }
 
+// What a parse holds at its end.
+struct Shape
+{
+    long tokens = 0;
+    long nodes = 0;
+    long childLists = 0; // nodes with children
+};
+
+void countTree(pANTLR3_BASE_TREE root, Shape &shape)
+{
+    std::vector<pANTLR3_BASE_TREE> open { root };
+    while (!open.empty()) {
+        pANTLR3_BASE_TREE node = open.back();
+        open.pop_back();
+        ++shape.nodes;
+        const ANTLR3_UINT32 children = node->getChildCount(node);
+        shape.childLists += children > 0;
+        for (ANTLR3_UINT32 i = 0; i < children; ++i)
+            open.push_back(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
+    }
+}
+
 // Lexes and parses the text (the tree compiler is not run): 0 without syntax errors, else 1;
-// -1 when the run could not start.
-int parseVelt(const std::string &source)
+// -1 when the run could not start. With shape, counts what the parse holds.
+int parseVelt(const std::string &source, Shape *shape = nullptr)
 {
     static char out[VELT_OUT_SIZE];
     MessageContext messages {};
@@ -101,12 +125,14 @@ int parseVelt(const std::string &source)
         SourceFileRecord *record = nullptr;
         if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
                            nullptr)
-            == 0)
-            outcome = sourceFileSetupParser(record) == 0 && veltRunParserStage(record) != nullptr
-                    && veltCountedErrors(record) == 0
-                ? 0
-                : 1;
-        else
+            == 0) {
+            pANTLR3_BASE_TREE tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
+            outcome = tree != nullptr && veltCountedErrors(record) == 0 ? 0 : 1;
+            if (outcome == 0 && shape != nullptr) {
+                shape->tokens = long(record->tokenStream->tokens->count);
+                countTree(tree, *shape);
+            }
+        } else
             std::free(text);
         table->release(table);
     }
@@ -282,6 +308,19 @@ int main(int argc, char **argv)
                     ratio(run.ours.cpuMs, run.gcc.cpuMs), run.ours.peakKiB, run.gcc.peakKiB,
                     ratio(double(run.ours.peakKiB), double(run.gcc.peakKiB)));
         ::unlink(cSourcePath(run.lines).c_str());
+    }
+    std::printf("\nheld at the end of the parse: the runtime's tokens (%zu bytes each) and tree nodes (%zu bytes "
+                "each) beside twice gcc's peak\n",
+                sizeof(ANTLR3_COMMON_TOKEN), sizeof(ANTLR3_COMMON_TREE));
+    std::printf("%8s %10s %10s %12s %12s %12s %12s\n", "lines", "tokens", "nodes", "child lists", "tokens KiB",
+                "nodes KiB", "2 x gcc KiB");
+    for (const Fresh &run : fresh) {
+        Shape shape;
+        if (parseVelt(veltSourceOf(run.lines), &shape) != 0)
+            continue;
+        std::printf("%8d %10ld %10ld %12ld %12ld %12ld %12ld\n", run.lines, shape.tokens, shape.nodes,
+                    shape.childLists, long(shape.tokens * sizeof(ANTLR3_COMMON_TOKEN) / 1024),
+                    long(shape.nodes * sizeof(ANTLR3_COMMON_TREE) / 1024), 2 * run.gcc.peakKiB);
     }
     return result;
 }
