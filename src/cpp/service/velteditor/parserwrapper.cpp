@@ -855,7 +855,7 @@ int ParserWrapper::resolveInclude(char *path, const char *name)
         std::memcpy(path, bytes.constData(), size_t(bytes.size()));
         path[bytes.size()] = '\0';
         // Compiled only once the project has given it a status: until then it is skipped.
-        return m_includeStatus.value(includeName, 2);
+        return includeStatus(includeName);
     }
     const QFileInfo marker(m_directory + QStringLiteral("/.statushelp/") + localName
                            + QStringLiteral(".status"));
@@ -903,4 +903,22 @@ int ParserWrapper::registerFieldText(int *index, const char *text)
     m_fieldTexts->append(krsGlobals::fromServerBytes(text, int(std::strlen(text))));
     *index = m_fieldTexts->size() - 1;
     return 0;
+}
+
+void ParserWrapper::setIncludeStatus(const QString &name, int status)
+{
+    QMutexLocker locker(&m_includeStatusMutex);
+    m_includeStatus.insert(name, status);
+}
+
+void ParserWrapper::clearIncludeStatus()
+{
+    QMutexLocker locker(&m_includeStatusMutex);
+    m_includeStatus.clear();
+}
+
+int ParserWrapper::includeStatus(const QString &name) const
+{
+    QMutexLocker locker(&m_includeStatusMutex);
+    return m_includeStatus.value(name, 2);
 }

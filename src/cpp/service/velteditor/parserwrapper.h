@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QSharedPointer>
@@ -47,8 +48,11 @@ public:
     QMap<int, QString> lineComments() const { return m_lineComments; }
     QMap<int, QString> briefTexts() const { return m_briefTexts; }
 
-    void setIncludeStatus(const QString &name, int status) { m_includeStatus.insert(name, status); }
-    void clearIncludeStatus() { m_includeStatus.clear(); }
+    // The include statuses have a mutex of their own, so the GUI thread that sets them never
+    // waits for a running parse, which reads them.
+    void setIncludeStatus(const QString &name, int status);
+    void clearIncludeStatus();
+    int includeStatus(const QString &name) const;
     // The file of an include: its local copy as path with the status the project gave the
     // include (2, skip it, without one); 2 with an empty path when there is no copy, -1 when
     // a status marker says it is on its way, 1 when the copy cannot be read.
@@ -101,6 +105,7 @@ private:
     bool m_initialised = false;
     std::unique_ptr<MessageContext> m_messages;
     CompilerMessages *m_compilerMessages = nullptr;
+    mutable QMutex m_includeStatusMutex;
     QMap<QString, int> m_includeStatus;
     QMap<int, QString> m_lineComments;
     QMap<int, QString> m_briefTexts;

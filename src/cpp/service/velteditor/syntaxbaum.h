@@ -53,7 +53,9 @@ public:
     ~SyntaxBaum() override;
 
     int evnr() const { return m_evnr; }
+    void setEvnr(int evnr) { m_evnr = evnr; }
     int fileType() const { return m_fileType; }
+    void setFileType(int fileType) { m_fileType = fileType; }
     int mappedEditType() const { return m_mappedEditType; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
@@ -69,6 +71,8 @@ public:
     // The text to parse in the server code page: the document's, else the local copy of an
     // include file below basePath (read once; missing or unreadable gives an empty text).
     QByteArray sourceText(const QString &basePath);
+    // A new local copy has arrived: the next sourceText reads it again.
+    void forgetLocalCopy() { m_lines.clear(); }
 
     // Filled during a parse (worker thread).
     void setSymbolTables(const TableMap &tables);

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "service/velteditor/antlrerror.h"
+#include "service/velteditor/completesbz.h"
+#include "service/velteditor/proposalpair.h"
+#include "service/velteditor/velterror.h"
+#include "utilitys/interactionmodel.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QTimer>
+
+class AutovervollstaendigungModel;
+class GlobalContext;
+class ParserTask;
+class ParserWrapper;
+class ProposalList;
+class QTextDocument;
+class QThread;
+class ServerSymbolStore;
+class StructureStore;
+class SyntaxBaum;
+struct DefinitionTarget;
+struct ProposalFlags;
+struct Where;
+
+// The parse service of one editor manager: a syntax tree per source shown in a script editor
+// and per include those sources name, parsed one at a time by the parser wrapper in the editor
+// thread. Include files are requested from the server once; when one has been parsed, the
+// sources that include it are parsed again. Lives in the GUI thread and talks to the wrapper
+// through queued signals only.
+class GlobalSyntaxBaum : public QObject
+{
+    Q_OBJECT
+
+public:
+    GlobalSyntaxBaum(GlobalContext *context, const QSharedPointer<ServerSymbolStore> &serverSymbols,
+                     const QSharedPointer<StructureStore> &structures, QObject *parent = nullptr);
+    ~GlobalSyntaxBaum() override;
+
+    // The wrapper moves into thread and is deleted when the thread finishes.
+    void moveParserToThread(QThread *thread);
+    ParserWrapper *parser() const { return m_parser; }
+
+    SyntaxBaum *getSyntaxBaum(uint evnr, int editType, int mappedEditType, const QString &fileName,
+                              const QSharedPointer<QTextDocument> &document);
+    SyntaxBaum *tree(const QString &fileName) const { return m_trees.value(fileName); }
+    const QHash<QString, SyntaxBaum *> &trees() const { return m_trees; }
+    // An include file has arrived in the file folder.
+    void parseInclude(const QString &fileName);
+    void renameSource(uint evnr, const QString &fileName);
+    void editorRemoved(uint evnr);
+    // Back to the empty state; waits for a running parse first.
+    void reset();
+    bool isParsing() const { return !m_parseQueue.isEmpty() || m_waitTimer.isActive(); }
+    void setMissingIncludeInterval(int milliseconds) { m_missingIncludeTimer.setInterval(milliseconds); }
+
+    void setDebugLogging(bool on) { m_debugLogging = on; }
+    QString symbolFilePath() const { return m_symbolFilePath; }
+    void setSymbolFilePath(const QString &path) { m_symbolFilePath = path; }
+
+    // Completion and lookups across a source, its includes and the server's symbols.
+    bool collectCompletions(SyntaxBaum *tree, int line, const QString &word, bool afterDot,
+                            const QStringList &qualifiers, AutovervollstaendigungModel *model,
+                            QString *message);
+    bool resumeCompletion(const CompleteSBZ &sbz, AutovervollstaendigungModel *model);
+    bool findDefinition(SyntaxBaum *tree, const QString &name, DefinitionTarget *target);
+    QStringList getRecordDesignatorNames(int fileType) const;
+    bool findRecordDesignator(const QString &name, int fileType, QString *text) const;
+    QMap<QString, QString> collectMethodMap(int fileType, SyntaxBaum *tree) const;
+    void collectProposalLists(const Where &where, int fileType, SyntaxBaum *tree,
+                              const ProposalFlags &flags, const QMap<int, ProposalList *> &lists);
+    static const QList<ProposalPair> &reservedWords();
+
+public slots:
+    void parseAbfrage(const QString &fileName, bool forIncludes = false);
+    void parserFinished(int retc);
+    void processParserError(const VeltError &error);
+    void processAntlrError(const AntlrError &error);
+    void checkWaitForIncludes();
+    // Tells once per include that a requested include has not arrived.
+    void checkMissingIncludes();
+
+signals:
+    void showIssue(const InteractionModel &issue);
+    void startParse(SyntaxBaum *aktSyntaxBaum, const QByteArray &abfrage, int fileType,
+                    const QString &fileName);
+    void finished(uint evnr, const QString &error, bool highlightOnly);
+    void finished();
+    void requestFile(int evnr, const QString &filepath, const QString &fileName, bool timeCheck);
+    void sendParserError(uint evnr, const VeltError &error);
+    void clearParserErrors(uint evnr);
+
+private:
+    void connectParser();
+    void disconnectParser();
+    QString fileFolder();
+    void enqueueParse(const QString &fileName, bool forIncludes);
+    bool isQueued(const QString &fileName) const;
+    void startNextParse();
+    void processIncludes(SyntaxBaum *tree);
+    // Whether the include trees reachable from include lead back to fileName.
+    bool includesFile(const QString &include, const QString &fileName) const;
+    void refuseRecursiveInclude(SyntaxBaum *tree, int line, const QString &include);
+    QList<uint> editorsOf(const QString &fileName) const;
+    void debug(const QString &text) const;
+
+    bool m_debugLogging = false;
+    GlobalContext *m_context;
+    ParserWrapper *m_parser;
+    QString m_filePath;
+    QString m_symbolFilePath;
+    QHash<QString, SyntaxBaum *> m_trees;
+    QMap<uint, QString> m_editorFiles;
+    QMultiHash<QString, QString> m_waitingForInclude; // include -> includer
+    QStringList m_failedIncludes;
+    QList<ParserTask *> m_parseQueue;
+    QSet<QString> m_finishedIncludes;
+    QTimer m_waitTimer;
+    QStringList m_requestedIncludes;
+    QSet<QString> m_arrivedIncludes;
+    QSet<QString> m_reportedMissing;
+    QTimer m_missingIncludeTimer;
+    QSharedPointer<StructureStore> m_structureStore;
+    QSharedPointer<ServerSymbolStore> m_serverSymbols;
+    QList<QMetaObject::Connection> m_parserConnections;
+};

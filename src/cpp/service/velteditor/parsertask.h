@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// One parse waiting in the project's parse queue. A task with forIncludes parses a source
+// again because one of its includes changed. Tasks are the same when their files are.
+class ParserTask
+{
+public:
+    ParserTask(const QString &fileName, bool forIncludes)
+        : fileName(fileName), forIncludes(forIncludes)
+    {
+    }
+    virtual ~ParserTask() = default;
+
+    bool operator==(const ParserTask &other) const { return fileName == other.fileName; }
+
+    QString fileName;
+    bool forIncludes;
+};

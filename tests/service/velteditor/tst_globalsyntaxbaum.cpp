@@ -1,0 +1,372 @@
+#include "contextfixture.h"
+#include "krstest.h"
+
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/parserwrapper.h"
+#include "service/velteditor/proposalflags.h"
+#include "service/velteditor/proposallist.h"
+#include "service/velteditor/serversymbolstore.h"
+#include "service/velteditor/structurestore.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "service/velteditor/where.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+// The project's parse service with its parser in a thread of its own, as the editor manager
+// runs it. The server is played by the test: it answers a request for an include by writing
+// the file into the file folder and announcing its arrival, as the manager does after a
+// transfer.
+class TstGlobalSyntaxBaum : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void projectParsesInTheBackground();
+    void errorInAnIncludeReachesBothIncluders();
+    void changedIncludeReparsesItsIncludersOnly();
+    void completionListsASymbolOfAnInclude();
+    void recursiveIncludeChainIsRefused_data();
+    void recursiveIncludeChainIsRefused();
+    void includeThatNeverArrivesIsReported();
+    void requestsForOneFileMerge();
+    void requestWithoutTreeEndsTheTask();
+    void resetWaitsForARunningParse();
+
+private:
+    void open(uint evnr, const QString &name, const QByteArray &text);
+    void serve(const QString &include, const QByteArray &text);
+    // Until the queue is empty and no wait check is due.
+    bool settle(int timeoutMs = 60000);
+
+    std::unique_ptr<QTemporaryDir> m_base;
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<GlobalSyntaxBaum> m_project;
+    QSharedPointer<ServerSymbolStore> m_symbols;
+    QMap<QString, QByteArray> m_server; // include name -> text the server would send
+    QStringList m_requested;
+    QList<QSharedPointer<QTextDocument>> m_documents;
+    QString m_folder;
+};
+
+namespace {
+
+const QByteArray SourceA =
+    "include \"inc/x.vli\";\n"
+    "var ersteA(9,4);\n"
+    "rechneA(n(9,2))\n"
+    "{\n"
+    "    ersteA = n;\n"
+    "    return;\n"
+    "}\n";
+const QByteArray SourceB =
+    "include \"inc/x.vli\";\n"
+    "include \"inc/y.vli\";\n"
+    "var ersteB(9,4);\n";
+const QByteArray SourceC =
+    "include \"inc/y.vli\";\n"
+    "var ersteC(X,10);\n";
+const QByteArray IncludeX =
+    "const XKONST = 7;\n"
+    "def Xsatz = (nr(9,6), bez(X,30));\n";
+const QByteArray IncludeY = "const YKONST = 3;\n";
+const QByteArray BrokenInclude = "const XKONST = ;\n";
+
+// Editor numbers with "h" for a parse again because of an include; the includers of one
+// include come in no particular order, so the re-parses are sorted.
+QStringList finishedFor(const QSignalSpy &spy)
+{
+    QStringList own;
+    QStringList again;
+    for (const QList<QVariant> &arguments : spy) {
+        const QString evnr = QString::number(arguments.at(0).toUInt());
+        if (arguments.at(2).toBool())
+            again << evnr + QLatin1Char('h');
+        else
+            own << evnr;
+    }
+    again.sort();
+    return own + again;
+}
+
+} // namespace
+
+void TstGlobalSyntaxBaum::init()
+{
+    // A file folder of its own for every test: requests leave markers there.
+    m_base = std::make_unique<QTemporaryDir>();
+    const QString base = m_base->path();
+    m_fixture = std::make_unique<ContextFixture>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    QString detail;
+    QCOMPARE(m_fixture->context()->path(m_folder, GlobalContext::FileFolder, detail), 0);
+    m_symbols = QSharedPointer<ServerSymbolStore>::create();
+    m_project = std::make_unique<GlobalSyntaxBaum>(m_fixture->context(), m_symbols,
+                                                   QSharedPointer<StructureStore>::create());
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("EditorThread"));
+    m_project->moveParserToThread(m_thread.get());
+    m_thread->start();
+    m_server = {{"inc/x.vli", IncludeX}, {"inc/y.vli", IncludeY}};
+    m_requested.clear();
+    m_documents.clear();
+    connect(m_project.get(), &GlobalSyntaxBaum::requestFile, this,
+            [this](int, const QString &path, const QString &name, bool) {
+                m_requested << name;
+                if (!m_server.contains(name))
+                    return;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(m_server.value(name));
+                file.close();
+                // The transfer ends later, in an event of its own.
+                QTimer::singleShot(0, m_project.get(), [this, name] { m_project->parseInclude(name); });
+            });
+}
+
+void TstGlobalSyntaxBaum::cleanup()
+{
+    m_project.reset();
+    m_thread->quit();
+    m_thread->wait();
+    m_thread.reset();
+    m_fixture.reset();
+    m_base.reset();
+}
+
+void TstGlobalSyntaxBaum::open(uint evnr, const QString &name, const QByteArray &text)
+{
+    auto document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(text));
+    m_documents << document;
+    m_project->getSyntaxBaum(evnr, 2, 43, name, document);
+    m_project->parseAbfrage(name);
+}
+
+void TstGlobalSyntaxBaum::serve(const QString &include, const QByteArray &text)
+{
+    QFile file(m_folder + QLatin1Char('/') + QString(include).replace('/', '~'));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    m_project->parseInclude(include);
+}
+
+bool TstGlobalSyntaxBaum::settle(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!m_project->isParsing()) {
+            // A last wait check may be queued behind the finish.
+            QTest::qWait(50);
+            if (!m_project->isParsing())
+                return true;
+        }
+    }
+    return false;
+}
+
+void TstGlobalSyntaxBaum::projectParsesInTheBackground()
+{
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QSignalSpy errors(m_project.get(), &GlobalSyntaxBaum::sendParserError);
+    open(1, "a.vlt", SourceA);
+    open(2, "b.vlt", SourceB);
+    open(3, "c.vlt", SourceC);
+    // The parse runs in the editor thread: nothing has finished yet.
+    QVERIFY(m_project->isParsing());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(settle());
+
+    QCOMPARE(errors.count(), 0);
+    // Each include is asked for once, however many sources name it.
+    QCOMPARE(m_requested, (QStringList{"inc/x.vli", "inc/y.vli"}));
+    // Own parses first, then once more each because its includes were parsed.
+    QCOMPARE(finishedFor(finished), (QStringList{"1", "2", "3", "1h", "2h", "3h"}));
+    for (const QString name : {"a.vlt", "b.vlt", "c.vlt", "inc/x.vli", "inc/y.vli"}) {
+        QVERIFY2(m_project->tree(name) != nullptr && m_project->tree(name)->parsed(), qPrintable(name));
+    }
+    QCOMPARE(m_project->tree("inc/x.vli")->evnr(), -1);
+    QCOMPARE(m_project->tree("inc/x.vli")->fileType(), 50);
+    // The includers know the include's identifiers.
+    QCOMPARE(m_project->tree("b.vlt")->getIdentifierKinds().values("YKONST"), QList<int>{1});
+    QCOMPARE(m_project->tree("a.vlt")->getIdentifierKinds().values("XKONST"), QList<int>{1});
+    QVERIFY(m_project->tree("a.vlt")->getIdentifierKinds().values("YKONST").isEmpty());
+    QCOMPARE(m_project->parser()->thread(), m_thread.get());
+}
+
+void TstGlobalSyntaxBaum::errorInAnIncludeReachesBothIncluders()
+{
+    m_server["inc/x.vli"] = BrokenInclude;
+    QSignalSpy errors(m_project.get(), &GlobalSyntaxBaum::sendParserError);
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(1, "a.vlt", SourceA);
+    open(2, "b.vlt", SourceB);
+    open(3, "c.vlt", SourceC);
+    QVERIFY(settle());
+    QSet<uint> reached;
+    for (const QList<QVariant> &arguments : qAsConst(errors)) {
+        const auto error = arguments.at(1).value<VeltError>();
+        reached.insert(arguments.at(0).toUInt());
+        // Each includer's own error stands on its include line.
+        if (arguments.at(0).toUInt() == 1)
+            QCOMPARE(error.line(), 1);
+    }
+    QCOMPARE(reached, (QSet<uint>{1, 2}));
+}
+
+void TstGlobalSyntaxBaum::changedIncludeReparsesItsIncludersOnly()
+{
+    open(1, "a.vlt", SourceA);
+    open(2, "b.vlt", SourceB);
+    open(3, "c.vlt", SourceC);
+    QVERIFY(settle());
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    serve("inc/y.vli", "const YKONST = 3;\nconst YNEU = 4;\n");
+    QVERIFY(settle());
+    QCOMPARE(finishedFor(finished), (QStringList{"2h", "3h"}));
+    // The new copy was read, not the one of the first parse.
+    QCOMPARE(m_project->tree("c.vlt")->getIdentifierKinds().values("YNEU"), QList<int>{1});
+    QCOMPARE(m_requested, (QStringList{"inc/x.vli", "inc/y.vli"}));
+}
+
+void TstGlobalSyntaxBaum::completionListsASymbolOfAnInclude()
+{
+    open(1, "a.vlt", SourceA);
+    QVERIFY(settle());
+    AutovervollstaendigungModel model(m_fixture->context());
+    ProposalFlags flags;
+    flags.withConstants = true;
+    flags.withStructures = true;
+    flags.withReservedWords = true;
+    Where where;
+    where.file = "a.vlt";
+    where.functionName = "global";
+    m_project->collectProposalLists(where, 2, m_project->tree("a.vlt"), flags, model.proposalLists());
+    const auto texts = [&model](int kind) {
+        QStringList result;
+        for (const ProposalPair &pair : model.proposalLists().value(kind)->pairs())
+            result << pair.text;
+        return result;
+    };
+    QVERIFY2(texts(AutovervollstaendigungModel::Constants).contains("XKONST"),
+             qPrintable(texts(AutovervollstaendigungModel::Constants).join(',')));
+    QVERIFY(texts(AutovervollstaendigungModel::Structures).contains("Xsatz"));
+    QCOMPARE(texts(AutovervollstaendigungModel::ReservedWords).size(), 58);
+    QCOMPARE(m_project->collectMethodMap(2, m_project->tree("a.vlt")).keys(), QStringList{"rechneA"});
+}
+
+void TstGlobalSyntaxBaum::recursiveIncludeChainIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("one");
+    QTest::addColumn<QByteArray>("two");
+    QTest::addColumn<int>("oneStatus");
+    QTest::addColumn<QString>("logged");
+    // The compiler refuses this one itself: the include fails.
+    QTest::newRow("one includes itself") << QByteArray("include \"r/one.vli\";\nconst EINS = 1;\n")
+                                         << QByteArray("const ZWEI = 2;\n") << 3 << QString();
+    QTest::newRow("one and two include each other")
+        << QByteArray("include \"r/two.vli\";\nconst EINS = 1;\n")
+        << QByteArray("include \"r/one.vli\";\nconst ZWEI = 2;\n") << 2
+        << QStringLiteral("r/two.vli: Recursive include: r/one.vli");
+}
+
+void TstGlobalSyntaxBaum::recursiveIncludeChainIsRefused()
+{
+    QFETCH(QByteArray, one);
+    QFETCH(QByteArray, two);
+    QFETCH(int, oneStatus);
+    QFETCH(QString, logged);
+    m_server = {{"r/one.vli", one}, {"r/two.vli", two}};
+    open(1, "main.vlt", "include \"r/one.vli\";\nvar x(9,1);\n");
+    QVERIFY(settle());
+    QSignalSpy finished(m_project.get(), qOverload<>(&GlobalSyntaxBaum::finished));
+    // Nothing goes on parsing by itself.
+    QTest::qWait(1500);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!m_requested.contains("main.vlt"));
+    QCOMPARE(m_requested.count("r/one.vli"), 1);
+    QVERIFY(m_project->tree("r/one.vli")->parsed());
+    QCOMPARE(m_project->parser()->includeStatus("r/one.vli"), oneStatus);
+    // The include trees have no editor to show it: the log tells.
+    if (!logged.isEmpty())
+        QTRY_VERIFY2(m_fixture->log().contains(logged), qPrintable(m_fixture->log()));
+}
+
+void TstGlobalSyntaxBaum::includeThatNeverArrivesIsReported()
+{
+    m_server.clear();
+    m_project->setMissingIncludeInterval(300);
+    QSignalSpy issues(m_project.get(), &GlobalSyntaxBaum::showIssue);
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(1, "a.vlt", SourceA);
+    // The source's parse does not wait for its include.
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(1).toString(), QString());
+    QVERIFY(QFileInfo::exists(m_folder + "/.statushelp/inc~x.vli.status"));
+    QTRY_COMPARE(issues.count(), 1);
+    const auto issue = issues.first().first().value<InteractionModel>();
+    QVERIFY2(issue.getText().endsWith(": inc/x.vli"), qPrintable(issue.getText()));
+    QTest::qWait(600);
+    QCOMPARE(issues.count(), 1);
+    // A second source naming it does not ask the server again while the marker stands.
+    open(2, "b.vlt", SourceB);
+    QVERIFY(settle());
+    QCOMPARE(m_requested.count("inc/x.vli"), 1);
+}
+
+void TstGlobalSyntaxBaum::requestsForOneFileMerge()
+{
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    m_server.clear();
+    open(1, "c.vlt", SourceC);
+    // The running parse counts as queued: these merge into it.
+    m_project->parseAbfrage("c.vlt");
+    m_project->parseAbfrage("c.vlt", true);
+    QVERIFY(settle());
+    QCOMPARE(finishedFor(finished), QStringList{"1"});
+}
+
+void TstGlobalSyntaxBaum::requestWithoutTreeEndsTheTask()
+{
+    QSignalSpy done(m_project.get(), qOverload<>(&GlobalSyntaxBaum::finished));
+    m_project->parseAbfrage("unbekannt.vlt");
+    QCOMPARE(done.count(), 1);
+    QVERIFY(!m_project->isParsing());
+}
+
+void TstGlobalSyntaxBaum::resetWaitsForARunningParse()
+{
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "var v" + QByteArray::number(i) + "(9,4);\n";
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(1, "gross.vlt", big);
+    QVERIFY(m_project->isParsing());
+    m_project->reset();
+    QVERIFY(m_project->tree("gross.vlt") == nullptr);
+    QVERIFY(!m_project->isParsing());
+    // The late finish of the old parse belongs to no task.
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 0);
+    open(2, "c.vlt", SourceC);
+    QVERIFY(settle());
+    QCOMPARE(finishedFor(finished).first(), QStringLiteral("2"));
+}
+
+KRS_TEST_CORE_MAIN(TstGlobalSyntaxBaum)
+#include "tst_globalsyntaxbaum.moc"
