@@ -5,6 +5,7 @@
 #include "service/velteditor/completioncontext.h"
 #include "service/velteditor/proposalflags.h"
 #include "service/velteditor/recorddesignatorfield.h"
+#include "service/velteditor/satzbezeichner.h"
 #include "service/velteditor/sourcesymboltable.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/syntaxbaum.h"

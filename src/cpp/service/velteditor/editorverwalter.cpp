@@ -6,10 +6,25 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/transferpathguard.h"
+#include "records/zwqsdatacsb.h"
+#include "records/zwqsdatafkt.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/satzbezeichner.h"
+#include "service/velteditor/searchlistproxy.h"
+#include "service/velteditor/serversymbolstore.h"
+#include "service/velteditor/structurestore.h"
+#include "service/velteditor/templatestore.h"
+#include "service/velteditor/veltmethodproxy.h"
+#include "view/editors/compileeditorinterface.h"
 #include "view/editors/editor.h"
+#include "view/editors/globalsearcheditorinterface.h"
+#include "view/editors/methodeditorinterface.h"
+#include "view/editors/texteditor.h"
 #include "view/windows/windowinterface.h"
 
 #include <QDir>
+#include <QEvent>
+#include <QMetaMethod>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -31,12 +46,20 @@ constexpr int AnswerCode = 8;
 constexpr int AnswerNumber = 20;
 constexpr int AnswerLocalPath = 336;
 constexpr int PathWidth = 256;
+constexpr int DataFlags = 19;
 // d/2
 constexpr int ChunkNumber = 8;
+constexpr int ChunkFlags = 22;
 
 constexpr quint8 EditorSource = 8;
 constexpr quint8 KindActive = 0;
+constexpr quint8 KindSymbols = 6;
 constexpr quint8 KindFirstOfFile = 7;
+constexpr quint8 KindOpenFile = 24;
+constexpr int ManagerEditorTextGroup = 3;
+constexpr int SymbolRequestText = 251;
+// Template files come through the same transfers; they are no includes to parse.
+const QString TemplateFileMark = QStringLiteral("WJX.sni");
 
 const QString StatusFolder = QStringLiteral("/.statushelp/");
 
@@ -44,6 +67,18 @@ template <typename T>
 void put(bcallTyp &record, int offset, T value)
 {
     std::memcpy(record.bytes + offset, &value, sizeof value);
+}
+
+// The inner editor under one of the side windows' interfaces; null for a plain text editor.
+template <typename Interface>
+Interface *innerEditor(Editor *editor)
+{
+    return editor != nullptr ? dynamic_cast<Interface *>(editor->textEditor()) : nullptr;
+}
+
+bool isScriptEditType(int editType)
+{
+    return editType != 0 && editType != 9;
 }
 
 } // namespace
@@ -57,11 +92,22 @@ EditorVerwalter::EditorVerwalter(NetworkApp *app, QMap<uint, QWidget *> *windows
     }
     m_editThread = new QThread(this); // child; quit and joined by the destructor
     m_editThread->setObjectName(QStringLiteral("EditorThread"));
+    m_structureStore = QSharedPointer<StructureStore>::create();
+    m_serverSymbols = QSharedPointer<ServerSymbolStore>::create();
+    m_templateStore = QSharedPointer<TemplateStore>::create();
+    m_syntaxTree = QSharedPointer<GlobalSyntaxBaum>::create(m_globalContext, m_serverSymbols,
+                                                            m_structureStore, nullptr);
+    connect(m_syntaxTree.data(), qOverload<>(&GlobalSyntaxBaum::finished), this,
+            &EditorVerwalter::startNextEditThreadTask);
+    m_syntaxTree->moveParserToThread(m_editThread);
+    connect(m_syntaxTree.data(), &GlobalSyntaxBaum::requestFile, this, &EditorVerwalter::requestedInclude);
+    connect(m_syntaxTree.data(), &GlobalSyntaxBaum::showIssue, this, &EditorVerwalter::showIssue);
     m_editThread->start();
 }
 
 EditorVerwalter::~EditorVerwalter()
 {
+    // The parser wrapper goes with the thread.
     m_editThread->quit();
     m_editThread->wait();
     if (!m_globalContext)
@@ -127,9 +173,14 @@ Editor *EditorVerwalter::createEditor(ZWQobject *record)
     editor->setEditRecord(edit);
     connect(editor, &Editor::focusEvent, this, &EditorVerwalter::setActiveEditor);
     connect(editor, &Editor::notifyToCloseEditor, this, &EditorVerwalter::editorRemoved);
+    connect(editor, &Editor::sendEditRequest, this, &EditorVerwalter::processEditRequest);
     connect(editor, &Editor::sendLayoutId, this, &EditorVerwalter::setEditLayoutId);
+    const int editType = editor->getEditType();
+    if (isScriptEditType(editType))
+        requestServerSymbols(editType, number);
     if (count == 0)
         emit sendEvent(editorEvent(number, EditorSource, KindFirstOfFile));
+    editor->installEventFilter(this);
     m_editorsByPath.insert(path, editor);
     return editor;
 }
@@ -157,6 +208,7 @@ void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *re
         }
     }
     m_editorsOfLayout.remove(layout, id);
+    m_syntaxTree->editorRemoved(id);
     // By the editor, not by its path: a save under another name changes the path it reports.
     QString registeredPath = editPath;
     for (auto it = m_editorsByPath.begin(); it != m_editorsByPath.end();) {
@@ -170,6 +222,12 @@ void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *re
     updateViewCounts(registeredPath, removed ? removed->getFilePath(false) : QString(), -1);
     if (id == m_activeEditorId && !m_editorsByPath.isEmpty())
         m_activeEditorId = m_editorsByPath.constBegin().value()->widgetId();
+    emit updateMethodWindow(m_activeEditorId, false);
+    // The next editor starts from a clean state; the removed editor's tasks stay queued.
+    if (m_editorsByPath.isEmpty()) {
+        m_serverSymbols->clear();
+        m_syntaxTree->reset();
+    }
 }
 
 void EditorVerwalter::setActiveEditor(uint widgetId)
@@ -185,6 +243,14 @@ void EditorVerwalter::setActiveEditor(uint widgetId)
         m_shownEditors.insert(widgetId, layout);
     }
     emit sendEvent(editorEvent(widgetId, 0, KindActive));
+    emit updateMethodWindow(widgetId, true);
+    // The newly active editor's waiting work moves ahead: one task from each of two lists.
+    const EditThreadTask probe(widgetId);
+    for (QList<EditThreadTask> *list : {&m_shownEditorTasks, &m_parseTasks}) {
+        const int index = list->indexOf(probe);
+        if (index >= 0)
+            m_activeEditorTasks.append(list->takeAt(index));
+    }
 }
 
 void EditorVerwalter::setEditLayoutId(int layoutId, krsGlobals::LayoutType type, int editId)
@@ -241,33 +307,276 @@ bool EditorVerwalter::processServerData(ZWQobject *package, QString &errMessage)
         return false;
     const char group = package->cmgr();
     const quint8 number = package->cmd();
-    if (group == 's' && number == 8) {
-        const quint8 kind = package->value<quint8>(DataKind);
-        if (kind != 6 && kind != 7 && kind != 9)
-            return false;
-        // Function and record-designator lists serve the script editors' completion, which
-        // this client does not have: they are taken and not kept.
-        log(QStringLiteral("EditorVerwalter: sdata typ ") + QString::number(kind) + QStringLiteral(" mit ")
-                + QString::number(package->value<quint16>(DataCount))
-                + QStringLiteral(" Einträgen für evnr = ") + QString::number(package->value<quint32>(8))
-                + QStringLiteral(" wird nicht gehalten."),
-            krsGlobals::Debug);
-        return true;
-    }
+    if (group == 's' && number == 8)
+        return takeSymbols(package);
     if (group == 's' && number == 10) {
         Editor *editor = editorOfNumber(package->value<quint32>(AnswerNumber));
-        if (!editor)
+        if (!editor || package->recordSize() < AnswerLocalPath + PathWidth)
             return false;
         const qint32 code = package->value<qint32>(AnswerCode);
-        if ((code == 1 || code == 3) && package->recordSize() >= AnswerLocalPath + PathWidth)
-            writeRequestFailure(krsGlobals::readTextField(package->getPackage() + AnswerLocalPath, PathWidth));
-        return editor->processIncomingData(package, errMessage);
+        const QString localPath =
+            krsGlobals::readTextField(package->getPackage() + AnswerLocalPath, PathWidth);
+        if (code == 1 || code == 3)
+            writeRequestFailure(localPath);
+        const bool ok = editor->processIncomingData(package, errMessage);
+        if (ok && localPath.indexOf(QLatin1Char('/'), 1) > 0) {
+            m_receivedFileName = localPath.mid(localPath.lastIndexOf(QLatin1Char('/')) + 1);
+            m_receivedFileName.replace(QLatin1Char('~'), QLatin1Char('/'));
+            // 2: the local copy is current and no data follows.
+            if (code == 2)
+                includeArrived();
+            m_receivedFileName.clear();
+        }
+        return ok;
     }
     if (group == 'd' && number == 2) {
         Editor *editor = editorOfNumber(package->value<quint32>(ChunkNumber));
         if (!editor)
             return false;
-        return editor->processIncomingData(package, errMessage);
+        const bool ok = editor->processIncomingData(package, errMessage);
+        if (ok) {
+            const quint8 flags = package->value<quint8>(ChunkFlags);
+            if ((flags & 1) != 0 && !m_receivedFileName.isEmpty()) {
+                includeArrived();
+                m_receivedFileName.clear();
+            } else if ((flags & 2) != 0) {
+                m_receivedFileName.clear();
+            }
+        }
+        return ok;
     }
     return false;
+}
+
+void EditorVerwalter::includeArrived()
+{
+    if (!m_receivedFileName.contains(TemplateFileMark))
+        m_syntaxTree->parseInclude(m_receivedFileName);
+}
+
+bool EditorVerwalter::takeSymbols(ZWQobject *package)
+{
+    const quint8 kind = package->value<quint8>(DataKind);
+    const bool clearFirst = (package->value<quint8>(DataFlags) & 1) != 0;
+    const uint number = package->value<quint32>(8);
+    // The server may correct the edit type of the editor that asked; it then takes it.
+    const auto correctedEditType = [&](int editType, bool functions) {
+        Editor *editor = editorOfNumber(number);
+        if (editor != nullptr && editor->getEditType() != editType) {
+            editor->setEditType(editType);
+            if (functions)
+                m_syntaxTree->setSymbolFilePath(editor->getFilePath(true));
+            return editor->getEditType();
+        }
+        return editType;
+    };
+    if (kind == ZWQsdataFKT::FunctionKind || kind == ZWQsdataFKT::MethodKind) {
+        auto *record = dynamic_cast<ZWQsdataFKT *>(package);
+        if (record == nullptr)
+            return false;
+        const QList<VeltMethodProxy> functions = record->methods();
+        if (kind == ZWQsdataFKT::MethodKind) {
+            for (int i = 0; i < functions.size(); ++i)
+                m_serverSymbols->addCallFunction(functions.at(i), clearFirst && i == 0);
+            return true;
+        }
+        if (functions.isEmpty())
+            return true;
+        const int editType = correctedEditType(functions.first().editType(), true);
+        for (int i = 0; i < functions.size(); ++i)
+            m_serverSymbols->addFunction(functions.at(i), editType, clearFirst && i == 0);
+        return true;
+    }
+    if (kind == ZWQsdataCSB::Kind) {
+        auto *record = dynamic_cast<ZWQsdataCSB *>(package);
+        if (record == nullptr)
+            return false;
+        const QList<QSharedPointer<Satzbezeichner>> designators = record->designators();
+        if (designators.isEmpty())
+            return true;
+        const int editType = correctedEditType(designators.first()->editType(), false);
+        for (int i = 0; i < designators.size(); ++i)
+            m_serverSymbols->addRecordDesignator(*designators.at(i), editType, clearFirst && i == 0);
+        return true;
+    }
+    return false;
+}
+
+void EditorVerwalter::requestServerSymbols(int editType, uint widgetId)
+{
+    if (m_serverSymbols->hasSymbols(editType))
+        return;
+    if (m_globalContext && m_globalContext->getLogger()) {
+        m_globalContext->getLogger()->log(InteractionModel(
+            m_globalContext->tr(SymbolRequestText, ManagerEditorTextGroup),
+            m_globalContext->getAppName(m_appId) + QStringLiteral(": ")
+                + m_globalContext->trl(SymbolRequestText, ManagerEditorTextGroup)
+                + QStringLiteral(" evnr = ") + QString::number(widgetId)
+                + QStringLiteral(", editTyp = ") + QString::number(editType) + QLatin1Char('.'),
+            krsGlobals::Debug));
+    }
+    emit sendEvent(editorEvent(widgetId, EditorSource, KindSymbols));
+}
+
+void EditorVerwalter::requestedInclude(int evnr, const QString &filePath, const QString &fileName,
+                                       bool checkTime)
+{
+    Editor *editor = editorOfNumber(uint(evnr));
+    if (editor == nullptr && !m_editorsByPath.isEmpty())
+        editor = m_editorsByPath.constBegin().value();
+    if (editor == nullptr)
+        return;
+    editor->requestFile(TransferTask(krsGlobals::Download, filePath, fileName, int(editor->widgetId()), -1,
+                                     -1, -1, -1),
+                        checkTime);
+}
+
+void EditorVerwalter::requestFile(const TransferTask &task, bool checkTime)
+{
+    if (Editor *editor = editorOfNumber(m_activeEditorId))
+        editor->requestFile(task, checkTime);
+}
+
+void EditorVerwalter::setFindString(const QString &findString)
+{
+    m_findString = findString;
+    emit sendFindString(findString);
+}
+
+void EditorVerwalter::processEditRequest(int id, const QString &fileName, int editType, int showRow)
+{
+    const QList<Editor *> open = m_editorsByPath.values(fileName);
+    if (!open.isEmpty()) {
+        // values() lists the one inserted last first.
+        open.first()->select(showRow);
+        setActiveEditor(uint(id));
+        return;
+    }
+    bcallTyp event = editorEvent(uint(id), EditorSource, KindOpenFile);
+    put<qint32>(event, EventRecord::Element, editType);
+    const QByteArray name = krsGlobals::toServerBytes(fileName).left(EventRecord::TextSize);
+    std::memcpy(event.bytes + EventRecord::Text, name.constData(), size_t(name.size()));
+    emit sendEvent(event);
+}
+
+void EditorVerwalter::processShowCompilerErrors(Editor *edit, bool showMeldung)
+{
+    if (auto *compile = innerEditor<CompileEditorInterface>(edit))
+        compile->showCompilerMessages(showMeldung);
+}
+
+void EditorVerwalter::processClearCompilerErrors(Editor *edit)
+{
+    if (auto *compile = innerEditor<CompileEditorInterface>(edit))
+        compile->clearCompilerMessages(true);
+}
+
+void EditorVerwalter::processMethodChosen(Editor *edit, VeltMethodProxy *method)
+{
+    if (auto *methods = innerEditor<MethodEditorInterface>(edit))
+        methods->jumpToMethod(method);
+    else
+        delete method;
+}
+
+void EditorVerwalter::processGlobalSearch(Editor *edit, SearchListProxy *searchRes)
+{
+    if (auto *search = innerEditor<GlobalSearchEditorInterface>(edit))
+        search->jumpToSearchResult(searchRes);
+    else
+        delete searchRes;
+}
+
+bool EditorVerwalter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        emit notifyUserIsActive();
+    return QObject::eventFilter(watched, event);
+}
+
+QList<EditThreadTask> EditorVerwalter::waitingTasks() const
+{
+    return m_activeEditorTasks + m_shownEditorTasks + m_parseTasks + m_methodWindowTasks;
+}
+
+void EditorVerwalter::editorRequestsTask(const EditThreadTask &task)
+{
+    if (task.editId == m_activeEditorId)
+        m_activeEditorTasks.append(task);
+    else if (m_shownEditors.contains(task.editId))
+        m_shownEditorTasks.append(task);
+    else if (task.kind == EditThreadTask::Parse)
+        m_parseTasks.append(task);
+    else if (task.kind == EditThreadTask::MethodWindow)
+        m_methodWindowTasks.append(task);
+    else
+        return;
+    if (!m_threadBusy)
+        startNextEditThreadTask();
+}
+
+void EditorVerwalter::processSendPackage(const bcallTyp &package)
+{
+    const bchcmd header = package.header();
+    if (header.cmgr != 'e' || header.cmd != 2) {
+        emit sendEvent(package);
+        return;
+    }
+    bceeventTyp event;
+    std::memcpy(static_cast<void *>(&event), package.bytes, sizeof event);
+    m_activeEditorTasks.append(EditThreadTask(event));
+    if (!m_threadBusy)
+        startNextEditThreadTask();
+}
+
+void EditorVerwalter::startNextEditThreadTask()
+{
+    // Method-window and event tasks complete within their run and ask for the next task from
+    // there; those requests turn into rounds of this loop instead of nested calls.
+    if (m_servingTasks) {
+        m_nextTaskWanted = true;
+        return;
+    }
+    m_servingTasks = true;
+    do {
+        m_nextTaskWanted = false;
+        QList<EditThreadTask> *list = nullptr;
+        for (QList<EditThreadTask> *candidate :
+             {&m_activeEditorTasks, &m_shownEditorTasks, &m_parseTasks, &m_methodWindowTasks}) {
+            if (!candidate->isEmpty()) {
+                list = candidate;
+                break;
+            }
+        }
+        if (list == nullptr) {
+            m_threadBusy = false;
+            break;
+        }
+        m_threadBusy = true;
+        runEditThreadTask(list->takeFirst());
+    } while (m_nextTaskWanted);
+    m_servingTasks = false;
+}
+
+void EditorVerwalter::runEditThreadTask(const EditThreadTask &task)
+{
+    switch (task.kind) {
+    case EditThreadTask::Parse:
+        m_syntaxTree->parseAbfrage(task.fileName, false);
+        break;
+    case EditThreadTask::MethodWindow:
+        // The side windows end such a task within the signal; without them it ends here.
+        emit updateMethodWindow(task.editId, false);
+        if (!isSignalConnected(QMetaMethod::fromSignal(&EditorVerwalter::updateMethodWindow)))
+            m_nextTaskWanted = true;
+        break;
+    case EditThreadTask::Event:
+        emit processEvent(task.event);
+        if (!isSignalConnected(QMetaMethod::fromSignal(&EditorVerwalter::processEvent)))
+            m_nextTaskWanted = true;
+        break;
+    default:
+        m_nextTaskWanted = true;
+        break;
+    }
 }

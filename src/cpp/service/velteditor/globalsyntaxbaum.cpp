@@ -100,8 +100,8 @@ GlobalSyntaxBaum::~GlobalSyntaxBaum()
 {
     disconnectParser();
     qDeleteAll(m_parseQueue);
-    if (m_parser->thread() == QThread::currentThread())
-        delete m_parser;
+    if (m_parser && m_parser->thread() == QThread::currentThread())
+        delete m_parser.data();
 }
 
 QString GlobalSyntaxBaum::fileFolder()
@@ -450,6 +450,8 @@ void GlobalSyntaxBaum::editorRemoved(uint evnr)
 
 void GlobalSyntaxBaum::reset()
 {
+    if (!m_parser)
+        return;
     disconnectParser();
     {
         // A running parse writes into its tree: wait for it before the trees go.

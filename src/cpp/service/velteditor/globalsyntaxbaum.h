@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
@@ -113,7 +114,8 @@ private:
 
     bool m_debugLogging = false;
     GlobalContext *m_context;
-    ParserWrapper *m_parser;
+    // Gone once the editor thread it moved into has finished.
+    QPointer<ParserWrapper> m_parser;
     QString m_filePath;
     QString m_symbolFilePath;
     QHash<QString, SyntaxBaum *> m_trees;
