@@ -320,38 +320,41 @@ bool EditorVerwalter::processServerData(ZWQobject *package, QString &errMessage)
             writeRequestFailure(localPath);
         const bool ok = editor->processIncomingData(package, errMessage);
         if (ok && localPath.indexOf(QLatin1Char('/'), 1) > 0) {
-            m_receivedFileName = localPath.mid(localPath.lastIndexOf(QLatin1Char('/')) + 1);
-            m_receivedFileName.replace(QLatin1Char('~'), QLatin1Char('/'));
-            // 2: the local copy is current and no data follows.
-            if (code == 2)
-                includeArrived();
-            m_receivedFileName.clear();
+            QString name = localPath.mid(localPath.lastIndexOf(QLatin1Char('/')) + 1);
+            name.replace(QLatin1Char('~'), QLatin1Char('/'));
+            const uint requester = package->value<quint32>(AnswerNumber);
+            // 2: the local copy is current and no data follows; otherwise the last chunk ends it.
+            if (code == 2) {
+                includeArrived(name);
+                m_receivedFiles.remove(requester);
+            } else {
+                m_receivedFiles.insert(requester, name);
+            }
         }
         return ok;
     }
     if (group == 'd' && number == 2) {
-        Editor *editor = editorOfNumber(package->value<quint32>(ChunkNumber));
+        const uint requester = package->value<quint32>(ChunkNumber);
+        Editor *editor = editorOfNumber(requester);
         if (!editor)
             return false;
         const bool ok = editor->processIncomingData(package, errMessage);
         if (ok) {
             const quint8 flags = package->value<quint8>(ChunkFlags);
-            if ((flags & 1) != 0 && !m_receivedFileName.isEmpty()) {
-                includeArrived();
-                m_receivedFileName.clear();
-            } else if ((flags & 2) != 0) {
-                m_receivedFileName.clear();
-            }
+            if ((flags & 1) != 0 && m_receivedFiles.contains(requester))
+                includeArrived(m_receivedFiles.take(requester));
+            else if ((flags & 2) != 0)
+                m_receivedFiles.remove(requester);
         }
         return ok;
     }
     return false;
 }
 
-void EditorVerwalter::includeArrived()
+void EditorVerwalter::includeArrived(const QString &name)
 {
-    if (!m_receivedFileName.contains(TemplateFileMark))
-        m_syntaxTree->parseInclude(m_receivedFileName);
+    if (!name.isEmpty() && !name.contains(TemplateFileMark))
+        m_syntaxTree->parseInclude(name);
 }
 
 bool EditorVerwalter::takeSymbols(ZWQobject *package)

@@ -7,6 +7,7 @@
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMultiHash>
 #include <QMultiMap>
@@ -97,7 +98,7 @@ private:
     void runEditThreadTask(const EditThreadTask &task);
     void requestServerSymbols(int editType, uint widgetId);
     bool takeSymbols(ZWQobject *package);
-    void includeArrived();
+    void includeArrived(const QString &name);
     Editor *editorOfNumber(uint number) const;
     void updateViewCounts(const QString &path, const QString &secondPath, int count);
     void writeRequestFailure(const QString &localPath);
@@ -112,7 +113,9 @@ private:
     QMap<uint, int> m_shownEditors;
     QMultiMap<int, uint> m_editorsOfLayout;
     QMultiHash<QString, Editor *> m_editorsByPath;
-    QString m_receivedFileName;
+    // requesting editor -> include whose transfer it follows: each editor's transfers come one
+    // after another, those of several editors may interleave.
+    QHash<uint, QString> m_receivedFiles;
     QString m_findString;
     QSharedPointer<StructureStore> m_structureStore;
     QSharedPointer<ServerSymbolStore> m_serverSymbols;

@@ -134,6 +134,11 @@ void GlobalSyntaxBaum::disconnectParser()
     m_parserConnections.clear();
 }
 
+ParserWrapper *GlobalSyntaxBaum::parser() const
+{
+    return m_parser.data();
+}
+
 void GlobalSyntaxBaum::moveParserToThread(QThread *thread)
 {
     m_parser->moveToThread(thread);

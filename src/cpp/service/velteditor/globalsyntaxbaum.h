@@ -47,7 +47,7 @@ public:
 
     // The wrapper moves into thread and is deleted when the thread finishes.
     void moveParserToThread(QThread *thread);
-    ParserWrapper *parser() const { return m_parser; }
+    ParserWrapper *parser() const;
 
     SyntaxBaum *getSyntaxBaum(uint evnr, int editType, int mappedEditType, const QString &fileName,
                               const QSharedPointer<QTextDocument> &document);
