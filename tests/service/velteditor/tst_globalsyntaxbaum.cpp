@@ -357,6 +357,7 @@ void TstGlobalSyntaxBaum::resetWaitsForARunningParse()
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     open(1, "gross.vlt", big);
     QVERIFY(m_project->isParsing());
+    // Sent to the editor thread and perhaps not begun: the tree must outlive it all the same.
     m_project->reset();
     QVERIFY(m_project->tree("gross.vlt") == nullptr);
     QVERIFY(!m_project->isParsing());

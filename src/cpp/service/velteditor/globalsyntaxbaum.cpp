@@ -458,6 +458,11 @@ void GlobalSyntaxBaum::reset()
     if (!m_parser)
         return;
     disconnectParser();
+    // A parse asked for but not begun yet holds a tree too: let the editor thread run what it
+    // has been sent (the parse, whole) before the trees go.
+    QThread *worker = m_parser->thread();
+    if (worker != QThread::currentThread() && worker->isRunning())
+        QMetaObject::invokeMethod(m_parser.data(), [] {}, Qt::BlockingQueuedConnection);
     {
         // A running parse writes into its tree: wait for it before the trees go.
         QWriteLocker locker(&m_parser->lock());
