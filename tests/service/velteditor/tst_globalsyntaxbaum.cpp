@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 // The project's parse service with its parser in a thread of its own, as the editor manager
@@ -44,6 +45,7 @@ private slots:
     void requestsForOneFileMerge();
     void requestWithoutTreeEndsTheTask();
     void resetWaitsForARunningParse();
+    void guiAnswersWhileALargeSourceParses();
 
 private:
     void open(uint evnr, const QString &name, const QByteArray &text);
@@ -367,6 +369,50 @@ void TstGlobalSyntaxBaum::resetWaitsForARunningParse()
     open(2, "c.vlt", SourceC);
     QVERIFY(settle());
     QCOMPARE(finishedFor(finished).first(), QStringLiteral("2"));
+}
+
+// A measurement, not a timed test: while a source of 50,000 lines parses in the editor thread,
+// a 1 ms timer in the GUI thread notes the longest gap between its turns; the same parse run
+// directly in the GUI thread (no thread, no queued signals) gives the wrapper's own time. The
+// figures are printed; only that the parse ended and the GUI thread turned is checked.
+void TstGlobalSyntaxBaum::guiAnswersWhileALargeSourceParses()
+{
+    QByteArray big;
+    for (int i = 0; i < 50000; ++i)
+        big += "var v" + QByteArray::number(i) + "(9,4);\n";
+    m_server.clear();
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++turns;
+    });
+    // The document is the editor's; making it is no part of the parse.
+    auto document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(big));
+    m_project->getSyntaxBaum(1, 2, 43, "gross.vlt", document);
+    clock.start();
+    ticker.start();
+    m_project->parseAbfrage("gross.vlt");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 300000);
+    const qint64 threaded = clock.nsecsElapsed();
+    ticker.stop();
+    QVERIFY(turns > 0);
+
+    ParserWrapper direct(m_folder);
+    SyntaxBaum tree(1, 2, 43, "gross.vlt", QSharedPointer<StructureStore>::create(), nullptr, false);
+    clock.restart();
+    direct.startParse(&tree, big, 2, "gross.vlt");
+    const qint64 inline_ = clock.nsecsElapsed();
+    qInfo("50,000 lines: in the editor thread %.0f ms (longest GUI gap %.1f ms over %d turns), "
+          "directly %.0f ms, ratio %.2f",
+          threaded / 1e6, longestGap / 1e6, turns, inline_ / 1e6, double(threaded) / double(inline_));
 }
 
 KRS_TEST_CORE_MAIN(TstGlobalSyntaxBaum)
