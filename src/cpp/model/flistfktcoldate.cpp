@@ -70,31 +70,34 @@ bool parseFixed(const QString &text, char kind, QDate *date, QTime *time)
 
 } // namespace
 
-void FlistfktColDate::parse()
+QDateTime FlistfktColDate::valueOf(const QString &text, char kind)
 {
-    m_format = formatOf(kind());
-    const QString text = this->text();
     QDate fixedDate;
     QTime fixedTime;
-    if (parseFixed(text, kind(), &fixedDate, &fixedTime)) {
-        m_dateTime = fixedDate.isValid() && fixedTime.isValid() ? QDateTime(fixedDate, fixedTime, Qt::UTC) : QDateTime();
-        return;
-    }
+    if (parseFixed(text, kind, &fixedDate, &fixedTime))
+        return fixedDate.isValid() && fixedTime.isValid() ? QDateTime(fixedDate, fixedTime, Qt::UTC) : QDateTime();
     // Date and time are read apart: read as one local time, a time in the hour skipped when
     // summer time begins would be invalid.
-    const int formatBlank = m_format.indexOf(QLatin1Char(' '));
+    const QString format = formatOf(kind);
+    const int formatBlank = format.indexOf(QLatin1Char(' '));
     QDate date;
     QTime time(0, 0);
     if (formatBlank < 0) {
-        date = QDate::fromString(text, m_format);
+        date = QDate::fromString(text, format);
     } else {
         const int textBlank = text.indexOf(QLatin1Char(' '));
         if (textBlank >= 0) {
-            date = QDate::fromString(text.left(textBlank), m_format.left(formatBlank));
-            time = QTime::fromString(text.mid(textBlank + 1), m_format.mid(formatBlank + 1));
+            date = QDate::fromString(text.left(textBlank), format.left(formatBlank));
+            time = QTime::fromString(text.mid(textBlank + 1), format.mid(formatBlank + 1));
         }
     }
-    m_dateTime = date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
+void FlistfktColDate::parse()
+{
+    m_format = formatOf(kind());
+    m_dateTime = valueOf(text(), kind());
 }
 
 bool FlistfktColDate::lessThan(const FlistfktColumn &other) const

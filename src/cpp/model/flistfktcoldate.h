@@ -16,6 +16,8 @@ public:
     FlistfktColDate(const QString &text, char kind, int alignment);
 
     static QString formatOf(char kind);
+    // The value of a cell of this kind with this text; invalid when the text does not fit.
+    static QDateTime valueOf(const QString &text, char kind);
 
     void parse();
 

@@ -2,17 +2,17 @@
 
 namespace {
 
-QString withoutTrailingBlanks(const QString &text)
+constexpr int defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+} // namespace
+
+QString FlistfktColumn::withoutTrailingBlanks(const QString &text)
 {
     int end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
         --end;
     return text.left(end);
 }
-
-constexpr int defaultAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-
-} // namespace
 
 FlistfktColumn::FlistfktColumn() : FlistfktColumn(DefaultKind) {}
 

@@ -22,6 +22,9 @@ public:
     FlistfktColumn &operator=(const FlistfktColumn &other);
     ~FlistfktColumn() override;
 
+    // The text as a cell keeps it.
+    static QString withoutTrailingBlanks(const QString &text);
+
     // Also shows the icon in place of the text.
     void setIcon(const QIcon &icon, int kind) override;
 

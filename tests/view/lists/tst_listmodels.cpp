@@ -86,6 +86,9 @@ private slots:
     void markedRowsInChunks();
     void sortsByValue_data();
     void sortsByValue();
+    void sortsWithoutBuildingCells_data() { sortsByValue_data(); }
+    void sortsWithoutBuildingCells();
+    void filterReadsUnbuiltRowsWithoutBuildingThem();
     void markModeMarksEveryMatch();
     void filterModeKeepsMatchingRows();
     void matchesWrap();
@@ -293,6 +296,15 @@ void TstListModels::sortsByValue_data()
     QTest::newRow("times") << 't' << QStringList{"10:00:00", "9:59:59", "1:00"}
                            << QStringList{"1:00", "9:59:59", "10:00:00"};
     QTest::newRow("texts") << 'X' << QStringList{"b", "a", "B"} << QStringList{"B", "a", "b"};
+    QTest::newRow("texts with blanks and umlauts")
+        << 'X' << QStringList{"b  ", "ä", "a b", "a"} << QStringList{"a", "a b", "b", "ä"};
+    QTest::newRow("invalid dates first") << 'D' << QStringList{"31.12.2023", "kein Datum", "01.01.1999"}
+                                         << QStringList{"kein Datum", "01.01.1999", "31.12.2023"};
+    QTest::newRow("dates with times") << 'Q'
+                                      << QStringList{"01.01.2024 10:00:00", "01.01.2024 09:59:59", "31.12.2023 23:59:59"}
+                                      << QStringList{"31.12.2023 23:59:59", "01.01.2024 09:59:59", "01.01.2024 10:00:00"};
+    QTest::newRow("numbers among other text") << 'G' << QStringList{"1-0", "x9", "-3"}
+                                              << QStringList{"1-0", "-3", "x9"};
 }
 
 // Rows sort by the typed value of their cells, not by text; descending reverses.
@@ -301,7 +313,7 @@ void TstListModels::sortsByValue()
     QFETCH(char, kind);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, ascending);
-    const QList<Column> columns = {{"Wert", kind, 12}};
+    const QList<Column> columns = {{"Wert", kind, 20}};
     auto model = modelWith(columns);
     QList<QStringList> rows;
     for (const QString &text : texts)
@@ -315,6 +327,66 @@ void TstListModels::sortsByValue()
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     QCOMPARE(column(sorted, 0), descending);
+}
+
+// A sort takes the rows' values from their records: rows whose cells were never shown stay
+// without cells, and the order is the one their cells give, whether some rows had built their
+// cells before or none had.
+void TstListModels::sortsWithoutBuildingCells()
+{
+    QFETCH(char, kind);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, ascending);
+    const QList<Column> columns = {{"Nr", 'E', 4}, {"Wert", kind, 20}};
+    for (const bool someBuilt : {false, true}) {
+        auto model = modelWith(columns);
+        QList<QStringList> rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows.append({QString::number(i), texts.at(i)});
+        fill(*model, columns, rows);
+        if (someBuilt)
+            model->index(1, 0).data();
+        SortFilterModel sorted;
+        sorted.setSourceModel(model.get());
+        sorted.sort(1, Qt::AscendingOrder);
+        for (int r = 0; r < model->rowCount(); ++r)
+            QCOMPARE(model->row(r)->needsCells(), !(someBuilt && r == 1));
+        QStringList order;
+        for (int r = 0; r < sorted.rowCount(); ++r)
+            order.append(texts.at(sorted.mapToSource(sorted.index(r, 1)).row()).trimmed());
+        QStringList expected = ascending;
+        for (QString &text : expected)
+            text = text.trimmed();
+        QCOMPARE(order, expected);
+    }
+}
+
+// A filter reads the text of rows without cells from their records and builds only the rows
+// it marks; cells that were built answer as before.
+void TstListModels::filterReadsUnbuiltRowsWithoutBuildingThem()
+{
+    const QList<Column> columns = {{"A", 'X', 8}, {"B", 'D', 10}};
+    auto model = modelWith(columns);
+    fill(*model, columns, {{"Meier", "01.01.2024"}, {"Kuhn", "02.01.2024"}, {"Meister", "03.01.2024"}});
+    model->index(2, 0).data();
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setMatchMode(SortFilterModel::FilterRows);
+    search.setFilterPattern(QStringLiteral("mei"));
+    QCOMPARE(search.matchCount(), 2);
+    QCOMPARE(model->row(1)->needsCells(), true);
+    QCOMPARE(model->row(0)->needsCells(), true);
+    search.setFilterPattern(QStringLiteral("01.2024"));
+    QCOMPARE(search.rowCount(), 3);
+    QCOMPARE(search.match(0), model->index(0, 1));
+    QCOMPARE(model->row(1)->needsCells(), true);
+    search.setMatchMode(SortFilterModel::MarkMatches);
+    search.setFilterPattern(QStringLiteral("kuhn"));
+    QCOMPARE(search.matchCount(), 1);
+    QCOMPARE(model->index(1, 0).data(ListRole::SearchMatch).toBool(), true);
+    QCOMPARE(model->row(0)->needsCells(), true);
 }
 
 // In mark mode every row stays; matching cells get role 264 in one report, after the filter

@@ -25,6 +25,47 @@ void SortFilterModel::setSourceModel(QAbstractItemModel *model)
         return;
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
     connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInserted);
+    // Keys taken before a change of the rows may no longer be theirs.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::dropSortKeys);
+}
+
+void SortFilterModel::sort(int column, Qt::SortOrder order)
+{
+    QSortFilterProxyModel::sort(column, order);
+    dropSortKeys();
+}
+
+bool SortFilterModel::prepareSortKeys(int column) const
+{
+    if (!m_table)
+        return false;
+    if (column == m_sortKeyColumn)
+        return true;
+    const int rows = m_table->rowCount();
+    m_sortKeys.clear();
+    m_sortKeys.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        m_sortKeys.push_back(m_table->sortKey(r, column));
+    m_sortKeyColumn = column;
+    // A sort the proxy starts by itself (after a reset or a filter) keeps the keys only until
+    // it is over.
+    if (!m_dropScheduled) {
+        m_dropScheduled = true;
+        QMetaObject::invokeMethod(const_cast<SortFilterModel *>(this), "dropSortKeys", Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void SortFilterModel::dropSortKeys()
+{
+    m_dropScheduled = false;
+    m_sortKeyColumn = -1;
+    std::vector<ListSortKey>().swap(m_sortKeys);
 }
 
 void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int, int)
@@ -94,12 +135,14 @@ bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
     bool matched = false;
     for (int c = first; c <= last; ++c) {
         const QModelIndex cell = source->index(sourceRow, c, sourceParent);
-        // A cell that shows an icon never matches, whatever its text.
-        const QVariant decoration = cell.data(Qt::DecorationRole);
-        const bool hasIcon = decoration.isValid() && !decoration.value<QIcon>().isNull();
-        if (hasIcon)
-            continue;
-        QString text = cell.data(Qt::DisplayRole).toString();
+        QString text;
+        if (!m_table || !m_table->plainCellText(sourceRow, c, &text)) {
+            // A cell that shows an icon never matches, whatever its text.
+            const QVariant decoration = cell.data(Qt::DecorationRole);
+            if (decoration.isValid() && !decoration.value<QIcon>().isNull())
+                continue;
+            text = cell.data(Qt::DisplayRole).toString();
+        }
         if (!caseSensitive)
             text = text.toLower();
         if (!text.contains(pattern))
@@ -155,6 +198,16 @@ void SortFilterModel::applyFoundMatches()
 bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     // The list model hands its cells over directly; a sort of a long list asks millions of times.
+    if (left.column() == right.column() && prepareSortKeys(left.column())) {
+        const size_t l = size_t(left.row());
+        const size_t r = size_t(right.row());
+        if (l < m_sortKeys.size() && r < m_sortKeys.size()) {
+            const ListSortKey &a = m_sortKeys[l];
+            const ListSortKey &b = m_sortKeys[r];
+            if (a.kind() == b.kind() && a.kind() != ListSortKey::None)
+                return a.lessThan(b);
+        }
+    }
     FlistfktColumn *a = nullptr;
     FlistfktColumn *b = nullptr;
     if (m_table) {

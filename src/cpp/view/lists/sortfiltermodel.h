@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/listsortkey.h"
+
 #include <QPersistentModelIndex>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QVector>
+
+#include <vector>
 
 class ZWQTableModel;
 
@@ -22,6 +26,7 @@ public:
     explicit SortFilterModel(QObject *parent = nullptr);
 
     void setSourceModel(QAbstractItemModel *model) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void setMatchMode(int mode);
     int matchMode() const { return m_matchMode; }
@@ -59,9 +64,13 @@ private slots:
     // Matches found while filtering are written into the source afterwards: writing them
     // during the filter pass would make the source report changes into the running pass.
     void applyFoundMatches();
+    void dropSortKeys();
 
 private:
     void markCurrent(int value);
+    // The keys of every row for one column, taken once per sort: a sort compares each row
+    // some twenty times, and taking the value from the record spares building its cells.
+    bool prepareSortKeys(int column) const;
 
     ZWQTableModel *m_table = nullptr;
     int m_current = -1;
@@ -73,4 +82,7 @@ private:
     mutable QVector<QPair<int, int>> m_found;
     mutable QSet<quint64> m_foundKeys;
     mutable bool m_applyScheduled = false;
+    mutable std::vector<ListSortKey> m_sortKeys;
+    mutable int m_sortKeyColumn = -1;
+    mutable bool m_dropScheduled = false;
 };

@@ -12,6 +12,7 @@
 #include "view/lists/listfields.h"
 
 #include <algorithm>
+#include <cstring>
 
 static_assert(ZWQbcflistfktItem::DataOffset + ZWQbcflistfktItem::DataSize
                   == ZWQbcflistfkt::RecordSize,
@@ -97,6 +98,54 @@ std::unique_ptr<FlistfktColumn> ZWQbcflistfktItem::createCell(const QString &tex
     }
 }
 
+void ZWQbcflistfktItem::fieldOf(const ZWQbcflist &list, int column, int *offset, int *width)
+{
+    using namespace ListFields;
+    *offset = 0;
+    *width = 0;
+    for (int c = 0; c <= column; ++c) {
+        *offset += *width;
+        *width = std::max(0, std::min<int>(list.value<quint16>(FieldWidths + 2 * c), DataSize - *offset));
+    }
+}
+
+int ZWQbcflistfktItem::fieldCharacters(int offset, int width) const
+{
+    if (width <= 0)
+        return 0;
+    const char *field = getPackage() + DataOffset + offset;
+    const void *nul = std::memchr(field, 0, size_t(width));
+    int length = nul ? int(static_cast<const char *>(nul) - field) : width;
+    while (length > 0 && field[length - 1] == ' ')
+        --length;
+    if (!(cms() & 0x01))
+        return length;
+    int characters = 0;
+    for (int i = 0; i < length; ++i)
+        characters += (quint8(field[i]) & 0xC0) != 0x80;
+    return characters;
+}
+
+QString ZWQbcflistfktItem::fieldText(int offset, int width) const
+{
+    if (width <= 0)
+        return QString();
+    const char *area = getPackage() + DataOffset;
+    const bool utf8 = cms() & 0x01;
+    return FlistfktColumn::withoutTrailingBlanks(utf8 ? krsGlobals::readTextFieldUtf8(area + offset, width)
+                                                      : krsGlobals::readTextField(area + offset, width));
+}
+
+QString ZWQbcflistfktItem::cellText(const ZWQbcflist &list, int column) const
+{
+    if (column < 0 || column >= std::min<int>(list.value<quint8>(ListFields::ColumnCount), ListFields::MaxColumns))
+        return QString();
+    int offset = 0;
+    int width = 0;
+    fieldOf(list, column, &offset, &width);
+    return fieldText(offset, width);
+}
+
 void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *context, QString &problem)
 {
     using namespace ListFields;
@@ -109,13 +158,11 @@ void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *contex
     m_cells.reserve(size_t(columns));
     // Sizes are measured when first asked for (sizeHint): measuring a text is the dearest part of
     // a cell, and most cells of a long list are sorted or searched but never shown.
-    const bool utf8 = cms() & 0x01;
-    const char *area = getPackage() + DataOffset;
     int offset = 0;
     for (int c = 0; c < columns; ++c) {
         // A field that runs past the data area is cut at its end; later fields are empty.
         const int claimed = list.value<quint16>(FieldWidths + 2 * c);
-        const int width = std::min<int>(claimed, DataSize - offset);
+        const int width = std::max(0, std::min<int>(claimed, DataSize - offset));
         if (width < claimed && problem.isEmpty())
             problem = QStringLiteral("Liste %1, Zeile %2: die Felder ab Spalte %3 reichen über die %4 Bytes der Zeile "
                                      "hinaus und werden gekürzt.")
@@ -123,18 +170,14 @@ void ZWQbcflistfktItem::buildCells(const ZWQbcflist &list, GlobalContext *contex
                           .arg(ind())
                           .arg(c)
                           .arg(DataSize);
-        QString text;
-        if (width > 0)
-            text = utf8 ? krsGlobals::readTextFieldUtf8(area + offset, width)
-                        : krsGlobals::readTextField(area + offset, width);
-        std::unique_ptr<FlistfktColumn> cell =
-            createCell(text, list.value<char>(KindLetters + c), rowAlignment(list.value<quint8>(Alignments + c)));
+        std::unique_ptr<FlistfktColumn> cell = createCell(fieldText(offset, width), list.value<char>(KindLetters + c),
+                                                          rowAlignment(list.value<quint8>(Alignments + c)));
         if (list.value<quint8>(ColumnFlags + c) & (IconByText | IconByIndex)) {
             cell->setHasIcon(true);
             findIcon(*cell, c, list, context, problem);
         }
         m_cells.push_back(std::move(cell));
-        offset += std::max(0, width);
+        offset += width;
     }
 }
 

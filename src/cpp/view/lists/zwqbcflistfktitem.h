@@ -46,6 +46,13 @@ public:
     // Splits the data area into cells by the list's columns (at most 48). An icon column whose
     // icon cannot be found leaves its cell without icon and sets the problem text.
     void buildCells(const ZWQbcflist &list, GlobalContext *context, QString &problem);
+    // The text the cell of a column holds (trailing blanks dropped), read from the record without
+    // building the cells; empty beyond the list's columns.
+    QString cellText(const ZWQbcflist &list, int column) const;
+    // The field of a column in the data area; a field that runs past the area is cut at its end.
+    static void fieldOf(const ZWQbcflist &list, int column, int *offset, int *width);
+    // How many characters the text in a field of the data area has, trailing blanks not counted.
+    int fieldCharacters(int offset, int width) const;
     static std::unique_ptr<FlistfktColumn> createCell(const QString &text, char kind, int alignment);
     static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                 GlobalContext *context, const ZWFontMetrics &metrics);
@@ -61,6 +68,7 @@ public:
     bool setData(int column, const QVariant &value, int role);
 
 private:
+    QString fieldText(int offset, int width) const;
     void findIcon(FlistfktColumn &cell, int column, const ZWQbcflist &list, GlobalContext *context,
                   QString &problem);
 

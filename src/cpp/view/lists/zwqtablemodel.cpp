@@ -1,6 +1,7 @@
 #include "view/lists/zwqtablemodel.h"
 
 #include "model/colormodel.h"
+#include "model/flistfktcolumn.h"
 #include "model/iconcontainer.h"
 #include "model/zwfontmetrics.h"
 #include "records/zwqflist.h"
@@ -89,6 +90,49 @@ FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
     return item ? item->cell(column) : nullptr;
 }
 
+ListSortKey ZWQTableModel::sortKey(int position, int column) const
+{
+    const ZWQbcflistfktItem *item = row(position);
+    if (!item || column < 0)
+        return ListSortKey();
+    if (!item->needsCells()) {
+        const FlistfktColumn *cell = item->cell(column);
+        return cell ? ListSortKey::ofCell(*cell) : ListSortKey();
+    }
+    if (column >= columnsOf(*m_list))
+        return ListSortKey();
+    return ListSortKey::ofText(item->cellText(*m_list, column), m_list->value<char>(LF::KindLetters + column));
+}
+
+bool ZWQTableModel::plainCellText(int position, int column, QString *text) const
+{
+    const ZWQbcflistfktItem *item = row(position);
+    if (!item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
+        || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
+        return false;
+    *text = item->cellText(*m_list, column);
+    return true;
+}
+
+int ZWQTableModel::rowWithLongestText(int column) const
+{
+    if (column < 0 || column >= columnsOf(*m_list))
+        return -1;
+    int offset = 0;
+    int width = 0;
+    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
+    int longest = -1;
+    int position = -1;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const int characters = m_rows[r]->fieldCharacters(offset, width);
+        if (characters > longest) {
+            longest = characters;
+            position = int(r);
+        }
+    }
+    return position;
+}
+
 QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= columnCount())
@@ -109,6 +153,10 @@ bool ZWQTableModel::setData(const QModelIndex &index, const QVariant &value, int
     if (role != ListRole::SearchMatch && role != ListRole::CurrentMatch)
         return false;
     if (!index.isValid())
+        return true;
+    // A row without cells has no match to clear: clearing a search builds no rows.
+    const ZWQbcflistfktItem *unbuilt = row(index.row());
+    if (unbuilt && unbuilt->needsCells() && value.toInt() < 0)
         return true;
     if (ZWQbcflistfktItem *item = builtRow(index.row())) {
         if (item->setData(index.column(), value, role))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/listsortkey.h"
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
@@ -62,6 +63,15 @@ public:
     ZWQbcflistfktItem *row(int position) const;
     // The cell at a position, its row's cells built first; null outside the table.
     FlistfktColumn *cellAt(int position, int column) const;
+    // What the cell at a position sorts by, without building its row's cells; a key of kind
+    // None outside the table.
+    ListSortKey sortKey(int position, int column) const;
+    // The text of a cell of a row whose cells are not built, in a column without icons: a
+    // search reads it without building the row. False when the cell itself must be asked.
+    bool plainCellText(int position, int column, QString *text) const;
+    // The row whose text in the column has the most characters (the first of equals), -1 without
+    // rows: an automatic column width measures it besides the rows in view.
+    int rowWithLongestText(int column) const;
     int headerHeight() const { return m_headerHeight; }
     QList<qint32> markedInds() const;
 
