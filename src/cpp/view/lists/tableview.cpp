@@ -436,7 +436,7 @@ void TableView::applyColumnLayout(int columns, int sortColumn, int searchColumn)
                 h += headerHeight - m_narrowWidth;
             if (i == searchColumn)
                 h += headerHeight - m_narrowWidth;
-            w = std::max(sizeHintForColumn(i), h + 2 * m_narrowWidth);
+            w = std::max({sizeHintForColumn(i), longestCellWidth(i), h + 2 * m_narrowWidth, titleWidth(i, sortColumn)});
             if (m_listRecord->value<quint8>(LF::FlagsB) & LF::HalfSpaceIndent)
                 w += m_blankWidth;
         }
@@ -446,6 +446,33 @@ void TableView::applyColumnLayout(int columns, int sortColumn, int searchColumn)
         sum += w + 2 * m_frameSpacing;
     }
     setStoredSizeHint(QSize(sum, storedSizeHint().height()));
+}
+
+int TableView::longestCellWidth(int column) const
+{
+    // The rows in view at layout time need not hold the widest text: after a sort a wider
+    // number would be cut. The row with the longest text stands in for the others.
+    const int row = m_listModel->rowWithLongestText(column);
+    if (row < 0)
+        return 0;
+    const QModelIndex index = m_filterModel->mapFromSource(m_listModel->index(row, column));
+    return index.isValid() ? itemDelegate(index)->sizeHint(viewOptions(), index).width() : 0;
+}
+
+int TableView::titleWidth(int column, int sortColumn) const
+{
+    // The style draws a title inset on both sides and, in the sort column, beside the sort mark
+    // as wide as the header is high; measured in the header's own font, which need not be the
+    // cells' font the header's size hint is taken in.
+    const auto *style = qobject_cast<const DynamicZWStyle *>(m_header->style());
+    const int inset = style ? style->headerInset() : m_header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header);
+    const QString title = m_listModel->headerData(column, Qt::Horizontal).toString();
+    if (title.isEmpty())
+        return 0;
+    int width = m_header->fontMetrics().horizontalAdvance(title) + 2 * inset + 1;
+    if (column == sortColumn)
+        width += m_listModel->headerHeight();
+    return width;
 }
 
 void TableView::updateRowHeights()

@@ -144,6 +144,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Automatic widths: the widest cell of the row with the longest text, the title as drawn.
+    int longestCellWidth(int column) const;
+    int titleWidth(int column, int sortColumn) const;
     void setModel(ZWQTableModel *model);
     bool isMultiMark() const;
     void resetTemplate();
