@@ -53,6 +53,7 @@ private slots:
     void minimumWidth_data();
     void minimumWidth();
     void addedEntriesWaitForTheNextFont();
+    void styleDrawsTheKeyLabelOnItsRow();
     void tooltipAfterASecondOfRest();
     void heldButtonLeavesTheTooltipAlone();
 
@@ -189,6 +190,52 @@ void TstMenu::addedEntriesWaitForTheNextFont()
     QCOMPARE(menu.computedMinimumWidth(), first);
     menu.setMenuFont(menu.font());
     QVERIFY(menu.computedMinimumWidth() > first);
+}
+
+// The key label of a row is drawn by the style, right-aligned beside that row's entry only.
+void TstMenu::styleDrawsTheKeyLabelOnItsRow()
+{
+    GlobalContext *context = m_fixture->context();
+    constexpr int KeyFunction = 38;
+    const QString label = context->keyModel().keyLabel(KeyFunction);
+    QVERIFY(!label.isEmpty());
+    struct Painted
+    {
+        QImage image;
+        QRect first;
+        QRect second;
+        QString firstKey;
+        QString secondKey;
+    };
+    const auto paint = [&](bool withKey) {
+        Menu menu(context, nullptr);
+        menu.addActionSorted(new QAction(QStringLiteral("Eins"), &menu), false);
+        menu.addActionSorted(new QAction(QStringLiteral("Zwei"), &menu), false);
+        if (withKey)
+            menu.setShortcutIndex(1, KeyFunction);
+        menu.setMenuFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        // Both menus as wide, so that their entries lie alike.
+        menu.setFixedWidth(500);
+        menu.resize(500, menu.sizeHint().height());
+        Painted painted;
+        painted.first = menu.actionGeometry(menu.actions().at(0));
+        painted.second = menu.actionGeometry(menu.actions().at(1));
+        painted.firstKey = menu.keyColumnText(painted.first);
+        painted.secondKey = menu.keyColumnText(painted.second);
+        painted.image = menu.grab().toImage();
+        return painted;
+    };
+    const Painted plain = paint(false);
+    const Painted keyed = paint(true);
+    QCOMPARE(keyed.first, plain.first);
+    QCOMPARE(keyed.firstKey, QString());
+    QCOMPARE(keyed.secondKey, QLatin1Char('<') + label + QLatin1Char('>'));
+    QCOMPARE(plain.secondKey, QString());
+    // The label sits in the right part of the second row and nowhere else.
+    const QRect &second = plain.second;
+    const QRect right(second.center().x(), second.top(), second.right() - second.center().x(), second.height());
+    QVERIFY(plain.image.copy(right) != keyed.image.copy(right));
+    QCOMPARE(plain.image.copy(plain.first), keyed.image.copy(plain.first));
 }
 
 void TstMenu::tooltipAfterASecondOfRest()

@@ -79,6 +79,17 @@ void Menu::setShortcutIndex(int row, int keyFunction)
     m_shortcuts.insert(row, keyFunction);
 }
 
+QString Menu::keyColumnText(const QRect &entryRect) const
+{
+    if (entryRect.height() <= 0)
+        return QString();
+    const int row = entryRect.top() / entryRect.height();
+    if (!hasShortcutIndex(row))
+        return QString();
+    const QString label = m_context ? m_context->keyModel().keyLabel(shortcutIndex(row)) : QString();
+    return QLatin1Char('<') + label + QLatin1Char('>');
+}
+
 void Menu::updateMinimumWidth()
 {
     const QList<QAction *> entries = actions();

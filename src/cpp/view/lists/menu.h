@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/menukeycolumn.h"
+
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -13,7 +15,7 @@ class QTimer;
 // The client's popup menu in the program's style. A row may show the label of a key function
 // of the key model beside its text; the style draws it, the key itself is handled by the focus
 // managers. The highlighted entry shows its tooltip after a second of rest.
-class Menu : public QMenu
+class Menu : public QMenu, public MenuKeyColumn
 {
     Q_OBJECT
 
@@ -32,6 +34,8 @@ public:
     bool hasShortcutIndex(int row) const { return m_shortcuts.contains(row); }
     // The key function shown on the row, 0 when none.
     int shortcutIndex(int row) const { return m_shortcuts.value(row, 0); }
+    // The row is the entry rectangle's top divided by its height.
+    QString keyColumnText(const QRect &entryRect) const override;
     // Room for the widest text, the key labels, icons, check boxes and the margins.
     void updateMinimumWidth();
     int computedMinimumWidth() const { return m_minimumWidth; }
