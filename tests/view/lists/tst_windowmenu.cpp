@@ -8,6 +8,8 @@
 #include "view/lists/action.h"
 #include "view/lists/windowmenu.h"
 
+#include <QMouseEvent>
+
 #include <memory>
 
 namespace {
@@ -37,6 +39,7 @@ class TstWindowMenu : public QObject
 private slots:
     void iconNamesFollowTheCacheRules_data();
     void iconNamesFollowTheCacheRules();
+    void firstMoveResetsTheProgramWindowsCursor();
 };
 
 void TstWindowMenu::iconNamesFollowTheCacheRules_data()
@@ -71,6 +74,32 @@ void TstWindowMenu::iconNamesFollowTheCacheRules()
     QCOMPARE(fixture.log().count(warning), refused ? 2 : 0);
     if (refused)
         QVERIFY(menu.entries().first()->icon().isNull());
+}
+
+// The first move over the menu after entering it resets the cursor of the window below the
+// menu, not the menu's own; leaving the menu arms this again.
+void TstWindowMenu::firstMoveResetsTheProgramWindowsCursor()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    QWidget program;
+    program.setCursor(Qt::SizeVerCursor);
+    auto created = ClientRecords::make(context, iconEntryRecord(1, 0, QByteArray()));
+    WindowMenu menu(IconMenuWindow, 1, created.get(), context, nullptr, true);
+    menu.setParentWidget(&program);
+    menu.setCursor(Qt::PointingHandCursor);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &move);
+    QCOMPARE(program.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(menu.cursor().shape(), Qt::PointingHandCursor);
+    program.setCursor(Qt::SizeHorCursor);
+    QCoreApplication::sendEvent(&menu, &move);
+    QCOMPARE(program.cursor().shape(), Qt::SizeHorCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&menu, &leave);
+    QCoreApplication::sendEvent(&menu, &move);
+    QCOMPARE(program.cursor().shape(), Qt::ArrowCursor);
 }
 
 KRS_TEST_MAIN(TstWindowMenu)

@@ -10,6 +10,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/lists/action.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 
@@ -311,7 +312,10 @@ void WindowMenu::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_resetCursor) {
         m_resetCursor = false;
-        if (QWidget *top = window())
+        // The popup is a window of its own: the cursor to reset is the one of the program's
+        // window below it, which may still show a resize shape from before the menu opened.
+        QWidget *top = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+        if (top && top != this)
             top->unsetCursor();
     }
     Menu::mouseMoveEvent(event);
