@@ -162,6 +162,7 @@ private slots:
     void recordsThatAreRefused_data();
     void recordsThatAreRefused();
     void truncatedAndHostileRecordsFromTheServer();
+    void iconNamesFollowTheCacheRules();
 
 private:
     NetworkAppViewDefault *view() const { return m_view; }
@@ -651,6 +652,30 @@ void TstToolBar::truncatedAndHostileRecordsFromTheServer()
     QCOMPARE(eventsFrom(from, Bar).at(0).toHex(), buttonEvent(Bar, 3, 1, true).toHex());
     server->sendRecord(toolRecord(Bar, 7));
     QTRY_VERIFY(!view()->windows().contains(Bar));
+}
+
+// A button's icon name becomes a file of the icon cache: a name that could reach outside it
+// leaves the button without icon, on adding and on updating; a plain name stays.
+void TstToolBar::iconNamesFollowTheCacheRules()
+{
+    constexpr quint32 Bar = 75;
+    const auto withIcon = [](QByteArray record, const QByteArray &icon) {
+        record[10] = char(record[10] | 0x04);
+        TestRecords::setTextField(record, 48, 32, icon);
+        return record;
+    };
+    auto bar = standalone(Bar, {toolRecord(Bar, 1), withIcon(toolRecord(Bar, 3, 1, "Sicher"), "speichern_16"),
+                                withIcon(toolRecord(Bar, 3, 2, "Weg"), "../../config/krs"),
+                                withIcon(toolRecord(Bar, 3, 3, "Schräg"), "ico/neu")});
+    const QList<GElement *> elements = bar->container()->elements();
+    QCOMPARE(elements.size(), 3);
+    QCOMPARE(static_cast<GKnopf *>(elements.at(0))->iconName(0), QStringLiteral("speichern_16"));
+    QCOMPARE(static_cast<GKnopf *>(elements.at(1))->iconName(0), QString());
+    QCOMPARE(static_cast<GKnopf *>(elements.at(2))->iconName(0), QString());
+    auto update = make(m_login->context(), withIcon(toolRecord(Bar, 4, 1, "Sicher"), "..\\x"));
+    QString message;
+    QVERIFY2(bar->processIncomingData(update.get(), message), qPrintable(message));
+    QCOMPARE(static_cast<GKnopf *>(bar->container()->elements().at(0))->iconName(0), QString());
 }
 
 KRS_TEST_MAIN(TstToolBar)

@@ -2,6 +2,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designmodel.h"
+#include "model/iconcontainer.h"
 #include "records/bcgpos.h"
 #include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
@@ -329,6 +330,16 @@ std::unique_ptr<GKnopf> ToolBar::buttonFromMenuRecord(const ZWQobject &record, q
     copy(ButtonCaption, MenuText, 32);
     copy(ButtonTooltip, MenuTooltip, 512);
     auto button = std::make_unique<GKnopf>(bytes, context(), appId());
+    // The name becomes a file of the icon cache: one that could leave its folder is not asked for.
+    const QString icon = button->iconName(0);
+    if (!icon.isEmpty() && !IconContainer::isSafeFileName(icon)) {
+        button->setIconName(0, QString());
+        if (Logger *logger = context() ? context()->getLogger() : nullptr)
+            logger->log(context()->logPrefix(appId()) + QStringLiteral("Toolbar ") + QString::number(evnr)
+                            + QStringLiteral(": Iconname '") + icon
+                            + QStringLiteral("' ist nicht erlaubt, der Knopf bleibt ohne Icon"),
+                        krsGlobals::Warning);
+    }
     prepare(button.get());
     if (record.value<quint8>(MenuRecord::Flags) & MenuMarkerFlag)
         button->setMenuIndicator(true);
