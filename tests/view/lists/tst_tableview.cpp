@@ -94,6 +94,7 @@ private slots:
     void returnAndMenuKey();
     void headerClickIsCompleted();
     void widthsInWholeMillimetres();
+    void automaticWidthsFitEveryRowAndTheTitle();
     void draggedBorderSendsWidths();
     void clickColumnBeyondTheColumns();
     void windowFunctionAnswers_data();
@@ -265,6 +266,35 @@ void TstTableView::widthsInWholeMillimetres()
     const QFontMetrics metrics(list->font());
     QVERIFY2(list->columnWidth(2) > metrics.horizontalAdvance(QStringLiteral("04.01.2024")),
              qPrintable(QString::number(list->columnWidth(2))));
+}
+
+// An automatic width fits the widest text of all rows, not only of the rows in view when the
+// columns are laid out (a sort brings others into view), and the column's title as drawn.
+void TstTableView::automaticWidthsFitEveryRowAndTheTitle()
+{
+    QList<QStringList> rows;
+    // The toolkit measures at most a thousand rows around those in view.
+    for (int i = 0; i < 2000; ++i)
+        rows.append({i == 1500 ? QStringLiteral("-123456789") : QString::number(i % 10), QStringLiteral("1")});
+    auto list = makeList({{"Nr", 'E', 10}, {"Betragssumme insgesamt", 'E', 4}}, rows);
+    // Laid out again while shown, with a header font larger than the cells'.
+    QFont headerFont = list->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.5);
+    list->headerView()->setFont(headerFont);
+    QVERIFY(list->isVisible());
+    list->applyColumnLayout(2, -1, -1);
+    QAbstractItemModel *shown = list->model();
+    QVERIFY(list->rowAt(list->viewport()->height() - 1) < 500);
+    QModelIndex widest;
+    for (int r = 0; r < shown->rowCount() && !widest.isValid(); ++r)
+        if (shown->index(r, 0).data().toString() == QStringLiteral("-123456789"))
+            widest = shown->index(r, 0);
+    QVERIFY(widest.isValid());
+    const int needed = list->itemDelegate()->sizeHint(QStyleOptionViewItem(), widest).width();
+    QVERIFY2(list->columnWidth(0) >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(list->columnWidth(0)).arg(needed)));
+    const int title = list->headerView()->fontMetrics().horizontalAdvance(QStringLiteral("Betragssumme insgesamt"));
+    QVERIFY2(list->columnWidth(1) > title, qPrintable(QStringLiteral("%1 <= %2").arg(list->columnWidth(1)).arg(title)));
 }
 
 // A border dragged wider sends e/7 with every column's width in millimetres, the first 32 of
