@@ -89,6 +89,8 @@ private slots:
     void sortsWithoutBuildingCells_data() { sortsByValue_data(); }
     void sortsWithoutBuildingCells();
     void filterReadsUnbuiltRowsWithoutBuildingThem();
+    void searchOnRecordsFindsWhatCellsFind_data();
+    void searchOnRecordsFindsWhatCellsFind();
     void markModeMarksEveryMatch();
     void filterModeKeepsMatchingRows();
     void matchesWrap();
@@ -387,6 +389,52 @@ void TstListModels::filterReadsUnbuiltRowsWithoutBuildingThem()
     QCOMPARE(search.matchCount(), 1);
     QCOMPARE(model->index(1, 0).data(ListRole::SearchMatch).toBool(), true);
     QCOMPARE(model->row(0)->needsCells(), true);
+}
+
+void TstListModels::searchOnRecordsFindsWhatCellsFind_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QList<int>>("rows");
+    for (const bool utf8 : {false, true}) {
+        const QByteArray suffix = utf8 ? " (UTF-8)" : "";
+        QTest::newRow("any case" + suffix) << "mei" << false << utf8 << QList<int>{1, 2};
+        QTest::newRow("case counts" + suffix) << "MEI" << true << utf8 << QList<int>{1};
+        QTest::newRow("umlaut" + suffix) << "Ü" << false << utf8 << QList<int>{0};
+        QTest::newRow("blank inside, not the padding" + suffix) << "r " << false << utf8 << QList<int>{1};
+        QTest::newRow("longer than the text" + suffix) << "abcdefghijk" << false << utf8 << QList<int>{};
+    }
+}
+
+// Rows without cells are searched in their records' bytes where the text is plain ASCII; the
+// rows found are those that built cells give.
+void TstListModels::searchOnRecordsFindsWhatCellsFind()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, utf8);
+    QFETCH(QList<int>, rows);
+    const QList<Column> columns = {{"A", 'X', 10}, {"B", 'D', 10}};
+    const QList<QStringList> texts = {{"Müller", "x"}, {"MEIER x", "y"}, {"meier", "z"}, {"abc", "01.01.2024"}};
+    for (const bool built : {false, true}) {
+        auto model = modelWith(columns);
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY(apply(*model, ListTestRecords::listRow(Window, 1, 10 + i, texts.at(i), {10, 10}, utf8)));
+        if (built)
+            for (int r = 0; r < model->rowCount(); ++r)
+                model->index(r, 0).data();
+        SortFilterModel search;
+        search.setSourceModel(model.get());
+        search.setFilterCaseSensitivity(caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        search.setSearchState(SortFilterModel::SearchOn);
+        search.setMatchMode(SortFilterModel::FilterRows);
+        search.setFilterPattern(pattern);
+        QList<int> found;
+        for (int r = 0; r < search.rowCount(); ++r)
+            found.append(search.mapToSource(search.index(r, 0)).row());
+        QCOMPARE(found, rows);
+    }
 }
 
 // In mark mode every row stays; matching cells get role 264 in one report, after the filter

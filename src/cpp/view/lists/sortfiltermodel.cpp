@@ -1,6 +1,7 @@
 #include "view/lists/sortfiltermodel.h"
 
 #include "model/flistfktcolumn.h"
+#include "utilitys/krsglobals.h"
 #include "view/lists/listfields.h"
 #include "view/lists/zwqtablemodel.h"
 
@@ -116,6 +117,24 @@ void SortFilterModel::setFilterPattern(const QString &pattern)
     applyFoundMatches();
 }
 
+QByteArray SortFilterModel::bytePattern(const QString &pattern)
+{
+    // Plain ASCII reads alike in every server code page that the client accepts; a code page
+    // that does not is searched through the decoded texts.
+    static const bool asciiAlike = [] {
+        QByteArray ascii;
+        for (int c = 1; c < 0x80; ++c)
+            ascii.append(char(c));
+        return krsGlobals::fromServerByteArray(ascii) == QString::fromLatin1(ascii);
+    }();
+    if (!asciiAlike)
+        return QByteArray();
+    for (const QChar c : pattern)
+        if (c.unicode() >= 0x80)
+            return QByteArray();
+    return pattern.toLatin1();
+}
+
 bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_searchState != SearchOn || m_inserting)
@@ -132,21 +151,32 @@ bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
                                          : source->columnCount(sourceParent) - 1;
     if (m_matchMode != MarkMatches && m_matchMode != FilterRows)
         return false;
+    if (m_table && (m_bytePatternOf != pattern || m_bytePatternCaseSensitive != caseSensitive)) {
+        m_bytePatternOf = pattern;
+        m_bytePatternCaseSensitive = caseSensitive;
+        m_bytePattern = bytePattern(pattern);
+    }
     bool matched = false;
     for (int c = first; c <= last; ++c) {
         const QModelIndex cell = source->index(sourceRow, c, sourceParent);
-        QString text;
-        if (!m_table || !m_table->plainCellText(sourceRow, c, &text)) {
-            // A cell that shows an icon never matches, whatever its text.
-            const QVariant decoration = cell.data(Qt::DecorationRole);
-            if (decoration.isValid() && !decoration.value<QIcon>().isNull())
-                continue;
-            text = cell.data(Qt::DisplayRole).toString();
-        }
-        if (!caseSensitive)
-            text = text.toLower();
-        if (!text.contains(pattern))
+        // A plain ASCII field of a row without cells is searched in the record's bytes.
+        const int plain = m_table ? m_table->plainCellContains(sourceRow, c, m_bytePattern, caseSensitive) : -1;
+        if (plain == 0)
             continue;
+        if (plain < 0) {
+            QString text;
+            if (!m_table || !m_table->plainCellText(sourceRow, c, &text)) {
+                // A cell that shows an icon never matches, whatever its text.
+                const QVariant decoration = cell.data(Qt::DecorationRole);
+                if (decoration.isValid() && !decoration.value<QIcon>().isNull())
+                    continue;
+                text = cell.data(Qt::DisplayRole).toString();
+            }
+            if (!caseSensitive)
+                text = text.toLower();
+            if (!text.contains(pattern))
+                continue;
+        }
         if (m_matchMode == FilterRows || cell.data(ListRole::SearchMatch).toInt() != 1) {
             const quint64 key = (quint64(quint32(sourceRow)) << 32) | quint32(c);
             if (!m_foundKeys.contains(key)) {

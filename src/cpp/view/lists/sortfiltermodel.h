@@ -71,6 +71,8 @@ private:
     // The keys of every row for one column, taken once per sort: a sort compares each row
     // some twenty times, and taking the value from the record spares building its cells.
     bool prepareSortKeys(int column) const;
+    // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
+    static QByteArray bytePattern(const QString &pattern);
 
     ZWQTableModel *m_table = nullptr;
     int m_current = -1;
@@ -82,6 +84,9 @@ private:
     mutable QVector<QPair<int, int>> m_found;
     mutable QSet<quint64> m_foundKeys;
     mutable bool m_applyScheduled = false;
+    mutable QString m_bytePatternOf;
+    mutable bool m_bytePatternCaseSensitive = false;
+    mutable QByteArray m_bytePattern;
     mutable std::vector<ListSortKey> m_sortKeys;
     mutable int m_sortKeyColumn = -1;
     mutable bool m_dropScheduled = false;

@@ -126,6 +126,27 @@ int ZWQbcflistfktItem::fieldCharacters(int offset, int width) const
     return characters;
 }
 
+int ZWQbcflistfktItem::asciiFieldContains(int offset, int width, const QByteArray &pattern, bool caseSensitive) const
+{
+    if (width <= 0)
+        return 0;
+    const char *field = getPackage() + DataOffset + offset;
+    const void *nul = std::memchr(field, 0, size_t(width));
+    int length = nul ? int(static_cast<const char *>(nul) - field) : width;
+    while (length > 0 && field[length - 1] == ' ')
+        --length;
+    char lowered[DataSize];
+    for (int i = 0; i < length; ++i) {
+        const char c = field[i];
+        if (quint8(c) >= 0x80)
+            return -1;
+        lowered[i] = !caseSensitive && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    if (pattern.size() > length)
+        return 0;
+    return std::search(lowered, lowered + length, pattern.cbegin(), pattern.cend()) != lowered + length ? 1 : 0;
+}
+
 QString ZWQbcflistfktItem::fieldText(int offset, int width) const
 {
     if (width <= 0)

@@ -53,6 +53,10 @@ public:
     static void fieldOf(const ZWQbcflist &list, int column, int *offset, int *width);
     // How many characters the text in a field of the data area has, trailing blanks not counted.
     int fieldCharacters(int offset, int width) const;
+    // Whether the text in a field holds the pattern, decided on the bytes when the field is plain
+    // ASCII (which every server code page reads alike); -1 when the text must be decoded.
+    // The pattern is ASCII, lower case unless case counts; pattern empty means undecided.
+    int asciiFieldContains(int offset, int width, const QByteArray &pattern, bool caseSensitive) const;
     static std::unique_ptr<FlistfktColumn> createCell(const QString &text, char kind, int alignment);
     static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                 GlobalContext *context, const ZWFontMetrics &metrics);

@@ -114,6 +114,18 @@ bool ZWQTableModel::plainCellText(int position, int column, QString *text) const
     return true;
 }
 
+int ZWQTableModel::plainCellContains(int position, int column, const QByteArray &pattern, bool caseSensitive) const
+{
+    const ZWQbcflistfktItem *item = row(position);
+    if (pattern.isEmpty() || !item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
+        || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
+        return -1;
+    int offset = 0;
+    int width = 0;
+    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
+    return item->asciiFieldContains(offset, width, pattern, caseSensitive);
+}
+
 int ZWQTableModel::rowWithLongestText(int column) const
 {
     if (column < 0 || column >= columnsOf(*m_list))

@@ -69,6 +69,9 @@ public:
     // The text of a cell of a row whose cells are not built, in a column without icons: a
     // search reads it without building the row. False when the cell itself must be asked.
     bool plainCellText(int position, int column, QString *text) const;
+    // As plainCellText, but decides on the record's bytes whether a plain ASCII field holds an
+    // ASCII pattern (see ZWQbcflistfktItem::asciiFieldContains); -1 when undecided.
+    int plainCellContains(int position, int column, const QByteArray &pattern, bool caseSensitive) const;
     // The row whose text in the column has the most characters (the first of equals), -1 without
     // rows: an automatic column width measures it besides the rows in view.
     int rowWithLongestText(int column) const;
