@@ -10,6 +10,7 @@
 #include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/gfeld.h"
@@ -106,6 +107,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void bigListAsAPersonUsesIt();
+    void sortedFilteredListWithMarksAndSearchColumn();
 
 private:
     QList<QDate> shownDates(TableView *list, int count) const;
@@ -368,6 +370,106 @@ void TstListScreen::bigListAsAPersonUsesIt()
     }
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_double_click")));
+}
+
+// A list sorted by amount, descending, with marked rows: the person picks the Name column for
+// the search with Ctrl and a header click and types; in filter mode only the rows whose name
+// holds the text stay, still sorted, their marks kept.
+void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    XTestPointer pointer;
+    XTestKeyboard keyboard;
+    QString reason;
+    if (!pointer.open(&reason) || !keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+    static constexpr quint32 Small = 71;
+    static constexpr int SmallRows = 300;
+    TestServerSession *server = m_login->session;
+    const auto definition = [](quint8 function) {
+        QByteArray record = ListTestRecords::listDefinition(Small, bigColumns(), function, 0, ListFields::MultiMark, 3, 1);
+        record[18] = char(ListFields::SearchActive | ListFields::SearchFilters);
+        // Window function 5 without a row count would clear the list.
+        setField<qint32>(record, 24, SmallRows);
+        TestRecords::setTextField(record, 10160 + 72, 128, "Gefiltert");
+        record[10160 + 7] = 0x01;
+        setField<double>(record, 10160 + 40, 300.0);
+        setField<double>(record, 10160 + 48, 120.0);
+        return record;
+    };
+    QList<quint16> widths;
+    for (const Column &c : bigColumns())
+        widths.append(c.bytes);
+    QList<QByteArray> records = {definition(1)};
+    for (int i = 0; i < SmallRows; ++i)
+        records.append(ListTestRecords::listRow(Small, 1, i, bigRow(i), widths, false, i % 7 == 2 ? 1 : 0));
+    records.append(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.append(showAll);
+    for (const QByteArray &record : records)
+        server->sendRecord(record);
+    const auto content = [this]() -> TableView * {
+        QWidget *window = m_view ? m_view->windows().value(Small) : nullptr;
+        if (auto *own = qobject_cast<TableView *>(window))
+            return own;
+        return window ? window->findChild<TableView *>() : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
+    TableView *list = content();
+    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), SmallRows, 30000);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    list->window()->raise();
+    list->window()->activateWindow();
+    QTest::qWait(200);
+
+    // Ctrl and a click on the Name header choose it as the search column.
+    HeaderView *header = list->headerView();
+    pointer.moveTo(header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2)));
+    QTest::qWait(50);
+    QVERIFY(keyboard.hold("Control_L", true));
+    pointer.press();
+    pointer.release();
+    QTest::qWait(100);
+    QVERIFY(keyboard.hold("Control_L", false));
+    QTRY_VERIFY(header->isSearchSection(2));
+    QTRY_COMPARE(list->filterModel()->searchColumn(), 2);
+
+    auto *windowHeader = qobject_cast<InteractiveWindowHeader *>(list->header() ? list->header()->headerObject() : nullptr);
+    QVERIFY(windowHeader);
+    QTRY_VERIFY(windowHeader->searchField() && !windowHeader->searchField()->isElementHidden());
+    pointer.moveTo(windowHeader->mapToGlobal(windowHeader->elementRect(InteractiveWindowHeader::SearchFieldIndex).center()));
+    QTest::qWait(50);
+    pointer.press();
+    pointer.release();
+    QTRY_COMPARE(QApplication::focusWidget(), windowHeader->searchField()->inputWidget());
+    QVERIFY(keyboard.type(QStringLiteral("kunde 2")));
+    QVERIFY(keyboard.tap("Return"));
+    // Rows 2, 20 to 29 and 200 to 299.
+    QTRY_COMPARE_WITH_TIMEOUT(list->filterModel()->rowCount(), 111, 30000);
+    SortFilterModel *shown = list->filterModel();
+    int markedShown = 0;
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        QVERIFY(shown->index(row, 2).data().toString().startsWith(QStringLiteral("Kunde 2")));
+        if (row > 0)
+            QVERIFY(shown->index(row - 1, 3).data().toString().toInt() >= shown->index(row, 3).data().toString().toInt());
+        markedShown += shown->index(row, 0).data(ListRole::Marked).toInt() == 1;
+    }
+    QVERIFY(markedShown > 0);
+    // Every title is whole: only the style elides, and the sort mark stands beside the title.
+    QCOMPARE(header->textElideMode(), Qt::ElideNone);
+    for (int c = 0; c < Columns; ++c) {
+        const QString title = list->listModel()->headerData(c, Qt::Horizontal).toString();
+        int room = header->sectionSize(c) - 2 * static_cast<DynamicZWStyle *>(header->style())->headerInset();
+        if (c == header->sortIndicatorSection())
+            room -= header->height();
+        QVERIFY2(room >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+    }
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_sorted_filtered_marked")));
 }
 
 KRS_TEST_MAIN_XVFB(TstListScreen)

@@ -120,7 +120,9 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord, Glo
     processDesignModel();
     m_delegate->applyButtonDesign();
     setTextElideMode(Qt::ElideRight);
-    m_header->setTextElideMode(Qt::ElideRight);
+    // The program's style elides a title that does not fit, inside its own inset; the header's
+    // own eliding took its margins off twice more and cut titles that fit.
+    m_header->setTextElideMode(Qt::ElideNone);
     setFocusPolicy(Qt::ClickFocus);
     setFrameShape(QFrame::NoFrame);
     setModel(m_listModel);
