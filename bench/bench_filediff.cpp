@@ -8,15 +8,29 @@
 // stops searching exactly past its cost limit and the plain search goes all the way). Both must
 // agree on how many lines change before their speeds mean anything; the working memory of each
 // is reported beside it.
+//
+// On two 50,000-line texts with 1 % of the lines changed, ours also runs beside the maintained
+// library dtl (Debian libdtl-dev, Wu's O(NP) algorithm), fed the same line numbers so that both
+// compare integers, and beside "diff -u" as a process on the two texts written to files (the
+// tool a person would use, its start and its output included). Ours and the library must find
+// the same change runs.
 #include "benchratio.h"
 
 #include "view/viewers/linediff.h"
 
+#include <dtl/dtl.hpp>
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -156,6 +170,131 @@ double plainKiB(const QString &a, const QString &b)
     return (double(ints) * sizeof(int) + splitLines(a).size() + splitLines(b).size()) / 1024.0;
 }
 
+constexpr int LongLines = 50000;
+
+const QString &longOriginal()
+{
+    static const QString text = sourceText(17, LongLines);
+    return text;
+}
+
+// One line in a hundred, chosen at random, edited.
+const QString &longEdited()
+{
+    static const QString text = [] {
+        QRandomGenerator random(23);
+        QStringList lines = splitLines(longOriginal());
+        for (QString &line : lines) {
+            if (random.bounded(100) == 0)
+                line += QStringLiteral(" // geändert");
+        }
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }();
+    return text;
+}
+
+using Runs = std::vector<std::array<int, 4>>;
+
+Runs oursRuns(const QString &a, const QString &b)
+{
+    Runs runs;
+    for (const LineDiff::Change &change : LineDiff(a, b).changes())
+        runs.push_back({change.oldStart, change.oldCount, change.newStart, change.newCount});
+    return runs;
+}
+
+// The library: the lines numbered by a hash as ours numbers them, its edit script composed and
+// the changed lines of both texts collected into runs.
+Runs libraryRuns(const QString &a, const QString &b)
+{
+    const QStringList x = splitLines(a);
+    const QStringList y = splitLines(b);
+    QHash<QString, int> ids;
+    std::vector<int> xi(size_t(x.size()));
+    std::vector<int> yi(size_t(y.size()));
+    for (int i = 0; i < x.size(); ++i)
+        xi[size_t(i)] = *ids.insert(x.at(i), ids.value(x.at(i), ids.size()));
+    for (int i = 0; i < y.size(); ++i)
+        yi[size_t(i)] = *ids.insert(y.at(i), ids.value(y.at(i), ids.size()));
+    dtl::Diff<int, std::vector<int>> diff(xi, yi);
+    diff.onHuge();
+    diff.compose();
+    std::vector<char> oldChanged(xi.size(), 0);
+    std::vector<char> newChanged(yi.size(), 0);
+    for (const auto &element : diff.getSes().getSequence()) {
+        if (element.second.type == dtl::SES_DELETE)
+            oldChanged[size_t(element.second.beforeIdx - 1)] = 1;
+        else if (element.second.type == dtl::SES_ADD)
+            newChanged[size_t(element.second.afterIdx - 1)] = 1;
+    }
+    Runs runs;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < oldChanged.size() || j < newChanged.size()) {
+        if ((i < oldChanged.size() && oldChanged[i]) || (j < newChanged.size() && newChanged[j])) {
+            const size_t oldStart = i;
+            const size_t newStart = j;
+            while (i < oldChanged.size() && oldChanged[i])
+                ++i;
+            while (j < newChanged.size() && newChanged[j])
+                ++j;
+            runs.push_back({int(oldStart), int(i - oldStart), int(newStart), int(j - newStart)});
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    return runs;
+}
+
+struct DiffFiles
+{
+    QTemporaryDir folder;
+    QString a;
+    QString b;
+};
+
+const DiffFiles &diffFiles()
+{
+    static const DiffFiles *files = [] {
+        auto *made = new DiffFiles;
+        made->a = made->folder.filePath(QStringLiteral("a.txt"));
+        made->b = made->folder.filePath(QStringLiteral("b.txt"));
+        for (const auto &[path, text] : {std::pair(made->a, longOriginal()), std::pair(made->b, longEdited())}) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(text.toUtf8());
+        }
+        return made;
+    }();
+    return *files;
+}
+
+qint64 diffProcessBytes()
+{
+    QProcess diff;
+    diff.start(QStringLiteral("diff"), {QStringLiteral("-u"), diffFiles().a, diffFiles().b});
+    diff.waitForFinished(-1);
+    return diff.readAllStandardOutput().size();
+}
+
+void BM_OursLong(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(oursRuns(longOriginal(), longEdited()));
+}
+void BM_LibraryLong(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libraryRuns(longOriginal(), longEdited()));
+}
+void BM_DiffProcessLong(benchmark::State &state)
+{
+    diffFiles();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diffProcessBytes());
+}
+
 void BM_OursEdited(benchmark::State &state)
 {
     for (auto _ : state)
@@ -187,6 +326,9 @@ BENCHMARK(BM_OursEdited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainEdited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursUnrelated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainUnrelated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffProcessLong)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -199,7 +341,16 @@ int main(int argc, char **argv)
     std::printf("lines changed: %d of %d + %d; working memory ours %.0f KiB, O(ND) search %.0f KiB\n", ours,
                 int(splitLines(original()).size()), int(splitLines(edited()).size()), oursKiB(original(), edited()),
                 plainKiB(original(), edited()));
-    return KrsBench::runWithRatios(argc, argv,
-                                   {{"BM_OursEdited", "BM_PlainEdited", "4,000 lines, scattered edits"},
-                                    {"BM_OursUnrelated", "BM_PlainUnrelated", "4,000 lines, every line differs"}});
+    const Runs longOurs = oursRuns(longOriginal(), longEdited());
+    if (longOurs != libraryRuns(longOriginal(), longEdited())) {
+        std::fprintf(stderr, "our comparison and the library find other change runs on the 50,000 lines\n");
+        return 1;
+    }
+    std::printf("50,000 lines, 1 %% changed: %d change runs\n", int(longOurs.size()));
+    return KrsBench::runWithRatios(
+        argc, argv,
+        {{"BM_OursEdited", "BM_PlainEdited", "4,000 lines, scattered edits"},
+         {"BM_OursUnrelated", "BM_PlainUnrelated", "4,000 lines, every line differs"},
+         {"BM_OursLong", "BM_LibraryLong", "50,000 lines 1 % changed vs libdtl"},
+         {"BM_OursLong", "BM_DiffProcessLong", "50,000 lines 1 % changed vs diff -u process"}});
 }

@@ -7,7 +7,7 @@ KRS_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
     gstreamer1.0-plugins-good zlib1g-dev libantlr3c-dev antlr3 default-jre-headless
-    libgcrypt20-dev libbenchmark-dev
+    libgcrypt20-dev libbenchmark-dev qtwebengine5-dev libdtl-dev
     xvfb xauth x11-utils fonts-dejavu-core
     clang libclang-rt-14-dev lld
     time iproute2

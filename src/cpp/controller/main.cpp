@@ -4,6 +4,8 @@
 #include "utilitys/linuxprocessservices.h"
 #include "view/app/networkappviewdefault.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -18,6 +20,9 @@ int main(int argc, char *argv[])
 
     // Every server program shows its windows in a view of its own.
     NetworkAppViewDefault::install();
+    // The web engine, loaded with the first web view, shares its OpenGL contexts with the
+    // program's; that has to be chosen before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     AppController::create(argc, argv, arguments.get());
     const int exitCode = AppController::execute();
     AppController::destroyInstance();

@@ -8,7 +8,9 @@
 #include "view/viewers/printframewidget.h"
 #include "view/viewers/printmodule.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QPrinterInfo>
 
 // A printer run reaches the printer only through the print module, which the program loads
@@ -21,6 +23,7 @@ private slots:
     void cleanup();
     void runsRefusedBeforePainting_data();
     void runsRefusedBeforePainting();
+    void printerDialogCancelledStartsNothing();
 };
 
 void TstPrintFrameWidget::cleanup()
@@ -60,6 +63,35 @@ void TstPrintFrameWidget::runsRefusedBeforePainting()
     QVERIFY2(message.contains(detail), qPrintable(message));
     const QString logged = QStringLiteral("[%1] ").arg(textNumber) + fixture.context()->trl(textNumber);
     QVERIFY2(fixture.log().contains(logged), qPrintable(fixture.log()));
+}
+
+// Without the viewer bit the person chooses the printer in the toolkit's dialog, titled with the
+// run's title; cancelling it is no error: the run stays unstarted and says nothing.
+void TstPrintFrameWidget::printerDialogCancelledStartsNothing()
+{
+    ContextFixture fixture;
+    PrintModule::setPath(QStringLiteral(KRS_PRINT_MODULE_PATH));
+    const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), TestRecords::printRun(43, 9, "Liste", "", 0x00));
+    QVERIFY(record);
+    QString dialogTitle;
+    bool dialogModal = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 30000);
+        QWidget *dialog = QApplication::activeModalWidget();
+        dialogTitle = dialog->windowTitle();
+        dialogModal = dialog->isModal() && !dialog->parentWidget();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    bool ok = false;
+    QString message;
+    PrintFrameWidget frame(7, record.get(), fixture.context(), &ok, &message, true);
+    QVERIFY(ok);
+    QVERIFY(message.isEmpty());
+    QVERIFY(!frame.isPainting());
+    QCOMPARE(dialogTitle, QStringLiteral("Liste"));
+    QVERIFY(dialogModal);
+    QVERIFY2(fixture.log().contains(QStringLiteral("printframe: Drucker Auswahl Dialog gestartet Liste Drucker-Layout:")),
+             qPrintable(fixture.log()));
 }
 
 KRS_TEST_MAIN(TstPrintFrameWidget)

@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -273,8 +274,9 @@ void TstViewerWindows::printerRunWithoutDefaultPrinter()
     QCOMPARE(field<quint32>(eventsOfKind(*m_login->session, 3).last(), 8), 0u);
 }
 
-// A web view window shows the HTML document of its chunks once the last one arrived, zooms with
-// Ctrl and the wheel and tells the server, and goes when the server closes it.
+// A web view window collects the HTML document of its chunks and shows it once the last one
+// arrived (without the web module, which this program does not load, it says so instead), zooms
+// with Ctrl and the wheel and tells the server, and goes when the server closes it.
 void TstViewerWindows::webViewShowsTheServersDocument()
 {
     m_login->session->sendRecords({webView(50, 1, 1), chunk(50, 1, "<html><body><p>Erster "),
@@ -283,13 +285,19 @@ void TstViewerWindows::webViewShowsTheServersDocument()
     WebViewWidget *web = content<WebViewWidget>(50);
     QVERIFY(qobject_cast<InteractiveWindow *>(view()->windows().value(50)));
     QCOMPARE(web->mimeType(), QStringLiteral("text/html"));
-    QTRY_COMPARE_WITH_TIMEOUT(web->toPlainText(), QStringLiteral("Erster und zweiter Teil"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->documentsShown(), 1, 30000);
+    QCOMPARE(web->documentBytes(), QByteArray("<html><body><p>Erster und zweiter Teil</p></body></html>"));
+    QVERIFY(!web->surface());
+    QVERIFY2(web->engineError().contains(QStringLiteral("libkrs_web.so")), qPrintable(web->engineError()));
+    auto *message = web->findChild<QLabel *>();
+    QVERIFY(message);
+    QCOMPARE(message->text(), web->engineError());
 
     const double zoom = web->zoom();
     const int zooms = eventsOfKind(*m_login->session, 11).size();
     QWheelEvent wheel(QPointF(5, 5), web->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(web->viewport(), &wheel);
+    QApplication::sendEvent(web, &wheel);
     QCOMPARE(web->zoom(), zoom + 0.125);
     QTRY_COMPARE_WITH_TIMEOUT(eventsOfKind(*m_login->session, 11).size(), zooms + 1, 30000);
     const QByteArray event = eventsOfKind(*m_login->session, 11).last();
@@ -301,24 +309,17 @@ void TstViewerWindows::webViewShowsTheServersDocument()
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(50), 30000);
 }
 
-// A document from the server is shown, not followed: a picture it names on this machine is not
-// read, and an address it names is announced, not fetched.
+// A page the server names by URL is taken; a later document replaces it. What the engine then does with both is the web view screen test's.
 void TstViewerWindows::webViewLoadsNothingTheDocumentNames()
 {
-    QTemporaryDir local;
-    const QString picture = local.path() + QStringLiteral("/bild.png");
-    QImage(4, 4, QImage::Format_RGB32).save(picture);
-    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
-    const QByteArray html = "<p>Bild <img src=\"" + pictureUrl.toEncoded() + "\"></p>";
     QVERIFY(render(webView(51, 1, 1)));
-    QVERIFY(render(chunk(51, 5, html)));
     WebViewWidget *web = content<WebViewWidget>(51);
     QVERIFY(web);
-    QVERIFY(web->document()->resource(QTextDocument::ImageResource, pictureUrl).isNull());
-
     QVERIFY(render(webView(51, 5, 1, "https://example.invalid/start")));
     QCOMPARE(web->announcedUrl(), QStringLiteral("https://example.invalid/start"));
-    QCOMPARE(web->toPlainText(), QStringLiteral("https://example.invalid/start"));
+    QVERIFY(render(chunk(51, 5, "<p>Dokument</p>")));
+    QVERIFY(web->announcedUrl().isEmpty());
+    QCOMPARE(web->documentsShown(), 1);
     QVERIFY(render(webView(51, 7, 1)));
     QTRY_VERIFY(!view()->windows().contains(51));
 }
@@ -360,7 +361,8 @@ void TstViewerWindows::fileShowOfTheWebKindOpensAViewer()
     QVERIFY(manager);
     QCOMPARE(manager->kindOf(60), int(FileViewerManager::WebView));
     WebViewWidget *web = content<WebViewWidget>(60);
-    QTRY_COMPARE(web->toPlainText(), QStringLiteral("Nur Text"));
+    QTRY_COMPARE(web->documentsShown(), 1);
+    QCOMPARE(web->documentBytes(), QByteArray("Nur Text"));
 
     m_login->session->sendRecord(fileShow(60, 7, 2, "hilfe/seite.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(60), 30000);

@@ -9,10 +9,12 @@
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
 #include "view/elements/gelement.h"
-#include "view/elements/serverdocument.h"
+#include "view/viewers/webmodule.h"
 #include "view/windows/customheaderbarinterface.h"
 
-#include <QTextDocument>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -46,16 +48,13 @@ constexpr int LargestReservation = 16 * 1024 * 1024;
 
 WebViewWidget::WebViewWidget(uint windowNumber, int appId, ZWQobject *record, GlobalContext *context,
                              QWidget *parent, bool flag)
-    : QTextBrowser(parent), ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
+    : QWidget(parent), ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("WebView ") + QString::number(windowNumber));
-    // Server documents are shown, never followed: no link opens, no resource is fetched.
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setReadOnly(true);
-    setDocument(new ServerDocument(this)); // child
+    m_layout->setContentsMargins(0, 0, 0, 0);
     setAutoFillBackground(true);
     setAcceptDrops(true);
+    setMouseTracking(true);
     if (record) {
         m_record = QByteArray(record->getPackage(), record->recordSize());
         if (blockOffset() > 0)
@@ -66,15 +65,16 @@ WebViewWidget::WebViewWidget(uint windowNumber, int appId, ZWQobject *record, Gl
     updatePalette();
     update();
     updateFont();
-    m_baseFontSize = font().pointSizeF() > 0 ? font().pointSizeF() : font().pixelSize();
     const double configured = context ? context->krsCon().fontScaleFactor() : 1.0;
     applyZoom(configured > 0.0 ? configured : 1.0);
     if (context) {
         connect(context, &GlobalContext::notifyModelReceived, this, &WebViewWidget::processModelUpdate,
                 Qt::UniqueConnection);
+        connect(context, &GlobalContext::notifyIconReceived, this, &WebViewWidget::processIconUpdate);
     }
 }
 
+// The engine's view goes before the widget's children: its page and profile are the module's.
 WebViewWidget::~WebViewWidget() = default;
 
 int WebViewWidget::blockOffset() const
@@ -213,9 +213,9 @@ bool WebViewWidget::processWebViewRecord(const ZWQobject &record, QString &errMe
                     + QStringLiteral("]: WebView[") + QString::number(widgetId()) + QStringLiteral("]: Lade URL:")
                     + url,
                 krsGlobals::Information);
-            // This client has no web engine: the page is named, not fetched.
             m_url = url;
-            setPlainText(url);
+            if (ensureSurface())
+                m_surface->load(QUrl(url, QUrl::TolerantMode));
         }
         if (function == 5) {
             emit showWindow();
@@ -297,40 +297,67 @@ bool WebViewWidget::processChunk(const ZWQobject &record)
 void WebViewWidget::showDocument()
 {
     m_url.clear();
-    if (m_mimeType == QLatin1String("text/html")) {
-        setHtml(QString::fromUtf8(m_document));
-    } else if (m_mimeType == QLatin1String("text/plain") || m_mimeType.isEmpty()) {
-        // A document of no named type is taken as plain text.
-        setPlainText(QString::fromUtf8(m_document));
-    } else {
-        log(QStringLiteral("WebView[") + QString::number(widgetId()) + QStringLiteral("]: Dokument vom Typ '")
-                + m_mimeType + QStringLiteral("' (") + QString::number(m_document.size())
-                + QStringLiteral(" Bytes) kann ohne Web-Engine nicht angezeigt werden"),
+    ++m_documentsShown;
+    if (!ensureSurface())
+        return;
+    // The server's texts are UTF-8; a document of no named type is taken as plain text.
+    QString type = m_mimeType.isEmpty() ? QStringLiteral("text/plain") : m_mimeType;
+    if (type.startsWith(QLatin1String("text/")))
+        type += QStringLiteral(";charset=UTF-8");
+    m_surface->setContent(m_document, type);
+}
+
+bool WebViewWidget::ensureSurface()
+{
+    if (m_surface)
+        return true;
+    if (!m_engineError.isEmpty())
+        return false;
+    QString error;
+    m_surface = WebModule::createSurface(this, this, error);
+    if (!m_surface) {
+        m_engineError = error.isEmpty() ? QStringLiteral("Web-Engine nicht verfügbar") : error;
+        log(QStringLiteral("WebView[") + QString::number(widgetId()) + QStringLiteral("]: ") + m_engineError,
             krsGlobals::Warning);
-        setPlainText(QString());
+        m_message = new QLabel(m_engineError, this); // child
+        m_message->setWordWrap(true);
+        m_message->setAlignment(Qt::AlignCenter);
+        m_layout->addWidget(m_message);
+        return false;
     }
+    QWidget *view = m_surface->widget();
+    m_layout->addWidget(view);
+    watch(view);
+    m_surface->setZoomFactor(m_zoom);
+    return true;
+}
+
+void WebViewWidget::watch(QObject *object)
+{
+    object->installEventFilter(this);
+    for (QObject *child : object->children()) {
+        if (child->isWidgetType())
+            watch(child);
+    }
+}
+
+void WebViewWidget::webEngineMessage(const QString &text, bool warning)
+{
+    log(text, warning ? krsGlobals::Warning : krsGlobals::Information);
 }
 
 void WebViewWidget::applyZoom(double zoom)
 {
     m_zoom = zoom;
-    if (m_baseFontSize <= 0.0)
-        return;
-    QFont shown = font();
-    const double size = m_baseFontSize * std::clamp(zoom, MinimumZoom, MaximumZoom);
-    if (font().pointSizeF() > 0)
-        shown.setPointSizeF(size);
-    else
-        shown.setPixelSize(std::max(1, int(size + 0.5)));
-    document()->setDefaultFont(shown);
+    // The engine takes only the factors it can show and keeps its own otherwise.
+    if (m_surface)
+        m_surface->setZoomFactor(zoom);
 }
 
-void WebViewWidget::wheelEvent(QWheelEvent *event)
+bool WebViewWidget::zoomByWheel(QWheelEvent *event)
 {
-    if (event->modifiers() != Qt::ControlModifier) {
-        QTextBrowser::wheelEvent(event);
-        return;
-    }
+    if (event->modifiers() != Qt::ControlModifier)
+        return false;
     applyZoom(m_zoom + event->angleDelta().y() / 960.0);
     bcallTyp record;
     record.setHeader(EventRecord::Size, 'e', 2);
@@ -340,6 +367,102 @@ void WebViewWidget::wheelEvent(QWheelEvent *event)
     put<double>(record, EventZoom, m_zoom);
     emit sendEvent(record);
     event->accept();
+    return true;
+}
+
+void WebViewWidget::wheelEvent(QWheelEvent *event)
+{
+    if (!zoomByWheel(event))
+        QWidget::wheelEvent(event);
+}
+
+bool WebViewWidget::ignoredWhileBlocked(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && !m_cursorUnset
+        && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+        m_cursorUnset = true;
+        window()->unsetCursor();
+    }
+    if (!isBlocked())
+        return false;
+    event->ignore();
+    return true;
+}
+
+// The engine's view and the widgets it makes for its pages get the window's zoom, blocking
+// and cursor rules; everything else is the engine's.
+bool WebViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            watch(child);
+        return false;
+    }
+    if (event->type() == QEvent::Wheel)
+        return zoomByWheel(static_cast<QWheelEvent *>(event));
+    if (event->type() == QEvent::Leave && watched == (m_surface ? m_surface->widget() : nullptr))
+        m_cursorUnset = false;
+    return ignoredWhileBlocked(event);
+}
+
+void WebViewWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::mousePressEvent(event);
+}
+
+void WebViewWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::mouseMoveEvent(event);
+}
+
+void WebViewWidget::leaveEvent(QEvent *event)
+{
+    m_cursorUnset = false;
+    QWidget::leaveEvent(event);
+}
+
+void WebViewWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::dragEnterEvent(event);
+}
+
+void WebViewWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::dragMoveEvent(event);
+}
+
+void WebViewWidget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::dragLeaveEvent(event);
+}
+
+void WebViewWidget::dropEvent(QDropEvent *event)
+{
+    if (!ignoredWhileBlocked(event))
+        QWidget::dropEvent(event);
+}
+
+void WebViewWidget::processIconUpdate(const QString &iconName)
+{
+    Q_UNUSED(iconName)
 }
 
 void WebViewWidget::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,

@@ -5,19 +5,25 @@
 #include "utilitys/interactionmodel.h"
 #include "view/windows/contentwindowbase.h"
 
+#include "webmodule/webenginesurface.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QTextBrowser>
+#include <QWidget>
 
+#include <memory>
+
+class QLabel;
+class QVBoxLayout;
 class ZWQobject;
 
-/// The content of a server window that shows a document the server sends in bulk-data chunks
-/// (HTML or plain text), made for a web view record (f/6) or a file view record of the web
-/// kind (f/16). The document is shown as rich text only: nothing it names is loaded, neither
-/// local files nor pages from the network, no script runs and links are not followed. A page
-/// the server names by URL is announced but not loaded. Ctrl and the wheel zoom; the zoom goes
-/// to the server.
-class WebViewWidget : public QTextBrowser, public ContentWindowBase
+/// The content of a server window that shows a web page or a document, made for a web view
+/// record (f/6) or a file view record of the web kind (f/16): a page the server names by URL,
+/// or an HTML, PDF or text document it sends in bulk-data chunks. The web engine lives in the
+/// web module and starts when the window first shows something; where it cannot, the window
+/// says why. A document reads nothing from the network or this computer, a page only from its
+/// own origin (see WebEngineSurface). Ctrl and the wheel zoom; the zoom goes to the server.
+class WebViewWidget : public QWidget, public ContentWindowBase, private WebEngineLog
 {
     Q_OBJECT
 
@@ -25,8 +31,6 @@ public:
     // Where the record keeps its window block, by record kind.
     static constexpr int WebViewBlock = 1048;
     static constexpr int FileShowBlock = 536;
-    static constexpr double MinimumZoom = 0.25;
-    static constexpr double MaximumZoom = 5.0;
 
     WebViewWidget(uint windowNumber, int appId, ZWQobject *record, GlobalContext *context,
                   QWidget *parent = nullptr, bool flag = true);
@@ -47,6 +51,12 @@ public:
     QByteArray documentBytes() const { return m_document; }
     /// The URL the server last asked to show; empty when it sent a document.
     QString announcedUrl() const { return m_url; }
+    /// Documents shown so far (each last chunk shows one).
+    int documentsShown() const { return m_documentsShown; }
+    /// The engine's view; null until something was shown, or when the engine cannot run.
+    WebEngineSurface *surface() const { return m_surface.get(); }
+    /// Why the engine could not start; empty while it runs or was not needed yet.
+    QString engineError() const { return m_engineError; }
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -67,11 +77,25 @@ public slots:
     void processModelUpdate(GlobalContext::ContextModelType type,
                             GlobalContext::ContextChangeType change = GlobalContext::ModelInstalled,
                             const QString &dataName = QString());
+    void processIconUpdate(const QString &iconName);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void webEngineMessage(const QString &text, bool warning) override;
+    bool ensureSurface();
+    void watch(QObject *object);
+    bool zoomByWheel(QWheelEvent *event);
+    bool ignoredWhileBlocked(QEvent *event);
     int blockOffset() const;
     bool processWebViewRecord(const ZWQobject &record, QString &errMessage);
     bool processFileShowRecord(const ZWQobject &record, QString &errMessage);
@@ -84,10 +108,15 @@ private:
     void log(const QString &text, krsGlobals::MessageType type) const;
 
     double m_zoom = 1.0;
-    double m_baseFontSize = 0.0;
     int m_expectedLength = 0;
     QByteArray m_document;
     QString m_mimeType;
     QString m_url;
     QByteArray m_record;
+    int m_documentsShown = 0;
+    bool m_cursorUnset = false;
+    QVBoxLayout *m_layout;
+    QLabel *m_message = nullptr;
+    QString m_engineError;
+    std::unique_ptr<WebEngineSurface> m_surface;
 };

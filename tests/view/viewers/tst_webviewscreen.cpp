@@ -1,0 +1,386 @@
+// The web view as a person sees it, on the test's own X server with the web module loaded: the
+// server shows an HTML document with text and a picture, a PDF document and a page on 127.0.0.1;
+// Ctrl and a real wheel notch zoom. What a document or a page tries to read from this computer
+// or from another origin never arrives. Screenshots beside the test program.
+//
+// The engine needs a display that gives it OpenGL contexts (software rendering on Xvfb serves;
+// the offscreen platform does not), and, run as root, its sandbox switched off. It is not
+// built with the sanitizers: the sanitizer build leaves this test out (tests/CMakeLists.txt).
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "renderrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "engine/networkapp.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/viewers/webmodule.h"
+#include "view/viewers/webviewwidget.h"
+#include "webmodule/webenginesurface.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr int ScreenWebBlock = 1048;
+constexpr quint32 HtmlWindow = 70;
+constexpr quint32 PdfWindow = 71;
+constexpr quint32 PageWindow = 72;
+
+QByteArray screenWebView(quint32 evnr, quint8 kind, const QByteArray &url = QByteArray(), quint8 function = 1)
+{
+    QByteArray record = TestRecords::record('f', 6, 4128);
+    record[8] = char(kind);
+    record[9] = url.isEmpty() ? 0 : 1;
+    setTextField(record, 24, 1024, url);
+    const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Web", {});
+    record.replace(ScreenWebBlock, 3080, window.mid(48, 3080));
+    record[ScreenWebBlock + 5] = char(function);
+    // 150 x 110 mm
+    setField<double>(record, ScreenWebBlock + 40, 150.0);
+    setField<double>(record, ScreenWebBlock + 48, 110.0);
+    return record;
+}
+
+// The document in s/8 chunks of at most 16,364 bytes: bit 0 on the first, bit 2 on the last.
+QList<QByteArray> screenChunks(quint32 evnr, const QByteArray &bytes)
+{
+    QList<QByteArray> chunks;
+    constexpr int Largest = 16364;
+    for (int at = 0; at < bytes.size(); at += Largest) {
+        const QByteArray part = bytes.mid(at, Largest);
+        QByteArray record = TestRecords::record('s', 8, 20 + part.size());
+        setField<quint32>(record, 8, evnr);
+        record[18] = 1;
+        record[19] = char((at == 0 ? 1 : 0) | (at + Largest >= bytes.size() ? 4 : 0));
+        record.replace(20, part.size(), part);
+        chunks.append(record);
+    }
+    return chunks;
+}
+
+QByteArray png(int size, QRgb colour)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pdfDocument()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.drawText(60, 90, QStringLiteral("Erste Seite"));
+    painter.fillRect(60, 140, 240, 120, QColor(220, 0, 0));
+    writer.newPage();
+    painter.drawText(60, 90, QStringLiteral("Zweite Seite"));
+    painter.end();
+    return bytes;
+}
+
+// The script of a page: what it tries to read, and the page's title telling how each went.
+QByteArray probeScript(const QByteArray &otherOrigin, const QByteArray &localFile)
+{
+    return "<script>\n"
+           "var r = {};\n"
+           "function done(k, v) { r[k] = v; if (Object.keys(r).length == 3)"
+           " document.title = 'fremd:' + r.fremd + ' datei:' + r.datei + ' xhr:' + r.xhr; }\n"
+           "fetch('" + otherOrigin + "/geheim.txt').then(x => x.text()).then("
+           "t => done('fremd', 'gelesen'), e => done('fremd', 'gesperrt'));\n"
+           "fetch('" + localFile + "').then(x => x.text()).then("
+           "t => done('datei', 'gelesen'), e => done('datei', 'gesperrt'));\n"
+           "try { var x = new XMLHttpRequest(); x.onload = function() { done('xhr', 'gelesen'); };"
+           " x.onerror = function() { done('xhr', 'gesperrt'); }; x.open('GET', '" + localFile + "'); x.send(); }"
+           " catch (e) { done('xhr', 'gesperrt'); }\n"
+           "</script>\n";
+}
+
+const QString Refused = QStringLiteral("fremd:gesperrt datei:gesperrt xhr:gesperrt");
+
+int countOf(const QImage &image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = line[x];
+            if (qAbs(qRed(p) - qRed(colour)) < 24 && qAbs(qGreen(p) - qGreen(colour)) < 24
+                && qAbs(qBlue(p) - qBlue(colour)) < 24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// A plain HTTP server on 127.0.0.1 that answers GET requests from a table and keeps the paths
+// it was asked for.
+class LocalHttp : public QTcpServer
+{
+public:
+    QMap<QByteArray, QPair<QByteArray, QByteArray>> pages; // path -> type, body
+    QList<QByteArray> asked;
+
+    bool start() { return listen(QHostAddress::LocalHost); }
+    QByteArray origin() const { return "http://127.0.0.1:" + QByteArray::number(serverPort()); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray request = socket->peek(65536);
+            if (!request.contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            const QByteArray path = request.split(' ').value(1);
+            asked.append(path);
+            const auto page = pages.find(path);
+            QByteArray answer;
+            if (page == pages.end()) {
+                answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            } else {
+                answer = "HTTP/1.1 200 OK\r\nContent-Type: " + page->first + "\r\nContent-Length: "
+                         + QByteArray::number(page->second.size()) + "\r\nConnection: close\r\n\r\n" + page->second;
+            }
+            socket->write(answer);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+};
+
+class TstWebViewScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void htmlDocumentShowsItsTextAndPictureAndZooms();
+    void pdfDocumentShowsItsFirstPage();
+    void pageOnLocalHostLoadsFromItsOwnOriginOnly();
+    void cleanup();
+
+private:
+    WebViewWidget *openWindow(quint32 evnr, const QList<QByteArray> &records);
+    QImage picture(WebViewWidget *web) const;
+    bool keep(const QString &name);
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_local;
+    QString m_secret;
+    LocalHttp m_page;
+    LocalHttp m_other;
+    std::unique_ptr<TestServerLogin> m_login;
+    XTestPointer m_pointer;
+    XTestKeyboard m_keyboard;
+    NetworkAppViewDefault *m_view = nullptr;
+};
+
+void TstWebViewScreen::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server: the web engine draws with OpenGL");
+    QString reason;
+    if (!m_pointer.open(&reason) || !m_keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+    WebModule::setPath(QStringLiteral(KRS_WEB_MODULE_PATH));
+    m_secret = m_local.path() + QStringLiteral("/geheim.txt");
+    QFile secret(m_secret);
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("geheim");
+    secret.close();
+    QVERIFY(m_page.start());
+    QVERIFY(m_other.start());
+    m_other.pages.insert("/geheim.txt", {"text/plain", "geheim"});
+    m_other.pages.insert("/fremd.png", {"image/png", png(30, qRgb(255, 0, 255))});
+
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
+    m_login->context()->loadModels();
+    NetworkAppViewDefault::install();
+    QVERIFY(m_login->startProgram());
+    m_login->server.setHandler('e', 2, TestServer::Handler());
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->app->hasView(-1), 30000);
+    m_view = qobject_cast<NetworkAppViewDefault *>(m_login->app->targetWindow(-1));
+    QVERIFY(m_view);
+}
+
+void TstWebViewScreen::cleanupTestCase()
+{
+    m_login.reset();
+    NetworkApp::setViewFactory(NetworkApp::ViewFactory());
+}
+
+// Each window goes when its test ends, so that the next one is alone on the screen.
+void TstWebViewScreen::cleanup()
+{
+    for (quint32 evnr : {HtmlWindow, PdfWindow, PageWindow}) {
+        if (!m_view || !m_view->windows().contains(evnr))
+            continue;
+        m_login->session->sendRecord(screenWebView(evnr, 1, QByteArray(), 7));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(evnr), 30000);
+    }
+}
+
+bool TstWebViewScreen::keep(const QString &name)
+{
+    return Screenshots::keep(m_view->window(), QStringLiteral("webview_") + name);
+}
+
+WebViewWidget *TstWebViewScreen::openWindow(quint32 evnr, const QList<QByteArray> &records)
+{
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    m_login->session->sendRecords(records + QList<QByteArray>{showAll});
+    WebViewWidget *web = nullptr;
+    // Null when the window or its engine did not come: the caller says which.
+    const bool came = QTest::qWaitFor(
+        [&] {
+            QWidget *window = m_view->windows().value(evnr);
+            web = window ? window->findChild<WebViewWidget *>() : nullptr;
+            return web && web->isVisible() && web->surface() && web->surface()->loadsFinished() > 0;
+        },
+        60000);
+    Q_UNUSED(came)
+    return web;
+}
+
+QImage TstWebViewScreen::picture(WebViewWidget *web) const
+{
+    return web->surface()->widget()->grab().toImage();
+}
+
+void TstWebViewScreen::htmlDocumentShowsItsTextAndPictureAndZooms()
+{
+    const QByteArray html = "<html><head><title>geladen</title></head><body style=\"margin:8px\">\n"
+                            "<h1 style=\"font-family:'DejaVu Sans'\">Hallo vom Server</h1>\n"
+                            "<p>Ein Bild aus dem Dokument:</p>\n<img src=\"data:image/png;base64,"
+                            + png(40, qRgb(0, 0, 255)).toBase64() + "\">\n<img src=\"" + m_other.origin()
+                            + "/fremd.png\">\n"
+                            + probeScript(m_other.origin(), QUrl::fromLocalFile(m_secret).toEncoded())
+                            + "</body></html>";
+    WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{screenWebView(HtmlWindow, 1)}
+                                                    + screenChunks(HtmlWindow, html));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QVERIFY(web->surface()->lastLoadSucceeded());
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), Refused, 30000);
+    QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(0, 0, 255)) > 1000, 30000);
+    QCOMPARE(countOf(picture(web), qRgb(255, 0, 255)), 0);
+    const int blueBefore = countOf(picture(web), qRgb(0, 0, 255));
+    QVERIFY(keep(QStringLiteral("html")));
+
+    // One notch away from the person with Ctrl held, on the real X server.
+    const double zoom = web->zoom();
+    const int zoomEvents = m_login->session->receivedOf('e', 2).size();
+    m_pointer.moveTo(web->mapToGlobal(web->rect().center()));
+    QTest::qWait(100);
+    QVERIFY(m_keyboard.hold("Control_L", true));
+    QTest::qWait(50);
+    m_pointer.press(4);
+    m_pointer.release(4);
+    QTest::qWait(50);
+    QVERIFY(m_keyboard.hold("Control_L", false));
+    QTRY_COMPARE_WITH_TIMEOUT(web->zoom(), zoom + 0.125, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->session->receivedOf('e', 2).size() > zoomEvents, 10000);
+    const QByteArray event = m_login->session->receivedOf('e', 2).last();
+    QCOMPARE(field<qint32>(event, 8), qint32(HtmlWindow));
+    QCOMPARE(quint8(event.at(16)), quint8(10));
+    QCOMPARE(quint8(event.at(18)), quint8(11));
+    QCOMPARE(field<double>(event, 56), zoom + 0.125);
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->zoomFactor(), zoom + 0.125, 10000);
+    // The picture grows with the square of the factor.
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(0, 0, 255)) > blueBefore * 1.15, 30000);
+    QVERIFY(keep(QStringLiteral("html_zoomed")));
+}
+
+void TstWebViewScreen::pdfDocumentShowsItsFirstPage()
+{
+    WebViewWidget *web = openWindow(PdfWindow, QList<QByteArray>{screenWebView(PdfWindow, 2)}
+                                                   + screenChunks(PdfWindow, pdfDocument()));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QCOMPARE(web->mimeType(), QStringLiteral("application/pdf"));
+    QVERIFY(web->surface()->lastLoadSucceeded());
+    // The viewer draws the first page's red square once it has laid the document out.
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(220, 0, 0)) > 2000, 45000);
+    QVERIFY(keep(QStringLiteral("pdf")));
+}
+
+void TstWebViewScreen::pageOnLocalHostLoadsFromItsOwnOriginOnly()
+{
+    m_page.pages.insert("/seite.html",
+                        {"text/html; charset=utf-8",
+                         "<html><head><title>seite</title></head><body><h2>Seite von 127.0.0.1</h2>"
+                         "<img src=\"/gruen.png\"><img src=\"" + m_other.origin() + "/fremd.png\">"
+                             + probeScript(m_other.origin(), QUrl::fromLocalFile(m_secret).toEncoded())
+                             + "</body></html>"});
+    m_page.pages.insert("/gruen.png", {"image/png", png(40, qRgb(0, 160, 0))});
+    WebViewWidget *web = openWindow(PageWindow, {screenWebView(PageWindow, 1, m_page.origin() + "/seite.html")});
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QVERIFY(web->surface()->lastLoadSucceeded());
+    QCOMPARE(web->announcedUrl(), QString::fromLatin1(m_page.origin() + "/seite.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), Refused, 30000);
+    QVERIFY(m_page.asked.contains("/seite.html"));
+    QVERIFY(m_page.asked.contains("/gruen.png"));
+    QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(0, 160, 0)) > 1000, 30000);
+    QVERIFY(keep(QStringLiteral("page")));
+}
+
+// Its own main: the engine wants the OpenGL contexts shared before the application exists, and
+// refuses to run as root with its sandbox.
+static int runWebViewScreen(int argc, char *argv[])
+{
+    const auto home = KrsTest::isolateHome();
+    XvfbDisplay xvfb;
+    if (!xvfb.start())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TstWebViewScreen tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+KRS_TEST_RUN(runWebViewScreen);
+
+#include "tst_webviewscreen.moc"
