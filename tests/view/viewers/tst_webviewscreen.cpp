@@ -26,6 +26,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTcpServer>
@@ -194,12 +197,15 @@ private slots:
     void htmlDocumentShowsItsTextAndPictureAndZooms();
     void pdfDocumentShowsItsFirstPage();
     void pageOnLocalHostLoadsFromItsOwnOriginOnly();
+    void downloadIsRefused();
+    void localFileUrlIsNotLoaded();
     void cleanup();
 
 private:
     WebViewWidget *openWindow(quint32 evnr, const QList<QByteArray> &records);
     QImage picture(WebViewWidget *web) const;
     bool keep(const QString &name);
+    QString logged() const;
 
     QTemporaryDir m_base;
     QTemporaryDir m_local;
@@ -258,6 +264,19 @@ void TstWebViewScreen::cleanup()
         m_login->session->sendRecord(screenWebView(evnr, 1, QByteArray(), 7));
         QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(evnr), 30000);
     }
+}
+
+// What the program logged so far.
+QString TstWebViewScreen::logged() const
+{
+    QString text;
+    QDirIterator files(m_base.path(), {QStringLiteral("krs_*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
 }
 
 bool TstWebViewScreen::keep(const QString &name)
@@ -362,8 +381,49 @@ void TstWebViewScreen::pageOnLocalHostLoadsFromItsOwnOriginOnly()
     QVERIFY(m_page.asked.contains("/seite.html"));
     QVERIFY(m_page.asked.contains("/gruen.png"));
     QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
+    QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QStringLiteral("WebView: Anfrage gesperrt: ") + m_other.origin()
+                                               + QStringLiteral("/geheim.txt")),
+                             10000);
     QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(0, 160, 0)) > 1000, 30000);
     QVERIFY(keep(QStringLiteral("page")));
+}
+
+// A page that sends the browser to a file for download gets the file refused: nothing lands in
+// the download folder, whatever the server sent.
+void TstWebViewScreen::downloadIsRefused()
+{
+    m_page.pages.insert("/laden.html", {"text/html", "<html><body><p>Lade herunter</p><script>"
+                                                     "setTimeout(function() { location.href = '/datei.bin'; }, 10);"
+                                                     "</script></body></html>"});
+    m_page.pages.insert("/datei.bin", {"application/octet-stream\r\nContent-Disposition: attachment; filename=datei.bin",
+                                       QByteArray(4096, 'x')});
+    WebViewWidget *web = openWindow(PageWindow, {screenWebView(PageWindow, 1, m_page.origin() + "/laden.html")});
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page.asked.contains("/datei.bin"), 30000);
+    QTest::qWait(2000);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY2(!QFile::exists(downloads + QStringLiteral("/datei.bin")), qPrintable(downloads));
+    QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QStringLiteral("WebView: Download abgelehnt: ") + m_page.origin()
+                                               + QStringLiteral("/datei.bin")),
+                             10000);
+}
+
+// The server may name pages on the network, never a file of this computer.
+void TstWebViewScreen::localFileUrlIsNotLoaded()
+{
+    const QByteArray url = QUrl::fromLocalFile(m_secret).toEncoded();
+    m_login->session->sendRecord(screenWebView(PageWindow, 1, url));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(PageWindow), 30000);
+    auto *web = m_view->windows().value(PageWindow)->findChild<WebViewWidget *>();
+    QVERIFY(web);
+    QVERIFY(web->surface());
+    QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QStringLiteral("WebView: URL nicht geladen, nur http und https: ")
+                                               + QString::fromUtf8(url)),
+                             10000);
+    QTest::qWait(1000);
+    QVERIFY(!web->surface()->title().contains(QStringLiteral("geheim")));
+    QCOMPARE(web->surface()->loadsFinished(), 0);
 }
 
 // Its own main: the engine wants the OpenGL contexts shared before the application exists, and
