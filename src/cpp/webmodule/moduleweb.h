@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webmodule/webenginelog.h"
 #include "webmodule/webenginesurface.h"
 
 #include <QPointer>

@@ -6,15 +6,6 @@
 class QUrl;
 class QWidget;
 
-/// Where the web module reports what it refused or could not do (a blocked request, a refused
-/// download). Implemented by the program; called in the GUI thread.
-class WebEngineLog
-{
-public:
-    virtual ~WebEngineLog() = default;
-    virtual void webEngineMessage(const QString &text, bool warning) = 0;
-};
-
 /// A web engine view as the web module makes it. The program reaches the toolkit's web engine
 /// only through this, so that the engine (and its helper processes) start when the first web
 /// view shows something, never at the program's start. Header only: the module implements it

@@ -5,6 +5,7 @@
 #include "utilitys/interactionmodel.h"
 #include "view/windows/contentwindowbase.h"
 
+#include "webmodule/webenginelog.h"
 #include "webmodule/webenginesurface.h"
 
 #include <QByteArray>
