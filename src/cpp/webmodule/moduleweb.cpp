@@ -1,5 +1,6 @@
 #include "webmodule/moduleweb.h"
 
+#include "webmodule/webdocumenthandler.h"
 #include "webmodule/webrequestguard.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@
 namespace {
 
 // The engine hands set content over as a percent-encoded data URL, and takes no URL longer
-// than this.
+// than this; longer documents are served under the program's own scheme.
 constexpr int LongestUrl = 2 * 1024 * 1024;
 
 void applySafeSettings(QWebEngineSettings *settings)
@@ -53,6 +54,8 @@ ModuleWeb::ModuleWeb(QWidget *parent, WebEngineLog *log)
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
     m_profile->setUrlRequestInterceptor(m_guard);
+    m_documents = new WebDocumentHandler(m_profile);
+    m_profile->installUrlSchemeHandler(WebDocumentHandler::Scheme, m_documents);
     applySafeSettings(m_profile->settings());
     // Files reach this computer through the program's own transfers only.
     QObject::connect(m_profile, &QWebEngineProfile::downloadRequested, m_profile,
@@ -138,18 +141,25 @@ bool ModuleWeb::setContent(const QByteArray &data, const QString &mimeType)
 {
     if (!m_page)
         return false;
-    const int urlLength = 6 + mimeType.size() + data.toPercentEncoding().size();
-    if (urlLength > LongestUrl) {
-        report(QStringLiteral("WebView: Dokument zu groß für die Web-Engine: ") + QString::number(data.size())
-                   + QStringLiteral(" Bytes ") + mimeType + QStringLiteral(" (als URL ") + QString::number(urlLength)
-                   + QStringLiteral(" Zeichen, höchstens ") + QString::number(LongestUrl) + QStringLiteral(")"),
-               true);
-        return false;
-    }
     // Handed-over content reads from nowhere.
     m_guard->allowOrigin(QUrl());
-    m_page->setContent(data, mimeType);
-    return true;
+    const int urlLength = 6 + mimeType.size() + data.toPercentEncoding().size();
+    if (urlLength <= LongestUrl) {
+        m_page->setContent(data, mimeType);
+        return true;
+    }
+    // A longer document comes from the view's own scheme; the engine's PDF viewer draws nothing
+    // from there.
+    if (!mimeType.startsWith(QLatin1String("application/pdf"))) {
+        m_documents->setDocument(data, mimeType.toLatin1());
+        m_page->load(QUrl(QString::fromLatin1(WebDocumentHandler::DocumentUrl)));
+        return true;
+    }
+    report(QStringLiteral("WebView: PDF-Dokument zu groß für die Web-Engine: ") + QString::number(data.size())
+               + QStringLiteral(" Bytes (als URL ") + QString::number(urlLength) + QStringLiteral(" Zeichen, höchstens ")
+               + QString::number(LongestUrl) + QStringLiteral(")"),
+           true);
+    return false;
 }
 
 QString ModuleWeb::title() const
@@ -169,5 +179,6 @@ extern "C" Q_DECL_EXPORT WebEngineSurface *krsWebViewCreate(QWidget *parent, Web
             *error = QStringLiteral("Die Web-Engine braucht eine Anzeige mit OpenGL, nicht die Plattform ") + platform;
         return nullptr;
     }
+    WebDocumentHandler::registerScheme();
     return new ModuleWeb(parent, log);
 }

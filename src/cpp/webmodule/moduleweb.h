@@ -8,6 +8,7 @@
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
+class WebDocumentHandler;
 class WebRequestGuard;
 
 /// The toolkit's web engine view behind the program's web view interface, with a private
@@ -34,6 +35,7 @@ private:
     WebEngineLog *m_log;
     QWebEngineProfile *m_profile;
     WebRequestGuard *m_guard;
+    WebDocumentHandler *m_documents;
     QWebEnginePage *m_page;
     QPointer<QWebEngineView> m_view;
     int m_loadsFinished = 0;

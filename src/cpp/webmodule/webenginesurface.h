@@ -29,7 +29,7 @@ public:
     /// and https.
     virtual bool load(const QUrl &url) = 0;
     /// Shows a document of the given MIME type; false (with the reason logged) when the engine
-    /// cannot take it (too large).
+    /// cannot take it (a PDF document above 2 MiB as a data URL).
     virtual bool setContent(const QByteArray &data, const QString &mimeType) = 0;
     /// The shown page's title.
     virtual QString title() const = 0;

@@ -23,8 +23,8 @@ bool WebRequestGuard::allowed(const QUrl &url) const
 {
     const QString scheme = url.scheme().toLower();
     // The engine's own: inline data, object URLs a page made itself, blank pages, and the
-    // built-in PDF viewer with its resources.
-    if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about")
+    // built-in PDF viewer with its resources; and the view's own document.
+    if (scheme == QLatin1String("krsdoc") || scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about")
         || scheme == QLatin1String("chrome") || scheme == QLatin1String("chrome-extension"))
         return true;
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))

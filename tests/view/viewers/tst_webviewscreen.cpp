@@ -199,6 +199,7 @@ private slots:
     void pageOnLocalHostLoadsFromItsOwnOriginOnly();
     void downloadIsRefused();
     void localFileUrlIsNotLoaded();
+    void longDocumentShows();
     void cleanup();
 
 private:
@@ -424,6 +425,24 @@ void TstWebViewScreen::localFileUrlIsNotLoaded()
     QTest::qWait(1000);
     QVERIFY(!web->surface()->title().contains(QStringLiteral("geheim")));
     QCOMPARE(web->surface()->loadsFinished(), 0);
+}
+
+// A document longer than the engine's data URLs takes (2 MiB) still shows, and still reads from
+// nowhere.
+void TstWebViewScreen::longDocumentShows()
+{
+    QByteArray html = "<html><head><title>lang</title></head><body><h1>Langes Dokument</h1>\n";
+    while (html.size() < 3 * 1024 * 1024)
+        html += "<p>" + QByteArray(200, 'w') + "</p>\n";
+    html += probeScript(m_other.origin(), QUrl::fromLocalFile(m_secret).toEncoded()) + "</body></html>";
+    WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{screenWebView(HtmlWindow, 1)}
+                                                    + screenChunks(HtmlWindow, html));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QVERIFY(web->surface()->lastLoadSucceeded());
+    QCOMPARE(web->documentBytes().size(), html.size());
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), Refused, 30000);
+    QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
+    QVERIFY(keep(QStringLiteral("long")));
 }
 
 // Its own main: the engine wants the OpenGL contexts shared before the application exists, and
