@@ -1,0 +1,120 @@
+#include "service/velteditor/veltlexerwrapper.h"
+
+#include "service/velteditor/velterror.h"
+#include "service/velteditor/veltlexertoken.h"
+
+#pragma push_macro("emit")
+#undef emit
+#include "VeltLexer.h"
+#include "veltlexertools.h"
+#pragma pop_macro("emit")
+
+#include <atomic>
+
+namespace {
+std::atomic<int> s_endOfInputType{-1};
+}
+
+int VeltLexerWrapper::endOfInputType()
+{
+    return s_endOfInputType.load(std::memory_order_relaxed);
+}
+
+VeltLexerWrapper::VeltLexerWrapper(const QString &text, const QString &name, int firstLine)
+    : m_bytes(text.toUtf8()), m_name(name.toUtf8()), m_firstLine(firstLine)
+{
+    // The runtime reads the bytes in place; an empty array still has its terminating zero.
+    pANTLR3_INPUT_STREAM input = antlr3StringStreamNew(
+        reinterpret_cast<pANTLR3_UINT8>(m_bytes.data()), ANTLR3_ENC_UTF8,
+        static_cast<ANTLR3_UINT32>(m_bytes.size()), reinterpret_cast<pANTLR3_UINT8>(m_name.data()));
+    if (input == nullptr)
+        return;
+    m_lexer = createLexerWithVectors(input);
+    if (m_lexer == nullptr) {
+        input->close(input);
+        return;
+    }
+    s_endOfInputType.store(int(ANTLR3_TOKEN_EOF), std::memory_order_relaxed);
+    m_lexer->pLexer->rec->state->userp = this;
+    m_lexer->pLexer->rec->displayRecognitionError = &VeltLexerWrapper::reportError;
+}
+
+VeltLexerWrapper::~VeltLexerWrapper()
+{
+    if (m_lexer != nullptr)
+        m_lexer->free(m_lexer);
+}
+
+void VeltLexerWrapper::reportError(ANTLR3_BASE_RECOGNIZER_struct *recognizer, unsigned char **)
+{
+    auto *wrapper = static_cast<VeltLexerWrapper *>(recognizer->state->userp);
+    if (wrapper == nullptr)
+        return;
+    const pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
+    const pANTLR3_EXCEPTION exception = state->exception;
+    QString text = QStringLiteral("unknown Error");
+    int line = state->tokenStartLine;
+    int column = state->tokenStartCharPositionInLine;
+    int kind = 0;
+    if (exception != nullptr) {
+        if (exception->message != nullptr)
+            text = QString::fromUtf8(static_cast<const char *>(exception->message));
+        line = int(exception->line);
+        column = int(exception->charPositionInLine);
+        kind = int(exception->type);
+    }
+    const int offset = wrapper->m_firstLine - 1;
+    wrapper->m_lastError = std::make_unique<VeltError>(
+        state->tokenStartLine + offset, line + offset, state->tokenStartCharPositionInLine, column,
+        kind, text, QString());
+}
+
+bool VeltLexerWrapper::read()
+{
+    m_current.reset();
+    if (m_lexer == nullptr)
+        return false;
+    pANTLR3_TOKEN_SOURCE source = TOKENSOURCE(m_lexer);
+    pANTLR3_COMMON_TOKEN token = source->nextToken(source);
+    if (token == nullptr)
+        return false;
+    const VeltLexerToken read(token, m_lexer->pLexer->input);
+    m_current = std::make_unique<VeltLexerToken>(read.startLine() + m_firstLine,
+                                                 read.endLine() + m_firstLine, read.startColumn(),
+                                                 read.endColumn(), read.type());
+    return true;
+}
+
+VeltLexerToken *VeltLexerWrapper::nextToken()
+{
+    m_lastError.reset();
+    return read() ? m_current.get() : nullptr;
+}
+
+VeltLexerToken *VeltLexerWrapper::currentToken()
+{
+    if (!m_current)
+        return nextToken();
+    return m_current.get();
+}
+
+int VeltLexerWrapper::skipTo(int line)
+{
+    if (!read())
+        return -1;
+    while (unsigned(m_current->endLine()) < unsigned(line) && !isEndOfInput(m_current.get())) {
+        if (nextToken() == nullptr)
+            return -1;
+    }
+    return 0;
+}
+
+bool VeltLexerWrapper::atNeutralState() const
+{
+    return m_lexer != nullptr && m_lexer->parenDepth == 0 && m_lexer->inDeclaration == 0;
+}
+
+bool VeltLexerWrapper::isEndOfInput(const VeltLexerToken *token) const
+{
+    return token != nullptr && token->type() == int(ANTLR3_TOKEN_EOF);
+}
