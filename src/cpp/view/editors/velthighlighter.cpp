@@ -1,0 +1,403 @@
+#include "view/editors/velthighlighter.h"
+
+#include "model/colormodel.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
+#include "service/velteditor/veltlexertoken.h"
+#include "service/velteditor/veltlexerwrapper.h"
+#include "utilitys/krsglobals.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int TodoType = 55;
+constexpr int BlockCommentType = 74;
+constexpr int LineCommentType = 132;
+constexpr int DocCommentType = 79;
+constexpr int DocLineCommentType = 80;
+
+bool isIdentifierType(int type)
+{
+    return type == 76 || type == 81 || type == 131;
+}
+
+bool isKeywordType(int type)
+{
+    return type >= 4 && type <= 61;
+}
+
+QTextCharFormat foregroundFormat(const QColor &colour)
+{
+    QTextCharFormat format;
+    format.setForeground(QBrush(colour, Qt::SolidPattern));
+    return format;
+}
+
+} // namespace
+
+VeltHighlighter::VeltHighlighter(QTextDocument *document, GlobalContext *context, QObject *parent)
+    : QObject(parent), m_document(document), m_context(context)
+{
+    if (document != nullptr)
+        connect(document, &QTextDocument::contentsChange, this, &VeltHighlighter::forgetRestartLines);
+}
+
+VeltHighlighter::~VeltHighlighter() = default;
+
+void VeltHighlighter::updateFormats()
+{
+    const auto colour = [this](int index) {
+        return m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
+    };
+    m_formats.clear();
+    m_formats.insert(Keyword, foregroundFormat(colour(-116)));
+    m_formats.insert(Literal, foregroundFormat(colour(-113)));
+    m_formats.insert(Comment, foregroundFormat(colour(-111)));
+    m_formats.insert(LocalName, foregroundFormat(colour(-114)));
+    m_formats.insert(Identifier, foregroundFormat(colour(-60)));
+    m_formats.insert(Operator, foregroundFormat(colour(-117)));
+    m_formats.insert(10, foregroundFormat(colour(-115)));
+    m_formats.insert(11, foregroundFormat(colour(-123)));
+    m_formats.insert(TypeDefinition, foregroundFormat(colour(-115)));
+    m_formats.insert(DocComment, foregroundFormat(colour(-112)));
+    QTextCharFormat error = foregroundFormat(colour(-58));
+    error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    error.setUnderlineColor(colour(-58));
+    m_formats.insert(ErrorMark, error);
+    QTextCharFormat todo = foregroundFormat(colour(-118));
+    todo.setFontWeight(QFont::Bold);
+    todo.setUnderlineStyle(QTextCharFormat::NoUnderline);
+    m_formats.insert(TodoTag, todo);
+    m_formats.insert(Structure, foregroundFormat(colour(-123)));
+}
+
+QString VeltHighlighter::documentText() const
+{
+    if (m_document.isNull())
+        return QString();
+    QString text = m_document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void VeltHighlighter::addError(const VeltError &error)
+{
+    m_errors.insert(error.line(), error);
+}
+
+void VeltHighlighter::clearErrors()
+{
+    m_errors.clear();
+}
+
+void VeltHighlighter::setSyntaxData(const QMultiHash<QString, int> &identifierKinds,
+                                    const QStringList &recordDesignators,
+                                    const QMultiHash<QString, LineRange> &localNames,
+                                    const QMultiHash<QString, LineRange> &localDefinitions)
+{
+    m_identifierKinds = identifierKinds;
+    for (const QString &name : recordDesignators)
+        m_identifierKinds.insert(name, TypeDefinition);
+    m_localNames = localNames;
+    m_localDefinitions = localDefinitions;
+}
+
+void VeltHighlighter::setTodos(const QList<SharedAbfragenPosition> &todos)
+{
+    m_todos.clear();
+    for (const SharedAbfragenPosition &todo : todos) {
+        if (todo)
+            m_todos.insert(todo->line(), todo);
+    }
+}
+
+bool VeltHighlighter::errorMessageAt(int line, int column, QString &text) const
+{
+    const QList<VeltError> errors = m_errors.values(line);
+    if (errors.isEmpty())
+        return false;
+    if (errors.size() == 1) {
+        text = errors.first().text();
+        return true;
+    }
+    // values() lists the latest insertion first: the first one filed comes last.
+    for (auto it = errors.crbegin(); it != errors.crend(); ++it) {
+        const int from = qMin(it->startColumn(), it->column());
+        const int to = qMax(it->startColumn(), it->column());
+        if (column >= from && column <= to) {
+            text = it->text();
+            return true;
+        }
+    }
+    return false;
+}
+
+void VeltHighlighter::highlight(int first, int count)
+{
+    if (!m_lock.tryLockForWrite()) {
+        ++m_droppedCount;
+        return;
+    }
+    ++m_passCount;
+    m_lexer.reset();
+    m_dirtyFrom = -1;
+    m_dirtyTo = -1;
+    const bool done = runPass(first, count);
+    if (!done) {
+        m_lexer.reset();
+        if (m_context != nullptr && m_context->getLogger() != nullptr)
+            m_context->getLogger()->log(m_context->tr(254, 3) + QLatin1Char(' ') + m_context->trl(254, 3),
+                                        krsGlobals::ConnectionError);
+    }
+    // The formats set reach the view once their blocks are laid out again.
+    if (m_dirtyFrom >= 0 && !m_document.isNull())
+        m_document->markContentsDirty(m_dirtyFrom, m_dirtyTo - m_dirtyFrom);
+    m_lock.unlock();
+}
+
+bool VeltHighlighter::runPass(int first, int count)
+{
+    if (m_document.isNull())
+        return false;
+    const QTextBlock block = m_document->findBlockByNumber(first);
+    if (!block.isValid())
+        return false;
+    const int restart = restartLineFor(first);
+    const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
+    // A line comment ends with its line break: the last line gets one too, as in a file.
+    m_lexer = std::make_unique<VeltLexerWrapper>(documentText().mid(restartBlock.position()) + QLatin1Char('\n'),
+                                                 m_fileName, restart);
+    m_lastTokenLine = restart - 1;
+    noteRestartLine(restart);
+    VeltLexerToken *token = readToken();
+    while (token != nullptr && token->endLine() < first && !m_lexer->isEndOfInput(token))
+        token = readToken();
+    if (token == nullptr)
+        return false;
+    return highlightBlocks(block, token, first + count) == 0;
+}
+
+VeltLexerToken *VeltHighlighter::readToken()
+{
+    const bool neutral = m_lexer->atNeutralState();
+    VeltLexerToken *token = m_lexer->nextToken();
+    if (token == nullptr)
+        return nullptr;
+    if (neutral && token->startLine() > m_lastTokenLine && !m_lexer->isEndOfInput(token))
+        noteRestartLine(token->startLine());
+    // A line comment takes its line break: it ends at the start of the next line.
+    m_lastTokenLine = token->endColumn() == 0 ? token->endLine() - 1 : token->endLine();
+    return token;
+}
+
+void VeltHighlighter::noteRestartLine(int line)
+{
+    if (line < 0)
+        return;
+    if (std::size_t(line) >= m_restartLines.size())
+        m_restartLines.resize(std::size_t(line) + 1, 0);
+    m_restartLines[std::size_t(line)] = 1;
+}
+
+int VeltHighlighter::restartLineFor(int line) const
+{
+    for (int i = qMin(line, int(m_restartLines.size()) - 1); i > 0; --i) {
+        if (m_restartLines[std::size_t(i)] != 0)
+            return i;
+    }
+    return 0;
+}
+
+void VeltHighlighter::forgetRestartLines(int position, int removed, int added)
+{
+    Q_UNUSED(removed)
+    Q_UNUSED(added)
+    if (m_document.isNull())
+        return;
+    // What the lexer meets before the changed line is unchanged, so is its state at that
+    // line's start; every later line may now lie inside a comment or a bracket.
+    const int line = m_document->findBlock(position).blockNumber();
+    if (line >= 0 && std::size_t(line) + 1 < m_restartLines.size())
+        m_restartLines.resize(std::size_t(line) + 1);
+}
+
+void VeltHighlighter::startBlock(const QTextBlock &block)
+{
+    m_lineText = block.text();
+    m_ranges.clear();
+    const int line = block.blockNumber();
+    for (auto it = m_errors.constFind(line + 1); it != m_errors.constEnd() && it.key() == line + 1; ++it)
+        underlineError(line + 1, &it.value(), false);
+    if (m_lexer)
+        underlineError(line, m_lexer->lastError(), true);
+}
+
+void VeltHighlighter::finishBlock(QTextBlock &block)
+{
+    if (QTextLayout *layout = block.layout())
+        layout->setFormats(m_ranges);
+    const int end = block.position() + block.length();
+    if (m_dirtyFrom < 0)
+        m_dirtyFrom = block.position();
+    m_dirtyTo = qMax(m_dirtyTo, end);
+}
+
+int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine)
+{
+    if (!block.isValid())
+        return -1;
+    startBlock(block);
+    for (;;) {
+        const int line = block.blockNumber();
+        while (!m_lexer->isEndOfInput(token)) {
+            formatToken(line, *token, block.length());
+            if (token->endLine() != line)
+                break;
+            token = readToken();
+            if (token == nullptr)
+                return -1;
+            underlineError(line, m_lexer->lastError(), true);
+            if (token->startLine() > line)
+                break;
+        }
+        finishBlock(block);
+        if (m_lexer->isEndOfInput(token))
+            return 0;
+        block = block.next();
+        if (!block.isValid() || block.blockNumber() > lastLine)
+            return 0;
+        while (!block.isVisible()) {
+            block = block.next();
+            if (!block.isValid())
+                return 0;
+            while (token->endLine() < block.blockNumber() && !m_lexer->isEndOfInput(token)) {
+                token = readToken();
+                if (token == nullptr)
+                    return -1;
+            }
+        }
+        if (block.blockNumber() > lastLine)
+            return 0;
+        startBlock(block);
+    }
+}
+
+void VeltHighlighter::formatToken(int line, const VeltLexerToken &token, int blockLength)
+{
+    if (token.startLine() > line || token.endLine() < line)
+        return;
+    const int start = token.startLine() == line ? token.startColumn() : 0;
+    const int end = token.endLine() == line ? token.endColumn() : blockLength;
+    if (end <= start)
+        return;
+    const int type = token.type();
+    int kind = -1;
+    bool comment = false;
+    if (type == TodoType) {
+        kind = TodoTag;
+    } else if (type == BlockCommentType || type == LineCommentType) {
+        kind = Comment;
+        comment = true;
+    } else if (type == DocCommentType || type == DocLineCommentType) {
+        kind = DocComment;
+        comment = true;
+    } else if (token.isLiteral()) {
+        kind = Literal;
+    } else if (isIdentifierType(type)) {
+        kind = identifierKind(line, token);
+    } else if (token.isOperator()) {
+        kind = Operator;
+    } else if (isKeywordType(type)) {
+        kind = Keyword;
+    }
+    if (kind < 0)
+        return;
+    m_ranges.append({start, end - start, m_formats.value(kind)});
+    if (!comment)
+        return;
+    int tag = -1;
+    for (auto it = m_todos.constFind(line + 1); it != m_todos.constEnd() && it.key() == line + 1; ++it) {
+        const int p = it.value()->column() - 1;
+        const bool firstLine = token.startLine() == line;
+        const bool lastLine = token.endLine() == line;
+        bool belongs = true;
+        if (firstLine)
+            belongs = p > 0 && p > token.startColumn();
+        if (lastLine)
+            belongs = belongs && p > 0 && p + 4 <= token.endColumn();
+        if (belongs)
+            tag = p;
+    }
+    if (tag >= 0)
+        m_ranges.append({tag, 4, m_formats.value(TodoTag)});
+}
+
+int VeltHighlighter::identifierKind(int line, const VeltLexerToken &token) const
+{
+    const QString name = m_lineText.mid(token.startColumn(), token.endColumn() - token.startColumn());
+    const QList<int> kinds = m_identifierKinds.values(name);
+    if (kinds.contains(Literal))
+        return Literal;
+    if (kinds.contains(Structure))
+        return Structure;
+    const int start = token.startColumn();
+    const bool qualified = start > 0 && (start >= m_lineText.size() || m_lineText.at(start - 1) == QLatin1Char('.'));
+    if (!qualified) {
+        const auto holds = [line](const QList<LineRange> &ranges) {
+            for (const LineRange &range : ranges) {
+                if (range.first <= line + 1 && line + 1 < range.second)
+                    return true;
+            }
+            return false;
+        };
+        if (holds(m_localDefinitions.values(name)))
+            return TypeDefinition;
+        if (holds(m_localNames.values(name)))
+            return LocalName;
+    }
+    return kinds.contains(TypeDefinition) ? TypeDefinition : Identifier;
+}
+
+void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexerError)
+{
+    if (error == nullptr || line < error->startLine() || line > error->line())
+        return;
+    // A lexer counts its columns from 0, the compiler from 1.
+    const int shift = lexerError ? 1 : 0;
+    const int firstColumn = error->startColumn() + shift;
+    const int endColumn = error->column() + shift;
+    const int length = m_lineText.size();
+    int start = error->startLine() == line && firstColumn - 1 <= length ? qMax(firstColumn - 1, 0) : 0;
+    int span = error->line() > line ? length - start : endColumn - start;
+    if (span < 1 && length > 0) {
+        const int p = qMax(firstColumn - 1, 0);
+        if (p >= length)
+            return;
+        const QChar at = m_lineText.at(p);
+        if (at == QLatin1Char('"') || at == QLatin1Char('\'')) {
+            const int last = m_lineText.lastIndexOf(at);
+            start = p;
+            span = last > p ? last - p + 1 : 1;
+        } else {
+            int from = p;
+            int to = p;
+            if (at.isLetterOrNumber()) {
+                from = p;
+                while (from > 0 && m_lineText.at(from).isLetterOrNumber())
+                    --from;
+            }
+            if (at.isLetter()) {
+                to = p;
+                while (to < length - 1 && m_lineText.at(to).isLetter())
+                    ++to;
+            }
+            start = from;
+            span = to - from + 1;
+        }
+    }
+    if (span < 1)
+        return;
+    m_ranges.append({start, span, m_formats.value(ErrorMark)});
+}

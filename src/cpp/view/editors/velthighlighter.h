@@ -1,0 +1,126 @@
+#pragma once
+
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/velterror.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMultiHash>
+#include <QMultiMap>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class GlobalContext;
+class QTextBlock;
+class QTextDocument;
+class VeltLexerToken;
+class VeltLexerWrapper;
+
+/// Colours a Velt source on request: the editor asks for a window of lines (as a rule the
+/// visible ones), the highlighter lexes the text and writes one format range per token into the
+/// layouts of those blocks only. Identifiers take the colour of what the syntax data says they
+/// are; TODO tags in comments are emphasised; lexer errors and the compiler's errors get a wavy
+/// underline. GUI thread only; a request that finds a pass running is dropped.
+class VeltHighlighter : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Format kinds.
+    enum Kind {
+        Keyword = 0,
+        Literal = 1,
+        Comment = 2,
+        LocalName = 3,
+        Identifier = 4,
+        Operator = 5,
+        TypeDefinition = 20,
+        DocComment = 21,
+        ErrorMark = 22,
+        TodoTag = 23,
+        Structure = 24
+    };
+    /// A range of lines, the first included and the end excluded (counted from 1).
+    using LineRange = QPair<int, int>;
+
+    VeltHighlighter(QTextDocument *document, GlobalContext *context, QObject *parent = nullptr);
+    ~VeltHighlighter() override;
+
+    /// Builds the formats from the design's colours.
+    virtual void updateFormats();
+    QTextCharFormat format(int kind) const { return m_formats.value(kind); }
+
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+
+    /// A compiler or parser error, filed under its last line (counted from 1).
+    void addError(const VeltError &error);
+    void clearErrors();
+    int errorCount() const { return m_errors.size(); }
+    void setSyntaxData(const QMultiHash<QString, int> &identifierKinds, const QStringList &recordDesignators,
+                       const QMultiHash<QString, LineRange> &localNames,
+                       const QMultiHash<QString, LineRange> &localDefinitions);
+    void setTodos(const QList<SharedAbfragenPosition> &todos);
+    /// The error message at a line (from 1) and column, for tool tips.
+    bool errorMessageAt(int line, int column, QString &text) const;
+
+    /// How many passes ran and were dropped; lines the last pass lexed (for measurements).
+    int passCount() const { return m_passCount; }
+    int droppedCount() const { return m_droppedCount; }
+
+    /// The whole plain text of the document.
+    QString documentText() const;
+
+public slots:
+    /// Colours the blocks first to first + count, both included.
+    void highlight(int first, int count);
+
+protected:
+    QMap<int, QTextCharFormat> &formats() { return m_formats; }
+
+private:
+    bool runPass(int first, int count);
+    int highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine);
+    VeltLexerToken *readToken();
+    void startBlock(const QTextBlock &block);
+    void finishBlock(QTextBlock &block);
+    void formatToken(int line, const VeltLexerToken &token, int blockLength);
+    int identifierKind(int line, const VeltLexerToken &token) const;
+    void underlineError(int line, const VeltError *error, bool lexerError);
+    void noteRestartLine(int line);
+    int restartLineFor(int line) const;
+    void forgetRestartLines(int position, int removed, int added);
+
+    QPointer<QTextDocument> m_document;
+    GlobalContext *m_context;
+    QString m_fileName;
+    QString m_lineText;
+    QVector<QTextLayout::FormatRange> m_ranges;
+    QMap<int, QTextCharFormat> m_formats;
+    QReadWriteLock m_lock;
+    QMultiMap<int, VeltError> m_errors;
+    QMultiMap<int, SharedAbfragenPosition> m_todos;
+    QMultiHash<QString, int> m_identifierKinds;
+    QMultiHash<QString, LineRange> m_localNames;
+    QMultiHash<QString, LineRange> m_localDefinitions;
+    std::unique_ptr<VeltLexerWrapper> m_lexer;
+    // Lines whose start the lexer reaches with nothing of an earlier line pending: a pass may
+    // begin lexing there instead of at the top. Valid up to the first line changed since.
+    std::vector<char> m_restartLines;
+    int m_lastTokenLine = -1;
+    int m_dirtyFrom = -1;
+    int m_dirtyTo = -1;
+    int m_passCount = 0;
+    int m_droppedCount = 0;
+};

@@ -1,0 +1,276 @@
+#include "krstest.h"
+
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/velterror.h"
+#include "view/editors/velthighlighter.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+// Every kind its own colour, so a range tells its kind: red = kind.
+class KindColours : public VeltHighlighter
+{
+public:
+    using VeltHighlighter::VeltHighlighter;
+    void updateFormats() override
+    {
+        VeltHighlighter::updateFormats();
+        for (int kind : {0, 1, 2, 3, 4, 5, 20, 21, 22, 23, 24}) {
+            QTextCharFormat format = this->format(kind);
+            format.setForeground(QColor(kind, 0, 0));
+            if (kind == ErrorMark)
+                format.setUnderlineColor(QColor(kind, 0, 0));
+            formats().insert(kind, format);
+        }
+    }
+};
+
+// A block's ranges as "start+length:kind", in the order they were set.
+QStringList rangesOf(const QTextDocument &document, int block)
+{
+    QStringList ranges;
+    const QTextBlock found = document.findBlockByNumber(block);
+    for (const QTextLayout::FormatRange &range : found.layout()->formats())
+        ranges << QStringLiteral("%1+%2:%3").arg(range.start).arg(range.length).arg(range.format.foreground().color().red());
+    return ranges;
+}
+
+struct Highlighted
+{
+    explicit Highlighted(const QString &text)
+    {
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // owned by the document
+        document.setPlainText(text);
+        highlighter.updateFormats();
+    }
+    QTextDocument document;
+    KindColours highlighter{&document, nullptr};
+};
+
+SharedAbfragenPosition todoAt(int line, int column)
+{
+    return SharedAbfragenPosition::create(line, column, 0);
+}
+
+} // namespace
+
+class TstVeltHighlighter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokenKinds();
+    void blockCommentFromInsideTheWindow();
+    void localNamesHoldTheirLines_data();
+    void localNamesHoldTheirLines();
+    void todoTags_data();
+    void todoTags();
+    void errorUnderlines_data();
+    void errorUnderlines();
+    void lexerErrorUnderlinesItsCharacter();
+    void errorMessages();
+    void lastLineIsColoured();
+    void foldedBlocksAreSkipped();
+    void windowBeyondTheTextChangesNothing();
+    void laterPassesStartNearTheirWindow();
+    void changeAboveForgetsLaterStarts();
+};
+
+void TstVeltHighlighter::tokenKinds()
+{
+    Highlighted h(QStringLiteral("x = acos(y); // c"));
+    h.highlighter.highlight(0, 10);
+    QCOMPARE(rangesOf(h.document, 0), QStringList({"0+1:4", "2+1:5", "4+4:0", "9+1:4", "13+5:2"}));
+}
+
+void TstVeltHighlighter::blockCommentFromInsideTheWindow()
+{
+    Highlighted h(QStringLiteral("/* a\nb\nc\nd\ne */ x\ny"));
+    h.highlighter.highlight(2, 10);
+    QVERIFY(rangesOf(h.document, 0).isEmpty());
+    QVERIFY(rangesOf(h.document, 1).isEmpty());
+    QCOMPARE(rangesOf(h.document, 2), QStringList({"0+2:2"}));
+    QCOMPARE(rangesOf(h.document, 3), QStringList({"0+2:2"}));
+    QCOMPARE(rangesOf(h.document, 4), QStringList({"0+4:2", "5+1:4"}));
+}
+
+void TstVeltHighlighter::localNamesHoldTheirLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("kind");
+
+    QTest::newRow("inside its range") << "n" << 2 << 3;
+    QTest::newRow("outside its range") << "n" << 5 << 4;
+    QTest::newRow("qualified") << "o.n" << 2 << 4;
+    QTest::newRow("local type definition") << "t" << 2 << 20;
+    QTest::newRow("constant over type") << "k" << 2 << 1;
+    QTest::newRow("structure") << "s" << 2 << 24;
+}
+
+void TstVeltHighlighter::localNamesHoldTheirLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(int, kind);
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines << QStringLiteral("z");
+    lines[line - 1] = text;
+    Highlighted h(lines.join(QLatin1Char('\n')));
+    QMultiHash<QString, int> kinds;
+    kinds.insert(QStringLiteral("k"), 20);
+    kinds.insert(QStringLiteral("k"), 1);
+    kinds.insert(QStringLiteral("s"), 24);
+    QMultiHash<QString, VeltHighlighter::LineRange> names;
+    names.insert(QStringLiteral("n"), {2, 4});
+    QMultiHash<QString, VeltHighlighter::LineRange> definitions;
+    definitions.insert(QStringLiteral("t"), {1, 3});
+    h.highlighter.setSyntaxData(kinds, {}, names, definitions);
+    h.highlighter.highlight(0, 10);
+    QVERIFY(rangesOf(h.document, line - 1).last().endsWith(QStringLiteral(":%1").arg(kind)));
+}
+
+void TstVeltHighlighter::todoTags_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ranges");
+
+    QTest::newRow("right after the opening") << "//TODO fix" << 3 << QStringList({"0+11:2", "2+4:23"});
+    QTest::newRow("later in the comment") << "// fix TODO" << 8 << QStringList({"0+12:2", "7+4:23"});
+    QTest::newRow("outside the comment") << "x // c" << 1 << QStringList({"0+1:4", "2+5:2"});
+    QTest::newRow("reaching past its end") << "/* TO */" << 7 << QStringList({"0+8:2"});
+}
+
+void TstVeltHighlighter::todoTags()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(QStringList, ranges);
+    Highlighted h(text);
+    h.highlighter.setTodos({todoAt(1, column)});
+    h.highlighter.highlight(0, 0);
+    QCOMPARE(rangesOf(h.document, 0), ranges);
+}
+
+void TstVeltHighlighter::errorUnderlines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<int>("endColumn");
+    QTest::addColumn<QString>("underline");
+
+    QTest::newRow("span") << "abc def" << 5 << 7 << "4+3:22";
+    QTest::newRow("empty span on a word") << "ab foo(x)" << 5 << 4 << "2+5:22";
+    QTest::newRow("empty span on a string") << "a = \"xy\" + \"z\";" << 5 << 4 << "4+10:22";
+    QTest::newRow("empty span on a single quote") << "a = 'x';" << 5 << 4 << "4+3:22";
+}
+
+void TstVeltHighlighter::errorUnderlines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, firstColumn);
+    QFETCH(int, endColumn);
+    QFETCH(QString, underline);
+    Highlighted h(QStringLiteral("z\n") + text);
+    h.highlighter.addError(VeltError(2, 2, firstColumn, endColumn, 0, QStringLiteral("bad"), QString()));
+    h.highlighter.highlight(0, 3);
+    QCOMPARE(rangesOf(h.document, 1).first(), underline);
+    // The underline stays under the token colour set over it.
+    QCOMPARE(h.document.findBlockByNumber(1).layout()->formats().first().format.underlineStyle(),
+             QTextCharFormat::WaveUnderline);
+    h.highlighter.clearErrors();
+    h.highlighter.highlight(0, 3);
+    QVERIFY(!rangesOf(h.document, 1).join(' ').contains(QStringLiteral(":22")));
+}
+
+void TstVeltHighlighter::lexerErrorUnderlinesItsCharacter()
+{
+    Highlighted h(QStringLiteral("a\nb ` c"));
+    h.highlighter.highlight(0, 3);
+    QVERIFY2(rangesOf(h.document, 1).contains(QStringLiteral("2+1:22")), qPrintable(rangesOf(h.document, 1).join(' ')));
+    QVERIFY(!rangesOf(h.document, 0).join(' ').contains(QStringLiteral(":22")));
+}
+
+void TstVeltHighlighter::errorMessages()
+{
+    Highlighted h(QStringLiteral("abc def ghi"));
+    h.highlighter.addError(VeltError(1, 1, 1, 3, 0, QStringLiteral("first"), QString()));
+    QString text;
+    QVERIFY(h.highlighter.errorMessageAt(1, 40, text));
+    QCOMPARE(text, QStringLiteral("first"));
+    h.highlighter.addError(VeltError(1, 1, 9, 11, 0, QStringLiteral("second"), QString()));
+    QVERIFY(h.highlighter.errorMessageAt(1, 2, text));
+    QCOMPARE(text, QStringLiteral("first"));
+    QVERIFY(h.highlighter.errorMessageAt(1, 10, text));
+    QCOMPARE(text, QStringLiteral("second"));
+    QVERIFY(!h.highlighter.errorMessageAt(1, 6, text));
+    QVERIFY(!h.highlighter.errorMessageAt(2, 1, text));
+}
+
+void TstVeltHighlighter::lastLineIsColoured()
+{
+    Highlighted h(QStringLiteral("a\nbreak"));
+    h.highlighter.highlight(0, 5);
+    QCOMPARE(rangesOf(h.document, 1), QStringList({"0+5:0"}));
+}
+
+void TstVeltHighlighter::foldedBlocksAreSkipped()
+{
+    Highlighted h(QStringLiteral("a\nb\nc\nd\ne"));
+    h.document.findBlockByNumber(2).setVisible(false);
+    h.highlighter.highlight(0, 4);
+    QCOMPARE(rangesOf(h.document, 1), QStringList({"0+1:4"}));
+    QVERIFY(rangesOf(h.document, 2).isEmpty());
+    QCOMPARE(rangesOf(h.document, 3), QStringList({"0+1:4"}));
+}
+
+void TstVeltHighlighter::windowBeyondTheTextChangesNothing()
+{
+    Highlighted h(QStringLiteral("a\nb"));
+    h.highlighter.highlight(7, 3);
+    QVERIFY(rangesOf(h.document, 0).isEmpty());
+    QCOMPARE(h.highlighter.passCount(), 1);
+    h.highlighter.highlight(0, 3);
+    QCOMPARE(rangesOf(h.document, 1), QStringList({"0+1:4"}));
+}
+
+void TstVeltHighlighter::laterPassesStartNearTheirWindow()
+{
+    // Lines inside a call, a declaration and a comment are no places to start from; the
+    // colours of every window must be those of a pass from the top.
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) {
+        lines << QStringLiteral("x%1 = f(a,").arg(i) << QStringLiteral("  'b');") << QStringLiteral("/* c")
+              << QStringLiteral("d */ y = o.case;") << QStringLiteral("def z; var w;");
+    }
+    const QString text = lines.join(QLatin1Char('\n'));
+    Highlighted stepped(text);
+    for (int first = 0; first < lines.size(); first += 7)
+        stepped.highlighter.highlight(first, 6);
+    for (int first = lines.size() - 13; first >= 0; first -= 11)
+        stepped.highlighter.highlight(first, 12);
+    for (int block = 0; block < lines.size(); block += 3) {
+        Highlighted whole(text);
+        whole.highlighter.highlight(block, 0);
+        QCOMPARE(rangesOf(stepped.document, block), rangesOf(whole.document, block));
+    }
+}
+
+void TstVeltHighlighter::changeAboveForgetsLaterStarts()
+{
+    Highlighted h(QStringLiteral("a\nb\nc\nd */ e"));
+    h.highlighter.highlight(0, 4);
+    QCOMPARE(rangesOf(h.document, 3).first(), QStringLiteral("0+1:4"));
+    QTextCursor cursor(h.document.findBlockByNumber(1));
+    cursor.insertText(QStringLiteral("/* "));
+    h.highlighter.highlight(3, 0);
+    QCOMPARE(rangesOf(h.document, 3), QStringList({"0+4:2", "5+1:4"}));
+}
+
+KRS_TEST_MAIN(TstVeltHighlighter)
+#include "tst_velthighlighter.moc"
