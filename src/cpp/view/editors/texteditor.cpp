@@ -1666,6 +1666,16 @@ void TextEditor::highlightLine(int line, const QColor &colour, bool force, bool 
     addExtraSelection(m_searchRangeHighlight);
 }
 
+QList<QTextEdit::ExtraSelection> TextEditor::currentLineSelections() const
+{
+    QTextEdit::ExtraSelection current;
+    current.cursor = textCursor();
+    current.cursor.clearSelection();
+    current.format.setBackground(QBrush(m_lineHighlightColor, Qt::SolidPattern));
+    current.format.setProperty(QTextFormat::FullWidthSelection, true);
+    return {current, m_searchRangeHighlight};
+}
+
 void TextEditor::addExtraSelection(const QTextEdit::ExtraSelection &selection)
 {
     QList<QTextEdit::ExtraSelection> selections = extraSelections();

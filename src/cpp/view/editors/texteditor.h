@@ -263,6 +263,27 @@ protected:
 protected slots:
     virtual void checkNewBlockCount(int blockCount);
 
+protected:
+    // What the editors built on this one read and change of it.
+    GlobalContext *context() const { return m_context; }
+    ZWQbcfedit *editRecord() const { return m_editRecord; }
+    QMultiMap<int, int> &lineMarks() { return m_lineMarks; }
+    QMap<int, QString> &markIconsRef() { return m_markIcons; }
+    void setLineMarksEnabled(bool enabled) { m_lineMarksEnabled = enabled; }
+    void setGutterMargin(int margin) { m_gutterMargin = margin; }
+    int currentLine() const { return m_currentLine; }
+    int lastBlockCount() const { return m_lastBlockCount; }
+    void setLastBlockCount(int count) { m_lastBlockCount = count; }
+    int loadedBlockCount() const { return m_loadedBlockCount; }
+    void setLoadedBlockCount(int count) { m_loadedBlockCount = count; }
+    UndoStack *undoStack() const { return m_undoStack.data(); }
+    bool highlightsCurrentLine() const { return m_highlightCurrentLine; }
+    // The current line's own highlight and the search range's, as highlightLine sets them.
+    QList<QTextEdit::ExtraSelection> currentLineSelections() const;
+    bcallTyp editorEvent(quint8 kind) const;
+    QString fileFolder(int *problem, QString *detail) const;
+    void log(const QString &text, krsGlobals::MessageType type) const;
+
 private:
     void initEditor();
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
@@ -281,9 +302,6 @@ private:
     bool touchesOverlongLine(int position, int length);
     void removeSelectionOrCharacter(bool before);
     bool writeCopy(const QString &target, bool autosave);
-    QString fileFolder(int *problem, QString *detail) const;
-    void log(const QString &text, krsGlobals::MessageType type) const;
-    bcallTyp editorEvent(quint8 kind) const;
 
     ZWQbcfedit *m_editRecord; // the window's copy; the window outlives its editor
     int m_editorNumber;

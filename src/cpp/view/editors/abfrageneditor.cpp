@@ -1,0 +1,1303 @@
+#include "view/editors/abfrageneditor.h"
+
+#include "model/iconcontainer.h"
+#include "records/bcallput.h"
+#include "records/eventrecord.h"
+#include "records/zwqobject.h"
+#include "records/zwqrecordbase.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/searchlistproxy.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "service/velteditor/templatestore.h"
+#include "service/velteditor/veltmeldungproxy.h"
+#include "service/velteditor/veltmethodproxy.h"
+#include "view/editors/linenumberarea.h"
+#include "view/editors/textdocument.h"
+#include "view/editors/undostack.h"
+#include "view/editors/velthighlighter.h"
+#include "view/editors/veltmeldunglist.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+// f/11: option bits and the icon names of the line marks (text field 1, 32 bytes each from 88).
+constexpr int ScriptOptionsOffset = 10;
+constexpr quint8 OptionTodoIcon = 0x01;
+constexpr quint8 OptionCompilerIcons = 0x02;
+constexpr quint8 OptionDebugIcons = 0x04;
+constexpr int IconNames = 1;
+constexpr int IconCompilerError = 0; // 88
+constexpr int IconTodo = 1;          // 120
+constexpr int IconCompilerWarning = 2; // 152
+constexpr int IconBreakpoint = 4;    // 216
+constexpr int IconDebugPosition = 5; // 248
+constexpr int IconDebugMark = 6;     // 280
+constexpr int ScriptEditType = 8;
+
+// f/13
+constexpr int ScriptFunctionOffset = 12;
+constexpr int ScriptLineOffset = 16;
+
+// s/11 and c/6 edit lists.
+constexpr int ScriptListFunction = 8;
+constexpr int ScriptListWindow = 16;
+constexpr int ScriptListCount = 20;
+constexpr int ScriptListLines = 24;
+constexpr int ScriptListSize = 4024;
+constexpr quint8 ListBreakpoints = 2;
+constexpr quint8 ListFolds = 3;
+constexpr quint8 ListFoldsAdded = 5;
+
+// s/10 and d/2 of a template transfer.
+constexpr int FileStateOffset = 8;
+constexpr int FilePathField = 1; // 336
+constexpr int ChunkFlagOffset = 22;
+constexpr quint8 ChunkLast = 0x01;
+constexpr quint8 ChunkBroken = 0x02;
+
+// e/2 of a click on the mark area.
+constexpr quint8 KindMarkerClick = 20;
+
+const QString TemplateFolderMark = QStringLiteral("WJX.sni");
+const QString QueryTemplates = QStringLiteral("WJX.sni/bui");
+const QString SourceTemplates = QStringLiteral("WJX.sni/velt");
+
+// Mark kinds in the order the gutter paints them, and whether they take the number's place.
+struct GutterMark
+{
+    int kind;
+    bool numberArea;
+    bool shifted;
+};
+constexpr GutterMark GutterMarks[] = {
+    {AbfragenEditor::CompilerWarning, false, false}, {AbfragenEditor::Breakpoint, false, true},
+    {AbfragenEditor::InactiveBreakpoint, false, true}, {AbfragenEditor::CompilerError, false, false},
+    {AbfragenEditor::ParserError, false, false},     {AbfragenEditor::ServerMark, true, false},
+    {AbfragenEditor::DebugPosition, true, false},    {AbfragenEditor::DebugMark, true, false},
+    {AbfragenEditor::TodoMark, true, false}};
+
+QChar bracketChar(int kind, bool closing)
+{
+    static const char opening[] = {'(', '{', '['};
+    static const char closers[] = {')', '}', ']'};
+    return QLatin1Char(closing ? closers[kind] : opening[kind]);
+}
+
+bool isRecordOf(const ZWQobject *record, char group, quint8 number)
+{
+    if (record == nullptr)
+        return false;
+    const bchcmd header = record->header();
+    return header.cmgr == group && header.cmd == number;
+}
+
+} // namespace
+
+AbfragenEditor::AbfragenEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord,
+                               const QSharedPointer<StructureStore> &structureStore,
+                               const QSharedPointer<TemplateStore> &templateStore, QWidget *parent)
+    : TextEditor(context, editorNumber, editRecord, parent), m_structureStore(structureStore),
+      m_templateStore(templateStore)
+{
+    init();
+}
+
+AbfragenEditor::AbfragenEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord,
+                               AbfragenEditor *source, const QSharedPointer<StructureStore> &structureStore,
+                               const QSharedPointer<TemplateStore> &templateStore, QWidget *parent)
+    : TextEditor(context, editorNumber, editRecord, source, parent), m_structureStore(structureStore),
+      m_templateStore(templateStore)
+{
+    init();
+    if (source != nullptr && source->syntaxBaum() != nullptr)
+        setSyntaxBaum(source->syntaxBaum());
+}
+
+AbfragenEditor::~AbfragenEditor()
+{
+    if (m_messageList != nullptr) {
+        m_messageList->setErrorIcon(nullptr);
+        m_messageList->setWarningIcon(nullptr);
+    }
+}
+
+void AbfragenEditor::init()
+{
+    drawFoldImages();
+    m_highlighter = new VeltHighlighter(document(), context(), this); // child
+    m_highlighter->updateFormats();
+    m_parserTimer = new QTimer(this); // child
+    m_parserTimer->setObjectName(QStringLiteral("AbfragenSyntaxBaum::ParserTimer"));
+    m_parserTimer->setSingleShot(true);
+    m_parserTimer->setInterval(ParseDelayMs);
+    connect(m_parserTimer, &QTimer::timeout, this, &AbfragenEditor::processContentsChanged, Qt::UniqueConnection);
+    // Queued: the timer starts once the change is complete.
+    connect(document(), &QTextDocument::contentsChanged, this, &AbfragenEditor::startParserTimer,
+            Qt::QueuedConnection);
+    connect(this, &AbfragenEditor::highlight, m_highlighter, &VeltHighlighter::highlight);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AbfragenEditor::scrollPositionChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { scrollPositionChanged(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this]() { scrollPositionChanged(); });
+    m_scrollbarTimer = new QTimer(this); // child
+    m_scrollbarTimer->setObjectName(QStringLiteral("ScrollbarTimer"));
+    m_scrollbarTimer->setSingleShot(true);
+    m_scrollbarTimer->setInterval(ScrollSettleMs);
+    connect(m_scrollbarTimer, &QTimer::timeout, this, &AbfragenEditor::scrollBarFinishedChanged,
+            Qt::UniqueConnection);
+    m_messageList = new VeltMeldungList(viewport()); // child of the viewport
+    m_messageList->hide();
+    setLineMarksEnabled(false);
+    m_debugMarksEnabled = false;
+    m_templateTransferActive = false;
+    setGutterMargin(0);
+    m_fileType = AutovervollstaendigungModel::mapEditType(editType());
+    m_methodStartLine = 0;
+    m_methodEndLine = 0;
+    m_methodNumber = 0;
+    createContextMenu();
+    retranslateActions();
+}
+
+void AbfragenEditor::drawFoldImages()
+{
+    if (context() == nullptr)
+        return;
+    m_foldImage180 = context()->symbolImageColored(1, 180.0f, 1.0f, QColor(), QColor());
+    m_foldImage90 = context()->symbolImageColored(1, 90.0f, 1.0f, QColor(), QColor());
+}
+
+void AbfragenEditor::setSyntaxBaum(SyntaxBaum *tree)
+{
+    if (m_syntaxBaum != nullptr || tree == nullptr)
+        return;
+    m_syntaxBaum = tree;
+    connect(tree, &QObject::destroyed, this, [this]() { m_syntaxBaum = nullptr; });
+}
+
+// ---- parse cycle -------------------------------------------------------------------------------
+
+void AbfragenEditor::startParserTimer()
+{
+    m_parserTimer->start();
+}
+
+void AbfragenEditor::processContentsChanged()
+{
+    if (m_docCommentPending) {
+        m_parserTimer->start();
+        return;
+    }
+    if (m_parseService)
+        emit requestStartTask(ParseTask, uint(editorNumber()), getFilePath(), -1);
+}
+
+void AbfragenEditor::processSyntaxbaumChanged(uint evnr, const QString &error, bool highlightOnly)
+{
+    if (evnr != uint(editorNumber()))
+        return;
+    processNewTodos(todos());
+    if (m_syntaxBaum) {
+        QMultiHash<QString, VeltHighlighter::LineRange> localNames;
+        const auto names = m_syntaxBaum->getLocalNames();
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+            localNames.insert(it.key(), {it.value().first, it.value().second + 1});
+        m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), m_recordDesignatorNames, localNames, {});
+    }
+    emitHighlight();
+    if (m_syntaxBaum) {
+        const QList<int> folded = m_syntaxBaum->getFoldLines(-1);
+        for (int line : folded)
+            setBlockFolded(line, true);
+    }
+    repaintGutter();
+    if (m_syntaxBaum && m_syntaxBaum->methodListChanged()) {
+        emit syntaxbaumChanged(uint(editorNumber()));
+        if (!highlightOnly)
+            emit requestStartTask(MethodWindowTask, uint(editorNumber()), getFilePath(), -1);
+    }
+    if (!error.isEmpty()) {
+        const QString title = context() != nullptr ? context()->tr(22, 3) : QString();
+        const QString text = (context() != nullptr ? context()->trl(22, 3) : QString()) + QLatin1Char('\n')
+                             + getFilePath() + QStringLiteral(": ") + error;
+        emit showIssue(InteractionModel(title, text, krsGlobals::Error));
+    }
+}
+
+QList<SharedAbfragenPosition> AbfragenEditor::todos() const
+{
+    return m_syntaxBaum ? m_syntaxBaum->getTodos() : QList<SharedAbfragenPosition>();
+}
+
+void AbfragenEditor::processNewTodos(const QList<SharedAbfragenPosition> &todoList)
+{
+    QMultiMap<int, int> &marks = lineMarks();
+    bool removed = false;
+    for (int line : marks.keys(TodoMark)) {
+        removed |= marks.remove(line, TodoMark) > 0;
+    }
+    for (const SharedAbfragenPosition &todo : todoList) {
+        if (todo)
+            marks.insert(todo->line(), TodoMark);
+    }
+    if (removed || !todoList.isEmpty()) {
+        m_highlighter->setTodos(todoList);
+        emit issuesUpdated();
+    }
+}
+
+void AbfragenEditor::checkNewBlockCount(int blockCount)
+{
+    const int delta = blockCount - lastBlockCount();
+    setLastBlockCount(blockCount);
+    if (delta == 0)
+        return;
+    QList<int> moving = {DebugPosition, DebugMark};
+    if (lineMarksEnabled())
+        moving << ServerMark;
+    if (m_debugMarksEnabled)
+        moving << Breakpoint << InactiveBreakpoint;
+    if (!m_compilerMessageLines.isEmpty())
+        moving << CompilerError << CompilerWarning;
+    if (m_syntaxBaum && !m_syntaxBaum->getTodos().isEmpty())
+        moving << TodoMark;
+    QMultiMap<int, int> &marks = lineMarks();
+    const int from = currentLine();
+    QList<QPair<int, int>> moved;
+    const QList<int> lines = marks.uniqueKeys();
+    for (int line : lines) {
+        if (line < from)
+            continue;
+        for (int kind : qAsConst(moving)) {
+            for (int n = marks.remove(line, kind); n > 0; --n)
+                moved.append({line + delta, kind});
+        }
+    }
+    for (const auto &mark : qAsConst(moved))
+        marks.insert(mark.first, mark.second);
+    if (!moved.isEmpty())
+        emit issuesUpdated();
+}
+
+void AbfragenEditor::processCursorPositionChanged()
+{
+    TextEditor::processCursorPositionChanged();
+    if (!m_syntaxBaum)
+        return;
+    const int line = textCursor().blockNumber() + 1;
+    if (line >= m_methodStartLine && line <= m_methodEndLine)
+        return;
+    int start = 0;
+    int end = 0;
+    int number = 0;
+    if (m_syntaxBaum->findMethodAtLine(line, &start, &end, &number)) {
+        if (start == -1) {
+            start = 0;
+            end = 0;
+        }
+        m_methodStartLine = start;
+        m_methodEndLine = end;
+        m_methodNumber = number;
+        emit aktMethodChanged(m_methodNumber, uint(editorNumber()));
+    }
+}
+
+// ---- scrolling, focus, size, design --------------------------------------------------------------
+
+void AbfragenEditor::emitHighlight()
+{
+    const QTextBlock first = firstVisibleBlock();
+    emit highlight(first.isValid() ? first.blockNumber() : 0, m_visibleLineCount);
+}
+
+void AbfragenEditor::scrollPositionChanged(int position)
+{
+    Q_UNUSED(position)
+    m_scrollbarTimer->start();
+}
+
+void AbfragenEditor::scrollBarFinishedChanged()
+{
+    if (isContentComplete())
+        emitHighlight();
+}
+
+void AbfragenEditor::focusInEvent(QFocusEvent *event)
+{
+    emitHighlight();
+    TextEditor::focusInEvent(event);
+}
+
+void AbfragenEditor::resizeEvent(QResizeEvent *event)
+{
+    TextEditor::resizeEvent(event);
+    const int scrollBar = context() != nullptr ? context()->scrollBarExtent(false) : 0;
+    const int width = viewport()->width() - lineNumberAreaWidth() - scrollBar;
+    m_messageList->setWidthLimit(width);
+    m_messageList->resize(width, m_messageList->height());
+    if (m_messageList->isVisible())
+        m_messageList->alignRight(viewport()->width() - scrollBar);
+    const QTextBlock first = firstVisibleBlock();
+    const int height = first.isValid() ? qRound(blockBoundingRect(first).height()) : 0;
+    if (height <= 0)
+        return;
+    const int fitting = viewport()->height() / height;
+    if (fitting != m_visibleLineCount) {
+        m_visibleLineCount = fitting;
+        emitHighlight();
+    }
+}
+
+void AbfragenEditor::applyDesign()
+{
+    TextEditor::applyDesign();
+    GlobalContext *designs = context();
+    const auto colour = [designs](int index) {
+        return designs != nullptr ? designs->colorModel().color(index, -1) : QColor();
+    };
+    m_errorColor = colour(-77);
+    m_warningColor = colour(-81);
+    m_braceMatchColor = colour(-119);
+    m_messageList->setErrorColors(colour(-77), colour(-94));
+    m_messageList->setWarningColors(colour(-81), colour(-100));
+    drawFoldImages();
+    m_highlighter->updateFormats();
+    emitHighlight();
+}
+
+void AbfragenEditor::applyFont()
+{
+    TextEditor::applyFont();
+    if (context() != nullptr && m_messageList != nullptr)
+        m_messageList->setListFont(context()->font(-3, -1));
+    m_iconSize = 0;
+}
+
+bool AbfragenEditor::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QTextBlock first = firstVisibleBlock();
+    const qreal height = first.isValid() ? blockBoundingRect(first).height() : 0;
+    const QFont font = context() != nullptr ? context()->font(-14, -1) : this->font();
+    const int average = qMax(1, QFontMetrics(font).averageCharWidth());
+    QString text;
+    if (height > 0) {
+        const int line = qRound(help->y() / height) + first.blockNumber();
+        const int column = (help->x() - lineNumberAreaWidth()) / average;
+        if (m_highlighter->errorMessageAt(line, column, text)) {
+            QToolTip::showText(help->globalPos(), text);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
+void AbfragenEditor::mousePressEvent(QMouseEvent *event)
+{
+    m_docCommentPending = false;
+    TextEditor::mousePressEvent(event);
+}
+
+// ---- names and types -----------------------------------------------------------------------------
+
+void AbfragenEditor::setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath)
+{
+    TextEditor::setFileNames(fileName, fullPath, filePath);
+    m_highlighter->setFileName(getEditName());
+    emit sourceRenamed(uint(editorNumber()), getFilePath());
+}
+
+void AbfragenEditor::setEditRecord(ZWQbcfedit *record)
+{
+    TextEditor::setEditRecord(record);
+    m_highlighter->setFileName(getEditName());
+    emit sourceRenamed(uint(editorNumber()), getFilePath());
+}
+
+void AbfragenEditor::setFullPath(const QString &fullPath)
+{
+    TextEditor::setFullPath(fullPath);
+    m_highlighter->setFileName(getEditName());
+    emit sourceRenamed(uint(editorNumber()), getFilePath());
+}
+
+void AbfragenEditor::setEditType(int type)
+{
+    // The tree keeps the file type it was registered with; only later parses see the new one.
+    m_fileType = AutovervollstaendigungModel::mapEditType(type);
+}
+
+bool AbfragenEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
+{
+    const bool result = TextEditor::processDataRecord(record, errMessage);
+    if (m_syntaxBaum == nullptr)
+        emit syntaxBaumRequested(uint(editorNumber()), editType(), m_fileType, getFilePath());
+    return result;
+}
+
+// ---- syntax-tree queries -------------------------------------------------------------------------
+
+QSharedPointer<AbfragenBlock> AbfragenEditor::findEnclosingBlock(int line, int column, bool fromEnd, int kind,
+                                                                 bool matchColumn) const
+{
+    if (!m_syntaxBaum)
+        return {};
+    return m_syntaxBaum->findEnclosingBlock(line, column, fromEnd ? 1 : 0, kind, matchColumn);
+}
+
+// ---- folding -------------------------------------------------------------------------------------
+
+bool AbfragenEditor::hideBlockLines(int line, int *hiddenCount, bool *alreadyHidden)
+{
+    if (!m_syntaxBaum)
+        return false;
+    const QSharedPointer<AbfragenBlock> block = m_syntaxBaum->foldBlock(line);
+    if (!block)
+        return false;
+    const int last = block->endLine();
+    QTextDocument *text = document();
+    if (text->blockCount() < last - 1)
+        return false;
+    *hiddenCount = (last - 1) - line;
+    QTextBlock hidden = text->findBlockByNumber(line);
+    if (hidden.isValid() && hidden.blockNumber() <= last - 2 && !hidden.isVisible()) {
+        *alreadyHidden = true;
+        return true;
+    }
+    *alreadyHidden = false;
+    int from = -1;
+    int to = -1;
+    for (; hidden.isValid() && hidden.blockNumber() <= last - 2; hidden = hidden.next()) {
+        hidden.setVisible(false);
+        if (from < 0)
+            from = hidden.position();
+        to = hidden.position() + hidden.length();
+    }
+    if (from >= 0)
+        text->markContentsDirty(from, to - from);
+    return true;
+}
+
+bool AbfragenEditor::setBlockFolded(int line, bool fold)
+{
+    const int before = loadedBlockCount();
+    int after = 0;
+    bool result = false;
+    if (fold) {
+        int hidden = 0;
+        bool already = false;
+        result = hideBlockLines(line, &hidden, &already);
+        after = already ? 0 : before - hidden;
+    } else if (m_syntaxBaum) {
+        const QSharedPointer<AbfragenBlock> block = m_syntaxBaum->unfoldBlock(line);
+        if (block) {
+            result = true;
+            const int last = block->endLine();
+            const QList<int> stillFolded = m_syntaxBaum->getFoldLines(-1);
+            QTextDocument *text = document();
+            if (text->blockCount() < last - 1) {
+                after = before;
+            } else {
+                int shown = 0;
+                int from = -1;
+                int to = -1;
+                bool unchanged = false;
+                for (int i = line; i < last - 1; ++i) {
+                    if (stillFolded.contains(i)) {
+                        // Asked again for a block it holds folded, the tree answers with it
+                        // and keeps it folded: its hidden lines stay hidden.
+                        const QSharedPointer<AbfragenBlock> inner = m_syntaxBaum->foldBlock(i);
+                        if (inner && inner->endLine() - 1 > i) {
+                            i = inner->endLine() - 2;
+                            continue;
+                        }
+                    }
+                    QTextBlock shownBlock = text->findBlockByNumber(i);
+                    if (!shownBlock.isValid())
+                        break;
+                    if (i == line && shownBlock.isVisible()) {
+                        unchanged = true;
+                        break;
+                    }
+                    shownBlock.setVisible(true);
+                    ++shown;
+                    if (from < 0)
+                        from = shownBlock.position();
+                    to = shownBlock.position() + shownBlock.length();
+                }
+                if (from >= 0)
+                    text->markContentsDirty(from, to - from);
+                after = unchanged ? 0 : before + shown;
+            }
+        }
+    }
+    if (before > 0 && after > 0)
+        setLoadedBlockCount(after);
+    update();
+    viewport()->update();
+    repaintGutter();
+    return result;
+}
+
+void AbfragenEditor::toggleFoldAt(int line)
+{
+    if (!m_syntaxBaum)
+        return;
+    QList<int> folds = m_syntaxBaum->getFoldLines(-1);
+    const bool unfold = folds.contains(line);
+    if (setBlockFolded(line, !unfold) && !undoStack()->isModified()) {
+        if (unfold)
+            folds.removeAll(line);
+        else
+            folds.append(line);
+        sendLineList(ListFolds, folds);
+    }
+    emitHighlight();
+}
+
+void AbfragenEditor::revealLine(int line)
+{
+    if (!m_syntaxBaum)
+        return;
+    const QList<int> folds = m_syntaxBaum->getFoldLines(line);
+    for (int fold : folds)
+        setBlockFolded(fold, false);
+    if (!folds.isEmpty())
+        emitHighlight();
+}
+
+void AbfragenEditor::moveCursorToPos(int line, int column)
+{
+    revealLine(line);
+    TextEditor::moveCursorToPos(line, column);
+}
+
+// ---- partner brackets ----------------------------------------------------------------------------
+
+bool AbfragenEditor::findPartnerBrace(AbfragenPosition &position, const QString &lineText, int kind,
+                                      AbfragenPosition &partner, bool highlightMode) const
+{
+    if (!m_syntaxBaum || kind < 0 || kind > 2)
+        return false;
+    const int line = position.line();
+    const int c = position.column();
+    const int from = qMax(c - 1, 0);
+    const auto take = [&](const QSharedPointer<AbfragenBlock> &block, bool toStart, int column) {
+        if (!block)
+            return false;
+        partner = toStart ? AbfragenPosition(block->startLine(), block->startColumn(), 0)
+                          : AbfragenPosition(block->endLine(), block->endColumn(), 1);
+        position = AbfragenPosition(line, column, position.closing());
+        return true;
+    };
+    const int closing = lineText.indexOf(bracketChar(kind, true), from);
+    if (closing >= 0 && closing == c - 1) {
+        if (take(findEnclosingBlock(line, c, true, kind, true), true, c - 1))
+            return true;
+    } else if (closing >= 0 && closing == c && !highlightMode) {
+        if (take(findEnclosingBlock(line, c + 1, true, kind, true), true, c))
+            return true;
+    }
+    const int opening = lineText.indexOf(bracketChar(kind, false), from);
+    if (opening >= 0 && opening == c) {
+        if (take(findEnclosingBlock(line, c + 1, false, kind, true), false, c))
+            return true;
+    } else if (opening >= 0 && opening == c - 1 && !highlightMode) {
+        if (take(findEnclosingBlock(line, c, false, kind, true), false, c - 1))
+            return true;
+    }
+    return false;
+}
+
+bool AbfragenEditor::highlightPartnerBraces(int line, int column, const QString &lineText,
+                                            QList<QTextEdit::ExtraSelection> &selections) const
+{
+    AbfragenPosition position(line, column, 0);
+    AbfragenPosition partner(0, 0, 0);
+    bool found = false;
+    for (int kind : {1, 0, 2}) {
+        position = AbfragenPosition(line, column, 0);
+        if (findPartnerBrace(position, lineText, kind, partner, true)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return false;
+    QTextEdit::ExtraSelection near;
+    near.cursor = textCursor();
+    near.cursor.movePosition(QTextCursor::StartOfBlock);
+    near.cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, position.column());
+    near.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+    QTextEdit::ExtraSelection far;
+    far.cursor = textCursor();
+    const int lines = partner.line() - line;
+    far.cursor.movePosition(lines >= 0 ? QTextCursor::Down : QTextCursor::Up, QTextCursor::MoveAnchor, qAbs(lines));
+    // Down and Up pass over folded lines; the block is looked up by number instead.
+    const QTextBlock target = document()->findBlockByNumber(partner.line() - 1);
+    if (target.isValid())
+        far.cursor.setPosition(target.position());
+    far.cursor.movePosition(QTextCursor::StartOfBlock);
+    far.cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, partner.column() - 1);
+    far.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+    for (QTextEdit::ExtraSelection *selection : {&near, &far}) {
+        selection->format.setBackground(QBrush(m_braceMatchColor, Qt::SolidPattern));
+        selection->format.setProperty(QTextFormat::FullWidthSelection, false);
+    }
+    selections << near << far;
+    return true;
+}
+
+bool AbfragenEditor::jumpToPartnerBrace()
+{
+    const QTextCursor cursor = textCursor();
+    AbfragenPosition partner(0, 0, 0);
+    for (int kind : {1, 0, 2}) {
+        AbfragenPosition position(cursor.blockNumber() + 1, cursor.positionInBlock(), 0);
+        if (findPartnerBrace(position, cursor.block().text(), kind, partner, false)) {
+            moveCursorToPos(partner.line(), partner.column() + (partner.closing() != 0 ? 0 : 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+void AbfragenEditor::highlightLine(int line, const QColor &colour, bool mark, bool current)
+{
+    if (isDiffMode())
+        return;
+    QList<QTextEdit::ExtraSelection> selections;
+    if (current && !mark) {
+        selections = currentLineSelections();
+        const QTextCursor cursor = textCursor();
+        highlightPartnerBraces(cursor.blockNumber() + 1, cursor.positionInBlock(), cursor.block().text(),
+                               selections);
+    } else {
+        selections = extraSelections();
+    }
+    QList<QTextEdit::ExtraSelection> marked = m_markSelections.values();
+    if (current && mark) {
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = textCursor();
+        selection.cursor.clearSelection();
+        selection.format.setBackground(QBrush(colour, Qt::SolidPattern));
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        m_markSelections.insert(line, selection);
+        marked.append(selection);
+    } else {
+        m_markSelections.remove(line);
+    }
+    setExtraSelections(selections + marked);
+}
+
+// ---- gutter ------------------------------------------------------------------------------------
+
+int AbfragenEditor::iconSize()
+{
+    if (m_iconSize <= 0) {
+        const QFont font = context() != nullptr ? context()->font(-14, -1) : this->font();
+        m_iconSize = QFontMetrics(font).height();
+    }
+    return m_iconSize;
+}
+
+int AbfragenEditor::lineNumberAreaWidth()
+{
+    int width = 0;
+    if (lineNumbersShown() || lineMarksEnabled())
+        width += TextEditor::lineNumberAreaWidth() + iconSize();
+    if (m_debugMarksEnabled || m_compilerIconsEnabled)
+        width += iconSize();
+    return width;
+}
+
+void AbfragenEditor::repaintGutter()
+{
+    if (lineNumberArea() != nullptr)
+        lineNumberArea()->update();
+}
+
+void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
+{
+    painter->setPen(lineNumberArea()->textColor());
+    QTextBlock block = firstVisibleBlock();
+    int line = block.blockNumber() + 1;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const int height = qRound(blockBoundingRect(block).height());
+    const int s = iconSize();
+    const int w = lineNumberArea()->width();
+    const QMultiMap<int, int> &marks = lineMarkMap();
+    const QMap<int, QString> icons = markIcons();
+    IconContainer *cache = context() != nullptr ? context()->getIconContainer() : nullptr;
+    while (block.isValid() && top <= eventRect.bottom()) {
+        if (block.isVisible() && top + height >= eventRect.top()) {
+            const int y = int(top);
+            bool folded = false;
+            if (m_syntaxBaum && m_syntaxBaum->isBlockStart(line, &folded)) {
+                const QImage &image = folded ? m_foldImage90 : m_foldImage180;
+                if (!image.isNull())
+                    painter->drawImage(QRect(w - height, y, height, height), image);
+            }
+            bool numberHidden = false;
+            if (marks.contains(line)) {
+                for (const GutterMark &mark : GutterMarks) {
+                    if (!marks.contains(line, mark.kind))
+                        continue;
+                    const QString name = icons.value(mark.kind);
+                    if (name.isEmpty() || cache == nullptr)
+                        continue;
+                    QRect area = mark.numberArea ? QRect(s, y, w - 2 * s, height)
+                                                 : QRect(mark.shifted ? int(s * 0.25) : 0, y, s, height);
+                    const QIcon icon = cache->elementIcon(name, editRecord(), editorNumber());
+                    icon.paint(painter, area, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
+                    numberHidden |= mark.numberArea;
+                }
+            }
+            if (!numberHidden)
+                painter->drawText(QRect(s, y, w - 2 * s, height), Qt::AlignRight | Qt::AlignVCenter,
+                                  QString::number(line));
+        }
+        if (block.isVisible())
+            top += height;
+        block = block.next();
+        ++line;
+    }
+}
+
+int AbfragenEditor::lineUnderPointer(int y, int *lineTop)
+{
+    QTextBlock block = firstVisibleBlock();
+    const qreal height = blockBoundingRect(block).height();
+    qreal bottom = blockBoundingGeometry(block).translated(contentOffset()).top();
+    QTextBlock reached = block;
+    while (block.isValid() && y >= bottom) {
+        reached = block;
+        bottom += height;
+        block = block.next();
+        while (block.isValid() && !block.isVisible() && y >= bottom)
+            block = block.next();
+    }
+    if (lineTop != nullptr)
+        *lineTop = int(bottom - height);
+    return reached.blockNumber() + 1;
+}
+
+void AbfragenEditor::lineNumberAreaMousePress(QMouseEvent *event)
+{
+    if (isBlocked() || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    int top = 0;
+    const int line = lineUnderPointer(event->pos().y(), &top);
+    const int s = iconSize();
+    const int x = event->pos().x();
+    if ((m_debugMarksEnabled || m_compilerIconsEnabled) && x < s)
+        processMarkerClick(line, x, top);
+    else if (x > lineNumberArea()->width() - s)
+        toggleFoldAt(line);
+    else
+        processLineClick(line);
+}
+
+bool AbfragenEditor::hasFoldMarker(QMouseEvent *event)
+{
+    const int line = lineUnderPointer(event->pos().y(), nullptr);
+    const int s = iconSize();
+    const int x = event->pos().x();
+    if ((m_debugMarksEnabled || m_compilerIconsEnabled) && x < s)
+        return true;
+    if (x > lineNumberArea()->width() - s && m_syntaxBaum)
+        return m_syntaxBaum->hasBlockStart(line);
+    return false;
+}
+
+// ---- server records ------------------------------------------------------------------------------
+
+bool AbfragenEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage)
+{
+    const int function = record.value<quint8>(ScriptFunctionOffset);
+    const int line = record.value<qint32>(ScriptLineOffset);
+    switch (function) {
+    case 18:
+        m_parserTimer->stop();
+        return TextEditor::processEditFkt(record, errMessage);
+    case 19:
+    case 20:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+        return processDebugPositionFkt(function, line);
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+        return processBreakpointFkt(function, line);
+    default:
+        return TextEditor::processEditFkt(record, errMessage);
+    }
+}
+
+bool AbfragenEditor::processBreakpointFkt(int function, int line)
+{
+    QMultiMap<int, int> &marks = lineMarks();
+    bool changed = true;
+    if (function == 21 || function == 22) {
+        const int kind = function == 21 ? Breakpoint : InactiveBreakpoint;
+        changed = !marks.contains(line, kind);
+        if (changed)
+            marks.insert(line, kind);
+    } else if (function == 23) {
+        marks.remove(line, Breakpoint);
+        marks.remove(line, InactiveBreakpoint);
+    } else {
+        for (int marked : marks.keys(Breakpoint))
+            marks.remove(marked, Breakpoint);
+        for (int marked : marks.keys(InactiveBreakpoint))
+            marks.remove(marked, InactiveBreakpoint);
+    }
+    if (changed)
+        emit issuesUpdated();
+    repaintGutter();
+    return true;
+}
+
+bool AbfragenEditor::processDebugPositionFkt(int function, int line)
+{
+    QMultiMap<int, int> &marks = lineMarks();
+    if (function == 19 || function == 20 || function == 34 || function == 35) {
+        for (int marked : marks.keys(DebugPosition))
+            marks.remove(marked, DebugPosition);
+    }
+    if (function == 19 || function == 34) {
+        marks.insert(line, DebugPosition);
+        moveCursorToPos(line, 0);
+    } else if (function == 32) {
+        marks.insert(line, DebugMark);
+    } else if (function == 33) {
+        for (int marked : marks.keys(DebugMark))
+            marks.remove(marked, DebugMark);
+    }
+    emit issuesUpdated();
+    repaintGutter();
+    return true;
+}
+
+bool AbfragenEditor::processEditList(const ZWQobject &record, QString &errMessage)
+{
+    const quint8 function = record.value<quint8>(ScriptListFunction);
+    // The list has room for its slots and no more, whatever count it claims.
+    const int count = qBound(0, record.value<qint32>(ScriptListCount), int(MaxListLines));
+    const auto lineAt = [&record](int i) { return record.value<qint32>(ScriptListLines + 4 * i); };
+    if (function == ListBreakpoints) {
+        if (!lineMarks().keys(Breakpoint).isEmpty())
+            processBreakpointFkt(24, 0);
+        for (int i = 0; i < count; ++i)
+            processBreakpointFkt(21, lineAt(i));
+        return true;
+    }
+    if (function == ListFolds || function == ListFoldsAdded) {
+        if (!m_syntaxBaum)
+            return true;
+        if (m_syntaxBaum->parsed()) {
+            if (function == ListFolds)
+                m_syntaxBaum->indexBlocks();
+            for (int i = 0; i < count; ++i)
+                setBlockFolded(lineAt(i), true);
+        } else {
+            for (int i = 0; i < count; ++i)
+                m_syntaxBaum->addPendingFoldLine(lineAt(i));
+        }
+        return true;
+    }
+    return TextEditor::processEditList(record, errMessage);
+}
+
+void AbfragenEditor::sendLineList(int listKind, const QList<int> &lines)
+{
+    bcallTyp list;
+    list.setHeader(ScriptListSize, 'c', 6);
+    list.bytes[ScriptListFunction] = char(listKind);
+    put<qint32>(list, ScriptListWindow, editorNumber());
+    // A record has room for so many lines; those beyond stay unreported.
+    const int count = qMin(lines.size(), int(MaxListLines));
+    put<qint32>(list, ScriptListCount, count);
+    for (int i = 0; i < count; ++i)
+        put<qint32>(list, ScriptListLines + 4 * i, lines.at(i));
+    emit sendEvent(list);
+}
+
+void AbfragenEditor::updateHeaderFor(bool realSave)
+{
+    Q_UNUSED(realSave)
+    // The source header and its change entries are written by the header service; until it
+    // is there a save leaves the text as the user wrote it.
+}
+
+void AbfragenEditor::save(bool autosave)
+{
+    if (autosave) {
+        TextEditor::save(true);
+        return;
+    }
+    QList<int> folds;
+    if (m_syntaxBaum) {
+        folds = m_syntaxBaum->getFoldLines(-1);
+        for (int line : qAsConst(folds))
+            setBlockFolded(line, false);
+        sendLineList(ListFolds, folds);
+    }
+    const QList<int> breakpoints = lineMarks().keys(Breakpoint);
+    if (!breakpoints.isEmpty())
+        sendLineList(ListBreakpoints, breakpoints);
+    updateHeaderFor(true);
+    TextEditor::save(false);
+    for (int line : qAsConst(folds))
+        setBlockFolded(line, true);
+}
+
+void AbfragenEditor::saveFile(const QString &serverPath)
+{
+    updateHeaderFor(true);
+    TextEditor::saveFile(serverPath);
+}
+
+void AbfragenEditor::setDataTransfer(ZWQbcfedit *record)
+{
+    TextEditor::setDataTransfer(record);
+    requestTemplateFiles();
+    if (record == nullptr)
+        return;
+    const quint8 options = record->value<quint8>(ScriptOptionsOffset);
+    QMap<int, QString> &icons = markIconsRef();
+    const auto name = [record](int index) { return record->text(IconNames, index); };
+    IconContainer *cache = context() != nullptr ? context()->getIconContainer() : nullptr;
+    if (options & OptionTodoIcon) {
+        if (!name(IconTodo).isEmpty())
+            icons.insert(TodoMark, name(IconTodo));
+        else if (!name(IconCompilerWarning).isEmpty())
+            icons.insert(TodoMark, name(IconCompilerWarning));
+    }
+    if (options & OptionCompilerIcons) {
+        m_compilerIconsEnabled = true;
+        const auto take = [&](int index, int kind, std::unique_ptr<QIcon> &icon, bool error) {
+            const QString iconName = name(index);
+            if (iconName.isEmpty())
+                return;
+            icons.insert(kind, iconName);
+            if (cache == nullptr)
+                return;
+            icon = std::make_unique<QIcon>(cache->elementIcon(iconName, record, editorNumber()));
+            if (error)
+                m_messageList->setErrorIcon(icon.get());
+            else
+                m_messageList->setWarningIcon(icon.get());
+        };
+        take(IconCompilerError, CompilerError, m_errorIcon, true);
+        take(IconCompilerWarning, CompilerWarning, m_warningIcon, false);
+    }
+    if (options & OptionDebugIcons) {
+        m_debugMarksEnabled = true;
+        const QString requestContext = QStringLiteral("bcfedit,evnr= ") + QString::number(editorNumber());
+        QStringList wanted = {name(IconDebugPosition), name(IconDebugMark)};
+        icons.insert(DebugPosition, wanted.at(0));
+        icons.insert(DebugMark, wanted.at(1));
+        if (!name(IconBreakpoint).isEmpty()) {
+            icons.insert(Breakpoint, name(IconBreakpoint));
+            icons.insert(InactiveBreakpoint, name(IconBreakpoint) + QStringLiteral("inaktiv"));
+            wanted << name(IconBreakpoint) << name(IconBreakpoint) + QStringLiteral("inaktiv");
+        }
+        if (cache != nullptr) {
+            for (const QString &iconName : qAsConst(wanted)) {
+                if (!cache->hasIcon(iconName))
+                    cache->requestIcon(iconName, requestContext);
+            }
+        }
+    }
+    updateLineNumberAreaWidth(0);
+}
+
+void AbfragenEditor::requestTemplateFiles()
+{
+    int problem = 0;
+    QString detail;
+    const QString folder = fileFolder(&problem, &detail);
+    if (problem >= 1) {
+        emit showIssue(InteractionModel(context() != nullptr ? context()->tr(problem) : QString(), detail,
+                                        krsGlobals::Warning));
+    } else if (!folder.isEmpty()) {
+        QDir().mkpath(folder + QStringLiteral("/.statushelp/"));
+    }
+    QList<QPair<int, QString>> kinds;
+    if (editType() == 2)
+        kinds.append({1, QueryTemplates});
+    if (editType() == 1 || editType() == 2 || editType() == 50 || editType() == 51)
+        kinds.append({0, SourceTemplates});
+    for (const auto &kind : qAsConst(kinds)) {
+        if (m_templateStore.isNull() || m_templateStore->isKnownKind(kind.first))
+            continue;
+        QString local = kind.second;
+        local.replace(QLatin1Char('/'), QLatin1Char('~'));
+        TransferTask task(krsGlobals::Download, folder + QLatin1Char('/') + local, kind.second,
+                          editorNumber(), -1, -1, -1, -1);
+        requestFile(task, true);
+    }
+}
+
+void AbfragenEditor::processIconUpdate(const QString &iconName)
+{
+    const QMap<int, QString> icons = markIcons();
+    const QList<int> kinds = icons.keys(iconName);
+    IconContainer *cache = context() != nullptr ? context()->getIconContainer() : nullptr;
+    if (!kinds.isEmpty() && cache != nullptr && cache->hasIcon(iconName)) {
+        const QIcon icon = cache->elementIcon(iconName, editRecord(), editorNumber());
+        if (kinds.contains(CompilerError)) {
+            m_errorIcon = std::make_unique<QIcon>(icon);
+            m_messageList->setErrorIcon(m_errorIcon.get());
+        }
+        if (kinds.contains(CompilerWarning)) {
+            m_warningIcon = std::make_unique<QIcon>(icon);
+            m_messageList->setWarningIcon(m_warningIcon.get());
+        }
+    }
+    repaintGutter();
+}
+
+void AbfragenEditor::processFilePackage(ZWQobject *package)
+{
+    TextEditor::processFilePackage(package);
+    watchTemplateFile(package);
+}
+
+void AbfragenEditor::watchTemplateFile(ZWQobject *package)
+{
+    if (isRecordOf(package, 's', 10)) {
+        const auto *record = dynamic_cast<const ZWQrecordBase *>(package);
+        const QString path = record != nullptr ? record->text(FilePathField) : QString();
+        if (!path.contains(TemplateFolderMark)) {
+            m_templateTransferActive = false;
+            return;
+        }
+        m_templateFileName = path;
+        const qint32 state = package->value<qint32>(FileStateOffset);
+        if (state == 0) {
+            m_templateTransferActive = true;
+        } else if (state == 2) {
+            if (!m_templateStore.isNull())
+                m_templateStore->loadTemplates(m_templateFileName);
+        } else {
+            m_templateTransferActive = false;
+        }
+    } else if (isRecordOf(package, 'd', 2) && m_templateTransferActive) {
+        const quint8 flags = package->value<quint8>(ChunkFlagOffset);
+        if (flags & ChunkBroken)
+            m_templateTransferActive = false;
+        else if ((flags & ChunkLast) && !m_templateStore.isNull())
+            m_templateStore->loadTemplates(m_templateFileName);
+    }
+}
+
+void AbfragenEditor::processMarkerClick(int line, int x, int y)
+{
+    Q_UNUSED(x)
+    const QList<QSharedPointer<VeltMeldungProxy>> messages = compilerMessagesAt(line);
+    if (messages.isEmpty()) {
+        bcallTyp event = editorEvent(KindMarkerClick);
+        put<qint32>(event, EventRecord::Element, line);
+        emit sendEvent(event);
+        return;
+    }
+    emit compilerErrorChosen(messages.first()->rowNumber());
+    m_messageList->setModel(new QStandardItemModel(0, 0, this)); // owned by this editor
+    for (const auto &message : messages)
+        m_messageList->addMessage(message);
+    const int scrollBar = context() != nullptr ? context()->scrollBarExtent(false) : 0;
+    m_messageList->showAt(width() - int(1.5 * scrollBar) - lineNumberAreaWidth(), y);
+}
+
+// ---- compiler messages -------------------------------------------------------------------------
+
+QList<QSharedPointer<VeltMeldungProxy>> AbfragenEditor::compilerMessagesAt(int line) const
+{
+    QList<QSharedPointer<VeltMeldungProxy>> messages = m_compilerMessageLines.values(line);
+    std::reverse(messages.begin(), messages.end());
+    return messages;
+}
+
+int AbfragenEditor::compilerMarkCount() const
+{
+    return lineMarkMap().keys(CompilerError).size() + lineMarkMap().keys(CompilerWarning).size();
+}
+
+void AbfragenEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> message, int updateKind)
+{
+    if (message.isNull() || compilerMarkCount() >= MaxCompilerMarks)
+        return;
+    const int line = message->getLine();
+    switch (updateKind) {
+    case 1:
+    case 2:
+        markCompilerMessage(line, message);
+        break;
+    case 3: {
+        lineMarks().remove(line, CompilerError);
+        lineMarks().remove(line, CompilerWarning);
+        m_pendingColours.insert(line, QColor());
+        m_compilerMessageLines.remove(line, message);
+        break;
+    }
+    case 4:
+        clearCompilerMessages(false);
+        markCompilerMessage(line, message);
+        break;
+    case 5: {
+        const QString title = context() != nullptr ? context()->tr(230, 3) : QString();
+        const QString text = (context() != nullptr ? context()->trl(230, 3) : QString()) + QStringLiteral(" (")
+                             + getFilePath() + QLatin1Char(')');
+        emit showIssue(InteractionModel(title, text, krsGlobals::Error));
+        clearCompilerMessages(false);
+        break;
+    }
+    default:
+        if (lineMarkMap().contains(line)) {
+            if (message->getType() == QLatin1Char('E'))
+                m_pendingColours.insert(line, m_errorColor);
+            else if (message->getType() == QLatin1Char('W'))
+                m_pendingColours.insert(line, m_warningColor);
+        } else {
+            markCompilerMessage(line, message);
+        }
+    }
+}
+
+void AbfragenEditor::markCompilerMessage(int line, QSharedPointer<VeltMeldungProxy> message)
+{
+    m_compilerMessageLines.insert(line, message);
+    const QChar type = message.isNull() ? QChar() : message->getType();
+    if (type == QLatin1Char('E')) {
+        lineMarks().insert(line, CompilerError);
+        m_pendingColours.insert(line, m_errorColor);
+    } else if (type == QLatin1Char('W')) {
+        lineMarks().insert(line, CompilerWarning);
+        m_pendingColours.insert(line, m_warningColor);
+    } else if (type != QLatin1Char('I')) {
+        log(QStringLiteral("Compilermeldung fehlertyp '") + type + QStringLiteral("' nicht erkannt."),
+            krsGlobals::Warning);
+    }
+}
+
+void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colour)
+{
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, lines);
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = cursor;
+    selection.cursor.clearSelection();
+    selection.format.setBackground(QBrush(colour, Qt::SolidPattern));
+    selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    m_markSelections.insert(cursor.blockNumber(), selection);
+    addExtraSelection(selection);
+}
+
+void AbfragenEditor::clearCompilerMessages(bool resetSelections)
+{
+    if (m_compilerMessageLines.isEmpty())
+        return;
+    QMultiMap<int, int> &marks = lineMarks();
+    for (int line : marks.uniqueKeys()) {
+        marks.remove(line, CompilerError);
+        marks.remove(line, CompilerWarning);
+    }
+    m_compilerMessageLines.clear();
+    m_markSelections.clear();
+    if (resetSelections)
+        setExtraSelections(currentLineSelections().mid(0, 1));
+}
+
+void AbfragenEditor::showCompilerMessages(bool announce)
+{
+    if (!m_pendingColours.isEmpty()) {
+        QTextCursor cursor(document());
+        int previous = 1;
+        for (auto it = m_pendingColours.constBegin(); it != m_pendingColours.constEnd(); ++it) {
+            // Lines move by blocks: folded ones count as well.
+            markLine(cursor, it.key() - previous, it.value());
+            previous = it.key();
+        }
+        moveCursorToPos(m_pendingColours.firstKey(), 0);
+        m_pendingColours.clear();
+    }
+    if (announce && m_compileNoticeArmed) {
+        m_compileNoticeArmed = false;
+        emit showIssueIntern(InteractionModel(context() != nullptr ? context()->tr(75, 3) : QString(),
+                                              context() != nullptr ? context()->trl(75, 3) : QString(),
+                                              krsGlobals::Information));
+    }
+    emit issuesUpdated();
+    viewport()->update();
+}
+
+void AbfragenEditor::processParserError(uint evnr, const VeltError &error)
+{
+    if (evnr != uint(editorNumber()) || compilerMarkCount() >= MaxCompilerMarks)
+        return;
+    lineMarks().insert(error.line(), ParserError);
+    m_highlighter->addError(error);
+    emit issuesUpdated();
+    repaintGutter();
+}
+
+void AbfragenEditor::clearParserErrors(uint evnr)
+{
+    if (evnr != uint(editorNumber()))
+        return;
+    QMultiMap<int, int> &marks = lineMarks();
+    for (int line : marks.keys(ParserError))
+        marks.remove(line, ParserError);
+    emit issuesUpdated();
+    m_highlighter->clearErrors();
+    repaintGutter();
+}
+
+// ---- method window and global search ---------------------------------------------------------------
+
+QList<MethodListEntry> AbfragenEditor::getMethodEntries()
+{
+    return m_syntaxBaum ? m_syntaxBaum->getMethodEntries() : QList<MethodListEntry>();
+}
+
+void AbfragenEditor::jumpToMethod(VeltMethodProxy *method)
+{
+    std::unique_ptr<VeltMethodProxy> owned(method);
+    if (!owned)
+        return;
+    moveCursorToPos(owned->line(), 0);
+    m_methodStartLine = 0;
+    m_methodEndLine = 0;
+    addCursorPosition(textCursor().position(), false);
+}
+
+void AbfragenEditor::jumpToSearchResult(SearchListProxy *result)
+{
+    std::unique_ptr<SearchListProxy> owned(result);
+    if (owned)
+        moveCursorToPos(owned->getLine(), 0);
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "service/velteditor/abfragenblock.h"
+#include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/methodlistentry.h"
+#include "service/velteditor/velterror.h"
+#include "view/editors/compileeditorinterface.h"
+#include "view/editors/globalsearcheditorinterface.h"
+#include "view/editors/methodeditorinterface.h"
+#include "view/editors/texteditor.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QMultiMap>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QIcon;
+class QTimer;
+class StructureStore;
+class SyntaxBaum;
+class TemplateStore;
+class VeltHighlighter;
+class VeltMeldungList;
+class VeltMeldungProxy;
+
+/// The editor of Velt sources and queries: a text editor whose text is parsed in the background
+/// half a second after it last changed. The parse result (its syntax tree) gives the folds, the
+/// partner brackets, the TODO marks, the current method and the highlighter's syntax data;
+/// parser errors and the compiler's messages mark their lines; the server's debugger sets
+/// breakpoints and debug positions. GUI thread only.
+///
+/// The editor reaches the parse service through its signals and slots alone: requestStartTask
+/// asks for a parse (kind 1) or a method-window update (kind 2); processSyntaxbaumChanged,
+/// processParserError and clearParserErrors take the results; syntaxBaumRequested asks the
+/// service for the source's tree, which it hands over with setSyntaxBaum.
+class AbfragenEditor : public TextEditor,
+                       public CompileEditorInterface,
+                       public MethodEditorInterface,
+                       public GlobalSearchEditorInterface
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ParseDelayMs = 500;
+    static constexpr int ScrollSettleMs = 8;
+    /// Compiler messages and parser errors are recorded while fewer marks of kinds 0 and 2 stand.
+    static constexpr int MaxCompilerMarks = 100;
+    enum MarkKind {
+        CompilerError = 0,
+        TodoMark = 1,
+        CompilerWarning = 2,
+        ServerMark = 3,
+        Breakpoint = 4,
+        InactiveBreakpoint = 5,
+        DebugPosition = 6,
+        DebugMark = 7,
+        ParserError = 8
+    };
+    enum TaskKind { ParseTask = 1, MethodWindowTask = 2 };
+
+    AbfragenEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord,
+                   const QSharedPointer<StructureStore> &structureStore,
+                   const QSharedPointer<TemplateStore> &templateStore, QWidget *parent = nullptr);
+    /// A further view of the text that source edits.
+    AbfragenEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *editRecord, AbfragenEditor *source,
+                   const QSharedPointer<StructureStore> &structureStore,
+                   const QSharedPointer<TemplateStore> &templateStore, QWidget *parent = nullptr);
+    ~AbfragenEditor() override;
+
+    /// The line marks by line, for the services that set marks of their own.
+    using TextEditor::lineMarks;
+    VeltHighlighter *highlighter() const { return m_highlighter; }
+    VeltMeldungList *messageList() const { return m_messageList; }
+    SyntaxBaum *syntaxBaum() const { return m_syntaxBaum; }
+    /// The tree of the source, owned by the parse service; set once.
+    void setSyntaxBaum(SyntaxBaum *tree);
+    /// The record designators of the server for this file type, for the highlighter.
+    void setRecordDesignatorNames(const QStringList &names) { m_recordDesignatorNames = names; }
+    bool hasParseService() const { return m_parseService; }
+    /// Whether parse requests go out (the service is connected).
+    void setParseServiceConnected(bool connected) { m_parseService = connected; }
+    int fileType() const { return m_fileType; }
+    int visibleLineCount() const { return m_visibleLineCount; }
+    bool debugMarksEnabled() const { return m_debugMarksEnabled; }
+    bool compilerIconsEnabled() const { return m_compilerIconsEnabled; }
+    bool isDocCommentPending() const { return m_docCommentPending; }
+    void setDocCommentPending(bool pending) { m_docCommentPending = pending; }
+    QTimer *parserTimer() const { return m_parserTimer; }
+    QString templateFileName() const { return m_templateFileName; }
+    bool isTemplateTransferActive() const { return m_templateTransferActive; }
+    QMap<int, QColor> pendingColours() const { return m_pendingColours; }
+    QMap<int, QTextEdit::ExtraSelection> markSelections() const { return m_markSelections; }
+    int iconSize();
+
+    // Syntax-tree queries; empty without a tree. Lines count from 1.
+    QList<SharedAbfragenPosition> todos() const;
+    QSharedPointer<AbfragenBlock> findEnclosingBlock(int line, int column, bool fromEnd, int kind,
+                                                     bool matchColumn) const;
+
+    // Folding and partner brackets.
+    bool hideBlockLines(int line, int *hiddenCount, bool *alreadyHidden);
+    bool setBlockFolded(int line, bool fold);
+    void toggleFoldAt(int line);
+    void revealLine(int line) override;
+    void moveCursorToPos(int line, int column) override;
+    using TextEditor::moveCursorToPos;
+    /// position: in the cursor's line and column (from 0), out the bracket's column; partner
+    /// out with its column from 1.
+    bool findPartnerBrace(AbfragenPosition &position, const QString &lineText, int kind,
+                          AbfragenPosition &partner, bool highlightMode) const;
+    bool highlightPartnerBraces(int line, int column, const QString &lineText,
+                                QList<QTextEdit::ExtraSelection> &selections) const;
+
+    // Gutter.
+    void paintLineNumbers(QPainter *painter, const QRect &eventRect) override;
+    int lineNumberAreaWidth() override;
+    void lineNumberAreaMousePress(QMouseEvent *event) override;
+    bool hasFoldMarker(QMouseEvent *event) override;
+
+    // Server records.
+    bool processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage) override;
+    bool processBreakpointFkt(int function, int line);
+    bool processDebugPositionFkt(int function, int line);
+    bool processEditList(const ZWQobject &record, QString &errMessage) override;
+    bool processDataRecord(const ZWQobject &record, QString &errMessage) override;
+    void setDataTransfer(ZWQbcfedit *record) override;
+    void requestTemplateFiles();
+    void save(bool autosave) override;
+    void saveFile(const QString &serverPath) override;
+    void processMarkerClick(int line, int x, int y);
+    void setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath) override;
+    void setEditRecord(ZWQbcfedit *record) override;
+    void setFullPath(const QString &fullPath) override;
+    void setEditType(int type) override;
+    void applyDesign() override;
+    void applyFont() override;
+    void highlightLine(int line, const QColor &colour, bool mark, bool current) override;
+
+    // The compiler messages of a line, in the order they came.
+    QList<QSharedPointer<VeltMeldungProxy>> compilerMessagesAt(int line) const;
+
+    // CompileEditorInterface
+    void processCompilerMessage(QSharedPointer<VeltMeldungProxy> message, int updateKind) override;
+    void markCompilerMessage(int line, QSharedPointer<VeltMeldungProxy> message) override;
+    void markLine(QTextCursor &cursor, int lines, const QColor &colour) override;
+    void clearCompilerMessages(bool resetSelections) override;
+    void showCompilerMessages(bool announce) override;
+    /// The editor window's header button: the end of the next translation is announced.
+    void requestCompileNotice() { m_compileNoticeArmed = true; }
+
+    // MethodEditorInterface
+    void jumpToMethod(VeltMethodProxy *method) override;
+    QList<MethodListEntry> getMethodEntries() override;
+    TextEditor *toEditor() override { return this; }
+
+    // GlobalSearchEditorInterface
+    void jumpToSearchResult(SearchListProxy *result) override;
+
+signals:
+    void highlight(int firstVisibleRow, int visibleCount);
+    void requestStartTask(int kind, uint editorNumber, const QString &fileName, int value);
+    void syntaxbaumChanged(unsigned int editorNumber) override;
+    void compilerErrorChosen(int listRow);
+    void aktMethodChanged(int outlineNumber, uint editId);
+    /// The editor needs its source's tree: the service answers with setSyntaxBaum.
+    void syntaxBaumRequested(uint editorNumber, int editType, int fileType, const QString &path);
+    /// The names of the edit changed: the service re-keys the tree.
+    void sourceRenamed(uint editorNumber, const QString &path);
+
+public slots:
+    void processSyntaxbaumChanged(uint evnr, const QString &error, bool highlightOnly);
+    void processContentsChanged();
+    void startParserTimer();
+    void scrollPositionChanged(int position = 0);
+    void processNewTodos(const QList<SharedAbfragenPosition> &todos);
+    void processParserError(uint evnr, const VeltError &error);
+    void clearParserErrors(uint evnr);
+    bool jumpToPartnerBrace();
+    void processIconUpdate(const QString &iconName);
+    void processFilePackage(ZWQobject *package) override;
+    void processCursorPositionChanged() override;
+    void scrollBarFinishedChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+protected slots:
+    void checkNewBlockCount(int blockCount) override;
+
+private:
+    void init();
+    void emitHighlight();
+    void drawFoldImages();
+    void watchTemplateFile(ZWQobject *package);
+    void sendLineList(int listKind, const QList<int> &lines);
+    void updateHeaderFor(bool realSave);
+    int compilerMarkCount() const;
+    int lineUnderPointer(int y, int *lineTop);
+    void repaintGutter();
+
+    QTimer *m_scrollbarTimer = nullptr; // child
+    QSharedPointer<StructureStore> m_structureStore;
+    QSharedPointer<TemplateStore> m_templateStore;
+    bool m_templateTransferActive = false;
+    QString m_templateFileName;
+    QMap<int, QTextEdit::ExtraSelection> m_markSelections;
+    int m_visibleLineCount = 0;
+    VeltHighlighter *m_highlighter = nullptr; // child
+    bool m_debugMarksEnabled = false;
+    bool m_compilerIconsEnabled = false;
+    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> m_compilerMessageLines;
+    QMap<int, QColor> m_pendingColours;
+    bool m_compileNoticeArmed = false;
+    VeltMeldungList *m_messageList = nullptr; // child of the viewport
+    std::unique_ptr<QIcon> m_errorIcon;
+    std::unique_ptr<QIcon> m_warningIcon;
+    QColor m_errorColor;
+    QColor m_warningColor;
+    QColor m_braceMatchColor;
+    QImage m_foldImage180;
+    QImage m_foldImage90;
+    bool m_parseService = false;
+    SyntaxBaum *m_syntaxBaum = nullptr; // the service's; forgotten when it goes
+    QStringList m_recordDesignatorNames;
+    QTimer *m_parserTimer = nullptr; // child
+    bool m_docCommentPending = false;
+    int m_methodStartLine = 0;
+    int m_methodEndLine = 0;
+    int m_methodNumber = 0;
+    int m_fileType = 0;
+    int m_iconSize = 0;
+};

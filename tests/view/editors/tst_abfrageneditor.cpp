@@ -1,0 +1,684 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/parseresult.h"
+#include "service/velteditor/searchlistproxy.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "service/velteditor/templatestore.h"
+#include "service/velteditor/veltmeldungproxy.h"
+#include "service/velteditor/veltmethodproxy.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/linenumberarea.h"
+#include "view/editors/undostack.h"
+#include "view/editors/velthighlighter.h"
+#include "view/editors/veltmeldunglist.h"
+
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTextBlock>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 ScriptWindow = 71;
+
+QByteArray scriptRecord(quint8 options, quint8 editType, const QByteArray &errorIcon = QByteArray())
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = char(editType);
+    record[10] = char(options);
+    setTextField(record, 88, 32, errorIcon);
+    setTextField(record, 152, 32, "warn");
+    setTextField(record, 216, 32, "bp");
+    setTextField(record, 312, 128, "m.vlt");
+    setTextField(record, 440, 256, "srv/m.vlt");
+    setTextField(record, 696, 256, "m.vlt");
+    const QByteArray window = TestRecords::window(ScriptWindow, 8, 0x03, 0x04, "m.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    return record;
+}
+
+QByteArray textChunk(const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    setField<quint32>(record, 8, ScriptWindow);
+    record[19] = char(5);
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+QByteArray editFunction(quint8 function, qint32 line)
+{
+    QByteArray record = TestRecords::record('f', 13, 276);
+    record[12] = char(function);
+    setField<qint32>(record, 16, line);
+    return record;
+}
+
+QByteArray editList(quint8 function, const QList<qint32> &lines)
+{
+    QByteArray record = TestRecords::record('s', 11, 4024);
+    record[8] = char(function);
+    setField<qint32>(record, 20, lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        setField<qint32>(record, 24 + 4 * i, lines.at(i));
+    return record;
+}
+
+QSharedPointer<VeltMeldungProxy> message(char type, int line, int row, const QByteArray &text = "msg")
+{
+    // Row layout of the compiler-message list: the type letter at 1, six digits of the line,
+    // the text from byte 274.
+    QByteArray bytes(VeltMeldungProxy::RowSize, '\0');
+    bytes[1] = type;
+    bytes.replace(2, 6, QByteArray::number(line).rightJustified(6, '0'));
+    bytes.replace(274, text.size(), text);
+    auto proxy = QSharedPointer<VeltMeldungProxy>::create(bytes);
+    proxy->setRowNumber(row);
+    return proxy;
+}
+
+QList<qint32> listedLines(const bcallTyp &event)
+{
+    QList<qint32> lines;
+    qint32 count = 0;
+    std::memcpy(&count, event.bytes + 20, 4);
+    for (int i = 0; i < count; ++i) {
+        qint32 line = 0;
+        std::memcpy(&line, event.bytes + 24 + 4 * i, 4);
+        lines << line;
+    }
+    return lines;
+}
+
+QList<bcallTyp> sentOfKind(const QSignalSpy &spy, char group, int number)
+{
+    QList<bcallTyp> found;
+    for (const auto &arguments : spy) {
+        const auto event = arguments.at(0).value<bcallTyp>();
+        if (event.bytes[4] == group && quint8(event.bytes[5]) == number)
+            found << event;
+    }
+    return found;
+}
+
+} // namespace
+
+class TstAbfragenEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void parseRequestedHalfASecondAfterTheLastChange();
+    void openDocCommentHoldsTheParse();
+    void resultOfAnotherEditorChangesNothing();
+    void resultMarksTodosAndRefolds();
+    void foldHidesInnerLines();
+    void foldingTwiceHidesNothingMore();
+    void unfoldingOuterKeepsInnerFolded();
+    void toggleSendsFoldList();
+    void toggleWhileModifiedSendsNothing();
+    void cursorSentIntoAFoldOpensIt();
+    void partnerBracesHighlighted_data();
+    void partnerBracesHighlighted();
+    void marksMoveWithInsertedLines();
+    void breakpointsAndDebugPositions();
+    void breakpointList();
+    void foldListBeforeTheFirstResult();
+    void realSaveSendsFoldsAndBreakpoints();
+    void compilerMessagesMarkTheirLines();
+    void compilerMessageRemovedKeepsParserMark();
+    void showingMovesToTheFirstMarkedLine();
+    void markerClickListsOrReports();
+    void parserErrorsMarkAndClear();
+    void gutterWidthFollowsTheOptions();
+    void templatesRequestedOncePerApplication();
+    void methodAndSearchJumps();
+    void messageListGeometry();
+
+private:
+    AbfragenEditor *open(quint8 options, quint8 editType, const QString &text);
+    void parsed(const ParseResult &result);
+    ParseResult blocks(const QList<QList<int>> &spans) const;
+    void place(int line, int column);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<ZWQobject> m_record;
+    std::unique_ptr<SyntaxBaum> m_tree;
+    QSharedPointer<TemplateStore> m_templates;
+    std::unique_ptr<AbfragenEditor> m_editor;
+};
+
+void TstAbfragenEditor::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<InteractionModel>();
+    m_fixture = std::make_unique<ContextFixture>();
+}
+
+void TstAbfragenEditor::cleanup()
+{
+    m_editor.reset();
+    m_tree.reset();
+    m_record.reset();
+}
+
+AbfragenEditor *TstAbfragenEditor::open(quint8 options, quint8 editType, const QString &text)
+{
+    GlobalContext *context = m_fixture->context();
+    m_record = ClientRecords::make(context, scriptRecord(options, editType, "err"));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    m_templates = QSharedPointer<TemplateStore>::create();
+    m_editor = std::make_unique<AbfragenEditor>(context, int(ScriptWindow), edit, nullptr, m_templates);
+    m_tree = std::make_unique<SyntaxBaum>(int(ScriptWindow), 42, 1, QStringLiteral("srv/m.vlt"), nullptr,
+                                          context, false);
+    connect(m_editor.get(), &AbfragenEditor::syntaxBaumRequested, m_editor.get(),
+            [this]() { m_editor->setSyntaxBaum(m_tree.get()); });
+    m_editor->setParseServiceConnected(true);
+    m_editor->setDataTransfer(edit);
+    m_editor->applyDesign();
+    m_editor->resize(500, 400);
+    m_editor->show();
+    const auto record = ClientRecords::make(context, textChunk(text.toLatin1()));
+    QString error;
+    m_editor->processDataRecord(*record, error);
+    return m_editor.get();
+}
+
+ParseResult TstAbfragenEditor::blocks(const QList<QList<int>> &spans) const
+{
+    ParseResult result;
+    for (const QList<int> &span : spans)
+        result.braceBlocks << QSharedPointer<AbfragenBlock>::create(span.at(0), span.at(1), span.at(2), span.at(3));
+    return result;
+}
+
+void TstAbfragenEditor::parsed(const ParseResult &result)
+{
+    m_tree->takeParseResult(result, nullptr);
+    m_editor->processSyntaxbaumChanged(ScriptWindow, QString(), false);
+}
+
+void TstAbfragenEditor::place(int line, int column)
+{
+    QTextCursor cursor(m_editor->document()->findBlockByNumber(line - 1));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    m_editor->setTextCursor(cursor);
+}
+
+static QString numbered(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("x%1 = %1;").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TstAbfragenEditor::parseRequestedHalfASecondAfterTheLastChange()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(5));
+    QSignalSpy requests(editor, &AbfragenEditor::requestStartTask);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A);
+    QTest::qWait(300);
+    QTest::keyClick(editor, Qt::Key_B);
+    QTest::qWait(300);
+    QCOMPARE(requests.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 2000);
+    QCOMPARE(requests.first().at(0).toInt(), 1);
+    QCOMPARE(requests.first().at(1).toUInt(), ScriptWindow);
+    QCOMPARE(requests.first().at(2).toString(), QStringLiteral("srv/m.vlt"));
+    QTest::qWait(700);
+    QCOMPARE(requests.count(), 1);
+}
+
+void TstAbfragenEditor::openDocCommentHoldsTheParse()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(5));
+    QSignalSpy requests(editor, &AbfragenEditor::requestStartTask);
+    editor->setDocCommentPending(true);
+    editor->insertText(QStringLiteral("/**"));
+    QTest::qWait(1200);
+    QCOMPARE(requests.count(), 0);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 5));
+    QVERIFY(!editor->isDocCommentPending());
+    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 2000);
+}
+
+void TstAbfragenEditor::resultOfAnotherEditorChangesNothing()
+{
+    AbfragenEditor *editor = open(0x01, 1, numbered(5));
+    ParseResult result = blocks({{1, 5, 4, 1}});
+    result.todoPositions << SharedAbfragenPosition::create(2, 3, 0);
+    m_tree->takeParseResult(result, nullptr);
+    editor->processSyntaxbaumChanged(ScriptWindow + 1, QString(), false);
+    QVERIFY(!editor->lineMarkMap().contains(2, AbfragenEditor::TodoMark));
+    editor->processSyntaxbaumChanged(ScriptWindow, QString(), false);
+    QVERIFY(editor->lineMarkMap().contains(2, AbfragenEditor::TodoMark));
+}
+
+void TstAbfragenEditor::resultMarksTodosAndRefolds()
+{
+    AbfragenEditor *editor = open(0x01, 1, numbered(10));
+    QSignalSpy issues(editor, &AbfragenEditor::showIssue);
+    ParseResult result = blocks({{2, 5, 6, 1}});
+    result.todoPositions << SharedAbfragenPosition::create(8, 3, 0) << SharedAbfragenPosition::create(8, 9, 0);
+    parsed(result);
+    QCOMPARE(editor->lineMarkMap().values(8), QList<int>({1, 1}));
+    QVERIFY(editor->setBlockFolded(2, true));
+    // A new parse with the same block keeps it folded; an error is shown with the path.
+    m_tree->takeParseResult(result, nullptr);
+    editor->processSyntaxbaumChanged(ScriptWindow, QStringLiteral("kaputt(retc=3)"), false);
+    QVERIFY(!editor->document()->findBlockByNumber(3).isVisible());
+    QCOMPARE(issues.count(), 1);
+    QVERIFY(issues.first().at(0).value<InteractionModel>().getText().endsWith(QStringLiteral("srv/m.vlt: kaputt(retc=3)")));
+    // TODOs gone from the next result take their marks along.
+    parsed(blocks({}));
+    QVERIFY(!editor->lineMarkMap().contains(8));
+}
+
+void TstAbfragenEditor::foldHidesInnerLines()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    parsed(blocks({{3, 5, 7, 1}}));
+    QVERIFY(editor->setBlockFolded(3, true));
+    QTextDocument *document = editor->document();
+    QVERIFY(document->findBlockByNumber(2).isVisible());
+    for (int line = 4; line <= 6; ++line)
+        QVERIFY(!document->findBlockByNumber(line - 1).isVisible());
+    QVERIFY(document->findBlockByNumber(6).isVisible());
+    QCOMPARE(m_tree->getFoldLines(-1), QList<int>({3}));
+    QVERIFY(editor->setBlockFolded(3, false));
+    for (int line = 1; line <= 10; ++line)
+        QVERIFY(document->findBlockByNumber(line - 1).isVisible());
+    QVERIFY(!editor->setBlockFolded(4, true));
+}
+
+void TstAbfragenEditor::foldingTwiceHidesNothingMore()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    parsed(blocks({{3, 5, 7, 1}}));
+    QVERIFY(editor->setBlockFolded(3, true));
+    QVERIFY(editor->setBlockFolded(3, true));
+    QVERIFY(!editor->document()->findBlockByNumber(3).isVisible());
+    QVERIFY(editor->document()->findBlockByNumber(6).isVisible());
+}
+
+void TstAbfragenEditor::unfoldingOuterKeepsInnerFolded()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(12));
+    parsed(blocks({{2, 1, 11, 1}, {4, 1, 8, 1}}));
+    QVERIFY(editor->setBlockFolded(4, true));
+    QVERIFY(editor->setBlockFolded(2, true));
+    QVERIFY(editor->setBlockFolded(2, false));
+    QTextDocument *document = editor->document();
+    QVERIFY(document->findBlockByNumber(3).isVisible());
+    for (int line = 5; line <= 7; ++line)
+        QVERIFY(!document->findBlockByNumber(line - 1).isVisible());
+    QVERIFY(document->findBlockByNumber(7).isVisible());
+    QVERIFY(document->findBlockByNumber(9).isVisible());
+}
+
+void TstAbfragenEditor::toggleSendsFoldList()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(40));
+    parsed(blocks({{2, 1, 5, 1}, {10, 1, 14, 1}, {30, 1, 33, 1}}));
+    editor->setBlockFolded(2, true);
+    editor->setBlockFolded(30, true);
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    QSignalSpy highlights(editor, &AbfragenEditor::highlight);
+    editor->toggleFoldAt(10);
+    editor->toggleFoldAt(30);
+    const QList<bcallTyp> lists = sentOfKind(sent, 'c', 6);
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(int(lists.at(0).bytes[8]), 3);
+    QCOMPARE(listedLines(lists.at(0)), QList<qint32>({2, 30, 10}));
+    QCOMPARE(listedLines(lists.at(1)), QList<qint32>({2, 10}));
+    QCOMPARE(highlights.count(), 2);
+}
+
+void TstAbfragenEditor::toggleWhileModifiedSendsNothing()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    parsed(blocks({{2, 1, 6, 1}}));
+    editor->insertText(QStringLiteral("y"));
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    QSignalSpy highlights(editor, &AbfragenEditor::highlight);
+    editor->toggleFoldAt(2);
+    QVERIFY(sentOfKind(sent, 'c', 6).isEmpty());
+    QVERIFY(!editor->document()->findBlockByNumber(2).isVisible());
+    QCOMPARE(highlights.count(), 1);
+}
+
+void TstAbfragenEditor::cursorSentIntoAFoldOpensIt()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(20));
+    parsed(blocks({{2, 1, 15, 1}, {4, 1, 9, 1}}));
+    editor->setBlockFolded(4, true);
+    editor->setBlockFolded(2, true);
+    QString error;
+    const auto record = ClientRecords::make(m_fixture->context(), editFunction(34, 6));
+    QVERIFY(editor->processEditFkt(*dynamic_cast<ZWQbcfeditfkt *>(record.get()), error));
+    QVERIFY(editor->document()->findBlockByNumber(5).isVisible());
+    QCOMPARE(editor->textCursor().blockNumber(), 5);
+    QVERIFY(m_tree->getFoldLines(-1).isEmpty());
+}
+
+void TstAbfragenEditor::partnerBracesHighlighted_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("selections");
+    QTest::addColumn<int>("nearColumn");
+
+    // "f(a) {" on line 1, "}" on line 3: blocks ( 1:2..1:4 and { 1:6..3:1.
+    QTest::newRow("after the closing brace") << -1 << 2 << 0;
+    QTest::newRow("before the opening brace") << 5 << 2 << 5;
+    QTest::newRow("after the opening brace") << 6 << 0 << 0;
+    QTest::newRow("between ) and the blank") << 4 << 2 << 3;
+}
+
+void TstAbfragenEditor::partnerBracesHighlighted()
+{
+    QFETCH(int, column);
+    QFETCH(int, selections);
+    QFETCH(int, nearColumn);
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("f(a) {\n  x;\n}"));
+    ParseResult result = blocks({{1, 6, 3, 1}});
+    result.parenthesisBlocks << QSharedPointer<AbfragenBlock>::create(1, 2, 1, 4);
+    parsed(result);
+    const int line = column < 0 ? 3 : 1;
+    const int at = column < 0 ? 1 : column;
+    place(line, at);
+    QList<QTextEdit::ExtraSelection> found;
+    const QString text = editor->document()->findBlockByNumber(line - 1).text();
+    QCOMPARE(editor->highlightPartnerBraces(line, at, text, found), selections > 0);
+    QCOMPARE(found.size(), selections);
+    if (selections > 0) {
+        QCOMPARE(found.at(0).cursor.selectionStart() - found.at(0).cursor.block().position(), nearColumn);
+        QCOMPARE(found.at(0).cursor.selectedText().size(), 1);
+        QCOMPARE(found.at(1).cursor.selectedText().size(), 1);
+    }
+}
+
+void TstAbfragenEditor::marksMoveWithInsertedLines()
+{
+    AbfragenEditor *editor = open(0x04, 1, numbered(20));
+    QString error;
+    for (const auto &function : {editFunction(21, 10), editFunction(19, 10), editFunction(21, 3)}) {
+        const auto record = ClientRecords::make(m_fixture->context(), function);
+        editor->processEditFkt(*dynamic_cast<ZWQbcfeditfkt *>(record.get()), error);
+    }
+    editor->lineMarks().insert(12, AbfragenEditor::CompilerError);
+    place(5, 0);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(editor->lineMarkMap().values(11).size(), 2);
+    QVERIFY(editor->lineMarkMap().contains(11, AbfragenEditor::Breakpoint));
+    QVERIFY(editor->lineMarkMap().contains(11, AbfragenEditor::DebugPosition));
+    QVERIFY(editor->lineMarkMap().contains(3, AbfragenEditor::Breakpoint));
+    // Without compiler messages shown their marks stay.
+    QVERIFY(editor->lineMarkMap().contains(12, AbfragenEditor::CompilerError));
+}
+
+void TstAbfragenEditor::breakpointsAndDebugPositions()
+{
+    AbfragenEditor *editor = open(0x04, 1, numbered(30));
+    QString error;
+    const auto run = [&](quint8 function, qint32 line) {
+        const auto record = ClientRecords::make(m_fixture->context(), editFunction(function, line));
+        return editor->processEditFkt(*dynamic_cast<ZWQbcfeditfkt *>(record.get()), error);
+    };
+    QVERIFY(run(21, 4));
+    QVERIFY(run(21, 4));
+    QCOMPARE(editor->lineMarkMap().values(4), QList<int>({4}));
+    run(32, 7);
+    run(32, 7);
+    QCOMPARE(editor->lineMarkMap().values(7).size(), 2);
+    run(33, 0);
+    QVERIFY(!editor->lineMarkMap().contains(7));
+    run(19, 10);
+    run(19, 20);
+    QCOMPARE(editor->lineMarkMap().keys(AbfragenEditor::DebugPosition), QList<int>({20}));
+    QCOMPARE(editor->textCursor().blockNumber(), 19);
+    run(20, 0);
+    QVERIFY(editor->lineMarkMap().keys(AbfragenEditor::DebugPosition).isEmpty());
+    run(22, 5);
+    run(23, 4);
+    QVERIFY(!editor->lineMarkMap().contains(4));
+    run(24, 0);
+    QVERIFY(!editor->lineMarkMap().contains(5));
+}
+
+void TstAbfragenEditor::breakpointList()
+{
+    AbfragenEditor *editor = open(0x04, 1, numbered(30));
+    QString error;
+    const auto list = [&](quint8 function, const QList<qint32> &lines) {
+        const auto record = ClientRecords::make(m_fixture->context(), editList(function, lines));
+        return editor->processEditList(*record, error);
+    };
+    editor->lineMarks().insert(9, AbfragenEditor::InactiveBreakpoint);
+    QVERIFY(list(2, {}));
+    QVERIFY(editor->lineMarkMap().contains(9, AbfragenEditor::InactiveBreakpoint));
+    QVERIFY(list(2, {3, 8}));
+    QVERIFY(list(2, {12}));
+    QCOMPARE(editor->lineMarkMap().keys(AbfragenEditor::Breakpoint), QList<int>({12}));
+    QVERIFY(!list(9, {1}));
+}
+
+void TstAbfragenEditor::foldListBeforeTheFirstResult()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(20));
+    QString error;
+    const auto record = ClientRecords::make(m_fixture->context(), editList(3, {5}));
+    QVERIFY(editor->processEditList(*record, error));
+    QVERIFY(editor->document()->findBlockByNumber(5).isVisible());
+    parsed(blocks({{5, 1, 9, 1}}));
+    QVERIFY(!editor->document()->findBlockByNumber(5).isVisible());
+    QVERIFY(editor->document()->findBlockByNumber(8).isVisible());
+}
+
+void TstAbfragenEditor::realSaveSendsFoldsAndBreakpoints()
+{
+    AbfragenEditor *editor = open(0x04, 1, numbered(20));
+    parsed(blocks({{5, 1, 9, 1}}));
+    editor->setBlockFolded(5, true);
+    editor->lineMarks().insert(3, AbfragenEditor::Breakpoint);
+    editor->lineMarks().insert(4, AbfragenEditor::InactiveBreakpoint);
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    editor->save(true);
+    QVERIFY(sentOfKind(sent, 'c', 6).isEmpty());
+    QVERIFY(!editor->document()->findBlockByNumber(5).isVisible());
+    editor->save(false);
+    const QList<bcallTyp> lists = sentOfKind(sent, 'c', 6);
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(int(lists.at(0).bytes[8]), 3);
+    QCOMPARE(listedLines(lists.at(0)), QList<qint32>({5}));
+    QCOMPARE(int(lists.at(1).bytes[8]), 2);
+    QCOMPARE(listedLines(lists.at(1)), QList<qint32>({3}));
+    QVERIFY(!editor->document()->findBlockByNumber(5).isVisible());
+}
+
+void TstAbfragenEditor::compilerMessagesMarkTheirLines()
+{
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    editor->processCompilerMessage(message('E', 4, 0), 1);
+    editor->processCompilerMessage(message('W', 4, 1), 1);
+    editor->processCompilerMessage(message('I', 6, 2), 1);
+    QVERIFY(editor->lineMarkMap().contains(4, AbfragenEditor::CompilerError));
+    QVERIFY(editor->lineMarkMap().contains(4, AbfragenEditor::CompilerWarning));
+    QVERIFY(!editor->lineMarkMap().contains(6));
+    QCOMPARE(editor->compilerMessagesAt(6).size(), 1);
+    QCOMPARE(editor->pendingColours().value(4), m_fixture->context()->colorModel().color(-81, -1));
+    // A full list of marks takes nothing more.
+    for (int line = 1; line <= 120; ++line)
+        editor->processCompilerMessage(message('E', line, line), 1);
+    QCOMPARE(editor->lineMarkMap().keys(AbfragenEditor::CompilerError).size()
+                 + editor->lineMarkMap().keys(AbfragenEditor::CompilerWarning).size(),
+             100);
+    editor->clearCompilerMessages(true);
+    QVERIFY(editor->lineMarkMap().keys(AbfragenEditor::CompilerError).isEmpty());
+    editor->lineMarks().insert(2, AbfragenEditor::CompilerError);
+    editor->clearCompilerMessages(true);
+    QVERIFY(editor->lineMarkMap().contains(2, AbfragenEditor::CompilerError));
+}
+
+void TstAbfragenEditor::compilerMessageRemovedKeepsParserMark()
+{
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    const auto shown = message('E', 5, 0);
+    editor->processCompilerMessage(shown, 1);
+    editor->processParserError(ScriptWindow, VeltError(5, 5, 2, 1, 101, QStringLiteral("p"), QString()));
+    editor->processCompilerMessage(shown, 3);
+    QVERIFY(!editor->lineMarkMap().contains(5, AbfragenEditor::CompilerError));
+    QVERIFY(editor->lineMarkMap().contains(5, AbfragenEditor::ParserError));
+    QVERIFY(!editor->pendingColours().value(5).isValid());
+    QVERIFY(editor->compilerMessagesAt(5).isEmpty());
+}
+
+void TstAbfragenEditor::showingMovesToTheFirstMarkedLine()
+{
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    QSignalSpy updated(editor, &AbfragenEditor::issuesUpdated);
+    editor->showCompilerMessages(false);
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(editor->textCursor().blockNumber(), 0);
+    for (int line : {7, 3, 7})
+        editor->processCompilerMessage(message('E', line, line), 1);
+    editor->requestCompileNotice();
+    QSignalSpy notices(editor, &AbfragenEditor::showIssueIntern);
+    editor->showCompilerMessages(true);
+    QCOMPARE(editor->textCursor().blockNumber(), 2);
+    QCOMPARE(editor->markSelections().keys(), QList<int>({2, 6}));
+    QVERIFY(editor->pendingColours().isEmpty());
+    QCOMPARE(notices.count(), 1);
+}
+
+void TstAbfragenEditor::markerClickListsOrReports()
+{
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    editor->processCompilerMessage(message('E', 4, 11, "first problem"), 1);
+    editor->processCompilerMessage(message('W', 4, 12, "second"), 1);
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    QSignalSpy chosen(editor, &AbfragenEditor::compilerErrorChosen);
+    editor->processMarkerClick(5, 1, 40);
+    QCOMPARE(sent.count(), 1);
+    const auto event = sent.first().at(0).value<bcallTyp>();
+    QCOMPARE(int(event.bytes[18]), 20);
+    qint32 line = 0;
+    std::memcpy(&line, event.bytes + 12, 4);
+    QCOMPARE(line, 5);
+    editor->processMarkerClick(4, 1, 40);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().at(0).toInt(), 11);
+    QVERIFY(editor->messageList()->isVisible());
+    QCOMPARE(editor->messageList()->model()->rowCount(), 2);
+    QCOMPARE(editor->messageList()->model()->index(0, 0).data().toString(), QStringLiteral("first problem"));
+    QCOMPARE(editor->messageList()->y(), 40);
+}
+
+void TstAbfragenEditor::parserErrorsMarkAndClear()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    const VeltError error(3, 3, 2, 1, 101, QStringLiteral("kaputt"), QString());
+    editor->processParserError(ScriptWindow + 1, error);
+    QVERIFY(!editor->lineMarkMap().contains(3));
+    editor->processParserError(ScriptWindow, error);
+    QVERIFY(editor->lineMarkMap().contains(3, AbfragenEditor::ParserError));
+    QString text;
+    QVERIFY(editor->highlighter()->errorMessageAt(3, 1, text));
+    editor->clearParserErrors(ScriptWindow + 1);
+    QVERIFY(editor->lineMarkMap().contains(3, AbfragenEditor::ParserError));
+    editor->clearParserErrors(ScriptWindow);
+    QVERIFY(!editor->lineMarkMap().contains(3));
+    QVERIFY(!editor->highlighter()->errorMessageAt(3, 1, text));
+}
+
+void TstAbfragenEditor::gutterWidthFollowsTheOptions()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    QCOMPARE(editor->lineNumberAreaWidth(), 0);
+    cleanup();
+    editor = open(0x01, 1, numbered(10));
+    const int numbers = editor->lineNumberAreaWidth();
+    QVERIFY(numbers > editor->iconSize());
+    cleanup();
+    editor = open(0x03, 1, numbered(10));
+    QCOMPARE(editor->lineNumberAreaWidth(), numbers + editor->iconSize());
+}
+
+void TstAbfragenEditor::templatesRequestedOncePerApplication()
+{
+    GlobalContext *context = m_fixture->context();
+    const auto requestsOf = [&](quint8 type, const QSharedPointer<TemplateStore> &store) {
+        m_record = ClientRecords::make(context, scriptRecord(0, type));
+        auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+        AbfragenEditor editor(context, int(ScriptWindow), edit, nullptr, store);
+        editor.setDataTransfer(edit);
+    };
+    const QSharedPointer<TemplateStore> queries = QSharedPointer<TemplateStore>::create();
+    requestsOf(2, queries);
+    // Both kinds were asked for: the store knows them.
+    QVERIFY(queries->isKnownKind(0));
+    QVERIFY(queries->isKnownKind(1));
+    const QSharedPointer<TemplateStore> sources = QSharedPointer<TemplateStore>::create();
+    requestsOf(1, sources);
+    QVERIFY(sources->isKnownKind(0));
+    QVERIFY(!sources->isKnownKind(1));
+    const QSharedPointer<TemplateStore> plain = QSharedPointer<TemplateStore>::create();
+    requestsOf(7, plain);
+    QVERIFY(!plain->isKnownKind(0));
+}
+
+void TstAbfragenEditor::methodAndSearchJumps()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(30));
+    editor->jumpToMethod(new VeltMethodProxy(QStringLiteral("m"), 12));
+    QCOMPARE(editor->textCursor().blockNumber(), 11);
+    QCOMPARE(editor->toEditor(), editor);
+    QVERIFY(editor->getMethodEntries().isEmpty());
+}
+
+void TstAbfragenEditor::messageListGeometry()
+{
+    QWidget parent;
+    parent.resize(800, 600);
+    VeltMeldungList list(&parent);
+    QFont font(QStringLiteral("DejaVu Sans"), 10);
+    list.setListFont(font);
+    list.setModel(new QStandardItemModel(0, 0, &list));
+    const auto text = QByteArray("a message of some length");
+    list.addMessage(message('E', 1, 0, text));
+    const int textWidth = QFontMetrics(font).horizontalAdvance(QString::fromLatin1(text));
+    QCOMPARE(list.columnWidthNeeded(), textWidth);
+    QIcon icon;
+    list.setErrorIcon(&icon);
+    list.addMessage(message('E', 1, 1, text));
+    QCOMPARE(list.columnWidthNeeded(), textWidth + int(QFontMetrics(font).height() * 1.5));
+    list.addMessage(message('W', 1, 2, text));
+    list.setWidthLimit(100);
+    list.showAt(500, 30);
+    QCOMPARE(list.width(), 100);
+    QCOMPARE(list.x(), 400);
+    QCOMPARE(list.y(), 30);
+    const int narrow = QFontMetrics(font).horizontalAdvance(QLatin1Char('i'));
+    QCOMPARE(list.height(), 3 * list.rowHeight(0) + narrow);
+    list.setWidthLimit(0);
+    list.showAt(500, 30);
+    QCOMPARE(list.width(), list.columnWidthNeeded() + 2 * narrow);
+    QCOMPARE(list.x(), 500 - list.columnWidthNeeded());
+    list.alignRight(600);
+    QCOMPARE(list.x(), 600 - list.columnWidthNeeded());
+}
+
+KRS_TEST_MAIN(TstAbfragenEditor)
+#include "tst_abfrageneditor.moc"
