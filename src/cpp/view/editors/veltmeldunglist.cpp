@@ -77,6 +77,9 @@ int VeltMeldungList::placedWidth() const
 void VeltMeldungList::showAt(int rightX, int y)
 {
     resizeColumnsToContents();
+    // The view's own measure counts the icon's and the cell's margins too: the text must not be cut.
+    m_columnWidth = qMax(m_columnWidth, columnWidth(0));
+    setColumnWidth(0, m_columnWidth);
     const int narrow = QFontMetrics(m_listFont).horizontalAdvance(QLatin1Char('i'));
     int w = m_columnWidth + 2 * narrow;
     if (m_widthLimit > 0)

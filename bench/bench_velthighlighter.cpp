@@ -1,0 +1,355 @@
+// The script editor's highlighting on a generated Velt source of 20,000 lines beside a
+// QPlainTextEdit with a QSyntaxHighlighter that colours the same things by regular expression
+// (the keywords of the Velt lexer, numbers, both kinds of strings, line and block comments,
+// operators): the plain way of colouring a source. Both scroll from the top to the bottom a page
+// at a time and repaint each page; the baseline's highlighter colours the whole text once (as
+// QSyntaxHighlighter does when it is given a document), ours lexes on request for the visible
+// page. Second pair: a key typed in the middle of the text until the page is repainted with its
+// colours, ours while a parse of the same text runs without pause in a worker thread (as the
+// background parse after typing would), the baseline with its highlighter rehighlighting the
+// changed line. The keystroke's longest time is reported too: no key may wait for a parse.
+#include "benchratio.h"
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/parserwrapper.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/velthighlighter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSyntaxHighlighter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int Lines = 20000;
+constexpr quint32 BenchEdit = 7;
+const QSize Viewport(900, 700);
+
+std::unique_ptr<ContextFixture> g_fixture;
+
+// Twenty-line bodies inside classes, with declarations, comments, strings and TODO marks.
+QString source()
+{
+    static const QString text = [] {
+        QStringList lines;
+        int body = 0;
+        while (lines.size() < Lines) {
+            const int c = body / 20;
+            if (body % 20 == 0) {
+                lines << QStringLiteral("const K%1 = %1; ///< Grenze").arg(c)
+                      << QStringLiteral("var g%1(9,4), s%1(X,20);").arg(c)
+                      << QStringLiteral("class C%1 [%1] (\"C%1\")").arg(c) << QStringLiteral("{");
+            }
+            lines << QStringLiteral("    /**") << QStringLiteral("     * @brief Rumpf %1").arg(body)
+                  << QStringLiteral("     */") << QStringLiteral("    f%1(a(X,10), *b(9,4))").arg(body)
+                  << QStringLiteral("    {") << QStringLiteral("        var x(9,4), y(X,8); // Zwischenwerte")
+                  << QStringLiteral("        x = a + b * 2;")
+                  << QStringLiteral("        if (x > 1 && y <> \"abc\") {")
+                  << QStringLiteral("            y = x /+ 'z';") << QStringLiteral("        }")
+                  << QStringLiteral("        while (x < 10) {")
+                  << QStringLiteral("            x = sqrt(x) + 1; // TODO pruefen") << QStringLiteral("        }")
+                  << QStringLiteral("        /* ein Kommentar") << QStringLiteral("           ueber zwei Zeilen */")
+                  << QStringLiteral("        return x;") << QStringLiteral("    }") << QString();
+            ++body;
+            if (body % 20 == 0)
+                lines << QStringLiteral("}") << QString();
+        }
+        return lines.mid(0, Lines).join(QLatin1Char('\n'));
+    }();
+    return text;
+}
+
+class RegexHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit RegexHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
+    {
+        const QStringList keywords = QStringLiteral(
+            "acos asin atan atexit break cancel case ceil classgroup class const continue cosh cos ddname default "
+            "def deg else exp fabs floor fmax fmin fmod for frac function header if import include init in ln "
+            "main noround notrans pow prepare rad return round sinh sin sqrt switch tanh tan trans trunc union "
+            "varparam var while")
+                                         .split(QLatin1Char(' '));
+        const auto format = [](const QColor &colour) {
+            QTextCharFormat made;
+            made.setForeground(colour);
+            return made;
+        };
+        m_rules.append({QRegularExpression(QStringLiteral("\\b(") + keywords.join(QLatin1Char('|'))
+                                           + QStringLiteral(")\\b")),
+                        format(Qt::darkBlue)});
+        m_rules.append({QRegularExpression(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b")), format(Qt::black)});
+        m_rules.append({QRegularExpression(QStringLiteral("\\b\\d+\\b")), format(Qt::darkRed)});
+        m_rules.append({QRegularExpression(QStringLiteral("[-+*/=<>&|,.%:]")), format(Qt::darkMagenta)});
+        m_rules.append({QRegularExpression(QStringLiteral("\"[^\"]*\"|'[^']*'")), format(Qt::darkRed)});
+        m_rules.append({QRegularExpression(QStringLiteral("//.*")), format(Qt::darkGreen)});
+        m_comment = format(Qt::darkGreen);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        for (const Rule &rule : qAsConst(m_rules)) {
+            auto matches = rule.pattern.globalMatch(text);
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                setFormat(int(match.capturedStart()), int(match.capturedLength()), rule.format);
+            }
+        }
+        // Block comments across lines, by block state.
+        setCurrentBlockState(0);
+        int start = previousBlockState() == 1 ? 0 : text.indexOf(QStringLiteral("/*"));
+        while (start >= 0) {
+            const int end = text.indexOf(QStringLiteral("*/"), start);
+            const int length = end < 0 ? text.size() - start : end - start + 2;
+            if (end < 0)
+                setCurrentBlockState(1);
+            setFormat(start, length, m_comment);
+            start = end < 0 ? -1 : text.indexOf(QStringLiteral("/*"), start + length);
+        }
+    }
+
+private:
+    struct Rule
+    {
+        QRegularExpression pattern;
+        QTextCharFormat format;
+    };
+    QVector<Rule> m_rules;
+    QTextCharFormat m_comment;
+};
+
+struct OurEditor
+{
+    std::unique_ptr<ZWQobject> record;
+    std::unique_ptr<AbfragenEditor> editor;
+};
+
+OurEditor openOurs()
+{
+    QByteArray edit = TestRecords::record('f', 11, 4032);
+    edit[8] = 1;
+    edit[10] = 0x01;
+    TestRecords::setTextField(edit, 312, 128, "bench.vlt");
+    TestRecords::setTextField(edit, 440, 256, "bench.vlt");
+    TestRecords::setTextField(edit, 696, 256, "bench.vlt");
+    TestRecords::setField<quint32>(edit, 952, BenchEdit);
+    OurEditor ours;
+    ours.record = ClientRecords::make(g_fixture->context(), edit);
+    auto *record = dynamic_cast<ZWQbcfedit *>(ours.record.get());
+    ours.editor = std::make_unique<AbfragenEditor>(g_fixture->context(), int(BenchEdit), record, nullptr, nullptr);
+    ours.editor->applyDesign();
+    ours.editor->resize(Viewport);
+    ours.editor->show();
+    // The text arrives as the server sends it, in data records; the last one completes it.
+    const QByteArray bytes = source().toLatin1();
+    constexpr int ChunkRoom = 16364;
+    QString message;
+    for (int offset = 0; offset < bytes.size(); offset += ChunkRoom) {
+        const QByteArray part = bytes.mid(offset, ChunkRoom);
+        QByteArray chunk = TestRecords::record('s', 8, 20 + part.size());
+        TestRecords::setField<quint32>(chunk, 8, BenchEdit);
+        chunk[19] = char((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= bytes.size() ? 4 : 0));
+        chunk.replace(20, part.size(), part);
+        const auto record = ClientRecords::make(g_fixture->context(), chunk);
+        ours.editor->processDataRecord(*record, message);
+    }
+    QCoreApplication::processEvents();
+    return ours;
+}
+
+std::unique_ptr<QPlainTextEdit> openPlain()
+{
+    auto plain = std::make_unique<QPlainTextEdit>();
+    plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain->setFont(g_fixture->context()->font(-14, -1));
+    plain->resize(Viewport);
+    plain->show();
+    plain->setPlainText(source());
+    QCoreApplication::processEvents();
+    return plain;
+}
+
+void scrollThrough(QPlainTextEdit *view, const std::function<void()> &highlight)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(0);
+    for (;;) {
+        highlight();
+        view->viewport()->repaint();
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setValue(bar->value() + bar->pageStep());
+    }
+}
+
+void BM_Scroll_Ours(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OurEditor ours = openOurs();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        AbfragenEditor *editor = ours.editor.get();
+        scrollThrough(editor, [editor]() { editor->scrollBarFinishedChanged(); });
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.counters["passes"] = editor->highlighter()->passCount();
+        state.PauseTiming();
+        ours.editor.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_Scroll_Regex(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = openPlain();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        RegexHighlighter highlighter(plain->document());
+        highlighter.rehighlight();
+        scrollThrough(plain.get(), []() {});
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+// Parses the text over and over in a thread of its own until told to stop.
+class ParseLoop : public QObject
+{
+public:
+    explicit ParseLoop(const QString &folder) : m_wrapper(folder)
+    {
+        m_tree = std::make_unique<SyntaxBaum>(int(BenchEdit), 42, 1, QStringLiteral("bench.vlt"), nullptr, nullptr,
+                                              false);
+        m_text = source().toLatin1();
+    }
+    void run()
+    {
+        while (!stop.load()) {
+            m_wrapper.startParse(m_tree.get(), m_text, 2, QStringLiteral("bench.vlt"));
+            ++parses;
+        }
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> parses{0};
+
+private:
+    ParserWrapper m_wrapper;
+    std::unique_ptr<SyntaxBaum> m_tree;
+    QByteArray m_text;
+};
+
+double g_longestKey = 0;
+
+void BM_Key_Ours(benchmark::State &state)
+{
+    OurEditor ours = openOurs();
+    AbfragenEditor *editor = ours.editor.get();
+    QTextCursor middle(editor->document()->findBlockByNumber(Lines / 2));
+    middle.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(middle);
+    editor->centerCursor();
+    editor->setFocus();
+    editor->scrollBarFinishedChanged();
+    QTemporaryDir folder;
+    ParseLoop loop(folder.path());
+    std::unique_ptr<QThread> thread(QThread::create([&loop]() { loop.run(); }));
+    thread->start();
+    while (loop.parses.load() == 0)
+        QThread::msleep(1);
+    KrsBench::IterationTimes times;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(editor, Qt::Key_X);
+        editor->scrollBarFinishedChanged();
+        editor->viewport()->repaint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        times.add(seconds);
+        longest = qMax(longest, seconds);
+    }
+    loop.stop = true;
+    thread->wait();
+    times.report(state);
+    state.counters["longest_ms"] = longest * 1e3;
+    state.counters["parses"] = loop.parses.load();
+    g_longestKey = longest;
+}
+
+void BM_Key_Regex(benchmark::State &state)
+{
+    auto plain = openPlain();
+    RegexHighlighter highlighter(plain->document());
+    highlighter.rehighlight();
+    QTextCursor middle(plain->document()->findBlockByNumber(Lines / 2));
+    middle.movePosition(QTextCursor::EndOfBlock);
+    plain->setTextCursor(middle);
+    plain->centerCursor();
+    plain->setFocus();
+    KrsBench::IterationTimes times;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(plain.get(), Qt::Key_X);
+        plain->viewport()->repaint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        times.add(seconds);
+        longest = qMax(longest, seconds);
+    }
+    times.report(state);
+    state.counters["longest_ms"] = longest * 1e3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QApplication app(argc, argv);
+    g_fixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
+    source();
+    const auto add = [](const char *name, void (*function)(benchmark::State &), int iterations) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        return std::string(name) + "/iterations:" + std::to_string(iterations);
+    };
+    std::vector<KrsBench::Pair> pairs;
+    pairs.push_back({add("BM_Scroll/Ours", BM_Scroll_Ours, 5), add("BM_Scroll/Regex", BM_Scroll_Regex, 5),
+                     "20,000 lines scrolled a page at a time, highlighted and painted"});
+    pairs.push_back({add("BM_Key/Ours", BM_Key_Ours, 200), add("BM_Key/Regex", BM_Key_Regex, 200),
+                     "a key in the middle until painted, ours with a parse running"});
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    std::printf("longest keystroke with the parse running: %.2f ms\n", g_longestKey * 1e3);
+    g_fixture.reset();
+    return result;
+}
