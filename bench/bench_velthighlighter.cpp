@@ -227,11 +227,12 @@ void BM_Scroll_Regex(benchmark::State &state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        RegexHighlighter highlighter(plain->document());
-        highlighter.rehighlight();
+        auto highlighter = std::make_unique<RegexHighlighter>(plain->document());
+        highlighter->rehighlight();
         scrollThrough(plain.get(), []() {});
         times.add(timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
+        highlighter.reset();
         plain.reset();
         state.ResumeTiming();
     }

@@ -77,6 +77,7 @@ private slots:
     void windowBeyondTheTextChangesNothing();
     void laterPassesStartNearTheirWindow();
     void changeAboveForgetsLaterStarts();
+    void longCommentPastThePieceLexed();
 };
 
 void TstVeltHighlighter::tokenKinds()
@@ -270,6 +271,22 @@ void TstVeltHighlighter::changeAboveForgetsLaterStarts()
     cursor.insertText(QStringLiteral("/* "));
     h.highlighter.highlight(3, 0);
     QCOMPARE(rangesOf(h.document, 3), QStringList({"0+4:2", "5+1:4"}));
+}
+
+void TstVeltHighlighter::longCommentPastThePieceLexed()
+{
+    // A comment opened in the window and closed two hundred lines further down: a piece of the
+    // text cut past the window would leave it unclosed.
+    QStringList lines = {QStringLiteral("a"), QStringLiteral("/* open")};
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("inside %1").arg(i);
+    lines << QStringLiteral("*/ b");
+    Highlighted h(lines.join(QLatin1Char('\n')));
+    h.highlighter.highlight(0, 10);
+    QCOMPARE(rangesOf(h.document, 1), QStringList({"0+8:2"}));
+    QCOMPARE(rangesOf(h.document, 10), QStringList({"0+9:2"}));
+    h.highlighter.highlight(195, 10);
+    QCOMPARE(rangesOf(h.document, 202), QStringList({"0+2:2", "3+1:4"}));
 }
 
 KRS_TEST_MAIN(TstVeltHighlighter)

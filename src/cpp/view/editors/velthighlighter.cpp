@@ -8,6 +8,7 @@
 #include "utilitys/krsglobals.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -165,10 +166,33 @@ bool VeltHighlighter::runPass(int first, int count)
     if (!block.isValid())
         return false;
     const int restart = restartLineFor(first);
+    // The lexer gets the lines up to a little past the window; when a token runs into the end
+    // of that piece (a long comment), the pass is made again over the whole rest of the text.
+    const int cut = first + count + CutMargin;
+    if (cut < m_document->blockCount() && lexAndFormat(block, restart, cut, count))
+        return true;
+    if (m_cutReached || cut >= m_document->blockCount())
+        return lexAndFormat(block, restart, -1, count);
+    return false;
+}
+
+bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int count)
+{
+    const int first = block.blockNumber();
     const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
+    const int from = restartBlock.position();
+    const int to = cut < 0 ? m_document->characterCount() - 1 : m_document->findBlockByNumber(cut).position();
+    QTextCursor piece(m_document);
+    piece.setPosition(from);
+    piece.setPosition(qMax(from, to), QTextCursor::KeepAnchor);
+    QString text = piece.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     // A line comment ends with its line break: the last line gets one too, as in a file.
-    m_lexer = std::make_unique<VeltLexerWrapper>(documentText().mid(restartBlock.position()) + QLatin1Char('\n'),
-                                                 m_fileName, restart);
+    if (cut < 0)
+        text += QLatin1Char('\n');
+    m_cutLine = cut;
+    m_cutReached = false;
+    m_lexer = std::make_unique<VeltLexerWrapper>(text, m_fileName, restart);
     m_lastTokenLine = restart - 1;
     noteRestartLine(restart);
     VeltLexerToken *token = readToken();
@@ -176,7 +200,8 @@ bool VeltHighlighter::runPass(int first, int count)
         token = readToken();
     if (token == nullptr)
         return false;
-    return highlightBlocks(block, token, first + count) == 0;
+    const bool done = highlightBlocks(block, token, first + count) == 0;
+    return done && !m_cutReached;
 }
 
 VeltLexerToken *VeltHighlighter::readToken()
@@ -185,6 +210,11 @@ VeltLexerToken *VeltHighlighter::readToken()
     VeltLexerToken *token = m_lexer->nextToken();
     if (token == nullptr)
         return nullptr;
+    if (m_cutLine >= 0 && token->endLine() >= m_cutLine - 1) {
+        // The piece's end is near: what was read may be cut short.
+        m_cutReached = true;
+        return token;
+    }
     if (neutral && token->startLine() > m_lastTokenLine && !m_lexer->isEndOfInput(token))
         noteRestartLine(token->startLine());
     // A line comment takes its line break: it ends at the start of the next line.

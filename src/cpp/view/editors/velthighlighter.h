@@ -90,7 +90,11 @@ protected:
     QMap<int, QTextCharFormat> &formats() { return m_formats; }
 
 private:
+    /// Lines lexed past the window before the text is cut off.
+    static constexpr int CutMargin = 64;
+
     bool runPass(int first, int count);
+    bool lexAndFormat(const QTextBlock &block, int restart, int cut, int count);
     int highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine);
     VeltLexerToken *readToken();
     void startBlock(const QTextBlock &block);
@@ -119,6 +123,8 @@ private:
     // begin lexing there instead of at the top. Valid up to the first line changed since.
     std::vector<char> m_restartLines;
     int m_lastTokenLine = -1;
+    int m_cutLine = -1;
+    bool m_cutReached = false;
     int m_dirtyFrom = -1;
     int m_dirtyTo = -1;
     int m_passCount = 0;
