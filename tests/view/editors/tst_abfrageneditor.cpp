@@ -17,6 +17,7 @@
 #include "view/editors/velthighlighter.h"
 #include "view/editors/veltmeldunglist.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -145,6 +146,7 @@ private slots:
     void templatesRequestedOncePerApplication();
     void methodAndSearchJumps();
     void messageListGeometry();
+    void resizeAsksForNewLinesOnly();
 
 private:
     AbfragenEditor *open(quint8 options, quint8 editType, const QString &text);
@@ -678,6 +680,30 @@ void TstAbfragenEditor::messageListGeometry()
     QCOMPARE(list.x(), 500 - list.columnWidthNeeded());
     list.alignRight(600);
     QCOMPARE(list.x(), 600 - list.columnWidthNeeded());
+}
+
+void TstAbfragenEditor::resizeAsksForNewLinesOnly()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(200));
+    QTRY_VERIFY(editor->visibleLineCount() > 0);
+    const int lineHeight = qRound(editor->document()->documentLayout()->blockBoundingRect(editor->document()->firstBlock()).height());
+    QVERIFY(lineHeight > 2);
+    // A height with room left over in its last line: one pixel more fits no further line.
+    editor->resize(500, editor->height() - editor->viewport()->height() % lineHeight);
+    QCoreApplication::processEvents();
+    const int before = editor->visibleLineCount();
+    QCOMPARE(before, editor->viewport()->height() / lineHeight);
+    QSignalSpy highlights(editor, &AbfragenEditor::highlight);
+    editor->resize(500, editor->height() + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->visibleLineCount(), before);
+    QCOMPARE(highlights.count(), 0);
+    editor->resize(500, editor->height() + 3 * lineHeight);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->visibleLineCount(), before + 3);
+    // The scroll bar's new range may ask once more.
+    QVERIFY(!highlights.isEmpty());
+    QCOMPARE(highlights.first().at(1).toInt(), before + 3);
 }
 
 KRS_TEST_MAIN(TstAbfragenEditor)
