@@ -693,6 +693,8 @@ void TstAbfragenEditor::resizeAsksForNewLinesOnly()
     QCoreApplication::processEvents();
     const int before = editor->visibleLineCount();
     QCOMPARE(before, editor->viewport()->height() / lineHeight);
+    // What scrolling and the cursor asked for is done first.
+    QTest::qWait(50);
     QSignalSpy highlights(editor, &AbfragenEditor::highlight);
     editor->resize(500, editor->height() + 1);
     QCoreApplication::processEvents();
