@@ -126,6 +126,7 @@ private slots:
     void resultMarksTodosAndRefolds();
     void foldHidesInnerLines();
     void foldingTwiceHidesNothingMore();
+    void blocksWithoutInnerLinesDoNotFold();
     void unfoldingOuterKeepsInnerFolded();
     void toggleSendsFoldList();
     void toggleWhileModifiedSendsNothing();
@@ -314,6 +315,22 @@ void TstAbfragenEditor::foldingTwiceHidesNothingMore()
     QVERIFY(editor->setBlockFolded(3, true));
     QVERIFY(!editor->document()->findBlockByNumber(3).isVisible());
     QVERIFY(editor->document()->findBlockByNumber(6).isVisible());
+}
+
+void TstAbfragenEditor::blocksWithoutInnerLinesDoNotFold()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    // One line, never closed, and a closer before its opener.
+    parsed(blocks({{2, 1, 2, 9}, {4, 3, 0, 0}, {6, 5, 5, 1}}));
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    for (int line : {2, 4, 6}) {
+        QVERIFY(!editor->setBlockFolded(line, true));
+        editor->toggleFoldAt(line);
+    }
+    QVERIFY(m_tree->getFoldLines(-1).isEmpty());
+    QVERIFY(sentOfKind(sent, 'c', 6).isEmpty());
+    for (int line = 1; line <= 10; ++line)
+        QVERIFY(editor->document()->findBlockByNumber(line - 1).isVisible());
 }
 
 void TstAbfragenEditor::unfoldingOuterKeepsInnerFolded()

@@ -472,6 +472,12 @@ bool AbfragenEditor::hideBlockLines(int line, int *hiddenCount, bool *alreadyHid
     const QSharedPointer<AbfragenBlock> block = m_syntaxBaum->foldBlock(line);
     if (!block)
         return false;
+    if (block->lineSpan() < 1) {
+        // A block on one line, or one never closed, has nothing to hide: it must not stay in
+        // the fold list nor count lines it cannot hide.
+        m_syntaxBaum->unfoldBlock(line);
+        return false;
+    }
     const int last = block->endLine();
     QTextDocument *text = document();
     if (text->blockCount() < last - 1)
