@@ -123,6 +123,7 @@ private slots:
     void parseRequestedHalfASecondAfterTheLastChange();
     void openDocCommentHoldsTheParse();
     void resultOfAnotherEditorChangesNothing();
+    void designatorsAskedAtEveryResult();
     void resultMarksTodosAndRefolds();
     void foldHidesInnerLines();
     void foldingTwiceHidesNothingMore();
@@ -268,6 +269,23 @@ void TstAbfragenEditor::resultOfAnotherEditorChangesNothing()
     QVERIFY(!editor->lineMarkMap().contains(2, AbfragenEditor::TodoMark));
     editor->processSyntaxbaumChanged(ScriptWindow, QString(), false);
     QVERIFY(editor->lineMarkMap().contains(2, AbfragenEditor::TodoMark));
+}
+
+void TstAbfragenEditor::designatorsAskedAtEveryResult()
+{
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("kunde = 1;"));
+    QList<int> asked;
+    editor->setRecordDesignatorSource([&asked](int fileType) {
+        asked << fileType;
+        return QStringList({QStringLiteral("kunde")});
+    });
+    parsed(blocks({}));
+    parsed(blocks({}));
+    QCOMPARE(asked, QList<int>({42, 42}));
+    editor->highlighter()->highlight(0, 1);
+    const auto formats = editor->document()->firstBlock().layout()->formats();
+    QVERIFY(!formats.isEmpty());
+    QCOMPARE(formats.first().format, editor->highlighter()->format(VeltHighlighter::TypeDefinition));
 }
 
 void TstAbfragenEditor::resultMarksTodosAndRefolds()

@@ -216,7 +216,8 @@ void AbfragenEditor::processSyntaxbaumChanged(uint evnr, const QString &error, b
         const auto names = m_syntaxBaum->getLocalNames();
         for (auto it = names.constBegin(); it != names.constEnd(); ++it)
             localNames.insert(it.key(), {it.value().first, it.value().second + 1});
-        m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), m_recordDesignatorNames, localNames, {});
+        const QStringList designators = m_recordDesignators ? m_recordDesignators(m_fileType) : QStringList();
+        m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), designators, localNames, {});
     }
     emitHighlight();
     if (m_syntaxBaum) {

@@ -17,6 +17,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QIcon;
@@ -79,8 +80,12 @@ public:
     SyntaxBaum *syntaxBaum() const { return m_syntaxBaum; }
     /// The tree of the source, owned by the parse service; set once.
     void setSyntaxBaum(SyntaxBaum *tree);
-    /// The record designators of the server for this file type, for the highlighter.
-    void setRecordDesignatorNames(const QStringList &names) { m_recordDesignatorNames = names; }
+    /// Where the record designators of the server for a file type come from (the parse
+    /// service); asked at every parse result, for the highlighter.
+    void setRecordDesignatorSource(const std::function<QStringList(int fileType)> &source)
+    {
+        m_recordDesignators = source;
+    }
     bool hasParseService() const { return m_parseService; }
     /// Whether parse requests go out (the service is connected).
     void setParseServiceConnected(bool connected) { m_parseService = connected; }
@@ -229,7 +234,7 @@ private:
     QImage m_foldImage90;
     bool m_parseService = false;
     SyntaxBaum *m_syntaxBaum = nullptr; // the service's; forgotten when it goes
-    QStringList m_recordDesignatorNames;
+    std::function<QStringList(int)> m_recordDesignators;
     QTimer *m_parserTimer = nullptr; // child
     bool m_docCommentPending = false;
     int m_methodStartLine = 0;
