@@ -18,7 +18,9 @@
 #include "view/editors/veltmeldunglist.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QStandardItemModel>
 #include <QTextBlock>
 
@@ -144,6 +146,7 @@ private slots:
     void showingMovesToTheFirstMarkedLine();
     void markerClickListsOrReports();
     void parserErrorsMarkAndClear();
+    void toolTipShowsTheErrorUnderThePointer();
     void gutterWidthFollowsTheOptions();
     void templatesRequestedOncePerApplication();
     void methodAndSearchJumps();
@@ -638,6 +641,24 @@ void TstAbfragenEditor::parserErrorsMarkAndClear()
     editor->clearParserErrors(ScriptWindow);
     QVERIFY(!editor->lineMarkMap().contains(3));
     QVERIFY(!editor->highlighter()->errorMessageAt(3, 1, text));
+}
+
+void TstAbfragenEditor::toolTipShowsTheErrorUnderThePointer()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(10));
+    editor->processParserError(ScriptWindow, VeltError(3, 3, 1, 40, 101, QStringLiteral("Operand fehlt"), QString()));
+    const QTextBlock first = editor->document()->firstBlock();
+    const qreal height = editor->document()->documentLayout()->blockBoundingRect(first).height();
+    // The line under the pointer is its y over the line height, rounded, from the first line.
+    const QPoint onError(30, int(3 * height));
+    QHelpEvent help(QEvent::ToolTip, onError, editor->mapToGlobal(onError));
+    QVERIFY(QCoreApplication::sendEvent(editor, &help));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Operand fehlt"));
+    const QPoint elsewhere(30, int(6 * height));
+    QHelpEvent other(QEvent::ToolTip, elsewhere, editor->mapToGlobal(elsewhere));
+    QCoreApplication::sendEvent(editor, &other);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void TstAbfragenEditor::gutterWidthFollowsTheOptions()
