@@ -266,8 +266,11 @@ void VeltHighlighter::startBlock(const QTextBlock &block)
 
 void VeltHighlighter::finishBlock(QTextBlock &block)
 {
-    if (QTextLayout *layout = block.layout())
-        layout->setFormats(m_ranges);
+    QTextLayout *layout = block.layout();
+    // A block whose colours stay as they are is not laid out again (typing changes one line).
+    if (layout == nullptr || layout->formats() == m_ranges)
+        return;
+    layout->setFormats(m_ranges);
     const int end = block.position() + block.length();
     if (m_dirtyFrom < 0)
         m_dirtyFrom = block.position();
