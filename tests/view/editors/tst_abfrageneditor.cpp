@@ -5,6 +5,8 @@
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/parseresult.h"
 #include "service/velteditor/searchlistproxy.h"
 #include "service/velteditor/syntaxbaum.h"
@@ -152,6 +154,7 @@ private slots:
     void methodAndSearchJumps();
     void messageListGeometry();
     void resizeAsksForNewLinesOnly();
+    void parsesThroughTheEditorManager();
 
 private:
     AbfragenEditor *open(quint8 options, quint8 editType, const QString &text);
@@ -762,6 +765,50 @@ void TstAbfragenEditor::resizeAsksForNewLinesOnly()
     // The scroll bar's new range may ask once more.
     QVERIFY(!highlights.isEmpty());
     QCOMPARE(highlights.first().at(1).toInt(), before + 3);
+}
+
+void TstAbfragenEditor::parsesThroughTheEditorManager()
+{
+    GlobalContext *context = m_fixture->context();
+    EditorVerwalter manager(nullptr, nullptr, nullptr);
+    m_record = ClientRecords::make(context, scriptRecord(0x01, 2));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    AbfragenEditor editor(context, int(ScriptWindow), edit, manager.structureStore(), manager.templateStore());
+    editor.connectToEditingServices(&manager);
+    QVERIFY(editor.hasParseService());
+    editor.setDataTransfer(edit);
+    editor.resize(500, 400);
+    editor.show();
+    const QByteArray source = "class K [1] (\"K\")\n"
+                              "{\n"
+                              "    f(a(9,4))\n"
+                              "    {\n"
+                              "        a = a + ;\n"
+                              "        return a;\n"
+                              "    }\n"
+                              "}\n";
+    QString error;
+    const auto record = ClientRecords::make(context, textChunk(source));
+    editor.processDataRecord(*record, error);
+    QVERIFY(editor.syntaxBaum() != nullptr);
+    // The parse runs in the manager's thread half a second after the text came.
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.lineMarkMap().keys(AbfragenEditor::ParserError).isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.syntaxBaum()->isBlockStart(4, nullptr), 30000);
+    QCOMPARE(editor.lineMarkMap().keys(AbfragenEditor::ParserError).first(), 5);
+    QSignalSpy requests(&editor, &AbfragenEditor::requestStartTask);
+    QSignalSpy results(manager.syntaxTree().data(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QTextCursor cursor(editor.document()->findBlockByNumber(4));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::Left);
+    editor.setTextCursor(cursor);
+    editor.insertText(QStringLiteral("1"));
+    QCOMPARE(editor.document()->findBlockByNumber(4).text(), QStringLiteral("        a = a + 1;"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor.lineMarkMap().keys(AbfragenEditor::ParserError).isEmpty(), 30000);
+    QCOMPARE(editor.highlighter()->errorCount(), 0);
+    // One parse, then the method window's refresh after its result.
+    QCOMPARE(requests.first().at(0).toInt(), int(AbfragenEditor::ParseTask));
+    QVERIFY(!results.isEmpty());
+    QCOMPARE(results.last().at(0).toUInt(), ScriptWindow);
 }
 
 KRS_TEST_MAIN(TstAbfragenEditor)

@@ -8,6 +8,9 @@
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/editthreadtask.h"
+#include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/searchlistproxy.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/templatestore.h"
@@ -179,6 +182,34 @@ void AbfragenEditor::drawFoldImages()
         return;
     m_foldImage180 = context()->symbolImageColored(1, 180.0f, 1.0f, QColor(), QColor());
     m_foldImage90 = context()->symbolImageColored(1, 90.0f, 1.0f, QColor(), QColor());
+}
+
+void AbfragenEditor::connectToEditingServices(EditorVerwalter *manager)
+{
+    const QSharedPointer<GlobalSyntaxBaum> service = manager != nullptr ? manager->syntaxTree() : nullptr;
+    if (!service)
+        return;
+    m_globalSyntaxBaum = service;
+    connect(this, &AbfragenEditor::requestStartTask, manager,
+            [manager](int kind, uint editor, const QString &fileName, int value) {
+                manager->editorRequestsTask(EditThreadTask(kind, editor, fileName, value));
+            });
+    connect(this, &AbfragenEditor::syntaxBaumRequested, this,
+            [this](uint editor, int type, int fileType, const QString &path) {
+                if (const QSharedPointer<GlobalSyntaxBaum> parses = m_globalSyntaxBaum.toStrongRef())
+                    setSyntaxBaum(parses->getSyntaxBaum(editor, type, fileType, path, sharedDocument()));
+            });
+    const QWeakPointer<GlobalSyntaxBaum> weak = service;
+    setRecordDesignatorSource([weak](int fileType) {
+        const QSharedPointer<GlobalSyntaxBaum> parses = weak.toStrongRef();
+        return parses ? parses->getRecordDesignatorNames(fileType) : QStringList();
+    });
+    connect(this, &AbfragenEditor::sourceRenamed, service.data(), &GlobalSyntaxBaum::renameSource);
+    connect(service.data(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), this,
+            &AbfragenEditor::processSyntaxbaumChanged, Qt::UniqueConnection);
+    connect(service.data(), &GlobalSyntaxBaum::sendParserError, this, &AbfragenEditor::processParserError);
+    connect(service.data(), &GlobalSyntaxBaum::clearParserErrors, this, &AbfragenEditor::clearParserErrors);
+    setParseServiceConnected(true);
 }
 
 void AbfragenEditor::setSyntaxBaum(SyntaxBaum *tree)

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class EditorVerwalter;
+class GlobalSyntaxBaum;
 class QIcon;
 class QTimer;
 class StructureStore;
@@ -75,6 +77,9 @@ public:
 
     /// The line marks by line, for the services that set marks of their own.
     using TextEditor::lineMarks;
+    /// Connects the editor to the manager's task queue and parse service: parse and
+    /// method-window requests, the source's tree, renames, results and parser errors.
+    void connectToEditingServices(EditorVerwalter *manager);
     VeltHighlighter *highlighter() const { return m_highlighter; }
     VeltMeldungList *messageList() const { return m_messageList; }
     SyntaxBaum *syntaxBaum() const { return m_syntaxBaum; }
@@ -233,6 +238,7 @@ private:
     QImage m_foldImage180;
     QImage m_foldImage90;
     bool m_parseService = false;
+    QWeakPointer<GlobalSyntaxBaum> m_globalSyntaxBaum;
     SyntaxBaum *m_syntaxBaum = nullptr; // the service's; forgotten when it goes
     std::function<QStringList(int)> m_recordDesignators;
     QTimer *m_parserTimer = nullptr; // child
