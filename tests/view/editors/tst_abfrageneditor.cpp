@@ -803,11 +803,12 @@ void TstAbfragenEditor::parsesThroughTheEditorManager()
     editor.setTextCursor(cursor);
     editor.insertText(QStringLiteral("1"));
     QCOMPARE(editor.document()->findBlockByNumber(4).text(), QStringLiteral("        a = a + 1;"));
-    QTRY_VERIFY_WITH_TIMEOUT(editor.lineMarkMap().keys(AbfragenEditor::ParserError).isEmpty(), 30000);
+    // The errors are cleared before the result itself arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 30000);
+    QVERIFY(editor.lineMarkMap().keys(AbfragenEditor::ParserError).isEmpty());
     QCOMPARE(editor.highlighter()->errorCount(), 0);
     // One parse, then the method window's refresh after its result.
     QCOMPARE(requests.first().at(0).toInt(), int(AbfragenEditor::ParseTask));
-    QVERIFY(!results.isEmpty());
     QCOMPARE(results.last().at(0).toUInt(), ScriptWindow);
 }
 
