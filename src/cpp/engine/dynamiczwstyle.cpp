@@ -9,6 +9,7 @@
 #include "records/designrecords.h"
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
+#include "utilitys/readablecolor.h"
 
 #include <QAction>
 #include <QColor>
@@ -524,30 +525,13 @@ void DynamicZWStyle::drawTabShape(const QStyleOption *option, QPainter *painter)
 
 namespace {
 
-double menuLuminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double menuContrast(const QColor &a, const QColor &b)
-{
-    const double la = menuLuminance(a);
-    const double lb = menuLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The design's text colour when it stands out from the background enough to be read (4.5:1),
-// else black or white, whichever stands out more.
+// The design's text colour when it stands out from the background enough to be read, else
+// black or white, whichever stands out more.
 QColor readableMenuText(const QColor &text, const QColor &background)
 {
-    constexpr double Readable = 4.5;
-    if (menuContrast(text, background) >= Readable)
+    if (ReadableColor::contrast(text, background) >= ReadableColor::TextContrast)
         return text;
-    return menuContrast(Qt::black, background) >= menuContrast(Qt::white, background) ? QColor(Qt::black)
-                                                                                        : QColor(Qt::white);
+    return ReadableColor::blackOrWhiteOn(background);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmeldungproxy.h"
 #include "service/velteditor/veltmethodproxy.h"
+#include "utilitys/readablecolor.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/undostack.h"
@@ -138,6 +139,7 @@ private slots:
     void cursorSentIntoAFoldOpensIt();
     void partnerBracesHighlighted_data();
     void partnerBracesHighlighted();
+    void tokenColoursAreReadable();
     void marksMoveWithInsertedLines();
     void breakpointsAndDebugPositions();
     void breakpointList();
@@ -450,6 +452,26 @@ void TstAbfragenEditor::partnerBracesHighlighted()
         QCOMPARE(found.at(0).cursor.selectionStart() - found.at(0).cursor.block().position(), nearColumn);
         QCOMPARE(found.at(0).cursor.selectedText().size(), 1);
         QCOMPARE(found.at(1).cursor.selectedText().size(), 1);
+        const QTextCharFormat mark = found.at(0).format;
+        QVERIFY(ReadableColor::contrast(mark.foreground().color(), mark.background().color())
+                >= ReadableColor::TextContrast - 0.01);
+    }
+}
+
+void TstAbfragenEditor::tokenColoursAreReadable()
+{
+    // The built-in design tints literals, local names and operators so lightly that they all but
+    // vanished on the editor's background.
+    m_fixture->context()->loadModels();
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("f(a) {\n  x = a + 1;\n}"));
+    const QColor background = editor->palette().base().color();
+    for (int kind : {VeltHighlighter::Keyword, VeltHighlighter::Literal, VeltHighlighter::Comment,
+                     VeltHighlighter::LocalName, VeltHighlighter::Identifier, VeltHighlighter::Operator,
+                     VeltHighlighter::TypeDefinition, VeltHighlighter::DocComment, VeltHighlighter::ErrorMark,
+                     VeltHighlighter::TodoTag, VeltHighlighter::Structure}) {
+        const QColor colour = editor->highlighter()->format(kind).foreground().color();
+        QVERIFY2(ReadableColor::contrast(colour, background) >= ReadableColor::TextContrast - 0.01,
+                 qPrintable(QStringLiteral("kind %1: %2 on %3").arg(kind).arg(colour.name(), background.name())));
     }
 }
 

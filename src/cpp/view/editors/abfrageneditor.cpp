@@ -16,6 +16,7 @@
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmeldungproxy.h"
 #include "service/velteditor/veltmethodproxy.h"
+#include "utilitys/readablecolor.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
@@ -698,6 +699,7 @@ bool AbfragenEditor::highlightPartnerBraces(int line, int column, const QString 
     far.cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
     for (QTextEdit::ExtraSelection *selection : {&near, &far}) {
         selection->format.setBackground(QBrush(m_braceMatchColor, Qt::SolidPattern));
+        selection->format.setForeground(ReadableColor::on(palette().text().color(), m_braceMatchColor));
         selection->format.setProperty(QTextFormat::FullWidthSelection, false);
     }
     selections << near << far;

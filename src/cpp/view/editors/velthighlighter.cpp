@@ -6,6 +6,7 @@
 #include "service/velteditor/veltlexertoken.h"
 #include "service/velteditor/veltlexerwrapper.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/readablecolor.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -49,8 +50,12 @@ VeltHighlighter::~VeltHighlighter() = default;
 
 void VeltHighlighter::updateFormats()
 {
-    const auto colour = [this](int index) {
-        return m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
+    // Token colours stay readable on the editor's background whatever the design holds: a pale
+    // tint of it made literals, names and operators all but vanish.
+    const QColor background = m_context != nullptr ? m_context->colorModel().color(-55, -1) : QColor(Qt::white);
+    const auto colour = [this, &background](int index) {
+        const QColor design = m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
+        return ReadableColor::on(design, background);
     };
     m_formats.clear();
     m_formats.insert(Keyword, foregroundFormat(colour(-116)));
