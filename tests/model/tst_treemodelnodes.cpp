@@ -4,10 +4,16 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
+#include "model/iconcacheentry.h"
+#include "model/iconcontainer.h"
 #include "model/treemodel.h"
+#include "model/treemodelitemproxy.h"
 #include "records/zwqobject.h"
+#include "records/zwqrecords.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -18,24 +24,52 @@ using ClientRecords::make;
 
 constexpr quint32 NodesTree = 60;
 
-// A server tree (f/5) whose paths part at '|'.
-QByteArray serverTree()
+// A server tree (f/5) whose paths part at '|'; flags bit 1 gives its nodes icons.
+QByteArray serverTree(quint8 flags = 0, quint8 function = 1, const QByteArray &path = QByteArray(),
+                      quint8 pathMode = 0)
 {
     QByteArray record = blank('f', 5);
+    record[8] = char(flags);
     record[9] = '|';
+    record[12] = char(pathMode);
+    TestRecords::setTextField(record, 24, 32, "ast_zu");
+    TestRecords::setTextField(record, 56, 32, "ast_auf");
+    TestRecords::setTextField(record, 88, 256, path);
     TestRecords::setField<quint32>(record, 344, NodesTree);
     record[344 + 4] = 6;
-    record[344 + 5] = 1;
+    record[344 + 5] = char(function);
     return record;
 }
 
 // A node (s/7): the keys of its ancestors and its own, then its text, parted by '|'.
-QByteArray treeNode(const QByteArray &text)
+QByteArray treeNode(const QByteArray &text, const QByteArray &icon = QByteArray(), quint8 flags = 0)
 {
     QByteArray record = blank('s', 7);
     TestRecords::setField<quint32>(record, 8, NodesTree);
+    record[12] = char(flags);
+    TestRecords::setTextField(record, 16, 32, icon);
     TestRecords::setTextField(record, 48, 256, text);
     return record;
+}
+
+// A context whose icon cache has a model, so that names are asked for and pictures kept.
+void prepareIcons(GlobalContext *context)
+{
+    QByteArray model = blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+}
+
+// A picture arriving for a name, as the icon service hands it to the cache.
+void arrive(GlobalContext *context, const QString &name, QColor color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
+    entry->setSize(16);
+    context->getIconContainer()->insertIcon(entry);
 }
 
 } // namespace
@@ -48,6 +82,10 @@ class TstTreeModelNodes : public QObject
 
 private slots:
     void textBelowTheParentIsNotAddedTwice();
+    void nodeIconsAreAskedForAndShownAsTheyArrive();
+    void iconNamesThatCouldLeaveTheCacheAreRefused();
+    void nodesBeyondTheBoundAreRefusedWithOneWarning();
+    void deepestPathTheRecordsAllowIsFollowed();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -91,6 +129,162 @@ void TstTreeModelNodes::textBelowTheParentIsNotAddedTwice()
     QVERIFY(feed(treeNode("R|Wurzel")));
     QVERIFY(feed(treeNode("R|Y|Tief")));
     QCOMPARE(model.rowCount(model.index(0, 0)), 1);
+}
+
+// A node names its background icon; outside file mode its foreground is "blank_b" and its first
+// element. Both are asked for, the node waits for both, and it shows each as it arrives.
+void TstTreeModelNodes::nodeIconsAreAskedForAndShownAsTheyArrive()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    prepareIcons(context);
+    TreeModel model(NodesTree, 1, context, nullptr);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(context, bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    QVERIFY(feed(serverTree(0x02)));
+    QVERIFY(model.showsIcons());
+    QSignalSpy updated(&model, &TreeModel::updateItem);
+    QVERIFY(feed(treeNode("R|Wurzel", "ordner")));
+    QVERIFY(feed(treeNode("R|K|Kind", "datei")));
+    TreeModelItemProxy *root = model.node(model.index(0, 0));
+    TreeModelItemProxy *child = model.node(model.index(0, 0, model.index(0, 0)));
+    QVERIFY(root && child);
+    QCOMPARE(root->iconName(ModelWithIconsBase::BackgroundIcon), QStringLiteral("ordner"));
+    QCOMPARE(root->iconName(ModelWithIconsBase::ForegroundIcon), QStringLiteral("blank_bR"));
+    QCOMPARE(root->pendingKinds(), int(ModelWithIconsBase::ComposedIcon));
+    QCOMPARE(root->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
+    QCOMPARE(root->data(TreeModelItemProxy::IconNameRole).toString(), QStringLiteral("ordner"));
+    QCOMPARE(model.iconWaiterCount(QStringLiteral("ordner")), 1);
+    QCOMPARE(model.iconWaiterCount(QStringLiteral("blank_bR")), 2);
+    QVERIFY(updated.count() >= 2);
+    QVERIFY(fixture.log().contains(QStringLiteral("'ordner'")));
+
+    updated.clear();
+    arrive(context, QStringLiteral("ordner"), Qt::red);
+    QCOMPARE(root->receivedKinds(), int(ModelWithIconsBase::BackgroundIcon));
+    QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(!root->data(Qt::DecorationRole).value<QIcon>().isNull());
+    arrive(context, QStringLiteral("blank_bR"), Qt::blue);
+    QCOMPARE(root->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
+    QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::ForegroundIcon));
+    arrive(context, QStringLiteral("datei"), Qt::green);
+    QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
+
+    // The branch indicators are drawn again when one of theirs arrives.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    arrive(context, QStringLiteral("ast_zu"), Qt::black);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
+
+    // A tree without icons asks for none.
+    TreeModel plain(NodesTree, 1, context, nullptr);
+    auto record = make(context, serverTree());
+    QString error;
+    QVERIFY(plain.processIncomingData(record.get(), error));
+    record = make(context, treeNode("P|Plain", "nichtda"));
+    QVERIFY(plain.processIncomingData(record.get(), error));
+    QCOMPARE(plain.iconWaiterCount(QStringLiteral("nichtda")), 0);
+    QCOMPARE(context->getIconContainer()->iconState(QStringLiteral("nichtda")), IconContainer::NoState);
+}
+
+void TstTreeModelNodes::iconNamesThatCouldLeaveTheCacheAreRefused()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    prepareIcons(context);
+    TreeModel model(NodesTree, 1, context, nullptr);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(context, bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    QVERIFY(feed(serverTree(0x02)));
+    QVERIFY(feed(treeNode("R|Wurzel", "../../config/krs")));
+    QVERIFY(feed(treeNode("../x|Zweig", "ordner")));
+    TreeModelItemProxy *refused = model.node(model.index(0, 0));
+    QVERIFY(refused);
+    QVERIFY(!refused->hasIconNames());
+    QCOMPARE(context->getIconContainer()->iconState(QStringLiteral("../../config/krs")), IconContainer::NoState);
+    // The background is fine, the foreground made of the first element is not.
+    TreeModelItemProxy *half = model.node(model.index(1, 0));
+    QVERIFY(half);
+    QCOMPARE(half->pendingKinds(), int(ModelWithIconsBase::BackgroundIcon));
+    QVERIFY(fixture.log().contains(QStringLiteral("Iconname '../../config/krs' ist nicht erlaubt")));
+}
+
+// A server that sends nodes without end: the tree takes its bound of them, says so once, and
+// refuses the rest at once, each without an issue of its own.
+void TstTreeModelNodes::nodesBeyondTheBoundAreRefusedWithOneWarning()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QSignalSpy issues(&model, &TreeModel::showIssue);
+    auto tree = make(fixture.context(), serverTree());
+    QString error;
+    QVERIFY(model.processIncomingData(tree.get(), error));
+    auto root = make(fixture.context(), treeNode("R|Wurzel"));
+    QVERIFY(model.processIncomingData(root.get(), error));
+    QByteArray child = treeNode("R|C|Kind");
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int Sent = TreeModel::MaxNodes + 5000;
+    for (int i = 1; i < Sent; ++i) {
+        const QByteArray text = "R|C" + QByteArray::number(i) + "|K" + QByteArray::number(i);
+        TestRecords::setTextField(child, 48, 256, text);
+        auto record = make(fixture.context(), child);
+        if (!model.processIncomingData(record.get(), error))
+            QFAIL(qPrintable(error));
+    }
+    qInfo("%d nodes sent in %lld ms", Sent, clock.elapsed());
+    QCOMPARE(model.nodeCount(), int(TreeModel::MaxNodes));
+    QCOMPARE(model.rowCount(model.index(0, 0)), TreeModel::MaxNodes - 1);
+    QCOMPARE(issues.count(), 1);
+    const auto issue = issues.at(0).at(0).value<InteractionModel>();
+    QVERIFY2(issue.getText().contains(QString::number(TreeModel::MaxNodes)), qPrintable(issue.getText()));
+    QVERIFY(fixture.log().contains(QString::number(TreeModel::MaxNodes)));
+    // A cleared tree takes nodes again, and warns again when it is full once more.
+    model.cleanUp();
+    QVERIFY(model.processIncomingData(root.get(), error));
+    QCOMPARE(model.nodeCount(), 1);
+}
+
+// Paths are fixed-width fields of 256 bytes: the deepest tree a server can send has 127 levels
+// below its top. Such a chain is built, followed to its end and opened completely without
+// recursion through its depth.
+void TstTreeModelNodes::deepestPathTheRecordsAllowIsFollowed()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QString error;
+    auto tree = make(fixture.context(), serverTree());
+    QVERIFY(model.processIncomingData(tree.get(), error));
+    QByteArray path = "a";
+    int depth = 0;
+    // 10,000 levels asked for; the field holds what fits.
+    for (int level = 1; level < 10000 && path.size() + 4 <= 256; ++level) {
+        auto record = make(fixture.context(), treeNode(path + "|n"));
+        QVERIFY2(model.processIncomingData(record.get(), error), qPrintable(error));
+        path += "|a";
+        ++depth;
+    }
+    QVERIFY(depth >= 120);
+    QModelIndex deepest = model.index(0, 0);
+    int levels = 1;
+    while (model.rowCount(deepest) > 0) {
+        deepest = model.index(0, 0, deepest);
+        ++levels;
+    }
+    QCOMPARE(levels, depth);
+    QSignalSpy expanded(&model, &TreeModel::expandNode);
+    QSignalSpy reached(&model, &TreeModel::setActualIndex);
+    auto refresh = make(fixture.context(), serverTree(0, 5, QByteArray(path.left(250)), 1));
+    QVERIFY(model.processIncomingData(refresh.get(), error));
+    QVERIFY(expanded.count() >= depth - 1);
+    QCOMPARE(reached.count(), 1);
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

@@ -1,17 +1,38 @@
 #include "model/multicoltreemodel.h"
 
+#include "model/designmodel.h"
+#include "model/iconcontainer.h"
 #include "model/tablemodelitem.h"
 #include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "service/logger.h"
 #include "utilitys/krsglobals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 // bcflist (f/8)
+constexpr int FoldFlagsA = 10;
+constexpr int FoldFlagsB = 11;
+constexpr int FoldIconCount = 14;
+constexpr int FoldIconMargin = 32;
+constexpr int FoldIconSize = 40;
+constexpr int FoldColumnFlags = 2432;
+constexpr int FoldWindowNumber = 10160;
+constexpr int FoldIconNameField = 0;
+constexpr int FoldMaxIconNames = 48;
+constexpr quint8 FoldIconsApply = 0x01;
+constexpr quint8 FoldFirstColumnIconNames = 0x04;
+constexpr quint8 FoldIconTooltip = 0x20;
+constexpr quint8 FoldOverlayFirstIcon = 0x10;
+constexpr quint8 FoldColumnIconName = 0x02;
+constexpr quint8 FoldColumnIconNumber = 0x04;
+constexpr quint8 FoldSignedNumber = 3;
+constexpr int FoldDesignIconSize = 328;
 constexpr int ListColumnWidths = 2192;
 constexpr int ListAlignments = 2384;
 constexpr int HeaderField = 3;
@@ -28,6 +49,7 @@ constexpr int RowTextColour = 21;
 constexpr int RowMarked = 22;
 constexpr int RowLevel = 23;
 constexpr int RowFlags = 24;
+constexpr int FoldRowIconNumber = 25;
 constexpr int RowPattern = 26;
 constexpr int RowData = 28;
 constexpr int RowDataSize = 2048;
@@ -73,6 +95,10 @@ bool MultiColTreeModel::processIncomingData(ZWQobject *package, QString *errorTe
         case 1:
         case 6:
         case 8:
+            requestDefinitionIcons();
+            if (m_context)
+                connect(m_context, &GlobalContext::notifyIconReceived, this, &MultiColTreeModel::processIconUpdate,
+                        Qt::UniqueConnection);
             buildHeader();
             return true;
         case 5:
@@ -150,7 +176,7 @@ QStringList MultiColTreeModel::rowTexts(const ZWQobject &row) const
     return texts;
 }
 
-void MultiColTreeModel::setCellData(TableModelItem *cell, const ZWQobject &row, const QString &text)
+void MultiColTreeModel::setCellData(TableModelItem *cell, int column, const ZWQobject &row, const QString &text)
 {
     cell->setBackgroundColour(row.value<quint8>(RowBackground));
     cell->setTextColour(row.value<quint8>(RowTextColour));
@@ -158,7 +184,176 @@ void MultiColTreeModel::setCellData(TableModelItem *cell, const ZWQobject &row, 
     const bool marked = row.value<quint8>(RowMarked) == 1;
     cell->setMarked(marked);
     markInd(cell->ind(), marked);
-    cell->setText(text);
+    if (isIconColumn(column)) {
+        setCellIcons(cell, column, row, text);
+        return;
+    }
+    QString shown = text;
+    // A signed number keeps its sign's place free, so that its digits line up with signed ones.
+    if (m_definition->value<quint8>(ListAlignments + column) == FoldSignedNumber && !shown.isEmpty()
+        && !shown.endsWith(QLatin1Char('-')) && !shown.endsWith(QLatin1Char('+')))
+        shown += QLatin1Char(' ');
+    cell->setText(shown);
+}
+
+bool MultiColTreeModel::isIconColumn(int column) const
+{
+    const quint8 flagsA = m_definition->value<quint8>(FoldFlagsA);
+    if (column == 0 && (flagsA & (FoldIconsApply | FoldFirstColumnIconNames)))
+        return true;
+    if (column < 0 || column >= MaxColumns)
+        return false;
+    return m_definition->value<quint8>(FoldColumnFlags + column) & (FoldColumnIconName | FoldColumnIconNumber);
+}
+
+bool MultiColTreeModel::acceptsIconName(const QString &name) const
+{
+    if (IconContainer::isSafeFileName(name))
+        return true;
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(QStringLiteral("FList ") + QString::number(m_definition->value<quint32>(FoldWindowNumber))
+                                        + QStringLiteral(": Iconname '") + name
+                                        + QStringLiteral("' ist nicht erlaubt, die Zelle bleibt ohne Icon"),
+                                    krsGlobals::Warning);
+    return false;
+}
+
+void MultiColTreeModel::setCellIcons(TableModelItem *cell, int column, const ZWQobject &row, const QString &text)
+{
+    if (!(m_definition->value<double>(FoldIconSize) != 0.0) && m_context)
+        m_definition->setValue<double>(FoldIconSize, m_context->designModel().value<double>(FoldDesignIconSize));
+    const QStringList names = m_definition->texts(FoldIconNameField);
+    const int count = std::min<int>({m_definition->value<quint8>(FoldIconCount), FoldMaxIconNames, int(names.size())});
+    const auto definitionName = [&](int n) { return n >= 0 && n < count ? names.at(n) : QString(); };
+    const auto setName = [&](const QString &name, int kind, bool compare) {
+        const QString allowed = name.isEmpty() || acceptsIconName(name) ? name : QString();
+        if (!compare || cell->iconName(kind) != allowed)
+            cell->setIconName(allowed, kind);
+    };
+    const quint8 flagsA = m_definition->value<quint8>(FoldFlagsA);
+    const quint8 columnFlags = m_definition->value<quint8>(FoldColumnFlags + column);
+    if (flagsA & FoldFirstColumnIconNames) {
+        setName(text, ModelWithIconsBase::BackgroundIcon, true);
+        if ((m_definition->value<quint8>(FoldFlagsB) & FoldOverlayFirstIcon) && count > 0)
+            setName(definitionName(0), ModelWithIconsBase::ForegroundIcon, true);
+    } else if ((columnFlags & FoldColumnIconName) && !text.isEmpty()) {
+        setName(text, ModelWithIconsBase::BackgroundIcon, false);
+    } else {
+        int n = 0;
+        if ((columnFlags & FoldColumnIconNumber) && !text.isEmpty())
+            n = std::max(0, text.trimmed().toInt());
+        else
+            n = std::max(0, int(row.value<quint8>(FoldRowIconNumber)) - 1);
+        setName(definitionName(n), ModelWithIconsBase::BackgroundIcon, true);
+    }
+    if (flagsA & FoldIconTooltip)
+        cell->setToolTip(m_definition->texts(HeaderTipField).value(column));
+}
+
+QString MultiColTreeModel::iconRequester() const
+{
+    return krsGlobals::commandName('f', 8) + QStringLiteral(", evnr = ")
+           + QString::number(m_definition->value<quint32>(FoldWindowNumber));
+}
+
+void MultiColTreeModel::requestDefinitionIcons()
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons || m_definition->value<quint8>(FoldIconCount) == 0)
+        return;
+    const double mm = m_definition->value<double>(FoldIconSize);
+    const int pixels = std::isfinite(mm) && mm > 0.0 && mm < 1000.0 ? m_context->mmToPixelX(mm) : 0;
+    const QStringList names = m_definition->texts(FoldIconNameField);
+    for (int i = 0; i < std::min<int>({names.size(), FoldMaxIconNames, m_definition->value<quint8>(FoldIconCount)}); ++i)
+        if (!names.at(i).isEmpty() && acceptsIconName(names.at(i)))
+            icons->requestIcon(names.at(i), iconRequester(), QSize(pixels, pixels));
+}
+
+void MultiColTreeModel::requestCellIcons(TableModelItem *cell)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons || !cell->hasIconNames())
+        return;
+    const QString background = cell->iconName(ModelWithIconsBase::BackgroundIcon);
+    const QString foreground = cell->iconName(ModelWithIconsBase::ForegroundIcon);
+    const int ind = cell->ind();
+    const auto wait = [&](const QString &name) {
+        if (!m_iconWaiters.contains(name, ind))
+            m_iconWaiters.insert(name, ind);
+    };
+    switch (cell->pendingKinds()) {
+    case ModelWithIconsBase::ComposedIcon: {
+        const bool front = icons->hasIcon(foreground);
+        const bool back = icons->hasIcon(background);
+        const QIcon composed = icons->overlapedIcon(background, foreground, QSize());
+        wait(foreground);
+        wait(background);
+        cell->setIcon(composed, front && back ? ModelWithIconsBase::ComposedIcon
+                                : front       ? ModelWithIconsBase::ForegroundIcon
+                                : back        ? ModelWithIconsBase::BackgroundIcon
+                                              : ModelWithIconsBase::SubstituteIcon);
+        break;
+    }
+    case ModelWithIconsBase::BackgroundIcon:
+    case ModelWithIconsBase::ForegroundIcon: {
+        const int kind = cell->pendingKinds();
+        const QString name = cell->iconName(kind);
+        bool found = false;
+        const QIcon icon = icons->elementIcon(name, m_definition.get(),
+                                              int(m_definition->value<quint32>(FoldWindowNumber)), &found);
+        wait(name);
+        cell->setIcon(icon, found ? kind : ModelWithIconsBase::SubstituteIcon);
+        break;
+    }
+    default:
+        return;
+    }
+    emit updateItem(cell->index());
+}
+
+void MultiColTreeModel::processIconUpdate(const QString &iconName)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons || !m_iconWaiters.contains(iconName))
+        return;
+    const QList<int> inds = m_iconWaiters.values(iconName);
+    for (int ind : inds) {
+        const QModelIndex first = findIndex(ind, 0);
+        if (!first.isValid())
+            continue;
+        for (int column = 0; column < columnCount(first.parent()); ++column) {
+            auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(first.sibling(first.row(), column)));
+            if (!cell || !cell->hasIconNames())
+                continue;
+            const int kind = cell->iconKindOf(iconName);
+            if (kind == ModelWithIconsBase::NoIcon)
+                continue;
+            const int received = cell->receivedKinds();
+            if (cell->isIconPending(kind) && cell->pendingKinds() == ModelWithIconsBase::ComposedIcon) {
+                const bool other = (received == ModelWithIconsBase::ForegroundIcon && kind == ModelWithIconsBase::BackgroundIcon)
+                                   || (received == ModelWithIconsBase::BackgroundIcon && kind == ModelWithIconsBase::ForegroundIcon);
+                cell->setIcon(icons->overlapedIcon(cell->iconName(ModelWithIconsBase::BackgroundIcon),
+                                                   cell->iconName(ModelWithIconsBase::ForegroundIcon), QSize()),
+                              other ? int(ModelWithIconsBase::ComposedIcon) : kind);
+            } else {
+                cell->setIcon(icons->elementIcon(iconName, m_definition.get(),
+                                                 int(m_definition->value<quint32>(FoldWindowNumber))),
+                              kind);
+            }
+            emit updateItem(cell->index());
+        }
+    }
+}
+
+double MultiColTreeModel::iconMarginMm() const
+{
+    return m_definition->value<double>(FoldIconMargin);
+}
+
+double MultiColTreeModel::scaledIconSizeMm() const
+{
+    const double scale = m_context ? m_context->krsCon().symbolScaleFactor() : 1.0;
+    return m_definition->value<double>(FoldIconSize) * scale;
 }
 
 void MultiColTreeModel::addRow(const ZWQobject &row)
@@ -170,7 +365,7 @@ void MultiColTreeModel::addRow(const ZWQobject &row)
     for (int column = 0; column < texts.size(); ++column) {
         auto *cell = new TableModelItem(ind); // owned by the row
         cell->setTextAlignment(alignmentOf(m_definition->value<quint8>(ListAlignments + column)));
-        setCellData(cell, row, texts.at(column));
+        setCellData(cell, column, row, texts.at(column));
         cell->setLevel(level);
         cells.append(cell);
     }
@@ -185,6 +380,13 @@ void MultiColTreeModel::addRow(const ZWQobject &row)
         appendRow(cells);
     }
     m_lastRowOfLevel.insert(recorded, QPersistentModelIndex(cells.first()->index()));
+    QPersistentModelIndex &known = m_rowsByInd[ind];
+    if (!known.isValid())
+        known = QPersistentModelIndex(cells.first()->index());
+    // Every cell that names icons asks for them, not only the first: a list may have icon
+    // columns anywhere.
+    for (QStandardItem *cell : qAsConst(cells))
+        requestCellIcons(static_cast<TableModelItem *>(cell));
     if (row.value<quint8>(RowFlags) & FoldAfterBatch)
         emit willCollapseNode(cells.first()->index());
 }
@@ -196,7 +398,7 @@ void MultiColTreeModel::updateRow(const ZWQobject &row)
     for (int column = 0; column < texts.size(); ++column) {
         const QModelIndex cellIndex = findIndex(ind, column);
         if (auto *cell = dynamic_cast<TableModelItem *>(itemFromIndex(cellIndex)))
-            setCellData(cell, row, texts.at(column));
+            setCellData(cell, column, row, texts.at(column));
     }
 }
 
@@ -215,6 +417,8 @@ void MultiColTreeModel::resetData()
     m_markedRows.clear();
     m_markedInds.clear();
     m_marksChanged = false;
+    m_iconWaiters.clear();
+    m_rowsByInd.clear();
 }
 
 QModelIndex MultiColTreeModel::findIn(const QModelIndex &parent, int ind, int column) const
@@ -232,6 +436,9 @@ QModelIndex MultiColTreeModel::findIn(const QModelIndex &parent, int ind, int co
 
 QModelIndex MultiColTreeModel::findIndex(int ind, int column) const
 {
+    const QPersistentModelIndex known = m_rowsByInd.value(ind);
+    if (known.isValid() && known.data(TableModelItem::IndRole).toInt() == ind)
+        return known.sibling(known.row(), column);
     return findIn(QModelIndex(), ind, column);
 }
 

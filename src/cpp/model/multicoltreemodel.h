@@ -62,10 +62,16 @@ public:
     void copyRowToBuffer(const QModelIndex &index, char *buffer, int size) const;
     /// The row of that ind packed as copyRowToBuffer does, PackedRowSize bytes.
     QByteArray packRowData(int ind) const;
+    /// The list's icon margin, and its icon size times the client's icon scale (millimetres).
+    double iconMarginMm() const;
+    double scaledIconSizeMm() const;
+    /// Whether an icon name may be asked of the icon cache; one that may not is logged.
+    bool acceptsIconName(const QString &name) const;
 
 public slots:
     bool processIncomingData(ZWQobject *package, QString *errorText);
     void resetData();
+    void processIconUpdate(const QString &iconName);
 
 signals:
     void expandNode(const QModelIndex &index);
@@ -79,13 +85,18 @@ signals:
 private:
     void buildHeader();
     QStringList rowTexts(const ZWQobject &row) const;
-    void setCellData(TableModelItem *cell, const ZWQobject &row, const QString &text);
+    void setCellData(TableModelItem *cell, int column, const ZWQobject &row, const QString &text);
     void addRow(const ZWQobject &row);
     void updateRow(const ZWQobject &row);
     void removeRow(int ind);
     void expandToLevel(const QModelIndex &index, int level);
     void collapseTree(const QModelIndex &index, int level);
     QModelIndex findIn(const QModelIndex &parent, int ind, int column) const;
+    void requestDefinitionIcons();
+    bool isIconColumn(int column) const;
+    void setCellIcons(TableModelItem *cell, int column, const ZWQobject &row, const QString &text);
+    void requestCellIcons(TableModelItem *cell);
+    QString iconRequester() const;
 
     std::unique_ptr<ZWQbcflist> m_definition;
     GlobalContext *m_context = nullptr;
@@ -94,6 +105,10 @@ private:
     QSet<int> m_markedInds;
     bool m_marksChanged = false;
     QSet<QPersistentModelIndex> m_markedRows;
+    // For every icon name a cell waits for, the inds of the waiting rows.
+    QMultiHash<QString, int> m_iconWaiters;
+    // The first row added for each ind, so that a lookup need not walk the list.
+    QHash<int, QPersistentModelIndex> m_rowsByInd;
 
     void markInd(int ind, bool value);
     // Applies the mark to the row's cells (value -1 inverts); false when it was already so.

@@ -31,3 +31,10 @@ void TableModelItem::setTextColour(int colour)
     if (colour != 0)
         setData(colour, TextColourRole);
 }
+
+void TableModelItem::setIcon(const QIcon &icon, int kind)
+{
+    ModelWithIconsBase::setIcon(icon, kind);
+    QStandardItem::setIcon(icon);
+    m_showsIcon = true;
+}

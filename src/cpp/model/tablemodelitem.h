@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/modelwithiconsbase.h"
+
 #include <QStandardItem>
 
 /// One cell of a fold-out list row. Every cell of a row holds the row's ind, level and mark.
-class TableModelItem : public QStandardItem
+/// A cell of an icon column shows the icon its names call for instead of its text.
+class TableModelItem : public QStandardItem, public ModelWithIconsBase
 {
 public:
     enum Role {
@@ -29,4 +32,11 @@ public:
     void setTextColour(int colour);
     /// 0 is stored as 1.
     void setPatternKind(int kind) { setData(kind == 0 ? 1 : kind, PatternRole); }
+    /// Records the icon's kind and shows the icon.
+    void setIcon(const QIcon &icon, int kind) override;
+    bool showsIcon() const { return m_showsIcon; }
+    QIcon icon() const { return QStandardItem::icon(); }
+
+private:
+    bool m_showsIcon = false;
 };

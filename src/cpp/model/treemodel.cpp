@@ -1,5 +1,6 @@
 #include "model/treemodel.h"
 
+#include "model/iconcontainer.h"
 #include "model/locallisting.h"
 
 #include "model/treemodelitemproxy.h"
@@ -21,6 +22,10 @@ namespace {
 
 // bcftree (f/5)
 constexpr int TreeFlags = 8;
+constexpr quint8 TreeNodeIcons = 0x02;
+constexpr int TreeModelClosedIcon = 24;
+constexpr int TreeModelOpenIcon = 56;
+constexpr int TreeModelIconWidth = 32;
 constexpr int TreeSeparator = 9;
 constexpr int TreeMode = 10;
 constexpr int TreeViewFlags = 11;
@@ -101,6 +106,13 @@ TreeModel::TreeModel(uint windowId, int appId, GlobalContext *context, QObject *
     : QStandardItemModel(parent), m_context(context), m_windowId(windowId), m_appId(appId)
 {
     setItemPrototype(new TreeModelItemProxy()); // owned by the model
+    if (m_context)
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &TreeModel::processIconUpdate,
+                Qt::UniqueConnection);
+    // The key tables hold plain pointers: whatever removes or reorders rows drops them.
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeModel::forgetChildKeys);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &TreeModel::forgetChildKeys);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &TreeModel::forgetChildKeys);
 }
 
 TreeModel::~TreeModel()
@@ -196,6 +208,11 @@ bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
             if (!m_pathList.isEmpty())
                 m_pathList.prepend(QString(m_separator));
         }
+        if (m_context)
+            connect(m_context, &GlobalContext::notifyIconReceived, this, &TreeModel::processIconUpdate,
+                    Qt::UniqueConnection);
+        if (quint8(m_treeRecord.at(TreeFlags)) & TreeNodeIcons)
+            m_icons = true;
         if (separator == 0) {
             error = (m_context ? m_context->tr(226) + QLatin1Char(' ') + m_context->trl(226)
                                : QStringLiteral("bcftree.tren = 0"));
@@ -271,8 +288,45 @@ bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text)
     return false;
 }
 
+bool TreeModel::refuseBeyondBound()
+{
+    if (m_nodeCount < MaxNodes)
+        return false;
+    if (!m_boundReported) {
+        m_boundReported = true;
+        const QString text = (m_context ? m_context->trl(339) : QString()) + QStringLiteral(" %1, fTree %2")
+                                 .arg(MaxNodes).arg(m_windowId);
+        if (m_context && m_context->getLogger())
+            m_context->getLogger()->log(m_context->logPrefix(m_appId) + text, krsGlobals::Warning, QString(), -1,
+                                        krsGlobals::NoCode);
+        emit showIssue(InteractionModel(m_context ? m_context->tr(339) : QString(), text, krsGlobals::Warning));
+    }
+    return true;
+}
+
+QStandardItem *TreeModel::findChildByKey(QStandardItem *parent, const QString &key)
+{
+    auto table = m_childKeys.find(parent);
+    if (table == m_childKeys.end()) {
+        table = m_childKeys.insert(parent, QHash<QString, QStandardItem *>());
+        table->reserve(parent->rowCount());
+        // Built backwards, so that the first child of a key is the one kept.
+        for (int r = parent->rowCount() - 1; r >= 0; --r)
+            if (QStandardItem *child = parent->child(r, 0))
+                table->insert(child->data(TreeModelItemProxy::KeyRole).toString(), child);
+    }
+    return table->value(key, nullptr);
+}
+
+void TreeModel::forgetChildKeys()
+{
+    m_childKeys.clear();
+}
+
 bool TreeModel::addNode(const QByteArray &record, QString &error)
 {
+    if (refuseBeyondBound())
+        return true;
     const bool levelOne = quint8(record.at(NodeLevel)) == 1;
     auto *item = new TreeModelItemProxy(record, m_separator, levelOne); // owned by the row below
     QList<QStandardItem *> row{item};
@@ -291,15 +345,9 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
     if (!item->parentPath().isEmpty() && rowCount() > 0 && !fileRoot) {
         m_highestLevel = std::max(m_highestLevel, item->level());
         QStandardItem *parent = invisibleRootItem();
-        for (const QString &element : item->parentPathList()) {
-            for (int r = 0; r < parent->rowCount(); ++r) {
-                QStandardItem *child = parent->child(r, 0);
-                if (child && child->data(TreeModelItemProxy::KeyRole).toString() == element) {
-                    parent = child;
-                    break;
-                }
-            }
-        }
+        for (const QString &element : item->parentPathList())
+            if (QStandardItem *child = findChildByKey(parent, element))
+                parent = child;
         const QString reason = QStringLiteral(" nicht vorhanden. Element ") + item->key()
                                + QStringLiteral(" kann nicht zu ") + item->parentPath()
                                + QStringLiteral(" hinzugefuegt werden");
@@ -322,37 +370,135 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
         if (parent->rowCount() == 0)
             emit notifyChildAddedToNode(parent->index());
         parent->appendRow(row);
+        const auto keys = m_childKeys.find(parent);
+        if (keys != m_childKeys.end() && !keys->contains(item->key()))
+            keys->insert(item->key(), item);
         m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
         if (m_pending.removeAll(parentNode->key()) > 0)
             expandAllBelow(parent);
         ++m_nodeCount;
         if (!item->isLeaf())
             m_paths.insert(item->fullPath(), QPersistentModelIndex(item->index()));
+        requestNodeIcons(item);
         return true;
     }
     appendRow(row);
+    const auto keys = m_childKeys.find(invisibleRootItem());
+    if (keys != m_childKeys.end() && !keys->contains(item->key()))
+        keys->insert(item->key(), item);
     m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
     ++m_nodeCount;
     m_paths.insert(item->key(), QPersistentModelIndex(item->index()));
+    requestNodeIcons(item);
     return true;
 }
 
-void TreeModel::expandAllBelow(QStandardItem *item)
+void TreeModel::requestNodeIcons(TreeModelItemProxy *node)
 {
-    if (!item)
+    if (!m_icons || !node || !m_context)
         return;
-    if (item->rowCount() > 0) {
-        if (item != invisibleRootItem())
-            emit expandNode(item->index());
-        for (int row = 0; row < item->rowCount(); ++row)
-            expandAllBelow(item->child(row, 0));
+    IconContainer *icons = m_context->getIconContainer();
+    const QString own = node->recordIconName();
+    if (!icons || own.isEmpty())
         return;
+    // Names become files of the icon cache: one that could leave its folder is not asked for.
+    const auto allowed = [this](const QString &name) {
+        if (IconContainer::isSafeFileName(name))
+            return true;
+        log(QStringLiteral("fTree ") + QString::number(m_windowId) + QStringLiteral(": Iconname '") + name
+            + QStringLiteral("' ist nicht erlaubt, der Knoten bleibt ohne Icon"));
+        return false;
+    };
+    if (!allowed(own))
+        return;
+    node->setIconName(own, ModelWithIconsBase::BackgroundIcon);
+    if (m_mode != FileMode) {
+        const QString front = QStringLiteral("blank_b") + node->firstElement();
+        if (allowed(front))
+            node->setIconName(front, ModelWithIconsBase::ForegroundIcon);
     }
-    auto *leafless = dynamic_cast<TreeModelItemProxy *>(item);
-    if (leafless && leafless->isNode() && !leafless->isLeaf()) {
-        requestData(leafless->textField());
-        markPending(leafless->key());
-        m_paths.insert(leafless->key(), QPersistentModelIndex(leafless->index()));
+    const QPersistentModelIndex at(node->index());
+    const QString requester = krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ") + QString::number(m_windowId);
+    if (node->pendingKinds() == ModelWithIconsBase::ComposedIcon) {
+        const QString background = node->iconName(ModelWithIconsBase::BackgroundIcon);
+        const QString foreground = node->iconName(ModelWithIconsBase::ForegroundIcon);
+        const bool front = icons->hasIcon(foreground);
+        const bool back = icons->hasIcon(background);
+        node->setIcon(icons->overlapedIcon(background, foreground, QSize()),
+                      front && back ? ModelWithIconsBase::ComposedIcon
+                      : front       ? ModelWithIconsBase::ForegroundIcon
+                      : back        ? ModelWithIconsBase::BackgroundIcon
+                                    : ModelWithIconsBase::SubstituteIcon);
+        m_iconHash.insert(background, at);
+        m_iconHash.insert(foreground, at);
+    } else {
+        const int kind = node->pendingKinds();
+        const QString name = node->iconName(kind);
+        m_iconHash.insert(name, at);
+        bool found = false;
+        const QIcon icon = icons->iconOrMissing(name, requester, &found);
+        node->setIcon(icon, found ? kind : int(ModelWithIconsBase::SubstituteIcon));
+    }
+    emit updateItem(node->index());
+}
+
+void TreeModel::processIconUpdate(const QString &name)
+{
+    const auto branchIcon = [&](int offset) {
+        return m_treeRecord.size() >= offset + TreeModelIconWidth
+               && krsGlobals::readTextField(m_treeRecord.constData() + offset, TreeModelIconWidth).trimmed() == name;
+    };
+    if (!name.isEmpty() && rowCount() > 0 && (branchIcon(TreeModelClosedIcon) || branchIcon(TreeModelOpenIcon)))
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons || !m_iconHash.contains(name))
+        return;
+    const QString requester = krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ") + QString::number(m_windowId);
+    const QList<QPersistentModelIndex> waiting = m_iconHash.values(name);
+    for (const QPersistentModelIndex &at : waiting) {
+        TreeModelItemProxy *node = at.isValid() ? this->node(at) : nullptr;
+        if (!node || !node->hasIconNames())
+            continue;
+        const int kind = node->iconKindOf(name);
+        if (kind == ModelWithIconsBase::NoIcon || !node->isIconPending(kind))
+            continue;
+        if (node->pendingKinds() == ModelWithIconsBase::ComposedIcon) {
+            const int received = node->receivedKinds();
+            const bool other = (received == ModelWithIconsBase::ForegroundIcon && kind == ModelWithIconsBase::BackgroundIcon)
+                               || (received == ModelWithIconsBase::BackgroundIcon && kind == ModelWithIconsBase::ForegroundIcon);
+            node->setIcon(icons->overlapedIcon(node->iconName(ModelWithIconsBase::BackgroundIcon),
+                                               node->iconName(ModelWithIconsBase::ForegroundIcon), QSize()),
+                          other ? int(ModelWithIconsBase::ComposedIcon) : kind);
+        } else {
+            node->setIcon(icons->iconOrMissing(name, requester), kind);
+        }
+        emit updateItem(node->index());
+    }
+}
+
+void TreeModel::expandAllBelow(QStandardItem *start)
+{
+    // Depth first, in the order a recursion would take, on a stack of our own.
+    std::vector<QStandardItem *> stack;
+    if (start)
+        stack.push_back(start);
+    while (!stack.empty()) {
+        QStandardItem *item = stack.back();
+        stack.pop_back();
+        if (item->rowCount() > 0) {
+            if (item != invisibleRootItem())
+                emit expandNode(item->index());
+            for (int row = item->rowCount() - 1; row >= 0; --row)
+                if (QStandardItem *child = item->child(row, 0))
+                    stack.push_back(child);
+            continue;
+        }
+        auto *leafless = dynamic_cast<TreeModelItemProxy *>(item);
+        if (leafless && leafless->isNode() && !leafless->isLeaf()) {
+            requestData(leafless->textField());
+            markPending(leafless->key());
+            m_paths.insert(leafless->key(), QPersistentModelIndex(leafless->index()));
+        }
     }
 }
 
@@ -391,12 +537,7 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
             stopped = true;
             break;
         }
-        TreeModelItemProxy *next = nullptr;
-        for (int r = 0; r < node->rowCount() && !next; ++r) {
-            auto *child = static_cast<TreeModelItemProxy *>(node->child(r, 0));
-            if (child && child->key() == m_pathList.at(level))
-                next = child;
-        }
+        auto *next = static_cast<TreeModelItemProxy *>(findChildByKey(node, m_pathList.at(level)));
         if (!next) {
             log(QStringLiteral("Element [") + m_pathList.at(level) + QStringLiteral("] aus akttext im Knoten ")
                 + node->fullPath() + QStringLiteral(" nicht gefunden!"));
@@ -489,6 +630,9 @@ void TreeModel::cleanUp()
     removeRows(0, rowCount());
     m_paths.clear();
     m_nodesByText.clear();
+    m_iconHash.clear();
+    m_childKeys.clear();
+    m_boundReported = false;
     m_nodeCount = 0;
     m_pathFollowed = false;
     m_current = nullptr;

@@ -30,6 +30,9 @@ class TreeModel : public QStandardItemModel
 public:
     static constexpr int TreeRecordSize = 3424;
     static constexpr int RequestSize = 524;
+    /// Nodes one tree takes; further ones are refused with a warning, so that a server sending
+    /// without end cannot exhaust the memory or hold the window.
+    static constexpr int MaxNodes = 200000;
 
     TreeModel(uint windowId, int appId, GlobalContext *context, QObject *parent);
     ~TreeModel() override;
@@ -65,10 +68,15 @@ public:
     /// of its own has walked it; a tree too large is cut at its bound, with a warning.
     void sendLocalListing(const QString &path, bool closing);
     QStringList pathList() const { return m_pathList; }
+    /// Whether the nodes show icons (tree record flags bit 1).
+    bool showsIcons() const { return m_icons; }
+    /// The names nodes wait for, each with the nodes waiting.
+    int iconWaiterCount(const QString &name) const { return m_iconHash.count(name); }
 
 public slots:
     bool processIncomingData(ZWQobject *package, QString &error);
     void cleanUp();
+    void processIconUpdate(const QString &name);
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -96,6 +104,11 @@ private:
     QStringList pathListOf(const QString &text) const;
     bool hasTextBelow(const QStandardItem *parent, const QString &text);
     void log(const QString &text) const;
+    void requestNodeIcons(TreeModelItemProxy *node);
+    // The first child of a parent with that key, found through a table built per parent.
+    QStandardItem *findChildByKey(QStandardItem *parent, const QString &key);
+    void forgetChildKeys();
+    bool refuseBeyondBound();
 
     TreeModelItemProxy *m_current = nullptr;
     GlobalContext *m_context = nullptr;
@@ -115,5 +128,9 @@ private:
     quint8 m_viewFlags = 0;
     quint8 m_pathMode = 0;
     bool m_localTree = false;
+    bool m_icons = false;
+    bool m_boundReported = false;
+    QMultiHash<QString, QPersistentModelIndex> m_iconHash;
+    QHash<const QStandardItem *, QHash<QString, QStandardItem *>> m_childKeys;
     std::shared_ptr<std::atomic<bool>> m_listingCancelled = std::make_shared<std::atomic<bool>>(false);
 };

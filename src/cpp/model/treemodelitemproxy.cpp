@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int NodeIconNameWidth = 32;
+
 QByteArray fieldBytes(const QByteArray &record, int offset, int width)
 {
     QByteArray bytes = record.mid(offset, width);
@@ -143,10 +145,28 @@ QVariant TreeModelItemProxy::data(int role) const
     case SeparatorRole:
         return m_separator;
     case IconNameRole:
-        return m_record.size() >= TreeNodeRecord::Icon + 32
-                   ? krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Icon, 32).trimmed()
-                   : QString();
+        return recordIconName();
     default:
         return QStandardItem::data(role);
     }
+}
+
+QString TreeModelItemProxy::recordIconName() const
+{
+    return m_record.size() >= TreeNodeRecord::Icon + NodeIconNameWidth
+               ? krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Icon, NodeIconNameWidth).trimmed()
+               : QString();
+}
+
+void TreeModelItemProxy::setIcon(const QIcon &icon, int kind)
+{
+    ModelWithIconsBase::setIcon(icon, kind);
+    QStandardItem::setIcon(icon);
+}
+
+void TreeModelItemProxy::setIconName(const QString &name, int kind)
+{
+    ModelWithIconsBase::setIconName(name, kind);
+    if (kind == BackgroundIcon && m_record.size() >= TreeNodeRecord::Icon + NodeIconNameWidth)
+        krsGlobals::writeTextField(name, m_record.data() + TreeNodeRecord::Icon, NodeIconNameWidth);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/modelwithiconsbase.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QStandardItem>
@@ -8,8 +10,9 @@
 
 /// One node of a server tree, made from its node record (s/7), or a further column of a node's
 /// row. The node splits its record's text at the tree's separator into its display text, its
-/// key and its parent path; '/' as separator makes the text a file path.
-class TreeModelItemProxy : public QStandardItem
+/// key and its parent path; '/' as separator makes the text a file path. Its background icon is
+/// the one its record names.
+class TreeModelItemProxy : public QStandardItem, public ModelWithIconsBase
 {
 public:
     static constexpr int RecordSize = 816;
@@ -57,6 +60,13 @@ public:
     QByteArray textField() const;
     QByteArray extraField() const;
     QString extraText() const;
+    /// The icon name the record carries.
+    QString recordIconName() const;
+
+    /// Records the kind and shows the icon as the item's decoration.
+    void setIcon(const QIcon &icon, int kind) override;
+    /// A background name is written into the record as well.
+    void setIconName(const QString &name, int kind) override;
 
 private:
     QByteArray m_record;
