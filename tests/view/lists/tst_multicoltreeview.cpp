@@ -8,7 +8,10 @@
 #include "records/recordcatalogue.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "view/lists/customtreeitemdelegate.h"
+#include "view/lists/headerview.h"
 #include "view/lists/multicoltreeview.h"
+#include "model/zwfontmetrics.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -110,6 +113,9 @@ private slots:
     void listFunctionsMarkRanges();
     void columnWidthsAfterResize();
     void columnWidthsFromTheListRecord();
+    void headerClickBecomesAnEvent_data();
+    void headerClickBecomesAnEvent();
+    void iconSizeAndRowHeightFromTheListRecord();
 
 private:
     void build(quint8 flagsB, const QList<QByteArray> &rows, double firstWidthMm = 0.0);
@@ -348,6 +354,69 @@ void TstMultiColTreeView::columnWidthsFromTheListRecord()
     auto *report = m_view->findChild<QTimer *>(QStringLiteral("column width report"));
     QVERIFY(report);
     QVERIFY(!report->isActive());
+}
+
+void TstMultiColTreeView::headerClickBecomesAnEvent_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<quint8>("code");
+    QTest::newRow("left") << int(Qt::LeftButton) << quint8(1);
+    QTest::newRow("right") << int(Qt::RightButton) << quint8(2);
+}
+
+// A click on a column title goes to the server as an e/2 of the list with the column, kind 2
+// and the position on the header.
+void TstMultiColTreeView::headerClickBecomesAnEvent()
+{
+    QFETCH(int, button);
+    QFETCH(quint8, code);
+    build(FoldOut, plainRows(3));
+    QHeaderView *header = m_view->QTreeView::header();
+    QVERIFY(qobject_cast<HeaderView *>(header));
+    QVERIFY(header->isVisible());
+    const QPoint at(header->sectionViewportPosition(1) + 5, header->viewport()->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::MouseButton(button), Qt::NoModifier, at);
+    const QList<QByteArray> events = sentOf(*m_sent, 2);
+    QCOMPARE(events.size(), 1);
+    QByteArray expected = TestRecords::record('e', 2, 368);
+    setField<quint32>(expected, 8, List);
+    setField<qint32>(expected, 12, 1);
+    expected[16] = 7;
+    expected[17] = 3;
+    expected[18] = 2;
+    setField<quint32>(expected, 32, List);
+    expected[36] = char(code);
+    setField<qint32>(expected, 64, 1);
+    setField<double>(expected, 80, at.x());
+    setField<double>(expected, 88, at.y());
+    setField<double>(expected, 96, at.x());
+    setField<double>(expected, 104, at.y());
+    QCOMPARE(events.at(0).toHex(' '), expected.toHex(' '));
+}
+
+// Layout flags A bit 0 makes the list's icon size (times the client's icon scale) the view's;
+// the rows are as high as the larger of it and a text line, plus the frames.
+void TstMultiColTreeView::iconSizeAndRowHeightFromTheListRecord()
+{
+    GlobalContext *context = m_fixture->context();
+    QByteArray bytes = listRecord(FoldOut);
+    bytes[10] = char(0x01);
+    setField<double>(bytes, 40, 9.0);
+    auto definition = make(context, bytes);
+    m_view = std::make_unique<MultiColTreeView>(List, 1, definition.get(), context, nullptr, 1);
+    QString message;
+    QVERIFY2(m_view->processIncomingData(definition.get(), message), qPrintable(message));
+    const int pixels = context->mmToPixelX(9.0 * context->krsCon().symbolScaleFactor());
+    QCOMPARE(m_view->iconSize(), QSize(pixels, pixels));
+    const ZWFontMetrics *metrics = context->fontMetrics(-12);
+    QVERIFY(metrics);
+    const int text = metrics->horizontalAdvance(QLatin1Char('i')) + metrics->lineSpacing();
+    QCOMPARE(m_view->treeDelegate()->rowHeight(), std::max(text, pixels) + 2 * m_view->rowFrameWidth());
+    // Without bit 0 the icons take no room.
+    bytes[10] = 0;
+    definition = make(context, bytes);
+    QVERIFY(m_view->processIncomingData(definition.get(), message));
+    QCOMPARE(m_view->iconSize(), QSize(0, 0));
 }
 
 KRS_TEST_MAIN(TstMultiColTreeView)

@@ -1,12 +1,16 @@
 #include "view/lists/multicoltreeview.h"
 
+#include "model/designmodel.h"
 #include "model/multicoltreemodel.h"
+#include "model/zwfontmetrics.h"
 #include "model/tablemodelitem.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
 #include "records/listrecord.h"
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "view/lists/customtreeitemdelegate.h"
+#include "view/lists/headerview.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "view/windows/zwqeevent.h"
 
@@ -25,6 +29,15 @@ constexpr int ListClickColumn = 12;
 constexpr int ListRowCount = 24;
 constexpr int ListMarkedRow = 28;
 constexpr int ListColumnWidthsMm = 1808;
+constexpr int FoldOutIconMargin = 32;
+constexpr int FoldOutIconSize = 40;
+constexpr quint8 FoldOutIconsApply = 0x01;
+constexpr quint8 FoldOutIconInset = 0x08;
+constexpr quint8 FoldOutIconFrame = 0x20;
+constexpr quint8 FoldOutNoCellFrame = 0x40;
+constexpr int FoldOutDesignIconSize = 328;
+constexpr int FoldOutDesignFrameLine = 368;
+constexpr quint8 FoldOutHeaderClick = 2;
 constexpr int MaxListColumns = 48;
 constexpr quint8 BlankAfterColumns = 0x02;
 constexpr int ListWindowButtons = ListRecord::WindowBlock + 680;
@@ -98,8 +111,11 @@ MultiColTreeView::MultiColTreeView(uint windowId, int appId, const ZWQobject *li
     : TreeView(windowId, appId, listRecord, context, parent, flag), m_listRecord(listOf(listRecord))
 {
     setObjectName(QStringLiteral("MultiColTreeView %1").arg(windowId));
+    if (m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & FoldOutIconFrame)
+        treeDelegate()->setIconFrame(true);
     m_listModel = new MultiColTreeModel(context, m_listRecord.get(), this); // owned by the view
     setModel(m_listModel);
+    treeDelegate()->setListModel(m_listModel);
     connect(m_listModel, &MultiColTreeModel::updateItem, this, [this](const QModelIndex &index) { update(index); });
     connect(m_listModel, &MultiColTreeModel::expandNode, this, &TreeView::processExpandeNode);
     connect(m_listModel, &MultiColTreeModel::collapseNode, this, &TreeView::processCollapseNode);
@@ -113,8 +129,102 @@ MultiColTreeView::MultiColTreeView(uint windowId, int appId, const ZWQobject *li
     m_resizeTimer->setInterval(ResizeSettleMs);
     connect(m_resizeTimer, &QTimer::timeout, this, &MultiColTreeView::finishedResizeSections);
     connect(QTreeView::header(), &QHeaderView::sectionResized, this, &MultiColTreeView::sectionResized);
+    connect(headerView(), &HeaderView::sectionDidChangeSize, m_resizeTimer, QOverload<>::of(&QTimer::start));
+    connect(headerView(), &HeaderView::sectionTriggered, this, &MultiColTreeView::processHeaderElementTriggered);
+    if (context) {
+        QTreeView::header()->setStyle(style());
+        connect(context, &GlobalContext::notifyIconReceived, m_listModel, &MultiColTreeModel::processIconUpdate,
+                Qt::UniqueConnection);
+    }
     installEventFilter(this);
     QTreeView::header()->viewport()->installEventFilter(this);
+    updateColors();
+    treeDelegate()->applyColors();
+    updateFont();
+    updateIconSize();
+    treeDelegate()->applyButtonDesign();
+    viewport()->update();
+}
+
+int MultiColTreeView::recordIconPixels() const
+{
+    const double size = m_listRecord->value<double>(FoldOutIconSize);
+    if (!(size > 0.0) || size > 1000.0 || !context())
+        return 0;
+    const double scale = context()->krsCon().symbolScaleFactor();
+    return context()->mmToPixelX(size * (scale > 0.0 && scale < 100.0 ? scale : 1.0));
+}
+
+void MultiColTreeView::updateColors()
+{
+    TreeView::updateColors();
+    treeDelegate()->applyColors();
+}
+
+void MultiColTreeView::updateFont()
+{
+    TreeView::updateFont();
+    treeDelegate()->setRowHeight(fontMetrics().lineSpacing());
+    m_blankWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    updateRowHeight();
+    viewport()->update();
+}
+
+void MultiColTreeView::updateIconSize()
+{
+    TreeView::updateIconSize();
+    treeDelegate()->applySizes();
+    updateFrameWidth();
+    GlobalContext *g = context();
+    if (g && !(m_listRecord->value<double>(FoldOutIconSize) != 0.0)) {
+        const double scale = g->krsCon().symbolScaleFactor();
+        const int pixels = g->mmToPixelX(g->designModel().value<double>(FoldOutDesignIconSize)
+                                         * (scale > 0.0 && scale < 100.0 ? scale : 1.0));
+        setIconSize(QSize(pixels, pixels));
+    }
+}
+
+void MultiColTreeView::updateFrameWidth()
+{
+    GlobalContext *g = context();
+    m_frameWidth = (m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & FoldOutNoCellFrame) || !g
+                       ? 0
+                       : g->mmToPixelX(g->designModel().value<double>(FoldOutDesignFrameLine));
+}
+
+void MultiColTreeView::updateRowHeight()
+{
+    const ZWFontMetrics *metrics = context() ? context()->fontMetrics(-12) : nullptr;
+    const int h = metrics ? metrics->horizontalAdvance(QLatin1Char('i')) + metrics->lineSpacing()
+                          : fontMetrics().horizontalAdvance(QLatin1Char('i')) + fontMetrics().lineSpacing();
+    treeDelegate()->setRowHeight(std::max(h, recordIconPixels()) + 2 * m_frameWidth);
+    setPreferredHeight(treeDelegate()->rowHeight() * m_listModel->rowCount());
+    scheduleDelayedItemsLayout();
+}
+
+void MultiColTreeView::processModelUpdate(GlobalContext::ContextModelType type,
+                                          GlobalContext::ContextChangeType change, const QString &name)
+{
+    if (type == GlobalContext::ClientConfiguration) {
+        if (const int pixels = recordIconPixels())
+            setIconSize(QSize(pixels, pixels));
+    } else if (type == GlobalContext::Buttons) {
+        treeDelegate()->applyButtonDesign();
+        viewport()->update();
+    }
+    TreeView::processModelUpdate(type, change, name);
+}
+
+void MultiColTreeView::processHeaderElementTriggered(int section, const bcallTyp &event)
+{
+    bcallTyp completed = event;
+    put<quint32>(completed, EventRecord::Window, widgetId());
+    put<quint32>(completed, EventRecord::MouseWindow, widgetId());
+    put<qint32>(completed, EventRecord::Element, section);
+    put<qint32>(completed, EventRecord::SecondElement, section);
+    completed.bytes[EventRecord::Source] = char(ListSource);
+    completed.bytes[EventRecord::Kind] = char(FoldOutHeaderClick);
+    emit sendEvent(completed);
 }
 
 MultiColTreeView::~MultiColTreeView() = default;
@@ -197,12 +307,34 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
                 connect(bar->headerObject(), SIGNAL(sendEvent(bcallTyp)), this, SIGNAL(sendEvent(bcallTyp)),
                         Qt::UniqueConnection);
             }
-            if (function == 6)
+            if (function == 6) {
+                if (const int pixels = (m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & FoldOutIconsApply)
+                                           ? recordIconPixels()
+                                           : 0)
+                    setIconSize(QSize(pixels, pixels));
                 return result;
+            }
             Q_FALLTHROUGH();
         case 5: {
             if (bar)
                 bar->setTitelTexts(m_listRecord->text(5), QString());
+            const quint8 flagsA = m_listRecord->value<quint8>(ListRecord::LayoutFlagsA);
+            CustomTreeItemDelegate *delegate = treeDelegate();
+            delegate->setIconFrame(flagsA & FoldOutIconFrame);
+            delegate->setCellFrame(!(flagsA & FoldOutNoCellFrame));
+            const double margin = m_listRecord->value<double>(FoldOutIconMargin);
+            delegate->setIconMargin(context() && margin > 0.0 && margin < 1000.0 ? context()->mmToPixelX(margin) : 0);
+            delegate->setIconInset(flagsA & FoldOutIconInset);
+            if (flagsA & FoldOutIconsApply) {
+                if (const int pixels = recordIconPixels())
+                    setIconSize(QSize(pixels, pixels));
+            } else {
+                setIconSize(QSize(0, 0));
+            }
+            delegate->setListModel(m_listModel);
+            // Frames and icons of this record decide the rows' height from now on.
+            updateFrameWidth();
+            updateRowHeight();
             if (function != 1)
                 emit makeImportantWindow(widgetId());
             checkClickColumn();

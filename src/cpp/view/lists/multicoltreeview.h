@@ -48,12 +48,23 @@ public:
     /// Sends the marks that changed since the last report, in records of at most 4,000 inds.
     void sendQueuedMarks();
 
+    /// Pixels around the rows: none without cell frames, else the design's frame line.
+    int rowFrameWidth() const { return m_frameWidth; }
+
 public slots:
+    void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                            const QString &name) override;
     void processSaveCollapseNode(const QModelIndex &index);
     void sectionResized();
     void finishedResizeSections();
+    void processHeaderElementTriggered(int section, const bcallTyp &event);
 
 protected:
+    void updateColors() override;
+    void updateFont() override;
+    void updateIconSize() override;
+    void updateRowHeight() override;
+    int recordIconPixels() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -61,6 +72,7 @@ protected:
 
 private:
     void applyFolding();
+    void updateFrameWidth();
     void collapseSavedNodes();
     void sendRowEvent(const QModelIndex &index, quint8 button, quint8 clickCode, Qt::KeyboardModifiers modifiers);
     void checkClickColumn();
@@ -85,6 +97,8 @@ private:
     QPoint m_lastMousePosition;
     QTimer *m_resizeTimer = nullptr;
     bool m_dragMode = false;
+    int m_frameWidth = 0;
+    int m_blankWidth = 0;
     bool m_headerHeld = false;
     QSet<QPersistentModelIndex> m_dragSnapshot;
 };

@@ -1,13 +1,17 @@
 #include "view/lists/treeview.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "model/designmodel.h"
 #include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
+#include "view/lists/customtreeitemdelegate.h"
+#include "view/lists/headerview.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "view/windows/itemviewfocusmanager.h"
 #include "view/windows/zwqeevent.h"
@@ -35,6 +39,7 @@ constexpr quint8 PressAlwaysSends = 0x40;
 constexpr quint8 ExtraTextFirst = 2;
 constexpr quint8 LeftButton = 1;
 constexpr quint8 RightButton = 2;
+constexpr int TreeDesignIconSize = 328;
 const QString TreeWindowName = QStringLiteral("fTree");
 
 } // namespace
@@ -46,6 +51,8 @@ TreeView::TreeView(uint windowId, int appId, const ZWQobject *treeRecord, Global
 {
     m_treeRecord.resize(TreeModel::TreeRecordSize);
     setObjectName(QStringLiteral("TreeView %1").arg(windowId));
+    m_delegate = new CustomTreeItemDelegate(context, appId, this); // owned by the view
+    setItemDelegate(m_delegate);
     m_model = new TreeModel(windowId, appId, context, this); // owned by the view
     setModel(m_model);
     connect(m_model, &TreeModel::setActualIndex, this, &TreeView::setActualItem);
@@ -65,8 +72,16 @@ TreeView::TreeView(uint windowId, int appId, const ZWQobject *treeRecord, Global
     setAutoFillBackground(true);
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QTreeView::header()->hide();
-    QTreeView::header()->setStretchLastSection(true);
+    m_header = new HeaderView(Qt::Horizontal, this); // owned by the view
+    m_header->setAutoFillBackground(true);
+    m_header->setBackgroundRole(QPalette::Window);
+    m_header->setForegroundRole(QPalette::WindowText);
+    setHeader(m_header);
+    m_header->hide();
+    m_header->setStretchLastSection(true);
+    connect(m_header, &QHeaderView::sectionPressed, this, &TreeView::processHeaderElementTriggered);
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setFrameShape(QFrame::NoFrame);
     if (DynamicZWStyle *style = context ? context->getStyle() : nullptr)
         setStyle(style);
@@ -114,9 +129,69 @@ TreeModelItemProxy *TreeView::itemAt(const QPoint &point) const
 
 bool TreeView::showContent()
 {
-    if (!wasShownOnce())
+    if (!wasShownOnce()) {
+        updateColors();
+        updateIconSize();
         updatePreferredWidth();
+        updateRowHeight();
+    }
     return ContentWindowBase::showContent();
+}
+
+int TreeView::recordIconPixels() const
+{
+    double size = 0;
+    std::memcpy(&size, m_treeRecord.constData() + TreeIconSize, sizeof size);
+    // A size that is no number or larger than any screen counts as none.
+    if (!(size > 0.0) || size > 1000.0 || !context())
+        return 0;
+    const double scale = context()->krsCon().symbolScaleFactor();
+    return int(context()->mmToPixelX(size) * (scale > 0.0 && scale < 100.0 ? scale : 1.0));
+}
+
+void TreeView::updateColors()
+{
+    updatePalette();
+    m_delegate->applyColors();
+    viewport()->update();
+}
+
+void TreeView::updateFont()
+{
+    ContentWindowBase::updateFont();
+}
+
+void TreeView::updateIconSize()
+{
+    if (recordIconPixels() == 0 && context()) {
+        const double scale = context()->krsCon().symbolScaleFactor();
+        const int pixels = context()->mmToPixelX(context()->designModel().value<double>(TreeDesignIconSize)
+                                                 * (scale > 0.0 && scale < 100.0 ? scale : 1.0));
+        setIconSize(QSize(pixels, pixels));
+        updateRowHeight();
+    }
+    updateSizes();
+}
+
+void TreeView::updateRowHeight()
+{
+    const ZWFontMetrics *metrics = context() ? context()->fontMetrics(-12) : nullptr;
+    const int line = metrics ? metrics->lineSpacing() : fontMetrics().lineSpacing();
+    const int narrow = metrics ? metrics->narrowWidth() : fontMetrics().horizontalAdvance(QLatin1Char('i'));
+    const int rowHeight = std::max(line, iconSize().height()) + narrow;
+    m_delegate->setRowHeight(rowHeight);
+    const QWidget *barWidget = ContentWindowBase::header()
+                                   ? qobject_cast<QWidget *>(ContentWindowBase::header()->headerObject())
+                                   : nullptr;
+    const int bar = barWidget ? barWidget->height() : 0;
+    m_preferredHeight = rowHeight * (m_model ? m_model->nodeCount() : 0) + bar;
+    // Uniform rows take their height from the first row again.
+    scheduleDelayedItemsLayout();
+}
+
+void TreeView::processHeaderElementTriggered(int section)
+{
+    Q_UNUSED(section)
 }
 
 bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
@@ -154,12 +229,8 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
             Q_FALLTHROUGH();
         case 5: {
             setWindowRecord(m_treeRecord.constData() + TreeWindowBlock);
-            double size = 0;
-            std::memcpy(&size, m_treeRecord.constData() + TreeIconSize, sizeof size);
-            if (size > 0 && context()) {
-                const int pixels = context()->mmToPixel(size, true);
+            if (const int pixels = recordIconPixels())
                 setIconSize(QSize(pixels, pixels));
-            }
             if (TreeModelItemProxy *first = m_model->node(m_model->index(0, 0)))
                 m_baseLevel = first->level();
             updatePreferredWidth();
@@ -499,8 +570,12 @@ void TreeView::showAll()
 
 void TreeView::updatePreferredWidth()
 {
-    for (int column = 0; column < model()->columnCount(); ++column)
+    int width = 0;
+    for (int column = 0; column < model()->columnCount(); ++column) {
         resizeColumnToContents(column);
+        width += columnWidth(column);
+    }
+    m_preferredWidth = width;
 }
 
 void TreeView::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
@@ -510,12 +585,22 @@ void TreeView::processModelUpdate(GlobalContext::ContextModelType type, GlobalCo
     Q_UNUSED(name)
     switch (type) {
     case GlobalContext::ClientConfiguration:
-    case GlobalContext::Fonts:
+        if (const int pixels = recordIconPixels()) {
+            setIconSize(QSize(pixels, pixels));
+            updateRowHeight();
+        } else {
+            updateIconSize();
+        }
         updateFont();
         break;
+    case GlobalContext::ElementDesign:
+        updateIconSize();
+        break;
     case GlobalContext::Colors:
-        updatePalette();
-        viewport()->update();
+        updateColors();
+        break;
+    case GlobalContext::Fonts:
+        updateFont();
         break;
     default:
         break;

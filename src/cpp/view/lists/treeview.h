@@ -10,6 +10,8 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+class CustomTreeItemDelegate;
+class HeaderView;
 class ItemViewFocusManager;
 class TreeModel;
 class TreeModelItemProxy;
@@ -40,6 +42,11 @@ public:
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
 
     TreeModel *treeModel() const { return m_model; }
+    CustomTreeItemDelegate *treeDelegate() const { return m_delegate; }
+    HeaderView *headerView() const { return m_header; }
+    /// Row height times the node count, plus the header bar's height.
+    int preferredContentHeight() const { return m_preferredHeight; }
+    int preferredContentWidth() const { return m_preferredWidth; }
     /// Icon names of a collapsed and an expanded node that has children.
     virtual QString closedBranchIconName() const;
     virtual QString openBranchIconName() const;
@@ -61,8 +68,9 @@ public:
 
 public slots:
     void collapseStateChanged(const QModelIndex &index);
-    void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
-                            const QString &name);
+    virtual void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
+                                    const QString &name);
+    void processHeaderElementTriggered(int section);
     void processExpandeNode(const QModelIndex &index);
     void processCollapseNode(const QModelIndex &index);
     void setActualItem(const QModelIndex &index);
@@ -95,12 +103,23 @@ private:
 protected:
     void updatePreferredWidth();
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
+    virtual void updateColors();
+    void updateFont() override;
+    virtual void updateIconSize();
+    virtual void updateRowHeight();
+    /// The tree record's icon size in pixels, scaled by the client's icon scale; 0 when it gives none.
+    virtual int recordIconPixels() const;
+    void setPreferredHeight(int height) { m_preferredHeight = height; }
 
 private:
+    CustomTreeItemDelegate *m_delegate = nullptr;
+    HeaderView *m_header = nullptr;
     TreeModel *m_model = nullptr;
     ItemViewFocusManager *m_focusManager = nullptr;
     QByteArray m_treeRecord;
     QPersistentModelIndex m_pending;
     int m_baseLevel = 0;
     bool m_resetCursor = true;
+    int m_preferredHeight = 0;
+    int m_preferredWidth = 0;
 };
