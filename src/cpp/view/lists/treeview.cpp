@@ -331,8 +331,9 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
     if (!node->isLeaf()) {
         const QModelIndex index = node->index();
         if (node->rowCount() == 0) {
+            // The view waits for this node alone; the model's pending list would open and load
+            // everything below it as it arrives.
             m_model->requestData(node->textField());
-            m_model->markPending(node->key());
             m_pending = index;
         } else if (m_model->viewFlags() & ClickToggles) {
             if (x <= textStart(node))

@@ -1,0 +1,391 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testservericons.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "model/iconcontainer.h"
+#include "model/multicoltreemodel.h"
+#include "model/tablemodelitem.h"
+#include "model/treemodel.h"
+#include "model/treemodelitemproxy.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/network/communicator.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/lists/multicoltreeview.h"
+#include "view/lists/treeview.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+#include <cstring>
+#include <memory>
+
+using TestRecords::field;
+using TestRecords::setField;
+
+namespace {
+
+constexpr quint32 ScreenTree = 81;
+constexpr quint32 ScreenList = 82;
+constexpr int TreeDepth = 5;
+
+QByteArray pngOf(QColor color, bool ring = false)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(ring ? QColor(Qt::transparent) : color);
+    if (ring) {
+        QPainter painter(&image);
+        painter.setPen(QPen(color, 5));
+        painter.drawEllipse(4, 4, 24, 24);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray screenTreeRecord()
+{
+    QByteArray record = ClientRecords::blank('f', 5);
+    record[8] = 0x02;
+    record[9] = '|';
+    setField<double>(record, 16, 5.0);
+    setField<quint32>(record, 344, ScreenTree);
+    record[344 + 4] = 6;
+    record[344 + 5] = 1;
+    record[344 + 7] = 0x01;
+    setField<double>(record, 344 + 40, 120.0);
+    setField<double>(record, 344 + 48, 110.0);
+    TestRecords::setTextField(record, 344 + 72, 128, "Ablage");
+    return record;
+}
+
+QByteArray screenNode(const QByteArray &text, bool leaf, quint8 flags = 0)
+{
+    QByteArray record = ClientRecords::blank('s', 7);
+    setField<quint32>(record, 8, ScreenTree);
+    record[12] = char(flags | (leaf ? 0x01 : 0));
+    TestRecords::setTextField(record, 16, 32, leaf ? "datei" : "ordner");
+    TestRecords::setTextField(record, 48, 256, text);
+    TestRecords::setTextField(record, 304, 512, "Hinweis zu " + text);
+    return record;
+}
+
+QByteArray endOfBatch()
+{
+    return screenNode(QByteArray(), false, 0x02);
+}
+
+QByteArray showAll()
+{
+    QByteArray command = ClientRecords::blank('f', 10);
+    command[8] = 0x01;
+    return command;
+}
+
+// The children of the node whose text field a request names: two folders below levels 1 to 3,
+// two files on the last level.
+QList<QByteArray> childrenOf(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.split('|');
+    if (parts.size() < 2)
+        return {};
+    QList<QByteArray> path = parts.mid(0, parts.size() - 1);
+    const int level = path.size();
+    QList<QByteArray> children;
+    for (int i = 1; i <= 2; ++i) {
+        const bool leaf = level + 1 >= TreeDepth;
+        const QByteArray key = "E" + QByteArray::number(level) + QByteArray::number(i);
+        const QByteArray name = (leaf ? "Datei " : "Ordner ") + QByteArray::number(level) + "." + QByteArray::number(i);
+        children.append(screenNode(path.join('|') + '|' + key + '|' + name, leaf));
+    }
+    children.append(endOfBatch());
+    return children;
+}
+
+const QList<quint16> FoldWidths = {2, 24, 10};
+
+QByteArray foldDefinition(quint8 function)
+{
+    QByteArray record = ListTestRecords::listDefinition(
+        ScreenList, {{"", 'X', 2, 9.0}, {"Posten", 'X', 24, 60.0}, {"Betrag", 'E', 10, 30.0, 3}}, function,
+        0x01, 0x04 | 0x20);
+    record[14] = 3;
+    for (int i = 0; i < 3; ++i)
+        TestRecords::setTextField(record, 48 + 32 * i, 32, QByteArray("stufe") + QByteArray::number(i + 1));
+    setField<double>(record, 32, 0.5);
+    setField<double>(record, 40, 5.0);
+    setField<qint32>(record, 24, 6);
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, 120.0);
+    setField<double>(record, 10160 + 48, 70.0);
+    TestRecords::setTextField(record, 10160 + 72, 128, "Buchungen");
+    return record;
+}
+
+QByteArray foldRow(qint32 ind, quint8 level, const QString &name, const QString &amount)
+{
+    QByteArray record = ListTestRecords::listRow(ScreenList, 1, ind, {QString(), name, amount}, FoldWidths);
+    record[23] = char(level);
+    record[25] = char(level + 1);
+    return record;
+}
+
+QByteArray foldEnd()
+{
+    QByteArray record = ClientRecords::blank('f', 9);
+    setField<quint32>(record, 8, ScreenList);
+    record[12] = 5;
+    return record;
+}
+
+} // namespace
+
+class TstTreeScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void treeOpenedLevelByLevel();
+    void foldOutListWithIcons();
+
+private:
+    template <typename T> T *content(quint32 window) const;
+    void click(const QPoint &global);
+
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerIcons> m_icons;
+    QPointer<NetworkAppViewDefault> m_view;
+    XTestPointer m_pointer;
+    XTestKeyboard m_keyboard;
+    bool m_input = false;
+    QString m_reason;
+};
+
+void TstTreeScreen::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    m_login = std::make_unique<TestServerLogin>();
+    m_icons = std::make_unique<TestServerIcons>(m_login->server);
+    m_icons->setIcon("ordner", pngOf(QColor(0xe0, 0xa0, 0x20)));
+    m_icons->setIcon("datei", pngOf(QColor(0x30, 0x60, 0xc0)));
+    m_icons->setIcon("blank_bE", pngOf(Qt::transparent, true));
+    m_icons->setIcon("ast_zu", pngOf(Qt::darkGreen, true));
+    for (int i = 1; i <= 3; ++i)
+        m_icons->setIcon("stufe" + QByteArray::number(i), pngOf(QColor::fromHsv(120 * (i - 1), 200, 220)));
+    GlobalContext *context = m_login->context();
+    context->loadModels();
+    QByteArray model = ClientRecords::blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+    QVERIFY(m_login->startProgramInView());
+    context->setServiceCommunicator(m_login->connection);
+    context->processFirstConnectionReady();
+    m_view = m_login->view();
+    QTRY_VERIFY(m_view->isVisible());
+    m_input = m_pointer.open(&m_reason) && m_keyboard.open(&m_reason);
+    // Row events are only recorded: the program's own answer to kinds 2 and 3 would end it.
+    m_login->server.setHandler('e', 2, [](TestServerSession &, const QByteArray &) {});
+    m_login->server.setHandler('c', 4, [](TestServerSession &session, const QByteArray &record) {
+        if (record.size() < 268 || field<quint32>(record, 8) != ScreenTree)
+            return;
+        QByteArray text = record.mid(12, 256);
+        text.truncate(text.indexOf('\0') < 0 ? 256 : text.indexOf('\0'));
+        session.sendRecords(childrenOf(text.trimmed()));
+    });
+}
+
+void TstTreeScreen::cleanupTestCase()
+{
+    m_icons.reset();
+    m_login.reset();
+}
+
+template <typename T> T *TstTreeScreen::content(quint32 window) const
+{
+    QWidget *shown = m_view ? m_view->windows().value(window) : nullptr;
+    if (auto *own = qobject_cast<T *>(shown))
+        return own;
+    return shown ? shown->findChild<T *>() : nullptr;
+}
+
+void TstTreeScreen::click(const QPoint &global)
+{
+    m_pointer.moveTo(global);
+    QTest::qWait(60);
+    m_pointer.press();
+    m_pointer.release();
+}
+
+// A tree of five levels: each folder's children come from the server when the person opens it,
+// by a click on its expander or by Return; a click on an expander folds an open folder again.
+void TstTreeScreen::treeOpenedLevelByLevel()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
+    TestServerSession *server = m_login->session;
+    server->sendRecords({screenTreeRecord(), screenNode("E|Ablage", false), endOfBatch(), showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(content<TreeView>(ScreenTree), 30000);
+    TreeView *tree = content<TreeView>(ScreenTree);
+    TreeModel *model = tree->treeModel();
+    QTRY_VERIFY(tree->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(tree->window()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_login->context()->getIconContainer()->iconState(QStringLiteral("ordner")),
+                              IconContainer::Present, 30000);
+    const auto expander = [&](const QModelIndex &index) {
+        const QRect rect = tree->visualRect(index);
+        return tree->viewport()->mapToGlobal(QPoint(rect.left() - tree->indentation() / 2, rect.center().y()));
+    };
+    const QModelIndex top = model->index(0, 0);
+    QVERIFY(!tree->isExpanded(top));
+    QVERIFY(Screenshots::keep(tree->window(), QStringLiteral("tree_closed")));
+
+    // Level by level: the first folder of each level opened with a click on its expander.
+    QModelIndex at = top;
+    int requests = 0;
+    for (int level = 1; level < TreeDepth; ++level) {
+        // The rows just opened are laid out before the person aims at them.
+        QTest::qWait(200);
+        click(expander(at));
+        QVERIFY(server->waitForRecord('c', 4, ++requests, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(at) == 2 && tree->isExpanded(at), 30000);
+        at = model->index(0, 0, at);
+    }
+    QCOMPARE(model->nodeCount(), 1 + 2 * (TreeDepth - 1));
+    TreeModelItemProxy *leaf = tree->itemFromIndex(at);
+    QVERIFY(leaf && leaf->isLeaf());
+    // A click on the second folder of level 2 loads and opens it; Return folds it and opens it
+    // again, without asking the server.
+    const QModelIndex second = model->index(1, 0, model->index(0, 0, top));
+    QTest::qWait(200);
+    click(tree->viewport()->mapToGlobal(tree->visualRect(second).center()));
+    QVERIFY(server->waitForRecord('c', 4, ++requests, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(second) == 2 && tree->isExpanded(second), 30000);
+    QTRY_COMPARE(tree->currentIndex(), second);
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_VERIFY(!tree->isExpanded(second));
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_VERIFY(tree->isExpanded(second));
+    QCOMPARE(server->receivedOf('c', 4).size(), requests);
+    // Every folder shows its icon once the server sent it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->context()->getIconContainer()->iconState(QStringLiteral("datei"))
+                                 == IconContainer::Present,
+                             30000);
+    QTRY_VERIFY(tree->itemFromIndex(at)->receivedKinds() >= ModelWithIconsBase::BackgroundIcon);
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(tree->window(), QStringLiteral("tree_five_levels")));
+    const QRect leafRect = tree->visualRect(at);
+    QVERIFY(tree->viewport()->rect().contains(leafRect));
+
+    // A click on the top folder's expander folds the tree; nothing is asked again.
+    click(expander(top));
+    QTRY_VERIFY(!tree->isExpanded(top));
+    QTest::qWait(200);
+    QCOMPARE(server->receivedOf('c', 4).size(), requests);
+    QVERIFY(Screenshots::keep(tree->window(), QStringLiteral("tree_folded_again")));
+    // Opened again it shows what it had, without a request (a moment later: no double click).
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    click(expander(top));
+    QTRY_VERIFY(tree->isExpanded(top));
+    QTest::qWait(200);
+    QCOMPARE(server->receivedOf('c', 4).size(), requests);
+}
+
+// A fold-out list with an icon column: rows of three levels, folded and unfolded by a click in
+// the branch area and by the keys, marks reported when Control is let go.
+void TstTreeScreen::foldOutListWithIcons()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
+    TestServerSession *server = m_login->session;
+    server->sendRecords({foldDefinition(1), foldRow(1, 0, QStringLiteral("Umsatz"), QStringLiteral("1200")),
+                         foldRow(2, 1, QStringLiteral("Inland"), QStringLiteral("700")),
+                         foldRow(3, 2, QStringLiteral("Nord"), QStringLiteral("300-")),
+                         foldRow(4, 2, QStringLiteral("Süd"), QStringLiteral("400")),
+                         foldRow(5, 1, QStringLiteral("Ausland"), QStringLiteral("500")),
+                         foldRow(6, 0, QStringLiteral("Kosten"), QStringLiteral("800+")), foldDefinition(5),
+                         foldEnd(), showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(content<MultiColTreeView>(ScreenList), 30000);
+    QPointer<MultiColTreeView> list = content<MultiColTreeView>(ScreenList);
+    MultiColTreeModel *model = list->treeModel();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_login->context()->getIconContainer()->iconState(QStringLiteral("stufe3")),
+                              IconContainer::Present, 30000);
+    const QModelIndex umsatz = model->findIndex(1, 0);
+    const QModelIndex inland = model->findIndex(2, 0);
+    QTRY_VERIFY(list->isExpanded(umsatz) && list->isExpanded(inland));
+    auto *icon = dynamic_cast<TableModelItem *>(model->itemFromIndex(model->findIndex(3, 0)));
+    QVERIFY(icon && icon->showsIcon());
+    QTRY_COMPARE(icon->receivedKinds(), int(ModelWithIconsBase::BackgroundIcon));
+    QCOMPARE(model->findIndex(1, 2).data().toString(), QStringLiteral("1200 "));
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_open")));
+
+    // A click in Inland's branch area folds it and tells the server (kind 3).
+    const int eventsBefore = server->receivedOf('e', 2).size();
+    const QRect inlandRect = list->visualRect(inland);
+    click(list->viewport()->mapToGlobal(QPoint(inlandRect.left() - list->indentation() / 2, inlandRect.center().y())));
+    QTRY_VERIFY(!list->isExpanded(inland));
+    QVERIFY(server->waitForRecord('e', 2, eventsBefore + 1, 30000));
+    QVERIFY2(list, "the fold-out list went");
+    const QByteArray fold = server->receivedOf('e', 2).at(eventsBefore);
+    QCOMPARE(field<quint32>(fold, 0), 112u);
+    QCOMPARE(field<qint32>(fold, 12), 2);
+    QCOMPARE(int(fold.at(18)), 3);
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_inland_folded")));
+    // The keys: on Umsatz, minus folds it and plus unfolds it (the arrows move between cells).
+    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(1, 0)).center()));
+    QTRY_COMPARE(list->currentIndex(), umsatz);
+    QTRY_VERIFY(list->hasFocus());
+    QVERIFY(m_keyboard.tap("KP_Subtract"));
+    QTRY_VERIFY(!list->isExpanded(umsatz));
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_folded_by_key")));
+    QVERIFY(m_keyboard.tap("KP_Add"));
+    QTRY_VERIFY(list->isExpanded(umsatz));
+
+    // Ctrl and a click marks Kosten and Ausland; letting Control go reports them in row order.
+    const int marksBefore = server->receivedOf('e', 6).size();
+    QVERIFY(m_keyboard.hold("Control_L", true));
+    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(5, 1)).center()));
+    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(6, 1)).center()));
+    QTest::qWait(100);
+    QVERIFY(m_keyboard.hold("Control_L", false));
+    QVERIFY(server->waitForRecord('e', 6, marksBefore + 1, 30000));
+    const QByteArray marks = server->receivedOf('e', 6).last();
+    QCOMPARE(field<quint32>(marks, 8), ScreenList);
+    QVERIFY(field<qint32>(marks, 16) >= 2);
+    QList<qint32> inds;
+    for (int i = 0; i < field<qint32>(marks, 16); ++i)
+        inds.append(field<qint32>(marks, 20 + 4 * i));
+    QVERIFY(inds.contains(5) && inds.contains(6));
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_marked")));
+}
+
+KRS_TEST_MAIN_XVFB(TstTreeScreen)
+#include "tst_treescreen.moc"
