@@ -44,6 +44,8 @@ public:
     quint8 mode() const { return m_mode; }
     quint8 viewFlags() const { return m_viewFlags; }
     const QByteArray &treeRecord() const { return m_treeRecord; }
+    /// The node the last path step reached, or null.
+    TreeModelItemProxy *currentNode() const { return m_current; }
     /// Nodes inserted since the last clearing.
     int nodeCount() const { return m_nodeCount; }
     TreeModelItemProxy *node(const QModelIndex &index) const;

@@ -15,6 +15,7 @@
 #include "view/windows/zwqeevent.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -213,6 +214,12 @@ void MultiColTreeView::processModelUpdate(GlobalContext::ContextModelType type,
         viewport()->update();
     }
     TreeView::processModelUpdate(type, change, name);
+}
+
+void MultiColTreeView::processUpdateRowSelection(const QModelIndex &index, bool selected)
+{
+    if (selectionModel() && index.isValid())
+        selectionModel()->select(index, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void MultiColTreeView::processHeaderElementTriggered(int section, const bcallTyp &event)

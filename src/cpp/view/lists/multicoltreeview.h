@@ -58,6 +58,7 @@ public slots:
     void sectionResized();
     void finishedResizeSections();
     void processHeaderElementTriggered(int section, const bcallTyp &event);
+    void processUpdateRowSelection(const QModelIndex &index, bool selected);
 
 protected:
     void updateColors() override;

@@ -214,8 +214,10 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
             if (IconContainer *icons = context() ? context()->getIconContainer() : nullptr) {
                 const QString requester = krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ")
                                           + QString::number(widgetId());
+                // The names become files of the icon cache: one that could leave its folder is
+                // not asked for.
                 for (const QString &name : {closedBranchIconName(), openBranchIconName()})
-                    if (!name.isEmpty() && !icons->hasIcon(name))
+                    if (!name.isEmpty() && IconContainer::isSafeFileName(name) && !icons->hasIcon(name))
                         icons->requestIcon(name, requester);
             }
             if (ContentWindowBase::header()) {
@@ -393,6 +395,20 @@ void TreeView::mouseMoveEvent(QMouseEvent *event)
     if (!ignoresMouse())
         QTreeView::mouseMoveEvent(event);
     event->ignore();
+}
+
+void TreeView::setVisible(bool visible)
+{
+    QTreeView::setVisible(visible);
+    if (visible && m_model)
+        if (TreeModelItemProxy *current = m_model->currentNode())
+            setActualItem(current->index());
+}
+
+void TreeView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    updatePreferredWidth();
 }
 
 void TreeView::leaveEvent(QEvent *event)

@@ -64,6 +64,8 @@ public:
     void activateCurrent() override;
     /// Selects the top-level rows.
     void selectAll() override;
+    /// Shown, it moves to the node the path reached.
+    void setVisible(bool visible) override;
     void setCurrentIndex(const QModelIndex &index) override;
 
 public slots:
@@ -92,6 +94,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     /// Builds and sends the node's event where the node calls for one; loads or toggles a branch.
