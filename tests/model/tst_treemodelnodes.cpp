@@ -86,6 +86,7 @@ private slots:
     void iconNamesThatCouldLeaveTheCacheAreRefused();
     void nodesBeyondTheBoundAreRefusedWithOneWarning();
     void deepestPathTheRecordsAllowIsFollowed();
+    void batchEndsSortOnlyWhatChanged();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -285,6 +286,41 @@ void TstTreeModelNodes::deepestPathTheRecordsAllowIsFollowed()
     QVERIFY(model.processIncomingData(refresh.get(), error));
     QVERIFY(expanded.count() >= depth - 1);
     QCOMPARE(reached.count(), 1);
+}
+
+// Every end of a batch puts the tree in the record's order; one with no new nodes since finds it
+// so already and leaves it.
+void TstTreeModelNodes::batchEndsSortOnlyWhatChanged()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(fixture.context(), bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    QVERIFY(feed(serverTree()));
+    QVERIFY(feed(treeNode("R|Wurzel")));
+    QVERIFY(feed(treeNode("R|C2|Zweig")));
+    QVERIFY(feed(treeNode("R|C1|Ast")));
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    QSignalSpy sorted(&model, &QAbstractItemModel::layoutChanged);
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(sorted.count(), 1);
+    const QModelIndex root = model.index(0, 0);
+    QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Ast"));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(sorted.count(), 1);
+    QVERIFY(feed(treeNode("R|C0|Ahorn")));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(sorted.count(), 2);
+    QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Ahorn"));
+    // Another order asked for from outside is put right at the next end of a batch.
+    model.sort(0, Qt::DescendingOrder);
+    QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Zweig"));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Ahorn"));
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

@@ -370,6 +370,7 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
         if (parent->rowCount() == 0)
             emit notifyChildAddedToNode(parent->index());
         parent->appendRow(row);
+        m_unsorted = true;
         const auto keys = m_childKeys.find(parent);
         if (keys != m_childKeys.end() && !keys->contains(item->key()))
             keys->insert(item->key(), item);
@@ -383,6 +384,7 @@ bool TreeModel::addNode(const QByteArray &record, QString &error)
         return true;
     }
     appendRow(row);
+    m_unsorted = true;
     const auto keys = m_childKeys.find(invisibleRootItem());
     if (keys != m_childKeys.end() && !keys->contains(item->key()))
         keys->insert(item->key(), item);
@@ -602,6 +604,12 @@ void TreeModel::updateColumns()
     else
         setColumnCount(1);
     const Qt::SortOrder order = (m_viewFlags & SortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    // Every end of a batch asks for the order again: a tree without new nodes since it was
+    // last put in that same order is left as it is, not sorted through once more.
+    const int request = (m_viewFlags & (SeveralColumns | SortByColumn3 | SortByColumn1 | SortByIcon | SortDescending))
+                        | (files ? 0x100 : 0) | (columnCount() << 9);
+    if (!m_unsorted && request == m_lastSort)
+        return;
     if (several && files && (m_viewFlags & SortByColumn3)) {
         sort(3, order);
     } else if (several && files && (m_viewFlags & SortByColumn1)) {
@@ -614,10 +622,14 @@ void TreeModel::updateColumns()
     } else {
         sort(0, order);
     }
+    m_unsorted = false;
+    m_lastSort = request;
 }
 
 void TreeModel::sort(int column, Qt::SortOrder order)
 {
+    // Any other order than the record's is sorted again at the next end of a batch.
+    m_lastSort = -1;
     if (columnCount() > 1)
         m_paths.clear();
     if (column >= columnCount())

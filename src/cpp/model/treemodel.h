@@ -132,6 +132,9 @@ private:
     bool m_localTree = false;
     bool m_icons = false;
     bool m_boundReported = false;
+    // Nodes came since the last sort, and the order that sort gave.
+    bool m_unsorted = true;
+    int m_lastSort = -1;
     QMultiHash<QString, QPersistentModelIndex> m_iconHash;
     QHash<const QStandardItem *, QHash<QString, QStandardItem *>> m_childKeys;
     std::shared_ptr<std::atomic<bool>> m_listingCancelled = std::make_shared<std::atomic<bool>>(false);
