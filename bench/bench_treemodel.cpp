@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTreeView>
 

@@ -71,6 +71,8 @@ public:
 public slots:
     bool processIncomingData(ZWQobject *package, QString *errorText);
     void resetData();
+    /// An icon arrived: every row waiting for the name shows it (the waiters stay, so that a
+    /// renewed icon reaches them again).
     void processIconUpdate(const QString &iconName);
 
 signals:

@@ -34,6 +34,7 @@ public:
     void setPatternKind(int kind) { setData(kind == 0 ? 1 : kind, PatternRole); }
     /// Records the icon's kind and shows the icon.
     void setIcon(const QIcon &icon, int kind) override;
+    /// Set once an icon was given: the painter then draws the icon and never the text.
     bool showsIcon() const { return m_showsIcon; }
     QIcon icon() const { return QStandardItem::icon(); }
 

@@ -24,12 +24,14 @@ TreeModelItemProxy::TreeModelItemProxy()
 }
 
 TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator, bool showFullText)
-    : m_record(record.left(RecordSize)), m_separator(separator)
+    : m_record(record), m_separator(separator)
 {
     setEditable(false);
     setDragEnabled(false);
     setDropEnabled(false);
-    m_record.resize(RecordSize);
+    // A record of the right size is shared with the caller, not copied.
+    if (m_record.size() != RecordSize)
+        m_record.resize(RecordSize);
     m_level = quint8(m_record.at(TreeNodeRecord::Level));
     const QString text =
         krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Text, TreeNodeRecord::TextWidth).trimmed();
@@ -57,9 +59,10 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     } else if (n == 1) {
         m_firstElement = parts.first();
     }
-    m_record[TreeNodeRecord::Level] = char(m_level);
-    setText(m_display);
-    setToolTip(extraText());
+    if (quint8(m_record.at(TreeNodeRecord::Level)) != m_level)
+        m_record[TreeNodeRecord::Level] = char(m_level);
+    // Display text and tooltip are answered by data() from the node itself: a copy of each in
+    // the item as well would double what a large tree holds.
 }
 
 TreeModelItemProxy::TreeModelItemProxy(const TreeModelItemProxy &node, const QString &text)

@@ -739,6 +739,7 @@ void MultiColTreeView::sectionResized()
 
 void MultiColTreeView::applyColumnWidths()
 {
+    cancelPendingFit();
     GlobalContext *g = context();
     if (!g)
         return;

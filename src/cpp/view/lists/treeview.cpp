@@ -542,8 +542,22 @@ void TreeView::collapseStateChanged(const QModelIndex &index)
 {
     if (TreeModelItemProxy *node = itemFromIndex(index))
         node->setExpandedNode(isExpanded(index.sibling(index.row(), 0)));
+    // Opening a level opens thousands of nodes in one go: the columns are fitted once after
+    // them, not once for each.
+    m_columnsToFit.insert(index.column());
+    if (!m_fitScheduled) {
+        m_fitScheduled = true;
+        QMetaObject::invokeMethod(this, &TreeView::fitOpenedColumns, Qt::QueuedConnection);
+    }
+}
+
+void TreeView::fitOpenedColumns()
+{
+    m_fitScheduled = false;
     const int before = columnWidth(0);
-    resizeColumnToContents(index.column());
+    for (int column : qAsConst(m_columnsToFit))
+        resizeColumnToContents(column);
+    m_columnsToFit.clear();
     if (columnWidth(0) != before)
         viewport()->update();
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTreeView>
 
 class CustomTreeItemDelegate;
@@ -103,6 +104,7 @@ private:
     bool moveTo(const QModelIndex &index);
     QModelIndex lastVisible(const QModelIndex &index) const;
     int textStart(const TreeModelItemProxy *node) const;
+    void fitOpenedColumns();
 protected:
     void updatePreferredWidth();
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
@@ -113,6 +115,8 @@ protected:
     /// The tree record's icon size in pixels, scaled by the client's icon scale; 0 when it gives none.
     virtual int recordIconPixels() const;
     void setPreferredHeight(int height) { m_preferredHeight = height; }
+    /// Widths set on purpose after nodes were opened are not fitted over afterwards.
+    void cancelPendingFit() { m_columnsToFit.clear(); }
 
 private:
     CustomTreeItemDelegate *m_delegate = nullptr;
@@ -123,6 +127,8 @@ private:
     QPersistentModelIndex m_pending;
     int m_baseLevel = 0;
     bool m_resetCursor = true;
+    QSet<int> m_columnsToFit;
+    bool m_fitScheduled = false;
     int m_preferredHeight = 0;
     int m_preferredWidth = 0;
 };
