@@ -3,6 +3,8 @@
 #include "records/treenoderecord.h"
 #include "utilitys/krsglobals.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int NodeIconNameWidth = 32;
@@ -61,6 +63,13 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     }
     if (quint8(m_record.at(TreeNodeRecord::Level)) != m_level)
         m_record[TreeNodeRecord::Level] = char(m_level);
+    // The extra text is mostly short: the zero bytes after it are not kept, which more than
+    // halves what a large tree holds per node.
+    int end = m_record.size();
+    while (end > TreeNodeRecord::Extra && m_record.at(end - 1) == '\0')
+        --end;
+    if (end < m_record.size())
+        m_record = QByteArray(m_record.constData(), end);
     // Display text and tooltip are answered by data() from the node itself: a copy of each in
     // the item as well would double what a large tree holds.
 }
@@ -123,9 +132,10 @@ QByteArray TreeModelItemProxy::extraField() const
 
 QString TreeModelItemProxy::extraText() const
 {
-    if (m_record.size() < TreeNodeRecord::Extra + TreeNodeRecord::ExtraWidth)
+    const int available = std::min<int>(TreeNodeRecord::ExtraWidth, m_record.size() - TreeNodeRecord::Extra);
+    if (available <= 0)
         return QString();
-    return krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth).trimmed();
+    return krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Extra, available).trimmed();
 }
 
 QVariant TreeModelItemProxy::data(int role) const

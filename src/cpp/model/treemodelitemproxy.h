@@ -30,7 +30,8 @@ public:
 
     /// The empty prototype.
     TreeModelItemProxy();
-    /// A node from its record (copied; at most RecordSize bytes are read).
+    /// A node from its record: at most RecordSize bytes are read, kept up to the last byte of
+    /// its extra text.
     TreeModelItemProxy(const QByteArray &record, QChar separator, bool showFullText);
     /// A further column of a node's row.
     TreeModelItemProxy(const TreeModelItemProxy &node, const QString &text);
