@@ -356,6 +356,9 @@ void TstTreeScreen::foldOutListWithIcons()
     QCOMPARE(field<qint32>(fold, 12), 2);
     QCOMPARE(int(fold.at(18)), 3);
     QTest::qWait(150);
+    // The columns keep the widths the list record gave them.
+    QCOMPARE(list->columnWidth(1), m_login->context()->mmToPixelX(60.0));
+    QCOMPARE(list->columnWidth(2), m_login->context()->mmToPixelX(30.0));
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_inland_folded")));
     // The keys: on Umsatz, minus folds it and plus unfolds it (the arrows move between cells).
     click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(1, 0)).center()));

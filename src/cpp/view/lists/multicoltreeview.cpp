@@ -156,6 +156,17 @@ int MultiColTreeView::recordIconPixels() const
     return context()->mmToPixelX(size * (scale > 0.0 && scale < 100.0 ? scale : 1.0));
 }
 
+void MultiColTreeView::updatePreferredWidth()
+{
+    // The list's columns keep the widths its record gave (or the person set): a resize or the
+    // end of a batch does not fit them to their content again, which cut texts such as
+    // "Ausland" in a column the record made 60 mm wide.
+    int width = 0;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        width += columnWidth(column);
+    setPreferredWidth(width);
+}
+
 void MultiColTreeView::updateColors()
 {
     TreeView::updateColors();

@@ -66,6 +66,7 @@ protected:
     void updateIconSize() override;
     void updateRowHeight() override;
     int recordIconPixels() const override;
+    void updatePreferredWidth() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

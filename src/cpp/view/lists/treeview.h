@@ -106,7 +106,8 @@ private:
     int textStart(const TreeModelItemProxy *node) const;
     void fitOpenedColumns();
 protected:
-    void updatePreferredWidth();
+    virtual void updatePreferredWidth();
+    void setPreferredWidth(int width) { m_preferredWidth = width; }
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
     virtual void updateColors();
     void updateFont() override;
