@@ -146,7 +146,8 @@ void TstFoldOutCells::iconColumnsNameTheirIcons()
 {
     // Layout flags A: icons apply (bit 0) and the header tooltip on icon cells (bit 5).
     QVERIFY(feed(cellList(0x01 | 0x20)));
-    QCOMPARE(m_fixture->context()->getIconContainer()->iconState(QStringLiteral("warn")), IconContainer::Requested);
+    // Asked for: the cache logs each request (its state may be renewed by its own start meanwhile).
+    QTRY_VERIFY(m_fixture->log().contains(QStringLiteral("'warn'")));
     QVERIFY(feed(cellRow(7, 2, {"", "2", "stern", "12", "Text"})));
     TableModelItem *first = cellOf(*m_model, 7, 0);
     TableModelItem *byNumber = cellOf(*m_model, 7, 1);
@@ -168,7 +169,7 @@ void TstFoldOutCells::iconColumnsNameTheirIcons()
     QVERIFY(feed(cellRow(8, 0, {"", "9", "", "1", "x"})));
     QCOMPARE(cellOf(*m_model, 8, 0)->iconName(ModelWithIconsBase::BackgroundIcon), QStringLiteral("ok"));
     QVERIFY(!cellOf(*m_model, 8, 1)->hasIconNames());
-    QCOMPARE(m_fixture->context()->getIconContainer()->iconState(QStringLiteral("stern")), IconContainer::Requested);
+    QTRY_VERIFY(m_fixture->log().contains(QStringLiteral("'stern'")));
 }
 
 // An icon that is the background of one row and the foreground of another reaches both.
