@@ -66,6 +66,7 @@ protected:
     void updateIconSize() override;
     void updateRowHeight() override;
     int recordIconPixels() const override;
+    /// The sum of the columns' widths as they stand: they are not fitted again.
     void updatePreferredWidth() override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

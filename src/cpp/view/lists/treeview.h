@@ -106,6 +106,7 @@ private:
     int textStart(const TreeModelItemProxy *node) const;
     void fitOpenedColumns();
 protected:
+    /// Fits every column to its content; the preferred width is their sum.
     virtual void updatePreferredWidth();
     void setPreferredWidth(int width) { m_preferredWidth = width; }
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
