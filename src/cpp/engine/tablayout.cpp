@@ -239,6 +239,12 @@ void TabLayout::takeAwayWidget(uint widgetId, krsGlobals::WidgetType widgetType)
             takeWidget(indexOf(page));
     }
     forgetWindow(page, widgetId, widgetType);
+    // The page stack would otherwise still own the page and delete it with this layout, while
+    // its owner goes on using it.
+    if (page) {
+        page->hide();
+        page->setParent(nullptr);
+    }
     LayoutBase::takeAwayWidget(widgetId, widgetType);
     afterTakeAway();
 }

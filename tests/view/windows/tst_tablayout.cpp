@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -80,6 +81,7 @@ private slots:
     void centreBarHeight();
     void footAngleStaysDefined();
     void windowsAsTabs();
+    void pageTakenAwayByNumberOutlivesLayout();
     void layoutsAreRefused();
     void emptyClickSendsEvent();
     void arrangementRecords();
@@ -315,6 +317,29 @@ void TstTabLayout::windowsAsTabs()
     QCOMPARE(unnecessary.count(), 2); // the empty layout, then its own close
     QVERIFY(tabs.isClosing());
     QVERIFY(!third->parentWidget());
+}
+
+// A window removed by its number leaves the page stack for good: the layout deleted afterwards
+// (as an arrangement change deletes it) must not delete the window its owner still holds.
+void TstTabLayout::pageTakenAwayByNumberOutlivesLayout()
+{
+    auto tabs = std::make_unique<TabLayout>(7, 1, m_fixture->context(), true, false);
+    InteractiveWindow *kept = makeWindow(61, "Bleibt");
+    InteractiveWindow *other = makeWindow(62, "Geht");
+    tabs->introduceWidget(kept, 0.5, -1);
+    tabs->introduceWidget(other, 0.5, -1);
+    QCOMPARE(tabs->count(), 2);
+    tabs->takeAwayWidget(61, krsGlobals::WindowWidget);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->indexOfChild(61, krsGlobals::WindowWidget), -1);
+    QCOMPARE(tabs->indexOfChild(62, krsGlobals::WindowWidget), 0);
+    QVERIFY(!kept->parentWidget());
+    QVERIFY(kept->isHidden());
+    const QPointer<InteractiveWindow> watched(kept);
+    tabs->takeAwayWidget(other, 1);
+    tabs.reset();
+    QVERIFY(watched);
+    QCOMPARE(watched->objectName(), kept->objectName());
 }
 
 void TstTabLayout::layoutsAreRefused()
