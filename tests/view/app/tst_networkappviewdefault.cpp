@@ -198,6 +198,8 @@ private slots:
     void currentWindowFollowsG1AndGoesWithItsWindow();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
     void dialogPassesDataAndIssuesToTheProgram();
+    void dialogSizeFromTheRecordStaysOnTheScreen_data();
+    void dialogSizeFromTheRecordStaysOnTheScreen();
     void geometryReportIsDebounced();
     void smallMovesAreNotReported();
     void sizeQueryIsAnswered();
@@ -931,6 +933,45 @@ void TstNetworkAppViewDefault::dialogPassesDataAndIssuesToTheProgram()
     QCOMPARE(issues->currentDialog()->messageText(), issue.getText());
     issues->currentDialog()->hideAndNotify();
     programView->processRemoveWidget(31, false);
+}
+
+void TstNetworkAppViewDefault::dialogSizeFromTheRecordStaysOnTheScreen_data()
+{
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("heightMm");
+    QTest::newRow("wide") << 100000.0 << 40.0;
+    QTest::newRow("tall") << 80.0 << 100000.0;
+    QTest::newRow("both") << 1.0e9 << 1.0e9;
+}
+
+// A dialog's window record may ask for any size: the dialog, its least size included, stays
+// within the screen it opens on.
+void TstNetworkAppViewDefault::dialogSizeFromTheRecordStaysOnTheScreen()
+{
+    QFETCH(double, widthMm);
+    QFETCH(double, heightMm);
+    NetworkAppViewDefault *programView = view();
+    QByteArray window = formWindow(34, 0x20);
+    setField<double>(window, 48 + 40, widthMm);
+    setField<double>(window, 48 + 48, heightMm);
+    QVERIFY(render(window));
+    auto *dialog = qobject_cast<InteractiveDialog *>(programView->windows().value(34));
+    QVERIFY(dialog);
+    QVERIFY(render(showAll()));
+    QTRY_VERIFY(dialog->isVisible());
+    QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QSize room = screen->availableGeometry().size();
+    QVERIFY2(dialog->width() <= room.width() && dialog->height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(dialog->minimumWidth() <= room.width() && dialog->minimumHeight() <= room.height());
+    QPointer<InteractiveDialog> guard(dialog);
+    programView->processRemoveWidget(34, false);
+    QTRY_VERIFY(!guard);
 }
 
 // A hundred moves within the quiet time report the view's geometry once, with the last place.

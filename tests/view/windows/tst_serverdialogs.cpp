@@ -16,6 +16,8 @@
 #include "view/windows/interactivedialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -69,6 +71,8 @@ private slots:
     void choiceAnswersWithTheButtonPressed();
     void messageAnswers_data();
     void messageAnswers();
+    void messageLargerThanTheScreenStaysOnIt_data();
+    void messageLargerThanTheScreenStaysOnIt();
     void sliderAnswersWithItsValue();
     void moreFieldsThanTheAnswerHoldsAreCut();
 
@@ -210,6 +214,37 @@ void TstServerDialogs::messageAnswers()
     const QByteArray answer = m_login->session->receivedOf('r', 4).last();
     QCOMPARE(answer.size(), 36);
     QCOMPARE(quint8(answer.at(9)), quint8(expected));
+}
+
+void TstServerDialogs::messageLargerThanTheScreenStaysOnIt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a line a character") << QByteArray(1000, '\n').replace(0, 1, "A");
+    QTest::newRow("one long word") << QByteArray(1000, 'W');
+}
+
+// However much the text of a server's message asks for, the message opens on its screen, its
+// least size too, and still answers its key.
+void TstServerDialogs::messageLargerThanTheScreenStaysOnIt()
+{
+    QFETCH(QByteArray, text);
+    m_login->session->sendRecord(TestRecords::message(1, 1, "Hinweis", text));
+    InteractiveDialog *dialog = waitForDialog();
+    QVERIFY(dialog);
+    QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QRect room = screen->availableGeometry();
+    QVERIFY2(dialog->width() <= room.width() && dialog->height() <= room.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    QVERIFY(dialog->minimumWidth() <= room.width() && dialog->minimumHeight() <= room.height());
+    QCOMPARE(dialog->buttons().size(), 1);
+    QPointer<InteractiveDialog> guard(dialog);
+    key(dialog, Qt::Key_Return);
+    QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
 void TstServerDialogs::sliderAnswersWithItsValue()

@@ -1266,6 +1266,10 @@ void InteractiveDialog::calculateSize()
     size.rheight() += 2 * m_margin + headerHeight;
     if (m_kind == ServerMessage || m_kind == LocalMessage || m_kind == Choice) {
         m_innerLayout->setAlignment(content, Qt::AlignCenter);
+        // A text from the server may ask for any width; what does not fit the screen scrolls.
+        const QScreen *screen = m_owner && m_owner->screen() ? m_owner->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            size = size.boundedTo(screen->availableGeometry().size());
         setMinimumSize(size);
         return;
     }
