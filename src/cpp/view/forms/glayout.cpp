@@ -19,6 +19,7 @@
 #include "view/forms/innerlinearlayout.h"
 #include "view/forms/innertablayout.h"
 #include "view/forms/innervezlayout.h"
+#include "view/forms/layoutscrollbar.h"
 #include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
 #include "view/windows/zwqeevent.h"
@@ -134,6 +135,8 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
     // Only the form's focus managers move the keyboard focus; a focusable scroll area would take
     // Tab and the window's first focus away from the elements.
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setHorizontalScrollBar(new LayoutScrollBar(Qt::Horizontal)); // the area's
+    m_scrollArea->setVerticalScrollBar(new LayoutScrollBar(Qt::Vertical));     // the area's
     m_scrollArea->setObjectName(QStringLiteral("GlayoutContent ") + QString::number(layevnr()));
     setContentsMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(kind())
@@ -728,6 +731,17 @@ void GLayout::applyWidgetPlan()
         return;
     const WidgetPlan done = m_plan;
     m_plan = WidgetPlan();
+    if (m_innerWidget && done.frame && done.content) {
+        // Every size the content widget passes through makes its scroll area lay out its bars
+        // again: a content widget about to shrink below its new maximum takes its final size
+        // first, so that the maximum no longer moves it on the way.
+        const QSize limit(done.maximumWidth >= 0 ? done.maximumWidth : m_innerWidget->maximumWidth(),
+                          done.maximumHeight >= 0 ? done.maximumHeight : m_innerWidget->maximumHeight());
+        const QSize target = done.view.boundedTo(limit).expandedTo(m_innerWidget->minimumSize());
+        if (target != m_innerWidget->size()
+            && target.boundedTo(m_innerWidget->maximumSize()) == target)
+            m_innerWidget->resize(target);
+    }
     if (m_innerWidget && done.maximumWidth >= 0)
         m_innerWidget->setMaximumWidth(done.maximumWidth);
     if (m_innerWidget && done.maximumHeight >= 0)
@@ -739,8 +753,7 @@ void GLayout::applyWidgetPlan()
             m_innerWidget->resize(done.view);
             resize(done.size);
             m_scrollArea->resize(done.view);
-            m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
-            m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
+            applyScrollBarPolicies();
             if (done.restoreVertical)
                 m_scrollArea->verticalScrollBar()->setValue(done.vertical);
             if (done.restoreHorizontal)
@@ -1008,8 +1021,7 @@ void GLayout::relayout()
             next.horizontal = m_savedHorizontal;
         }
     } else {
-        m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarPolicy(m_horizontalPolicy));
-        m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarPolicy(m_verticalPolicy));
+        applyScrollBarPolicies();
         if (m_hasSavedVertical)
             m_scrollArea->verticalScrollBar()->setValue(m_savedVertical);
         if (m_hasSavedHorizontal)
@@ -1022,6 +1034,18 @@ void GLayout::relayout()
         if (m_hasWidgets)
             requestGeometryUpdate();
     }
+}
+
+// A scroll area lays out its bars again on every policy it is given, even the one it has; each
+// resize has already laid them out for the current sizes.
+void GLayout::applyScrollBarPolicies()
+{
+    const auto horizontal = Qt::ScrollBarPolicy(m_horizontalPolicy);
+    const auto vertical = Qt::ScrollBarPolicy(m_verticalPolicy);
+    if (m_scrollArea->horizontalScrollBarPolicy() != horizontal)
+        m_scrollArea->setHorizontalScrollBarPolicy(horizontal);
+    if (m_scrollArea->verticalScrollBarPolicy() != vertical)
+        m_scrollArea->setVerticalScrollBarPolicy(vertical);
 }
 
 void GLayout::saveScrollPositions()

@@ -264,6 +264,7 @@ private:
     bool defersWidgets() const;
     WidgetPlan &plan();
     void applyWidgetPlan();
+    void applyScrollBarPolicies();
     void logPlacement(QSize size) const;
     void setInnerMaximumWidth(int width);
     void setInnerMaximumHeight(int height);
