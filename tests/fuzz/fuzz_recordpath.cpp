@@ -99,6 +99,15 @@ struct RecordPathRig
 
 } // namespace
 
+// libFuzzer's own leak check runs an input a second time whenever it ends with more blocks than
+// it began with, and the toolkit keeps fonts, glyphs and styles it loads for good: it ran nearly
+// every input twice. The leak check of the sanitizer at exit still covers the whole run.
+extern "C" const char *const *krsFuzzTargetFlags()
+{
+    static const char *const flags[] = {"-detect_leaks=0", nullptr};
+    return flags;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static RecordPathRig rig;
