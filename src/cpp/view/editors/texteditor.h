@@ -5,6 +5,7 @@
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
 #include "utilitys/krsglobals.h"
+#include "view/editors/infobar.h"
 
 #include <QColor>
 #include <QList>
@@ -54,9 +55,13 @@ public:
     /// A line longer than this is not edited: every change would lay it out anew for seconds.
     static constexpr int MaxEditableLine = 100000;
 
-    /// Options of a search or replacement.
-    enum FindFlag { FindBackward = 1, FindWholeWords = 2, FindCaseSensitive = 4, FindPreserveCase = 8 };
-    Q_DECLARE_FLAGS(FindFlags, FindFlag)
+    /// Options of a search or replacement: the info bar's.
+    using FindFlag = InfoBar::FindFlag;
+    using FindFlags = InfoBar::FindFlags;
+    static constexpr FindFlag FindBackward = InfoBar::FindBackward;
+    static constexpr FindFlag FindWholeWords = InfoBar::FindWholeWords;
+    static constexpr FindFlag FindCaseSensitive = InfoBar::FindCaseSensitive;
+    static constexpr FindFlag FindPreserveCase = InfoBar::FindPreserveCase;
 
     struct CursorEntry
     {
@@ -283,6 +288,9 @@ protected:
     bcallTyp editorEvent(quint8 kind) const;
     QString fileFolder(int *problem, QString *detail) const;
     void log(const QString &text, krsGlobals::MessageType type) const;
+    void setMarkIcon(int kind, const QString &iconName) { m_markIcons.insert(kind, iconName); }
+    QTextEdit::ExtraSelection searchRangeHighlight() const { return m_searchRangeHighlight; }
+    GlobalContext *globalContext() const { return m_context; }
 
 private:
     void initEditor();
@@ -357,5 +365,3 @@ private:
     QString m_dragText;
     bool m_generateBraces = false;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(TextEditor::FindFlags)
