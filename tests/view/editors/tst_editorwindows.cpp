@@ -131,7 +131,7 @@ private slots:
     void furtherViewSharesTextAndUndo();
     void saveUnderAnotherNameThenClose();
     void marksFollowTheLinesAndGoBackWithTheSave();
-    void autosaveCopyFoundAtOpeningIsKept();
+    void autosaveCopyFoundAtOpeningIsCompared();
     void activeAndShownEditors();
     void unsafeServerPathsAreRefused_data();
     void unsafeServerPathsAreRefused();
@@ -376,9 +376,10 @@ void TstEditorWindows::marksFollowTheLinesAndGoBackWithTheSave()
     QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
 }
 
-// A copy that an earlier session autosaved is not thrown away when its file opens again: the
-// person is told where it lies. A copy found by a later check is this session's and goes.
-void TstEditorWindows::autosaveCopyFoundAtOpeningIsKept()
+// A copy that an earlier session autosaved is not thrown away when its file opens again: it is
+// set beside the text for comparison. A copy found by a later check is this session's and goes;
+// the comparison keeps the text it read.
+void TstEditorWindows::autosaveCopyFoundAtOpeningIsCompared()
 {
     const QString copy = fileFolder() + QStringLiteral("wieder.txt.krsautosave");
     QFile earlier(copy);
@@ -386,16 +387,19 @@ void TstEditorWindows::autosaveCopyFoundAtOpeningIsKept()
     earlier.write("gerettet");
     earlier.close();
     QVERIFY(render(edit(105, 1, "wieder.txt", "wieder.txt", "wieder.txt")));
-    QSignalSpy issues(editor(105), &Editor::showIssue);
     QVERIFY(render(chunk(105, 5, "vom Server")));
+    Editor *window = editor(105);
+    QVERIFY(window->isDiffMode());
+    QVERIFY(window->isAutosaveShown());
     QCOMPARE(contents(copy), QByteArray("gerettet"));
-    QCOMPARE(issues.size(), 1);
-    const InteractionModel told = issues.first().first().value<InteractionModel>();
-    QVERIFY2(told.getText().contains(copy), qPrintable(told.getText()));
-    QCOMPARE(told.type(), int(krsGlobals::Warning));
+    QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("gerettet"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(window->diffMarks().size(), 1);
 
     QVERIFY(render(chunk(105, 5, "noch einmal")));
     QVERIFY(!QFile::exists(copy));
+    QVERIFY(window->isDiffMode());
+    QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("gerettet"));
     QVERIFY(render(edit(105, 7, "wieder.txt", "wieder.txt", "wieder.txt")));
     QTRY_VERIFY(!editor(105));
 }
@@ -485,7 +489,8 @@ void TstEditorWindows::refusals_data()
     QByteArray cut = editFunction(98, 99);
     setField<quint32>(cut, 0, 13);
     QTest::newRow("edit function cut short") << cut << QStringLiteral(" feditfkt.fkt = 99");
-    QTest::newRow("history version") << chunk(98, 5, "alt", 5) << QStringLiteral("sdata.typ = 5");
+    QTest::newRow("history version without its request") << chunk(98, 5, "alt", 5)
+                                                         << QStringLiteral("BCS_DAT_TYP_HIS");
     QTest::newRow("unknown edit list") << editList(98, 2, {1}) << QStringLiteral("bc_editlist.fkt = 2");
     QByteArray other = TestRecords::record('w', 3, 16);
     setField<quint32>(other, 8, 98);

@@ -4,10 +4,16 @@
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
+#include "view/editors/diffcommand.h"
+#include "view/editors/infobar.h"
+#include "view/editors/linenumberarea.h"
 #include "view/editors/scrollsummaryview.h"
+#include "view/editors/terminaleditor.h"
+#include "view/editors/textcommand.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
+#include "view/viewers/filediff.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "view/windows/focusmanager.h"
 
@@ -15,7 +21,13 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCodec>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -52,9 +64,25 @@ constexpr int LastShortcutCode = 54;
 constexpr int SearchShortcutCode = 44;
 constexpr int CompletionShortcutCode = 37;
 
+constexpr int EditTypeOffset = 8;
+constexpr quint8 PlainEditType = 0;
+constexpr quint8 TerminalEditType = 9;
+constexpr int EditorTextGroup = 3;
+constexpr int AutosaveActiveText = 72;
+constexpr int HistoryFunction = 37;
+
 std::unique_ptr<ZWQbcfedit> copyOfEditRecord(const ZWQbcfedit *record)
 {
     return record ? std::make_unique<ZWQbcfedit>(*record) : std::make_unique<ZWQbcfedit>();
+}
+
+QTextEdit::ExtraSelection diffLineMark(const QTextBlock &block, const QColor &colour)
+{
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(block);
+    mark.format.setBackground(QBrush(colour, Qt::SolidPattern));
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    return mark;
 }
 
 } // namespace
@@ -67,9 +95,11 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     , m_innerRecord(copyOfEditRecord(record))
     , m_editorThread(editorThread)
 {
-    m_innerEditor = new TextEditor(context, int(windowNumber), m_innerRecord.get(), this); // child
+    m_innerEditor = createInnerEditor(record ? record->value<quint8>(EditTypeOffset) : PlainEditType, context,
+                                      int(windowNumber), m_innerRecord.get(), nullptr, this); // child
     setupLayout();
     connectEditor();
+    m_wiringDone = true;
 }
 
 Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
@@ -81,19 +111,45 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     , m_editorThread(editorThread)
 {
     // Child; it shares the other window's text and undo stack.
-    m_innerEditor = new TextEditor(context, int(windowNumber), m_innerRecord.get(),
-                                   other ? other->textEditor() : nullptr, this);
+    m_innerEditor = createInnerEditor(record ? record->value<quint8>(EditTypeOffset) : PlainEditType, context,
+                                      int(windowNumber), m_innerRecord.get(), other ? other->textEditor() : nullptr,
+                                      this);
     setupLayout();
+    // The shared text is already there: the bar and the strip learn its length.
+    m_infoBar->setMaximumBlockCount(m_innerEditor->blockCount());
     if (other) {
         connect(other, &Editor::sendEditFkt, this, &Editor::receiveEditFkt);
         connect(this, &Editor::sendEditFkt, other, &Editor::receiveEditFkt);
     }
     connectEditor();
+    m_wiringDone = true;
+}
+
+TextEditor *Editor::createInnerEditor(int editType, GlobalContext *context, int editorNumber, ZWQbcfedit *record,
+                                      TextEditor *source, QWidget *parent)
+{
+    switch (editType) {
+    case TerminalEditType:
+        return source ? new TerminalEditor(context, editorNumber, record, source, parent)
+                      : new TerminalEditor(context, editorNumber, record, parent);
+    default:
+        // The script editor takes the other types once it is there; until then they are edited
+        // as plain text.
+        return source ? new TextEditor(context, editorNumber, record, source, parent)
+                      : new TextEditor(context, editorNumber, record, parent);
+    }
 }
 
 Editor::~Editor()
 {
     emit notifyToCloseEditor(m_innerEditor->getFilePath(), widgetId(), this);
+    releaseFileDiff();
+    if (m_ownDiffThread) {
+        m_ownDiffThread->quit();
+        m_ownDiffThread->wait();
+    }
+    delete m_comparisonEditor;
+    m_comparisonEditor = nullptr;
     // The inner editor keeps a pointer to its record copy, which goes with the members.
     delete m_innerEditor;
     m_innerEditor = nullptr;
@@ -117,7 +173,12 @@ void Editor::setupLayout()
     m_editorRow->addWidget(m_innerEditor, 1);
     m_editorRow->addWidget(m_summaryView);
     m_mainLayout->addLayout(m_editorRow, 1);
+    m_infoBar = new InfoBar(context(), this); // child
+    m_mainLayout->addWidget(m_infoBar);
     m_autosavePending = true;
+    m_diffMode = false;
+    m_comparisonBusy = false;
+    m_autosaveShown = false;
     applyDesign();
     applyFont();
 }
@@ -126,6 +187,19 @@ void Editor::applyDesign()
 {
     updatePalette();
     m_innerEditor->applyDesign();
+    if (GlobalContext *ctx = context()) {
+        ColorModel &colours = ctx->colorModel();
+        m_diffColors[DiffHunk::MoreRemoved] = colours.color(-77);
+        m_diffColors[DiffHunk::MoreAdded] = colours.color(-81);
+        m_diffColors[DiffHunk::SameSize] = colours.color(-79);
+        if (m_infoBar)
+            m_infoBar->applyPalette(palette(), colours);
+    }
+    if (m_comparisonEditor) {
+        m_comparisonEditor->applyDesign();
+        if (m_diffMode)
+            findDifferences();
+    }
     m_summaryView->applyDesign();
     update();
 }
@@ -134,28 +208,58 @@ void Editor::applyFont()
 {
     updateFont();
     m_innerEditor->applyFont();
+    if (m_comparisonEditor)
+        m_comparisonEditor->applyFont();
+    if (m_infoBar) {
+        if (GlobalContext *ctx = context())
+            m_infoBar->applyFont(ctx->font(-1));
+        QSize least = m_innerEditor->minimumSizeHint();
+        const QSize bar = m_infoBar->minimumSizeHint();
+        least.setWidth(qMax(least.width(), bar.width()));
+        least.setHeight(least.height() + qMax(bar.height(), m_infoBar->minimumHeight()));
+        setStoredMinimumSizeHint(least);
+    }
     m_summaryView->applyFont();
 }
 
 void Editor::connectEditor()
 {
+    connect(this, qOverload<const QPoint &, int>(&Editor::cursorPositionChanged), m_infoBar,
+            &InfoBar::setCursorPosition);
+    connect(m_infoBar, &InfoBar::sendFindString, this, &Editor::sendFindString);
+    connect(m_infoBar, &InfoBar::toggleSelectionState, m_innerEditor, &TextEditor::processToggleSelectionState);
+    connect(m_infoBar, &InfoBar::requestSelectionState, m_innerEditor, &TextEditor::processRequestSelectionState);
+    connect(m_innerEditor, &TextEditor::sendSelectionState, m_infoBar, &InfoBar::setSelectionState);
+    connect(m_infoBar, &InfoBar::closeDiff, this, &Editor::closeDiff);
+    connect(m_infoBar, &InfoBar::copyAll, this, &Editor::copyAll);
+    connect(m_infoBar, &InfoBar::nextDiff, this, &Editor::jumpToNextDiff);
     if (GlobalContext *ctx = context()) {
         if (DynamicZWStyle *style = ctx->getStyle())
             setStyle(style);
         connect(ctx, &GlobalContext::notifyModelReceived, this, &Editor::processModelUpdate, Qt::UniqueConnection);
+        connect(ctx, &GlobalContext::notifyIconReceived, this, &Editor::processIconUpdate, Qt::UniqueConnection);
     }
+    connectSearch();
+    connect(m_innerEditor, &TextEditor::focusEvent, this, &Editor::setSearchFocusToEdit);
+    connect(m_innerEditor, &TextEditor::enablePaintevents, this, &Editor::enablePaintevents);
+    connect(m_innerEditor, &QPlainTextEdit::cursorPositionChanged, this,
+            qOverload<>(&Editor::cursorPositionChanged));
+    m_innerEditor->setGenerateBraces(m_infoBar->loadEditorSettings() & InfoBar::GenerateBraces);
+    connect(m_innerEditor, &TextEditor::showIssueIntern, m_infoBar, &InfoBar::showEditorMessage);
+    connect(m_infoBar, &InfoBar::editorSettingsChanged, this, &Editor::editorSettingsChanged);
+    connect(m_innerEditor, &QPlainTextEdit::blockCountChanged, m_infoBar, &InfoBar::setMaximumBlockCount);
+    connect(m_infoBar, &InfoBar::rowChanged, m_innerEditor, &TextEditor::cursorRowChanged);
+    connect(m_infoBar, &InfoBar::lastPosClicked, m_innerEditor, &TextEditor::undoCursorPosIndex);
+    connect(m_infoBar, &InfoBar::nextPosClicked, m_innerEditor, &TextEditor::redoCursorPosIndex);
+    connect(m_innerEditor, &TextEditor::cursorPosStackChanged, m_infoBar, &InfoBar::cursorStackChanged);
     connect(m_innerEditor, &TextEditor::sendEvent, this, &Editor::sendEvent);
     connect(m_innerEditor, &TextEditor::showIssue, this, &Editor::showIssue);
-    // Without an info bar the window's own notices go to the log.
-    connect(m_innerEditor, &TextEditor::showIssueIntern, this,
-            [this](const InteractionModel &notice) { log(notice.getText(), krsGlobals::Information); });
     connect(m_innerEditor, &TextEditor::sendFileChanged, this, &Editor::setFileChanged);
     connect(m_innerEditor, &TextEditor::notifyShowOverlayPicture, this, &Editor::notifyShowOverlayPicture);
     connect(m_innerEditor, &TextEditor::notifyHideOverlayPicture, this, &Editor::notifyHideOverlayPicture);
     connect(m_innerEditor, &TextEditor::focusEvent, this, &Editor::focusEvent);
     connect(m_innerEditor, &TextEditor::sendPackageGroup, this, &Editor::sendData, Qt::DirectConnection);
     connect(m_innerEditor, &TextEditor::makeImportantWindow, this, &Editor::makeImportantWindow);
-    connect(m_innerEditor, &TextEditor::enablePaintevents, this, &Editor::enablePaintevents);
     connect(m_innerEditor, &TextEditor::sendEditRequest, this, &Editor::sendEditRequest);
     connect(m_innerEditor, &QPlainTextEdit::blockCountChanged, m_summaryView, &ScrollSummaryView::setBlockCount);
     connect(m_innerEditor, &TextEditor::visibleHeightChanged, m_summaryView, &ScrollSummaryView::setVisibleHeight);
@@ -163,6 +267,77 @@ void Editor::connectEditor()
     connect(m_innerEditor, &QObject::destroyed, m_summaryView, &ScrollSummaryView::processEditorDeleted);
     connect(m_summaryView, &ScrollSummaryView::overviewPressed, m_innerEditor, &TextEditor::cursorRowChanged);
     m_summaryView->setBlockCount(m_innerEditor->blockCount());
+}
+
+void Editor::connectSearch()
+{
+    TextEditor *target = m_searchInComparison && m_diffMode && m_comparisonEditor ? m_comparisonEditor
+                                                                                    : m_innerEditor;
+    // The connections go with the editor they were made with.
+    for (const QMetaObject::Connection &connection : qAsConst(m_searchConnections))
+        disconnect(connection);
+    m_searchConnections.clear();
+    m_searchConnections << connect(target, &TextEditor::setFindString, this, &Editor::setFindString)
+                        << connect(target, &TextEditor::setFindString, this, &Editor::sendFindString)
+                        << connect(target, &TextEditor::initSearch, m_infoBar, &InfoBar::startSearch)
+                        << connect(m_infoBar, &InfoBar::closeSearch, target, [target] { target->setSearchInSelection(); })
+                        << connect(m_infoBar, &InfoBar::reinitSearch, target,
+                                   [target] { target->setSearchInSelection(); })
+                        << connect(m_infoBar, &InfoBar::searchFor, target,
+                                   [target](const QString &find, bool replace, const QString &replacement,
+                                            InfoBar::FindFlags flags) { target->searchFor(find, replace, replacement, flags); })
+                        << connect(m_infoBar, &InfoBar::replace, target, &TextEditor::replace)
+                        << connect(m_infoBar, &InfoBar::replaceSearchNext, target, &TextEditor::replaceSearchNext);
+    if (!m_wiringDone)
+        connect(m_infoBar, &InfoBar::searchOptionsChanged, this, &Editor::searchOptionsChanged);
+}
+
+void Editor::setSearchFocusToDiffWidget(int evnr)
+{
+    Q_UNUSED(evnr)
+    if (m_searchInComparison)
+        return;
+    m_searchInComparison = true;
+    if (m_comparisonEditor)
+        connectSearch();
+}
+
+void Editor::setSearchFocusToEdit(uint evnr)
+{
+    Q_UNUSED(evnr)
+    if (!m_searchInComparison)
+        return;
+    m_searchInComparison = false;
+    connectSearch();
+}
+
+void Editor::setFindString(const QString &findString)
+{
+    m_infoBar->setFindString(findString);
+}
+
+void Editor::processIconUpdate(const QString &iconName)
+{
+    Q_UNUSED(iconName)
+    // The gutter paints the mark icons as they are at hand.
+    if (m_innerEditor->lineNumberArea())
+        m_innerEditor->lineNumberArea()->update();
+}
+
+void Editor::cursorPositionChanged()
+{
+    const QTextCursor cursor = m_innerEditor->textCursor();
+    emit cursorPositionChanged(QPoint(cursor.blockNumber() + 1, cursor.positionInBlock() + 1), cursor.position());
+}
+
+void Editor::reloadEditorSettings()
+{
+    m_innerEditor->setGenerateBraces(m_infoBar->loadEditorSettings() & InfoBar::GenerateBraces);
+}
+
+void Editor::reloadSearchOptions()
+{
+    m_infoBar->loadSearchOptions();
 }
 
 void Editor::log(const QString &text, krsGlobals::MessageType type) const
@@ -232,13 +407,14 @@ QString Editor::getEditName() const
 void Editor::setEditRecord(ZWQbcfedit *record)
 {
     m_innerEditor->setEditRecord(record);
-    setToolTip(getEditName());
+    m_infoBar->setEditName(getEditName());
 }
 
 void Editor::setViewCount(bool shared, int count)
 {
     m_sharedView = shared;
     m_viewCount = count;
+    m_infoBar->setViewCount(shared, count);
 }
 
 void Editor::setStartRow(int row)
@@ -265,6 +441,7 @@ void Editor::setHeaderBar(CustomHeaderBarInterface *header)
     if (FocusManager *manager = focusManager()) {
         installEventFilter(manager);
         m_innerEditor->installEventFilter(this);
+        m_infoBar->addButtonsToFocusManager(manager);
     }
     if (header && header->headerObject())
         connect(header->headerObject(), SIGNAL(notifyHeaderButtonTriggered(bcallTyp)), this,
@@ -299,6 +476,7 @@ void Editor::setVisible(bool visible)
 {
     QWidget::setVisible(visible);
     m_innerEditor->setVisible(visible);
+    m_infoBar->setVisible(visible);
 }
 
 bool Editor::eventFilter(QObject *watched, QEvent *event)
@@ -474,6 +652,8 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
             const int count = qMin<int>(edit->value<quint8>(ButtonCountOffset), WwinMaxButtons);
             for (int i = 0; i < count; ++i) {
                 const int entry = WindowBlock + WwinButtons + i * WwinButtonSize;
+                if (edit->value<quint8>(entry + CompileEntryByte) == CompileEntryMark)
+                    m_compileEntry = i;
                 if (edit->value<quint8>(entry + HeaderEntryFlags) & ViewCloseFlag)
                     m_viewCloseEntry = i;
             }
@@ -521,13 +701,20 @@ bool Editor::processEditFunction(ZWQbcfeditfkt &record, QString &errMessage, boo
     // A save and the undo to the saved state act on the shared text and stack: one view does them.
     if (fromServer && function != 16 && function != 17)
         emit sendEditFkt(&record);
-    if (function == 37) {
-        errMessage = context() ? context()->msgFunctionNotImplemented(QStringLiteral("fEdit"), widgetId(),
-                                                                      QStringLiteral(" feditfkt.fkt = 37"))
-                               : QStringLiteral("feditfkt.fkt = 37");
-        return false;
+    if (function == HistoryFunction) {
+        openDiff(record.text(0));
+        return true;
     }
-    const bool done = m_innerEditor->processEditFkt(record, errMessage);
+    bool done = false;
+    if ((function == 16 || function == 26) && !m_diffMarks.isEmpty()) {
+        // The saved text holds no filler lines; the comparison follows the saved text.
+        unselectDiffs();
+        removeIncludedRows();
+        done = m_innerEditor->processEditFkt(record, errMessage);
+        findDifferences();
+    } else {
+        done = m_innerEditor->processEditFkt(record, errMessage);
+    }
     if (function == 26)
         takeHeaderRecord();
     return done;
@@ -552,16 +739,35 @@ void Editor::receiveEditFkt(ZWQbcfeditfkt *record)
 bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
     const quint8 flags = record.value<quint8>(DataChunkFlags);
-    if (flags & FirstDataChunk)
+    const bool first = flags & FirstDataChunk;
+    const bool last = flags & LastDataChunk;
+    if (first) {
         setNeedsRepaint(true);
+        if (m_diffMode) {
+            unselectDiffs();
+            removeIncludedRows();
+        }
+    }
     if (record.value<quint8>(DataKind) == HistoryKind) {
-        errMessage = context() ? context()->msgFunctionNotImplemented(QStringLiteral("fEdit"), widgetId(),
-                                                                      QStringLiteral("sdata.typ = 5"))
-                               : QStringLiteral("sdata.typ = 5");
-        return false;
+        if (!m_autosaveShown)
+            return processHistoryData(record, errMessage);
+        GlobalContext *ctx = context();
+        emit showIssue(InteractionModel(ctx ? ctx->tr(AutosaveActiveText, EditorTextGroup) : QString(),
+                                        ctx ? ctx->trl(AutosaveActiveText, EditorTextGroup) : QString(),
+                                        krsGlobals::Warning));
+        return true;
+    }
+    // The inner editor replaces its whole text at the first and at the last chunk.
+    if (last && !first && m_diffMode) {
+        unselectDiffs();
+        removeIncludedRows();
     }
     const bool taken = m_innerEditor->processDataRecord(record, errMessage);
-    if (taken && (flags & LastDataChunk)) {
+    if (!taken)
+        return false;
+    if (m_diffMode && (first || last))
+        findDifferences();
+    if (last) {
         setNeedsRepaint(false);
         checkAutosaveExists();
         m_autosavePending = false;
@@ -643,10 +849,413 @@ void Editor::checkAutosaveExists()
         QFile::remove(name);
         return;
     }
-    // This client cannot yet set the copy beside the text for comparison: it stays for the
-    // person to take over by hand.
-    emit showIssue(InteractionModel(ctx ? ctx->tr(67, 3) : QString(),
-                                    getEditName() + QStringLiteral(": eine Autosave-Kopie liegt unter ") + name
-                                        + QStringLiteral(" und bleibt erhalten."),
-                                    krsGlobals::Warning));
+    QFile copy(name);
+    if (!copy.open(QIODevice::ReadOnly))
+        return;
+    openDiff(name);
+    const QByteArray bytes = copy.readAll();
+    QTextCodec *codec = krsGlobals::serverCodec();
+    if (!codec)
+        codec = QTextCodec::codecForName("ISO-8859-15");
+    if (loadDiffText(codec->toUnicode(bytes))) {
+        m_infoBar->showAutosaveHint();
+        m_autosaveShown = true;
+        return;
+    }
+    copy.close();
+    QFile::remove(name);
+    closeDiff();
+}
+
+// ---- comparison --------------------------------------------------------------------------------
+
+void Editor::openDiff(const QString &name)
+{
+    Q_UNUSED(name)
+    GlobalContext *ctx = context();
+    if (!m_comparisonEditor) {
+        m_comparisonRecord = copyOfEditRecord(m_innerRecord.get());
+        m_comparisonEditor = new TextEditor(ctx, int(widgetId()), m_comparisonRecord.get(), this); // child
+        m_comparisonEditor->setObjectName(QStringLiteral("comparisonEditor"));
+        m_comparisonEditor->setDiffViewReadOnly();
+        if (ctx && ctx->getStyle())
+            m_comparisonEditor->setStyle(ctx->getStyle());
+        m_comparisonEditor->applyDesign();
+        m_comparisonEditor->applyFont();
+        connect(m_comparisonEditor, &TextEditor::focusEvent, this,
+                [this](uint number) { setSearchFocusToDiffWidget(int(number)); });
+        m_editorRow->insertWidget(m_editorRow->indexOf(m_innerEditor) + 1, m_comparisonEditor, 1);
+        QString folder;
+        QString detail;
+        const int problem = ctx ? ctx->path(folder, GlobalContext::FileFolder, detail) : 0;
+        if (problem > 0)
+            emit showIssue(InteractionModel(ctx->tr(problem), detail, krsGlobals::Warning));
+        folder += QLatin1Char('/');
+        QThread *thread = m_editorThread;
+        if (!thread) {
+            // Never on the GUI thread: a window without the manager's thread gets one of its own.
+            if (!m_ownDiffThread) {
+                m_ownDiffThread = new QThread(this); // child; stopped by the destructor
+                m_ownDiffThread->setObjectName(QStringLiteral("EditorThread"));
+                m_ownDiffThread->start();
+            }
+            thread = m_ownDiffThread;
+        }
+        m_fileDiff = new FileDiff(folder); // no parent: it moves into the comparison thread
+        m_fileDiff->moveToThread(thread);
+        connect(this, &Editor::compareStrings, m_fileDiff, &FileDiff::compareStrings, Qt::QueuedConnection);
+        connect(m_fileDiff, &FileDiff::finished, this, &Editor::highlightDifferences, Qt::QueuedConnection);
+        m_diffUndoStack = new QUndoStack(this); // child
+        m_innerEditor->setDiffUndoStack(m_diffUndoStack);
+        m_diffInputTimer = new QTimer(this); // child
+        m_diffInputTimer->setSingleShot(true);
+        m_diffInputTimer->setInterval(DiffInputDelay);
+        connect(m_diffInputTimer, &QTimer::timeout, this, &Editor::checkInputWhileDiff);
+        m_copiedAll = false;
+    }
+    if (m_diffMode)
+        return;
+    m_diffMode = true;
+    m_comparisonEditor->setVisible(true);
+    m_infoBar->toggleDiffMode();
+    m_innerEditor->toggleDiffMode();
+    m_innerEditor->verticalScrollBar()->setVisible(false);
+    m_innerEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_innerEditor, &TextEditor::verticalScrollbarValueChanged, m_comparisonEditor,
+            &TextEditor::setVerticalScrollbarValue, Qt::UniqueConnection);
+    connect(m_comparisonEditor, &TextEditor::verticalScrollbarValueChanged, m_innerEditor,
+            &TextEditor::setVerticalScrollbarValue, Qt::UniqueConnection);
+    connect(m_innerEditor, &TextEditor::findDifferences, this, &Editor::startDiffTimer, Qt::UniqueConnection);
+    connect(m_innerEditor, &TextEditor::removeDiffRows, this, &Editor::removeIncludedRows, Qt::UniqueConnection);
+    connect(m_summaryView, &ScrollSummaryView::overviewPressed, m_comparisonEditor, &TextEditor::cursorRowChanged,
+            Qt::UniqueConnection);
+}
+
+void Editor::setComparisonText(const QString &text)
+{
+    m_comparisonEditor->textDocument()->setTextAndReset(text);
+    m_comparisonFilled = false;
+}
+
+bool Editor::loadDiffText(const QString &text)
+{
+    if (!m_comparisonEditor)
+        return false;
+    m_comparisonText = text;
+    setComparisonText(text);
+    findDifferences();
+    return true;
+}
+
+bool Editor::processHistoryData(const ZWQobject &record, QString &errMessage)
+{
+    if (!m_comparisonEditor) {
+        GlobalContext *ctx = context();
+        errMessage = ctx ? ctx->msgUnexpectedPackage(QStringLiteral("fEdit"), widgetId(),
+                                                     QStringLiteral("  bcfeditfkt.fkt = BCF_EDI_FKT_HIS"),
+                                                     QStringLiteral("sdata.typ =  BCS_DAT_TYP_HIS"))
+                         : QStringLiteral("sdata.typ =  BCS_DAT_TYP_HIS");
+        return false;
+    }
+    removeIncludedRows();
+    // The comparison editor gathers the chunks; the compared text is its text once complete.
+    if (m_comparisonFilled)
+        setComparisonText(m_comparisonText);
+    m_comparisonEditor->processDataRecord(record, errMessage);
+    if (record.value<quint8>(DataChunkFlags) & LastDataChunk) {
+        setNeedsRepaint(false);
+        m_comparisonText = m_comparisonEditor->toPlainText();
+        findDifferences();
+    }
+    return true;
+}
+
+void Editor::findDifferences()
+{
+    if (m_comparisonBusy || !m_diffMode || !m_fileDiff)
+        return;
+    // The texts are compared without the lines the last comparison put in.
+    if (m_diffUndoStack && m_diffUndoStack->count() > 0)
+        foldComparisonEdits();
+    m_comparisonBusy = true;
+    m_diffMarks.clear();
+    m_comparedText = m_innerEditor->toPlainText();
+    emit compareStrings(m_comparedText, m_comparisonText);
+}
+
+void Editor::highlightDifferences(int diffRetc)
+{
+    if (!m_diffMode || !m_comparisonEditor || !m_fileDiff) {
+        m_comparisonBusy = false;
+        return;
+    }
+    if (m_innerEditor->toPlainText() != m_comparedText) {
+        // Edited while the comparison ran: its lines are no longer the text's.
+        m_comparisonBusy = false;
+        m_comparedText.clear();
+        findDifferences();
+        return;
+    }
+    m_comparedText.clear();
+    // Follows the filler lines put in above it.
+    const QTextCursor remembered = m_innerEditor->textCursor();
+    if (m_comparisonFilled)
+        setComparisonText(m_comparisonText);
+    if (diffRetc > 0) {
+        const QList<DiffHunk> hunks = m_fileDiff->hunks();
+        QList<QTextEdit::ExtraSelection> inner = m_innerEditor->extraSelections();
+        QList<QTextEdit::ExtraSelection> compared = m_comparisonEditor->extraSelections();
+        QTextDocument *innerText = m_innerEditor->document();
+        QTextDocument *comparedText = m_comparisonEditor->document();
+        int innerFillers = 0;
+        for (const DiffHunk &hunk : hunks) {
+            // Both texts are level above the block: it starts on the same line in both.
+            const int top = hunk.newLine + innerFillers;
+            m_diffMarks.insert(top, hunk);
+            const QColor colour = m_diffColors[qBound(0, int(hunk.kind), 2)];
+            if (hunk.kind == DiffHunk::MoreRemoved) {
+                const int at = top + hunk.added;
+                for (int i = 0; i < hunk.delta; ++i) {
+                    const QTextBlock below = innerText->findBlockByNumber(at);
+                    const int position = below.isValid() ? below.position() : innerText->characterCount() - 1;
+                    m_diffUndoStack->push(new DiffCommand(m_innerEditor, position)); // the stack owns it
+                    QTextCursor filler(innerText->findBlockByNumber(at));
+                    QTextBlockFormat format = filler.blockFormat();
+                    format.setProperty(FillerLineProperty, true);
+                    filler.setBlockFormat(format);
+                }
+                innerFillers += hunk.delta;
+            } else if (hunk.kind == DiffHunk::MoreAdded) {
+                const int at = top + hunk.removed;
+                for (int i = 0; i < hunk.delta; ++i) {
+                    const QTextBlock below = comparedText->findBlockByNumber(at);
+                    QTextCursor cursor(comparedText);
+                    if (below.isValid()) {
+                        cursor.setPosition(below.position());
+                        cursor.insertText(QStringLiteral(" \n"));
+                    } else {
+                        cursor.movePosition(QTextCursor::End);
+                        cursor.insertText(QStringLiteral("\n "));
+                    }
+                }
+                m_comparisonFilled = m_comparisonFilled || hunk.delta > 0;
+            }
+            for (int i = 0; i < hunk.size; ++i) {
+                inner.append(diffLineMark(innerText->findBlockByNumber(top + i), colour));
+                compared.append(diffLineMark(comparedText->findBlockByNumber(top + i), colour));
+            }
+        }
+        m_comparisonEditor->setExtraSelections(compared);
+        m_innerEditor->setExtraSelections(inner);
+    } else if (diffRetc < 0) {
+        log(QStringLiteral("Fehler beim Erstellen der Diff im Edit ") + getEditName(), krsGlobals::Error);
+    }
+    m_innerEditor->setTextCursor(remembered);
+    m_summaryView->showDiffMarks(&m_diffMarks);
+    // The compared view shows the same place; the focus stays where the person types.
+    const QTextBlock line = m_comparisonEditor->document()->findBlockByNumber(remembered.blockNumber());
+    if (line.isValid()) {
+        QTextCursor lined(line);
+        lined.setPosition(line.position() + qMin(remembered.positionInBlock(), line.length() - 1));
+        m_comparisonEditor->setTextCursor(lined);
+    }
+    m_comparisonEditor->setVerticalScrollbarValue(m_innerEditor->verticalScrollBar()->value());
+    m_comparisonBusy = false;
+    emit makeImportantWindow(widgetId());
+}
+
+void Editor::jumpToNextDiff(bool next)
+{
+    if (m_diffMarks.isEmpty())
+        return;
+    const int current = m_innerEditor->textCursor().blockNumber();
+    int target = -1;
+    if (next) {
+        const auto after = m_diffMarks.upperBound(current);
+        target = after != m_diffMarks.constEnd() ? after.key() : m_diffMarks.firstKey();
+    } else {
+        auto before = m_diffMarks.lowerBound(current);
+        target = before != m_diffMarks.constBegin() ? (--before).key() : m_diffMarks.lastKey();
+    }
+    if (m_comparisonEditor)
+        m_comparisonEditor->moveCursorToPos(target + 1, 0);
+    m_innerEditor->moveCursorToPos(target + 1, 0);
+}
+
+void Editor::removeIncludedRows()
+{
+    unselectDiffs();
+    if (!m_diffUndoStack || m_diffUndoStack->count() == 0) {
+        m_diffMarks.clear();
+        return;
+    }
+    m_comparisonBusy = true;
+    foldComparisonEdits();
+    m_diffMarks.clear();
+    m_comparisonBusy = false;
+}
+
+void Editor::foldComparisonEdits()
+{
+    if (!m_diffUndoStack || m_diffUndoStack->count() == 0)
+        return;
+    bool edited = false;
+    for (int i = 0; i < m_diffUndoStack->index() && !edited; ++i) {
+        const QUndoCommand *command = m_diffUndoStack->command(i);
+        if (command && command->childCount() > 0)
+            command = command->child(0);
+        const auto *change = dynamic_cast<const DiffCommand *>(command);
+        edited = change && change->commandId() == DiffCommand::Edit;
+    }
+    if (!edited) {
+        m_diffUndoStack->setIndex(0);
+        m_diffUndoStack->clear();
+        return;
+    }
+    // The person's edits stay; the filler lines they left empty go. The edits then become one
+    // ordinary step of the undo stack.
+    QTextDocument *text = m_innerEditor->document();
+    const int cursorPosition = m_innerEditor->textCursor().position();
+    int fillersBefore = 0;
+    QString kept;
+    kept.reserve(text->characterCount());
+    bool firstLine = true;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().boolProperty(FillerLineProperty) && block.length() == 1) {
+            if (block.position() < cursorPosition)
+                ++fillersBefore;
+            continue;
+        }
+        if (!firstLine)
+            kept += QLatin1Char('\n');
+        kept += block.text();
+        firstLine = false;
+    }
+    m_diffUndoStack->setIndex(0);
+    m_diffUndoStack->clear();
+    const QString original = text->toPlainText();
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().boolProperty(FillerLineProperty)) {
+            QTextCursor cursor(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.clearProperty(FillerLineProperty);
+            cursor.setBlockFormat(format);
+        }
+    }
+    int prefix = 0;
+    const int shorter = qMin(original.size(), kept.size());
+    while (prefix < shorter && original.at(prefix) == kept.at(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shorter - prefix
+           && original.at(original.size() - 1 - suffix) == kept.at(kept.size() - 1 - suffix))
+        ++suffix;
+    const QString removed = original.mid(prefix, original.size() - prefix - suffix);
+    const QString inserted = kept.mid(prefix, kept.size() - prefix - suffix);
+    if (!removed.isEmpty() || !inserted.isEmpty()) {
+        QUndoCommand *step = nullptr;
+        if (removed.isEmpty())
+            step = new TextCommand(m_innerEditor, prefix, inserted, TextCommand::Insert);
+        else if (inserted.isEmpty())
+            step = new TextCommand(m_innerEditor, prefix, removed, TextCommand::Remove);
+        else
+            step = new TextCommand(m_innerEditor, prefix, removed, inserted, false);
+        m_innerEditor->pushCommand(step); // the stack owns it
+    }
+    QTextCursor cursor = m_innerEditor->textCursor();
+    cursor.setPosition(qBound(0, cursorPosition - fillersBefore, text->characterCount() - 1));
+    m_innerEditor->setTextCursor(cursor);
+}
+
+void Editor::unselectDiffs()
+{
+    m_innerEditor->setExtraSelections({});
+    if (m_comparisonEditor)
+        m_comparisonEditor->setExtraSelections({});
+}
+
+void Editor::startDiffTimer()
+{
+    // Also while a comparison runs: the check waits for its answer.
+    if (m_diffInputTimer)
+        m_diffInputTimer->start();
+}
+
+void Editor::checkInputWhileDiff()
+{
+    unselectDiffs();
+    if (m_comparisonBusy) {
+        // The answer to the running comparison comes first; the edits are looked at after it.
+        m_diffInputTimer->start();
+        return;
+    }
+    foldComparisonEdits();
+    findDifferences();
+    if (m_copiedAll)
+        closeDiff();
+}
+
+void Editor::copyAll()
+{
+    if (!m_comparisonEditor)
+        return;
+    unselectDiffs();
+    removeIncludedRows();
+    QTextCursor start = m_innerEditor->textCursor();
+    start.setPosition(0);
+    m_innerEditor->setTextCursor(start);
+    m_innerEditor->replaceText(m_innerEditor->toPlainText(), m_comparisonText, false);
+    m_copiedAll = true;
+    findDifferences();
+}
+
+void Editor::releaseFileDiff()
+{
+    if (!m_fileDiff)
+        return;
+    disconnect(this, &Editor::compareStrings, m_fileDiff, nullptr);
+    disconnect(m_fileDiff, nullptr, this, nullptr);
+    // Deleted in its own thread, after a comparison still under way there.
+    m_fileDiff->deleteLater();
+    m_fileDiff = nullptr;
+}
+
+void Editor::closeDiff()
+{
+    if (!m_comparisonEditor)
+        return;
+    m_comparisonEditor->setVisible(false);
+    m_comparisonEditor->clear();
+    if (m_diffMode)
+        m_infoBar->toggleDiffMode();
+    const bool wasComparing = m_diffMode;
+    unselectDiffs();
+    removeIncludedRows();
+    m_diffMode = false;
+    if (wasComparing)
+        m_innerEditor->toggleDiffMode();
+    m_summaryView->setDiffMode(false);
+    disconnect(m_summaryView, &ScrollSummaryView::overviewPressed, m_comparisonEditor, nullptr);
+    disconnect(m_innerEditor, &TextEditor::verticalScrollbarValueChanged, m_comparisonEditor, nullptr);
+    disconnect(m_innerEditor, &TextEditor::findDifferences, this, &Editor::startDiffTimer);
+    disconnect(m_innerEditor, &TextEditor::removeDiffRows, this, &Editor::removeIncludedRows);
+    releaseFileDiff();
+    m_innerEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_innerEditor->verticalScrollBar()->setVisible(true);
+    m_autosaveShown = false;
+    m_diffInputTimer->stop();
+    m_diffInputTimer->deleteLater();
+    m_diffInputTimer = nullptr;
+    m_innerEditor->setDiffUndoStack(nullptr);
+    m_diffUndoStack->deleteLater();
+    m_diffUndoStack = nullptr;
+    m_comparisonEditor->deleteLater();
+    m_comparisonEditor = nullptr;
+    m_comparisonText.clear();
+    m_comparisonFilled = false;
+    m_comparisonBusy = false;
+    m_diffMarks.clear();
+    m_copiedAll = false;
+    if (m_searchInComparison)
+        setSearchFocusToEdit(widgetId());
 }

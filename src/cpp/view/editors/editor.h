@@ -5,16 +5,25 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
+#include "view/viewers/diffhunk.h"
 #include "view/windows/contentwindowbase.h"
 
+#include <QColor>
+#include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QTextFormat>
 #include <QWidget>
 
 #include <memory>
 
+class FileDiff;
+class InfoBar;
 class QHBoxLayout;
+class QTimer;
+class QUndoStack;
 class ScrollSummaryView;
 class TextDocument;
 class QThread;
@@ -38,6 +47,19 @@ public:
     static constexpr int WindowBlock = 952;
     static constexpr int HeaderEntryFlags = 0;
     static constexpr quint8 ViewCloseFlag = 0x40;
+    /// Byte of a header entry that marks the entry that starts a translation.
+    static constexpr int CompileEntryByte = 199;
+    static constexpr quint8 CompileEntryMark = 52;
+    /// How long the comparison waits after the last edit before it compares again.
+    static constexpr int DiffInputDelay = 500;
+    /// Block format property of a line the comparison put into the edited text.
+    static constexpr int FillerLineProperty = QTextFormat::UserProperty + 1;
+
+    /// The inner editor for an edit type: the seam where each kind of editor plugs in. source,
+    /// when given, is the inner editor of another window on the same file, whose text and undo
+    /// stack the new one shares.
+    static TextEditor *createInnerEditor(int editType, GlobalContext *context, int editorNumber,
+                                         ZWQbcfedit *record, TextEditor *source, QWidget *parent);
 
     /// The first view of a file, with a text of its own.
     Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
@@ -63,6 +85,7 @@ public:
     void setVisible(bool visible) override;
 
     TextEditor *textEditor() const { return m_innerEditor; }
+    InfoBar *infoBar() const { return m_infoBar; }
     QSharedPointer<TextDocument> sharedDocument() const;
     ScrollSummaryView *summaryView() const { return m_summaryView; }
     QSharedPointer<UndoStack> sharedUndoStack() const;
@@ -81,6 +104,22 @@ public:
     void requestFile(TransferTask task, bool timeCheckFirst);
     QThread *editorThread() const { return m_editorThread; }
     int viewCloseEntry() const { return m_viewCloseEntry; }
+    int compileEntry() const { return m_compileEntry; }
+    void reloadEditorSettings();
+    void reloadSearchOptions();
+
+    /// The comparison: the edited text beside another version, read-only, line by line.
+    void openDiff(const QString &name);
+    bool loadDiffText(const QString &text);
+    bool processHistoryData(const ZWQobject &record, QString &errMessage);
+    bool isDiffMode() const { return m_diffMode; }
+    bool isComparisonBusy() const { return m_comparisonBusy; }
+    bool isAutosaveShown() const { return m_autosaveShown; }
+    TextEditor *comparisonEditor() const { return m_comparisonEditor; }
+    const QMap<int, DiffHunk> &diffMarks() const { return m_diffMarks; }
+    QUndoStack *diffUndoStack() const { return m_diffUndoStack; }
+    /// Whether the search works on the comparison editor.
+    bool searchesComparison() const { return m_searchInComparison; }
 
     virtual void focusEditor();
     void applyDesign();
@@ -104,6 +143,11 @@ signals:
     void sendLayoutId(int layoutId, krsGlobals::LayoutType type, int evnr);
     void enablePaintevents(bool value);
     void sendEditRequest(int id, const QString &fileName, int editType, int showRow);
+    void cursorPositionChanged(const QPoint &position, int absolutePosition);
+    void sendFindString(const QString &findString);
+    void searchOptionsChanged();
+    void editorSettingsChanged();
+    void compareStrings(const QString &editText, const QString &differentText);
 
 public slots:
     void select(int currentRow = -1);
@@ -114,6 +158,20 @@ public slots:
     void setFileChanged(bool changed);
     void processHeaderBtnTriggered(const bcallTyp &event);
     void checkAutosaveExists();
+    void setFindString(const QString &findString);
+    void processIconUpdate(const QString &iconName);
+    void cursorPositionChanged();
+    void setSearchFocusToEdit(uint evnr);
+    void setSearchFocusToDiffWidget(int evnr);
+    void closeDiff();
+    void copyAll();
+    void startDiffTimer();
+    void checkInputWhileDiff();
+    void findDifferences();
+    void jumpToNextDiff(bool next);
+    void unselectDiffs();
+    void removeIncludedRows();
+    void highlightDifferences(int diffRetc);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -122,6 +180,12 @@ protected:
 private:
     void setupLayout();
     void connectEditor();
+    void connectSearch();
+    /// Takes the filler lines out of the edited text and folds the edits made while comparing
+    /// into the ordinary undo stack as one step.
+    void foldComparisonEdits();
+    void setComparisonText(const QString &text);
+    void releaseFileDiff();
     bool processEditRecord(const ZWQobject &record, QString &errMessage);
     bool processEditFunction(ZWQbcfeditfkt &record, QString &errMessage, bool fromServer);
     bool processDataRecord(const ZWQobject &record, QString &errMessage);
@@ -134,9 +198,33 @@ private:
     QVBoxLayout *m_mainLayout = nullptr; // owned by the window
     QHBoxLayout *m_editorRow = nullptr; // owned by the main layout
     TextEditor *m_innerEditor = nullptr; // child
-    ScrollSummaryView *m_summaryView = nullptr; // child
+    int m_compileEntry = -1;
     int m_viewCloseEntry = -1;
     bool m_autosavePending = false;
+    InfoBar *m_infoBar = nullptr; // child
+    bool m_wiringDone = false;
+    ScrollSummaryView *m_summaryView = nullptr; // child
+    QList<QMetaObject::Connection> m_searchConnections;
+    // The comparison.
+    bool m_searchInComparison = false;
+    TextEditor *m_comparisonEditor = nullptr; // child while comparing
+    bool m_copiedAll = false;
+    FileDiff *m_fileDiff = nullptr; // lives in the comparison thread; deleted there
+    QTimer *m_diffInputTimer = nullptr; // child while comparing
+    QUndoStack *m_diffUndoStack = nullptr; // child while comparing
+    bool m_diffMode = false;
+    bool m_comparisonBusy = false;
+    QColor m_diffColors[3]; // by DiffHunk kind
+    QMap<int, DiffHunk> m_diffMarks;
+    bool m_autosaveShown = false;
+    // The compared text as it came, without the filler lines the comparison puts into its view.
+    QString m_comparisonText;
+    // The edited text as last sent to the comparison.
+    QString m_comparedText;
+    bool m_comparisonFilled = false;
+    std::unique_ptr<ZWQbcfedit> m_comparisonRecord;
+    // Where the comparison runs when the window was given no editor thread.
+    QThread *m_ownDiffThread = nullptr;
     bool m_sharedView = false;
     bool m_fileChanged = false;
     int m_viewCount = 1;

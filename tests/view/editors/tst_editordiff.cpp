@@ -1,0 +1,346 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "view/editors/editor.h"
+#include "view/editors/infobar.h"
+#include "view/editors/scrollsummaryview.h"
+#include "view/editors/texteditor.h"
+#include "view/editors/undostack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QThread>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 DiffWindow = 77;
+
+QByteArray diffEditRecord(const QByteArray &name)
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    setTextField(record, 312, 128, name);
+    setTextField(record, 440, 256, "texte/" + name);
+    setTextField(record, 696, 256, name);
+    const QByteArray window = TestRecords::window(DiffWindow, 8, 0x03, 0x04, name, {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    record[952 + 5] = 1;
+    return record;
+}
+
+QByteArray diffChunk(quint8 flags, const QByteArray &bytes, quint8 kind = 1)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    setField<quint32>(record, 8, DiffWindow);
+    record[18] = char(kind);
+    record[19] = char(flags);
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+QByteArray diffFunction(quint8 function, const QByteArray &text = QByteArray())
+{
+    QByteArray record = TestRecords::record('f', 13, 276);
+    setField<quint32>(record, 8, DiffWindow);
+    record[12] = char(function);
+    setTextField(record, 20, 256, text);
+    return record;
+}
+
+int markedLines(const TextEditor *editor)
+{
+    int count = 0;
+    for (const QTextEdit::ExtraSelection &selection : editor->extraSelections()) {
+        if (selection.format.property(QTextFormat::FullWidthSelection).toBool())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TstEditorDiff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void comparisonLevelsTheTexts_data();
+    void comparisonLevelsTheTexts();
+    void typingWhileComparingStaysAndUndoes();
+    void copyAllTakesTheOtherTextInOneStep();
+    void jumpsWrapAround();
+    void autosaveCopyIsComparedAndHistoryWaits();
+    void runsOffTheGuiThread();
+
+private:
+    Editor *open(const QByteArray &text);
+    bool feed(const QByteArray &bytes, QString *message = nullptr);
+    bool feedText(const QByteArray &text, quint8 kind);
+    bool compareWith(const QByteArray &history);
+
+    QTemporaryDir m_base;
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<ZWQobject> m_record;
+    std::unique_ptr<Editor> m_editor;
+    QThread m_thread;
+};
+
+void TstEditorDiff::initTestCase()
+{
+    const QString base = m_base.path();
+    m_fixture = std::make_unique<ContextFixture>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_thread.setObjectName(QStringLiteral("EditorThread"));
+    m_thread.start();
+    QDir().mkpath(base + QStringLiteral("/cache/files"));
+}
+
+void TstEditorDiff::cleanupTestCase()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TstEditorDiff::cleanup()
+{
+    m_editor.reset();
+    m_record.reset();
+}
+
+Editor *TstEditorDiff::open(const QByteArray &text)
+{
+    m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt"));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), &m_thread);
+    QString message;
+    m_editor->processIncomingData(m_record.get(), message);
+    m_editor->resize(700, 400);
+    m_editor->setVisible(true);
+    feedText(text, 1);
+    return m_editor.get();
+}
+
+bool TstEditorDiff::feedText(const QByteArray &text, quint8 kind)
+{
+    // A record holds at most 16 KiB: a long text comes in several chunks.
+    constexpr int Room = 16000;
+    bool taken = true;
+    for (int start = 0; start == 0 || start < text.size(); start += Room) {
+        const quint8 flags = quint8((start == 0 ? 1 : 0) | (start + Room >= text.size() ? 4 : 0));
+        taken = feed(diffChunk(flags, text.mid(start, Room), kind)) && taken;
+    }
+    return taken;
+}
+
+bool TstEditorDiff::feed(const QByteArray &bytes, QString *message)
+{
+    const auto record = ClientRecords::make(m_fixture->context(), bytes);
+    QString error;
+    const bool taken = m_editor->processIncomingData(record.get(), error);
+    if (message)
+        *message = error;
+    return taken;
+}
+
+bool TstEditorDiff::compareWith(const QByteArray &history)
+{
+    if (!feed(diffFunction(37, "d.txt;1")) || !feed(diffChunk(5, history, 5)))
+        return false;
+    return QTest::qWaitFor([this] { return !m_editor->isComparisonBusy(); }, 10000);
+}
+
+void TstEditorDiff::comparisonLevelsTheTexts_data()
+{
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<QString>("leveledEdit");
+    QTest::addColumn<QString>("leveledComparison");
+    QTest::addColumn<int>("marks");
+
+    QTest::newRow("equal") << QByteArray("a\nb\nc") << QByteArray("a\nb\nc") << "a\nb\nc" << "a\nb\nc" << 0;
+    QTest::newRow("three lines against one") << QByteArray("a\nX\nb") << QByteArray("a\nP\nQ\nR\nb")
+                                             << "a\nX\n\n\nb" << "a\nP\nQ\nR\nb" << 3;
+    QTest::newRow("more in the edited text") << QByteArray("a\nP\nQ\nR\nb") << QByteArray("a\nX\nb")
+                                             << "a\nP\nQ\nR\nb" << "a\nX\n \n \nb" << 3;
+    QTest::newRow("changed line") << QByteArray("a\nb\nc") << QByteArray("a\nB\nc") << "a\nb\nc" << "a\nB\nc" << 1;
+    QTest::newRow("lines at the end") << QByteArray("a") << QByteArray("a\nb\nc") << "a\n\n" << "a\nb\nc" << -1;
+}
+
+// Filler lines hold both texts level; every line of a difference is marked in both views; the
+// fillers go when the comparison closes.
+void TstEditorDiff::comparisonLevelsTheTexts()
+{
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(QString, leveledEdit);
+    QFETCH(QString, leveledComparison);
+    QFETCH(int, marks);
+    Editor *window = open(edited);
+    QVERIFY(compareWith(compared));
+    QVERIFY(window->isDiffMode());
+    QVERIFY(window->infoBar()->isDiffShown());
+    QCOMPARE(window->textEditor()->toPlainText(), leveledEdit);
+    QCOMPARE(window->comparisonEditor()->toPlainText(), leveledComparison);
+    // -1: how a last line without line end compares is the comparison's own matter.
+    if (marks >= 0) {
+        QCOMPARE(markedLines(window->textEditor()), marks);
+        QCOMPARE(markedLines(window->comparisonEditor()), marks);
+        QCOMPARE(window->diffMarks().isEmpty(), marks == 0);
+    }
+    QCOMPARE(markedLines(window->textEditor()), markedLines(window->comparisonEditor()));
+    QVERIFY(window->summaryView()->isDiffMode());
+    // The fillers are no change of the text.
+    QVERIFY(!window->textEditor()->sharedUndoStack()->canUndo());
+    window->closeDiff();
+    QVERIFY(!window->isDiffMode());
+    QVERIFY(!window->comparisonEditor());
+    QCOMPARE(window->textEditor()->toPlainText(), QString::fromLatin1(edited));
+    QVERIFY(!window->infoBar()->isDiffShown());
+    QVERIFY(!window->summaryView()->isDiffMode());
+}
+
+// Half a second after the last key the fillers go, the typed text stays as one ordinary step and
+// the texts are compared again.
+void TstEditorDiff::typingWhileComparingStaysAndUndoes()
+{
+    Editor *window = open("a\nX\nb\nc");
+    QVERIFY(compareWith("a\nP\nQ\nb\nc"));
+    TextEditor *text = window->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb\nc"));
+    text->setFocus();
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(text->document()->findBlockByNumber(3).position() + 1);
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, QStringLiteral("xy"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nbxy\nc"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), 5000);
+    // Compared again: the changed line now belongs to the difference, the filler follows it.
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\n\nc"));
+    QCOMPARE(text->textCursor().blockNumber(), 2);
+    QCOMPARE(markedLines(text), 3);
+    QVERIFY(text->sharedUndoStack()->canUndo());
+    // Typed into a filler line: the line stays as text.
+    cursor.setPosition(text->document()->findBlockByNumber(3).position());
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, QStringLiteral("neu"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), 5000);
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\nneu\nc"));
+    text->undo();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    window->closeDiff();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nbxy\nc"));
+    text->undo();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nb\nc"));
+    QVERIFY(!text->sharedUndoStack()->canUndo());
+}
+
+// Taking the compared text over ends the comparison and is one step to undo.
+void TstEditorDiff::copyAllTakesTheOtherTextInOneStep()
+{
+    Editor *window = open("eins\nzwei\ndrei");
+    QVERIFY(compareWith("eins\nZWEI\nzwei\ndrei\nvier"));
+    QTest::mouseClick(window->infoBar()->button(InfoBar::CopyAllId), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isDiffMode(), 5000);
+    TextEditor *text = window->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("eins\nZWEI\nzwei\ndrei\nvier"));
+    QCOMPARE(text->sharedUndoStack()->count(), 1);
+    text->undo();
+    QCOMPARE(text->toPlainText(), QStringLiteral("eins\nzwei\ndrei"));
+}
+
+void TstEditorDiff::jumpsWrapAround()
+{
+    Editor *window = open("a\nb\nc\nd\ne\nf\ng");
+    QVERIFY(compareWith("a\nB\nc\nd\nE\nf\ng"));
+    QCOMPARE(window->diffMarks().keys(), (QList<int>{1, 4}));
+    TextEditor *text = window->textEditor();
+    window->jumpToNextDiff(true);
+    QCOMPARE(text->textCursor().blockNumber(), 1);
+    QCOMPARE(window->comparisonEditor()->textCursor().blockNumber(), 1);
+    window->jumpToNextDiff(true);
+    QCOMPARE(text->textCursor().blockNumber(), 4);
+    window->jumpToNextDiff(true);
+    QCOMPARE(text->textCursor().blockNumber(), 1);
+    window->jumpToNextDiff(false);
+    QCOMPARE(text->textCursor().blockNumber(), 4);
+    window->jumpToNextDiff(false);
+    QCOMPARE(text->textCursor().blockNumber(), 1);
+    // The info bar's search follows the view that has the focus.
+    QVERIFY(!window->searchesComparison());
+    window->setSearchFocusToDiffWidget(int(DiffWindow));
+    QVERIFY(window->searchesComparison());
+    QSignalSpy proposals(window, &Editor::sendFindString);
+    window->infoBar()->searchFor(QStringLiteral("E"), false, QString(), InfoBar::FindCaseSensitive);
+    QCOMPARE(window->comparisonEditor()->textCursor().selectedText(), QStringLiteral("E"));
+    window->closeDiff();
+    QVERIFY(!window->searchesComparison());
+}
+
+// An autosave copy found when the text has arrived is set beside it; while it is shown a history
+// version is refused, and closing the comparison removes the copy.
+void TstEditorDiff::autosaveCopyIsComparedAndHistoryWaits()
+{
+    const QString copy = m_base.path() + QStringLiteral("/cache/files/texte~d.txt.krsautosave");
+    QFile earlier(copy);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("vom Server\ngerettet");
+    earlier.close();
+    Editor *window = open("vom Server");
+    QVERIFY(window->isDiffMode());
+    QVERIFY(window->isAutosaveShown());
+    QVERIFY(window->infoBar()->isAutosaveHintShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("vom Server\ngerettet"));
+    QCOMPARE(window->diffMarks().size(), 1);
+    QSignalSpy issues(window, &Editor::showIssue);
+    QVERIFY(feed(diffChunk(5, "alt", 5)));
+    QCOMPARE(issues.size(), 1);
+    QCOMPARE(issues.first().first().value<InteractionModel>().getText(), m_fixture->context()->trl(72, 3));
+    QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("vom Server\ngerettet"));
+    window->closeDiff();
+    QVERIFY(!QFile::exists(copy));
+    // Without a comparison a history chunk is an unexpected record.
+    QString message;
+    QVERIFY(!feed(diffChunk(5, "alt", 5), &message));
+    QVERIFY2(message.contains(QStringLiteral("BCS_DAT_TYP_HIS")), qPrintable(message));
+}
+
+// The comparison of two long texts runs in the editor thread; the window stays responsive and
+// draws the marks when the answer arrives.
+void TstEditorDiff::runsOffTheGuiThread()
+{
+    QByteArray edited;
+    QByteArray compared;
+    for (int i = 0; i < 20000; ++i) {
+        edited += "Zeile " + QByteArray::number(i) + '\n';
+        compared += "Zeile " + QByteArray::number(i % 97 == 0 ? -i : i) + '\n';
+    }
+    Editor *window = open(edited);
+    QVERIFY(feed(diffFunction(37, "d.txt;2")));
+    QVERIFY(feedText(compared, 5));
+    QCOMPARE(window->comparisonEditor()->blockCount(), 20001);
+    QVERIFY(window->isComparisonBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 30000);
+    // Every 97th line differs, the first of them (0) does not: "-0" is "0".
+    QCOMPARE(window->diffMarks().size(), 20000 / 97);
+}
+
+KRS_TEST_MAIN(TstEditorDiff)
+#include "tst_editordiff.moc"
