@@ -17,6 +17,7 @@
 #include "view/windows/customheaderbarinterface.h"
 #include "view/windows/focusmanager.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -878,6 +879,8 @@ void Editor::openDiff(const QString &name)
         m_comparisonEditor = new TextEditor(ctx, int(widgetId()), m_comparisonRecord.get(), this); // child
         m_comparisonEditor->setObjectName(QStringLiteral("comparisonEditor"));
         m_comparisonEditor->setDiffViewReadOnly();
+        // Read-only, but the person may walk and select in it with the keys to copy from it.
+        m_comparisonEditor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         if (ctx && ctx->getStyle())
             m_comparisonEditor->setStyle(ctx->getStyle());
         m_comparisonEditor->applyDesign();
@@ -962,6 +965,7 @@ bool Editor::processHistoryData(const ZWQobject &record, QString &errMessage)
     if (m_comparisonFilled)
         setComparisonText(m_comparisonText);
     m_comparisonEditor->processDataRecord(record, errMessage);
+    m_comparisonEditor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (record.value<quint8>(DataChunkFlags) & LastDataChunk) {
         setNeedsRepaint(false);
         m_comparisonText = m_comparisonEditor->toPlainText();
@@ -1108,8 +1112,11 @@ void Editor::foldComparisonEdits()
         edited = change && change->commandId() == DiffCommand::Edit;
     }
     if (!edited) {
+        // Taking the fillers out moves the cursor; the person's place is kept.
+        const QTextCursor place = m_innerEditor->textCursor();
         m_diffUndoStack->setIndex(0);
         m_diffUndoStack->clear();
+        m_innerEditor->setTextCursor(place);
         return;
     }
     // The person's edits stay; the filler lines they left empty go. The edits then become one
@@ -1258,4 +1265,8 @@ void Editor::closeDiff()
     m_copiedAll = false;
     if (m_searchInComparison)
         setSearchFocusToEdit(widgetId());
+    // The pressed button is gone: the person goes on in the text.
+    if (isAncestorOf(QApplication::focusWidget()))
+        m_innerEditor->setFocus(Qt::OtherFocusReason);
+    m_innerEditor->ensureCursorVisible();
 }

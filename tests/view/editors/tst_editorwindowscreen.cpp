@@ -1,0 +1,317 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/editors/editor.h"
+#include "view/editors/infobar.h"
+#include "view/editors/terminaleditor.h"
+#include "view/editors/texteditor.h"
+#include "view/editors/undostack.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/styledbutton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 CompareEdit = 130;
+constexpr quint32 TerminalEdit = 131;
+constexpr int CompareChunkRoom = 16364;
+
+QByteArray compareEditRecord(quint32 evnr, quint8 type, const QByteArray &name)
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = char(type);
+    record[10] = 0x01; // line numbers
+    setTextField(record, 312, 128, name);
+    setTextField(record, 440, 256, "texte/" + name);
+    setTextField(record, 696, 256, name);
+    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, name, {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    return record;
+}
+
+QList<QByteArray> compareChunks(quint32 evnr, const QByteArray &text)
+{
+    QList<QByteArray> chunks;
+    for (int offset = 0; offset == 0 || offset < text.size(); offset += CompareChunkRoom) {
+        const QByteArray bytes = text.mid(offset, CompareChunkRoom);
+        QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+        setField<quint32>(record, 8, evnr);
+        record[18] = 1;
+        record[19] = char((offset == 0 ? 1 : 0) | (offset + CompareChunkRoom >= text.size() ? 4 : 0));
+        record.replace(20, bytes.size(), bytes);
+        chunks.append(record);
+    }
+    return chunks;
+}
+
+// w/2: a layout of the window area.
+QByteArray compareArrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child)
+{
+    QByteArray record = TestRecords::record('w', 2, 24);
+    record[8] = char(modus);
+    record[9] = char(layout);
+    record[10] = char(type);
+    record[11] = char(childType);
+    setField<quint32>(record, 12, child);
+    setField<double>(record, 16, 1.0);
+    return record;
+}
+
+QByteArray compareShowAll()
+{
+    QByteArray command = ClientRecords::blank('f', 10);
+    command[8] = 0x01;
+    return command;
+}
+
+int fullWidthMarks(const TextEditor *editor)
+{
+    int count = 0;
+    for (const QTextEdit::ExtraSelection &selection : editor->extraSelections())
+        count += selection.format.property(QTextFormat::FullWidthSelection).toBool() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TstEditorWindowScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void personComparesWithTheAutosaveCopy();
+    void terminalEditColoursItsLines();
+
+private:
+    void keep(const QString &name);
+    void clickAt(QWidget *widget, const QPoint &local);
+    QPoint middleOfLine(TextEditor *editor, int line) const;
+    Editor *openEdit(quint32 evnr, quint8 type, const QByteArray &name, const QByteArray &text);
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_server;
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerFiles> m_files;
+    XTestKeyboard m_keyboard;
+    XTestPointer m_pointer;
+};
+
+void TstEditorWindowScreen::initTestCase()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        QSKIP("no X server for real input");
+    QString reason;
+    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    qRegisterMetaType<TransferTask>();
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    m_login->context()->loadModels();
+    QVERIFY(m_login->startProgramInView());
+}
+
+void TstEditorWindowScreen::cleanupTestCase()
+{
+    m_files.reset();
+    m_login.reset();
+}
+
+void TstEditorWindowScreen::keep(const QString &name)
+{
+    // Longer than the sign of a search that wrapped around stays.
+    QTest::qWait(500);
+    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("editorwindow_") + name));
+}
+
+void TstEditorWindowScreen::clickAt(QWidget *widget, const QPoint &local)
+{
+    m_pointer.moveTo(widget->mapToGlobal(local));
+    QTest::qWait(30);
+    m_pointer.press();
+    m_pointer.release();
+    QTest::qWait(60);
+}
+
+QPoint TstEditorWindowScreen::middleOfLine(TextEditor *editor, int line) const
+{
+    return editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1))).center()
+           + QPoint(20, 0);
+}
+
+Editor *TstEditorWindowScreen::openEdit(quint32 evnr, quint8 type, const QByteArray &name, const QByteArray &text)
+{
+    TestServerSession &session = *m_login->session;
+    QList<QByteArray> records{compareArrangement(2, 0, 0, 0, 0), compareEditRecord(evnr, type, name)};
+    records << compareChunks(evnr, text) << compareArrangement(1, 1, 1, 1, evnr) << compareShowAll();
+    session.sendRecords(records);
+    QWidget *top = m_login->view()->window();
+    top->resize(1100, 700);
+    top->show();
+    top->raise();
+    top->activateWindow();
+    if (!QTest::qWaitForWindowActive(top, 30000))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return m_login->view()->windows().value(evnr) != nullptr; }, 30000))
+        return nullptr;
+    Editor *window = m_login->view()->windows().value(evnr)->findChild<Editor *>();
+    if (!window || !QTest::qWaitFor([&] { return window->textEditor()->isContentComplete(); }, 30000))
+        return nullptr;
+    return window;
+}
+
+// An edit whose autosave copy lies in the file folder opens beside the copy with its
+// differences marked. The person steps to the next difference, takes a line over from the copy
+// with the keyboard, takes it back with Ctrl+Z, searches through the info bar and closes the
+// comparison.
+void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
+{
+    QByteArray text;
+    QByteArray saved;
+    for (int line = 1; line <= 120; ++line) {
+        const QByteArray row = "Zeile " + QByteArray::number(line) + ": alpha beta Gamma\n";
+        text += row;
+        if (line == 8)
+            saved += "Zeile 8: alpha GERETTET Gamma\n";
+        else if (line == 20)
+            saved += row + "Eingefuegt 1\nEingefuegt 2\n";
+        else if (line != 30)
+            saved += row;
+    }
+    QDir().mkpath(m_base.path() + QStringLiteral("/cache/files"));
+    QFile copy(m_base.path() + QStringLiteral("/cache/files/texte~vergleich.txt.krsautosave"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(saved);
+    copy.close();
+
+    Editor *window = openEdit(CompareEdit, 0, "vergleich.txt", text);
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    QVERIFY(window->isDiffMode());
+    QVERIFY(window->isAutosaveShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy() && !window->diffMarks().isEmpty(), 30000);
+    TextEditor *other = window->comparisonEditor();
+    QTRY_VERIFY(other->isVisible());
+    QCOMPARE(window->diffMarks().keys(), (QList<int>{7, 20, 31}));
+    QCOMPARE(editor->blockCount(), other->blockCount());
+    QCOMPARE(fullWidthMarks(editor), 4);
+    QCOMPARE(fullWidthMarks(other), 4);
+    QVERIFY(window->infoBar()->diffLabel()->isVisible());
+    keep(QStringLiteral("1_compared"));
+
+    // The next-difference button goes to line 8 in both views.
+    editor->setTextCursor(QTextCursor(editor->document()->firstBlock()));
+    StyledButton *next = window->infoBar()->button(InfoBar::NextDiffId);
+    QVERIFY(next->isVisible());
+    clickAt(next, next->rect().center());
+    QTRY_COMPARE(editor->textCursor().blockNumber(), 7);
+    QCOMPARE(other->textCursor().blockNumber(), 7);
+    QCOMPARE(window->infoBar()->rowEdit()->text(), QStringLiteral("8"));
+
+    // Take line 8 over: select it in the copy, copy it, select line 8 of the text and paste.
+    clickAt(other->viewport(), middleOfLine(other, 8));
+    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(m_keyboard.tap("Home"));
+    QVERIFY(m_keyboard.tapWithShift("End"));
+    QTRY_COMPARE(other->textCursor().selectedText(), QStringLiteral("Zeile 8: alpha GERETTET Gamma"));
+    QVERIFY(m_keyboard.tapWithControl("c"));
+    clickAt(editor->viewport(), middleOfLine(editor, 8));
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(m_keyboard.tap("Home"));
+    QVERIFY(m_keyboard.tapWithShift("End"));
+    QTRY_COMPARE(editor->textCursor().selectedText(), QStringLiteral("Zeile 8: alpha beta Gamma"));
+    QVERIFY(m_keyboard.tapWithControl("v"));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(7).text(), QStringLiteral("Zeile 8: alpha GERETTET Gamma"));
+    // Half a second later the texts are compared again: line 8 is no difference any more.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->diffMarks().isEmpty() && !window->diffMarks().contains(7)
+                                 && !window->isComparisonBusy(),
+                             10000);
+    QCOMPARE(window->diffMarks().size(), 2);
+    keep(QStringLiteral("2_taken_over"));
+
+    // Ctrl+Z takes the line back; compared again, it is a difference again.
+    QVERIFY(m_keyboard.tapWithControl("z"));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(7).text(), QStringLiteral("Zeile 8: alpha beta Gamma"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffMarks().contains(7) && !window->isComparisonBusy(), 10000);
+    QVERIFY(!editor->sharedUndoStack()->isModified());
+    keep(QStringLiteral("3_taken_back"));
+
+    // Ctrl+F opens the info bar's search; what is typed is searched half a second later and the
+    // cursor position in the bar follows.
+    editor->setFocus();
+    QVERIFY(m_keyboard.tapWithControl("f"));
+    QTRY_VERIFY(window->infoBar()->isSearchOpen());
+    QTRY_VERIFY(window->infoBar()->findEdit()->hasFocus());
+    window->infoBar()->findEdit()->selectAll();
+    QVERIFY(m_keyboard.type(QStringLiteral("Zeile 57:")));
+    QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().selectedText(), QStringLiteral("Zeile 57:"), 5000);
+    QTRY_COMPARE(window->infoBar()->rowEdit()->text(), QString::number(editor->textCursor().blockNumber() + 1));
+    QCOMPARE(editor->document()->findBlock(editor->textCursor().position()).text().left(9),
+             QStringLiteral("Zeile 57:"));
+    keep(QStringLiteral("4_searched"));
+
+    // The close button ends the comparison: the filler lines go, the copy is removed.
+    StyledButton *close = window->infoBar()->button(InfoBar::CloseDiffId);
+    clickAt(close, close->rect().center());
+    QTRY_VERIFY(!window->isDiffMode());
+    QCOMPARE(editor->toPlainText(), QString::fromLatin1(text));
+    // The cursor stays on the line found; the text keeps the focus.
+    QCOMPARE(editor->textCursor().block().text().left(9), QStringLiteral("Zeile 57:"));
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(!copy.exists());
+    keep(QStringLiteral("5_closed"));
+    m_login->session->sendRecord([] {
+        QByteArray record = compareEditRecord(CompareEdit, 0, "vergleich.txt");
+        record[952 + 5] = 7;
+        return record;
+    }());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_login->view()->windows().value(CompareEdit), 30000);
+}
+
+// A terminal edit colours its visible lines: comment lines, directives, tokens, strings.
+void TstEditorWindowScreen::terminalEditColoursItsLines()
+{
+    QByteArray text = "* Lauf der Nacht\n*$include stamm.trm\n";
+    for (int line = 1; line <= 80; ++line)
+        text += "$wert" + QByteArray::number(line) + " = 'Text " + QByteArray::number(line)
+                + "' , #marke @ziel %p: Bemerkung\n";
+    Editor *window = openEdit(TerminalEdit, 9, "nacht.trm", text);
+    QVERIFY(window);
+    auto *editor = qobject_cast<TerminalEditor *>(window->textEditor());
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    editor->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->document()->findBlockByNumber(5).layout()->formats().isEmpty(), 10000);
+    QCOMPARE(editor->document()->firstBlock().layout()->formats().size(), 1);
+    QVERIFY(editor->document()->findBlockByNumber(2).layout()->formats().size() >= 5);
+    keep(QStringLiteral("6_terminal"));
+}
+
+KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)
+
+#include "tst_editorwindowscreen.moc"
