@@ -193,6 +193,10 @@ void TstEditorDiff::comparisonLevelsTheTexts()
     QFETCH(QString, leveledComparison);
     QFETCH(int, marks);
     Editor *window = open(edited);
+    // A plain text editor serves none of the side windows.
+    QVERIFY(!window->getCompileEditor());
+    QVERIFY(!window->getMethodEditor());
+    QVERIFY(!window->getGlobalSearchEditor());
     QVERIFY(compareWith(compared));
     QVERIFY(window->isDiffMode());
     QVERIFY(window->infoBar()->isDiffShown());

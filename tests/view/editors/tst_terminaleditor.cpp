@@ -133,8 +133,9 @@ void TstTerminalEditor::windowMakesTheTerminalEditor()
     QCOMPARE(editor->markIcons().value(TerminalEditor::ErrorMark), QStringLiteral("Fehler"));
     QCOMPARE(editor->markIcons().value(TerminalEditor::WarningMark), QStringLiteral("Warnung"));
     QCOMPARE(editor->highlighter()->fileName(), QStringLiteral("lauf.trm"));
-    QCOMPARE(static_cast<CompileEditorInterface *>(editor) != nullptr, true);
-    QCOMPARE(static_cast<MethodEditorInterface *>(editor)->toEditor(), editor);
+    QCOMPARE(m_window->getCompileEditor(), static_cast<CompileEditorInterface *>(editor));
+    QCOMPARE(m_window->getMethodEditor()->toEditor(), editor);
+    QCOMPARE(m_window->getGlobalSearchEditor(), static_cast<GlobalSearchEditorInterface *>(editor));
     // Without the marker flag the gutter has no marker column.
     cleanup();
     QVERIFY(!open("x", 0x01)->isMarkerColumnShown());

@@ -194,7 +194,8 @@ void TstTextEditorScreen::cleanupTestCase()
 
 void TstTextEditorScreen::keep(const QString &name)
 {
-    QTest::qWait(150);
+    // Longer than the sign of a search that wrapped around (400 ms) stays over the text.
+    QTest::qWait(500);
     QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("texteditor_") + name));
 }
 

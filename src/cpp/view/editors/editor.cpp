@@ -375,6 +375,21 @@ QSize Editor::sizeHint() const
     return isUsable(preferred) ? preferred : QWidget::sizeHint();
 }
 
+CompileEditorInterface *Editor::getCompileEditor() const
+{
+    return dynamic_cast<CompileEditorInterface *>(m_innerEditor);
+}
+
+MethodEditorInterface *Editor::getMethodEditor() const
+{
+    return dynamic_cast<MethodEditorInterface *>(m_innerEditor);
+}
+
+GlobalSearchEditorInterface *Editor::getGlobalSearchEditor() const
+{
+    return dynamic_cast<GlobalSearchEditorInterface *>(m_innerEditor);
+}
+
 QSharedPointer<TextDocument> Editor::sharedDocument() const
 {
     return m_innerEditor->sharedDocument();

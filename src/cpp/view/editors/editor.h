@@ -19,7 +19,10 @@
 
 #include <memory>
 
+class CompileEditorInterface;
 class FileDiff;
+class GlobalSearchEditorInterface;
+class MethodEditorInterface;
 class InfoBar;
 class QHBoxLayout;
 class QTimer;
@@ -85,6 +88,10 @@ public:
     void setVisible(bool visible) override;
 
     TextEditor *textEditor() const { return m_innerEditor; }
+    /// The inner editor as the side windows reach it; null for a plain text editor.
+    CompileEditorInterface *getCompileEditor() const;
+    MethodEditorInterface *getMethodEditor() const;
+    GlobalSearchEditorInterface *getGlobalSearchEditor() const;
     InfoBar *infoBar() const { return m_infoBar; }
     QSharedPointer<TextDocument> sharedDocument() const;
     ScrollSummaryView *summaryView() const { return m_summaryView; }
