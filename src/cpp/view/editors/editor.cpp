@@ -65,19 +65,19 @@ constexpr int LastShortcutCode = 54;
 constexpr int SearchShortcutCode = 44;
 constexpr int CompletionShortcutCode = 37;
 
-constexpr int EditTypeOffset = 8;
-constexpr quint8 PlainEditType = 0;
-constexpr quint8 TerminalEditType = 9;
-constexpr int EditorTextGroup = 3;
-constexpr int AutosaveActiveText = 72;
-constexpr int HistoryFunction = 37;
+constexpr int WindowEditTypeOffset = 8;
+constexpr quint8 WindowPlainEditType = 0;
+constexpr quint8 WindowTerminalEditType = 9;
+constexpr int WindowEditorTextGroup = 3;
+constexpr int WindowAutosaveActiveText = 72;
+constexpr int WindowHistoryFunction = 37;
 
 std::unique_ptr<ZWQbcfedit> copyOfEditRecord(const ZWQbcfedit *record)
 {
     return record ? std::make_unique<ZWQbcfedit>(*record) : std::make_unique<ZWQbcfedit>();
 }
 
-QTextEdit::ExtraSelection diffLineMark(const QTextBlock &block, const QColor &colour)
+QTextEdit::ExtraSelection diffLineMarkOf(const QTextBlock &block, const QColor &colour)
 {
     QTextEdit::ExtraSelection mark;
     mark.cursor = QTextCursor(block);
@@ -96,7 +96,7 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     , m_innerRecord(copyOfEditRecord(record))
     , m_editorThread(editorThread)
 {
-    m_innerEditor = createInnerEditor(record ? record->value<quint8>(EditTypeOffset) : PlainEditType, context,
+    m_innerEditor = createInnerEditor(record ? record->value<quint8>(WindowEditTypeOffset) : WindowPlainEditType, context,
                                       int(windowNumber), m_innerRecord.get(), nullptr, this); // child
     setupLayout();
     connectEditor();
@@ -112,7 +112,7 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     , m_editorThread(editorThread)
 {
     // Child; it shares the other window's text and undo stack.
-    m_innerEditor = createInnerEditor(record ? record->value<quint8>(EditTypeOffset) : PlainEditType, context,
+    m_innerEditor = createInnerEditor(record ? record->value<quint8>(WindowEditTypeOffset) : WindowPlainEditType, context,
                                       int(windowNumber), m_innerRecord.get(), other ? other->textEditor() : nullptr,
                                       this);
     setupLayout();
@@ -130,7 +130,7 @@ TextEditor *Editor::createInnerEditor(int editType, GlobalContext *context, int 
                                       TextEditor *source, QWidget *parent)
 {
     switch (editType) {
-    case TerminalEditType:
+    case WindowTerminalEditType:
         return source ? new TerminalEditor(context, editorNumber, record, source, parent)
                       : new TerminalEditor(context, editorNumber, record, parent);
     default:
@@ -717,7 +717,7 @@ bool Editor::processEditFunction(ZWQbcfeditfkt &record, QString &errMessage, boo
     // A save and the undo to the saved state act on the shared text and stack: one view does them.
     if (fromServer && function != 16 && function != 17)
         emit sendEditFkt(&record);
-    if (function == HistoryFunction) {
+    if (function == WindowHistoryFunction) {
         openDiff(record.text(0));
         return true;
     }
@@ -768,8 +768,8 @@ bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
         if (!m_autosaveShown)
             return processHistoryData(record, errMessage);
         GlobalContext *ctx = context();
-        emit showIssue(InteractionModel(ctx ? ctx->tr(AutosaveActiveText, EditorTextGroup) : QString(),
-                                        ctx ? ctx->trl(AutosaveActiveText, EditorTextGroup) : QString(),
+        emit showIssue(InteractionModel(ctx ? ctx->tr(WindowAutosaveActiveText, WindowEditorTextGroup) : QString(),
+                                        ctx ? ctx->trl(WindowAutosaveActiveText, WindowEditorTextGroup) : QString(),
                                         krsGlobals::Warning));
         return true;
     }
@@ -1060,8 +1060,8 @@ void Editor::highlightDifferences(int diffRetc)
                 m_comparisonFilled = m_comparisonFilled || hunk.delta > 0;
             }
             for (int i = 0; i < hunk.size; ++i) {
-                inner.append(diffLineMark(innerText->findBlockByNumber(top + i), colour));
-                compared.append(diffLineMark(comparedText->findBlockByNumber(top + i), colour));
+                inner.append(diffLineMarkOf(innerText->findBlockByNumber(top + i), colour));
+                compared.append(diffLineMarkOf(comparedText->findBlockByNumber(top + i), colour));
             }
         }
         m_comparisonEditor->setExtraSelections(compared);

@@ -23,27 +23,27 @@
 
 namespace {
 
-constexpr int EditorTexts = 3;
+constexpr int BarEditorTexts = 3;
 // Element numbers of the three input fields.
-constexpr int FindField = 1;
-constexpr int ReplaceField = 2;
-constexpr int RowField = 3;
-constexpr int SearchShortcut = 44;
-constexpr int SettingsShortcut = 43;
-constexpr int CheckedState = 2;
-constexpr int NormalState = 0;
-constexpr int DisabledState = 3;
+constexpr int BarFindField = 1;
+constexpr int BarReplaceField = 2;
+constexpr int BarRowField = 3;
+constexpr int BarSearchShortcut = 44;
+constexpr int BarSettingsShortcut = 43;
+constexpr int BarCheckedState = 2;
+constexpr int BarNormalState = 0;
+constexpr int BarDisabledState = 3;
 
-const char SearchGroup[] = "SEARCHOPT";
-const char EditorGroup[] = "EDITORSETTINGS";
+const char BarSearchGroup[] = "SEARCHOPT";
+const char BarEditorGroup[] = "EDITORSETTINGS";
 
-struct SearchOptionKey
+struct BarSearchOptionKey
 {
     int data;
     const char *key;
 };
 // In the order of the options menu.
-constexpr SearchOptionKey SearchOptionKeys[] = {{InfoBar::FindBackward, "FindBackwards"},
+constexpr BarSearchOptionKey BarSearchOptionKeys[] = {{InfoBar::FindBackward, "FindBackwards"},
                                                 {InfoBar::FindCaseSensitive, "FindCaseSensitively"},
                                                 {InfoBar::FindWholeWords, "FindWholeWords"},
                                                 {InfoBar::FindPreserveCase, "PreserveCase"}};
@@ -61,7 +61,7 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
     searchColumn->setContentsMargins(0, 0, 0, 0);
     m_searchButton = makeButton(15, 45, 0);
     m_searchButton->setCheckable(true);
-    m_searchButton->setShortcutKey(SearchShortcut);
+    m_searchButton->setShortcutKey(BarSearchShortcut);
     m_closeSearchButton = makeButton(11, 45, 0);
     m_closeSearchButton->setVisible(false);
     searchColumn->addWidget(m_searchButton);
@@ -74,7 +74,7 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
     m_findLabel = new QLabel(this);
     m_findEdit = new LineEdit(this);
     m_findEdit->setObjectName(QStringLiteral("findEdit"));
-    m_findEdit->setEvsub(FindField);
+    m_findEdit->setEvsub(BarFindField);
     m_findEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_backwardButton = makeButton(10, -90, BackwardId);
     m_forwardButton = makeButton(10, 90, ForwardId);
@@ -83,7 +83,7 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
     m_replaceLabel = new QLabel(this);
     m_replaceEdit = new LineEdit(this);
     m_replaceEdit->setObjectName(QStringLiteral("replaceEdit"));
-    m_replaceEdit->setEvsub(ReplaceField);
+    m_replaceEdit->setEvsub(BarReplaceField);
     m_selectionButton = makeCaptionButton(SelectionId);
     m_selectionButton->setCaption(QStringLiteral("markiert"));
     m_selectionButton->setCheckable(true);
@@ -144,14 +144,14 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
     m_rowLabel = new QLabel(m_statusArea);
     m_rowEdit = new LineEdit(m_statusArea);
     m_rowEdit->setObjectName(QStringLiteral("rowEdit"));
-    m_rowEdit->setEvsub(RowField);
+    m_rowEdit->setEvsub(BarRowField);
     m_rowEdit->setAlignment(Qt::AlignCenter);
     m_rowEdit->setText(QStringLiteral("1"));
     m_columnLabel = new QLabel(m_statusArea);
     m_lastPosButton = makeButton(10, -90, LastPosId);
     m_nextPosButton = makeButton(10, 90, NextPosId);
     m_settingsButton = makeButton(16, 0, SettingsId);
-    m_settingsButton->setShortcutKey(SettingsShortcut);
+    m_settingsButton->setShortcutKey(BarSettingsShortcut);
     m_statusRow->addWidget(m_rowLabel);
     m_statusRow->addWidget(m_rowEdit);
     m_statusRow->addWidget(m_columnLabel);
@@ -275,7 +275,7 @@ QString InfoBar::text(int number, bool longText) const
 {
     if (!m_context)
         return QString();
-    return longText ? m_context->trl(number, EditorTexts) : m_context->tr(number, EditorTexts);
+    return longText ? m_context->trl(number, BarEditorTexts) : m_context->tr(number, BarEditorTexts);
 }
 
 QSettings *InfoBar::settings() const
@@ -388,7 +388,7 @@ void InfoBar::processRowChanged()
 
 void InfoBar::lineEditGotFocus(int evsub)
 {
-    LineEdit *field = evsub == FindField ? m_findEdit : evsub == ReplaceField ? m_replaceEdit : m_rowEdit;
+    LineEdit *field = evsub == BarFindField ? m_findEdit : evsub == BarReplaceField ? m_replaceEdit : m_rowEdit;
     QPalette colours = field->palette();
     colours.setColor(QPalette::Base, m_editBaseColor);
     colours.setColor(QPalette::Text, m_editTextColor);
@@ -398,7 +398,7 @@ void InfoBar::lineEditGotFocus(int evsub)
 
 void InfoBar::lineEditLostFocus(int evsub)
 {
-    LineEdit *field = evsub == FindField ? m_findEdit : evsub == ReplaceField ? m_replaceEdit : m_rowEdit;
+    LineEdit *field = evsub == BarFindField ? m_findEdit : evsub == BarReplaceField ? m_replaceEdit : m_rowEdit;
     QPalette colours = field->palette();
     colours.setColor(QPalette::Base, m_editBaseColor);
     colours.setColor(QPalette::Text, m_editTextColor);
@@ -435,7 +435,7 @@ void InfoBar::setSearchVisible(bool open)
         m_searchButton->setMenuOnPress(true);
         m_searchButton->setShortcutKey(0);
         m_searchButton->setToolTipText(m_searchTipOpen);
-        m_searchButton->setButtonState(CheckedState);
+        m_searchButton->setButtonState(BarCheckedState);
         m_findEdit->setFocus(Qt::OtherFocusReason);
         m_findEdit->selectAll();
         setMinimumHeight(2 * m_barHeight);
@@ -451,9 +451,9 @@ void InfoBar::setSearchVisible(bool open)
         m_statusRow->insertSpacerItem(0, m_statusSpacer);
     }
     m_searchButton->setMenu(nullptr);
-    m_searchButton->setShortcutKey(SearchShortcut);
+    m_searchButton->setShortcutKey(BarSearchShortcut);
     m_searchButton->setToolTipText(m_searchTipClosed);
-    m_searchButton->setButtonState(NormalState);
+    m_searchButton->setButtonState(BarNormalState);
     setMinimumHeight(m_barHeight);
     m_rowLabel->setVisible(true);
     m_columnLabel->setVisible(true);
@@ -465,7 +465,7 @@ void InfoBar::setSearchVisible(bool open)
 void InfoBar::setSelectionState(bool selectionIsActive)
 {
     m_selectionButton->setToolTipText(text(235, selectionIsActive));
-    m_selectionButton->setButtonState(selectionIsActive ? CheckedState : NormalState);
+    m_selectionButton->setButtonState(selectionIsActive ? BarCheckedState : BarNormalState);
 }
 
 // ---- options and settings ----------------------------------------------------------------------
@@ -474,10 +474,10 @@ void InfoBar::searchOptionChanged(const QVariant &option)
 {
     const int data = option.toInt();
     for (int i = 0; i < m_optionActions.size(); ++i) {
-        if (SearchOptionKeys[i].data != data)
+        if (BarSearchOptionKeys[i].data != data)
             continue;
         if (QSettings *store = settings())
-            store->setValue(QLatin1String(SearchGroup) + QLatin1Char('/') + QLatin1String(SearchOptionKeys[i].key),
+            store->setValue(QLatin1String(BarSearchGroup) + QLatin1Char('/') + QLatin1String(BarSearchOptionKeys[i].key),
                             m_optionActions.at(i)->isChecked());
     }
     emit searchOptionsChanged();
@@ -489,7 +489,7 @@ void InfoBar::rebuildFindFlags()
     FindFlags flags;
     for (int i = 0; i < m_optionActions.size(); ++i) {
         if (m_optionActions.at(i)->isChecked())
-            flags |= FindFlag(SearchOptionKeys[i].data);
+            flags |= FindFlag(BarSearchOptionKeys[i].data);
     }
     m_findFlags = flags;
 }
@@ -497,8 +497,8 @@ void InfoBar::rebuildFindFlags()
 void InfoBar::loadSearchOptions()
 {
     if (QSettings *store = settings()) {
-        if (!store->childGroups().contains(QLatin1String(SearchGroup))) {
-            store->beginGroup(QLatin1String(SearchGroup));
+        if (!store->childGroups().contains(QLatin1String(BarSearchGroup))) {
+            store->beginGroup(QLatin1String(BarSearchGroup));
             store->setValue(QStringLiteral("FindBackwards"), false);
             store->setValue(QStringLiteral("FindWholeWords"), false);
             store->setValue(QStringLiteral("FindCaseSensitively"), false);
@@ -508,7 +508,7 @@ void InfoBar::loadSearchOptions()
         }
         for (int i = 0; i < m_optionActions.size(); ++i)
             m_optionActions.at(i)->setChecked(
-                store->value(QLatin1String(SearchGroup) + QLatin1Char('/') + QLatin1String(SearchOptionKeys[i].key))
+                store->value(QLatin1String(BarSearchGroup) + QLatin1Char('/') + QLatin1String(BarSearchOptionKeys[i].key))
                     .toBool());
     }
     rebuildFindFlags();
@@ -518,7 +518,7 @@ void InfoBar::editorSettingChanged(const QVariant &setting)
 {
     if (setting.toInt() == GenerateBraces) {
         if (QSettings *store = settings())
-            store->setValue(QLatin1String(EditorGroup) + QStringLiteral("/GenerateBraces"), m_bracesAction->isChecked());
+            store->setValue(QLatin1String(BarEditorGroup) + QStringLiteral("/GenerateBraces"), m_bracesAction->isChecked());
     }
     emit editorSettingsChanged();
 }
@@ -526,11 +526,11 @@ void InfoBar::editorSettingChanged(const QVariant &setting)
 int InfoBar::loadEditorSettings()
 {
     if (QSettings *store = settings()) {
-        if (!store->childGroups().contains(QLatin1String(EditorGroup))) {
-            store->setValue(QLatin1String(EditorGroup) + QStringLiteral("/GenerateBraces"), true);
+        if (!store->childGroups().contains(QLatin1String(BarEditorGroup))) {
+            store->setValue(QLatin1String(BarEditorGroup) + QStringLiteral("/GenerateBraces"), true);
             store->sync();
         }
-        m_bracesAction->setChecked(store->value(QLatin1String(EditorGroup) + QStringLiteral("/GenerateBraces")).toBool());
+        m_bracesAction->setChecked(store->value(QLatin1String(BarEditorGroup) + QStringLiteral("/GenerateBraces")).toBool());
     }
     return m_bracesAction->isChecked() ? GenerateBraces : 0;
 }
@@ -561,8 +561,8 @@ void InfoBar::setButtonStateIfChanged(StyledButton *button, int state)
 
 void InfoBar::cursorStackChanged(bool lastPosEnabled, bool nextPosEnabled)
 {
-    setButtonStateIfChanged(m_lastPosButton, lastPosEnabled ? NormalState : DisabledState);
-    setButtonStateIfChanged(m_nextPosButton, nextPosEnabled ? NormalState : DisabledState);
+    setButtonStateIfChanged(m_lastPosButton, lastPosEnabled ? BarNormalState : BarDisabledState);
+    setButtonStateIfChanged(m_nextPosButton, nextPosEnabled ? BarNormalState : BarDisabledState);
 }
 
 void InfoBar::showEditorMessage(const InteractionModel &issue)
@@ -660,7 +660,7 @@ void InfoBar::fillTexts()
     m_replaceLabel->setText(text(6, false));
     m_replaceLabel->setToolTip(text(6, true));
     m_replaceEdit->setToolTip(text(6, true));
-    m_selectionButton->setToolTipText(text(235, int(m_selectionButton->state()) == CheckedState));
+    m_selectionButton->setToolTipText(text(235, int(m_selectionButton->state()) == BarCheckedState));
     m_backwardButton->setToolTipText(text(8, true));
     m_forwardButton->setToolTipText(text(7, true));
     const struct

@@ -24,10 +24,10 @@ namespace {
 
 // f/11
 constexpr int TerminalFlagsOffset = 10;
-constexpr quint8 MarkerColumnFlag = 0x02;
-constexpr int ErrorIconOffset = 88;
-constexpr int WarningIconOffset = 152;
-constexpr int MarkIconWidth = 32;
+constexpr quint8 TerminalMarkerColumnFlag = 0x02;
+constexpr int TerminalErrorIconOffset = 88;
+constexpr int TerminalWarningIconOffset = 152;
+constexpr int TerminalMarkIconWidth = 32;
 constexpr int TerminalEditNameOffset = 312;
 constexpr int TerminalFilePathOffset = 440;
 constexpr int TerminalEditNameWidth = 128;
@@ -38,10 +38,10 @@ constexpr quint8 TerminalLastChunk = 0x04;
 // f/11 window part: the element number the mark icons are looked up with.
 constexpr int TerminalWindowNumberOffset = 952;
 
-constexpr int EditorMessages = 3;
-constexpr int ClearEventText = 230;
+constexpr int TerminalEditorMessages = 3;
+constexpr int TerminalClearEventText = 230;
 
-QString recordText(const ZWQbcfedit *record, int offset, int width)
+QString TerminalrecordText(const ZWQbcfedit *record, int offset, int width)
 {
     return record ? krsGlobals::readTextField(record->getPackage() + offset, width) : QString();
 }
@@ -174,11 +174,11 @@ bool TerminalEditor::processDataRecord(const ZWQobject &record, QString &errMess
 void TerminalEditor::setDataTransfer(ZWQbcfedit *record)
 {
     TextEditor::setDataTransfer(record);
-    if (!record || !(record->value<quint8>(TerminalFlagsOffset) & MarkerColumnFlag))
+    if (!record || !(record->value<quint8>(TerminalFlagsOffset) & TerminalMarkerColumnFlag))
         return;
     m_markerColumn = true;
-    const QString error = recordText(record, ErrorIconOffset, MarkIconWidth);
-    const QString warning = recordText(record, WarningIconOffset, MarkIconWidth);
+    const QString error = TerminalrecordText(record, TerminalErrorIconOffset, TerminalMarkIconWidth);
+    const QString warning = TerminalrecordText(record, TerminalWarningIconOffset, TerminalMarkIconWidth);
     if (!error.isEmpty())
         setMarkIcon(ErrorMark, error);
     if (!warning.isEmpty())
@@ -189,19 +189,19 @@ void TerminalEditor::setDataTransfer(ZWQbcfedit *record)
 void TerminalEditor::setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath)
 {
     TextEditor::setFileNames(fileName, fullPath, filePath);
-    m_highlighter.setFileName(recordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
+    m_highlighter.setFileName(TerminalrecordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
 }
 
 void TerminalEditor::setEditRecord(ZWQbcfedit *record)
 {
     TextEditor::setEditRecord(record);
-    m_highlighter.setFileName(recordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
+    m_highlighter.setFileName(TerminalrecordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
 }
 
 void TerminalEditor::setFullPath(const QString &fullPath)
 {
     TextEditor::setFullPath(fullPath);
-    m_highlighter.setFileName(recordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
+    m_highlighter.setFileName(TerminalrecordText(editRecord(), TerminalEditNameOffset, TerminalEditNameWidth));
 }
 
 void TerminalEditor::save(bool autosave)
@@ -403,9 +403,9 @@ void TerminalEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> mes
     case 5: {
         GlobalContext *context = globalContext();
         emit showIssue(InteractionModel(
-            context ? context->tr(ClearEventText, EditorMessages) : QString(),
-            (context ? context->trl(ClearEventText, EditorMessages) : QString()) + QStringLiteral(" (")
-                + recordText(editRecord(), TerminalFilePathOffset, TerminalFilePathWidth) + QLatin1Char(')'),
+            context ? context->tr(TerminalClearEventText, TerminalEditorMessages) : QString(),
+            (context ? context->trl(TerminalClearEventText, TerminalEditorMessages) : QString()) + QStringLiteral(" (")
+                + TerminalrecordText(editRecord(), TerminalFilePathOffset, TerminalFilePathWidth) + QLatin1Char(')'),
             krsGlobals::Error));
         clearCompilerMessages(false);
         break;
