@@ -206,6 +206,9 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
 
 InfoBar::~InfoBar()
 {
+    // A field losing the focus while the children go must not reach the bar that is no more.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
     // Spacers out of the layout belong to the bar.
     if (m_layout->indexOf(m_spacer) < 0)
         delete m_spacer;
