@@ -228,6 +228,14 @@ void TstEditorDiff::typingWhileComparingStaysAndUndoes()
     QVERIFY(compareWith("a\nP\nQ\nb\nc"));
     TextEditor *text = window->textEditor();
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb\nc"));
+    // An autosave while comparing writes the text without the filler line, which comes back.
+    text->autosave();
+    QFile copy(m_base.path() + QStringLiteral("/cache/files/texte~d.txt.krsautosave"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("a\nX\nb\nc"));
+    copy.close();
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 1 && !window->isComparisonBusy(), 5000);
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb\nc"));
     text->setFocus();
     QTextCursor cursor = text->textCursor();
     cursor.setPosition(text->document()->findBlockByNumber(3).position() + 1);

@@ -1346,7 +1346,14 @@ void TextEditor::saveFile(const QString &serverPath)
 
 void TextEditor::autosave()
 {
+    // The lines a comparison put in are no part of the text: the copy is written without them,
+    // and the comparison levels the texts again afterwards.
+    const bool levelled = m_diffMode && m_diffUndoStack && m_diffUndoStack->count() > 0;
+    if (levelled)
+        emit removeDiffRows();
     save(true);
+    if (levelled)
+        emit findDifferences();
 }
 
 void TextEditor::removeAutosaveFile()
