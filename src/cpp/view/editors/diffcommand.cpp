@@ -6,6 +6,8 @@
 DiffCommand::DiffCommand(QPlainTextEdit *editor, int position, QUndoCommand *parent)
     : TextCommand(editor, position, QStringLiteral("\n"), Insert, parent), m_commandId(Filler)
 {
+    // The comparison puts its lines in around the person's cursor, which stays where it is.
+    m_movesCursor = false;
     updateBlocks();
 }
 

@@ -1027,6 +1027,11 @@ void Editor::highlightDifferences(int diffRetc)
         QTextDocument *innerText = m_innerEditor->document();
         QTextDocument *comparedText = m_comparisonEditor->document();
         int innerFillers = 0;
+        // One edit block per text: the views lay out and announce the changes once, not per line.
+        QTextCursor innerBatch(innerText);
+        innerBatch.beginEditBlock();
+        QTextCursor comparedBatch(comparedText);
+        comparedBatch.beginEditBlock();
         for (const DiffHunk &hunk : hunks) {
             // Both texts are level above the block: it starts on the same line in both.
             const int top = hunk.newLine + innerFillers;
@@ -1064,6 +1069,8 @@ void Editor::highlightDifferences(int diffRetc)
                 compared.append(diffLineMarkOf(comparedText->findBlockByNumber(top + i), colour));
             }
         }
+        comparedBatch.endEditBlock();
+        innerBatch.endEditBlock();
         m_comparisonEditor->setExtraSelections(compared);
         m_innerEditor->setExtraSelections(inner);
     } else if (diffRetc < 0) {

@@ -55,7 +55,7 @@ void TextCommand::insertAt(const QString &text)
     QTextCursor cursor(m_document);
     cursor.setPosition(qBound(0, m_position, m_document->characterCount() - 1));
     cursor.insertText(text);
-    if (m_editor && m_editor->document() == m_document)
+    if (m_movesCursor && m_editor && m_editor->document() == m_document)
         m_editor->setTextCursor(cursor);
 }
 
@@ -68,7 +68,7 @@ void TextCommand::removeAt(int count)
     cursor.setPosition(qBound(0, m_position, last));
     cursor.setPosition(qBound(0, m_position + count, last), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    if (m_editor && m_editor->document() == m_document)
+    if (m_movesCursor && m_editor && m_editor->document() == m_document)
         m_editor->setTextCursor(cursor);
 }
 

@@ -49,6 +49,8 @@ protected:
 
     int m_kind;
     bool m_keepCase = false;
+    // Whether the editor's cursor goes to the change.
+    bool m_movesCursor = true;
     int m_position;
     QString m_insertedText;
     QString m_removedText;
