@@ -88,9 +88,10 @@ private slots:
     void jumpsWrapAround();
     void autosaveCopyIsComparedAndHistoryWaits();
     void runsOffTheGuiThread();
+    void windowWithoutEditorThreadStartsItsOwn();
 
 private:
-    Editor *open(const QByteArray &text);
+    Editor *open(const QByteArray &text, bool withThread = true);
     bool feed(const QByteArray &bytes, QString *message = nullptr);
     bool feedText(const QByteArray &text, quint8 kind);
     bool compareWith(const QByteArray &history);
@@ -124,11 +125,11 @@ void TstEditorDiff::cleanup()
     m_record.reset();
 }
 
-Editor *TstEditorDiff::open(const QByteArray &text)
+Editor *TstEditorDiff::open(const QByteArray &text, bool withThread)
 {
     m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt"));
     auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
-    m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), &m_thread);
+    m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), withThread ? &m_thread : nullptr);
     QString message;
     m_editor->processIncomingData(m_record.get(), message);
     m_editor->resize(700, 400);
@@ -352,6 +353,22 @@ void TstEditorDiff::runsOffTheGuiThread()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 30000);
     // Every 97th line differs, the first of them (0) does not: "-0" is "0".
     QCOMPARE(window->diffMarks().size(), 20000 / 97);
+}
+
+// Never on the GUI thread: a window given no editor thread compares in one of its own, which
+// ends with the window.
+void TstEditorDiff::windowWithoutEditorThreadStartsItsOwn()
+{
+    Editor *window = open("a\nb\nc", false);
+    QVERIFY(feed(diffFunction(37, "d.txt;3")));
+    QVERIFY(feed(diffChunk(5, "a\nB\nc", 5)));
+    QVERIFY(window->isComparisonBusy());
+    auto *own = window->findChild<QThread *>();
+    QVERIFY(own);
+    QVERIFY(own->isRunning());
+    QCOMPARE(own->objectName(), QStringLiteral("EditorThread"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(window->diffMarks().keys(), QList<int>{1});
 }
 
 KRS_TEST_MAIN(TstEditorDiff)
