@@ -297,6 +297,10 @@ void TstEditorDiff::jumpsWrapAround()
     QCOMPARE(text->textCursor().blockNumber(), 1);
     // The info bar's search follows the view that has the focus.
     QVERIFY(!window->searchesComparison());
+    // A search through the bar keeps the marks.
+    window->infoBar()->searchFor(QStringLiteral("f"), false, QString(), {});
+    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("f"));
+    QCOMPARE(markedLines(text), 2);
     window->setSearchFocusToDiffWidget(int(DiffWindow));
     QVERIFY(window->searchesComparison());
     QSignalSpy proposals(window, &Editor::sendFindString);

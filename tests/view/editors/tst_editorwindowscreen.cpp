@@ -273,6 +273,8 @@ void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
     QTRY_COMPARE(window->infoBar()->rowEdit()->text(), QString::number(editor->textCursor().blockNumber() + 1));
     QCOMPARE(editor->document()->findBlock(editor->textCursor().position()).text().left(9),
              QStringLiteral("Zeile 57:"));
+    // The difference marks stay with the search's own highlights.
+    QCOMPARE(fullWidthMarks(editor), 4);
     keep(QStringLiteral("4_searched"));
 
     // The close button ends the comparison: the filler lines go, the copy is removed.

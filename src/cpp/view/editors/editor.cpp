@@ -289,6 +289,11 @@ void Editor::connectSearch()
                                             InfoBar::FindFlags flags) { target->searchFor(find, replace, replacement, flags); })
                         << connect(m_infoBar, &InfoBar::replace, target, &TextEditor::replace)
                         << connect(m_infoBar, &InfoBar::replaceSearchNext, target, &TextEditor::replaceSearchNext);
+    // After the target's own handling, which renews its highlights.
+    const auto restore = [this, target] { restoreDiffMarks(target); };
+    m_searchConnections << connect(m_infoBar, &InfoBar::searchFor, target, restore)
+                        << connect(m_infoBar, &InfoBar::replace, target, restore)
+                        << connect(m_infoBar, &InfoBar::replaceSearchNext, target, restore);
     if (!m_wiringDone)
         connect(m_infoBar, &InfoBar::searchOptionsChanged, this, &Editor::searchOptionsChanged);
 }
@@ -1071,6 +1076,8 @@ void Editor::highlightDifferences(int diffRetc)
         }
         comparedBatch.endEditBlock();
         innerBatch.endEditBlock();
+        m_innerDiffMarks = inner.mid(m_innerEditor->extraSelections().size());
+        m_comparedDiffMarks = compared.mid(m_comparisonEditor->extraSelections().size());
         m_comparisonEditor->setExtraSelections(compared);
         m_innerEditor->setExtraSelections(inner);
     } else if (diffRetc < 0) {
@@ -1198,9 +1205,20 @@ void Editor::foldComparisonEdits()
 
 void Editor::unselectDiffs()
 {
+    m_innerDiffMarks.clear();
+    m_comparedDiffMarks.clear();
     m_innerEditor->setExtraSelections({});
     if (m_comparisonEditor)
         m_comparisonEditor->setExtraSelections({});
+}
+
+void Editor::restoreDiffMarks(TextEditor *editor)
+{
+    if (!m_diffMode || !editor)
+        return;
+    const QList<QTextEdit::ExtraSelection> &marks = editor == m_innerEditor ? m_innerDiffMarks : m_comparedDiffMarks;
+    if (!marks.isEmpty())
+        editor->appendExtraSelections(marks);
 }
 
 void Editor::startDiffTimer()

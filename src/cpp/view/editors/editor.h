@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QTextEdit>
 #include <QTextFormat>
 #include <QWidget>
 
@@ -193,6 +194,8 @@ private:
     void foldComparisonEdits();
     void setComparisonText(const QString &text);
     void releaseFileDiff();
+    /// A search renews the view's own highlights: the difference marks go back on top.
+    void restoreDiffMarks(TextEditor *editor);
     bool processEditRecord(const ZWQobject &record, QString &errMessage);
     bool processEditFunction(ZWQbcfeditfkt &record, QString &errMessage, bool fromServer);
     bool processDataRecord(const ZWQobject &record, QString &errMessage);
@@ -229,6 +232,9 @@ private:
     // The edited text as last sent to the comparison.
     QString m_comparedText;
     bool m_comparisonFilled = false;
+    // The difference marks as last drawn, per view.
+    QList<QTextEdit::ExtraSelection> m_innerDiffMarks;
+    QList<QTextEdit::ExtraSelection> m_comparedDiffMarks;
     std::unique_ptr<ZWQbcfedit> m_comparisonRecord;
     // Where the comparison runs when the window was given no editor thread.
     QThread *m_ownDiffThread = nullptr;
