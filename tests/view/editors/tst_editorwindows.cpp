@@ -13,6 +13,7 @@
 #include "service/velteditor/editorverwalter.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/editor.h"
+#include "view/editors/infobar.h"
 #include "view/editors/scrollsummaryview.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -293,6 +295,9 @@ void TstEditorWindows::furtherViewSharesTextAndUndo()
     QVERIFY(first->isSharedView() && second->isSharedView());
     QCOMPARE(first->viewCount(), 2);
     QCOMPARE(second->viewCount(), 2);
+    // Each window's info bar names the count.
+    QCOMPARE(first->infoBar()->viewCount(), 2);
+    QVERIFY(second->infoBar()->messageLabel()->text().endsWith(QStringLiteral(" (anz= 2)")));
     QTRY_COMPARE_WITH_TIMEOUT(eventsOf(*m_login->session, 92, 7).size(), 1, 30000);
     QCOMPARE(eventsOf(*m_login->session, 93, 7).size(), 0);
 
@@ -308,6 +313,7 @@ void TstEditorWindows::furtherViewSharesTextAndUndo()
     QVERIFY(render(edit(92, 2, "a.txt", "p/a.txt", "a.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(second->viewCount(), 1, 30000);
     QVERIFY(!second->isSharedView());
+    QVERIFY(second->infoBar()->messageLabel()->isHidden());
     // The command the closed view made acts on the text that stays.
     QTest::keyClick(second->textEditor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(second->textEditor()->toPlainText(), QStringLiteral("gemeinsam"));
