@@ -89,6 +89,7 @@ private slots:
     void autosaveCopyIsComparedAndHistoryWaits();
     void runsOffTheGuiThread();
     void windowWithoutEditorThreadStartsItsOwn();
+    void reopenedRightAfterClosing();
 
 private:
     Editor *open(const QByteArray &text, bool withThread = true);
@@ -373,6 +374,17 @@ void TstEditorDiff::windowWithoutEditorThreadStartsItsOwn()
     QCOMPARE(own->objectName(), QStringLiteral("EditorThread"));
     QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
     QCOMPARE(window->diffMarks().keys(), QList<int>{1});
+}
+
+// A history asked for again before the closed comparison's view is gone.
+void TstEditorDiff::reopenedRightAfterClosing()
+{
+    Editor *window = open("a\nb\nc");
+    QVERIFY(compareWith("a\nB\nc"));
+    window->closeDiff();
+    QVERIFY(compareWith("a\nb\nC"));
+    QCOMPARE(window->diffMarks().keys(), QList<int>{2});
+    QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("a\nb\nC"));
 }
 
 KRS_TEST_MAIN(TstEditorDiff)

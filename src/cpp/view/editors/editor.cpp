@@ -895,7 +895,10 @@ void Editor::openDiff(const QString &name)
     Q_UNUSED(name)
     GlobalContext *ctx = context();
     if (!m_comparisonEditor) {
-        m_comparisonRecord = copyOfEditRecord(m_innerRecord.get());
+        // Kept for the window's life: an earlier comparison editor still waiting for its deletion
+        // points to it.
+        if (!m_comparisonRecord)
+            m_comparisonRecord = copyOfEditRecord(m_innerRecord.get());
         m_comparisonEditor = new TextEditor(ctx, int(widgetId()), m_comparisonRecord.get(), this); // child
         m_comparisonEditor->setObjectName(QStringLiteral("comparisonEditor"));
         m_comparisonEditor->setDiffViewReadOnly();
