@@ -14,6 +14,7 @@
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/where.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/texteditor.h"
@@ -132,6 +133,9 @@ void TstEditorIncludes::includesComeFromTheServerAndReachTheEditors()
     writeFile(m_server.path() + "/inc/y.vli", "const YKONST = 3;\ndef Ysatz = (nr(9,6));\n");
     openSource(301, "a.vlt", "include \"inc/x.vli\";\nvar va(9,4);\n");
     QVERIFY(manager());
+    // A script source gets the script editor, tied to the manager's parse service.
+    QVERIFY(editor(301)->getAbfragenEditor());
+    QVERIFY(editor(301)->getAbfragenEditor()->isParseServiceConnected());
     GlobalSyntaxBaum *project = manager()->syntaxTree().data();
     QSignalSpy errors(project, &GlobalSyntaxBaum::sendParserError);
     QSignalSpy finished(project, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
@@ -157,7 +161,15 @@ void TstEditorIncludes::includesComeFromTheServerAndReachTheEditors()
     const QString files = m_base.path() + QStringLiteral("/cache/files/");
     QVERIFY(QFile::exists(files + "inc~x.vli"));
     QVERIFY(QFile::exists(files + "inc~y.vli"));
-    QCOMPARE(m_files->peer().requests().size(), 2);
+    // The script editors ask for their template files as well; the includes once each.
+    const auto requestsFor = [this](const QByteArray &path) {
+        int count = 0;
+        for (const QByteArray &request : m_files->peer().requests())
+            count += request.contains(path) ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(requestsFor("inc/x.vli"), 1);
+    QCOMPARE(requestsFor("inc/y.vli"), 1);
 
     // The broken include's error reaches the editors of both its includers, and no other.
     QSet<uint> reached;

@@ -15,6 +15,7 @@
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmethodproxy.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/compileeditorinterface.h"
 #include "view/editors/editor.h"
 #include "view/editors/globalsearcheditorinterface.h"
@@ -162,14 +163,17 @@ Editor *EditorVerwalter::createEditor(ZWQobject *record)
         }
     }
     Editor *editor = nullptr;
+    const ScriptEditorStores stores{m_structureStore, m_templateStore};
     // The view wraps the editor in its window, which then owns it.
     if (sameFile) {
-        editor = new Editor(number, m_appId, edit, m_globalContext, m_editThread, sameFile, nullptr, true);
+        editor = new Editor(number, m_appId, edit, m_globalContext, m_editThread, sameFile, nullptr, true, stores);
         editor->setViewCount(true, count + 1);
         updateViewCounts(path, editor->getFilePath(false), count + 1);
     } else {
-        editor = new Editor(number, m_appId, edit, m_globalContext, m_editThread, nullptr, true);
+        editor = new Editor(number, m_appId, edit, m_globalContext, m_editThread, nullptr, true, stores);
     }
+    if (AbfragenEditor *script = editor->getAbfragenEditor())
+        script->connectToEditingServices(this);
     editor->setEditRecord(edit);
     connect(editor, &Editor::focusEvent, this, &EditorVerwalter::setActiveEditor);
     connect(editor, &Editor::notifyToCloseEditor, this, &EditorVerwalter::editorRemoved);

@@ -94,6 +94,7 @@ public:
     bool hasParseService() const { return m_parseService; }
     /// Whether parse requests go out (the service is connected).
     void setParseServiceConnected(bool connected) { m_parseService = connected; }
+    bool isParseServiceConnected() const { return m_parseService; }
     int fileType() const { return m_fileType; }
     int visibleLineCount() const { return m_visibleLineCount; }
     bool debugMarksEnabled() const { return m_debugMarksEnabled; }

@@ -4,6 +4,7 @@
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/logger.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/diffcommand.h"
 #include "view/editors/infobar.h"
 #include "view/editors/linenumberarea.h"
@@ -89,7 +90,7 @@ QTextEdit::ExtraSelection diffLineMarkOf(const QTextBlock &block, const QColor &
 } // namespace
 
 Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
-               QWidget *parent, bool flag)
+               QWidget *parent, bool flag, const ScriptEditorStores &stores)
     : QWidget(parent)
     , ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
     , m_editRecord(copyOfEditRecord(record))
@@ -97,14 +98,14 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     , m_editorThread(editorThread)
 {
     m_innerEditor = createInnerEditor(record ? record->value<quint8>(WindowEditTypeOffset) : WindowPlainEditType, context,
-                                      int(windowNumber), m_innerRecord.get(), nullptr, this); // child
+                                      int(windowNumber), m_innerRecord.get(), nullptr, this, stores); // child
     setupLayout();
     connectEditor();
     m_wiringDone = true;
 }
 
 Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
-               Editor *other, QWidget *parent, bool flag)
+               Editor *other, QWidget *parent, bool flag, const ScriptEditorStores &stores)
     : QWidget(parent)
     , ContentWindowBase(windowNumber, appId, context, flag ? 1 : 0)
     , m_editRecord(copyOfEditRecord(record))
@@ -114,7 +115,7 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
     // Child; it shares the other window's text and undo stack.
     m_innerEditor = createInnerEditor(record ? record->value<quint8>(WindowEditTypeOffset) : WindowPlainEditType, context,
                                       int(windowNumber), m_innerRecord.get(), other ? other->textEditor() : nullptr,
-                                      this);
+                                      this, stores);
     setupLayout();
     // The shared text is already there: the bar and the strip learn its length.
     m_infoBar->setMaximumBlockCount(m_innerEditor->blockCount());
@@ -127,18 +128,28 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
 }
 
 TextEditor *Editor::createInnerEditor(int editType, GlobalContext *context, int editorNumber, ZWQbcfedit *record,
-                                      TextEditor *source, QWidget *parent)
+                                      TextEditor *source, QWidget *parent, const ScriptEditorStores &stores)
 {
-    switch (editType) {
-    case WindowTerminalEditType:
+    if (editType == WindowTerminalEditType) {
         return source ? new TerminalEditor(context, editorNumber, record, source, parent)
                       : new TerminalEditor(context, editorNumber, record, parent);
-    default:
-        // The script editor takes the other types once it is there; until then they are edited
-        // as plain text.
-        return source ? new TextEditor(context, editorNumber, record, source, parent)
-                      : new TextEditor(context, editorNumber, record, parent);
     }
+    // A script source needs the program's shared stores; a further view needs a script editor to
+    // share the text with.
+    auto *scriptSource = dynamic_cast<AbfragenEditor *>(source);
+    if (editType != WindowPlainEditType && stores.isSet() && (source == nullptr || scriptSource != nullptr)) {
+        return scriptSource ? new AbfragenEditor(context, editorNumber, record, scriptSource, stores.structures,
+                                                 stores.templates, parent)
+                            : new AbfragenEditor(context, editorNumber, record, stores.structures,
+                                                 stores.templates, parent);
+    }
+    return source ? new TextEditor(context, editorNumber, record, source, parent)
+                  : new TextEditor(context, editorNumber, record, parent);
+}
+
+AbfragenEditor *Editor::getAbfragenEditor() const
+{
+    return dynamic_cast<AbfragenEditor *>(m_innerEditor);
 }
 
 Editor::~Editor()

@@ -5,6 +5,7 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
+#include "view/editors/scripteditorstores.h"
 #include "view/viewers/diffhunk.h"
 #include "view/windows/contentwindowbase.h"
 
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+class AbfragenEditor;
 class CompileEditorInterface;
 class FileDiff;
 class GlobalSearchEditorInterface;
@@ -63,14 +65,16 @@ public:
     /// when given, is the inner editor of another window on the same file, whose text and undo
     /// stack the new one shares.
     static TextEditor *createInnerEditor(int editType, GlobalContext *context, int editorNumber,
-                                         ZWQbcfedit *record, TextEditor *source, QWidget *parent);
+                                         ZWQbcfedit *record, TextEditor *source, QWidget *parent,
+                                         const ScriptEditorStores &stores = ScriptEditorStores());
 
     /// The first view of a file, with a text of its own.
     Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
-           QWidget *parent = nullptr, bool flag = true);
+           QWidget *parent = nullptr, bool flag = true, const ScriptEditorStores &stores = ScriptEditorStores());
     /// A further view of the file that other edits.
     Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *context, QThread *editorThread,
-           Editor *other, QWidget *parent = nullptr, bool flag = true);
+           Editor *other, QWidget *parent = nullptr, bool flag = true,
+           const ScriptEditorStores &stores = ScriptEditorStores());
     ~Editor() override;
 
     QObject *object() override { return this; }
@@ -89,6 +93,8 @@ public:
     void setVisible(bool visible) override;
 
     TextEditor *textEditor() const { return m_innerEditor; }
+    /// The inner editor as a script editor; null for the plain text and terminal editors.
+    AbfragenEditor *getAbfragenEditor() const;
     /// The inner editor as the side windows reach it; null for a plain text editor.
     CompileEditorInterface *getCompileEditor() const;
     MethodEditorInterface *getMethodEditor() const;
