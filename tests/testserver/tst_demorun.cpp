@@ -321,6 +321,10 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     // hands in its value: the server echoes the name. Tab walks on through the fields in the
     // form's order to the check box, which the space bar ticks.
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =10,"), 30000);
+    // The field can have the form's focus before its window has the keyboard: on a loaded machine
+    // all but the first typed letter once went elsewhere. A person starts typing once the form
+    // has settled on the screen.
+    QTest::qWait(700);
     QVERIFY(keyboard.type(QStringLiteral("Anna")));
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(answerToValue(10).has_value(), 30000);

@@ -349,10 +349,18 @@ void TstTreeScreen::foldOutListWithIcons()
     const QRect inlandRect = list->visualRect(inland);
     click(list->viewport()->mapToGlobal(QPoint(inlandRect.left() - list->indentation() / 2, inlandRect.center().y())));
     QTRY_VERIFY(!list->isExpanded(inland));
-    QVERIFY(server->waitForRecord('e', 2, eventsBefore + 1, 30000));
+    // On a loaded machine another event of the list (a 368-byte one) can come first.
+    const auto foldEvent = [&server, eventsBefore]() {
+        const QList<QByteArray> events = server->receivedOf('e', 2);
+        for (int i = eventsBefore; i < events.size(); ++i) {
+            if (field<quint32>(events.at(i), 0) == 112u)
+                return events.at(i);
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!foldEvent().isEmpty(), 30000);
     QVERIFY2(list, "the fold-out list went");
-    const QByteArray fold = server->receivedOf('e', 2).at(eventsBefore);
-    QCOMPARE(field<quint32>(fold, 0), 112u);
+    const QByteArray fold = foldEvent();
     QCOMPARE(field<qint32>(fold, 12), 2);
     QCOMPARE(int(fold.at(18)), 3);
     QTest::qWait(150);
