@@ -1,8 +1,6 @@
 #include "view/lists/customitemdelegate.h"
 
 #include "engine/zwrenderer.h"
-#include "model/buttonmodel.h"
-#include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
@@ -18,35 +16,9 @@ constexpr int DelegateFrameLine = 368;
 } // namespace
 
 CustomItemDelegate::CustomItemDelegate(GlobalContext *context, int appId, QObject *parent)
-    : QStyledItemDelegate(parent), m_context(context), m_appId(appId)
+    : ItemDelegateBase(context, appId, parent)
 {
     m_cellBackground.setValue<float>(16, 1.0f);
-    m_iconBackground.setValue<float>(16, 1.0f);
-    m_iconFrameRecord.setValue<float>(12, 1.0f);
-}
-
-QColor CustomItemDelegate::designColor(int number) const
-{
-    return m_context ? m_context->colorModel().color(number) : QColor();
-}
-
-QColor CustomItemDelegate::rowColor(int number) const
-{
-    return m_context ? m_context->colorModel().color(number, m_appId) : QColor();
-}
-
-void CustomItemDelegate::applyColors()
-{
-    m_frameColor = designColor(-91);
-    m_focusColor = designColor(-121);
-    m_framePen = QPen(m_frameColor.isValid() ? m_frameColor : QColor(Qt::gray), std::max(1, m_penWidth));
-    if (!m_context)
-        return;
-    float rgb[3];
-    m_context->colorModel().colorRgbF(ColorModel::defaultButtonColorIndex(1), rgb);
-    for (int i = 0; i < 3; ++i)
-        m_iconBackground.setValue<float>(20 + 4 * i, rgb[i]);
-    m_context->colorModel().setFrameColors(8, m_iconFrameRecord);
 }
 
 void CustomItemDelegate::applySizes()
@@ -59,27 +31,6 @@ void CustomItemDelegate::applySizes()
     if (m_designIconSize > m_rowHeight)
         m_rowHeight = m_designIconSize + (m_cellFrame ? 2 * m_penWidth : 0);
     m_framePen.setWidth(std::max(1, m_penWidth));
-}
-
-void CustomItemDelegate::applyButtonDesign()
-{
-    if (!m_context)
-        return;
-    const ButtonModel &buttons = m_context->buttonModel();
-    m_iconFrameRecord.setValue<quint8>(8, buttons.value<quint8>(129));
-    m_iconFrameRecord.setValue<double>(48, buttons.value<double>(152));
-    m_iconFrameRecord.setValue<double>(40, m_context->pixelToMmX(iconSize()) * buttons.value<double>(136));
-    m_iconBackground.setValue<quint8>(8, buttons.value<quint8>(121));
-}
-
-QSize CustomItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (m_rowHeight != 0)
-        size.setHeight(m_rowHeight + m_iconMargin);
-    if (m_iconMargin != 0)
-        size.rwidth() += m_iconMargin;
-    return size;
 }
 
 void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -163,17 +114,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         else if (opt.decorationAlignment & Qt::AlignHCenter)
             icon.moveLeft(cell.left() + (cell.width() - s) / 2 + (m_cellFrame ? m_penWidth : 0));
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        if (m_iconFrame && renderer) {
-            const double values[4] = {m_context->pixelToMmX(icon.x()), m_context->pixelToMmY(icon.y()),
-                                      m_context->pixelToMmX(icon.width()), m_context->pixelToMmY(icon.height())};
-            for (int i = 0; i < 4; ++i) {
-                m_iconBackground.setValue<double>(64 + 8 * i, values[i]);
-                m_iconFrameRecord.setValue<double>(80 + 8 * i, values[i]);
-            }
-            m_iconBackground.setValue<double>(32, m_iconFrameRecord.value<double>(40));
-            renderer->drawMuster(m_iconBackground, painter);
-            renderer->drawBorder(m_iconFrameRecord, painter, 15, nullptr);
-        }
+        paintIconFrame(painter, icon);
         if (s > 0)
             painter->drawPixmap(icon, opt.icon.pixmap(icon.size()));
     }

@@ -1,8 +1,5 @@
 #include "view/lists/customtreeitemdelegate.h"
 
-#include "engine/zwrenderer.h"
-#include "model/buttonmodel.h"
-#include "model/colormodel.h"
 #include "model/designmodel.h"
 #include "model/multicoltreemodel.h"
 #include "model/tablemodelitem.h"
@@ -21,34 +18,8 @@ constexpr int TreeDelegateFrameLine = 368;
 } // namespace
 
 CustomTreeItemDelegate::CustomTreeItemDelegate(GlobalContext *context, int applicationId, QObject *parent)
-    : QStyledItemDelegate(parent), m_context(context), m_applicationId(applicationId)
+    : ItemDelegateBase(context, applicationId, parent)
 {
-    m_iconBackground.setValue<float>(16, 1.0f);
-    m_iconFrameRecord.setValue<float>(12, 1.0f);
-}
-
-QColor CustomTreeItemDelegate::designColor(int number) const
-{
-    return m_context ? m_context->colorModel().color(number) : QColor();
-}
-
-QColor CustomTreeItemDelegate::rowColor(int number) const
-{
-    return m_context ? m_context->colorModel().color(number, m_applicationId) : QColor();
-}
-
-void CustomTreeItemDelegate::applyColors()
-{
-    m_frameColor = designColor(-91);
-    m_focusColor = designColor(-121);
-    m_framePen = QPen(m_frameColor.isValid() ? m_frameColor : QColor(Qt::gray), std::max(1, m_penWidth));
-    if (!m_context)
-        return;
-    float rgb[3];
-    m_context->colorModel().colorRgbF(ColorModel::defaultButtonColorIndex(1), rgb);
-    for (int i = 0; i < 3; ++i)
-        m_iconBackground.setValue<float>(20 + 4 * i, rgb[i]);
-    m_context->colorModel().setFrameColors(8, m_iconFrameRecord);
 }
 
 void CustomTreeItemDelegate::applySizes()
@@ -62,17 +33,6 @@ void CustomTreeItemDelegate::applySizes()
     m_iconSize = m_context->mmToPixelX(m_context->designModel().value<double>(TreeDelegateIconSize));
     if (m_iconSize > m_rowHeight)
         m_rowHeight = m_iconSize + (m_cellFrame ? 2 * m_penWidth : 0);
-}
-
-void CustomTreeItemDelegate::applyButtonDesign()
-{
-    if (!m_context)
-        return;
-    const ButtonModel &buttons = m_context->buttonModel();
-    m_iconFrameRecord.setValue<quint8>(8, buttons.value<quint8>(129));
-    m_iconFrameRecord.setValue<double>(48, buttons.value<double>(152));
-    m_iconFrameRecord.setValue<double>(40, m_context->pixelToMmX(m_iconSize) * buttons.value<double>(136));
-    m_iconBackground.setValue<quint8>(8, buttons.value<quint8>(121));
 }
 
 void CustomTreeItemDelegate::setListModel(MultiColTreeModel *model)
@@ -93,11 +53,7 @@ void CustomTreeItemDelegate::setListModel(MultiColTreeModel *model)
 
 QSize CustomTreeItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (m_rowHeight != 0)
-        size.setHeight(m_rowHeight + m_iconMargin);
-    if (m_iconMargin != 0)
-        size.rwidth() += m_iconMargin;
+    QSize size = ItemDelegateBase::sizeHint(option, index);
     if (m_maxWidth > 0 && index.column() == 0 && size.width() > m_maxWidth) {
         size.setHeight(int(qint64(size.height()) * size.width() / m_maxWidth));
         size.setWidth(m_maxWidth);
@@ -183,18 +139,7 @@ void CustomTreeItemDelegate::paintListCell(QPainter *painter, const QStyleOption
         else if (alignment & Qt::AlignHCenter)
             icon.moveLeft(rect.left() + (rect.width() - s) / 2);
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-        ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
-        if (m_iconFrame && renderer) {
-            const double values[4] = {m_context->pixelToMmX(icon.x()), m_context->pixelToMmY(icon.y()),
-                                      m_context->pixelToMmX(icon.width()), m_context->pixelToMmY(icon.height())};
-            for (int i = 0; i < 4; ++i) {
-                m_iconBackground.setValue<double>(64 + 8 * i, values[i]);
-                m_iconFrameRecord.setValue<double>(80 + 8 * i, values[i]);
-            }
-            m_iconBackground.setValue<double>(32, m_iconFrameRecord.value<double>(40));
-            renderer->drawMuster(m_iconBackground, painter);
-            renderer->drawBorder(m_iconFrameRecord, painter, 15, nullptr);
-        }
+        paintIconFrame(painter, icon);
         if (s > 0)
             painter->drawPixmap(icon, cell->icon().pixmap(icon.size()));
     } else {
