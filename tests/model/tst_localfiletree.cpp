@@ -86,6 +86,7 @@ private slots:
     void listingOutlivedByNobody();
     void treeFollowsThePathDownToAFile();
     void missingPathBecomesTheRoot();
+    void localNodesShowTheirExtraText();
     void pathLists_data();
     void pathLists();
 
@@ -263,6 +264,40 @@ void TstLocalFileTree::missingPathBecomesTheRoot()
     QCOMPARE(m_model->node(m_model->index(0, 0))->key(), QStringLiteral("/"));
     for (int row = 1; row < m_model->rowCount(); ++row)
         QVERIFY(m_model->node(m_model->index(row, 0))->key() != QStringLiteral("/"));
+}
+
+// Every node the client lists itself, folder or file, shows "zusatzinfo" as its tooltip: the
+// permissions, time and size stay in its record and columns. A server's node keeps its own text.
+void TstLocalFileTree::localNodesShowTheirExtraText()
+{
+    const QString target = m_folder->path() + QStringLiteral("/Akten/brief.txt");
+    auto record = make(m_fixture->context(), localTreeRecord(target.toUtf8()));
+    QString error;
+    QVERIFY2(m_model->processIncomingData(record.get(), error), qPrintable(error));
+    int checked = 0;
+    QList<QModelIndex> open{QModelIndex()};
+    while (!open.isEmpty()) {
+        const QModelIndex parent = open.takeFirst();
+        for (int row = 0; row < m_model->rowCount(parent); ++row) {
+            const QModelIndex index = m_model->index(row, 0, parent);
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), QStringLiteral("zusatzinfo"));
+            ++checked;
+            open.append(index);
+        }
+    }
+    QVERIFY(checked >= 6);
+    QByteArray server = blank('s', 7);
+    setField<quint32>(server, 8, Tree);
+    server[12] = 0x01;
+    server[14] = 1;
+    TestRecords::setTextField(server, 48, 256, "Z:");
+    TestRecords::setTextField(server, 304, 512, "Hinweis des Servers");
+    auto node = make(m_fixture->context(), server);
+    QVERIFY2(m_model->processIncomingData(node.get(), error), qPrintable(error));
+    const QList<QModelIndex> found =
+        m_model->match(m_model->index(0, 0), Qt::DisplayRole, QStringLiteral("Z:"), 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().data(Qt::ToolTipRole).toString(), QStringLiteral("Hinweis des Servers"));
 }
 
 void TstLocalFileTree::pathLists_data()

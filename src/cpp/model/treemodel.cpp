@@ -156,7 +156,7 @@ bool TreeModel::processIncomingData(ZWQobject *package, QString &error)
     return processNode(record, error);
 }
 
-bool TreeModel::processNode(const QByteArray &record, QString &error)
+bool TreeModel::processNode(const QByteArray &record, QString &error, bool local)
 {
     const quint8 flags = quint8(record.at(NodeFlags));
     if (flags & TreeModelItemProxy::ClearTree) {
@@ -174,7 +174,7 @@ bool TreeModel::processNode(const QByteArray &record, QString &error)
         return true;
     }
     QString reason;
-    if (!addNode(record, reason)) {
+    if (!addNode(record, reason, local)) {
         log(reason);
         error = reason;
         return false;
@@ -323,12 +323,14 @@ void TreeModel::forgetChildKeys()
     m_childKeys.clear();
 }
 
-bool TreeModel::addNode(const QByteArray &record, QString &error)
+bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
 {
     if (refuseBeyondBound())
         return true;
     const bool levelOne = quint8(record.at(NodeLevel)) == 1;
     auto *item = new TreeModelItemProxy(record, m_separator, levelOne); // owned by the row below
+    if (local)
+        item->setLocalNode();
     QList<QStandardItem *> row{item};
     if (m_mode == FileMode) {
         const auto column = [&](int offset, int width, Qt::Alignment alignment) {
@@ -748,7 +750,7 @@ void TreeModel::requestLocalData(const QString &path)
     const QByteArray own = localRecord(absolute, level, ListedDirectory, icon, nullptr);
     QString error;
     // A root listed before stays the one node of its level.
-    if (!(level == 1 && hasTopLevelKey(absolute)) && !processNode(own, error)) {
+    if (!(level == 1 && hasTopLevelKey(absolute)) && !processNode(own, error, true)) {
         log(error);
         return;
     }
@@ -763,13 +765,13 @@ void TreeModel::requestLocalData(const QString &path)
         }
         const QByteArray child =
             localRecord(entry.absoluteFilePath(), level + 1, folder ? 0 : LeafNode, entryIcon, &entry);
-        if (!processNode(child, error))
+        if (!processNode(child, error, true))
             log(error);
     }
     QByteArray closing = own;
     closing[NodeFlags] = char(ClosingRecord);
     std::memset(closing.data() + NodeIcon, 0, size_t(NodeRecordSize - NodeIcon));
-    processNode(closing, error);
+    processNode(closing, error, true);
 }
 
 bcallTyp TreeModel::listingRecord(const QString &path, quint8 flags, bool directory) const

@@ -93,8 +93,9 @@ signals:
 
 private:
     bool applyTreeRecord(const ZWQobject &record, QString &error);
-    bool addNode(const QByteArray &record, QString &error);
-    bool processNode(const QByteArray &record, QString &error);
+    // Local nodes are the model's own listing records: their tooltip is the listing's extra text.
+    bool addNode(const QByteArray &record, QString &error, bool local);
+    bool processNode(const QByteArray &record, QString &error, bool local = false);
     // A node record of a local directory or file as the server would send it.
     QByteArray localRecord(const QString &path, int level, quint8 flags, const QString &icon,
                            const QFileInfo *details) const;

@@ -144,7 +144,9 @@ QVariant TreeModelItemProxy::data(int role) const
     case Qt::DisplayRole:
         return m_display;
     case Qt::ToolTipRole:
-        return m_columnItem ? QVariant() : QVariant(extraText());
+        if (m_columnItem)
+            return QVariant();
+        return m_localNode ? QStringLiteral("zusatzinfo") : extraText();
     case KeyRole:
         return m_key;
     case ParentPathRole:

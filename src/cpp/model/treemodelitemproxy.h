@@ -44,6 +44,10 @@ public:
     /// The record's flag byte; bit 0 marks a leaf that never has children.
     quint8 nodeFlags() const;
     bool isLeaf() const { return nodeFlags() & Leaf; }
+    /// A node of the client's own files: besides its permissions, time and size in the record it
+    /// carries the extra text "zusatzinfo", which is its tooltip.
+    void setLocalNode() { m_localNode = true; }
+    bool isLocalNode() const { return m_localNode; }
     /// A folder found empty is shown as a leaf from then on.
     void setLeaf();
     int level() const { return m_level; }
@@ -74,6 +78,7 @@ private:
     QChar m_separator;
     bool m_columnItem = false;
     bool m_expanded = false;
+    bool m_localNode = false;
     int m_level = 0;
     QString m_display;
     QString m_key;
