@@ -11,6 +11,7 @@
 #include "view/lists/customtreeitemdelegate.h"
 #include "view/lists/headerview.h"
 #include "view/lists/multicoltreeview.h"
+#include "view/lists/treeview.h"
 #include "model/zwfontmetrics.h"
 
 #include <QApplication>
@@ -116,6 +117,11 @@ private slots:
     void headerClickBecomesAnEvent_data();
     void headerClickBecomesAnEvent();
     void iconSizeAndRowHeightFromTheListRecord();
+    void dialogContentFromTheRecords_data();
+    void dialogContentFromTheRecords();
+    void treeMarkedAsDialog();
+    void arrowKeysMoveAndKeypadFolds();
+    void sizeHintHoldsEveryRowAndColumn();
 
 private:
     void build(quint8 flagsB, const QList<QByteArray> &rows, double firstWidthMm = 0.0);
@@ -417,6 +423,146 @@ void TstMultiColTreeView::iconSizeAndRowHeightFromTheListRecord()
     definition = make(context, bytes);
     QVERIFY(m_view->processIncomingData(definition.get(), message));
     QCOMPARE(m_view->iconSize(), QSize(0, 0));
+}
+
+// Display mode 1 or the window part's dialog bit makes the list a dialog's content, from the
+// creating record on (the view places such content in a dialog) or from a later build or refresh.
+void TstMultiColTreeView::dialogContentFromTheRecords_data()
+{
+    QTest::addColumn<quint8>("displayMode");
+    QTest::addColumn<quint8>("windowFlags");
+    QTest::addColumn<quint8>("laterFunction");
+    QTest::addColumn<quint8>("laterDisplayMode");
+    QTest::addColumn<bool>("dialogAtOnce");
+    QTest::addColumn<bool>("dialogAfter");
+    QTest::newRow("plain list") << quint8(0) << quint8(0) << quint8(5) << quint8(0) << false << false;
+    QTest::newRow("display mode 1") << quint8(1) << quint8(0) << quint8(5) << quint8(0) << true << true;
+    QTest::newRow("display mode 2") << quint8(2) << quint8(0) << quint8(5) << quint8(2) << false << false;
+    QTest::newRow("window dialog bit") << quint8(0) << quint8(0x20) << quint8(5) << quint8(0) << true << true;
+    QTest::newRow("other window bits") << quint8(0) << quint8(0xdf) << quint8(5) << quint8(0) << false << false;
+    QTest::newRow("refresh in mode 1") << quint8(0) << quint8(0) << quint8(5) << quint8(1) << false << true;
+    QTest::newRow("build in mode 1") << quint8(0) << quint8(0) << quint8(8) << quint8(1) << false << true;
+    QTest::newRow("header only in mode 1") << quint8(0) << quint8(0) << quint8(6) << quint8(1) << false << false;
+}
+
+void TstMultiColTreeView::dialogContentFromTheRecords()
+{
+    QFETCH(quint8, displayMode);
+    QFETCH(quint8, windowFlags);
+    QFETCH(quint8, laterFunction);
+    QFETCH(quint8, laterDisplayMode);
+    QFETCH(bool, dialogAtOnce);
+    QFETCH(bool, dialogAfter);
+    GlobalContext *context = m_fixture->context();
+    QByteArray bytes = listRecord(FoldOut);
+    bytes[8] = char(displayMode);
+    bytes[10160 + 8] = char(windowFlags);
+    auto definition = make(context, bytes);
+    m_view = std::make_unique<MultiColTreeView>(List, 1, definition.get(), context, nullptr, 1);
+    QCOMPARE(m_view->isDialog(), dialogAtOnce);
+    QString message;
+    QVERIFY2(m_view->processIncomingData(definition.get(), message), qPrintable(message));
+    QCOMPARE(m_view->isDialog(), dialogAtOnce);
+    QByteArray later = listRecord(FoldOut);
+    later[8] = char(laterDisplayMode);
+    later[10165] = char(laterFunction);
+    auto refresh = make(context, later);
+    m_view->processIncomingData(refresh.get(), message);
+    QCOMPARE(m_view->isDialog(), dialogAfter);
+}
+
+// A tree whose window part carries the dialog bit is a dialog's content from its creation; a
+// fold-out list's bytes at the tree's window part offsets do not count.
+void TstMultiColTreeView::treeMarkedAsDialog()
+{
+    GlobalContext *context = m_fixture->context();
+    for (const quint8 flags : {quint8(0x20), quint8(0)}) {
+        QByteArray bytes = TestRecords::record('f', 5, 3424);
+        bytes[9] = '|';
+        setField<quint32>(bytes, 344, 77);
+        bytes[344 + 5] = 1;
+        bytes[344 + 8] = char(flags);
+        auto record = make(context, bytes);
+        TreeView tree(77, 1, record.get(), context, nullptr, 1);
+        QCOMPARE(tree.isDialog(), flags != 0);
+        QString message;
+        QVERIFY2(tree.processIncomingData(record.get(), message), qPrintable(message));
+        QCOMPARE(tree.isDialog(), flags != 0);
+    }
+    QByteArray list = listRecord(FoldOut);
+    list[352] = char(0x20);
+    auto definition = make(context, list);
+    m_view = std::make_unique<MultiColTreeView>(List, 1, definition.get(), context, nullptr, 1);
+    QVERIFY(!m_view->isDialog());
+}
+
+// The arrows move as the focus manager's key functions say: Down and Up through the visible rows
+// (into an unfolded row's children, past a folded row's), Right and Left between the cells of a
+// row and never out of it. Keypad minus and plus fold and unfold the current row, and tell the
+// server nothing: only a press in the branch area does.
+void TstMultiColTreeView::arrowKeysMoveAndKeypadFolds()
+{
+    build(FoldOut, {listRow(1, 100, "Umsatz"), listRow(1, 101, "Inland", 1), listRow(1, 102, "Ausland", 1),
+                    listRow(1, 103, "Kosten")});
+    MultiColTreeModel *model = m_view->treeModel();
+    const auto at = [&](int ind, int column) { return model->findIndex(ind, column); };
+    m_view->setCurrentIndex(at(100, 0));
+    const auto key = [&](Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_view.get(), code, modifiers);
+        return m_view->currentIndex();
+    };
+    QCOMPARE(key(Qt::Key_Down), at(101, 0));
+    QCOMPARE(key(Qt::Key_Down), at(102, 0));
+    QCOMPARE(key(Qt::Key_Down), at(103, 0));
+    QCOMPARE(key(Qt::Key_Down), at(103, 0));
+    // Up goes to the last visible row before, in its last column.
+    QCOMPARE(key(Qt::Key_Up), at(102, 1));
+    QCOMPARE(key(Qt::Key_Right), at(102, 1));
+    QCOMPARE(key(Qt::Key_Left), at(102, 0));
+    QCOMPARE(key(Qt::Key_Left), at(102, 0));
+    QCOMPARE(key(Qt::Key_Right), at(102, 1));
+    QCOMPARE(key(Qt::Key_Up), at(101, 1));
+    QCOMPARE(key(Qt::Key_Right), at(101, 1));
+    QCOMPARE(key(Qt::Key_Left), at(101, 0));
+    // The first child's Up is its parent's row.
+    QCOMPARE(key(Qt::Key_Up), at(100, 0));
+    QCOMPARE(key(Qt::Key_Up), at(100, 0));
+    QVERIFY(m_view->isExpanded(at(100, 0)));
+    key(Qt::Key_Minus, Qt::KeypadModifier);
+    QVERIFY(!m_view->isExpanded(at(100, 0)));
+    QCOMPARE(key(Qt::Key_Down), at(103, 0));
+    QCOMPARE(key(Qt::Key_Up), at(100, 1));
+    QCOMPARE(key(Qt::Key_Left), at(100, 0));
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    QVERIFY(m_view->isExpanded(at(100, 0)));
+    QCOMPARE(key(Qt::Key_Down), at(101, 0));
+    QCOMPARE(m_sent->count(), 0);
+}
+
+// A layout or a dialog taking the list's size hint shows every column and every row unfolded,
+// under the titles, without scrolling.
+void TstMultiColTreeView::sizeHintHoldsEveryRowAndColumn()
+{
+    build(FoldOut, {listRow(1, 100, "Umsatz"), listRow(1, 101, "Inland", 1), listRow(1, 102, "Ausland", 1),
+                    listRow(1, 103, "Kosten"), listRow(1, 104, "Sonstig", 1)});
+    const QSize hint = m_view->sizeHint();
+    int columns = 0;
+    for (int column = 0; column < m_view->treeModel()->columnCount(); ++column)
+        columns += m_view->columnWidth(column);
+    QVERIFY(hint.width() >= columns);
+    const int rows = m_view->treeDelegate()->rowHeight() * 5;
+    QVERIFY2(hint.height() >= rows + m_view->QTreeView::header()->sizeHint().height(), qPrintable(QString::number(hint.height())));
+    QVERIFY(hint.height() < rows + m_view->QTreeView::header()->sizeHint().height() + 2 * m_view->treeDelegate()->rowHeight());
+    // A row more makes the hint a row higher.
+    QString message;
+    auto more = make(m_fixture->context(), listRow(1, 105, "Zins", 1));
+    m_view->processIncomingData(more.get(), message);
+    auto refresh = listRecord(FoldOut);
+    refresh[10165] = 5;
+    setField<qint32>(refresh, 24, 6);
+    auto record = make(m_fixture->context(), refresh);
+    QVERIFY2(m_view->processIncomingData(record.get(), message), qPrintable(message));
+    QCOMPARE(m_view->sizeHint().height(), hint.height() + m_view->treeDelegate()->rowHeight());
 }
 
 KRS_TEST_MAIN(TstMultiColTreeView)

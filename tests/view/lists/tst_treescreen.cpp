@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -39,6 +40,7 @@ namespace {
 
 constexpr quint32 ScreenTree = 81;
 constexpr quint32 ScreenList = 82;
+constexpr quint32 DialogList = 83;
 constexpr int TreeDepth = 5;
 
 QByteArray pngOf(QColor color, bool ring = false)
@@ -118,10 +120,10 @@ QList<QByteArray> childrenOf(const QByteArray &text)
 
 const QList<quint16> FoldWidths = {2, 24, 10};
 
-QByteArray foldDefinition(quint8 function)
+QByteArray foldDefinition(quint8 function, quint32 window = ScreenList, quint8 displayMode = 0)
 {
     QByteArray record = ListTestRecords::listDefinition(
-        ScreenList, {{"", 'X', 2, 9.0}, {"Posten", 'X', 24, 60.0}, {"Betrag", 'E', 10, 30.0, 3}}, function,
+        window, {{"", 'X', 2, 9.0}, {"Posten", 'X', 24, 60.0}, {"Betrag", 'E', 10, 30.0, 3}}, function,
         0x01, 0x04 | 0x20);
     record[14] = 3;
     for (int i = 0; i < 3; ++i)
@@ -133,22 +135,23 @@ QByteArray foldDefinition(quint8 function)
     setField<double>(record, 10160 + 40, 120.0);
     setField<double>(record, 10160 + 48, 70.0);
     TestRecords::setTextField(record, 10160 + 72, 128, "Buchungen");
+    record[8] = char(displayMode);
     return record;
 }
 
-QByteArray foldRow(qint32 ind, quint8 level, const QString &name, const QString &amount)
+QByteArray foldRow(qint32 ind, quint8 level, const QString &name, const QString &amount, quint32 window = ScreenList)
 {
-    QByteArray record = ListTestRecords::listRow(ScreenList, 1, ind, {QString(), name, amount}, FoldWidths);
+    QByteArray record = ListTestRecords::listRow(window, 1, ind, {QString(), name, amount}, FoldWidths);
     record[23] = char(level);
     record[25] = char(level + 1);
     return record;
 }
 
-QByteArray foldEnd()
+QByteArray foldEnd(quint32 window = ScreenList, quint8 function = 5)
 {
     QByteArray record = ClientRecords::blank('f', 9);
-    setField<quint32>(record, 8, ScreenList);
-    record[12] = 5;
+    setField<quint32>(record, 8, window);
+    record[12] = char(function);
     return record;
 }
 
@@ -163,6 +166,7 @@ private slots:
     void cleanupTestCase();
     void treeOpenedLevelByLevel();
     void foldOutListWithIcons();
+    void foldOutListAsDialog();
 
 private:
     template <typename T> T *content(quint32 window) const;
@@ -396,6 +400,104 @@ void TstTreeScreen::foldOutListWithIcons()
     QVERIFY(inds.contains(5) && inds.contains(6));
     QTest::qWait(150);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_marked")));
+}
+
+// A fold-out list in display mode 1 is a dialog's content: it opens in a dialog of its own,
+// takes the keyboard there, folds by a click in the branch area and by the keys, and a row
+// chosen with the keys goes to the server. Closed by the server at the end.
+void TstTreeScreen::foldOutListAsDialog()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
+    TestServerSession *server = m_login->session;
+    server->sendRecords({foldDefinition(1, DialogList, 1),
+                         foldRow(11, 0, QStringLiteral("Umsatz"), QStringLiteral("1200"), DialogList),
+                         foldRow(12, 1, QStringLiteral("Inland"), QStringLiteral("700"), DialogList),
+                         foldRow(13, 1, QStringLiteral("Ausland"), QStringLiteral("500"), DialogList),
+                         foldRow(14, 0, QStringLiteral("Kosten"), QStringLiteral("800+"), DialogList),
+                         foldDefinition(5, DialogList, 1), foldEnd(DialogList), showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(content<MultiColTreeView>(DialogList), 30000);
+    QPointer<MultiColTreeView> list = content<MultiColTreeView>(DialogList);
+    QVERIFY(list->isDialog());
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(qobject_cast<QDialog *>(list->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    MultiColTreeModel *model = list->treeModel();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, 30000);
+    const QModelIndex umsatz = model->findIndex(11, 0);
+    QTRY_VERIFY(list->isExpanded(umsatz));
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_dialog_open")));
+
+    // A click in Umsatz's branch area folds it and tells the server; a second one unfolds it.
+    const int eventsBefore = server->receivedOf('e', 2).size();
+    const auto branch = [&](const QModelIndex &index) {
+        const QRect rect = list->visualRect(index);
+        return list->viewport()->mapToGlobal(QPoint(rect.left() - list->indentation() / 2, rect.center().y()));
+    };
+    click(branch(umsatz));
+    QTRY_VERIFY(!list->isExpanded(umsatz));
+    const auto foldKinds = [&server, eventsBefore]() {
+        QList<int> kinds;
+        const QList<QByteArray> events = server->receivedOf('e', 2);
+        for (int i = eventsBefore; i < events.size(); ++i) {
+            if (field<quint32>(events.at(i), 0) == 112u && field<quint32>(events.at(i), 8) == DialogList)
+                kinds.append(events.at(i).at(18));
+        }
+        return kinds;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(foldKinds(), QList<int>({3}), 30000);
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_dialog_folded")));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    click(branch(umsatz));
+    QTRY_VERIFY(list->isExpanded(umsatz));
+    QTRY_COMPARE_WITH_TIMEOUT(foldKinds(), QList<int>({3, 4}), 30000);
+
+    // The keys, in the dialog: a click on Kosten, Up to Ausland's row, keypad minus and plus on
+    // Umsatz, Return chooses the current row.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(14, 0)).center()));
+    QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), model->findIndex(14, 0));
+    QTRY_VERIFY(list->hasFocus());
+    QVERIFY(m_keyboard.tap("Up"));
+    QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), model->findIndex(13, 0));
+    QVERIFY(m_keyboard.tap("Up"));
+    QVERIFY(m_keyboard.tap("Up"));
+    QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), umsatz);
+    QVERIFY(m_keyboard.tap("KP_Subtract"));
+    QTRY_VERIFY(!list->isExpanded(umsatz));
+    QVERIFY(m_keyboard.tap("Down"));
+    QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), model->findIndex(14, 0));
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_dialog_by_keys")));
+    QVERIFY(m_keyboard.tap("Up"));
+    QVERIFY(m_keyboard.tap("Left"));
+    QVERIFY(m_keyboard.tap("Left"));
+    QTRY_COMPARE(list->currentIndex(), umsatz);
+    QVERIFY(m_keyboard.tap("KP_Add"));
+    QTRY_VERIFY(list->isExpanded(umsatz));
+    const int chosenBefore = server->receivedOf('e', 2).size();
+    QVERIFY(m_keyboard.tap("Down"));
+    QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), model->findIndex(12, 0));
+    QVERIFY(m_keyboard.tap("Return"));
+    const auto chosen = [&server, chosenBefore]() {
+        const QList<QByteArray> events = server->receivedOf('e', 2);
+        for (int i = chosenBefore; i < events.size(); ++i) {
+            if (field<quint32>(events.at(i), 0) == 368u && field<quint32>(events.at(i), 8) == DialogList)
+                return events.at(i);
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!chosen().isEmpty(), 30000);
+    QCOMPARE(field<qint32>(chosen(), 12), 12);
+    QCOMPARE(int(chosen().at(18)), 1);
+
+    // The server closes the dialog.
+    server->sendRecords({foldEnd(DialogList, 2)});
+    QTRY_VERIFY_WITH_TIMEOUT(!list || !list->isVisible(), 30000);
 }
 
 KRS_TEST_MAIN_XVFB(TstTreeScreen)

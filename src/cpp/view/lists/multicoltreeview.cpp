@@ -42,18 +42,21 @@ constexpr quint8 FoldOutHeaderClick = 2;
 constexpr int MaxListColumns = 48;
 constexpr quint8 BlankAfterColumns = 0x02;
 constexpr int ListWindowButtons = ListRecord::WindowBlock + 680;
+constexpr int ListDisplayMode = 8;
+constexpr quint8 FoldOutDialogDisplay = 1;
+constexpr quint8 FoldOutDialogWindow = 0x20;
 constexpr int IconNameField = 0;
 constexpr quint8 HeaderHidden = 0x10;
 constexpr quint8 KeepMarks = 0x01;
 constexpr quint8 FoldAll = 0x08;
 constexpr quint8 MarkingMode = 0x20;
 // bcflistfkt (f/9)
-constexpr int RowFunction = 12;
-constexpr int RowListFunction = 13;
-constexpr int RowInd = 16;
-constexpr int RowMarked = 22;
-constexpr int RowData = 28;
-constexpr int RowDataSize = 2048;
+constexpr int FoldOutFunction = 12;
+constexpr int FoldOutListFunction = 13;
+constexpr int FoldOutRowInd = 16;
+constexpr int FoldOutRowMarked = 22;
+constexpr int FoldOutRowData = 28;
+constexpr int FoldOutRowDataSize = 2048;
 // bceevent (e/2)
 constexpr quint8 RowChosen = 1;
 constexpr quint8 RowFolded = 3;
@@ -139,6 +142,7 @@ MultiColTreeView::MultiColTreeView(uint windowId, int appId, const ZWQobject *li
     }
     installEventFilter(this);
     QTreeView::header()->viewport()->installEventFilter(this);
+    applyDialogDisplay();
     updateColors();
     treeDelegate()->applyColors();
     updateFont();
@@ -161,7 +165,7 @@ void MultiColTreeView::updatePreferredWidth()
     // The list's columns keep the widths its record gave (or the person set): a resize or the
     // end of a batch does not fit them to their content again, which cut texts such as
     // "Ausland" in a column the record made 60 mm wide.
-    int width = 0;
+    int width = 2 * m_frameWidth;
     for (int column = 0; column < model()->columnCount(); ++column)
         width += columnWidth(column);
     setPreferredWidth(width);
@@ -210,7 +214,12 @@ void MultiColTreeView::updateRowHeight()
     const int h = metrics ? metrics->horizontalAdvance(QLatin1Char('i')) + metrics->lineSpacing()
                           : fontMetrics().horizontalAdvance(QLatin1Char('i')) + fontMetrics().lineSpacing();
     treeDelegate()->setRowHeight(std::max(h, recordIconPixels()) + 2 * m_frameWidth);
-    setPreferredHeight(treeDelegate()->rowHeight() * m_listModel->rowCount());
+    // Every row unfolded, under the column titles: a dialog showing the list fits it whole.
+    int rows = 0;
+    for (QModelIndex row = m_listModel->index(0, 0); row.isValid(); row = m_listModel->nextInDisplayOrder(row))
+        ++rows;
+    const int titles = QTreeView::header()->isHidden() ? 0 : QTreeView::header()->sizeHint().height();
+    setPreferredHeight(treeDelegate()->rowHeight() * std::max(rows, 1) + titles + 2 * m_frameWidth);
     scheduleDelayedItemsLayout();
 }
 
@@ -247,6 +256,12 @@ void MultiColTreeView::processHeaderElementTriggered(int section, const bcallTyp
 
 MultiColTreeView::~MultiColTreeView() = default;
 
+QSize MultiColTreeView::sizeHint() const
+{
+    const QSize stored = storedSizeHint();
+    return stored.isValid() && !stored.isEmpty() ? stored : viewport()->size();
+}
+
 const char *MultiColTreeView::windowRecord() const
 {
     return m_listRecord->getPackage();
@@ -276,6 +291,13 @@ void MultiColTreeView::checkClickColumn()
                                         + QString::number(widgetId()) + QStringLiteral(" flist.klickfind = -1")
                                         + QStringLiteral(" flist.anzfeld = ") + QString::number(columns),
                                     krsGlobals::Warning));
+}
+
+void MultiColTreeView::applyDialogDisplay()
+{
+    if (m_listRecord->value<quint8>(ListDisplayMode) == FoldOutDialogDisplay
+        || (m_listRecord->value<quint8>(ListRecord::WindowBlock + WwinDialogFlags) & FoldOutDialogWindow))
+        setDialogContent();
 }
 
 void MultiColTreeView::applyFolding()
@@ -355,6 +377,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             updateRowHeight();
             if (function != 1)
                 emit makeImportantWindow(widgetId());
+            applyDialogDisplay();
             checkClickColumn();
             QTreeView::header()->setVisible(!(m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & HeaderHidden));
             if (m_listRecord->value<qint32>(ListRowCount) == 0)
@@ -395,7 +418,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
         }
     }
     if (group == 'f' && number == 9) {
-        const quint8 function = package->value<quint8>(RowFunction);
+        const quint8 function = package->value<quint8>(FoldOutFunction);
         if (function == 2 || function == 7) {
             emit notifyToCloseWindow(widgetId(), function == 7);
             result = true;
@@ -406,22 +429,22 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             emit makeImportantWindow(widgetId());
             result = true;
         }
-        const QModelIndex row = m_listModel->findIndex(package->value<qint32>(RowInd), 0);
-        switch (package->value<quint8>(RowListFunction)) {
+        const QModelIndex row = m_listModel->findIndex(package->value<qint32>(FoldOutRowInd), 0);
+        switch (package->value<quint8>(FoldOutListFunction)) {
         case 2:
         case 12:
             if (row.isValid()) {
-                if (package->value<quint8>(RowMarked) > 0 || package->value<quint8>(RowListFunction) == 12)
+                if (package->value<quint8>(FoldOutRowMarked) > 0 || package->value<quint8>(FoldOutListFunction) == 12)
                     m_listModel->setRowMarked(row, true);
                 scrollTo(row, QAbstractItemView::PositionAtCenter);
             }
-            if (package->value<quint8>(RowListFunction) == 12)
+            if (package->value<quint8>(FoldOutListFunction) == 12)
                 result = true;
             break;
         case 6:
             if (bar) {
-                const char *data = package->getPackage() + RowData;
-                const int n = std::min(RowDataSize, package->recordSize() - RowData);
+                const char *data = package->getPackage() + FoldOutRowData;
+                const int n = std::min(FoldOutRowDataSize, package->recordSize() - FoldOutRowData);
                 bar->setTitelTexts((package->cms() & 0x01) ? krsGlobals::readTextFieldUtf8(data, n)
                                                            : krsGlobals::readTextField(data, n),
                                    QString());
@@ -430,7 +453,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             break;
         case 7:
         case 8: {
-            const bool on = package->value<quint8>(RowListFunction) == 7;
+            const bool on = package->value<quint8>(FoldOutListFunction) == 7;
             m_listModel->markAll(on);
             emit showIssue(InteractionModel(QString(), on ? AllMarkedText : NoneMarkedText, krsGlobals::Information));
             result = true;
@@ -768,6 +791,8 @@ void MultiColTreeView::applyColumnWidths()
         if (width > 0)
             header->resizeSection(column, width);
     }
+    updatePreferredWidth();
+    updateRowHeight();
 }
 
 void MultiColTreeView::finishedResizeSections()

@@ -30,6 +30,8 @@ public:
     ~MultiColTreeView() override;
 
     const char *windowRecord() const override;
+    /// The stored preferred size, else the viewport's.
+    QSize sizeHint() const override;
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     bool showContent() override;
     void repaintContent(QList<QObject *> *objects = nullptr) override;
@@ -74,6 +76,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    // Display mode 1 or the window part's dialog bit: the list is a dialog's content.
+    void applyDialogDisplay();
     void applyFolding();
     void updateFrameWidth();
     void collapseSavedNodes();

@@ -34,6 +34,7 @@ constexpr int TreeIconWidth = 32;
 constexpr int TreeWindowBlock = 344;
 constexpr int TreeWindowFunction = TreeWindowBlock + 5;
 constexpr int TreeWindowButtons = TreeWindowBlock + 680;
+constexpr quint8 TreeDialogWindow = 0x20;
 constexpr quint8 ClickToggles = 0x01;
 constexpr quint8 PressAlwaysSends = 0x40;
 constexpr quint8 ExtraTextFirst = 2;
@@ -94,6 +95,10 @@ TreeView::TreeView(uint windowId, int appId, const ZWQobject *treeRecord, Global
                 Qt::UniqueConnection);
     connect(this, &QTreeView::collapsed, this, &TreeView::collapseStateChanged);
     connect(this, &QTreeView::expanded, this, &TreeView::collapseStateChanged);
+    // The fold-out list's record has its window part elsewhere: it decides for itself.
+    if (treeRecord && treeRecord->cmgr() == 'f' && treeRecord->cmd() == 5
+        && (quint8(m_treeRecord.at(TreeWindowBlock + WwinDialogFlags)) & TreeDialogWindow))
+        setDialogContent();
     setVisible(false);
 }
 
@@ -103,6 +108,11 @@ bool TreeView::isFixedSize(Qt::Orientation orientation) const
 {
     const quint8 flags = quint8(windowPart().size() > WwinPlacementFlags ? windowPart().at(WwinPlacementFlags) : 0);
     return flags & (orientation == Qt::Vertical ? 0x10 : 0x08);
+}
+
+QSize TreeView::sizeHint() const
+{
+    return ContentWindowBase::sizeHint();
 }
 
 QString TreeView::closedBranchIconName() const
@@ -184,7 +194,7 @@ void TreeView::updateRowHeight()
                                    ? qobject_cast<QWidget *>(ContentWindowBase::header()->headerObject())
                                    : nullptr;
     const int bar = barWidget ? barWidget->height() : 0;
-    m_preferredHeight = rowHeight * (m_model ? m_model->nodeCount() : 0) + bar;
+    setPreferredHeight(rowHeight * (m_model ? m_model->nodeCount() : 0) + bar);
     // Uniform rows take their height from the first row again.
     scheduleDelayedItemsLayout();
 }
@@ -476,14 +486,15 @@ bool TreeView::moveToNext(int flags)
     const int lastColumn = model()->columnCount(current.parent()) - 1;
     if (current.column() < lastColumn && !(flags & ByRows))
         return moveTo(current.sibling(current.row(), current.column() + 1));
+    // Right in the last column stays: it never leaves the row.
+    if (flags & WithinRow)
+        return false;
     const QModelIndex first = current.sibling(current.row(), 0);
-    if (!(flags & WithinRow) && isExpanded(first) && model()->rowCount(first) > 0)
+    if (isExpanded(first) && model()->rowCount(first) > 0)
         return moveTo(model()->index(0, 0, first));
     const QModelIndex sibling = first.sibling(first.row() + 1, 0);
     if (sibling.isValid())
         return moveTo(sibling);
-    if (flags & WithinRow)
-        return false;
     for (QModelIndex ancestor = first.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
         const QModelIndex next = ancestor.sibling(ancestor.row() + 1, 0);
         if (next.isValid())
@@ -606,7 +617,19 @@ void TreeView::updatePreferredWidth()
         resizeColumnToContents(column);
         width += columnWidth(column);
     }
+    setPreferredWidth(width);
+}
+
+void TreeView::setPreferredWidth(int width)
+{
     m_preferredWidth = width;
+    setStoredSizeHint(QSize(width, m_preferredHeight));
+}
+
+void TreeView::setPreferredHeight(int height)
+{
+    m_preferredHeight = height;
+    setStoredSizeHint(QSize(m_preferredWidth, height));
 }
 
 void TreeView::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,

@@ -39,8 +39,12 @@ public:
     const char *windowRecord() const override { return m_treeRecord.constData(); }
     QString tabName() const override { return QStringLiteral("tab_ftree"); }
     bool isFixedSize(Qt::Orientation orientation) const override;
+    /// The stored preferred size (rows and columns as they stand), else the content's size.
+    QSize sizeHint() const override;
     bool showContent() override;
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
+    /// Marked as a dialog by its creating record, the window stays one whatever later records say.
+    bool isDialog() const override { return m_dialogContent || ContentWindowBase::isDialog(); }
 
     TreeModel *treeModel() const { return m_model; }
     CustomTreeItemDelegate *treeDelegate() const { return m_delegate; }
@@ -108,7 +112,8 @@ private:
 protected:
     /// Fits every column to its content; the preferred width is their sum.
     virtual void updatePreferredWidth();
-    void setPreferredWidth(int width) { m_preferredWidth = width; }
+    /// The preferred size is the size hint a layout or a dialog takes for the content.
+    void setPreferredWidth(int width);
     bool ignoresMouse() const { return isBlocked() || isFocusSuspended(); }
     virtual void updateColors();
     void updateFont() override;
@@ -116,9 +121,10 @@ protected:
     virtual void updateRowHeight();
     /// The tree record's icon size in pixels, scaled by the client's icon scale; 0 when it gives none.
     virtual int recordIconPixels() const;
-    void setPreferredHeight(int height) { m_preferredHeight = height; }
+    void setPreferredHeight(int height);
     /// Widths set on purpose after nodes were opened are not fitted over afterwards.
     void cancelPendingFit() { m_columnsToFit.clear(); }
+    void setDialogContent() { m_dialogContent = true; }
 
 private:
     CustomTreeItemDelegate *m_delegate = nullptr;
@@ -133,4 +139,5 @@ private:
     bool m_fitScheduled = false;
     int m_preferredHeight = 0;
     int m_preferredWidth = 0;
+    bool m_dialogContent = false;
 };

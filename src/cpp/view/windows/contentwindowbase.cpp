@@ -190,7 +190,7 @@ bool ContentWindowBase::showContent()
     updateFont();
     if (QWidget *content = contentWidget())
         content->setVisible(true);
-    if (m_isDialog) {
+    if (isDialog()) {
         const bool taken = m_focusManager && m_focusManager->setFocus(FocusInterface::SearchRestore);
         if (!taken && m_header && m_header->focusManager())
             m_header->focusManager()->setFocus(FocusInterface::SearchRestore);
