@@ -163,6 +163,7 @@ private slots:
     void recordsThatAreRefused();
     void truncatedAndHostileRecordsFromTheServer();
     void iconNamesFollowTheCacheRules();
+    void overlappingButtonsBothAnswerAClick();
 
 private:
     NetworkAppViewDefault *view() const { return m_view; }
@@ -676,6 +677,36 @@ void TstToolBar::iconNamesFollowTheCacheRules()
     QString message;
     QVERIFY2(bar->processIncomingData(update.get(), message), qPrintable(message));
     QCOMPARE(static_cast<GKnopf *>(bar->container()->elements().at(0))->iconName(0), QString());
+}
+
+// Every shown button under a release answers it: two whose rectangles overlap send an event
+// each, in toolbar order; a hidden one under the same point sends nothing.
+void TstToolBar::overlappingButtonsBothAnswerAClick()
+{
+    constexpr quint32 Bar = 78;
+    std::unique_ptr<ToolBar> bar =
+        standalone(Bar, {toolRecord(Bar, 1, 0, QByteArray(), 1.0, 0.5), toolRecord(Bar, 3, 51, "Erster"),
+                         toolRecord(Bar, 3, 52, "Zweiter"), toolRecord(Bar, 3, 53, "Dritter"),
+                         toolRecord(Bar, 5, 0, QByteArray(), 1.0, 0.5)});
+    bar->showContent();
+    bar->resize(bar->sizeHint().width() * 20, bar->sizeHint().height());
+    ToolbarFocusWidget *container = bar->container();
+    const QList<GElement *> elements = container->elements();
+    QCOMPARE(elements.size(), 3);
+    // The second and third button laid over the first.
+    for (int i = 1; i < 3; ++i) {
+        double x = elements.at(0)->gpos()->x + 0.5 * i;
+        double y = elements.at(0)->gpos()->y;
+        elements.at(i)->updatePosition(&x, &y);
+    }
+    const QPoint both = elements.at(0)->pixelRect().intersected(elements.at(1)->pixelRect()).center();
+    QVERIFY(elements.at(2)->pixelRect().contains(both));
+    elements.at(2)->setHidden(true);
+    QSignalSpy sent(bar.get(), &ToolBar::sendEvent);
+    QTest::mouseClick(container, Qt::LeftButton, Qt::NoModifier, both);
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(QByteArray(sent.at(0).at(0).value<bcallTyp>().bytes, 368).toHex(), buttonEvent(Bar, 51, 1, true).toHex());
+    QCOMPARE(QByteArray(sent.at(1).at(0).value<bcallTyp>().bytes, 368).toHex(), buttonEvent(Bar, 52, 1, true).toHex());
 }
 
 KRS_TEST_MAIN(TstToolBar)
