@@ -87,6 +87,8 @@ private slots:
     void nodesBeyondTheBoundAreRefusedWithOneWarning();
     void deepestPathTheRecordsAllowIsFollowed();
     void batchEndsSortOnlyWhatChanged();
+    void removedNodesLeaveNoTrace();
+    void nodeKeepsWhatItsRecordSays();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -321,6 +323,91 @@ void TstTreeModelNodes::batchEndsSortOnlyWhatChanged()
     QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Zweig"));
     QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
     QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Ahorn"));
+}
+
+// A refresh in path mode 3 removes the reached node's children and asks for them again: a child
+// of the same text arriving then is added, not taken for one still there; so after clearing.
+void TstTreeModelNodes::removedNodesLeaveNoTrace()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QSignalSpy requests(&model, &TreeModel::sendEvent);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(fixture.context(), bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    const auto node = [](const QByteArray &text, quint8 level, quint8 flags = 0) {
+        QByteArray record = treeNode(text, QByteArray(), flags);
+        record[14] = char(level);
+        return record;
+    };
+    QVERIFY(feed(serverTree(0, 1, "R|A")));
+    QVERIFY(feed(node("R|Wurzel", 1)));
+    QVERIFY(feed(node("R|A|Akten", 2)));
+    QVERIFY(feed(node("R|A|a1|Brief", 3, 0x01)));
+    QVERIFY(feed(node("R|A|a2|Mappe", 3)));
+    QVERIFY(feed(node("R|A|a2|m1|Zettel", 4, 0x01)));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(model.nodeCount(), 5);
+    const QModelIndex akten = model.index(0, 0, model.index(0, 0));
+    QCOMPARE(model.rowCount(akten), 2);
+    // The refresh reaches Akten and loads it again.
+    const int asked = requests.count();
+    QVERIFY(feed(serverTree(0, 5, "R|A", 3)));
+    QCOMPARE(model.rowCount(akten), 0);
+    QVERIFY(requests.count() > asked);
+    QVERIFY(feed(node("R|A|a1|Brief", 3, 0x01)));
+    QVERIFY(feed(node("R|A|a2|Mappe", 3)));
+    QVERIFY(feed(node("R|A|a2|m1|Zettel", 4, 0x01)));
+    QCOMPARE(model.rowCount(akten), 2);
+    QCOMPARE(model.rowCount(model.index(1, 0, akten)), 1);
+    // After clearing, the same nodes make the tree anew.
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x08)));
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(feed(node("R|Wurzel", 1)));
+    QVERIFY(feed(node("R|A|Akten", 2)));
+    QCOMPARE(model.rowCount(model.index(0, 0)), 1);
+}
+
+// A node keeps of its record what it is asked for later: flags, icon name, the text field as it
+// came (for requests and events) and the extra text (its tooltip), whatever stands around them.
+void TstTreeModelNodes::nodeKeepsWhatItsRecordSays()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(fixture.context(), bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    QVERIFY(feed(serverTree()));
+    QByteArray bytes = treeNode("R|Wurzel  ", "ordner_gelb_offen_mit_langem_nam");
+    TestRecords::setTextField(bytes, 304, 512, "Hinweis ok");
+    bytes[13] = 7;
+    bytes[15] = 9;
+    bytes[300] = 'x';
+    QVERIFY(feed(bytes));
+    QVERIFY(feed(treeNode("R|K|Kind", "blatt", 0x01)));
+    TreeModelItemProxy *root = model.node(model.index(0, 0));
+    QVERIFY(root && !root->isLeaf());
+    QCOMPARE(root->recordIconName(), QStringLiteral("ordner_gelb_offen_mit_langem_nam"));
+    QCOMPARE(root->textField(), QByteArray("R|Wurzel  "));
+    QCOMPARE(root->extraField(), QByteArray("Hinweis ok"));
+    QCOMPARE(root->data(Qt::ToolTipRole).toString(), QString::fromLatin1("Hinweis ok"));
+    TreeModelItemProxy *child = model.node(model.index(0, 0, model.index(0, 0)));
+    QVERIFY(child && child->isLeaf());
+    QCOMPARE(child->recordIconName(), QStringLiteral("blatt"));
+    QCOMPARE(child->extraField(), QByteArray());
+    QCOMPARE(child->parentPath(), QStringLiteral("R"));
+    // A new background name replaces the record's, the rest stays.
+    root->setIconName(QStringLiteral("zu"), ModelWithIconsBase::BackgroundIcon);
+    QCOMPARE(root->recordIconName(), QStringLiteral("zu"));
+    QCOMPARE(root->textField(), QByteArray("R|Wurzel  "));
+    QCOMPARE(root->extraField(), QByteArray("Hinweis ok"));
+    root->setLeaf();
+    QVERIFY(root->isLeaf());
+    QCOMPARE(root->recordIconName(), QStringLiteral("zu"));
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

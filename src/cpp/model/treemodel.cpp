@@ -12,10 +12,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardItem>
 #include <QStorageInfo>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -111,6 +113,7 @@ TreeModel::TreeModel(uint windowId, int appId, GlobalContext *context, QObject *
                 Qt::UniqueConnection);
     // The key tables hold plain pointers: whatever removes or reorders rows drops them.
     connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeModel::forgetChildKeys);
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeModel::forgetRemovedNodes);
     connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, &TreeModel::forgetChildKeys);
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, &TreeModel::forgetChildKeys);
 }
@@ -267,23 +270,13 @@ bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text)
 {
     // The nodes of that text, each followed up to the top: a parent with many children need not
     // be searched through for every new one.
-    const auto found = m_nodesByText.find(text);
-    if (found == m_nodesByText.end())
-        return false;
-    QList<QPersistentModelIndex> &nodes = found.value();
-    const QModelIndex below = parent->index();
-    for (int i = nodes.size() - 1; i >= 0; --i) {
-        const QPersistentModelIndex node = nodes.at(i);
-        if (!node.isValid()) {
-            nodes.removeAt(i);
-            continue;
-        }
-        for (QModelIndex up = node.parent();; up = up.parent()) {
-            if (up == below)
+    for (auto it = m_nodesByText.constFind(text); it != m_nodesByText.cend() && it.key() == text; ++it) {
+        for (const QStandardItem *up = it.value()->parent(); up; up = up->parent()) {
+            if (up == parent)
                 return true;
-            if (!up.isValid())
-                break;
         }
+        if (parent == invisibleRootItem())
+            return true;
     }
     return false;
 }
@@ -321,6 +314,34 @@ QStandardItem *TreeModel::findChildByKey(QStandardItem *parent, const QString &k
 void TreeModel::forgetChildKeys()
 {
     m_childKeys.clear();
+}
+
+void TreeModel::forgetRemovedNodes(const QModelIndex &parent, int first, int last)
+{
+    if (m_paths.isEmpty() && m_nodesByText.isEmpty() && !m_current)
+        return;
+    QStandardItem *above = parent.isValid() ? itemFromIndex(parent) : invisibleRootItem();
+    if (!above)
+        return;
+    QSet<const QStandardItem *> removed;
+    std::vector<QStandardItem *> stack;
+    for (int row = first; row <= last; ++row)
+        if (QStandardItem *item = above->child(row, 0))
+            stack.push_back(item);
+    while (!stack.empty()) {
+        QStandardItem *item = stack.back();
+        stack.pop_back();
+        removed.insert(item);
+        for (int row = 0; row < item->rowCount(); ++row)
+            if (QStandardItem *child = item->child(row, 0))
+                stack.push_back(child);
+    }
+    for (auto it = m_paths.begin(); it != m_paths.end();)
+        it = removed.contains(it.value()) ? m_paths.erase(it) : std::next(it);
+    for (auto it = m_nodesByText.begin(); it != m_nodesByText.end();)
+        it = removed.contains(it.value()) ? m_nodesByText.erase(it) : std::next(it);
+    if (removed.contains(m_current))
+        m_current = nullptr;
 }
 
 bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
@@ -364,7 +385,8 @@ bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
             qDeleteAll(row);
             return false;
         }
-        m_paths.insert(item->parentPath(), QPersistentModelIndex(parent->index()));
+        const auto mapped = m_paths.insert(item->parentPath(), parent);
+        item->shareParentPath(mapped.key());
         if (hasTextBelow(parent, item->text())) {
             qDeleteAll(row);
             return true;
@@ -376,12 +398,12 @@ bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
         const auto keys = m_childKeys.find(parent);
         if (keys != m_childKeys.end() && !keys->contains(item->key()))
             keys->insert(item->key(), item);
-        m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
+        m_nodesByText.insert(item->text(), item);
         if (m_pending.removeAll(parentNode->key()) > 0)
             expandAllBelow(parent);
         ++m_nodeCount;
         if (!item->isLeaf())
-            m_paths.insert(item->fullPath(), QPersistentModelIndex(item->index()));
+            m_paths.insert(item->fullPath(), item);
         requestNodeIcons(item);
         return true;
     }
@@ -390,9 +412,9 @@ bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
     const auto keys = m_childKeys.find(invisibleRootItem());
     if (keys != m_childKeys.end() && !keys->contains(item->key()))
         keys->insert(item->key(), item);
-    m_nodesByText[item->text()].append(QPersistentModelIndex(item->index()));
+    m_nodesByText.insert(item->text(), item);
     ++m_nodeCount;
-    m_paths.insert(item->key(), QPersistentModelIndex(item->index()));
+    m_paths.insert(item->key(), item);
     requestNodeIcons(item);
     return true;
 }
@@ -501,7 +523,7 @@ void TreeModel::expandAllBelow(QStandardItem *start)
         if (leafless && leafless->isNode() && !leafless->isLeaf()) {
             requestData(leafless->textField());
             markPending(leafless->key());
-            m_paths.insert(leafless->key(), QPersistentModelIndex(leafless->index()));
+            m_paths.insert(leafless->key(), leafless);
         }
     }
 }
@@ -641,9 +663,11 @@ void TreeModel::sort(int column, Qt::SortOrder order)
 
 void TreeModel::cleanUp()
 {
-    removeRows(0, rowCount());
+    // The maps go first, so that the removal need not look for its rows in them.
     m_paths.clear();
     m_nodesByText.clear();
+    m_current = nullptr;
+    removeRows(0, rowCount());
     m_iconHash.clear();
     m_childKeys.clear();
     m_boundReported = false;
@@ -741,8 +765,7 @@ void TreeModel::requestLocalData(const QString &path)
     const QFileInfoList entries = localEntries(absolute);
     if (entries.isEmpty()) {
         // An empty folder that is in the tree loses its expander.
-        const QModelIndex known = m_paths.value(absolute);
-        if (TreeModelItemProxy *folder = known.isValid() ? node(known) : nullptr)
+        if (auto *folder = dynamic_cast<TreeModelItemProxy *>(m_paths.value(absolute)))
             folder->setLeaf();
         return;
     }

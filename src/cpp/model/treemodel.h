@@ -111,15 +111,17 @@ private:
     // The first child of a parent with that key, found through a table built per parent.
     QStandardItem *findChildByKey(QStandardItem *parent, const QString &key);
     void forgetChildKeys();
+    void forgetRemovedNodes(const QModelIndex &parent, int first, int last);
     bool refuseBeyondBound();
 
     TreeModelItemProxy *m_current = nullptr;
     GlobalContext *m_context = nullptr;
     uint m_windowId = 0;
     int m_appId = 0;
-    QHash<QString, QPersistentModelIndex> m_paths;
-    // Every node by its text; a node that went leaves an invalid index, dropped when met.
-    QHash<QString, QList<QPersistentModelIndex>> m_nodesByText;
+    // The path map and the nodes by text hold plain pointers, dropped with their rows
+    // (forgetRemovedNodes): a persistent index per node cost more than the node's own data.
+    QHash<QString, QStandardItem *> m_paths;
+    QMultiHash<QString, QStandardItem *> m_nodesByText;
     int m_nodeCount = 0;
     QStringList m_pathList;
     bool m_pathFollowed = false;

@@ -8,12 +8,33 @@
 namespace {
 
 constexpr int NodeIconNameWidth = 32;
+// What a node keeps of its record: the flag byte, the lengths of the icon name and the text
+// field, then the icon name, the text field and the extra text, each up to its first zero byte.
+// The rest of the 816 bytes is zeros or read once, so a large tree holds a fraction of it.
+constexpr int KeptFlags = 0;
+constexpr int KeptIconLength = 1;
+constexpr int KeptTextLength = 2;
+constexpr int KeptHeader = 4;
 
 QByteArray fieldBytes(const QByteArray &record, int offset, int width)
 {
     QByteArray bytes = record.mid(offset, width);
     const int end = bytes.indexOf('\0');
     return end < 0 ? bytes : bytes.left(end);
+}
+
+QByteArray keptRecord(quint8 flags, const QByteArray &icon, const QByteArray &text, const QByteArray &extra)
+{
+    QByteArray kept;
+    kept.reserve(KeptHeader + icon.size() + text.size() + extra.size());
+    kept.append(char(flags));
+    kept.append(char(quint8(icon.size())));
+    kept.append(char(quint8(text.size() & 0xff)));
+    kept.append(char(quint8(text.size() >> 8)));
+    kept.append(icon);
+    kept.append(text);
+    kept.append(extra);
+    return kept;
 }
 
 } // namespace
@@ -26,17 +47,17 @@ TreeModelItemProxy::TreeModelItemProxy()
 }
 
 TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator, bool showFullText)
-    : m_record(record), m_separator(separator)
+    : m_separator(separator)
 {
     setEditable(false);
     setDragEnabled(false);
     setDropEnabled(false);
-    // A record of the right size is shared with the caller, not copied.
-    if (m_record.size() != RecordSize)
-        m_record.resize(RecordSize);
-    m_level = quint8(m_record.at(TreeNodeRecord::Level));
+    QByteArray full = record;
+    if (full.size() != RecordSize)
+        full.resize(RecordSize);
+    m_level = quint8(full.at(TreeNodeRecord::Level));
     const QString text =
-        krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Text, TreeNodeRecord::TextWidth).trimmed();
+        krsGlobals::readTextField(full.constData() + TreeNodeRecord::Text, TreeNodeRecord::TextWidth).trimmed();
     const QString sep(separator);
     const QStringList parts = text.split(separator, Qt::SkipEmptyParts);
     const int n = parts.size();
@@ -61,15 +82,10 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     } else if (n == 1) {
         m_firstElement = parts.first();
     }
-    if (quint8(m_record.at(TreeNodeRecord::Level)) != m_level)
-        m_record[TreeNodeRecord::Level] = char(m_level);
-    // The extra text is mostly short: the zero bytes after it are not kept, which more than
-    // halves what a large tree holds per node.
-    int end = m_record.size();
-    while (end > TreeNodeRecord::Extra && m_record.at(end - 1) == '\0')
-        --end;
-    if (end < m_record.size())
-        m_record = QByteArray(m_record.constData(), end);
+    m_record = keptRecord(quint8(full.at(TreeNodeRecord::Flags)),
+                          fieldBytes(full, TreeNodeRecord::Icon, NodeIconNameWidth),
+                          fieldBytes(full, TreeNodeRecord::Text, TreeNodeRecord::TextWidth),
+                          fieldBytes(full, TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth));
     // Display text and tooltip are answered by data() from the node itself: a copy of each in
     // the item as well would double what a large tree holds.
 }
@@ -93,14 +109,32 @@ QStandardItem *TreeModelItemProxy::clone() const
 
 void TreeModelItemProxy::setLeaf()
 {
-    if (m_record.size() > TreeNodeRecord::Flags)
-        m_record[TreeNodeRecord::Flags] = char(quint8(m_record.at(TreeNodeRecord::Flags)) | Leaf);
+    if (!m_record.isEmpty())
+        m_record[KeptFlags] = char(quint8(m_record.at(KeptFlags)) | Leaf);
     emitDataChanged();
 }
 
 quint8 TreeModelItemProxy::nodeFlags() const
 {
-    return m_record.size() > TreeNodeRecord::Flags ? quint8(m_record.at(TreeNodeRecord::Flags)) : 0;
+    return m_record.isEmpty() ? 0 : quint8(m_record.at(KeptFlags));
+}
+
+void TreeModelItemProxy::shareParentPath(const QString &same)
+{
+    if (same == m_parentPath)
+        m_parentPath = same;
+}
+
+int TreeModelItemProxy::iconLength() const
+{
+    return m_record.size() >= KeptHeader ? quint8(m_record.at(KeptIconLength)) : 0;
+}
+
+int TreeModelItemProxy::textLength() const
+{
+    return m_record.size() >= KeptHeader
+               ? quint8(m_record.at(KeptTextLength)) | (quint8(m_record.at(KeptTextLength + 1)) << 8)
+               : 0;
 }
 
 QStringList TreeModelItemProxy::parentPathList() const
@@ -122,20 +156,20 @@ QString TreeModelItemProxy::fullPath() const
 
 QByteArray TreeModelItemProxy::textField() const
 {
-    return fieldBytes(m_record, TreeNodeRecord::Text, TreeNodeRecord::TextWidth);
+    return m_record.mid(KeptHeader + iconLength(), textLength());
 }
 
 QByteArray TreeModelItemProxy::extraField() const
 {
-    return fieldBytes(m_record, TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth);
+    return m_record.size() > KeptHeader ? m_record.mid(KeptHeader + iconLength() + textLength()) : QByteArray();
 }
 
 QString TreeModelItemProxy::extraText() const
 {
-    const int available = std::min<int>(TreeNodeRecord::ExtraWidth, m_record.size() - TreeNodeRecord::Extra);
-    if (available <= 0)
+    const int offset = KeptHeader + iconLength() + textLength();
+    if (m_record.size() <= offset)
         return QString();
-    return krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Extra, available).trimmed();
+    return krsGlobals::readTextField(m_record.constData() + offset, m_record.size() - offset).trimmed();
 }
 
 QVariant TreeModelItemProxy::data(int role) const
@@ -168,9 +202,8 @@ QVariant TreeModelItemProxy::data(int role) const
 
 QString TreeModelItemProxy::recordIconName() const
 {
-    return m_record.size() >= TreeNodeRecord::Icon + NodeIconNameWidth
-               ? krsGlobals::readTextField(m_record.constData() + TreeNodeRecord::Icon, NodeIconNameWidth).trimmed()
-               : QString();
+    const int length = iconLength();
+    return length > 0 ? krsGlobals::readTextField(m_record.constData() + KeptHeader, length).trimmed() : QString();
 }
 
 void TreeModelItemProxy::setIcon(const QIcon &icon, int kind)
@@ -182,6 +215,9 @@ void TreeModelItemProxy::setIcon(const QIcon &icon, int kind)
 void TreeModelItemProxy::setIconName(const QString &name, int kind)
 {
     ModelWithIconsBase::setIconName(name, kind);
-    if (kind == BackgroundIcon && m_record.size() >= TreeNodeRecord::Icon + NodeIconNameWidth)
-        krsGlobals::writeTextField(name, m_record.data() + TreeNodeRecord::Icon, NodeIconNameWidth);
+    if (kind != BackgroundIcon || m_record.size() < KeptHeader)
+        return;
+    QByteArray field(NodeIconNameWidth, '\0');
+    krsGlobals::writeTextField(name, field.data(), NodeIconNameWidth);
+    m_record = keptRecord(nodeFlags(), fieldBytes(field, 0, NodeIconNameWidth), textField(), extraField());
 }

@@ -30,8 +30,8 @@ public:
 
     /// The empty prototype.
     TreeModelItemProxy();
-    /// A node from its record: at most RecordSize bytes are read, kept up to the last byte of
-    /// its extra text.
+    /// A node from its record: at most RecordSize bytes are read; the node keeps its flags, icon
+    /// name, text field and extra text.
     TreeModelItemProxy(const QByteArray &record, QChar separator, bool showFullText);
     /// A further column of a node's row.
     TreeModelItemProxy(const TreeModelItemProxy &node, const QString &text);
@@ -57,6 +57,8 @@ public:
 
     QString key() const { return m_key; }
     QString parentPath() const { return m_parentPath; }
+    /// Siblings share one copy of their parent path: an equal text takes over the given one.
+    void shareParentPath(const QString &same);
     QStringList parentPathList() const;
     QString fullPath() const;
     QChar separator() const { return m_separator; }
@@ -74,6 +76,9 @@ public:
     void setIconName(const QString &name, int kind) override;
 
 private:
+    int iconLength() const;
+    int textLength() const;
+
     QByteArray m_record;
     QChar m_separator;
     bool m_columnItem = false;

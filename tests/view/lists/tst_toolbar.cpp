@@ -679,8 +679,8 @@ void TstToolBar::iconNamesFollowTheCacheRules()
     QCOMPARE(static_cast<GKnopf *>(bar->container()->elements().at(0))->iconName(0), QString());
 }
 
-// Every shown button under a release answers it: two whose rectangles overlap send an event
-// each, in toolbar order; a hidden one under the same point sends nothing.
+// Every shown button under a release answers it: two whose rectangles overlap each send an
+// event, in toolbar order; a hidden one under the same point sends nothing.
 void TstToolBar::overlappingButtonsBothAnswerAClick()
 {
     constexpr quint32 Bar = 78;
