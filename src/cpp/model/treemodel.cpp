@@ -154,8 +154,12 @@ bool TreeModel::processIncomingData(ZWQobject *package, QString &error)
         return applyTreeRecord(*package, error);
     if (package->cmgr() != 's' || package->cmd() != 7)
         return false;
-    QByteArray record(package->getPackage(), package->recordSize());
-    record.resize(NodeRecordSize);
+    // Read in place: the node keeps what it needs of it. A short record is completed with zeros.
+    const int size = package->recordSize();
+    if (size >= NodeRecordSize)
+        return processNode(QByteArray::fromRawData(package->getPackage(), NodeRecordSize), error);
+    QByteArray record(package->getPackage(), qMax(0, size));
+    record.append(QByteArray(NodeRecordSize - record.size(), '\0'));
     return processNode(record, error);
 }
 

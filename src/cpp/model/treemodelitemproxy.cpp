@@ -4,6 +4,7 @@
 #include "utilitys/krsglobals.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,24 +17,26 @@ constexpr int KeptIconLength = 1;
 constexpr int KeptTextLength = 2;
 constexpr int KeptHeader = 4;
 
-QByteArray fieldBytes(const QByteArray &record, int offset, int width)
+// The length of a fixed field up to its first zero byte.
+int fieldLength(const char *field, int width)
 {
-    QByteArray bytes = record.mid(offset, width);
-    const int end = bytes.indexOf('\0');
-    return end < 0 ? bytes : bytes.left(end);
+    const void *end = std::memchr(field, '\0', size_t(width));
+    return end ? int(static_cast<const char *>(end) - field) : width;
 }
 
-QByteArray keptRecord(quint8 flags, const QByteArray &icon, const QByteArray &text, const QByteArray &extra)
+QByteArray keptRecord(quint8 flags, const char *icon, int iconLength, const char *text, int textLength,
+                      const char *extra, int extraLength)
 {
-    QByteArray kept;
-    kept.reserve(KeptHeader + icon.size() + text.size() + extra.size());
-    kept.append(char(flags));
-    kept.append(char(quint8(icon.size())));
-    kept.append(char(quint8(text.size() & 0xff)));
-    kept.append(char(quint8(text.size() >> 8)));
-    kept.append(icon);
-    kept.append(text);
-    kept.append(extra);
+    QByteArray kept(KeptHeader + iconLength + textLength + extraLength, Qt::Uninitialized);
+    char *at = kept.data();
+    at[KeptFlags] = char(flags);
+    at[KeptIconLength] = char(quint8(iconLength));
+    at[KeptTextLength] = char(quint8(textLength & 0xff));
+    at[KeptTextLength + 1] = char(quint8(textLength >> 8));
+    at += KeptHeader;
+    std::memcpy(at, icon, size_t(iconLength));
+    std::memcpy(at + iconLength, text, size_t(textLength));
+    std::memcpy(at + iconLength + textLength, extra, size_t(extraLength));
     return kept;
 }
 
@@ -53,8 +56,10 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     setDragEnabled(false);
     setDropEnabled(false);
     QByteArray full = record;
-    if (full.size() != RecordSize)
-        full.resize(RecordSize);
+    if (full.size() > RecordSize)
+        full.truncate(RecordSize);
+    else if (full.size() < RecordSize)
+        full.append(QByteArray(RecordSize - full.size(), '\0'));
     m_level = quint8(full.at(TreeNodeRecord::Level));
     const QString text =
         krsGlobals::readTextField(full.constData() + TreeNodeRecord::Text, TreeNodeRecord::TextWidth).trimmed();
@@ -82,10 +87,13 @@ TreeModelItemProxy::TreeModelItemProxy(const QByteArray &record, QChar separator
     } else if (n == 1) {
         m_firstElement = parts.first();
     }
-    m_record = keptRecord(quint8(full.at(TreeNodeRecord::Flags)),
-                          fieldBytes(full, TreeNodeRecord::Icon, NodeIconNameWidth),
-                          fieldBytes(full, TreeNodeRecord::Text, TreeNodeRecord::TextWidth),
-                          fieldBytes(full, TreeNodeRecord::Extra, TreeNodeRecord::ExtraWidth));
+    const char *bytes = full.constData();
+    const char *icon = bytes + TreeNodeRecord::Icon;
+    const char *textBytes = bytes + TreeNodeRecord::Text;
+    const char *extra = bytes + TreeNodeRecord::Extra;
+    m_record = keptRecord(quint8(full.at(TreeNodeRecord::Flags)), icon, fieldLength(icon, NodeIconNameWidth),
+                          textBytes, fieldLength(textBytes, TreeNodeRecord::TextWidth), extra,
+                          fieldLength(extra, TreeNodeRecord::ExtraWidth));
     // Display text and tooltip are answered by data() from the node itself: a copy of each in
     // the item as well would double what a large tree holds.
 }
@@ -219,5 +227,8 @@ void TreeModelItemProxy::setIconName(const QString &name, int kind)
         return;
     QByteArray field(NodeIconNameWidth, '\0');
     krsGlobals::writeTextField(name, field.data(), NodeIconNameWidth);
-    m_record = keptRecord(nodeFlags(), fieldBytes(field, 0, NodeIconNameWidth), textField(), extraField());
+    const QByteArray text = textField();
+    const QByteArray extra = extraField();
+    m_record = keptRecord(nodeFlags(), field.constData(), fieldLength(field.constData(), NodeIconNameWidth),
+                          text.constData(), text.size(), extra.constData(), extra.size());
 }
