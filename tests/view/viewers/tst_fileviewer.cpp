@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTextBlock>
@@ -107,12 +108,11 @@ QByteArray fileRequest(quint8 request, quint8 byte9, quint8 byte11, quint32 evnr
 }
 
 // Lines of 49 characters and a line end.
-QString numberedLines(int count)
+QString numberedLines(int count, const QString &lineEnd = QStringLiteral("\n"), QChar fill = QLatin1Char('.'))
 {
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("Zeile %1 ").arg(i, 4, 10, QLatin1Char('0')).leftJustified(49, QLatin1Char('.'))
-                + QLatin1Char('\n');
+        text += QStringLiteral("Zeile %1 ").arg(i, 4, 10, QLatin1Char('0')).leftJustified(49, fill) + lineEnd;
     return text;
 }
 
@@ -150,6 +150,10 @@ private slots:
     void slotOfALine();
     void fileShowOpensTheViewerWithItsText();
     void scrollingFollowsTheFileBlockByBlock();
+    void linesStayTrueForEveryLineEnd_data();
+    void linesStayTrueForEveryLineEnd();
+    void slotsPastTheBlocksHeldStillMoveOn_data();
+    void slotsPastTheBlocksHeldStillMoveOn();
     void saveWritesTheShownTextAndAsksTheServer();
     void textsInEitherCode_data();
     void textsInEitherCode();
@@ -232,22 +236,28 @@ void TstFileViewer::cuttingABlock_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("lines");
 
-    QTest::newRow("before the last line break") << "abc\ndef" << "abc";
-    QTest::newRow("no line break: whole") << "abcdef" << "abcdef";
-    QTest::newRow("carriage return counts as a break") << "ab\rcd\ref" << "ab\rcd";
-    QTest::newRow("a CR LF pair stays together") << "ab\r\ncd" << "ab";
+    QTest::newRow("before the last line break") << "abc\ndef" << "abc" << 0;
+    QTest::newRow("no line break: whole") << "abcdef" << "abcdef" << 0;
+    QTest::newRow("carriage return counts as a break") << "ab\rcd\ref" << "ab\rcd" << 1;
+    QTest::newRow("a CR LF pair stays together") << "ab\r\ncd" << "ab" << 0;
+    // As one line end in the document and in the file's line count.
+    QTest::newRow("CR LF pairs count once") << "a\r\nb\r\nc\nd" << "a\r\nb\r\nc" << 2;
+    QTest::newRow("LF CR is two line ends") << "a\n\rb\nc" << "a\n\rb" << 2;
     // Else the block would be empty and the file never move on.
-    QTest::newRow("only break first: whole") << "\nlange Zeile" << "\nlange Zeile";
+    QTest::newRow("only break first: whole") << "\nlange Zeile" << "\nlange Zeile" << 1;
 }
 
 void TstFileViewer::cuttingABlock()
 {
     QFETCH(QString, text);
     QFETCH(QString, kept);
+    QFETCH(int, lines);
     DataBlock block;
     QCOMPARE(block.setText(text), kept.size());
     QCOMPARE(block.text(), kept);
+    QCOMPARE(block.lineCount(), lines);
 }
 
 // 3,000 characters in lines of 49 and a line end: three blocks of 799, 750 and 750 characters
@@ -441,6 +451,135 @@ void TstFileViewer::scrollingFollowsTheFileBlockByBlock()
     QVERIFY(m_served.startsWith(shown->toPlainText()));
     QTRY_COMPARE(lineAtTop(shown), m_served.section(QLatin1Char('\n'), shown->topLine(), shown->topLine()));
     QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+// The file's bar counts the file's lines. A "\r\n" is one line end in the document as in the
+// file, and a block is the file's text from its position on, blanks at its end included; so the
+// line at the top of the view stays the file's line at the bar's value while blocks come and go,
+// down to the end and back up to the start.
+void TstFileViewer::linesStayTrueForEveryLineEnd_data()
+{
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<QChar>("fill");
+
+    QTest::newRow("LF") << QStringLiteral("\n") << QChar('.');
+    QTest::newRow("CR LF") << QStringLiteral("\r\n") << QChar('.');
+    QTest::newRow("CR") << QStringLiteral("\r") << QChar('.');
+    // Blocks that end in blanks: the record drops them, yet they are the file's.
+    QTest::newRow("LF, blocks ending in blanks") << QStringLiteral("\n") << QChar(' ');
+}
+
+void TstFileViewer::linesStayTrueForEveryLineEnd()
+{
+    QFETCH(QString, lineEnd);
+    QFETCH(QChar, fill);
+    const int lines = 300;
+    const QString served = numberedLines(lines, lineEnd, fill);
+    const QStringList fileLines = served.split(lineEnd);
+    auto loose = looseViewer(24);
+    loose->resize(500, 240);
+    loose->show();
+    QVERIFY(QTest::qWaitForWindowExposed(loose.get()));
+    loose->fileScrollBar()->setFixedRange(lines);
+    // The server's side: each block asked for arrives at once.
+    QList<qint64> asked;
+    connect(loose.get(), &FileViewer::sendEvent, this, [&](const bcallTyp &request) {
+        const QByteArray bytes(request.bytes, 584);
+        asked.append(field<qint64>(bytes, 24));
+    });
+    QVERIFY(feed(*loose, chunk(24, 5, served.left(2400).toUtf8())));
+    QCOMPARE(loose->blockModel().count(), 3);
+    const auto answer = [&] {
+        while (!asked.isEmpty()) {
+            const qint64 position = asked.takeFirst();
+            QVERIFY(feed(*loose, chunk(24, 5, served.mid(int(position), FileViewer::BlockSize).toUtf8())));
+        }
+    };
+    const auto checkTop = [&] {
+        QCoreApplication::processEvents();
+        const int top = loose->topLine();
+        QVERIFY2(top >= 0 && top < fileLines.size(), qPrintable(QString::number(top)));
+        QCOMPARE(lineAtTop(loose.get()), fileLines.at(top));
+    };
+    QScrollBar *bar = loose->fileScrollBar();
+    for (int value = 1; value <= bar->maximum() - loose->visibleLines(); ++value) {
+        bar->setValue(value);
+        answer();
+        checkTop();
+    }
+    QVERIFY(loose->firstLine() > 0);
+    QVERIFY(loose->toPlainText().contains(fileLines.at(lines - 1)));
+    for (int value = bar->value() - 1; value >= 0; --value) {
+        bar->setValue(value);
+        answer();
+        checkTop();
+    }
+    QCOMPARE(loose->firstLine(), 0);
+    QCOMPARE(loose->blockModel().firstBlock()->start(), qint64(0));
+}
+
+// A view taller than a block, a dragged bar or a page key reaches past the block that asks for
+// the next one in a single step: going down from there, or up, the next block is still asked
+// for, so the view never stops at the edge of what it holds.
+void TstFileViewer::slotsPastTheBlocksHeldStillMoveOn_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("fromLine");
+    QTest::addColumn<int>("toLine");
+    QTest::addColumn<bool>("asksAfter");
+    QTest::addColumn<bool>("asksBefore");
+
+    // Lines counted from the first block held; blocks of 15 lines, the view 12 lines tall.
+    QTest::newRow("three blocks, into the third at once") << 3 << 0 << 25 << true << false;
+    QTest::newRow("three blocks, within the first") << 3 << 0 << 2 << false << false;
+    QTest::newRow("five blocks, up into the first at once") << 5 << 33 << 3 << false << true;
+    QTest::newRow("five blocks, up within the middle") << 5 << 33 << 31 << false << false;
+}
+
+void TstFileViewer::slotsPastTheBlocksHeldStillMoveOn()
+{
+    QFETCH(int, blocks);
+    QFETCH(int, fromLine);
+    QFETCH(int, toLine);
+    QFETCH(bool, asksAfter);
+    QFETCH(bool, asksBefore);
+    const QString served = numberedLines(400);
+    auto loose = looseViewer(25);
+    QFontMetrics metrics(loose->font());
+    loose->resize(500, metrics.lineSpacing() * 12 + 2 * loose->QPlainTextEdit::frameWidth());
+    loose->show();
+    QVERIFY(QTest::qWaitForWindowExposed(loose.get()));
+    QCOMPARE(loose->visibleLines(), 12);
+    loose->fileScrollBar()->setFixedRange(400);
+    QList<qint64> asked;
+    connect(loose.get(), &FileViewer::sendEvent, this, [&](const bcallTyp &request) {
+        const QByteArray bytes(request.bytes, 584);
+        asked.append(field<qint64>(bytes, 24));
+    });
+    // Five blocks, the view gone down the file until the first block was dropped.
+    if (blocks == 5) {
+        QVERIFY(feed(*loose, chunk(25, 5, served.left(2400).toUtf8())));
+        for (int value = 1; loose->firstLine() == 0 && value < 300; ++value) {
+            loose->fileScrollBar()->setValue(value);
+            while (!asked.isEmpty()) {
+                const qint64 position = asked.takeFirst();
+                QVERIFY(feed(*loose, chunk(25, 5, served.mid(int(position), FileViewer::BlockSize).toUtf8())));
+            }
+        }
+        QCOMPARE(loose->blockModel().count(), 5);
+        fromLine += loose->firstLine();
+        toLine += loose->firstLine();
+    } else {
+        QVERIFY(feed(*loose, chunk(25, 5, served.left(2400).toUtf8())));
+    }
+    loose->fileScrollBar()->setValue(fromLine);
+    asked.clear();
+    const qint64 first = loose->blockModel().firstBlock()->start();
+    const qint64 last = loose->blockModel().lastBlock()->start() + loose->blockModel().lastBlock()->length();
+    loose->fileScrollBar()->setValue(toLine);
+    QCOMPARE(asked.contains(last), asksAfter);
+    QCOMPARE(asked.contains(std::max<qint64>(0, first - FileViewer::BlockSize)), asksBefore);
+    QCOMPARE(asked.size(), int(asksAfter) + int(asksBefore));
 }
 
 // f/17 with function 16: the text shown goes into the file folder in the server's code page

@@ -30,8 +30,13 @@ int DataBlock::setWholeText(const QString &text)
 
 int DataBlock::lineCount() const
 {
+    // The document makes one line end of a "\r\n" as the file does: counted twice, the lines
+    // held would run ahead of the file's lines the bar counts.
     int count = 0;
-    for (const QChar c : m_text)
-        count += isBreak(c) ? 1 : 0;
+    for (int i = 0; i < m_text.size(); ++i) {
+        if (isBreak(m_text.at(i)) && !(m_text.at(i) == QLatin1Char('\r') && i + 1 < m_text.size()
+                                         && m_text.at(i + 1) == QLatin1Char('\n')))
+            ++count;
+    }
     return count;
 }

@@ -17,7 +17,7 @@ public:
 
     const QString &text() const { return m_text; }
     int length() const { return m_text.size(); }
-    /// Line-break characters in the block; "\r\n" counts two.
+    /// Line ends in the block: each "\r" or "\n", a "\r\n" pair once.
     int lineCount() const;
     qint64 start() const { return m_start; }
     void setStart(qint64 start) { m_start = start; }

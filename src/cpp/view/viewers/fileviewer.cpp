@@ -265,8 +265,10 @@ bool FileViewer::processChunk(const ZWQobject &record, QString &errMessage)
     }
     const char *text = record.getPackage() + DataText;
     int size = int(qstrnlen(text, uint(length - DataText)));
+    const int untrimmed = size;
     while (size > 0 && text[size - 1] == ' ')
         --size;
+    m_trimmedBlanks = untrimmed - size;
     const QString decoded = m_decoder->toUnicode(text, size);
     const int room = ReceivedLimit - m_received.size();
     if (decoded.size() > room) {
@@ -314,10 +316,11 @@ bool FileViewer::processFileReply(const ZWQobject &record, QString &errMessage)
 void FileViewer::showData()
 {
     // A reply shorter than a block is the end of the file: it is shown whole. A longer one is
-    // cut before its last line break, and the next block is asked for from there.
+    // cut before its last line break, and the next block is asked for from there. The blanks
+    // dropped from the end of the last chunk count: a block that ends in blanks is no shorter.
     const auto cutBlock = [this] {
         auto block = std::make_unique<DataBlock>();
-        if (m_received.size() >= BlockSize) {
+        if (m_received.size() + m_trimmedBlanks >= BlockSize) {
             block->setText(m_received.left(BlockSize));
         } else {
             block->setWholeText(m_received);
@@ -346,6 +349,10 @@ void FileViewer::showData()
         position = m_pendingPosition;
     }
     m_pendingPosition = -1;
+    // A block answers from its position on, character for character: blanks it ends in are
+    // the file's, and without them the blocks after it would start early.
+    m_received += QString(m_trimmedBlanks, QLatin1Char(' '));
+    m_trimmedBlanks = 0;
     if (m_received.isEmpty()) {
         if (after)
             m_atEnd = true;

@@ -129,6 +129,8 @@ private:
     std::unique_ptr<QTextDecoder> m_decoder;
     bool m_decoderUtf8 = false;
     bool m_receivedCut = false;
+    // Blanks dropped from the end of the last chunk.
+    int m_trimmedBlanks = 0;
     // The block asked for and not yet answered; -1 when none.
     qint64 m_pendingPosition = -1;
     bool m_pendingAfter = true;
