@@ -1,6 +1,7 @@
 #include "webmodule/moduleweb.h"
 
 #include "webmodule/webdocumenthandler.h"
+#include "webmodule/webdocumentserver.h"
 #include "webmodule/webrequestguard.h"
 
 #include <QApplication>
@@ -12,10 +13,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-// The engine hands set content over as a percent-encoded data URL, and takes no URL longer
-// than this; longer documents are served under the program's own scheme.
-constexpr int LongestUrl = 2 * 1024 * 1024;
 
 void applySafeSettings(QWebEngineSettings *settings)
 {
@@ -137,29 +134,30 @@ bool ModuleWeb::load(const QUrl &url)
     return true;
 }
 
-bool ModuleWeb::setContent(const QByteArray &data, const QString &mimeType)
+bool ModuleWeb::setContent(const QByteArray &data, const QString &mimeType, const QString &name)
 {
     if (!m_page)
         return false;
-    // Handed-over content reads from nowhere.
-    m_guard->allowOrigin(QUrl());
-    const int urlLength = 6 + mimeType.size() + data.toPercentEncoding().size();
-    if (urlLength <= LongestUrl) {
-        m_page->setContent(data, mimeType);
-        return true;
-    }
-    // A longer document comes from the view's own scheme; the engine's PDF viewer draws nothing
-    // from there.
+    // Handed-over content reads from nowhere: an HTML or text document comes from the view's
+    // own scheme. The PDF viewer draws nothing from there; it reads its document from 127.0.0.1
+    // and from nowhere else.
     if (!mimeType.startsWith(QLatin1String("application/pdf"))) {
-        m_documents->setDocument(data, mimeType.toLatin1());
-        m_page->load(QUrl(QString::fromLatin1(WebDocumentHandler::DocumentUrl)));
+        m_guard->allowOrigin(QUrl());
+        m_page->load(m_documents->setDocument(data, mimeType.toLatin1(), name));
         return true;
     }
-    report(QStringLiteral("WebView: PDF-Dokument zu groß für die Web-Engine: ") + QString::number(data.size())
-               + QStringLiteral(" Bytes (als URL ") + QString::number(urlLength) + QStringLiteral(" Zeichen, höchstens ")
-               + QString::number(LongestUrl) + QStringLiteral(")"),
-           true);
-    return false;
+    if (!m_pdfServer)
+        m_pdfServer = new WebDocumentServer(m_profile);
+    const QUrl url = m_pdfServer->setDocument(data, mimeType.toLatin1(), name);
+    if (url.isEmpty()) {
+        report(QStringLiteral("WebView: PDF-Dokument nicht angezeigt, kein Port auf 127.0.0.1: ")
+                   + m_pdfServer->errorString(),
+               true);
+        return false;
+    }
+    m_guard->allowOrigin(url);
+    m_page->load(url);
+    return true;
 }
 
 QString ModuleWeb::title() const

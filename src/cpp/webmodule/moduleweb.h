@@ -9,6 +9,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class WebDocumentHandler;
+class WebDocumentServer;
 class WebRequestGuard;
 
 /// The toolkit's web engine view behind the program's web view interface, with a private
@@ -23,7 +24,7 @@ public:
     void setZoomFactor(double factor) override;
     double zoomFactor() const override;
     bool load(const QUrl &url) override;
-    bool setContent(const QByteArray &data, const QString &mimeType) override;
+    bool setContent(const QByteArray &data, const QString &mimeType, const QString &name) override;
     QString title() const override;
     int loadsFinished() const override { return m_loadsFinished; }
     bool lastLoadSucceeded() const override { return m_lastLoadSucceeded; }
@@ -36,6 +37,7 @@ private:
     QWebEngineProfile *m_profile;
     WebRequestGuard *m_guard;
     WebDocumentHandler *m_documents;
+    WebDocumentServer *m_pdfServer = nullptr; // child of the profile
     QWebEnginePage *m_page;
     QPointer<QWebEngineView> m_view;
     int m_loadsFinished = 0;

@@ -28,9 +28,10 @@ public:
     /// Loads a page from the network; false (with the reason logged) for anything but http
     /// and https.
     virtual bool load(const QUrl &url) = 0;
-    /// Shows a document of the given MIME type; false (with the reason logged) when the engine
-    /// cannot take it (a PDF document above 2 MiB as a data URL).
-    virtual bool setContent(const QByteArray &data, const QString &mimeType) = 0;
+    /// Shows a document of the given MIME type, of any length. The name (a file name, may be
+    /// empty) is what the engine's PDF viewer shows as the document's title when the document
+    /// names none itself. False (with the reason logged) when no page can show it.
+    virtual bool setContent(const QByteArray &data, const QString &mimeType, const QString &name) = 0;
     /// The shown page's title.
     virtual QString title() const = 0;
     /// Loads finished so far, and whether the last one succeeded.

@@ -31,6 +31,8 @@
 #include <QStandardPaths>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -93,7 +95,9 @@ QByteArray png(int size, QRgb colour)
     return bytes;
 }
 
-QByteArray pdfDocument()
+// A first page with a text and a red block, a second page with a text; with a size given,
+// pages of noise follow until the document is that long (noise does not compress).
+QByteArray pdfDocument(int atLeast = 0)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -108,6 +112,18 @@ QByteArray pdfDocument()
     painter.fillRect(60, 140, 240, 120, QColor(220, 0, 0));
     writer.newPage();
     painter.drawText(60, 90, QStringLiteral("Zweite Seite"));
+    QRandomGenerator random(7);
+    // The writer puts each page out as the next begins.
+    for (int pages = 0; bytes.size() < atLeast && pages < 200; ++pages) {
+        QImage noise(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate() | 0xFF000000u;
+        }
+        writer.newPage();
+        painter.drawImage(QRect(20, 20, 400, 400), noise);
+    }
     painter.end();
     return bytes;
 }
@@ -200,11 +216,14 @@ private slots:
     void downloadIsRefused();
     void localFileUrlIsNotLoaded();
     void longDocumentShows();
+    void longPdfDocumentShowsItsFirstPageUnderItsName();
     void cleanup();
 
 private:
     WebViewWidget *openWindow(quint32 evnr, const QList<QByteArray> &records);
     QImage picture(WebViewWidget *web) const;
+    // The screen, not only the view's own picture: the engine's frame reaches the X server later.
+    bool screenShows(QRgb colour, int atLeast) const;
     bool keep(const QString &name);
     QString logged() const;
 
@@ -308,6 +327,12 @@ QImage TstWebViewScreen::picture(WebViewWidget *web) const
     return web->surface()->widget()->grab().toImage();
 }
 
+bool TstWebViewScreen::screenShows(QRgb colour, int atLeast) const
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen && countOf(screen->grabWindow(0).toImage(), colour) > atLeast;
+}
+
 void TstWebViewScreen::htmlDocumentShowsItsTextAndPictureAndZooms()
 {
     const QByteArray html = "<html><head><title>geladen</title></head><body style=\"margin:8px\">\n"
@@ -362,7 +387,29 @@ void TstWebViewScreen::pdfDocumentShowsItsFirstPage()
     QVERIFY(web->surface()->lastLoadSucceeded());
     // The viewer draws the first page's red square once it has laid the document out.
     QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(220, 0, 0)) > 2000, 45000);
+    // A document without a name is titled with none, never with its bytes.
+    QVERIFY2(!web->surface()->title().contains(QLatin1String("PDF")), qPrintable(web->surface()->title()));
+    QTRY_VERIFY_WITH_TIMEOUT(screenShows(qRgb(220, 0, 0), 2000), 30000);
     QVERIFY(keep(QStringLiteral("pdf")));
+}
+
+// A PDF document of 3 MiB, beyond what the engine takes as a data URL, shows its first page;
+// the viewer titles it with the name the server gave.
+void TstWebViewScreen::longPdfDocumentShowsItsFirstPageUnderItsName()
+{
+    const QByteArray pdf = pdfDocument(3 * 1024 * 1024);
+    QVERIFY2(pdf.size() >= 3 * 1024 * 1024, qPrintable(QString::number(pdf.size())));
+    QByteArray record = screenWebView(PdfWindow, 2, "berichte/Quartal 3.pdf");
+    WebViewWidget *web = openWindow(PdfWindow, QList<QByteArray>{record} + screenChunks(PdfWindow, pdf));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QCOMPARE(web->mimeType(), QStringLiteral("application/pdf"));
+    QCOMPARE(web->documentBytes().size(), pdf.size());
+    QCOMPARE(web->documentName(), QStringLiteral("Quartal 3.pdf"));
+    QVERIFY(web->surface()->lastLoadSucceeded());
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(220, 0, 0)) > 2000, 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), QStringLiteral("Quartal 3.pdf"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screenShows(qRgb(220, 0, 0), 2000), 30000);
+    QVERIFY(keep(QStringLiteral("long_pdf")));
 }
 
 void TstWebViewScreen::pageOnLocalHostLoadsFromItsOwnOriginOnly()
@@ -427,8 +474,8 @@ void TstWebViewScreen::localFileUrlIsNotLoaded()
     QCOMPARE(web->surface()->loadsFinished(), 0);
 }
 
-// A document longer than the engine's data URLs takes (2 MiB) still shows, and still reads from
-// nowhere.
+// An HTML document longer than the engine's data URLs take (2 MiB) still shows, and still reads
+// from nowhere.
 void TstWebViewScreen::longDocumentShows()
 {
     QByteArray html = "<html><head><title>lang</title></head><body><h1>Langes Dokument</h1>\n";

@@ -28,6 +28,7 @@ constexpr int ZoomFactor = 12;
 constexpr int ExpectedLength = 16;
 constexpr int Url = 24;
 constexpr int UrlWidth = 1024;
+constexpr int ShowPathWidth = 256;
 // bcsdata (s/8)
 constexpr int DataType = 18;
 constexpr int WebDataFunction = 19;
@@ -207,6 +208,8 @@ bool WebViewWidget::processWebViewRecord(const ZWQobject &record, QString &errMe
         else if (!load)
             m_mimeType.clear();
         const QString url = krsGlobals::readTextFieldUtf8(record.getPackage() + Url, UrlWidth).trimmed();
+        // A document the server sends is named by the last part of the address it gives.
+        m_documentName = QUrl(url, QUrl::TolerantMode).path().section(QLatin1Char('/'), -1);
         if (load && kind == 1 && !url.isEmpty()) {
             GlobalContext *ctx = context();
             log((ctx ? ctx->getAppName(appId()) : QString()) + QStringLiteral(" [") + QString::number(appId())
@@ -257,6 +260,9 @@ bool WebViewWidget::processFileShowRecord(const ZWQobject &record, QString &errM
             takeWindowPart(wwin);
         takeHeader(wwin);
         reserve(record);
+        m_documentName = krsGlobals::readTextFieldUtf8(record.getPackage() + ShowRecord::ServerPath, ShowPathWidth)
+                             .trimmed()
+                             .section(QLatin1Char('/'), -1);
         emit showWindow();
         return false;
     case 2:
@@ -304,7 +310,7 @@ void WebViewWidget::showDocument()
     QString type = m_mimeType.isEmpty() ? QStringLiteral("text/plain") : m_mimeType;
     if (type.startsWith(QLatin1String("text/")))
         type += QStringLiteral(";charset=UTF-8");
-    m_surface->setContent(m_document, type);
+    m_surface->setContent(m_document, type, m_documentName);
 }
 
 bool WebViewWidget::ensureSurface()

@@ -49,6 +49,8 @@ public:
 
     double zoom() const { return m_zoom; }
     QString mimeType() const { return m_mimeType; }
+    /// The name a document is shown under: the last part of the server's address or path.
+    QString documentName() const { return m_documentName; }
     QByteArray documentBytes() const { return m_document; }
     /// The URL the server last asked to show; empty when it sent a document.
     QString announcedUrl() const { return m_url; }
@@ -112,6 +114,7 @@ private:
     int m_expectedLength = 0;
     QByteArray m_document;
     QString m_mimeType;
+    QString m_documentName;
     QString m_url;
     QByteArray m_record;
     int m_documentsShown = 0;
