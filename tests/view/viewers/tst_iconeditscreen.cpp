@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -189,6 +190,13 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     DrawWidget *canvas = m_editor->canvas();
     QTRY_VERIFY_WITH_TIMEOUT(canvas->pixelFactor() >= 2, 30000);
     QTest::qWait(300);
+    // The record asks for 190 mm, more than the screen holds below the window's corner: the
+    // editor's window asks for no more than that room.
+    const QRect available = m_view->window()->screen()->availableGeometry();
+    QWidget *editorWindow = m_view->windows().value(Editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editorWindow->minimumSizeHint().height()
+                                 <= available.bottom() + 1 - editorWindow->mapToGlobal(QPoint(0, 0)).y(),
+                             10000);
     QVERIFY(keep(QStringLiteral("opened")));
 
     // Zoomed in twice from the functions panel's zoom menu.

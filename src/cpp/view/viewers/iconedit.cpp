@@ -23,6 +23,7 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -175,13 +176,87 @@ QSize IconEdit::minimumSizeHint() const
     const QSize stored = storedSizeHint();
     if (stored.isValid() && !stored.isEmpty())
         hint = hint.expandedTo(stored);
-    return hint;
+    return hint.boundedTo(m_room);
 }
 
 QSize IconEdit::sizeHint() const
 {
     const QSize stored = storedSizeHint();
-    return stored.isValid() && !stored.isEmpty() ? stored : QWidget::sizeHint();
+    return (stored.isValid() && !stored.isEmpty() ? stored : QWidget::sizeHint()).boundedTo(m_room);
+}
+
+void IconEdit::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window settles over a few layout passes after it shows, and may move or grow later.
+    QWidget *top = window();
+    if (top != this && top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    queueKeepOnScreen();
+}
+
+void IconEdit::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    queueKeepOnScreen();
+}
+
+bool IconEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest))
+        queueKeepOnScreen();
+    return QWidget::eventFilter(watched, event);
+}
+
+void IconEdit::queueKeepOnScreen()
+{
+    if (m_keepQueued)
+        return;
+    m_keepQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_keepQueued = false;
+            keepOnScreen();
+        },
+        Qt::QueuedConnection);
+}
+
+// A record may ask for more than the screen holds (190 mm on a laptop): the window would reach
+// past the screen's edge and hide the status lines. As a dialog sizes itself, the content is
+// bounded by the room from the window's corner to the screen's available edge, less what the
+// window puts around it; the canvas scrolls inside.
+void IconEdit::keepOnScreen()
+{
+    QWidget *top = window();
+    const QScreen *shownOn = top->screen();
+    if (top == this || !shownOn || !isVisible())
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    const QSize around = (frame.size() - size()).expandedTo(QSize(0, 0));
+    // Below this a screen is too small to be worth narrowing the window to.
+    const QSize least = context() ? context()->mmToPixelSize(100.0, 60.0) : QSize(400, 240);
+    const QSize room = QSize(available.right() + 1 - std::max(frame.left(), available.left()),
+                             available.bottom() + 1 - std::max(frame.top(), available.top()))
+                       - around;
+    // Only ever less: while the window settles, what lies around the content is measured
+    // between layout passes, and a window still reaching past the edge takes that much off.
+    const QSize over(std::max(0, frame.right() - available.right()), std::max(0, frame.bottom() - available.bottom()));
+    const QSize bounded = (room.boundedTo(m_room) - over).expandedTo(least).boundedTo(m_room);
+    if (bounded != m_room) {
+        m_room = bounded;
+        updateGeometry();
+        // The window keeps the content's least size until told.
+        emit resizeWindow();
+    }
+    if (!over.isNull())
+        top->resize(top->size() - over);
 }
 
 void IconEdit::issue(const QString &title, const QString &text, krsGlobals::MessageType type)

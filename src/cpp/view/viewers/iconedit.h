@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class DataTransferWorker;
@@ -104,8 +105,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepOnScreen();
+    void queueKeepOnScreen();
     void retranslateLabels();
     bool processEditRecord(const ZWQobject &record, QString &errMessage);
     void open();
@@ -135,4 +141,9 @@ private:
     bool m_canUndo = false;
     int m_cleanIndex = 0;
     QByteArray m_record;
+    // What the screen leaves this content below and right of its window's corner; the record's
+    // size is bounded by it. Unbounded until the window first shows.
+    QSize m_room{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QPointer<QWidget> m_watchedWindow;
+    bool m_keepQueued = false;
 };
