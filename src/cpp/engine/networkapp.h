@@ -214,6 +214,9 @@ public slots:
     void processAppTabClosed();
     void removeChildAppId(int childId);
     void processRunInThreadPool(QRunnable *runnable);
+    /// The person pressed a key or a mouse button in one of the program's editors; the
+    /// program takes no action on it.
+    void processUserActive() {}
 
 private:
     void initialise();

@@ -3,6 +3,7 @@
 #include "records/bcalltyp.h"
 #include "records/eventrecord.h"
 #include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/extrawindowmanager.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/parserwrapper.h"
 #include "service/velteditor/syntaxbaum.h"
@@ -68,6 +69,8 @@ void TstEditThreadQueue::cleanup()
 
 void TstEditThreadQueue::connectSideWindows()
 {
+    // The test plays the side windows: the manager's own side-window manager lets go.
+    disconnect(m_manager.get(), nullptr, m_manager->extraWindows(), nullptr);
     connect(m_manager.get(), &EditorVerwalter::updateMethodWindow, this,
             [this](uint editId, bool newWindow) {
                 if (!newWindow)
@@ -180,14 +183,24 @@ void TstEditThreadQueue::otherPackagesGoOutAtOnce()
 
 void TstEditThreadQueue::withoutSideWindowsTheQueueDrains()
 {
-    // Nobody ends a method-window task: it ends at once, and so do the many behind it, in a
-    // loop rather than nested calls.
-    setActive(1);
-    for (int i = 0; i < 20000; ++i)
-        m_manager->processSendPackage(clickEvent(i));
-    m_manager->editorRequestsTask(EditThreadTask(EditThreadTask::MethodWindow, 1, "a.vlt"));
-    QVERIFY(!m_manager->threadBusy());
-    QVERIFY(m_manager->waitingTasks().isEmpty());
+    // With the side-window manager but no side window, and with nobody at all to end a
+    // method-window task: each ends at once, and so do the many behind it, in a loop rather
+    // than nested calls.
+    for (bool detached : {false, true}) {
+        m_manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+        if (detached)
+            disconnect(m_manager.get(), nullptr, m_manager->extraWindows(), nullptr);
+        QSignalSpy sent(m_manager.get(), &EditorVerwalter::sendEvent);
+        setActive(1);
+        for (int i = 0; i < 20000; ++i)
+            m_manager->processSendPackage(clickEvent(i));
+        m_manager->editorRequestsTask(EditThreadTask(EditThreadTask::MethodWindow, 1, "a.vlt"));
+        QVERIFY(!m_manager->threadBusy());
+        QVERIFY(m_manager->waitingTasks().isEmpty());
+        // The side-window manager passes the events on to the server.
+        if (!detached)
+            QCOMPARE(sent.count(), 1 + 20000);
+    }
 }
 
 void TstEditThreadQueue::parseTaskRunsInTheEditorThread()

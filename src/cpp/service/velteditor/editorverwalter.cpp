@@ -8,6 +8,7 @@
 #include "service/transferpathguard.h"
 #include "records/zwqsdatacsb.h"
 #include "records/zwqsdatafkt.h"
+#include "service/velteditor/extrawindowmanager.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/satzbezeichner.h"
 #include "service/velteditor/searchlistproxy.h"
@@ -21,6 +22,9 @@
 #include "view/editors/globalsearcheditorinterface.h"
 #include "view/editors/methodeditorinterface.h"
 #include "view/editors/texteditor.h"
+#include "view/lists/zwqbcflistfktitem.h"
+#include "view/windows/defaultwindowinterface.h"
+#include "view/windows/widgetdatainterface.h"
 #include "view/windows/windowinterface.h"
 
 #include <QDir>
@@ -70,13 +74,6 @@ void put(bcallTyp &record, int offset, T value)
     std::memcpy(record.bytes + offset, &value, sizeof value);
 }
 
-// The inner editor under one of the side windows' interfaces; null for a plain text editor.
-template <typename Interface>
-Interface *innerEditor(Editor *editor)
-{
-    return editor != nullptr ? dynamic_cast<Interface *>(editor->textEditor()) : nullptr;
-}
-
 bool isScriptEditType(int editType)
 {
     return editType != 0 && editType != 9;
@@ -93,9 +90,12 @@ EditorVerwalter::EditorVerwalter(NetworkApp *app, QMap<uint, QWidget *> *windows
     }
     m_editThread = new QThread(this); // child; quit and joined by the destructor
     m_editThread->setObjectName(QStringLiteral("EditorThread"));
+    if (app)
+        connect(this, &EditorVerwalter::notifyUserIsActive, app, &NetworkApp::processUserActive);
     m_structureStore = QSharedPointer<StructureStore>::create();
     m_serverSymbols = QSharedPointer<ServerSymbolStore>::create();
     m_templateStore = QSharedPointer<TemplateStore>::create();
+    m_extraWindows = std::make_unique<ExtraWindowManager>(app, m_viewWindows, &m_editorsByPath);
     m_syntaxTree = QSharedPointer<GlobalSyntaxBaum>::create(m_globalContext, m_serverSymbols,
                                                             m_structureStore, nullptr);
     connect(m_syntaxTree.data(), qOverload<>(&GlobalSyntaxBaum::finished), this,
@@ -103,6 +103,20 @@ EditorVerwalter::EditorVerwalter(NetworkApp *app, QMap<uint, QWidget *> *windows
     m_syntaxTree->moveParserToThread(m_editThread);
     connect(m_syntaxTree.data(), &GlobalSyntaxBaum::requestFile, this, &EditorVerwalter::requestedInclude);
     connect(m_syntaxTree.data(), &GlobalSyntaxBaum::showIssue, this, &EditorVerwalter::showIssue);
+    ExtraWindowManager *side = m_extraWindows.get();
+    connect(side, &ExtraWindowManager::processListData, this, &EditorVerwalter::processListData);
+    connect(side, &ExtraWindowManager::processShowCompilerErrors, this, &EditorVerwalter::processShowCompilerErrors);
+    connect(side, &ExtraWindowManager::processClearCompilerErrors, this, &EditorVerwalter::processClearCompilerErrors);
+    connect(side, &ExtraWindowManager::processInsertText, this, &EditorVerwalter::processInsertText);
+    connect(side, &ExtraWindowManager::processMethodChosen, this, &EditorVerwalter::processMethodChosen);
+    connect(side, &ExtraWindowManager::processGlobalSearch, this, &EditorVerwalter::processGlobalSearch);
+    connect(side, &ExtraWindowManager::sendEvent, this, &EditorVerwalter::sendEvent);
+    connect(side, &ExtraWindowManager::showIssue, this, &EditorVerwalter::showIssue);
+    connect(side, &ExtraWindowManager::requestFile, this, &EditorVerwalter::requestFile);
+    connect(this, &EditorVerwalter::updateMethodWindow, side,
+            qOverload<uint, bool>(&ExtraWindowManager::checkUpdateMethodWindow));
+    connect(this, &EditorVerwalter::processEvent, side, &ExtraWindowManager::processSendEvent);
+    connect(side, &ExtraWindowManager::finishedOutline, this, &EditorVerwalter::startNextEditThreadTask);
     m_editThread->start();
 }
 
@@ -111,6 +125,7 @@ EditorVerwalter::~EditorVerwalter()
     // The parser wrapper goes with the thread.
     m_editThread->quit();
     m_editThread->wait();
+    m_extraWindows.reset();
     if (!m_globalContext)
         return;
     QString folder;
@@ -150,6 +165,8 @@ Editor *EditorVerwalter::createEditor(ZWQobject *record)
     auto *edit = dynamic_cast<ZWQbcfedit *>(record);
     if (!edit)
         return nullptr;
+    // The record names the editor's side windows.
+    m_extraWindows->registerWindows(*edit, this);
     const QString path = edit->text(FieldFilePath);
     const QString secondPath = edit->text(FieldFullPath);
     const uint number = edit->value<quint32>(EditBlock);
@@ -175,17 +192,44 @@ Editor *EditorVerwalter::createEditor(ZWQobject *record)
     if (AbfragenEditor *script = editor->getAbfragenEditor())
         script->connectToEditingServices(this);
     editor->setEditRecord(edit);
+    editor->setFindString(m_findString);
+    connect(this, &EditorVerwalter::sendFindString, editor, &Editor::setFindString);
+    connect(editor, &Editor::sendFindString, this, &EditorVerwalter::setFindString);
     connect(editor, &Editor::focusEvent, this, &EditorVerwalter::setActiveEditor);
     connect(editor, &Editor::notifyToCloseEditor, this, &EditorVerwalter::editorRemoved);
     connect(editor, &Editor::sendEditRequest, this, &EditorVerwalter::processEditRequest);
+    connect(editor, &Editor::searchOptionsChanged, this, &EditorVerwalter::searchOptionsChanged);
+    connect(editor, &Editor::editorSettingsChanged, this, &EditorVerwalter::editorSettingsChanged);
     connect(editor, &Editor::sendLayoutId, this, &EditorVerwalter::setEditLayoutId);
     const int editType = editor->getEditType();
-    if (isScriptEditType(editType))
+    if (isScriptEditType(editType)) {
+        if (AbfragenEditor *script = editor->getAbfragenEditor()) {
+            connect(script, &AbfragenEditor::aktMethodChanged, m_extraWindows.get(),
+                    &ExtraWindowManager::aktMethodChanged);
+            connect(script, &AbfragenEditor::compilerErrorChosen, m_extraWindows.get(),
+                    &ExtraWindowManager::compilerErrorChosen);
+        }
         requestServerSymbols(editType, number);
+    }
+    // Script and terminal editors: a new syntax tree renews the method window.
+    if (editType != 0) {
+        MethodEditorInterface *methods = editor->getMethodEditor();
+        if (TextEditor *source = methods != nullptr ? methods->toEditor() : nullptr)
+            connect(source, SIGNAL(syntaxbaumChanged(uint)), m_extraWindows.get(),
+                    SLOT(checkUpdateMethodWindow(uint)));
+    }
     if (count == 0)
         emit sendEvent(editorEvent(number, EditorSource, KindFirstOfFile));
     editor->installEventFilter(this);
     m_editorsByPath.insert(path, editor);
+    // A choice in a side window waited for this file to open: the editor starts at its line.
+    if (m_extraWindows->pendingEvent()) {
+        m_extraWindows->setPendingEvent(false);
+        if (editor->getFilePath(true) == m_extraWindows->pendingFile()) {
+            editor->setStartRow(m_extraWindows->pendingLine());
+            m_extraWindows->setPendingFile(QString());
+        }
+    }
     return editor;
 }
 
@@ -213,6 +257,7 @@ void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *re
     }
     m_editorsOfLayout.remove(layout, id);
     m_syntaxTree->editorRemoved(id);
+    m_extraWindows->forgetEditor(id);
     // By the editor, not by its path: a save under another name changes the path it reports.
     QString registeredPath = editPath;
     for (auto it = m_editorsByPath.begin(); it != m_editorsByPath.end();) {
@@ -224,8 +269,10 @@ void EditorVerwalter::editorRemoved(const QString &editPath, uint id, Editor *re
         }
     }
     updateViewCounts(registeredPath, removed ? removed->getFilePath(false) : QString(), -1);
-    if (id == m_activeEditorId && !m_editorsByPath.isEmpty())
+    if (id == m_activeEditorId && !m_editorsByPath.isEmpty()) {
         m_activeEditorId = m_editorsByPath.constBegin().value()->widgetId();
+        m_extraWindows->setActiveEditorId(m_activeEditorId);
+    }
     emit updateMethodWindow(m_activeEditorId, false);
     // The next editor starts from a clean state; the removed editor's tasks stay queued.
     if (m_editorsByPath.isEmpty()) {
@@ -239,6 +286,7 @@ void EditorVerwalter::setActiveEditor(uint widgetId)
     if (widgetId == m_activeEditorId)
         return;
     m_activeEditorId = widgetId;
+    m_extraWindows->setActiveEditorId(widgetId);
     auto *window = m_viewWindows ? dynamic_cast<WindowInterface *>(m_viewWindows->value(widgetId, nullptr)) : nullptr;
     if (window && window->parentLayoutType() == krsGlobals::TabLayout) {
         const int layout = window->layoutId();
@@ -247,6 +295,8 @@ void EditorVerwalter::setActiveEditor(uint widgetId)
         m_shownEditors.insert(widgetId, layout);
     }
     emit sendEvent(editorEvent(widgetId, 0, KindActive));
+    if (m_extraWindows->pendingEvent())
+        m_extraWindows->replayPendingEvent();
     emit updateMethodWindow(widgetId, true);
     // The newly active editor's waiting work moves ahead: one task from each of two lists.
     const EditThreadTask probe(widgetId);
@@ -459,6 +509,12 @@ void EditorVerwalter::processEditRequest(int id, const QString &fileName, int ed
         setActiveEditor(uint(id));
         return;
     }
+    // The server opens the file; its editor then starts at the row.
+    if (showRow >= 0) {
+        m_extraWindows->setPendingFile(fileName);
+        m_extraWindows->setPendingLine(showRow);
+        m_extraWindows->setPendingEvent(true);
+    }
     bcallTyp event = editorEvent(uint(id), EditorSource, KindOpenFile);
     put<qint32>(event, EventRecord::Element, editType);
     const QByteArray name = krsGlobals::toServerBytes(fileName).left(EventRecord::TextSize);
@@ -468,19 +524,19 @@ void EditorVerwalter::processEditRequest(int id, const QString &fileName, int ed
 
 void EditorVerwalter::processShowCompilerErrors(Editor *edit, bool showMeldung)
 {
-    if (auto *compile = innerEditor<CompileEditorInterface>(edit))
+    if (CompileEditorInterface *compile = edit != nullptr ? edit->getCompileEditor() : nullptr)
         compile->showCompilerMessages(showMeldung);
 }
 
 void EditorVerwalter::processClearCompilerErrors(Editor *edit)
 {
-    if (auto *compile = innerEditor<CompileEditorInterface>(edit))
+    if (CompileEditorInterface *compile = edit != nullptr ? edit->getCompileEditor() : nullptr)
         compile->clearCompilerMessages(true);
 }
 
 void EditorVerwalter::processMethodChosen(Editor *edit, VeltMethodProxy *method)
 {
-    if (auto *methods = innerEditor<MethodEditorInterface>(edit))
+    if (MethodEditorInterface *methods = edit != nullptr ? edit->getMethodEditor() : nullptr)
         methods->jumpToMethod(method);
     else
         delete method;
@@ -488,10 +544,51 @@ void EditorVerwalter::processMethodChosen(Editor *edit, VeltMethodProxy *method)
 
 void EditorVerwalter::processGlobalSearch(Editor *edit, SearchListProxy *searchRes)
 {
-    if (auto *search = innerEditor<GlobalSearchEditorInterface>(edit))
+    if (GlobalSearchEditorInterface *search = edit != nullptr ? edit->getGlobalSearchEditor() : nullptr)
         search->jumpToSearchResult(searchRes);
     else
         delete searchRes;
+}
+
+void EditorVerwalter::processInsertText(Editor *edit, const QString &text, const QString &kommentar,
+                                         bool emptyClass)
+{
+    if (AbfragenEditor *script = edit != nullptr ? edit->getAbfragenEditor() : nullptr)
+        script->insertClassTemplate(text, kommentar, emptyClass);
+}
+
+void EditorVerwalter::processListData(uint evnr, ZWQbcflistfkt *package)
+{
+    // The list takes a copy of what it keeps, as it does with the server's records.
+    const std::unique_ptr<ZWQbcflistfkt> owned(package);
+    auto *window = m_viewWindows != nullptr ? dynamic_cast<WidgetDataInterface *>(m_viewWindows->value(evnr, nullptr))
+                                            : nullptr;
+    QString ignored;
+    if (window != nullptr && owned)
+        window->processIncomingData(owned.get(), ignored);
+}
+
+void EditorVerwalter::processExtraWindowCreated(uint widgetId)
+{
+    if (!m_extraWindows->isExtraWindow(widgetId) || m_viewWindows == nullptr)
+        return;
+    if (auto *window = dynamic_cast<DefaultWindowInterface *>(m_viewWindows->value(widgetId, nullptr)))
+        m_extraWindows->windowCreated(window, this);
+}
+
+void EditorVerwalter::searchOptionsChanged()
+{
+    // The active editor changed them itself.
+    for (Editor *editor : qAsConst(m_editorsByPath)) {
+        if (editor->widgetId() != m_activeEditorId)
+            editor->reloadSearchOptions();
+    }
+}
+
+void EditorVerwalter::editorSettingsChanged()
+{
+    for (Editor *editor : qAsConst(m_editorsByPath))
+        editor->reloadEditorSettings();
 }
 
 bool EditorVerwalter::eventFilter(QObject *watched, QEvent *event)

@@ -15,7 +15,10 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
 class Editor;
+class ExtraWindowManager;
 class GlobalSyntaxBaum;
 class SearchListProxy;
 class ServerSymbolStore;
@@ -26,6 +29,7 @@ class GlobalContext;
 class NetworkApp;
 class QThread;
 class QWidget;
+class ZWQbcflistfkt;
 class ZWQobject;
 
 /// The editor manager of one application view: it creates the editor windows of the view's
@@ -62,6 +66,7 @@ public:
     QSharedPointer<ServerSymbolStore> serverSymbols() const { return m_serverSymbols; }
     QSharedPointer<TemplateStore> templateStore() const { return m_templateStore; }
     QString findString() const { return m_findString; }
+    ExtraWindowManager *extraWindows() const { return m_extraWindows.get(); }
     bool threadBusy() const { return m_threadBusy; }
     /// The waiting tasks, in the order they will run.
     QList<EditThreadTask> waitingTasks() const;
@@ -77,6 +82,8 @@ signals:
     void processEvent(const bceeventTyp &event);
 
 public slots:
+    /// A window of the view was added: a side window named by the edit records is attached.
+    void processExtraWindowCreated(uint widgetId);
     void processSendPackage(const bcallTyp &package);
     void editorRequestsTask(const EditThreadTask &task);
     void startNextEditThreadTask();
@@ -93,6 +100,11 @@ private slots:
     void processClearCompilerErrors(Editor *edit);
     void processMethodChosen(Editor *edit, VeltMethodProxy *method);
     void processGlobalSearch(Editor *edit, SearchListProxy *searchRes);
+    void searchOptionsChanged();
+    void editorSettingsChanged();
+    /// Hands a list function of the side-window manager to its window; takes the record.
+    void processListData(uint evnr, ZWQbcflistfkt *package);
+    void processInsertText(Editor *edit, const QString &text, const QString &kommentar, bool emptyClass);
 
 private:
     void runEditThreadTask(const EditThreadTask &task);
@@ -116,6 +128,7 @@ private:
     // requesting editor -> include whose transfer it follows: each editor's transfers come one
     // after another, those of several editors may interleave.
     QHash<uint, QString> m_receivedFiles;
+    std::unique_ptr<ExtraWindowManager> m_extraWindows;
     QString m_findString;
     QSharedPointer<StructureStore> m_structureStore;
     QSharedPointer<ServerSymbolStore> m_serverSymbols;

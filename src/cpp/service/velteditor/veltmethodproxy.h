@@ -43,6 +43,7 @@ public:
     void setIndex(int index);
     void setDescription(const QString &description) { m_description = description; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
+    void setLine(int line) { m_line = line; }
 
     QString name() const { return m_name; }
     QString description() const { return m_description; }

@@ -819,6 +819,7 @@ EditorVerwalter *NetworkAppViewDefault::editors()
     if (app())
         connect(m_editors, &EditorVerwalter::showIssue, app(),
                 qOverload<const InteractionModel &>(&NetworkApp::processShowIssue));
+    connect(this, &NetworkAppViewDefault::notifyWidgetAdded, m_editors, &EditorVerwalter::processExtraWindowCreated);
     connect(m_editors, &EditorVerwalter::sendEvent, this, &NetworkAppViewDefault::processEvent);
     return m_editors;
 }

@@ -11,6 +11,7 @@
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/editthreadtask.h"
 #include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/indenter.h"
 #include "service/velteditor/searchlistproxy.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/templatestore.h"
@@ -1340,4 +1341,28 @@ void AbfragenEditor::jumpToSearchResult(SearchListProxy *result)
     std::unique_ptr<SearchListProxy> owned(result);
     if (owned)
         moveCursorToPos(owned->getLine(), 0);
+}
+
+// ---- insertion lists -----------------------------------------------------------------------------
+
+void AbfragenEditor::insertClassTemplate(const QString &text, const QString &comment, bool emptyClass)
+{
+    Indenter indenter(this, 2);
+    const QString c = Indenter::blanks(6 * indenter.indentWidth()) + QStringLiteral("// ") + comment;
+    if (!emptyClass) {
+        insertText(text + c);
+        indenter.indentNewLine();
+        setFocus();
+        return;
+    }
+    const QString i = Indenter::getIndentation(textCursor().block().text());
+    undoStack()->beginMacro(QStringLiteral("insert class"));
+    insertText(i + QStringLiteral("class FE('") + text + QStringLiteral("')") + c + QStringLiteral(" \n"));
+    insertText(QStringLiteral("{\n"));
+    insertText(i + QStringLiteral("  LO()\n"));
+    insertText(i + QStringLiteral("  {\n"));
+    insertText(i + QStringLiteral("    return;\n"));
+    insertText(i + QStringLiteral("  }\n"));
+    insertText(i + QStringLiteral("}\n"));
+    undoStack()->endMacro();
 }

@@ -249,4 +249,9 @@ private:
     int m_methodNumber = 0;
     int m_fileType = 0;
     int m_iconSize = 0;
+
+public:
+    /// A text chosen in an insertion list, with its comment after it; emptyClass: a class
+    /// frame named after the text.
+    void insertClassTemplate(const QString &text, const QString &comment, bool emptyClass);
 };
