@@ -15,6 +15,9 @@
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
+#include "view/editors/infobar.h"
+#include "view/elements/lineedit.h"
+#include "view/lists/action.h"
 #include "view/editors/texteditor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/multicoltreeview.h"
@@ -152,6 +155,8 @@ private slots:
     void insertionListsInsertWithCtrl();
     void searchResultsJumpOrGoToTheServer();
     void aClosedCompilerListClearsTheMarksAndComesBack();
+    void relaysReachEveryEditor();
+    void keysAndClicksInAnEditorReportActivity();
     void oddSideWindowNumbersDoNoHarm_data();
     void oddSideWindowNumbersDoNoHarm();
 
@@ -476,6 +481,56 @@ void TstEditorSideWindows::searchResultsJumpOrGoToTheServer()
     QCOMPARE(side->pendingLine(), 9);
     openSource(SourceC, "c.vlt", QByteArray("var a(9,4);\n").repeated(12), m_sideWindows);
     QTRY_COMPARE(cursorLine(SourceC), 9);
+}
+
+void TstEditorSideWindows::relaysReachEveryEditor()
+{
+    activate(SourceA);
+    const QList<quint32> editors = {SourceA, SourceB, SourceC};
+    // A search text taken in one editor is every editor's, the sender's included.
+    emit editor(SourceB)->sendFindString(QStringLiteral("summe"));
+    QCOMPARE(manager()->findString(), QStringLiteral("summe"));
+    for (quint32 evnr : editors)
+        QCOMPARE(editor(evnr)->infoBar()->findEdit()->text(), QStringLiteral("summe"));
+    // A search option changed in the active editor's bar reaches the others' bars.
+    InfoBar *active = editor(SourceA)->infoBar();
+    Action *caseSensitive = nullptr;
+    for (Action *option : active->optionActions()) {
+        if (option->data().toInt() == InfoBar::FindCaseSensitive)
+            caseSensitive = option;
+    }
+    QVERIFY(caseSensitive);
+    const bool wasOn = caseSensitive->isChecked();
+    caseSensitive->trigger();
+    QCOMPARE(caseSensitive->isChecked(), !wasOn);
+    for (quint32 evnr : editors)
+        QCOMPARE(bool(editor(evnr)->infoBar()->findFlags() & InfoBar::FindCaseSensitive), !wasOn);
+    caseSensitive->trigger();
+    for (quint32 evnr : editors)
+        QCOMPARE(bool(editor(evnr)->infoBar()->findFlags() & InfoBar::FindCaseSensitive), wasOn);
+
+    // The brace setting reaches every editor, the one it was changed in included.
+    Action *braces = editor(SourceB)->infoBar()->bracesAction();
+    QVERIFY(braces);
+    const bool bracesWereOn = braces->isChecked();
+    braces->trigger();
+    for (quint32 evnr : editors)
+        QCOMPARE(editor(evnr)->infoBar()->bracesAction()->isChecked(), !bracesWereOn);
+    braces->trigger();
+}
+
+void TstEditorSideWindows::keysAndClicksInAnEditorReportActivity()
+{
+    QSignalSpy activity(manager(), &EditorVerwalter::notifyUserIsActive);
+    TextEditor *inner = editor(SourceA)->textEditor();
+    QTest::keyClick(inner, Qt::Key_Right);
+    QCOMPARE(activity.count(), 1);
+    QTest::mousePress(inner->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QTest::mouseRelease(inner->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QCOMPARE(activity.count(), 2);
+    // Nothing else counts.
+    QTest::mouseMove(inner->viewport(), QPoint(40, 20));
+    QCOMPARE(activity.count(), 2);
 }
 
 void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm_data()

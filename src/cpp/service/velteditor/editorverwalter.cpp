@@ -221,6 +221,11 @@ Editor *EditorVerwalter::createEditor(ZWQobject *record)
     if (count == 0)
         emit sendEvent(editorEvent(number, EditorSource, KindFirstOfFile));
     editor->installEventFilter(this);
+    // Keys and clicks reach the inner editor and its viewport, not the window's content.
+    if (TextEditor *inner = editor->textEditor()) {
+        inner->installEventFilter(this);
+        inner->viewport()->installEventFilter(this);
+    }
     m_editorsByPath.insert(path, editor);
     // A choice in a side window waited for this file to open: the editor starts at its line.
     if (m_extraWindows->pendingEvent()) {
