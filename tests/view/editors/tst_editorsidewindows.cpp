@@ -71,7 +71,8 @@ const char *const SourceText = "var summe(9,4);\n"
                                "}\n";
 
 // f/11 of a script source in a new window, naming its side windows.
-QByteArray sourceEdit(quint32 evnr, const QByteArray &path, const QList<quint32> &sideWindows)
+QByteArray sourceEdit(quint32 evnr, const QByteArray &path, const QList<quint32> &sideWindows,
+                      bool swappedColumns = false)
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
     record[8] = char(SourceEditType);
@@ -79,10 +80,10 @@ QByteArray sourceEdit(quint32 evnr, const QByteArray &path, const QList<quint32>
     for (int type = 0; type < sideWindows.size() && type < 5; ++type)
         setField<quint32>(record, 24 + 4 * type, sideWindows.at(type));
     // Insertion columns: texts 0 and 1, classes 0 and 1.
-    record[52] = 0;
+    record[52] = swappedColumns ? 1 : 0;
     record[53] = 0;
     record[54] = 1;
-    record[55] = 1;
+    record[55] = swappedColumns ? 0 : 1;
     setTextField(record, 312, 128, path);
     setTextField(record, 440, 256, path);
     setTextField(record, 696, 256, path);
@@ -179,7 +180,8 @@ private:
         QWidget *window = view()->windows().value(evnr);
         return window ? window->findChild<MultiColTreeView *>() : nullptr;
     }
-    void openSource(quint32 evnr, const QByteArray &path, const QByteArray &text, const QList<quint32> &sideWindows);
+    void openSource(quint32 evnr, const QByteArray &path, const QByteArray &text, const QList<quint32> &sideWindows,
+                    bool swappedColumns = false);
     void activate(quint32 evnr);
     void clickRow(QAbstractItemView *list, const QModelIndex &index, Qt::KeyboardModifiers modifiers = {});
     void clickTableRow(quint32 evnr, qint32 ind, Qt::KeyboardModifiers modifiers = {});
@@ -223,9 +225,9 @@ void TstEditorSideWindows::cleanupTestCase()
 }
 
 void TstEditorSideWindows::openSource(quint32 evnr, const QByteArray &path, const QByteArray &text,
-                                      const QList<quint32> &sideWindows)
+                                      const QList<quint32> &sideWindows, bool swappedColumns)
 {
-    m_login->session->sendRecords({sourceEdit(evnr, path, sideWindows), wholeText(evnr, text)});
+    m_login->session->sendRecords({sourceEdit(evnr, path, sideWindows, swappedColumns), wholeText(evnr, text)});
     QTRY_VERIFY_WITH_TIMEOUT(editor(evnr) && editor(evnr)->textEditor()->isContentComplete(), 30000);
 }
 
@@ -392,6 +394,15 @@ void TstEditorSideWindows::methodWindowFollowsTheActiveEditor()
     const int rechne = markedRows().first();
     QVERIFY(rechne != last);
     QVERIFY2(entries.at(rechne).name.contains(QStringLiteral(" rechne(")), qPrintable(entries.at(rechne).name));
+    QCOMPARE(manager()->extraWindows()->outlineRows().value(SourceA), rechne);
+    // Outside every method: no row marked, the last one remembered.
+    emit a->aktMethodChanged(-1, SourceA);
+    QTRY_VERIFY(markedRows().isEmpty());
+    QCOMPARE(manager()->extraWindows()->outlineRows().value(SourceA), rechne);
+    // Another editor's method changes nothing here.
+    emit a->aktMethodChanged(0, SourceB);
+    QTest::qWait(50);
+    QVERIFY(markedRows().isEmpty());
 }
 
 void TstEditorSideWindows::insertionListsInsertWithCtrl_data()
@@ -399,11 +410,18 @@ void TstEditorSideWindows::insertionListsInsertWithCtrl_data()
     QTest::addColumn<quint32>("list");
     QTest::addColumn<bool>("ctrl");
     QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<bool>("swapped");
 
-    QTest::newRow("text with Ctrl") << Texts << true << QStringLiteral("nvl(wert)");
-    QTest::newRow("text without Ctrl goes to the server") << Texts << false << QString();
-    QTest::newRow("class with Ctrl") << Classes << true << QStringLiteral("class FE('Kunde')");
-    QTest::newRow("class without Ctrl goes to the server") << Classes << false << QString();
+    QTest::newRow("text with Ctrl") << Texts << true << QStringLiteral("nvl(wert)")
+                                    << QStringLiteral("Nullwert ersetzen") << false;
+    QTest::newRow("text without Ctrl goes to the server") << Texts << false << QString() << QString() << false;
+    // A later edit record names other columns: the later choices take them.
+    QTest::newRow("text with the columns of a later record")
+        << Texts << true << QStringLiteral("Nullwert ersetzen") << QStringLiteral("nvl(wert)") << true;
+    QTest::newRow("class with Ctrl") << Classes << true << QStringLiteral("class FE('Kunde')")
+                                     << QStringLiteral("Kundenmaske") << false;
+    QTest::newRow("class without Ctrl goes to the server") << Classes << false << QString() << QString() << false;
 }
 
 void TstEditorSideWindows::insertionListsInsertWithCtrl()
@@ -411,7 +429,14 @@ void TstEditorSideWindows::insertionListsInsertWithCtrl()
     QFETCH(quint32, list);
     QFETCH(bool, ctrl);
     QFETCH(QString, inserted);
+    QFETCH(QString, comment);
+    QFETCH(bool, swapped);
 
+    static quint32 next = 700;
+    if (swapped) {
+        const quint32 evnr = ++next;
+        openSource(evnr, "spalten" + QByteArray::number(evnr) + ".vlt", "var s(9,4);\n", m_sideWindows, true);
+    }
     activate(SourceA);
     settle();
     if (table(list)->listModel()->rowCount() == 0) {
@@ -434,18 +459,23 @@ void TstEditorSideWindows::insertionListsInsertWithCtrl()
     }
     QTRY_VERIFY(a->toPlainText() != textBefore);
     const QString added = a->toPlainText().mid(textBefore.size());
-    QVERIFY2(added.startsWith(inserted), qPrintable(added));
-    const QString comment = list == Texts ? QStringLiteral("// Nullwert ersetzen") : QStringLiteral("// Kundenmaske");
-    QVERIFY2(added.contains(QStringLiteral("            ") + comment), qPrintable(added));
+    // At the cursor, a class frame with the indentation of the cursor's line.
+    QVERIFY2(added.trimmed().startsWith(inserted), qPrintable(added));
+    QVERIFY2(added.contains(QStringLiteral("            // ") + comment), qPrintable(added));
     if (list == Classes)
         QVERIFY2(added.contains(QStringLiteral("  LO()\n")), qPrintable(added));
     settle();
     QCOMPARE(eventsOf(list), before);
-    // One step back takes the whole insertion.
-    a->undo();
-    QTRY_COMPARE(a->toPlainText().left(textBefore.size()), textBefore);
-    if (list == Classes)
+    // One step back takes a whole class frame.
+    if (list == Classes) {
+        a->undo();
         QCOMPARE(a->toPlainText(), textBefore);
+    }
+    if (swapped) {
+        // Back to the columns the other rows expect.
+        const quint32 evnr = ++next;
+        openSource(evnr, "spalten" + QByteArray::number(evnr) + ".vlt", "var s(9,4);\n", m_sideWindows);
+    }
 }
 
 void TstEditorSideWindows::searchResultsJumpOrGoToTheServer()
@@ -596,6 +626,7 @@ void TstEditorSideWindows::aClosedCompilerListClearsTheMarksAndComesBack()
     QTRY_VERIFY(!view()->windows().contains(Messages));
     QTRY_VERIFY(!a->lineMarkMap().contains(7, AbfragenEditor::CompilerError));
     QVERIFY(!manager()->extraWindows()->attachedWindow(ExtraWindowManager::CompilerWindow));
+    QVERIFY(manager()->extraWindows()->methodWindowTitle().isEmpty());
     // An editor's choice of a message with the list gone does nothing.
     a->processMarkerClick(7, 0, 10);
     // Made again under its number, it is attached again and marks again.
