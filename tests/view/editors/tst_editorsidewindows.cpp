@@ -325,6 +325,15 @@ void TstEditorSideWindows::aMessageOfAFileNotOpenWaitsForItsEditor()
     QVERIFY(side->pendingEvent());
     QCOMPARE(side->pendingFile(), QStringLiteral("b.vlt"));
     QCOMPARE(side->pendingLine(), 2);
+    // A focus change meanwhile neither sends the choice again nor loses the jump.
+    const quint32 active = manager()->activeEditorId();
+    emit editor(SourceA)->focusEvent(active == SourceA ? 0 : SourceA);
+    emit editor(SourceA)->focusEvent(active);
+    settle();
+    QTest::qWait(100);
+    QCOMPARE(eventsOf(Messages), before + 1);
+    QVERIFY(side->pendingEvent());
+    QCOMPARE(side->pendingFile(), QStringLiteral("b.vlt"));
     // The server opens the file: its editor starts at the message's line.
     openSource(SourceB, "b.vlt", "var x(9,4);\nvar y(9,4);\nvar z(9,4);\n", m_sideWindows);
     QVERIFY(!side->pendingEvent());
@@ -616,9 +625,15 @@ void TstEditorSideWindows::aClosedCompilerListClearsTheMarksAndComesBack()
 {
     activate(SourceA);
     settle();
-    m_login->session->sendRecords({messageRow(0, 'E', 7, "a.vlt", "Operand fehlt", 4), repaint(Messages)});
     AbfragenEditor *a = script(SourceA);
+    AbfragenEditor *b = script(SourceB);
+    m_login->session->sendRecords({messageRow(5, 'E', 2, "b.vlt", "Klasse unbekannt"), repaint(Messages)});
+    QTRY_VERIFY(b->lineMarkMap().contains(2, AbfragenEditor::CompilerError));
+    // Cleared and refilled with a message of another file: this file's marks go.
+    m_login->session->sendRecords({messageRow(0, 'E', 7, "a.vlt", "Operand fehlt", 4), repaint(Messages)});
     QTRY_VERIFY(a->lineMarkMap().contains(7, AbfragenEditor::CompilerError));
+    QTRY_VERIFY(!b->lineMarkMap().contains(2, AbfragenEditor::CompilerError));
+    QVERIFY(b->compilerMessagesAt(2).isEmpty());
     // The server closes the compiler list: the marks go with it.
     QByteArray close = sideList(Messages, columnsOf(MessageWidths), "Meldungen");
     close[10160 + 5] = 2;

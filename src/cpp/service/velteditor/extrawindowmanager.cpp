@@ -207,6 +207,11 @@ void ExtraWindowManager::sendListFunction(uint window, quint8 fkt, quint8 fkte, 
 
 void ExtraWindowManager::processSendEvent(const bceeventTyp &event)
 {
+    handleEvent(event, true);
+}
+
+bool ExtraWindowManager::handleEvent(const bceeventTyp &event, bool forward)
+{
     m_pendingEvent = false;
     bool send = true;
     bceeventTyp sent = event;
@@ -216,10 +221,11 @@ void ExtraWindowManager::processSendEvent(const bceeventTyp &event)
         switch (m_windowTypes.value(number)) {
         case CompilerWindow:
             send = !processCompilerUpdate(row, 5, 0);
-            if (send) {
+            if (send && forward) {
                 if (TableView *table = tableOf(CompilerWindow)) {
                     m_pendingEvent = true;
                     m_storedEvent = event;
+                    m_hasStoredEvent = true;
                     const QByteArray bytes = rowBytes(table, row);
                     const int nul = bytes.indexOf('\0');
                     const QString text = QString::fromUtf8(nul >= 0 ? bytes.left(nul) : bytes);
@@ -242,11 +248,12 @@ void ExtraWindowManager::processSendEvent(const bceeventTyp &event)
             break;
         case SearchWindow:
             send = !processSearchWindowPressed(row);
-            if (send) {
+            if (send && forward) {
                 MultiColTreeView *tree = treeOf(SearchWindow);
                 if (tree != nullptr && tree->treeModel() != nullptr) {
                     m_pendingEvent = true;
                     m_storedEvent = event;
+                    m_hasStoredEvent = true;
                     const QByteArray packed = tree->treeModel()->packRowData(row);
                     std::memcpy(sent.text, packed.constData(), size_t(qMin(packed.size(), bceeventTyp::TextSize)));
                     const SearchListProxy result(packed);
@@ -260,11 +267,12 @@ void ExtraWindowManager::processSendEvent(const bceeventTyp &event)
         }
     }
     emit finishedOutline();
-    if (send) {
+    if (send && forward) {
         bcallTyp package;
         std::memcpy(package.bytes, &sent, sizeof sent);
         emit sendEvent(package);
     }
+    return !send;
 }
 
 bool ExtraWindowManager::processCompilerUpdate(int row, int fkt, int fkte)
@@ -470,7 +478,15 @@ void ExtraWindowManager::processExtraWindowRemoved(uint widgetId)
 
 void ExtraWindowManager::replayPendingEvent()
 {
-    const bceeventTyp stored = m_storedEvent;
-    processSendEvent(stored);
-    m_pendingEvent = false;
+    // Handled here if its file is open by now. The server has the choice already: sent again,
+    // every focus change before its file opens would repeat it.
+    // Not handled, the jump keeps waiting for its file's editor.
+    bool handled = false;
+    if (m_hasStoredEvent) {
+        const bceeventTyp stored = m_storedEvent;
+        handled = handleEvent(stored, false);
+    }
+    if (handled)
+        m_hasStoredEvent = false;
+    m_pendingEvent = !handled;
 }

@@ -112,6 +112,9 @@ signals:
     void requestFile(const TransferTask &task, bool checkTime);
 
 private:
+    // forward: a choice not handled here goes to the server (and is kept for a replay).
+    // True when handled here.
+    bool handleEvent(const bceeventTyp &event, bool forward);
     void refreshMethodWindow(bool newWindow);
     Editor *activeEditor() const;
     TableView *tableOf(int type) const;
@@ -142,4 +145,6 @@ private:
     QMap<uint, int> m_outlineRows;
     QString m_methodWindowTitle;
     bceeventTyp m_storedEvent;
+    // A forwarded choice is kept; a pending jump of an edit request keeps none.
+    bool m_hasStoredEvent = false;
 };
