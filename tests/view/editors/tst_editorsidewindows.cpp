@@ -581,6 +581,7 @@ void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm_data()
     // Windows of another kind: editors and a list in a role that needs another view.
     QTest::newRow("editor windows") << QList<quint32>{SourceB, SourceA, SourceB, SourceA, SourceB};
     QTest::newRow("lists in the wrong roles") << QList<quint32>{Results, Texts, Results, Results, Messages};
+    QTest::newRow("an unknown lower number as method window") << QList<quint32>{0, 399, 0, 0, 0};
 }
 
 void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm()
@@ -595,6 +596,9 @@ void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm()
     AbfragenEditor *odd = script(evnr);
     QTRY_VERIFY_WITH_TIMEOUT(odd->syntaxBaum() && !odd->getMethodEntries().isEmpty(), 30000);
     settle();
+    // The method window attached before plays its role: it lists this editor's methods.
+    QTRY_VERIFY(table(Methods)->header()->titelText().endsWith(QStringLiteral(": ") + editor(evnr)->getEditName()));
+    QCOMPARE(table(Methods)->listModel()->rowCount(), odd->getMethodEntries().size());
     // Everything the side windows do, with the windows these numbers name.
     odd->processMarkerClick(7, 0, 10);
     QTextCursor cursor(odd->document()->findBlockByNumber(12));

@@ -64,6 +64,9 @@ ExtraWindowManager::~ExtraWindowManager() = default;
 
 uint ExtraWindowManager::windowOfType(int type) const
 {
+    // Several records may name different windows for one role; the attached one plays it.
+    if (attachedWindow(type) != nullptr)
+        return m_typeWindowNumbers.value(type);
     for (auto it = m_windowTypes.constBegin(); it != m_windowTypes.constEnd(); ++it) {
         if (it.value() == type)
             return it.key();
@@ -106,6 +109,7 @@ void ExtraWindowManager::windowCreated(DefaultWindowInterface *window, QObject *
     const uint number = window->widgetId();
     const int type = m_windowTypes.value(number, CompilerWindow);
     m_typeWindows.insert(type, widget);
+    m_typeWindowNumbers.insert(type, number);
     if (editorManager != nullptr)
         connect(widget, SIGNAL(sendEvent(bcallTyp)), editorManager, SLOT(processSendPackage(bcallTyp)),
                 Qt::UniqueConnection);
@@ -461,7 +465,12 @@ bool ExtraWindowManager::processSearchWindowPressed(int row)
 
 void ExtraWindowManager::processExtraWindowRemoved(uint widgetId)
 {
-    const int type = m_windowTypes.value(widgetId, CompilerWindow);
+    // The role it was attached in; records may have named it for another since.
+    int type = m_windowTypes.value(widgetId, CompilerWindow);
+    for (auto it = m_typeWindowNumbers.constBegin(); it != m_typeWindowNumbers.constEnd(); ++it) {
+        if (it.value() == widgetId)
+            type = it.key();
+    }
     if (type == CompilerWindow && m_editorsByPath != nullptr) {
         for (Editor *editor : m_editorsByPath->values()) {
             if (editor->getEditType() == 0)
@@ -473,7 +482,11 @@ void ExtraWindowManager::processExtraWindowRemoved(uint widgetId)
     } else if (type == MethodWindow) {
         m_methodWindowTitle.clear();
     }
-    m_typeWindows.remove(type);
+    // Another window attached in that role stays.
+    if (m_typeWindowNumbers.value(type, widgetId) == widgetId) {
+        m_typeWindows.remove(type);
+        m_typeWindowNumbers.remove(type);
+    }
 }
 
 void ExtraWindowManager::replayPendingEvent()

@@ -70,7 +70,8 @@ public:
     void setPendingFile(const QString &file) { m_pendingFile = file; }
     int pendingLine() const { return m_pendingLine; }
     void setPendingLine(int line) { m_pendingLine = line; }
-    /// The window number registered for a type; 0 when none.
+    /// The number of the window of a type: the attached one, else the first registered; 0 when
+    /// none.
     uint windowOfType(int type) const;
     /// The attached window of a type; null when none exists now.
     QWidget *attachedWindow(int type) const;
@@ -141,6 +142,7 @@ private:
     QMap<uint, int> m_windowTypes;
     // By type; a window deleted without saying so is forgotten rather than left dangling.
     QMap<int, QPointer<QWidget>> m_typeWindows;
+    QMap<int, uint> m_typeWindowNumbers;
     QMap<uint, QWidget *> *m_viewWindows;
     QMap<uint, int> m_outlineRows;
     QString m_methodWindowTitle;
