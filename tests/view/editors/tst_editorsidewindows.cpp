@@ -72,10 +72,10 @@ const char *const SourceText = "var summe(9,4);\n"
 
 // f/11 of a script source in a new window, naming its side windows.
 QByteArray sourceEdit(quint32 evnr, const QByteArray &path, const QList<quint32> &sideWindows,
-                      bool swappedColumns = false)
+                      bool swappedColumns = false, quint8 editType = SourceEditType)
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = char(SourceEditType);
+    record[8] = char(editType);
     record[10] = 0x01 | 0x02; // line numbers, compiler marks
     for (int type = 0; type < sideWindows.size() && type < 5; ++type)
         setField<quint32>(record, 24 + 4 * type, sideWindows.at(type));
@@ -156,6 +156,7 @@ private slots:
     void insertionListsInsertWithCtrl();
     void searchResultsJumpOrGoToTheServer();
     void aClosedCompilerListClearsTheMarksAndComesBack();
+    void aPlainTextsMessageGoesToTheServer();
     void relaysReachEveryEditor();
     void keysAndClicksInAnEditorReportActivity();
     void oddSideWindowNumbersDoNoHarm_data();
@@ -520,6 +521,28 @@ void TstEditorSideWindows::searchResultsJumpOrGoToTheServer()
     QCOMPARE(side->pendingLine(), 9);
     openSource(SourceC, "c.vlt", QByteArray("var a(9,4);\n").repeated(12), m_sideWindows);
     QTRY_COMPARE(cursorLine(SourceC), 9);
+}
+
+// A plain text editor has no compiler marks: a message of its file is not taken here, and
+// choosing it asks the server.
+void TstEditorSideWindows::aPlainTextsMessageGoesToTheServer()
+{
+    constexpr quint32 Plain = 350;
+    m_login->session->sendRecords({sourceEdit(Plain, "notiz.txt", m_sideWindows, false, 0),
+                                   wholeText(Plain, "eins\nzwei\ndrei\n")});
+    QTRY_VERIFY_WITH_TIMEOUT(editor(Plain) && editor(Plain)->textEditor()->isContentComplete(), 30000);
+    QVERIFY(!editor(Plain)->getCompileEditor());
+    activate(SourceA);
+    settle();
+    m_login->session->sendRecords({messageRow(7, 'E', 2, "notiz.txt", "kein Velt"), repaint(Messages)});
+    QTRY_VERIFY(table(Messages)->listModel()->rowOfInd(7) >= 0);
+    settle();
+    const int before = eventsOf(Messages);
+    clickTableRow(Messages, 7);
+    QTRY_COMPARE(eventsOf(Messages), before + 1);
+    // Not taken here: the plain text does not move, and the choice waits like any forwarded one.
+    QCOMPARE(manager()->extraWindows()->pendingFile(), QStringLiteral("notiz.txt"));
+    QCOMPARE(editor(Plain)->textEditor()->textCursor().blockNumber(), 0);
 }
 
 void TstEditorSideWindows::relaysReachEveryEditor()
