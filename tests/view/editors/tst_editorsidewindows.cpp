@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <memory>
 
 using ListTestRecords::Column;
@@ -605,6 +606,9 @@ void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm_data()
     QTest::newRow("editor windows") << QList<quint32>{SourceB, SourceA, SourceB, SourceA, SourceB};
     QTest::newRow("lists in the wrong roles") << QList<quint32>{Results, Texts, Results, Results, Messages};
     QTest::newRow("an unknown lower number as method window") << QList<quint32>{0, 399, 0, 0, 0};
+    // 1 stands for the editor's own window, made after its record names it.
+    QTest::newRow("its own window as compiler list") << QList<quint32>{1, 0, 0, 0, 0};
+    QTest::newRow("its own window as search list") << QList<quint32>{0, 0, 0, 0, 1};
 }
 
 void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm()
@@ -613,6 +617,7 @@ void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm()
 
     static quint32 next = 500;
     const quint32 evnr = ++next;
+    std::replace(sideWindows.begin(), sideWindows.end(), quint32(1), evnr);
     const QByteArray path = "odd" + QByteArray::number(evnr) + ".vlt";
     openSource(evnr, path, SourceText, sideWindows);
     activate(evnr);
@@ -626,7 +631,9 @@ void TstEditorSideWindows::oddSideWindowNumbersDoNoHarm()
     odd->processMarkerClick(7, 0, 10);
     QTextCursor cursor(odd->document()->findBlockByNumber(12));
     odd->setTextCursor(cursor);
-    m_login->session->sendRecords({messageRow(3, 'E', 4, QString::fromLatin1(path), "Fehler"), repaint(Messages)});
+    m_login->session->sendRecords({messageRow(qint32(evnr), 'E', 4, QString::fromLatin1(path), "Fehler"), repaint(Messages)});
+    // The compiler list still marks the editor.
+    QTRY_VERIFY(odd->lineMarkMap().contains(4, AbfragenEditor::CompilerError));
     settle();
     for (quint32 number : {Messages, Methods, Texts, Classes, Results}) {
         QVERIFY(view()->windows().value(number));

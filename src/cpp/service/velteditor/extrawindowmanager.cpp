@@ -1,7 +1,10 @@
 #include "service/velteditor/extrawindowmanager.h"
 
+#include "engine/networkapp.h"
 #include "model/multicoltreemodel.h"
 #include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "service/logger.h"
 #include "service/velteditor/searchlistproxy.h"
 #include "service/velteditor/sourcesymboltable.h"
 #include "service/velteditor/syntaxbaum.h"
@@ -108,6 +111,21 @@ void ExtraWindowManager::windowCreated(DefaultWindowInterface *window, QObject *
     QWidget *widget = window->widget();
     const uint number = window->widgetId();
     const int type = m_windowTypes.value(number, CompilerWindow);
+    // A record may name a window of another kind for a role; it would push the list out.
+    ContentWindowBase *content = window->contentWindow();
+    QWidget *list = content != nullptr ? content->widget() : nullptr;
+    const bool fits = type == SearchWindow ? qobject_cast<MultiColTreeView *>(list) != nullptr
+                                           : qobject_cast<TableView *>(list) != nullptr;
+    if (!fits) {
+        GlobalContext *context = m_app != nullptr ? m_app->globalContext() : nullptr;
+        if (context != nullptr && context->getLogger() != nullptr)
+            context->getLogger()->log(QStringLiteral("Editor-Seitenfenster evnr = %1 (Typ %2) ist kein passendes "
+                                                     "Listenfenster und wird nicht angebunden.")
+                                          .arg(number)
+                                          .arg(type),
+                                      krsGlobals::Warning);
+        return;
+    }
     m_typeWindows.insert(type, widget);
     m_typeWindowNumbers.insert(type, number);
     if (editorManager != nullptr)
@@ -122,8 +140,7 @@ void ExtraWindowManager::windowCreated(DefaultWindowInterface *window, QObject *
     connect(widget, SIGNAL(removeWindow(uint, bool)), this, SLOT(processExtraWindowRemoved(uint)),
             Qt::UniqueConnection);
     if (type == CompilerWindow) {
-        ContentWindowBase *content = window->contentWindow();
-        if (auto *table = qobject_cast<TableView *>(content != nullptr ? content->widget() : nullptr))
+        if (auto *table = qobject_cast<TableView *>(list))
             connect(table, &TableView::recievedRowUpdate, this,
                     qOverload<int, int, int>(&ExtraWindowManager::processCompilerUpdate),
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
