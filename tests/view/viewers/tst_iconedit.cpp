@@ -25,14 +25,14 @@ using TestRecords::field;
 using TestRecords::setField;
 using TestRecords::setTextField;
 
-constexpr quint32 Editor = 90;
+constexpr quint32 IconEditWindow = 90;
 
 QByteArray editRecord(quint8 function, const QByteArray &fileName)
 {
     QByteArray record = TestRecords::record('f', 14, 3400);
     setTextField(record, 32, 32, fileName);
     setTextField(record, 64, 256, "ikonen/" + fileName);
-    const QByteArray window = TestRecords::window(Editor, 14, 0x03, 0x04, "Ikone", {});
+    const QByteArray window = TestRecords::window(IconEditWindow, 14, 0x03, 0x04, "Ikone", {});
     record.replace(320, 3080, window.mid(48, 3080));
     record[320 + 5] = char(function);
     return record;
@@ -41,7 +41,7 @@ QByteArray editRecord(quint8 function, const QByteArray &fileName)
 QByteArray iconChunk(quint8 function, const QByteArray &bytes)
 {
     QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, Editor);
+    setField<quint32>(record, 8, IconEditWindow);
     record[18] = 1;
     record[19] = char(function);
     record.replace(20, bytes.size(), bytes);
@@ -51,7 +51,7 @@ QByteArray iconChunk(quint8 function, const QByteArray &bytes)
 QByteArray editFunction(quint8 function, const QByteArray &serverPath = QByteArray())
 {
     QByteArray record = TestRecords::record('f', 15, 272);
-    setField<quint32>(record, 8, Editor);
+    setField<quint32>(record, 8, IconEditWindow);
     record[12] = char(function);
     setTextField(record, 16, 256, serverPath);
     return record;
@@ -124,7 +124,7 @@ void TstIconEdit::init()
         settings.setValue(QStringLiteral("PATHS/BasePath"), QDir::homePath() + QStringLiteral("/krsbase"));
     });
     auto open = ClientRecords::make(m_fixture->context(), editRecord(1, "bild.png"));
-    m_editor = std::make_unique<IconEdit>(Editor, 1, open.get(), m_fixture->context());
+    m_editor = std::make_unique<IconEdit>(IconEditWindow, 1, open.get(), m_fixture->context());
     m_issues = std::make_unique<QSignalSpy>(m_editor.get(), &IconEdit::showIssue);
     m_sent = std::make_unique<QSignalSpy>(m_editor.get(), &IconEdit::sendEvent);
     QVERIFY(feed(editRecord(1, "bild.png")));

@@ -3,10 +3,17 @@
 #include "model/colormodel.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
+#include "service/velteditor/abfragenblock.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/proposalflags.h"
 #include "service/velteditor/recorddesignatorfield.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "service/velteditor/where.h"
 
 #include <QRegExp>
 #include <QStandardItem>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace {
 
@@ -80,6 +87,80 @@ void AutovervollstaendigungModel::sortProposalLists()
 {
     for (int kind : SortedCompletionKinds)
         m_kindLists.value(kind)->sortByText();
+}
+
+void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, SyntaxBaum *tree,
+                                                const QTextCursor &cursor, const QString &filePath)
+{
+    if (project == nullptr || tree == nullptr || cursor.isNull())
+        return;
+    const int line = cursor.blockNumber() + 1;
+    Where where;
+    where.file = filePath;
+    if (!tree->findFunctionAtLine(line, where))
+        return;
+    const QString prefix = cursor.block().text().left(cursor.positionInBlock()).trimmed();
+    const int fileType = tree->fileType();
+    m_fileType = fileType;
+    m_mappedEditType = tree->mappedEditType();
+    const bool include = fileType == 50 || fileType == 51;
+    ProposalFlags flags;
+    flags.withReservedWords = true;
+    flags.withCallFunctions = fileType == 2 || fileType == 50;
+    if (!include
+        && (where.functionName == QLatin1String("global")
+            || where.functionName == QLatin1String("header"))) {
+        flags.atGlobalScope = true;
+        // At the start of a statement only the words that can begin one are offered.
+        const bool statementStart = prefix.isEmpty() || prefix.endsWith(QLatin1Char(';'));
+        flags.withConstants = !statementStart;
+        flags.withRecordDesignators = !statementStart;
+        m_noCategories = statementStart;
+    } else {
+        m_noCategories = false;
+        flags.withFunctions = true;
+        flags.withVariables = true;
+        flags.withConstants = true;
+        flags.withRecordDesignators = true;
+        if (include)
+            flags.atGlobalScope = where.functionLine == -1;
+    }
+    if (prefix.contains(QLatin1Char('='))) {
+        const int column = cursor.positionInBlock() + 1;
+        // An assignment inside a declaration statement may take a structure.
+        const QSharedPointer<AbfragenBlock> statement = tree->findEnclosingBlock(line, column, 2, 3, true);
+        if (statement) {
+            QTextCursor start(cursor);
+            start.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, line - statement->startLine());
+            start.movePosition(QTextCursor::StartOfBlock);
+            start.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor,
+                               qBound(0, statement->startColumn() - 1, start.block().length() - 1));
+            start.select(QTextCursor::WordUnderCursor);
+            if (start.selectedText() == QLatin1String("var"))
+                flags.withStructures = true;
+        } else if (tree->findEnclosingBlock(line + 1, column, 0, 1, false)) {
+            flags.withStructures = true;
+        }
+    }
+    project->collectProposalLists(where, fileType, tree, flags, m_kindLists);
+    m_symbolFile = tree->extraText();
+    sortProposalLists();
+}
+
+int AutovervollstaendigungModel::proposalCount() const
+{
+    int count = 0;
+    for (const ProposalList *list : m_kindLists)
+        count += list->size();
+    return count;
+}
+
+bool AutovervollstaendigungModel::isCategoryRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return false;
+    const QStandardItem *item = m_items.item(mapToSource(index).row(), 0);
+    return item != nullptr && item->data(PositionRole).toInt() < 0;
 }
 
 void AutovervollstaendigungModel::setFilterWord(const QString &word)

@@ -11,8 +11,11 @@
 #include <vector>
 
 class GlobalContext;
+class GlobalSyntaxBaum;
 class QStandardItem;
+class QTextCursor;
 class RecordDesignatorField;
+class SyntaxBaum;
 
 // The item model behind a script editor's completion popup: one proposal list per kind, rows of
 // (proposal, description) built from them once per fill, optionally under category rows, and
@@ -55,6 +58,14 @@ public:
     bool noCategories() const { return m_noCategories; }
     // The last step of a fill: the lists shown by name are sorted by character code.
     void sortProposalLists();
+    // Fills the lists for the cursor of an editor on filePath whose source tree is tree: the
+    // scope decides the kinds, the project collects them across the includes.
+    void fillProposals(GlobalSyntaxBaum *project, SyntaxBaum *tree, const QTextCursor &cursor,
+                       const QString &filePath);
+    // The proposals held in the lists, category rows not counted.
+    int proposalCount() const;
+    // Whether a row (of this proxy) names a kind rather than proposing a text.
+    bool isCategoryRow(const QModelIndex &index) const;
 
     // Builds the rows after a clear (with category rows when the word is empty), then filters
     // them to rows with a word starting with it.

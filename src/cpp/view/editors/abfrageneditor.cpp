@@ -6,28 +6,36 @@
 #include "records/zwqobject.h"
 #include "records/zwqrecordbase.h"
 #include "records/zwqrecords.h"
+#include "records/zwqsdataedf.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/completioncontext.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/editthreadtask.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/indenter.h"
+#include "service/velteditor/recorddesignatorfield.h"
 #include "service/velteditor/searchlistproxy.h"
+#include "service/velteditor/structurestore.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmeldungproxy.h"
 #include "service/velteditor/veltmethodproxy.h"
+#include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
+#include "view/editors/autovervollstaendigungview.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
 #include "view/editors/velthighlighter.h"
 #include "view/editors/veltmeldunglist.h"
+#include "view/lists/customtreeitemdelegate.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,6 +85,17 @@ constexpr quint8 ChunkBroken = 0x02;
 
 // e/2 of a click on the mark area.
 constexpr quint8 KindMarkerClick = 20;
+
+// e/2 asking for a record designator's fields, and the s/8 answer.
+constexpr quint8 KindDesignatorFields = 2;
+constexpr int FieldRequestTag = 12;
+constexpr int FieldAnswerTag = 12;
+constexpr int FieldAnswerKindOffset = 18;
+constexpr int FieldAnswerFlags = 19;
+constexpr quint8 FieldAnswerFirst = 0x01;
+constexpr quint8 FieldAnswerLast = 0x04;
+constexpr int CompletionTextGroup = 3;
+constexpr int CompletionErrorText = 66;
 
 const QString TemplateFolderMark = QStringLiteral("WJX.sni");
 const QString QueryTemplates = QStringLiteral("WJX.sni/bui");
@@ -164,6 +183,10 @@ void AbfragenEditor::init()
     m_scrollbarTimer->setInterval(ScrollSettleMs);
     connect(m_scrollbarTimer, &QTimer::timeout, this, &AbfragenEditor::scrollBarFinishedChanged,
             Qt::UniqueConnection);
+    m_completionModel = new AutovervollstaendigungModel(context(), this); // child
+    m_completionView = new AutovervollstaendigungView(context(), this); // child
+    connect(m_completionView, &AutovervollstaendigungView::selectedRow, this,
+            &AbfragenEditor::processVervollstaendigungChosen);
     m_messageList = new VeltMeldungList(viewport()); // child of the viewport
     m_messageList->hide();
     setLineMarksEnabled(false);
@@ -220,6 +243,10 @@ void AbfragenEditor::setSyntaxBaum(SyntaxBaum *tree)
         return;
     m_syntaxBaum = tree;
     connect(tree, &QObject::destroyed, this, [this]() { m_syntaxBaum = nullptr; });
+    connect(tree, &SyntaxBaum::requestSbzFelder, this, [this](const CompleteSBZ &sbz) {
+        if (m_askingTree)
+            requestSbzFelder(sbz);
+    });
 }
 
 // ---- parse cycle -------------------------------------------------------------------------------
@@ -379,6 +406,7 @@ void AbfragenEditor::focusInEvent(QFocusEvent *event)
 void AbfragenEditor::resizeEvent(QResizeEvent *event)
 {
     TextEditor::resizeEvent(event);
+    m_completionView->setMaximumWidth(viewport()->width());
     const int scrollBar = context() != nullptr ? context()->scrollBarExtent(false) : 0;
     const int width = viewport()->width() - lineNumberAreaWidth() - scrollBar;
     m_messageList->setWidthLimit(width);
@@ -410,6 +438,12 @@ void AbfragenEditor::applyDesign()
     m_messageList->setWarningColors(colour(-81), colour(-100));
     drawFoldImages();
     m_highlighter->updateFormats();
+    // The popup's chosen row is painted in the selection's colours: kept readable.
+    QPalette popup = palette();
+    popup.setColor(QPalette::HighlightedText, ReadableColor::on(popup.color(QPalette::HighlightedText),
+                                                                popup.color(QPalette::Highlight)));
+    m_completionView->setPalette(popup);
+    m_completionView->itemDelegateOfRows()->applyColors();
     emitHighlight();
 }
 
@@ -418,6 +452,11 @@ void AbfragenEditor::applyFont()
     TextEditor::applyFont();
     if (context() != nullptr && m_messageList != nullptr)
         m_messageList->setListFont(context()->font(-3, -1));
+    if (context() != nullptr && m_completionView != nullptr) {
+        const QFont popupFont = context()->font(-14, -1);
+        m_completionView->setFont(popupFont);
+        m_completionView->setUnitWidth(QFontMetrics(popupFont).horizontalAdvance(context()->tr(251)));
+    }
     m_iconSize = 0;
 }
 
@@ -447,6 +486,11 @@ bool AbfragenEditor::event(QEvent *event)
 void AbfragenEditor::mousePressEvent(QMouseEvent *event)
 {
     m_docCommentPending = false;
+    if (m_completionActive) {
+        closeCompletion();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
     TextEditor::mousePressEvent(event);
 }
 
@@ -481,6 +525,8 @@ void AbfragenEditor::setEditType(int type)
 
 bool AbfragenEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
+    if (record.value<quint8>(FieldAnswerKindOffset) == ZWQsdataEDF::Kind)
+        return takeFieldAnswer(record, errMessage);
     const bool result = TextEditor::processDataRecord(record, errMessage);
     if (m_syntaxBaum == nullptr)
         emit syntaxBaumRequested(uint(editorNumber()), editType(), m_fileType, getFilePath());
@@ -1365,4 +1411,493 @@ void AbfragenEditor::insertClassTemplate(const QString &text, const QString &com
     insertText(i + QStringLiteral("  }\n"));
     insertText(i + QStringLiteral("}\n"));
     undoStack()->endMacro();
+}
+
+// ---- completion ----------------------------------------------------------------------------------
+
+namespace {
+
+bool isCompletionWordChar(QChar c)
+{
+    return c.isLetter() || c.isDigit() || c == QLatin1Char('_');
+}
+
+// The "[" that opens the index closed by the "]" at close, nested indexes skipped; -1 when
+// none does.
+int openingIndexBracket(const QString &line, int close)
+{
+    int depth = 0;
+    for (int i = close; i >= 0; --i) {
+        if (line.at(i) == QLatin1Char(']'))
+            ++depth;
+        else if (line.at(i) == QLatin1Char('[') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QTextCursor AbfragenEditor::completionStart() const
+{
+    QTextCursor start(document()->findBlockByNumber(m_startLine));
+    if (start.block().isValid())
+        start.setPosition(start.block().position() + std::min(m_startColumn, start.block().length() - 1));
+    return start;
+}
+
+void AbfragenEditor::setCompletionStart(const QTextCursor &cursor)
+{
+    m_startLine = cursor.blockNumber();
+    m_startColumn = cursor.positionInBlock();
+}
+
+QSharedPointer<GlobalSyntaxBaum> AbfragenEditor::parseService() const
+{
+    return m_globalSyntaxBaum.toStrongRef();
+}
+
+void AbfragenEditor::logDebug(const QString &text) const
+{
+    // The script editor writes its debug lines for its whole life.
+    log(text, krsGlobals::Debug);
+}
+
+QString AbfragenEditor::wordBefore(const QString &line, int &position)
+{
+    if (position < 0)
+        position = 0;
+    if (position >= line.size()) {
+        position = line.size() - 1;
+        if (position < 0)
+            return QString();
+    }
+    if (line.at(position) == QLatin1Char(']')) {
+        position = openingIndexBracket(line, position) - 1;
+        if (position < 0)
+            return QString();
+    }
+    const int end = position;
+    while (position >= 0 && isCompletionWordChar(line.at(position)))
+        --position;
+    if (position >= end || !line.at(position + 1).isLetter())
+        return QString();
+    return line.mid(position + 1, end - position);
+}
+
+bool AbfragenEditor::startCompletion()
+{
+    const QTextCursor cursor = textCursor();
+    const QString line = cursor.block().text();
+    int e = cursor.positionInBlock() - 1;
+    if (e < 0)
+        return false;
+    if (!m_completionActive)
+        m_completionModel->clear();
+    if (line.contains(QLatin1Char('.'))) {
+        bool afterDot = false;
+        QChar c = line.at(e);
+        if (c == QLatin1Char('.')) {
+            afterDot = true;
+            if (--e < 0)
+                return false;
+            c = line.at(e);
+        }
+        if (c == QLatin1Char(']')) {
+            e = openingIndexBracket(line, e) - 1;
+            if (e < 0)
+                return false;
+            c = line.at(e);
+        }
+        if (!isCompletionWordChar(c))
+            return false;
+        QString designator = wordBefore(line, e);
+        QStringList qualifiers;
+        // Each step moves left, so a line of dots ends too.
+        while (e >= 0 && line.at(e) == QLatin1Char('.')) {
+            qualifiers << designator;
+            if (--e < 0) {
+                designator.clear();
+                break;
+            }
+            designator = wordBefore(line, e);
+        }
+        const QSharedPointer<GlobalSyntaxBaum> service = parseService();
+        if (!service)
+            return false;
+        QString error;
+        m_askingTree = true;
+        const bool completed = service->collectCompletions(m_syntaxBaum, cursor.blockNumber() + 1, designator, afterDot,
+                                                           qualifiers, m_completionModel, &error);
+        m_askingTree = false;
+        if (completed) {
+            openCompletion(true);
+            if (m_completionModel->rowCount() > 0 && m_completionModel->proposalCount() != 0) {
+                logDebug(QStringLiteral("Vervollst.: vervollstaendige sbz ") + designator + QLatin1Char('.')
+                         + qualifiers.join(QLatin1Char('.')) + QStringLiteral(" (zeige ")
+                         + QString::number(m_completionModel->rowCount()) + QStringLiteral(" Ergebnisse)"));
+                showCompletionPopup();
+                return true;
+            }
+            closeCompletion();
+            logDebug(QStringLiteral("Vervollst.: vervollstaendigung abgebrochen. Liste wurde leer-gefiltert."));
+            return false;
+        }
+        if (!error.isEmpty()) {
+            const InteractionModel issue(context() != nullptr ? context()->tr(CompletionErrorText, CompletionTextGroup)
+                                                              : QString(),
+                                         error, krsGlobals::Information);
+            emit showIssueIntern(issue);
+            logDebug(issue.title() + QLatin1Char(' ') + issue.getText());
+        }
+        return false;
+    }
+    // Documentation tags after an "@" inside a "/**" comment.
+    const int g = line.indexOf(QLatin1Char('@'));
+    if (g < 0 || g > e || !line.trimmed().startsWith(QLatin1Char('*')))
+        return false;
+    QTextBlock block = cursor.block();
+    while (block.text().trimmed().startsWith(QLatin1Char('*')) && block.blockNumber() > 0)
+        block = block.previous();
+    if (block.text().trimmed().startsWith(QLatin1String("/**"))) {
+        m_completionModel->addDocTagProposals();
+        m_completionModel->setFilterWord(line.mid(g, e - g));
+        if (m_completionModel->rowCount() > 0)
+            openCompletion(false);
+    }
+    return false;
+}
+
+void AbfragenEditor::openCompletion(bool keepModel)
+{
+    m_completionActive = true;
+    if (!m_startCursorFixed)
+        setCompletionStart(textCursor());
+    if (!keepModel)
+        m_completionModel->fillProposals(parseService().data(), m_syntaxBaum, textCursor(), getFilePath());
+    m_completionModel->setCaseSensitive(true);
+    logDebug(QStringLiteral("Vervollst.: autoverv. gestartet"));
+    if (m_completionView->model() != m_completionModel)
+        m_completionView->setModel(m_completionModel);
+}
+
+void AbfragenEditor::dropCompletion()
+{
+    m_completionActive = false;
+    m_popupNavigating = false;
+    m_completionView->hide();
+    m_completionModel->clear();
+}
+
+void AbfragenEditor::closeCompletion()
+{
+    dropCompletion();
+}
+
+bool AbfragenEditor::cancelCompletion()
+{
+    if (!m_completionActive)
+        return false;
+    closeCompletion();
+    return true;
+}
+
+bool AbfragenEditor::completionKeyPress(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Period:
+    case Qt::Key_BracketLeft:
+        closeCompletion();
+        return true;
+    case Qt::Key_Escape:
+        closeCompletion();
+        return false;
+    case Qt::Key_Backspace: {
+        const QTextCursor cursor = textCursor();
+        const int column = cursor.positionInBlock();
+        if (column == 0)
+            dropCompletion();
+        else if (cursor.block().text().at(column - 1) == QLatin1Char('.'))
+            closeCompletion();
+        return true;
+    }
+    case Qt::Key_Space:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // A popup filtered to nothing is out of sight: the keys are the text's again.
+        if (!m_completionView->isVisible()) {
+            closeCompletion();
+            return true;
+        }
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+            m_popupNavigating = true;
+        m_completionView->handleKey(event);
+        return false;
+    default:
+        if (!m_popupNavigating)
+            return true;
+        m_completionView->handleKey(event);
+        return false;
+    }
+}
+
+bool AbfragenEditor::leftCompletionStart()
+{
+    const QTextCursor cursor = textCursor();
+    if (cursor.blockNumber() == m_startLine && cursor.positionInBlock() >= m_startColumn)
+        return false;
+    dropCompletion();
+    return true;
+}
+
+void AbfragenEditor::updateCompletionFilter()
+{
+    const QString old = m_completionModel->getFilterWord();
+    QString word;
+    const QTextCursor cursor = textCursor();
+    const QString line = cursor.block().text();
+    int p = cursor.positionInBlock() - 1;
+    if (p >= 0) {
+        if (isCompletionWordChar(line.at(p))) {
+            word = wordBefore(line, p);
+        } else if (!old.isEmpty()) {
+            closeCompletion();
+            startCompletion();
+        }
+    }
+    logDebug(QStringLiteral("Vervollst.: altes filterwort = '") + old + QStringLiteral("', neues filterwort ='")
+             + word + QLatin1Char('\''));
+    m_completionModel->setFilterWord(word);
+    if (m_completionModel->rowCount() > 0) {
+        showCompletionPopup();
+    } else if (!old.isEmpty()) {
+        // Still open: deleting characters widens the list again.
+        logDebug(QStringLiteral("Vervollst.: leergefiltert"));
+        m_completionView->hide();
+    } else {
+        logDebug(QStringLiteral("Vervollst.: keine vervollständigung"));
+        dropCompletion();
+    }
+    setFocus();
+}
+
+void AbfragenEditor::showCompletionPopup()
+{
+    if (m_completionView->model() != m_completionModel)
+        m_completionView->setModel(m_completionModel);
+    const QPoint p = cursorRect(completionStart()).bottomLeft();
+    m_completionView->fitToContents();
+    const int vh = viewport()->height();
+    const int vw = viewport()->width();
+    int x = p.x();
+    int y = p.y();
+    int w = m_completionView->width();
+    int h = m_completionView->height();
+    if (p.y() + h > vh) {
+        const QTextBlock first = firstVisibleBlock();
+        const int lineHeight = first.isValid() ? qRound(blockBoundingRect(first).height()) : 0;
+        y = p.y() - h - lineHeight;
+        if (y < 0) {
+            // The larger half; above the line it ends where the line starts, so the typed
+            // line stays in sight.
+            if (p.y() >= vh * 0.5) {
+                y = 0;
+                h = p.y() - lineHeight;
+            } else {
+                y = p.y();
+                h = vh - p.y();
+            }
+        }
+    }
+    if (x + w > vw) {
+        w = vw - p.x();
+        const int least = int(m_completionView->unitWidth() * 4.5);
+        if (w < least) {
+            const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+            w = least;
+            x = extent + vw - least;
+        }
+    }
+    m_completionView->resize(w, h);
+    // Viewport coordinates into the editor's, whose child the popup is.
+    x += viewport()->x();
+    y += viewport()->y();
+    if (m_completionView->isVisible()) {
+        m_completionView->move(x, y);
+        m_completionView->update();
+    } else {
+        m_completionView->showAt(x, y);
+    }
+}
+
+void AbfragenEditor::showTemplates()
+{
+    const QList<QPair<QString, QString>> templates =
+        m_templateStore ? m_templateStore->getTemplates(editType()) : QList<QPair<QString, QString>>();
+    // Templates replace whatever an open completion offered.
+    m_completionModel->clear();
+    m_completionActive = true;
+    setCompletionStart(textCursor());
+    m_completionView->setModel(m_completionModel);
+    for (const auto &entry : templates)
+        m_completionModel->addTypeDefinitionProposal({entry.first, entry.second});
+    m_completionModel->setFilterWord(QString());
+    if (m_completionModel->rowCount() == 0) {
+        dropCompletion();
+        return;
+    }
+    showCompletionPopup();
+}
+
+bool AbfragenEditor::completeRecordDesignatorAt(const QTextCursor &start, const QString &word)
+{
+    const QSharedPointer<GlobalSyntaxBaum> service = parseService();
+    if (!service || m_syntaxBaum == nullptr || word.isEmpty())
+        return false;
+    if (m_completionActive)
+        closeCompletion();
+    m_completionModel->clear();
+    setCompletionStart(start);
+    m_startCursorFixed = true;
+    CompletionContext completion;
+    completion.fileType = m_syntaxBaum->fileType();
+    completion.model = m_completionModel;
+    completion.word = word;
+    QString designator;
+    if (service->findRecordDesignator(word, completion.fileType, &designator))
+        completion.word = designator;
+    completion.trees = &service->trees();
+    QStringList visited;
+    QString message;
+    m_askingTree = true;
+    const bool completed = m_syntaxBaum->completeRecordDesignator(completion, &visited, &message);
+    m_askingTree = false;
+    bool shown = false;
+    if (completed) {
+        openCompletion(true);
+        if (m_completionModel->rowCount() > 0) {
+            showCompletionPopup();
+            shown = true;
+        } else {
+            closeCompletion();
+        }
+    }
+    // The start stays where it was put only for the fields the server is asked for.
+    if (!m_pendingSbzRequest)
+        m_startCursorFixed = false;
+    return shown;
+}
+
+void AbfragenEditor::processVervollstaendigungChosen()
+{
+    const QModelIndex current = m_completionView->currentIndex();
+    if (!current.isValid() || m_completionModel->isCategoryRow(current))
+        return;
+    int nameLength = 0;
+    const QString text = m_completionModel->chosenText(current, &nameLength);
+    const QString word = m_completionModel->getFilterWord();
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    const int end = cursor.position();
+    const int begin = std::max(cursor.block().position(), end - int(word.size()));
+    cursor.setPosition(begin);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    if (cursor.hasSelection())
+        replaceText(cursor.selectedText(), text, false);
+    else
+        insertText(text);
+    dropCompletion();
+    QTextCursor after = textCursor();
+    after.setPosition(std::min(begin + nameLength, document()->characterCount() - 1));
+    setTextCursor(after);
+    setFocus();
+}
+
+void AbfragenEditor::requestSbzFelder(const CompleteSBZ &sbz)
+{
+    bcallTyp event = editorEvent(KindDesignatorFields);
+    put<quint32>(event, EventRecord::Element, quint32(sbz.tag));
+    const QByteArray name = krsGlobals::toServerBytes(sbz.designator).left(EventRecord::TextSize);
+    std::memcpy(event.bytes + EventRecord::Text, name.constData(), size_t(name.size()));
+    emit sendEvent(event);
+    m_pendingSbzRequest = true;
+    m_pendingSbz = sbz;
+    log(QStringLiteral("Vervollst.: frage felder an (sbz= ") + sbz.designator + QLatin1Char(')'), krsGlobals::Debug);
+}
+
+bool AbfragenEditor::takeFieldAnswer(const ZWQobject &record, QString &errMessage)
+{
+    const auto *answer = dynamic_cast<const ZWQsdataEDF *>(&record);
+    if (answer == nullptr) {
+        errMessage = QStringLiteral("Feldliste ohne Felder (evnr = ") + QString::number(editorNumber())
+                     + QLatin1Char(')');
+        return false;
+    }
+    const quint8 flags = record.value<quint8>(FieldAnswerFlags);
+    const bool first = (flags & FieldAnswerFirst) != 0;
+    const bool last = (flags & FieldAnswerLast) != 0;
+    const int tag = int(record.value<quint32>(FieldAnswerTag));
+    if (first)
+        openCompletion(true);
+    m_completionModel->clearRows();
+    const QList<QSharedPointer<RecordDesignatorField>> fields = answer->fields();
+    log(QStringLiteral("empfange ") + QString::number(fields.size()) + QStringLiteral(" felder für ")
+            + m_pendingSbz.designator,
+        krsGlobals::Debug);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (m_structureStore)
+            m_structureStore->updateDesignator(fields.at(i), tag, first && i == 0);
+        m_completionModel->addFieldProposal(*fields.at(i));
+    }
+    bool shown = true;
+    if (m_pendingSbzRequest && tag == m_pendingSbz.tag && last) {
+        m_completionModel->clear();
+        log(QStringLiteral("vervollständige ") + m_pendingSbz.designator + QStringLiteral(" nach erhalt der felder"),
+            krsGlobals::Debug);
+        const QSharedPointer<GlobalSyntaxBaum> service = parseService();
+        m_askingTree = true;
+        shown = service && service->resumeCompletion(m_pendingSbz, m_completionModel);
+        m_askingTree = false;
+        m_startCursorFixed = false;
+        m_pendingSbzRequest = false;
+    } else {
+        m_completionModel->setFilterWord(QString());
+    }
+    if (shown && m_completionActive && m_completionModel->rowCount() > 0)
+        showCompletionPopup();
+    return true;
+}
+
+void AbfragenEditor::keyPressEvent(QKeyEvent *event)
+{
+    bool passOn = true;
+    if (m_completionActive) {
+        passOn = completionKeyPress(event);
+        logDebug(QStringLiteral("autovervollstaendigung aktiviert. taste noch verarbeiten =")
+                 + (passOn ? QStringLiteral("true") : QStringLiteral("false")));
+    }
+    if (passOn) {
+        const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+        const bool periodTyped = event->key() == Qt::Key_Period;
+        if (periodTyped) {
+            TextEditor::keyPressEvent(event);
+            setCompletionStart(textCursor());
+            startCompletion();
+        }
+        if ((periodTyped || event->key() == Qt::Key_Space) && command && !m_completionActive) {
+            setCompletionStart(textCursor());
+            if (!startCompletion())
+                openCompletion(false);
+        } else if (event->key() == Qt::Key_T && (event->modifiers() & Qt::ControlModifier) != 0) {
+            showTemplates();
+        } else if (!periodTyped) {
+            TextEditor::keyPressEvent(event);
+        }
+    }
+    if (m_completionActive && !leftCompletionStart())
+        updateCompletionFilter();
 }

@@ -2,6 +2,7 @@
 
 #include "service/velteditor/abfragenblock.h"
 #include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/completesbz.h"
 #include "service/velteditor/methodlistentry.h"
 #include "service/velteditor/velterror.h"
 #include "view/editors/compileeditorinterface.h"
@@ -20,9 +21,12 @@
 #include <functional>
 #include <memory>
 
+class AutovervollstaendigungModel;
+class AutovervollstaendigungView;
 class EditorVerwalter;
 class GlobalSyntaxBaum;
 class QIcon;
+class QKeyEvent;
 class QTimer;
 class StructureStore;
 class SyntaxBaum;
@@ -254,4 +258,62 @@ public:
     /// A text chosen in an insertion list, with its comment after it; emptyClass: a class
     /// frame named after the text.
     void insertClassTemplate(const QString &text, const QString &comment, bool emptyClass);
+
+    // ---- completion: a popup of proposals under the cursor, filtered by the word typed since
+    // it opened; the key and mouse handling call in.
+public:
+    /// The identifier ending at position (an index "[...]" there skipped); position moves to
+    /// the character before it. Empty unless it starts with a letter.
+    static QString wordBefore(const QString &line, int &position);
+    /// A record designator's fields before a ".", or the documentation tags after "@"; true
+    /// only when designator proposals are shown.
+    bool startCompletion();
+    void openCompletion(bool keepModel);
+    void closeCompletion();
+    /// While a completion is open: whether the editor still handles the key itself.
+    bool completionKeyPress(QKeyEvent *event);
+    /// Closes the completion when the cursor left its line or went before its start.
+    bool leftCompletionStart();
+    void updateCompletionFilter();
+    void showCompletionPopup();
+    void showTemplates();
+    /// The fields of the designator word (or of the designator it names) from start, the
+    /// cursor staying where it is: a Ctrl+click on a designator.
+    bool completeRecordDesignatorAt(const QTextCursor &start, const QString &word);
+    bool cancelCompletion() override;
+    bool isCompletionActive() const { return m_completionActive; }
+    bool isPopupNavigating() const { return m_popupNavigating; }
+    /// Where the completion started: a line and column, which the typed word does not move.
+    QTextCursor completionStart() const;
+    void setCompletionStart(const QTextCursor &cursor);
+    bool hasPendingSbzRequest() const { return m_pendingSbzRequest; }
+    CompleteSBZ pendingSbz() const { return m_pendingSbz; }
+    AutovervollstaendigungView *completionView() const { return m_completionView; }
+    AutovervollstaendigungModel *completionModel() const { return m_completionModel; }
+
+public slots:
+    void processVervollstaendigungChosen();
+    void requestSbzFelder(const CompleteSBZ &sbz);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void logDebug(const QString &text) const;
+    // Flags cleared, popup hidden, model emptied.
+    void dropCompletion();
+    bool takeFieldAnswer(const ZWQobject &record, QString &errMessage);
+    QSharedPointer<GlobalSyntaxBaum> parseService() const;
+
+    bool m_completionActive = false;
+    bool m_popupNavigating = false;
+    bool m_startCursorFixed = false;
+    // The tree is shared by every view of the file: only the view asking hears its requests.
+    bool m_askingTree = false;
+    int m_startLine = 0;   // block number
+    int m_startColumn = 0; // in the block
+    AutovervollstaendigungView *m_completionView = nullptr;  // child
+    AutovervollstaendigungModel *m_completionModel = nullptr; // child
+    bool m_pendingSbzRequest = false;
+    CompleteSBZ m_pendingSbz;
 };

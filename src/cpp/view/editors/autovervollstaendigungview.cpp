@@ -1,0 +1,174 @@
+#include "view/editors/autovervollstaendigungview.h"
+
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "view/lists/customtreeitemdelegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStandardItem>
+
+AutovervollstaendigungView::AutovervollstaendigungView(GlobalContext *context, QWidget *parent)
+    : QTreeView(parent), m_context(context)
+{
+    hide();
+    header()->hide();
+    header()->setStretchLastSection(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A description wider than the popup may be is cut with an ellipsis, not scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // All rows share one height: a long list is laid out without asking each row.
+    setUniformRowHeights(true);
+    setExpandsOnDoubleClick(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The editor keeps the focus while the person types on; it passes the popup its keys.
+    setFocusPolicy(Qt::NoFocus);
+    m_delegate = new CustomTreeItemDelegate(context, -1, this); // child
+    m_delegate->applyColors();
+    setItemDelegate(m_delegate);
+}
+
+void AutovervollstaendigungView::setUnitWidth(int unit)
+{
+    m_unitWidth = unit;
+    m_delegate->setMaxWidth(4 * unit);
+}
+
+int AutovervollstaendigungView::oneRowHeight() const
+{
+    const auto *completion = qobject_cast<const AutovervollstaendigungModel *>(model());
+    const int rowHeight = completion != nullptr ? completion->getRowHeight() : 0;
+    return rowHeight > 0 ? rowHeight : fontMetrics().height();
+}
+
+bool AutovervollstaendigungView::isCategory(const QModelIndex &index) const
+{
+    const auto *completion = qobject_cast<const AutovervollstaendigungModel *>(model());
+    return completion != nullptr && completion->isCategoryRow(index);
+}
+
+void AutovervollstaendigungView::fitToContents()
+{
+    QAbstractItemModel *items = model();
+    if (items == nullptr)
+        return;
+    int rows = std::min(items->rowCount(), MaxVisibleRows);
+    auto *completion = qobject_cast<AutovervollstaendigungModel *>(items);
+    int w0 = 0;
+    int w1 = 0;
+    int wmin = 0;
+    int rowHeight = 0;
+    if (completion != nullptr) {
+        w0 = completion->columnWidth(0);
+        w1 = completion->columnWidth(1);
+        wmin = completion->columnWidth(-1) + indentation();
+        const int proposals = completion->proposalCount();
+        // The rows shown, headings included, give the height: a list filtered down to two
+        // rows gets a popup of two rows.
+        const bool flat = completion->noCategories() || completion->rootItem()->rowCount() == proposals;
+        setRootIsDecorated(!flat);
+        for (int row = 0; row < items->rowCount(); ++row)
+            setFirstColumnSpanned(row, QModelIndex(), false);
+        rowHeight = completion->getRowHeight();
+    }
+    // The model counts characters at the font's average width; the rows as painted may need
+    // more (the view measures those around the visible ones).
+    const int decoration = rootIsDecorated() ? indentation() : 0;
+    w0 = std::max(w0, sizeHintForColumn(0) - decoration);
+    w1 = std::max(w1, sizeHintForColumn(1));
+    if (rowHeight <= 0)
+        rowHeight = fontMetrics().height();
+    if (m_delegate->rowHeight() != rowHeight) {
+        m_delegate->setRowHeight(rowHeight);
+        // The rows share the first one's height, measured once: measure again.
+        doItemsLayout();
+    }
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    setColumnWidth(0, w0 + 2 * indentation());
+    w1 = std::max(w1, wmin - w0);
+    const int frame = 2 * frameWidth();
+    const int scrollBar = items->rowCount() > rows ? extent : 0;
+    resize(columnWidth(0) + w1 + frame + scrollBar, rowHeight * rows + frame);
+}
+
+void AutovervollstaendigungView::showAt(int x, int y)
+{
+    const int row = oneRowHeight();
+    if (width() < row || height() < row) {
+        hide();
+        return;
+    }
+    move(x, y);
+    show();
+    raise();
+}
+
+void AutovervollstaendigungView::toggleExpanded(const QModelIndex &index)
+{
+    setExpanded(index, !isExpanded(index));
+}
+
+void AutovervollstaendigungView::activateCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    if (model()->hasChildren(current.sibling(current.row(), 0))) {
+        toggleExpanded(current.sibling(current.row(), 0));
+        resizeColumnToContents(0);
+        resizeColumnToContents(1);
+        return;
+    }
+    if (isCategory(current))
+        return;
+    setCurrentIndex(current);
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit selectedRow();
+}
+
+void AutovervollstaendigungView::keyPressEvent(QKeyEvent *event)
+{
+    QTreeView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        activateCurrent();
+}
+
+QModelIndex AutovervollstaendigungView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A kind's heading row is no choice: the cursor steps over it, and stays where it was
+    // when only headings lie that way.
+    const QModelIndex next = QTreeView::moveCursor(cursorAction, modifiers);
+    if (!isCategory(next))
+        return next;
+    const bool upwards = cursorAction == MoveUp || cursorAction == MovePrevious
+                         || cursorAction == MovePageUp || cursorAction == MoveEnd;
+    const int step = upwards ? -1 : 1;
+    for (int row = next.row() + step; row >= 0 && row < model()->rowCount(next.parent()); row += step) {
+        const QModelIndex candidate = next.sibling(row, next.column());
+        if (!isCategory(candidate) && !isRowHidden(row, next.parent()))
+            return candidate;
+    }
+    return currentIndex();
+}
+
+void AutovervollstaendigungView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    const QModelIndex name = index.sibling(index.row(), 0);
+    const bool expandedBefore = isExpanded(name);
+    QTreeView::mousePressEvent(event);
+    if (isExpanded(name) == expandedBefore && event->button() == Qt::LeftButton) {
+        if (model()->hasChildren(name))
+            toggleExpanded(name);
+        else if (!isCategory(index))
+            emit selectedRow();
+    }
+    resizeColumnToContents(0);
+    resizeColumnToContents(1);
+}

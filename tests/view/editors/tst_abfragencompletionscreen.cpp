@@ -1,0 +1,201 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "xtestkeyboard.h"
+#include "xvfbdisplay.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/recorddesignatorfield.h"
+#include "service/velteditor/satzbezeichner.h"
+#include "service/velteditor/serversymbolstore.h"
+#include "service/velteditor/structurestore.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/autovervollstaendigungview.h"
+
+#include <QTextBlock>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 PopupScript = 131;
+
+QByteArray popupScriptRecord()
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = 2;
+    record[10] = 0x01;
+    TestRecords::setTextField(record, 312, 128, "auftrag.vlt");
+    TestRecords::setTextField(record, 440, 256, "quellen/auftrag.vlt");
+    TestRecords::setTextField(record, 696, 256, "auftrag.vlt");
+    const QByteArray window = TestRecords::window(PopupScript, 8, 0x03, 0x04, "auftrag.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    return record;
+}
+
+QByteArray popupScriptChunk(const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    TestRecords::setField<quint32>(record, 8, PopupScript);
+    record[19] = char(5);
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+QSharedPointer<RecordDesignatorField> popupField(const QByteArray &name, const QByteArray &description)
+{
+    QByteArray row(RecordDesignatorField::RowSize, '\0');
+    row.replace(0, name.size(), name);
+    row.replace(21, description.size(), description);
+    return QSharedPointer<RecordDesignatorField>::create(row.constData());
+}
+
+const QByteArray PopupSource = "// Auftragsbearbeitung\n"
+                               "var gesamt(9,2);\n"
+                               "\n"
+                               "buche(menge(9,2), preis(9,2))\n"
+                               "{\n"
+                               "    gesamt = menge * preis;\n"
+                               "    \n"
+                               "    return;\n"
+                               "}\n";
+
+} // namespace
+
+// The completion popup in a real window under Xvfb, typed at through the X server as a person
+// would: the fields of a record designator after its ".", chosen with Down and Return.
+class TstAbfragenCompletionScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void completingARecordDesignator();
+
+private:
+    void keep(const QString &name);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    XTestKeyboard m_keyboard;
+    std::unique_ptr<EditorVerwalter> m_manager;
+    std::unique_ptr<ZWQobject> m_record;
+    std::unique_ptr<AbfragenEditor> m_editor;
+};
+
+void TstAbfragenCompletionScreen::initTestCase()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        QSKIP("no X server for real input");
+    QString reason;
+    if (!m_keyboard.open(&reason))
+        QSKIP(qPrintable(reason));
+    qRegisterMetaType<bcallTyp>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_fixture->context()->loadModels();
+}
+
+void TstAbfragenCompletionScreen::cleanupTestCase()
+{
+    m_editor.reset();
+    m_manager.reset();
+    m_record.reset();
+    m_fixture.reset();
+}
+
+void TstAbfragenCompletionScreen::keep(const QString &name)
+{
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(m_editor.get(), QStringLiteral("abfragencompletion_") + name));
+}
+
+void TstAbfragenCompletionScreen::completingARecordDesignator()
+{
+    GlobalContext *context = m_fixture->context();
+    m_manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+    Satzbezeichner order(QStringLiteral("AUF"), QStringLiteral("Auftragskopf"));
+    order.setTypeName(QStringLiteral("AUFTRAG"));
+    m_manager->serverSymbols()->addRecordDesignator(order, 2, true);
+    int number = -1;
+    StructureStore &store = *m_manager->structureStore();
+    store.fieldsOf(QStringLiteral("AUFTRAG"), &number);
+    const QList<QPair<QByteArray, QByteArray>> fields = {
+        {"auftragsnummer", "Nummer des Auftrags beim Kunden"}, {"kunde", "Kundennummer"},
+        {"liefertermin", "vereinbarter Liefertermin (Datum)"}, {"menge", "bestellte Menge"},
+        {"status", "Bearbeitungsstand: offen, geliefert, berechnet"}};
+    for (int i = 0; i < fields.size(); ++i)
+        store.updateDesignator(popupField(fields.at(i).first, fields.at(i).second), number, i == 0);
+
+    m_record = ClientRecords::make(context, popupScriptRecord());
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    m_editor = std::make_unique<AbfragenEditor>(context, int(PopupScript), edit, m_manager->structureStore(),
+                                                m_manager->templateStore());
+    AbfragenEditor *editor = m_editor.get();
+    editor->connectToEditingServices(m_manager.get());
+    editor->setDataTransfer(edit);
+    editor->applyDesign();
+    editor->applyFont();
+    editor->resize(760, 420);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor, 30000));
+    GlobalSyntaxBaum *project = m_manager->syntaxTree().data();
+    QSignalSpy results(project, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QString error;
+    const auto chunk = ClientRecords::make(context, popupScriptChunk(PopupSource));
+    editor->processDataRecord(*chunk, error);
+    QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->syntaxBaum() != nullptr && !editor->parserTimer()->isActive()
+                                 && !project->isParsing(),
+                             60000);
+    QTextCursor cursor(editor->document()->findBlockByNumber(6));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    editor->setFocus();
+
+    // Ctrl+Space on an empty statement: every kind of the scope under its heading.
+    QVERIFY(m_keyboard.tapWithControl("space"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->completionView()->isVisible(), 10000);
+    keep(QStringLiteral("1_scope"));
+    QVERIFY(m_keyboard.type(QStringLiteral("me")));
+    // A word anywhere in a proposal counts: the parameter and the function that names it.
+    QTRY_COMPARE(editor->completionModel()->rowCount(), 2);
+    keep(QStringLiteral("2_scope_filtered"));
+    QVERIFY(m_keyboard.tap("Down"));
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(6).text(), QStringLiteral("    menge"));
+    QVERIFY(!editor->completionView()->isVisible());
+
+    // The fields of a record designator after its ".".
+    QVERIFY(m_keyboard.type(QStringLiteral(" = AUF.")));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->completionView()->isVisible(), 10000);
+    QCOMPARE(editor->completionModel()->rowCount(), 5);
+    const QRect typed = editor->cursorRect().translated(editor->viewport()->pos());
+    const QRect popup = editor->completionView()->geometry();
+    QVERIFY(popup.top() >= typed.bottom());
+    QVERIFY(editor->rect().contains(popup));
+    keep(QStringLiteral("3_fields"));
+    QVERIFY(m_keyboard.type(QStringLiteral("l")));
+    QTRY_COMPARE(editor->completionModel()->rowCount(), 1);
+    QVERIFY(m_keyboard.tap("BackSpace"));
+    QTRY_COMPARE(editor->completionModel()->rowCount(), 5);
+    QVERIFY(m_keyboard.tap("Down"));
+    QVERIFY(m_keyboard.tap("Down"));
+    QTRY_COMPARE(editor->completionView()->currentIndex().row(), 1);
+    keep(QStringLiteral("4_second_chosen"));
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(6).text(), QStringLiteral("    menge = AUF.kunde"));
+    QVERIFY(!editor->completionView()->isVisible());
+    keep(QStringLiteral("5_inserted"));
+}
+
+KRS_TEST_MAIN_XVFB(TstAbfragenCompletionScreen)
+#include "tst_abfragencompletionscreen.moc"
