@@ -46,9 +46,11 @@ private slots:
     void mousePressCloses();
     void ctrlSpaceListsScopeProposals();
     void statementStartOutsideFunctionsOffersReservedWordsOnly();
+    void afterAnAssignmentOutsideFunctions();
     void unknownWordIsReported();
     void fieldsAskedFromTheServerResumeTheCompletion();
     void answerForAnotherRequestIsShownOnly();
+    void onlyTheAskingViewRequests();
     void designatorUnderTheMouseCompletes();
     void documentationTags();
     void templates();
@@ -410,6 +412,11 @@ void TstAbfragenCompletion::ctrlSpaceListsScopeProposals()
         QVERIFY2(shown.contains(QLatin1String(expected)), qPrintable(shown.join(',')));
     QVERIFY(m_editor->completionModel()->isCategoryRow(m_editor->completionModel()->index(0, 0)));
     QVERIFY(m_editor->completionView()->rootIsDecorated());
+    // Down steps over the first heading to the first proposal.
+    QTest::keyClick(m_editor.get(), Qt::Key_Down);
+    QCOMPARE(m_editor->completionView()->currentIndex().row(), 1);
+    QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
     QTest::keyClicks(m_editor.get(), "ers");
     QCOMPARE(rows(), QStringList{"ersteA"});
     QTest::keyClick(m_editor.get(), Qt::Key_Down);
@@ -431,6 +438,22 @@ void TstAbfragenCompletion::statementStartOutsideFunctionsOffersReservedWordsOnl
     QCOMPARE(shown.size(), GlobalSyntaxBaum::reservedWords().size());
     QVERIFY(!shown.contains(QStringLiteral("ersteA")));
     QVERIFY(!m_editor->completionView()->rootIsDecorated());
+}
+
+void TstAbfragenCompletion::afterAnAssignmentOutsideFunctions()
+{
+    open(CompletionSource);
+    QVERIFY(parsed());
+    place(3, 0);
+    QTest::keyClicks(m_editor.get(), "const Y = ");
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    const QStringList shown = rows();
+    // Constants and the server's designators may stand there; variables and functions not.
+    for (const char *expected : {"XKONST", "KU", "return"})
+        QVERIFY2(shown.contains(QLatin1String(expected)), qPrintable(shown.join(',')));
+    QVERIFY(!shown.contains(QStringLiteral("ersteA")));
+    QVERIFY(!shown.contains(QStringLiteral("nummer")));
+    QVERIFY(m_editor->completionView()->rootIsDecorated());
 }
 
 void TstAbfragenCompletion::unknownWordIsReported()
@@ -526,6 +549,29 @@ void TstAbfragenCompletion::answerForAnotherRequestIsShownOnly()
     QCOMPARE(rows(), (QStringList{"preis", "menge"}));
 }
 
+void TstAbfragenCompletion::onlyTheAskingViewRequests()
+{
+    open(CompletionSource);
+    QVERIFY(parsed());
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    AbfragenEditor second(m_fixture->context(), int(CompletionWindow), edit, m_editor.get(),
+                          m_manager->structureStore(), m_manager->templateStore());
+    QCOMPARE(second.syntaxBaum(), m_editor->syntaxBaum());
+    QSignalSpy firstSent(m_editor.get(), &TextEditor::sendEvent);
+    QSignalSpy secondSent(&second, &TextEditor::sendEvent);
+    place(6, 4);
+    QTest::keyClicks(m_editor.get(), "ART.");
+    const auto requests = [](const QSignalSpy &spy) {
+        int count = 0;
+        for (const auto &arguments : spy)
+            count += arguments.first().value<bcallTyp>().bytes[18] == 2 ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(requests(firstSent), 1);
+    QCOMPARE(requests(secondSent), 0);
+    QVERIFY(!second.hasPendingSbzRequest());
+}
+
 void TstAbfragenCompletion::designatorUnderTheMouseCompletes()
 {
     open(CompletionSource);
@@ -581,6 +627,14 @@ void TstAbfragenCompletion::templates()
     QCOMPARE(lineText(8), QStringLiteral("}"));
     // The cursor goes behind the whole template.
     QCOMPARE(m_editor->textCursor().blockNumber(), 9);
+    // A read-only text stays as it is.
+    m_editor->setReadOnly(true);
+    const QString before = m_editor->toPlainText();
+    QTest::keyClick(m_editor.get(), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(m_editor.get(), Qt::Key_Down);
+    QTest::keyClick(m_editor.get(), Qt::Key_Return);
+    QCOMPARE(m_editor->toPlainText(), before);
+    QVERIFY(!m_editor->isCompletionActive());
 }
 
 void TstAbfragenCompletion::popupStaysOffTheTypedLine_data()

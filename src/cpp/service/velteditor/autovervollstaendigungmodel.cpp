@@ -166,8 +166,13 @@ bool AutovervollstaendigungModel::isCategoryRow(const QModelIndex &index) const
 void AutovervollstaendigungModel::setFilterWord(const QString &word)
 {
     m_filterWord = word;
-    if (m_rowCount == 0)
+    if (m_rowCount == 0) {
+        // Rows appended one by one under the proxy would be mapped one by one: the proxy
+        // takes the built rows in one reset instead.
+        setSourceModel(nullptr);
         buildRows(word.isEmpty());
+        setSourceModel(&m_items);
+    }
     // The word is part of the pattern as typed: a metacharacter in it acts as one, and an
     // invalid pattern hides every row.
     setFilterRegExp(QRegExp(QStringLiteral("\\b") + word + QStringLiteral(".*"),

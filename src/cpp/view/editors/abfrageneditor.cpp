@@ -1796,6 +1796,11 @@ void AbfragenEditor::processVervollstaendigungChosen()
     const QModelIndex current = m_completionView->currentIndex();
     if (!current.isValid() || m_completionModel->isCategoryRow(current))
         return;
+    // A text shown read-only (too large, or the server's) is not changed by a choice either.
+    if (isReadOnly()) {
+        dropCompletion();
+        return;
+    }
     int nameLength = 0;
     const QString text = m_completionModel->chosenText(current, &nameLength);
     const QString word = m_completionModel->getFilterWord();

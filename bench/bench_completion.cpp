@@ -1,0 +1,301 @@
+// The script editor's completion popup over 20,000 proposals (KRS_BENCH_COMPLETION_PROPOSALS
+// sets the count) beside a plain QCompleter over a QStringListModel of the same words, attached
+// to a QPlainTextEdit as Qt's own "custom completer" example does it. Both take the same keys
+// typed into their editor: the letters of a longer word and back with Backspace, each key until
+// the popup is filtered, sized, placed and repainted. The completer is the plain way of offering
+// words from a list: it filters by prefix with its own proxy (case-sensitive here, as ours is)
+// and shows its popup under the cursor; ours filters by a word-start pattern through a sort/filter
+// proxy and sizes its two-column popup from the model. The words contain no characters that
+// would let the pattern match inside them, so both sides show the same rows. Second pair: the
+// popup opened over the whole list (rows built, filtered to nothing typed, shown). Memory: the
+// heap each side holds for its model and popup once opened, per proposal.
+#include "benchratio.h"
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/autovervollstaendigungmodel.h"
+#include "service/velteditor/proposalpair.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/autovervollstaendigungview.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 BenchCompletionEdit = 9;
+const QSize EditorSize(900, 600);
+// The first letter is typed before the timing: the keys then never empty the typed word.
+const QList<Qt::Key> CompletionKeys = {Qt::Key_O, Qt::Key_N, Qt::Key_T, Qt::Key_O,
+                                       Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace,
+                                       Qt::Key_Backspace};
+
+std::unique_ptr<ContextFixture> g_completionFixture;
+double g_oursBytes = 0;
+double g_completerBytes = 0;
+
+size_t completionHeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+int proposalCount()
+{
+    const int count = qEnvironmentVariableIntValue("KRS_BENCH_COMPLETION_PROPOSALS");
+    return count > 0 ? count : 20000;
+}
+
+// Names as a source and its server would have them: twenty stems, numbered.
+const QStringList &proposalWords()
+{
+    static const QStringList words = [] {
+        static const char *const stems[] = {"kunde", "konto", "kosten", "kontakt", "auftrag", "artikel",
+                                            "adresse", "betrag", "buchung", "datum", "feld", "gesamt",
+                                            "lager", "menge", "nummer", "ort", "preis", "rabatt",
+                                            "status", "summe"};
+        QStringList list;
+        for (int i = 0; list.size() < proposalCount(); ++i)
+            list << QStringLiteral("%1%2").arg(QLatin1String(stems[i % 20])).arg(i / 20, 4, 10, QLatin1Char('0'));
+        return list;
+    }();
+    return words;
+}
+
+QByteArray completionEditRecord()
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = 2;
+    TestRecords::setTextField(record, 312, 128, "b.vlt");
+    TestRecords::setTextField(record, 440, 256, "srv/b.vlt");
+    TestRecords::setTextField(record, 696, 256, "b.vlt");
+    const QByteArray window = TestRecords::window(BenchCompletionEdit, 8, 0x03, 0x04, "b.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    return record;
+}
+
+QByteArray completionChunk(const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    TestRecords::setField<quint32>(record, 8, BenchCompletionEdit);
+    record[19] = char(5);
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+// The script editor with the proposals in its model, its cursor behind "x = k".
+struct OursSide
+{
+    std::unique_ptr<ZWQobject> record;
+    std::unique_ptr<AbfragenEditor> editor;
+
+    OursSide()
+    {
+        GlobalContext *context = g_completionFixture->context();
+        record = ClientRecords::make(context, completionEditRecord());
+        auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+        editor = std::make_unique<AbfragenEditor>(context, int(BenchCompletionEdit), edit, nullptr, nullptr);
+        editor->setDataTransfer(edit);
+        editor->applyDesign();
+        editor->applyFont();
+        editor->resize(EditorSize);
+        editor->show();
+        QString error;
+        const auto chunk = ClientRecords::make(context, completionChunk("f()\n{\n    x = \n}\n"));
+        editor->processDataRecord(*chunk, error);
+        QTextCursor cursor(editor->document()->findBlockByNumber(2));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+    }
+
+    void open()
+    {
+        QList<ProposalPair> pairs;
+        pairs.reserve(proposalWords().size());
+        for (const QString &word : proposalWords())
+            pairs.append({word, QString()});
+        editor->openCompletion(true);
+        editor->completionModel()->addProposals(pairs);
+        editor->completionModel()->setFilterWord(QString());
+        editor->showCompletionPopup();
+        editor->completionView()->viewport()->repaint();
+    }
+};
+
+// Qt's custom completer example: the completer on the text field, the word under the cursor as
+// its prefix after every key, its popup under the cursor rectangle.
+class CompleterEdit : public QPlainTextEdit
+{
+public:
+    QCompleter *completer = nullptr;
+
+    void open(const QStringList &words)
+    {
+        completer = new QCompleter(this); // child
+        completer->setModel(new QStringListModel(words, completer)); // child of the completer
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        completer->setWidget(this);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        showPopup();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QPlainTextEdit::keyPressEvent(event);
+        if (completer != nullptr)
+            showPopup();
+    }
+
+private:
+    void showPopup()
+    {
+        QTextCursor word = textCursor();
+        word.select(QTextCursor::WordUnderCursor);
+        const QString prefix = word.selectedText() == QLatin1String("= ") ? QString() : word.selectedText();
+        if (prefix != completer->completionPrefix()) {
+            completer->setCompletionPrefix(prefix);
+            completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
+        }
+        QRect rect = cursorRect();
+        rect.setWidth(completer->popup()->sizeHintForColumn(0)
+                      + completer->popup()->verticalScrollBar()->sizeHint().width());
+        completer->complete(rect);
+        completer->popup()->viewport()->repaint();
+    }
+};
+
+struct CompleterSide
+{
+    std::unique_ptr<CompleterEdit> editor = std::make_unique<CompleterEdit>();
+
+    CompleterSide()
+    {
+        editor->setFont(g_completionFixture->context()->font(-14, -1));
+        editor->setPlainText(QStringLiteral("f()\n{\n    x = \n}\n"));
+        editor->resize(EditorSize);
+        editor->show();
+        QTextCursor cursor(editor->document()->findBlockByNumber(2));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+    }
+};
+
+template <typename Side>
+void typeKeys(benchmark::State &state, Side &side, QWidget *target)
+{
+    QTest::keyClick(target, Qt::Key_K);
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        for (Qt::Key key : CompletionKeys) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(target, key);
+            times.add(timer.nsecsElapsed() / 1e9);
+        }
+    }
+    times.report(state);
+    Q_UNUSED(side)
+}
+
+void BM_Filter_Ours(benchmark::State &state)
+{
+    OursSide side;
+    side.open();
+    typeKeys(state, side, side.editor.get());
+    if (!side.editor->isCompletionActive() || !side.editor->completionView()->isVisible())
+        state.SkipWithError("the popup closed");
+}
+
+void BM_Filter_Completer(benchmark::State &state)
+{
+    CompleterSide side;
+    side.editor->open(proposalWords());
+    typeKeys(state, side, side.editor.get());
+    if (!side.editor->completer->popup()->isVisible())
+        state.SkipWithError("the popup closed");
+}
+
+void BM_Open_Ours(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto side = std::make_unique<OursSide>();
+        const size_t before = completionHeapInUse();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        side->open();
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        g_oursBytes = double(completionHeapInUse() - before) / proposalWords().size();
+        side.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_Open_Completer(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto side = std::make_unique<CompleterSide>();
+        const size_t before = completionHeapInUse();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        side->editor->open(proposalWords());
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        g_completerBytes = double(completionHeapInUse() - before) / proposalWords().size();
+        side.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QApplication app(argc, argv);
+    g_completionFixture = std::make_unique<ContextFixture>();
+    ContextFixture::installHardwareInfo(g_completionFixture->context(), 0.25, 0.25);
+    proposalWords();
+    const auto add = [](const char *name, void (*function)(benchmark::State &), int iterations) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        return std::string(name) + "/iterations:" + std::to_string(iterations);
+    };
+    const std::string count = std::to_string(proposalWords().size());
+    std::vector<KrsBench::Pair> pairs;
+    pairs.push_back({add("BM_Filter/Ours", BM_Filter_Ours, 20), add("BM_Filter/Completer", BM_Filter_Completer, 20),
+                     "a key over " + count + " proposals until repainted"});
+    pairs.push_back({add("BM_Open/Ours", BM_Open_Ours, 5), add("BM_Open/Completer", BM_Open_Completer, 5),
+                     "the popup opened over " + count + " proposals"});
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    std::printf("heap held once opened, per proposal: ours %.0f B, QCompleter %.0f B, ratio %.2f\n", g_oursBytes,
+                g_completerBytes, g_completerBytes > 0 ? g_oursBytes / g_completerBytes : 0.0);
+    g_completionFixture.reset();
+    return result;
+}
