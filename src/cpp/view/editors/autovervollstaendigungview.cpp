@@ -15,6 +15,8 @@ AutovervollstaendigungView::AutovervollstaendigungView(GlobalContext *context, Q
     hide();
     header()->hide();
     header()->setStretchLastSection(true);
+    // Column widths are measured on the rows in sight (at most 15), not on a thousand.
+    header()->setResizeContentsPrecision(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -71,8 +73,6 @@ void AutovervollstaendigungView::fitToContents()
         // rows gets a popup of two rows.
         const bool flat = completion->noCategories() || completion->rootItem()->rowCount() == proposals;
         setRootIsDecorated(!flat);
-        for (int row = 0; row < items->rowCount(); ++row)
-            setFirstColumnSpanned(row, QModelIndex(), false);
         rowHeight = completion->getRowHeight();
     }
     // The model counts characters at the font's average width; the rows as painted may need
