@@ -88,7 +88,6 @@ constexpr quint8 KindMarkerClick = 20;
 
 // e/2 asking for a record designator's fields, and the s/8 answer.
 constexpr quint8 KindDesignatorFields = 2;
-constexpr int FieldRequestTag = 12;
 constexpr int FieldAnswerTag = 12;
 constexpr int FieldAnswerKindOffset = 18;
 constexpr int FieldAnswerFlags = 19;
