@@ -103,6 +103,8 @@ private slots:
     void placesInCells();
     void spanIsKeptInOneRow();
     void dynamicGridFollowsWidth();
+    void elementAtFollowsTheCells_data();
+    void elementAtFollowsTheCells();
     void removalLeavesCell();
     void deleteFromTo_data();
     void deleteFromTo();
@@ -304,6 +306,92 @@ void TstInnerAbsGridLayout::dynamicGridFollowsWidth()
     grid->clearElements();
     QCOMPARE(grid->cells().size(), 0);
     QCOMPARE(grid->sizeHint(), QSize(0, 0));
+}
+
+void TstInnerAbsGridLayout::elementAtFollowsTheCells_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as placed") << "none";
+    QTest::newRow("narrower") << "narrower";
+    QTest::newRow("cells added") << "add";
+    QTest::newRow("element removed") << "remove";
+    QTest::newRow("wider cells") << "widen";
+    QTest::newRow("cleared") << "clear";
+}
+
+// The pointer's cell and element in a grid of many cells come from indexes of the cells and of
+// the focus elements; they must answer as walking the cells and the elements would, after
+// every change of the cells or the elements.
+void TstInnerAbsGridLayout::elementAtFollowsTheCells()
+{
+    QFETCH(QString, change);
+    Elements elements;
+    auto grid = makeGrid(0, 0);
+    // Two elements in every cell, the second smaller, on top of the first.
+    for (int i = 0; i < 60; ++i) {
+        elements.push_back(element(100 + 2 * i, i, 1, 1, 15, 8));
+        grid->addElement(elements.back().get());
+        elements.push_back(element(101 + 2 * i, i, 4, 2, 5, 4, Qt::blue));
+        grid->addElement(elements.back().get());
+    }
+    QVERIFY(grid->placeElements(QSize(400, 400), 0, false));
+    QVERIFY(grid->cells().size() >= InnerAbsGridLayout::IndexedFrom);
+    const QList<GElement *> &focus = grid->focusElements();
+    const auto walked = [&grid, &focus](const QPoint &point) -> GElement * {
+        for (const InnerAbsGridLayout::Cell &cell : grid->cells()) {
+            if (!cell.rect.contains(point))
+                continue;
+            for (int i = cell.elements.size() - 1; i >= 0; --i) {
+                GElement *element = cell.elements.at(i);
+                if (!element->isHidden() && element->pixelRect().contains(point)
+                    && focus.contains(element))
+                    return element;
+            }
+            return nullptr;
+        }
+        return nullptr;
+    };
+    const auto compareEverywhere = [&]() -> bool {
+        const QSize size = grid->sizeHint();
+        for (int y = -3; y <= size.height() + 3; y += 3) {
+            for (int x = -3; x <= size.width() + 3; x += 3) {
+                if (grid->elementAt(QPoint(x, y), focus, nullptr) != walked(QPoint(x, y))) {
+                    qWarning("differs at %d, %d", x, y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    QVERIFY(compareEverywhere());
+    QCOMPARE(grid->elementAt(QPoint(80 + 4 * 5, 4 * 3), focus, nullptr), elements[3].get());
+    if (change == QLatin1String("narrower")) {
+        QVERIFY(grid->placeElements(QSize(250, 400), 0, false));
+        QCOMPARE(grid->gridColumns(), 3);
+        // Cell 3 now starts the second row.
+        QCOMPARE(grid->elementAt(QPoint(4 * 5, 40 + 4 * 3), focus, nullptr), elements[7].get());
+    } else if (change == QLatin1String("add")) {
+        for (int i = 60; i < 70; ++i) {
+            elements.push_back(element(100 + 2 * i, i, 1, 1, 15, 8, Qt::green));
+            grid->addElement(elements.back().get());
+        }
+        QVERIFY(grid->placeElements(QSize(400, 400), 0, false));
+        const QPoint last = grid->cells().at(69).rect.topLeft() + QPoint(8, 8);
+        QCOMPARE(grid->elementAt(last, focus, nullptr), elements.back().get());
+    } else if (change == QLatin1String("remove")) {
+        QString log;
+        QVERIFY(grid->removeElement(4, 101 + 2 * 1, &log));
+        // The first element of cell 1 shows again where the second was.
+        QCOMPARE(grid->elementAt(QPoint(80 + 4 * 5, 4 * 3), focus, nullptr), elements[2].get());
+    } else if (change == QLatin1String("widen")) {
+        grid->processChangeWidth(grid->sizeHint().width() * 2);
+        QCOMPARE(grid->cells().at(1).rect.width(), 160);
+        QVERIFY(grid->placeElements(QSize(400, 400), 0, true));
+    } else if (change == QLatin1String("clear")) {
+        grid->clearElements();
+        QCOMPARE(grid->elementAt(QPoint(10, 10), focus, nullptr), nullptr);
+    }
+    QVERIFY(compareEverywhere());
 }
 
 void TstInnerAbsGridLayout::removalLeavesCell()

@@ -6,6 +6,7 @@
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "view/elements/gfeld.h"
+#include "view/elements/grect.h"
 #include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/innerlinearlayout.h"
@@ -73,6 +74,8 @@ private slots:
     void clickOnABoxTogglesItOnce_data();
     void clickOnABoxTogglesItOnce();
     void hitTestFromTheTop();
+    void elementAtFollowsTheRectangles_data();
+    void elementAtFollowsTheRectangles();
     void firstFocusElementMustTakeFocus();
     void searchWrapsOnce_data();
     void searchWrapsOnce();
@@ -577,6 +580,94 @@ void TstInnerLayoutBase::hitTestFromTheTop()
     QCOMPARE(layout->elementAt(QPoint(5, 5), all, elementIsActive), above.get());
     QCOMPARE(layout->elementAt(QPoint(60, 60), all, nullptr), below.get());
     QCOMPARE(layout->elementAt(QPoint(90, 90), all, nullptr), nullptr);
+}
+
+void TstInnerLayoutBase::elementAtFollowsTheRectangles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("as placed") << "none";
+    QTest::newRow("moved") << "move";
+    QTest::newRow("resized") << "resize";
+    QTest::newRow("added") << "add";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("placed again") << "place";
+}
+
+// Finding the element under the pointer (hover, clicks) among many focus elements goes through
+// an index of their rectangles; it must answer as walking the list from the top would, after
+// every kind of change.
+void TstInnerLayoutBase::elementAtFollowsTheRectangles()
+{
+    QFETCH(QString, change);
+    auto layout = makeLayout(LayoutFields());
+    std::vector<std::unique_ptr<GRect>> rects;
+    const auto place = [](GElement *element, double x, double y) { element->updatePosition(&x, &y); };
+    // Overlapping rectangles of several sizes, and one passive one that is no focus element.
+    for (int i = 0; i < 60; ++i) {
+        rects.push_back(FormRecords::rect(m_context, i + 1, 6 + i % 3, 4 + i % 4, Qt::red, i != 17));
+        layout->addElement(rects.back().get());
+        place(rects.back().get(), (i % 10) * 5.0, (i / 10) * 3.0);
+    }
+    const QList<GElement *> &focus = layout->focusElements();
+    QVERIFY(focus.size() >= InnerLayoutBase::IndexedFrom);
+    const auto walked = [&focus](const QPoint &point) -> GElement * {
+        for (int i = focus.size() - 1; i >= 0; --i) {
+            if (focus.at(i)->pixelRect().contains(point) && !focus.at(i)->isHidden())
+                return focus.at(i);
+        }
+        return nullptr;
+    };
+    const auto compareEverywhere = [&]() -> bool {
+        QRect bounds;
+        for (const GElement *element : focus)
+            bounds |= element->pixelRect();
+        for (int y = bounds.top() - 3; y <= bounds.bottom() + 3; y += 2) {
+            for (int x = bounds.left() - 3; x <= bounds.right() + 3; x += 2) {
+                if (layout->elementAt(QPoint(x, y), focus, nullptr) != walked(QPoint(x, y))) {
+                    qWarning("differs at %d, %d", x, y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    QVERIFY(compareEverywhere());
+    GElement *expected = nullptr;
+    QPoint at;
+    if (change == QLatin1String("move")) {
+        place(rects[5].get(), 70.0, 40.0);
+        at = rects[5]->pixelRect().center();
+        expected = rects[5].get();
+    } else if (change == QLatin1String("resize")) {
+        bc_gpos *block = rects[58]->gpos();
+        block->width = 80;
+        block->height = 50;
+        rects[58]->sizeFromGpos();
+        at = rects[58]->pixelRect().bottomRight();
+        expected = rects[58].get();
+    } else if (change == QLatin1String("add")) {
+        rects.push_back(FormRecords::rect(m_context, 100, 20, 20, Qt::blue, true));
+        layout->addElement(rects.back().get());
+        place(rects.back().get(), 10.0, 5.0);
+        at = rects.back()->pixelRect().center();
+        expected = rects.back().get();
+    } else if (change == QLatin1String("remove")) {
+        at = rects[59]->pixelRect().bottomRight();
+        QCOMPARE(layout->elementAt(at, focus, nullptr), rects[59].get());
+        QVERIFY(layout->removeElement(rects[59]->recordType(), 60, nullptr));
+    } else if (change == QLatin1String("place")) {
+        QVERIFY(layout->placeElements(QSize(120, 2000), 0, true));
+        at = rects[30]->pixelRect().center();
+        expected = walked(at);
+        QVERIFY(expected);
+    }
+    if (!at.isNull())
+        QCOMPARE(layout->elementAt(at, focus, nullptr), expected);
+    QVERIFY(compareEverywhere());
+    // The passive element is found among all elements, never among the focus elements.
+    const QPoint passive = rects[17]->pixelRect().center();
+    QVERIFY(!focus.contains(rects[17].get()));
+    QVERIFY(layout->elementAt(passive, focus, nullptr) != rects[17].get());
 }
 
 void TstInnerLayoutBase::firstFocusElementMustTakeFocus()

@@ -341,7 +341,10 @@ void GElement::snapPosition(bc_gpos *block)
         return;
     const int left = m_context->mmToPixelX(block->x);
     const int top = m_context->mmToPixelY(block->y);
-    m_pixelRect.moveTo(left, top);
+    if (m_pixelRect.topLeft() != QPoint(left, top)) {
+        m_pixelRect.moveTo(left, top);
+        ++s_rectGeneration;
+    }
     block->x = m_context->pixelToMmX(left);
     block->y = m_context->pixelToMmY(top);
 }
@@ -351,8 +354,11 @@ void GElement::sizeFromGpos()
     if (!m_context)
         return;
     const bc_gpos *block = gpos();
+    const QRect before = m_pixelRect;
     m_pixelRect.setWidth(m_context->mmToPixelX(block->width));
     m_pixelRect.setHeight(m_context->mmToPixelY(block->height));
+    if (m_pixelRect != before)
+        ++s_rectGeneration;
 }
 
 void GElement::applyAssignedSize()

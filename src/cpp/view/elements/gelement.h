@@ -54,6 +54,9 @@ public:
     bool focusIntoChildren(int direction) override;
     bool processKeyFunction(int function, bool *sendClick) override;
     QRect pixelRect() const override { return m_pixelRect; }
+    // Grows with every change of any element's pixel rectangle: what was worked out from the
+    // rectangles at one count still holds while the count stays the same. GUI thread.
+    static quint64 rectGeneration() { return s_rectGeneration; }
     QPoint pixelPos() const override { return m_pixelRect.topLeft(); }
     bool isKeyCatcher() const override { return false; }
     void keyPress(QKeyEvent *event) override { Q_UNUSED(event) }
@@ -188,9 +191,20 @@ protected:
         m_context = context;
         m_appId = appId;
     }
-    void setPixelRect(const QRect &rect) { m_pixelRect = rect; }
+    void setPixelRect(const QRect &rect)
+    {
+        if (rect != m_pixelRect) {
+            m_pixelRect = rect;
+            ++s_rectGeneration;
+        }
+    }
     void setPaintRect(const QRect &rect) { m_paintRect = rect; }
-    QRect &pixelRectRef() { return m_pixelRect; }
+    // Counted as a change: the caller may write through it.
+    QRect &pixelRectRef()
+    {
+        ++s_rectGeneration;
+        return m_pixelRect;
+    }
     QRect &paintRectRef() { return m_paintRect; }
     void setHasFocus(bool focus) { m_hasFocus = focus; }
 
@@ -200,6 +214,7 @@ protected:
     void *m_elementData = nullptr;
 
 private:
+    static inline quint64 s_rectGeneration = 0;
     QRect m_pixelRect;
     QRect m_paintRect;
     QSizeF m_assignedSize {0.0, 0.0};

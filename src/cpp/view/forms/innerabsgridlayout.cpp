@@ -118,6 +118,7 @@ int InnerAbsGridLayout::fixedCellCount() const
 
 void InnerAbsGridLayout::setCellCount(int count)
 {
+    m_cellIndex.clear();
     while (m_cells.size() > count) {
         for (GElement *element : m_cells.last().elements)
             InnerGridLayout::removeElement(element->recordType(), element->gpos()->evsub, nullptr);
@@ -289,6 +290,7 @@ void InnerAbsGridLayout::clearElements()
 {
     if (isDynamic()) {
         m_cells.clear();
+        m_cellIndex.clear();
         m_gridColumns = 0;
         m_gridRows = 0;
         endCursorMode();
@@ -402,6 +404,7 @@ void InnerAbsGridLayout::recalculateCells()
         if (recordByte(Scroll) & CoupledHeight)
             emit changedHeight(content.height());
     }
+    m_cellIndex.clear();
     for (Cell &cell : m_cells) {
         cell.size = mm;
         cell.rect.setSize(m_cellPixels);
@@ -524,6 +527,7 @@ bool InnerAbsGridLayout::placeElements(QSize available, quint16 leadFlags, bool 
     int column = 0;
     int row = 0;
     bool reachedRows = false;
+    m_cellIndex.clear();
     for (Cell &cell : m_cells) {
         // A span never covers more than one row of the grid.
         const int taken = 1 + std::clamp(cell.span, 0, columns - 1);
@@ -569,11 +573,22 @@ bool InnerAbsGridLayout::placeElements(QSize available, quint16 leadFlags, bool 
 
 int InnerAbsGridLayout::cellAt(const QPoint &point) const
 {
-    for (const Cell &cell : m_cells) {
-        if (cell.rect.contains(point))
-            return cell.index;
+    if (m_cells.size() < IndexedFrom) {
+        for (const Cell &cell : m_cells) {
+            if (cell.rect.contains(point))
+                return cell.index;
+        }
+        return -1;
     }
-    return -1;
+    if (!m_cellIndex.isBuilt()) {
+        QVector<QRect> rects;
+        rects.reserve(m_cells.size());
+        for (const Cell &cell : m_cells)
+            rects.append(cell.rect);
+        m_cellIndex.build(rects);
+    }
+    const int place = m_cellIndex.findFirst(point, [](int) { return true; });
+    return place >= 0 ? m_cells.at(place).index : -1;
 }
 
 GElement *InnerAbsGridLayout::elementAt(const QPoint &point, const QList<GElement *> &elements,
@@ -588,7 +603,8 @@ GElement *InnerAbsGridLayout::elementAt(const QPoint &point, const QList<GElemen
     for (int i = inCell.size() - 1; i >= 0; --i) {
         GElement *element = inCell.at(i);
         if (!element->isHidden() && (!predicate || predicate(element))
-            && element->pixelRect().contains(point) && elements.contains(element))
+            && element->pixelRect().contains(point)
+            && (&elements == &focusElements() ? isFocusElement(element) : elements.contains(element)))
             return element;
     }
     return nullptr;
@@ -654,6 +670,7 @@ void InnerAbsGridLayout::processChangeWidth(int sizeHintWidth)
     m_cellMm.setWidth(context()->pixelToMmX(m_cellPixels.width()));
     markSizesDirty();
     m_sizeChanged = true;
+    m_cellIndex.clear();
     for (Cell &cell : m_cells) {
         cell.size = m_cellMm;
         cell.rect.setSize(m_cellPixels);
@@ -671,6 +688,7 @@ void InnerAbsGridLayout::processChangeHeight(int sizeHintHeight)
     m_cellMm.setHeight(context()->pixelToMmY(m_cellPixels.height()));
     markSizesDirty();
     m_sizeChanged = true;
+    m_cellIndex.clear();
     for (Cell &cell : m_cells) {
         cell.size = m_cellMm;
         cell.rect.setSize(m_cellPixels);

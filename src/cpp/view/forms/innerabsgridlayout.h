@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/forms/innergridlayout.h"
+#include "view/forms/rectindex.h"
 #include "view/forms/selectionarea.h"
 
 #include <QByteArray>
@@ -122,6 +123,9 @@ private:
     SelectionArea::Block cursorBlock(int offset) const;
 
     QList<Cell> m_cells;
+    // The cells' rectangles, built on demand; dropped whenever a cell is added, removed or
+    // placed.
+    mutable RectIndex m_cellIndex;
     bool m_cellsCreated = false;
     int m_gridColumns = 0;
     int m_gridRows = 0;

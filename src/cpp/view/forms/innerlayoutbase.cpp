@@ -286,6 +286,7 @@ bool InnerLayoutBase::addElement(GElement *element)
         } else {
             m_focusElements.append(element);
         }
+        focusElementsChanged();
     }
     if (element->isSelectable())
         m_selectableElements.append(element);
@@ -302,7 +303,8 @@ void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
     m_elements.removeOne(element);
     if (element->layoutElement() == m_ownerLayout)
         element->setLayoutElement(nullptr);
-    m_focusElements.removeOne(element);
+    if (m_focusElements.removeOne(element))
+        focusElementsChanged();
     m_selectableElements.removeOne(element);
     if (m_selectionElement == element) {
         m_selectionElement = nullptr;
@@ -489,7 +491,8 @@ bool InnerLayoutBase::findLastVisibleElement(double top, double bottom, quint8 *
                 *evsub = block->evsub;
             if (parlayevnr)
                 *parlayevnr = block->parlayevnr;
-            if (m_context && m_context->getLogger())
+            if (m_context && m_context->getLogger()
+                && m_context->getLogger()->wants(krsGlobals::Debug))
                 m_context->getLogger()->log(QStringLiteral(" letztes sichtbares element gefunden: ")
                                                 + element->describe(),
                                             krsGlobals::Debug, QString(), -1, krsGlobals::NoCode);
@@ -820,6 +823,7 @@ void InnerLayoutBase::clearElements()
     m_elements.clear();
     m_subLayouts.clear();
     m_focusElements.clear();
+    focusElementsChanged();
     m_selectableElements.clear();
     m_selectionElement = nullptr;
     m_selectionReported = false;
@@ -958,6 +962,22 @@ void InnerLayoutBase::paintElementList(QPainter *painter, const QRegion &region)
 GElement *InnerLayoutBase::elementAt(const QPoint &point, const QList<GElement *> &elements,
                                      const ElementPredicate &predicate) const
 {
+    if (&elements == &m_focusElements && m_focusElements.size() >= IndexedFrom) {
+        const quint64 generation = GElement::rectGeneration();
+        if (!m_focusIndex.isBuilt() || m_focusIndexGeneration != generation) {
+            QVector<QRect> rects;
+            rects.reserve(m_focusElements.size());
+            for (const GElement *element : m_focusElements)
+                rects.append(element->pixelRect());
+            m_focusIndex.build(rects);
+            m_focusIndexGeneration = generation;
+        }
+        const int place = m_focusIndex.findLast(point, [&](int at) {
+            GElement *element = m_focusElements.at(at);
+            return (!predicate || predicate(element)) && !element->isHidden();
+        });
+        return place >= 0 ? m_focusElements.at(place) : nullptr;
+    }
     for (int i = elements.size() - 1; i >= 0; --i) {
         GElement *element = elements.at(i);
         if ((!predicate || predicate(element)) && element->pixelRect().contains(point)
@@ -987,9 +1007,29 @@ bool InnerLayoutBase::allElementsCandidates() const
     return m_disabled || (m_context && m_context->krsCon().allElementsFocusable());
 }
 
-QList<GElement *> InnerLayoutBase::clickCandidates() const
+const QList<GElement *> &InnerLayoutBase::clickCandidates() const
 {
     return allElementsCandidates() ? m_elements : m_focusElements;
+}
+
+void InnerLayoutBase::focusElementsChanged()
+{
+    m_focusIndex.clear();
+    m_focusSet.clear();
+    m_focusSetBuilt = false;
+}
+
+bool InnerLayoutBase::isFocusElement(const GElement *element) const
+{
+    if (m_focusElements.size() < IndexedFrom)
+        return m_focusElements.contains(const_cast<GElement *>(element));
+    if (!m_focusSetBuilt) {
+        m_focusSet.reserve(m_focusElements.size());
+        for (const GElement *focusElement : m_focusElements)
+            m_focusSet.insert(focusElement);
+        m_focusSetBuilt = true;
+    }
+    return m_focusSet.contains(element);
 }
 
 quint8 InnerLayoutBase::buttonNumber(const QMouseEvent *event)

@@ -5,11 +5,13 @@
 #include "records/zwqrecords.h"
 #include "utilitys/interactionmodel.h"
 #include "view/forms/innerlayoutinterface.h"
+#include "view/forms/rectindex.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QWidget>
 
@@ -118,6 +120,9 @@ public:
     // The end of a drag in drag mode onto the target.
     virtual void dropOnElement(GElement *target, QMouseEvent *event) = 0;
     virtual void paintElements(QPainter *painter, const QRegion &region);
+    // From this many focus elements on, finding one by position looks in an index of their
+    // rectangles instead of walking them.
+    static constexpr int IndexedFrom = 32;
     // The topmost element of the list that the predicate accepts, that contains the point and
     // is not hidden; null when none.
     virtual GElement *elementAt(const QPoint &point, const QList<GElement *> &elements,
@@ -182,6 +187,8 @@ public slots:
     void processZwqObject(ZWQobject *package);
 
 protected:
+    // Whether the element is one of the focus elements, without walking them.
+    bool isFocusElement(const GElement *element) const;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -229,7 +236,9 @@ private:
     void joinField(GFeld *field);
     void measureField(GFeld *field);
     bool measuresInput(const GFeld *field) const;
-    QList<GElement *> clickCandidates() const;
+    const QList<GElement *> &clickCandidates() const;
+    // The focus elements' list changed: their index and set are built again when next asked.
+    void focusElementsChanged();
     bool allElementsCandidates() const;
     static quint8 buttonNumber(const QMouseEvent *event);
     void sendMouseEvent(bceeventTyp &event);
@@ -259,6 +268,12 @@ private:
     QSize m_lastAvailable;
     QSize m_plannedSize;
     QList<GElement *> m_focusElements;
+    // Built on demand from the focus elements, dropped when the list changes and rebuilt when
+    // any element's rectangle has changed since (GElement::rectGeneration).
+    mutable RectIndex m_focusIndex;
+    mutable quint64 m_focusIndexGeneration = 0;
+    mutable QSet<const GElement *> m_focusSet;
+    mutable bool m_focusSetBuilt = false;
     QList<GElement *> m_selectableElements;
     GElement *m_selectionElement = nullptr;
     bool m_selectionReported = false;
