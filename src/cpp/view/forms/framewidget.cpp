@@ -376,7 +376,8 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
         m_fixedWidth = width > 0.0;
         if (m_fixedWidth && m_context) {
             const int pixels = m_context->mmToPixelX(width);
-            if (Logger *logger = m_context->getLogger())
+            Logger *logger = m_context->getLogger();
+            if (logger && logger->wants(krsGlobals::Debug))
                 logger->log(QStringLiteral("WWin(%1) neue Breite für den Viewport w = %2")
                                 .arg(m_windowId)
                                 .arg(pixels),
@@ -2660,7 +2661,7 @@ void FrameWidget::enterEvent(QEvent *event)
 
 void FrameWidget::logEvent(const char *record, bool logText, const QString &id) const
 {
-    if (!m_context || !m_context->getLogger())
+    if (!m_context || !m_context->getLogger() || !m_context->getLogger()->wants(krsGlobals::Debug))
         return;
     QString line = m_context->logPrefix(m_appId)
         + QStringLiteral("gelement send eevent: evnr = %1, evsub = %2")

@@ -734,11 +734,13 @@ void GLayout::applyWidgetPlan()
     if (m_innerWidget && done.frame && done.content) {
         // Every size the content widget passes through makes its scroll area lay out its bars
         // again: a content widget about to shrink below its new maximum takes its final size
-        // first, so that the maximum no longer moves it on the way.
+        // first, so that the maximum no longer moves it on the way. One that grows does so
+        // after its area: larger than the area even for a moment, it would give the bars a
+        // range, and every change of a range queues another layout of the bars.
         const QSize limit(done.maximumWidth >= 0 ? done.maximumWidth : m_innerWidget->maximumWidth(),
                           done.maximumHeight >= 0 ? done.maximumHeight : m_innerWidget->maximumHeight());
         const QSize target = done.view.boundedTo(limit).expandedTo(m_innerWidget->minimumSize());
-        if (target != m_innerWidget->size()
+        if (target != m_innerWidget->size() && target.boundedTo(m_innerWidget->size()) == target
             && target.boundedTo(m_innerWidget->maximumSize()) == target)
             m_innerWidget->resize(target);
     }
@@ -750,9 +752,9 @@ void GLayout::applyWidgetPlan()
         if (done.content) {
             m_scrollArea->setVisible(true);
             m_scrollArea->move(done.areaPosition);
-            m_innerWidget->resize(done.view);
             resize(done.size);
             m_scrollArea->resize(done.view);
+            m_innerWidget->resize(done.view);
             applyScrollBarPolicies();
             if (done.restoreVertical)
                 m_scrollArea->verticalScrollBar()->setValue(done.vertical);

@@ -454,7 +454,7 @@ void InnerLinearLayout::processLaybr(const ZWQobject &laybr)
     if (!ctx)
         return;
     const double fontSize = laybrValue<double>(LaybrFontSize);
-    if (ctx->getLogger())
+    if (ctx->getLogger() && ctx->getLogger()->wants(krsGlobals::Information))
         ctx->getLogger()->log(QStringLiteral("Layout empfangen glaybr: bcglayout.layevnr = ")
                                   + QString::number(layoutRecord().value<qint32>(Layevnr))
                                   + QStringLiteral(" glaybr.layevnr =")
@@ -730,7 +730,7 @@ bool InnerLinearLayout::reduceTableFont(int available)
         std::memcpy(reply.bytes + 48 + 8 * i, &width, sizeof width);
     }
     emit sendLaybr(reply);
-    if (ctx->getLogger())
+    if (ctx->getLogger() && ctx->getLogger()->wants(krsGlobals::Information))
         ctx->getLogger()->log(QStringLiteral("Layout sende verkleinerte Font: rlaybr.layevnr =")
                                   + QString::number(number) + QStringLiteral(" fa = ")
                                   + QString::number(fontSize, 'g', 6) + QStringLiteral("mm fh = ")
