@@ -41,10 +41,12 @@ void RectIndex::build(const QVector<QRect> &rects)
         return;
     const qint64 width = right - left + 1;
     const qint64 height = bottom - top + 1;
-    // About one bucket per rectangle, as square as the bounds allow.
+    // About one bucket per rectangle, as square as the bounds allow, and never more buckets
+    // than rectangles, however far apart a few of them lie.
     const double aspect = double(width) / double(height);
-    const qint64 columns = std::clamp<qint64>(std::llround(std::sqrt(count * aspect)), 1, width);
-    const qint64 rows = std::clamp<qint64>(std::llround(std::sqrt(count / aspect)), 1, height);
+    const qint64 columns =
+        std::clamp<qint64>(std::llround(std::sqrt(count * aspect)), 1, std::min<qint64>(width, count));
+    const qint64 rows = std::clamp<qint64>(count / columns, 1, height);
     const qint64 bucketWidth = (width + columns - 1) / columns;
     const qint64 bucketHeight = (height + rows - 1) / rows;
     m_columns = int((width + bucketWidth - 1) / bucketWidth);
