@@ -138,6 +138,7 @@ GLayout::GLayout(std::unique_ptr<ZWQglayout> record, GlobalContext *context, int
     m_scrollArea->setHorizontalScrollBar(new LayoutScrollBar(Qt::Horizontal)); // the area's
     m_scrollArea->setVerticalScrollBar(new LayoutScrollBar(Qt::Vertical));     // the area's
     m_scrollArea->setObjectName(QStringLiteral("GlayoutContent ") + QString::number(layevnr()));
+    m_scrollArea->viewport()->installEventFilter(this);
     setContentsMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(kind())
                   + QLatin1Char(' ') + QString::number(layevnr()) + QLatin1Char(',')
@@ -725,6 +726,18 @@ void GLayout::setInnerMaximumHeight(int height)
 }
 
 // The widget geometry of the last deferred placement, in the order a placement applies it.
+// The content area never resizes its content widget. A change of that widget's size limits
+// (each new maximum width of a placement) posts a layout request to the viewport, which would only
+// lay out the bars again from the same ranges and policies; the resizes of the content widget and
+// of the area bring the bars up to date themselves.
+bool GLayout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched == m_scrollArea->viewport()
+        && !m_scrollArea->widgetResizable())
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void GLayout::applyWidgetPlan()
 {
     if (!m_plan.pending)

@@ -230,6 +230,8 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    // Drops the viewport's layout requests (see the definition).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
