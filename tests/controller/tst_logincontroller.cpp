@@ -8,7 +8,9 @@
 #include "service/logger.h"
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
+#include "view/elements/gknopf.h"
 #include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
 #include "view/lists/loginlistview.h"
 #include "view/windows/interactivedialog.h"
 
@@ -210,6 +212,20 @@ void TstLoginController::buttonImagesFromIconCache()
     // Each button shows its own picture.
     QVERIFY(f.page.buttonImage(1) != f.page.buttonImage(2));
     QVERIFY(f.page.buttonImage(3) != f.page.buttonImage(4));
+    // The drawn buttons of a page that draws carry it too: they are made anew from the record's
+    // bytes, which hold no picture, and showed an empty room beside their captions.
+    FrameWidget drawing(0, 0, f.context.get(), 1);
+    f.controller->setLoginWidget(&drawing);
+    f.build();
+    for (int button = 1; button <= 4; ++button) {
+        GLayout *layout = drawing.layoutElement(button == 1 ? 21 : 20);
+        QVERIFY(layout);
+        const auto *drawn = dynamic_cast<const GKnopf *>(layout->findElement(FrameWidget::ButtonElement, button));
+        QVERIFY2(drawn, qPrintable(QString::number(button)));
+        QVERIFY2(!drawn->image().isNull(), qPrintable(QString::number(button)));
+        QCOMPARE(drawn->image(), drawing.buttonImage(button));
+    }
+    f.controller->setLoginWidget(&f.page);
 }
 
 void TstLoginController::formRecords()

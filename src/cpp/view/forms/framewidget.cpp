@@ -1512,6 +1512,11 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
         button.caption = element->caption();
         button.toolTip = element->recordToolTip();
         button.image = element->image();
+        // A picture the client gave its own button (the login page's) is no part of the record's
+        // bytes: the drawn copy made from them would leave its room empty.
+        auto *drawnButton = dynamic_cast<GKnopf *>(button.drawn.get());
+        if (drawnButton && !button.image.isNull())
+            drawnButton->setImage(button.image);
         button.fontIndex = element->fontIndex();
         if (element->usesIcon(QString())) {
             for (int i = 0; i < 4; ++i) {
