@@ -4,8 +4,12 @@
 #include "listtestrecords.h"
 #include "testrecords.h"
 
+#include "model/colormodel.h"
 #include "records/zwqflist.h"
 #include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
+#include "view/lists/customitemdelegate.h"
 #include "view/lists/headerview.h"
 #include "view/lists/listfields.h"
 #include "view/lists/sortfiltermodel.h"
@@ -104,6 +108,8 @@ private slots:
     void searchColumnAndSettings();
     void listFunctionsScrollAndShow();
     void badListDefinitionsAreClamped();
+    void titlesAndRowsStandOutFromTheirBackgrounds_data();
+    void titlesAndRowsStandOutFromTheirBackgrounds();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -502,6 +508,90 @@ void TstTableView::badListDefinitionsAreClamped()
     const QString log = m_fixture->log();
     QVERIFY2(log.contains(QStringLiteral("Liste 60, Zeile 7: die Felder ab Spalte 20")), qPrintable(log.right(500)));
     QVERIFY(!log.contains(QStringLiteral("Liste 60, Zeile 8:")));
+}
+
+void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds_data()
+{
+    // What is painted, and the design's own background and text colour numbers for it.
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("designFill");
+    QTest::addColumn<int>("designText");
+
+    QTest::newRow("title") << QStringLiteral("title") << -84 << -86;
+    QTest::newRow("sort column's title") << QStringLiteral("sorted title") << -83 << -87;
+    QTest::newRow("highlighted title") << QStringLiteral("highlighted title") << -84 << -88;
+    QTest::newRow("row") << QStringLiteral("row") << -76 << -95;
+    QTest::newRow("marked row") << QStringLiteral("marked row") << -79 << -98;
+    QTest::newRow("search match") << QStringLiteral("match") << -41 << -95;
+    QTest::newRow("current search match") << QStringLiteral("current match") << -54 << -53;
+}
+
+// Titles and cell texts are readable in the built-in design: at least 4.5:1 against what they
+// are painted on, the design's own colour kept where it reaches that.
+void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
+{
+    QFETCH(QString, part);
+    QFETCH(int, designFill);
+    QFETCH(int, designText);
+    GlobalContext *context = m_fixture->context();
+    context->loadModels();
+    QList<Column> columns = {{"Name", 'X', 10}, {"Nr", 'E', 4}, {"Ort", 'X', 10}};
+    columns[2].flags = ListFields::HighlightedTitle;
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, columns, 1, 0, ListFields::MultiMark, 1);
+    definition[18] = ListFields::SearchActive;
+    const ZWQflist list(definition.constData());
+    TableView view(ListWindow, 1, &list, context, nullptr, 1);
+    QString problem;
+    const QList<QStringList> rows = {{"Kuhn", "7", "Bonn"}, {"Meier", "12", "Ulm"}, {"Kunze", "3", "Kiel"}};
+    for (int i = 0; i < rows.size(); ++i) {
+        ZWQbcflistfktItem row(ListTestRecords::listRow(ListWindow, 1, 2 + i, rows.at(i), {10, 4, 10}).constData());
+        QVERIFY(view.processIncomingData(&row, problem));
+    }
+    QColor fill;
+    QColor text;
+    if (part.endsWith(QLatin1String("title"))) {
+        const int section = part == QLatin1String("title") ? 0 : part == QLatin1String("sorted title") ? 1 : 2;
+        fill = view.listModel()->headerData(section, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color();
+        text = view.listModel()->headerData(section, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color();
+    } else {
+        SortFilterModel *shown = view.filterModel();
+        if (part == QLatin1String("marked row"))
+            view.listModel()->markRow(2);
+        if (part.endsWith(QLatin1String("match"))) {
+            shown->setSearchState(SortFilterModel::SearchOn);
+            shown->setMatchMode(SortFilterModel::MarkMatches);
+            shown->setFilterPattern(QStringLiteral("ku"));
+            QCOMPARE(shown->matchCount(), 2);
+            if (part == QLatin1String("current match"))
+                QVERIFY(shown->nextMatch().isValid());
+        }
+        QModelIndex cell;
+        for (int row = 0; row < shown->rowCount() && !cell.isValid(); ++row) {
+            const QModelIndex candidate = shown->index(row, 0);
+            const bool marked = candidate.data(ListRole::Marked).toInt() == 1;
+            const bool match = candidate.data(ListRole::SearchMatch).toBool();
+            const bool current = candidate.data(ListRole::CurrentMatch).toInt() == 1;
+            if ((part == QLatin1String("row") && !marked && !match) || (part == QLatin1String("marked row") && marked)
+                || (part == QLatin1String("match") && match && !current)
+                || (part == QLatin1String("current match") && current))
+                cell = candidate;
+        }
+        QVERIFY(cell.isValid());
+        auto *delegate = dynamic_cast<CustomItemDelegate *>(view.itemDelegate());
+        QVERIFY(delegate);
+        const CustomItemDelegate::CellColours colours = delegate->cellColours(cell, view.palette());
+        fill = colours.fill;
+        text = colours.text;
+    }
+    ColorModel &design = context->colorModel();
+    QCOMPARE(fill, design.color(designFill));
+    const double ratio = ReadableColor::contrast(text, fill);
+    QVERIFY2(ratio >= ReadableColor::TextContrast,
+             qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), fill.name()).arg(ratio)));
+    if (ReadableColor::contrast(design.color(designText), fill) >= ReadableColor::TextContrast)
+        QCOMPARE(text, design.color(designText));
+    qInfo("%s: design text %s on %s %.2f:1, painted %s %.2f:1", qPrintable(part), qPrintable(design.color(designText).name()),
+          qPrintable(fill.name()), ReadableColor::contrast(design.color(designText), fill), qPrintable(text.name()), ratio);
 }
 
 KRS_TEST_MAIN(TstTableView)

@@ -4,6 +4,7 @@
 #include "model/designmodel.h"
 #include "model/zwfontmetrics.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 
 #include <QPainter>
@@ -33,23 +34,39 @@ void CustomItemDelegate::applySizes()
     m_framePen.setWidth(std::max(1, m_penWidth));
 }
 
+CustomItemDelegate::CellColours CustomItemDelegate::cellColours(const QModelIndex &index, const QPalette &palette) const
+{
+    const bool current = index.data(ListRole::CurrentMatch).toInt() == 1;
+    const bool match = index.data(ListRole::SearchMatch).toBool();
+    const bool marked = index.data(ListRole::Marked).toInt() == 1;
+    const int background = index.data(ListRole::Background).toInt();
+    const int textColour = index.data(ListRole::TextColour).toInt();
+    CellColours colours;
+    colours.fill = current ? designColor(-54)
+                   : match ? designColor(-41)
+                   : marked ? designColor(-79)
+                   : background == 0 ? designColor(-76)
+                                     : rowColor(background);
+    if (!colours.fill.isValid())
+        colours.fill = palette.color(QPalette::Window);
+    colours.text = current ? designColor(-53) : textColour == 0 ? designColor(marked ? -98 : -95) : rowColor(textColour);
+    if (!colours.text.isValid())
+        colours.text = palette.color(QPalette::Text);
+    // The built-in design's current search hit had pale green text on a mid blue (1.7:1); a row
+    // colour of the server's can meet its fill just as badly.
+    colours.text = ReadableColor::on(colours.text, colours.fill);
+    return colours;
+}
+
 void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QRect cell = opt.rect;
-    const bool current = index.data(ListRole::CurrentMatch).toInt() == 1;
-    const bool match = index.data(ListRole::SearchMatch).toBool();
     const bool marked = index.data(ListRole::Marked).toInt() == 1;
-    const int background = index.data(ListRole::Background).toInt();
-    QColor fill = current ? designColor(-54)
-                  : match ? designColor(-41)
-                  : marked ? designColor(-79)
-                  : background == 0 ? designColor(-76)
-                                    : rowColor(background);
-    if (!fill.isValid())
-        fill = opt.palette.color(QPalette::Window);
+    const CellColours colours = cellColours(index, opt.palette);
+    const QColor &fill = colours.fill;
     ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
     if (renderer) {
         m_cellBackground.setValue<quint8>(8, quint8(index.data(ListRole::PatternKind).toInt()));
@@ -77,11 +94,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int blank = metrics ? metrics->horizontalAdvance(QLatin1Char(' ')) : opt.fontMetrics.horizontalAdvance(QLatin1Char(' '));
     const int indent = m_halfSpaceIndent ? blank / 2 : 0;
     if (opt.icon.isNull()) {
-        const int textColour = index.data(ListRole::TextColour).toInt();
-        QColor pen = current ? designColor(-53) : textColour == 0 ? designColor(marked ? -98 : -95) : rowColor(textColour);
-        if (!pen.isValid())
-            pen = opt.palette.color(QPalette::Text);
-        painter->setPen(pen);
+        painter->setPen(colours.text);
         if (m_context)
             painter->setFont(m_context->font(-12));
         const QRect text(cell.left() + cw + indent, cell.top(), cell.width() - 2 * cw - indent, cell.height());

@@ -5,7 +5,8 @@
 
 // Paints the cells of a server list: the background in a design colour chosen from the cell's
 // state (current search match, search match, marked, the row's colour), an optional cell frame,
-// then the cell's icon (placed, inset, optionally framed like a button) or its elided text.
+// then the cell's icon (placed, inset, optionally framed like a button) or its elided text, in
+// a text colour that stands out from the fill.
 // Design values are read when the design changes, never per cell.
 class CustomItemDelegate : public ItemDelegateBase
 {
@@ -18,6 +19,15 @@ public:
 
     void setIconSize(int size) { m_iconSize = size; }
     void setHalfSpaceIndent(bool on) { m_halfSpaceIndent = on; }
+
+    struct CellColours
+    {
+        QColor fill;
+        QColor text;
+    };
+    // The colours a cell is painted in: the fill chosen by its state, the design's text colour
+    // for that state, moved towards black or white where it would not stand out enough.
+    CellColours cellColours(const QModelIndex &index, const QPalette &palette) const;
 
 private:
     bool m_halfSpaceIndent = false;

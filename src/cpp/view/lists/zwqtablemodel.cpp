@@ -7,6 +7,7 @@
 #include "records/zwqflist.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/zwqbcflistfktitem.h"
 
@@ -206,7 +207,9 @@ QVariant ZWQTableModel::headerData(int section, Qt::Orientation orientation, int
         const int colour = (m_list->value<quint8>(LF::ColumnFlags + section) & LF::HighlightedTitle) ? -88
                            : sortColumn                                                   ? -87
                                                                                            : -86;
-        return QBrush(m_context->colorModel().color(colour));
+        // The built-in design's sort column title was white on a pale blue (1.4:1).
+        ColorModel &colours = m_context->colorModel();
+        return QBrush(ReadableColor::on(colours.color(colour), colours.color(sortColumn ? -83 : -84)));
     }
     case Qt::SizeHintRole:
         return QSize(section < m_headerWidths.size() ? m_headerWidths.at(section) : 1, m_headerHeight);
