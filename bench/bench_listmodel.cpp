@@ -1,4 +1,4 @@
-// A list window's rows: 1,000,000 rows of 20 columns arriving as bulk records (s/8), sorted by a
+// A list window's rows: up to 1,000,000 rows of 20 columns arriving as bulk records (s/8), sorted by a
 // date column and by a number column, then filtered by a text, in our table model with its sort
 // and filter model, beside the plain way with the toolkit's standard item model and sort-filter
 // proxy. The baseline does the same necessary work: it splits the same bulk records into cell
@@ -6,7 +6,8 @@
 // sort role of its items) and filters case-insensitively on every column. Each side is built,
 // measured and released before the other, so their memory does not add up; memory per row is the
 // heap in use after loading and after sorting (which builds our rows' typed cells), per row.
-// KRS_BENCH_LIST_ROWS sets another row count.
+// The row count is the largest of 1,000,000, 200,000 and 100,000 whose peak fits in half the
+// machine's available memory; KRS_BENCH_LIST_ROWS sets another.
 #include "benchratio.h"
 
 #include "listtestrecords.h"
@@ -19,13 +20,20 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,10 +43,92 @@ constexpr int DateColumn = 1;
 constexpr int NumberColumn = 3;
 const QString FilterText = QStringLiteral("sonder");
 
+// What a row needs of both sides together: the peak resident memory per row of each side alone
+// (with the bulk records both read) at 100,000, 200,000 and more rows, ours 3.3-3.5 KB, the
+// baseline's 5.8-6.0 KB, linear in the rows. Added, as memory one side gave back may not have
+// left the process when the other loads.
+constexpr double PeakBytesPerRow = 9500.0;
+
+// The memory the kernel could still give without swapping, in bytes; 0 when unknown.
+qint64 availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : meminfo.readAll().split('\n')) {
+        if (!line.startsWith("MemAvailable:"))
+            continue;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        return parts.size() >= 2 ? parts.at(1).toLongLong() * 1024 : 0;
+    }
+    return 0;
+}
+
+// The benchmark must never exhaust a shared machine: unless KRS_BENCH_LIST_ROWS asks for a count,
+// it takes the largest of its sizes whose peak fits in half the available memory.
+int chooseRowCount()
+{
+    const int asked = qEnvironmentVariableIntValue("KRS_BENCH_LIST_ROWS");
+    if (asked > 0) {
+        std::printf("rows: %d, as KRS_BENCH_LIST_ROWS asks\n", asked);
+        return asked;
+    }
+    const qint64 available = availableMemory();
+    if (available <= 0) {
+        std::printf("rows: 100000: the available memory is unknown (no MemAvailable in /proc/meminfo)\n");
+        return 100000;
+    }
+    const double room = double(available) / 2;
+    for (const int rows : {1000000, 200000, 100000}) {
+        if (rows * PeakBytesPerRow <= room) {
+            std::printf("rows: %d: they need about %.1f GB at the peak, %.1f GB available\n", rows,
+                        rows * PeakBytesPerRow / 1e9, available / 1e9);
+            return rows;
+        }
+    }
+    // Less than the smallest size fits: as many rows as fit, in tens of thousands.
+    const int rows = std::max(10000, int(room / PeakBytesPerRow) / 10000 * 10000);
+    std::printf("rows: %d: only %.1f GB available, %d rows need about %.1f GB at the peak\n", rows,
+                available / 1e9, rows, rows * PeakBytesPerRow / 1e9);
+    return rows;
+}
+
 int rowCount()
 {
-    const int rows = qEnvironmentVariableIntValue("KRS_BENCH_LIST_ROWS");
-    return rows > 0 ? rows : 1000000;
+    static const int rows = chooseRowCount();
+    return rows;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// What the process may hold: what it held at the start and half of what was available then. A
+// side that outgrows it is stopped, so a need larger than the measured one cannot exhaust the
+// machine either. 0: no limit known.
+qint64 g_memoryLimit = 0;
+
+bool overMemoryLimit(benchmark::State &state)
+{
+    if (g_memoryLimit <= 0 || residentBytes() <= g_memoryLimit)
+        return false;
+    const std::string reason = "stopped at " + std::to_string(residentBytes() >> 20) + " MiB, beyond half the memory available at the start";
+    state.SkipWithError(reason.c_str());
+    return true;
+}
+
+// A side whose loading was stopped is not measured further.
+bool skippedWithout(benchmark::State &state, bool loaded)
+{
+    if (loaded)
+        return false;
+    state.SkipWithError("its loading was stopped");
+    return true;
 }
 
 QList<ListTestRecords::Column> columns()
@@ -125,9 +215,14 @@ void BM_OursLoad(benchmark::State &state)
         g_ours->sorted = std::make_unique<SortFilterModel>();
         g_ours->sorted->setSourceModel(g_ours->model.get());
         QString problem;
+        size_t read = 0;
         for (const QByteArray &bytes : bulkRecords()) {
             ZWQbcsdata record(bytes.constData());
             g_ours->model->processIncomingData(&record, problem);
+            if (++read % 64 == 0 && overMemoryLimit(state)) {
+                g_ours.reset();
+                return;
+            }
         }
         benchmark::DoNotOptimize(g_ours->sorted->rowCount());
     }
@@ -146,6 +241,7 @@ void BM_PlainLoad(benchmark::State &state)
         g_plain->sorted->setSourceModel(g_plain->model.get());
         g_plain->sorted->setSortRole(Qt::UserRole);
         const QList<ListTestRecords::Column> definition = columns();
+        size_t read = 0;
         for (const QByteArray &bytes : bulkRecords()) {
             const ZWQbcsdata record(bytes.constData());
             const int count = record.value<quint16>(ListFields::BulkCount);
@@ -172,6 +268,10 @@ void BM_PlainLoad(benchmark::State &state)
             }
             for (const QList<QStandardItem *> &items : rows)
                 g_plain->model->appendRow(items);
+            if (++read % 64 == 0 && overMemoryLimit(state)) {
+                g_plain.reset();
+                return;
+            }
         }
         benchmark::DoNotOptimize(g_plain->sorted->rowCount());
     }
@@ -190,28 +290,38 @@ void sortBy(benchmark::State &state, Proxy *proxy, int column)
 
 void BM_OursSortByDate(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_ours)))
+        return;
     sortBy(state, g_ours->sorted.get(), DateColumn);
     perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
 }
 
 void BM_PlainSortByDate(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_plain)))
+        return;
     sortBy(state, g_plain->sorted.get(), DateColumn);
     perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
 }
 
 void BM_OursSortByNumber(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_ours)))
+        return;
     sortBy(state, g_ours->sorted.get(), NumberColumn);
 }
 
 void BM_PlainSortByNumber(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_plain)))
+        return;
     sortBy(state, g_plain->sorted.get(), NumberColumn);
 }
 
 void BM_OursFilter(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_ours)))
+        return;
     for (auto _ : state) {
         g_ours->sorted->setSearchState(SortFilterModel::SearchOn);
         g_ours->sorted->setMatchMode(SortFilterModel::FilterRows);
@@ -224,6 +334,8 @@ void BM_OursFilter(benchmark::State &state)
 
 void BM_PlainFilter(benchmark::State &state)
 {
+    if (skippedWithout(state, bool(g_plain)))
+        return;
     for (auto _ : state) {
         g_plain->sorted->setFilterKeyColumn(-1);
         g_plain->sorted->setFilterRole(Qt::DisplayRole);
@@ -248,7 +360,10 @@ BENCHMARK(BM_PlainFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::printf("rows: %d of %d columns in %zu bulk records\n", rowCount(), BenchColumns, bulkRecords().size());
+    const qint64 available = availableMemory();
+    if (available > 0)
+        g_memoryLimit = residentBytes() + available / 2;
+    std::printf("list: %d rows of %d columns in %zu bulk records\n", rowCount(), BenchColumns, bulkRecords().size());
     return KrsBench::runWithRatios(argc, argv,
                                    {{"BM_OursLoad/iterations:1", "BM_PlainLoad/iterations:1", "load from s/8"},
                                     {"BM_OursSortByDate/iterations:1", "BM_PlainSortByDate/iterations:1", "sort by date"},
