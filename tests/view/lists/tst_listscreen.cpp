@@ -80,6 +80,17 @@ QStringList bigRow(int i)
     return row;
 }
 
+// The events (e/2) of one list window: the program's start sends one of its own (the sounds'
+// folder) whenever it gets to it: on a loaded machine, amid the list's.
+QList<QByteArray> rowEventsOf(const TestServerSession &server, quint32 window)
+{
+    QList<QByteArray> events;
+    for (const QByteArray &event : server.receivedOf('e', 2))
+        if (field<quint32>(event, 8) == window)
+            events.append(event);
+    return events;
+}
+
 // The e/6 records expected for these inds, in chunks of 4,000.
 QList<QByteArray> markRecords(const QList<quint32> &inds)
 {
@@ -262,12 +273,12 @@ void TstListScreen::bigListAsAPersonUsesIt()
     };
     list->scrollToTop();
     QTest::qWait(100);
-    int events = server->receivedOf('e', 2).size();
+    int events = rowEventsOf(*server, Big).size();
     pointer.moveTo(rowCentre(2));
     QTest::qWait(50);
     pointer.press();
     pointer.release();
-    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 1, 30000);
     QVERIFY(keyboard.hold("Shift_L", true));
     for (int i = 0; i < 3; ++i)
         QVERIFY(keyboard.tap("Down"));
@@ -337,10 +348,10 @@ void TstListScreen::bigListAsAPersonUsesIt()
 
     // Return on the current row and a double click send their row events.
     list->setFocus();
-    events = server->receivedOf('e', 2).size();
+    events = rowEventsOf(*server, Big).size();
     QVERIFY(keyboard.tap("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 1, 30000);
-    const QByteArray chosen = server->receivedOf('e', 2).last();
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 1, 30000);
+    const QByteArray chosen = rowEventsOf(*server, Big).last();
     const QModelIndex current = list->currentIndex();
     QCOMPARE(field<qint32>(chosen, 12), current.data(ListRole::Ind).toInt());
     QCOMPARE(int(chosen.at(16)), 7);
@@ -349,15 +360,15 @@ void TstListScreen::bigListAsAPersonUsesIt()
     QCOMPARE(field<qint32>(chosen, 20), int(Qt::Key_Return));
     QCOMPARE(TestRecords::textField(chosen, 112, 256), current.data().toString().toLatin1());
 
-    events = server->receivedOf('e', 2).size();
+    events = rowEventsOf(*server, Big).size();
     pointer.moveTo(rowCentre(4));
     QTest::qWait(50);
     pointer.press();
     pointer.release();
     pointer.press();
     pointer.release();
-    QTRY_COMPARE_WITH_TIMEOUT(server->receivedOf('e', 2).size(), events + 3, 30000);
-    const QList<QByteArray> clicks = server->receivedOf('e', 2).mid(events);
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 3, 30000);
+    const QList<QByteArray> clicks = rowEventsOf(*server, Big).mid(events);
     QCOMPARE((QList<int>{clicks.at(0).at(38), clicks.at(1).at(38), clicks.at(2).at(38)}), (QList<int>{0, 6, 0}));
     const qint32 clickedInd = list->filterModel()->index(4, 0).data(ListRole::Ind).toInt();
     for (const QByteArray &click : clicks) {
