@@ -86,7 +86,7 @@ QList<QByteArray> rowEventsOf(const TestServerSession &server, quint32 window)
 {
     QList<QByteArray> events;
     for (const QByteArray &event : server.receivedOf('e', 2))
-        if (field<quint32>(event, 8) == window)
+        if (TestRecords::field<quint32>(event, 8) == window)
             events.append(event);
     return events;
 }
