@@ -45,7 +45,7 @@ using TestRecords::field;
 using TestRecords::setField;
 using TestRecords::setTextField;
 
-constexpr quint32 Editor = 80;
+constexpr quint32 IconWindow = 80;
 constexpr int CustomSlot = 3;
 const QColor Custom(20, 120, 220);
 
@@ -54,7 +54,7 @@ QByteArray screenEditRecord(quint8 function)
     QByteArray record = TestRecords::record('f', 14, 3400);
     setTextField(record, 32, 32, "bild.png");
     setTextField(record, 64, 256, "ikonen/bild.png");
-    const QByteArray window = TestRecords::window(Editor, 14, 0x03, 0x04, "Ikone", {});
+    const QByteArray window = TestRecords::window(IconWindow, 14, 0x03, 0x04, "Ikone", {});
     record.replace(320, 3080, window.mid(48, 3080));
     setField<double>(record, 320 + 40, 260.0);
     setField<double>(record, 320 + 48, 190.0);
@@ -65,7 +65,7 @@ QByteArray screenEditRecord(quint8 function)
 QByteArray screenChunk(const QByteArray &bytes)
 {
     QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, Editor);
+    setField<quint32>(record, 8, IconWindow);
     record[18] = 1;
     record[19] = 5;
     record.replace(20, bytes.size(), bytes);
@@ -181,8 +181,8 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     QByteArray showAll = TestRecords::record('f', 10, 16);
     showAll[8] = 0x01;
     m_login->session->sendRecords({screenEditRecord(1), screenChunk(whiteIcon()), showAll});
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(Editor), 30000);
-    m_editor = m_view->windows().value(Editor)->findChild<IconEdit *>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(IconWindow), 30000);
+    m_editor = m_view->windows().value(IconWindow)->findChild<IconEdit *>();
     QVERIFY(m_editor);
     QTRY_COMPARE_WITH_TIMEOUT(m_editor->image().size(), QSize(16, 16), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(m_editor->isVisible() && m_view->isVisible(), 30000);
@@ -193,7 +193,7 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     // The record asks for 190 mm, more than the screen holds below the window's corner: the
     // editor's window asks for no more than that room.
     const QRect available = m_view->window()->screen()->availableGeometry();
-    QWidget *editorWindow = m_view->windows().value(Editor);
+    QWidget *editorWindow = m_view->windows().value(IconWindow);
     QTRY_VERIFY_WITH_TIMEOUT(editorWindow->minimumSizeHint().height()
                                  <= available.bottom() + 1 - editorWindow->mapToGlobal(QPoint(0, 0)).y(),
                              10000);
@@ -264,7 +264,7 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     // The server hears that the icon is modified.
     const auto modifiedReported = [this](quint8 value) {
         for (const QByteArray &event : m_login->session->receivedOf('e', 2)) {
-            if (field<quint32>(event, 8) == Editor && quint8(event.at(16)) == 14 && quint8(event.at(18)) == value)
+            if (field<quint32>(event, 8) == IconWindow && quint8(event.at(16)) == 14 && quint8(event.at(18)) == value)
                 return true;
         }
         return false;
@@ -291,7 +291,7 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     // The server has it saved: the file arrives with the drawn pixels.
     m_login->session->sendRecord([] {
         QByteArray save = TestRecords::record('f', 15, 272);
-        setField<quint32>(save, 8, Editor);
+        setField<quint32>(save, 8, IconWindow);
         save[12] = 16;
         return save;
     }());
