@@ -150,6 +150,8 @@ void TstIndenter::newLine_data()
     QTest::newRow("after a comment at the line end")
         << "main()\n{\n  x = f(1,\n        2); // zwei@\n}" << 0
         << "main()\n{\n  x = f(1,\n        2); // zwei\n  @\n}";
+    QTest::newRow("brace ending a header line, block closed")
+        << "main()\n{\n  if (a > 1) {@\n  }\n}" << 0 << "main()\n{\n  if (a > 1) {\n    @\n  }\n}";
     QTest::newRow("opening brace of a closed block")
         << "main()\n{@\n  return;\n}" << 0 << "main()\n{\n  @\n  return;\n}";
     QTest::newRow("declaration continued") << "  var a,@" << 0 << "  var a,\n      @";

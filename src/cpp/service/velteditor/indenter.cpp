@@ -201,12 +201,17 @@ bool Indenter::computeIndentation(const QString &head, QString *indentation, int
             *indentation += m_indentUnit;
             return true;
         }
-        *indentation = blanks(column - 1);
+        // A brace that ends a line of code (a header written "if (a) {") counts from the line's
+        // indentation: aligned under the brace, the block would start far right of its header.
+        const bool braceAfterCode = last == QLatin1Char('{') && head.size() > 1
+                                    && !head.left(head.size() - 1).trimmed().isEmpty();
+        const QString base = braceAfterCode ? getIndentation(head) : blanks(column - 1);
+        *indentation = base;
         const auto braces = enclosingBlock(lineNumber, column, 0, 1, true);
         if (braces && braces->isClosed()) {
             *indentation += m_indentUnit;
         } else if (braces && interactive) {
-            const QString opening = blanks(column - 1);
+            const QString opening = base;
             *indentation += m_indentUnit;
             *cursorOffset = indentation->size();
             *indentation += QLatin1Char('\n') + opening

@@ -12,6 +12,7 @@
 #include "service/velteditor/completioncontext.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/editthreadtask.h"
+#include "service/velteditor/definitiontarget.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/indenter.h"
 #include "service/velteditor/recorddesignatorfield.h"
@@ -20,7 +21,11 @@
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmeldungproxy.h"
+#include "service/velteditor/veltconverter.h"
 #include "service/velteditor/veltmethodproxy.h"
+#include "service/velteditor/where.h"
+#include "service/velteditor/sourcesymboltable.h"
+#include "utilitys/user.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
 #include "view/editors/autovervollstaendigungview.h"
@@ -29,15 +34,19 @@
 #include "view/editors/undostack.h"
 #include "view/editors/velthighlighter.h"
 #include "view/editors/veltmeldunglist.h"
+#include "view/lists/menu.h"
 #include "view/lists/customtreeitemdelegate.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QReadLocker>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -182,6 +191,12 @@ void AbfragenEditor::init()
     m_scrollbarTimer->setInterval(ScrollSettleMs);
     connect(m_scrollbarTimer, &QTimer::timeout, this, &AbfragenEditor::scrollBarFinishedChanged,
             Qt::UniqueConnection);
+    m_mouseCheckTimer = new QTimer(this); // child
+    m_mouseCheckTimer->setSingleShot(true);
+    m_mouseCheckTimer->setInterval(HoverCheckMs);
+    connect(m_mouseCheckTimer, &QTimer::timeout, this, &AbfragenEditor::processMouseCheck, Qt::QueuedConnection);
+    // Ctrl-hover needs the moves without a button held.
+    viewport()->setMouseTracking(true);
     m_completionModel = new AutovervollstaendigungModel(context(), this); // child
     m_completionView = new AutovervollstaendigungView(context(), this); // child
     connect(m_completionView, &AutovervollstaendigungView::selectedRow, this,
@@ -190,6 +205,8 @@ void AbfragenEditor::init()
     m_messageList->hide();
     setLineMarksEnabled(false);
     m_debugMarksEnabled = false;
+    m_indenter = new Indenter(this, 2); // child
+    m_converter = new VeltConverter(m_indenter); // child of the indenter
     m_templateTransferActive = false;
     setGutterMargin(0);
     m_fileType = AutovervollstaendigungModel::mapEditType(editType());
@@ -286,6 +303,8 @@ void AbfragenEditor::processSyntaxbaumChanged(uint evnr, const QString &error, b
     }
     repaintGutter();
     if (m_syntaxBaum && m_syntaxBaum->methodListChanged()) {
+        if (const QSharedPointer<GlobalSyntaxBaum> parses = m_globalSyntaxBaum.toStrongRef())
+            m_callTips = parses->collectMethodMap(m_fileType, m_syntaxBaum);
         emit syntaxbaumChanged(uint(editorNumber()));
         if (!highlightOnly)
             emit requestStartTask(MethodWindowTask, uint(editorNumber()), getFilePath(), -1);
@@ -484,12 +503,25 @@ bool AbfragenEditor::event(QEvent *event)
 
 void AbfragenEditor::mousePressEvent(QMouseEvent *event)
 {
+    if (isBlocked()) {
+        event->ignore();
+        return;
+    }
     m_docCommentPending = false;
+    if (m_messageList->isVisible()) {
+        m_messageList->hide();
+        QAbstractItemModel *shown = m_messageList->model();
+        m_messageList->setModel(nullptr);
+        if (shown != nullptr)
+            shown->deleteLater();
+    }
     if (m_completionActive) {
         closeCompletion();
         setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (event->modifiers() == Qt::ControlModifier && findDefinitionAt(event->pos(), true))
+        return;
     TextEditor::mousePressEvent(event);
 }
 
@@ -534,12 +566,19 @@ bool AbfragenEditor::processDataRecord(const ZWQobject &record, QString &errMess
 
 // ---- syntax-tree queries -------------------------------------------------------------------------
 
-QSharedPointer<AbfragenBlock> AbfragenEditor::findEnclosingBlock(int line, int column, bool fromEnd, int kind,
+QSharedPointer<AbfragenBlock> AbfragenEditor::findEnclosingBlock(int line, int column, int mode, int kind,
                                                                  bool matchColumn) const
 {
     if (!m_syntaxBaum)
         return {};
-    return m_syntaxBaum->findEnclosingBlock(line, column, fromEnd ? 1 : 0, kind, matchColumn);
+    return m_syntaxBaum->findEnclosingBlock(line, column, mode, kind, matchColumn);
+}
+
+SharedAbfragenPosition AbfragenEditor::findBlockAt(int line, int column) const
+{
+    if (!m_syntaxBaum)
+        return {};
+    return m_syntaxBaum->findBlockAt(line, column, 1, true, AbfragenPosition::Openers);
 }
 
 // ---- folding -------------------------------------------------------------------------------------
@@ -762,6 +801,13 @@ bool AbfragenEditor::jumpToPartnerBrace()
             moveCursorToPos(partner.line(), partner.column() + (partner.closing() != 0 ? 0 : 1));
             return true;
         }
+    }
+    // No bracket at the cursor: to the start of the block that holds it.
+    if (m_syntaxBaum) {
+        const SharedAbfragenPosition block = m_syntaxBaum->findBlockAt(
+            cursor.blockNumber() + 1, cursor.positionInBlock(), 1, false, AbfragenPosition::AnyKind);
+        if (block)
+            moveCursorToPos(block->line(), block->column());
     }
     return false;
 }
@@ -1035,8 +1081,16 @@ void AbfragenEditor::sendLineList(int listKind, const QList<int> &lines)
 void AbfragenEditor::updateHeaderFor(bool realSave)
 {
     Q_UNUSED(realSave)
-    // The source header and its change entries are written by the header service; until it
-    // is there a save leaves the text as the user wrote it.
+    if (editType() != 1 && editType() != 2) {
+        updateChangeEntry();
+        return;
+    }
+    const bool painting = updatesEnabled();
+    if (painting)
+        emit enablePaintevents(false);
+    updateSourceHeader();
+    if (painting)
+        emit enablePaintevents(true);
 }
 
 void AbfragenEditor::save(bool autosave)
@@ -1388,15 +1442,743 @@ void AbfragenEditor::jumpToSearchResult(SearchListProxy *result)
         moveCursorToPos(owned->getLine(), 0);
 }
 
-// ---- insertion lists -----------------------------------------------------------------------------
+// ---- keys ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The selected text with Qt's paragraph separators as line breaks.
+QString scriptSelectionText(const QTextCursor &cursor)
+{
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QChar charAt(const QString &text, int index)
+{
+    return index >= 0 && index < text.size() ? text.at(index) : QChar();
+}
+
+} // namespace
+
+void AbfragenEditor::keyPressEvent(QKeyEvent *event)
+{
+    const QTextCursor cursor = textCursor();
+    const int col = cursor.positionInBlock();
+    setCurrentPosition(cursor.blockNumber() + 1, col + 1);
+    setLastBlockCount(blockCount());
+    const int line = cursor.blockNumber() + 1;
+    const QString text = cursor.block().text();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool editable = !isReadOnly();
+    TextDocument *doc = textDocument();
+    const auto count = [doc, line](int kind, int delta, int column) { doc->countBracket(kind, delta, line, column); };
+    int lineOffset = 0;
+    bool passOn = true;
+    bool completionTookKey = false;
+    if (m_completionActive) {
+        passOn = completionKeyPress(event);
+        logDebug(QStringLiteral("autovervollstaendigung aktiviert. taste noch verarbeiten =")
+                 + (passOn ? QStringLiteral("true") : QStringLiteral("false")));
+        completionTookKey = !passOn;
+    }
+    const bool command = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+
+    switch (completionTookKey ? 0 : event->key()) {
+    case Qt::Key_ParenLeft:
+        count(TextDocument::Round, 1, col);
+        if (m_callTipShown) {
+            ++m_callTipDepth;
+        } else {
+            showCallTip(cursor);
+            if (m_callTipShown)
+                ++m_callTipDepth;
+        }
+        break;
+    case Qt::Key_ParenRight:
+        count(TextDocument::Round, -1, col);
+        if (m_callTipShown)
+            --m_callTipDepth;
+        break;
+    case Qt::Key_BracketLeft:
+        count(TextDocument::Square, 1, col);
+        break;
+    case Qt::Key_BracketRight:
+        count(TextDocument::Square, -1, col);
+        break;
+    case Qt::Key_BraceLeft:
+        count(TextDocument::Curly, 1, col);
+        break;
+    case Qt::Key_BraceRight: {
+        QString indentation;
+        if (editable && text.trimmed().isEmpty() && m_indenter->alignClosingBrace(line, col, &indentation)
+            && col != indentation.size()) {
+            QTextCursor whole = cursor;
+            whole.movePosition(QTextCursor::StartOfBlock);
+            whole.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            setTextCursor(whole);
+            replaceText(text, indentation + QLatin1Char('}'));
+            passOn = false;
+        }
+        count(TextDocument::Curly, -1, col);
+        break;
+    }
+    case Qt::Key_Asterisk:
+        if (col > 0 && col <= text.size()) {
+            if (text.at(col - 1) == QLatin1Char('/')) {
+                count(TextDocument::BlockComment, 1, col - 1);
+            } else if (text.at(col - 1) == QLatin1Char('*') && col > 1 && text.at(col - 2) == QLatin1Char('/')) {
+                m_parserTimer->stop();
+                m_docCommentPending = true;
+            }
+        }
+        break;
+    case Qt::Key_Slash:
+        if (col > 0 && col <= text.size() && text.at(col - 1) == QLatin1Char('*'))
+            count(TextDocument::BlockComment, -1, col - 1);
+        break;
+    case Qt::Key_Backspace:
+        if (col >= 1) {
+            const QChar gone = charAt(text, col - 1);
+            const QChar before = charAt(text, col - 2);
+            if (gone == QLatin1Char('('))
+                count(TextDocument::Round, 1, col);
+            else if (gone == QLatin1Char('['))
+                count(TextDocument::Square, 1, col);
+            else if (gone == QLatin1Char('{'))
+                count(TextDocument::Curly, 1, col);
+            else if (gone == QLatin1Char('*') && col >= 2 && before == QLatin1Char('/'))
+                count(TextDocument::BlockComment, 1, col - 1);
+            else if (gone == QLatin1Char(')'))
+                count(TextDocument::Round, -1, col);
+            else if (gone == QLatin1Char(']'))
+                count(TextDocument::Square, -1, col);
+            else if (gone == QLatin1Char('}'))
+                count(TextDocument::Curly, -1, col);
+            else if (gone == QLatin1Char('/') && col >= 2 && before == QLatin1Char('*'))
+                count(TextDocument::BlockComment, -1, col - 1);
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!editable)
+            break;
+        if (cursor.hasSelection())
+            removeText(scriptSelectionText(cursor));
+        m_indenter->indentNewLine();
+        passOn = false;
+        break;
+    case Qt::Key_Period:
+    case Qt::Key_Space:
+        if (event->key() == Qt::Key_Period) {
+            TextEditor::keyPressEvent(event);
+            endDefinitionHover();
+            startCompletion();
+            passOn = false;
+        }
+        if (command && !m_completionActive) {
+            endDefinitionHover();
+            if (!startCompletion())
+                openCompletion(false);
+            passOn = false;
+        }
+        break;
+    case Qt::Key_I:
+        if (control) {
+            if (editable)
+                m_indenter->indentSelection();
+            passOn = false;
+        }
+        break;
+    case Qt::Key_K:
+        if (control) {
+            jumpToPartnerBrace();
+            passOn = false;
+        }
+        break;
+    case Qt::Key_W:
+        if (control && cursor.hasSelection())
+            passOn = !sendDebugVariable();
+        break;
+    case Qt::Key_T:
+    case Qt::Key_N:
+    case Qt::Key_B:
+        if (control) {
+            passOn = false;
+            if (event->key() == Qt::Key_T)
+                showTemplates();
+            if (editable && event->key() != Qt::Key_B)
+                convertSelectedProgram();
+            if (editable)
+                convertSelectedKeywords();
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        m_docCommentPending = false;
+        lineOffset = event->key() == Qt::Key_Up ? -1 : 1;
+        if (m_callTipShown) {
+            m_callTipShown = false;
+            QToolTip::hideText();
+        }
+        break;
+    case Qt::Key_Control:
+        if (findDefinitionAt(viewport()->mapFromGlobal(QCursor::pos()), false))
+            viewport()->setCursor(Qt::PointingHandCursor);
+        break;
+    default:
+        break;
+    }
+
+    if (doc->hasOpenBrackets() && !doc->isTrackedLine(currentLine() + lineOffset))
+        m_parserTimer->start();
+
+    if (passOn) {
+        TextEditor::keyPressEvent(event);
+        if (m_callTipShown && m_callTipDepth > 0)
+            QToolTip::showText(m_callTipPos, m_callTipText, this);
+    } else {
+        setLastBlockCount(blockCount());
+    }
+    if (m_completionActive && !leftCompletionStart())
+        updateCompletionFilter();
+}
+
+void AbfragenEditor::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        viewport()->setCursor(Qt::IBeamCursor);
+    QPlainTextEdit::keyReleaseEvent(event);
+}
+
+void AbfragenEditor::showCallTip(const QTextCursor &cursor)
+{
+    const int column = cursor.positionInBlock();
+    if (column == 0)
+        return;
+    const QString left = cursor.block().text().left(column);
+    const QString word = left.mid(left.lastIndexOf(QLatin1Char(' ')) + 1);
+    const auto tip = m_callTips.constFind(word);
+    if (tip == m_callTips.constEnd())
+        return;
+    m_callTipText = *tip;
+    m_callTipPos = viewport()->mapToGlobal(cursorRect(cursor).topRight());
+    m_callTipShown = true;
+    m_callTipDepth = 0;
+    QToolTip::showText(m_callTipPos, m_callTipText, this);
+}
+
+bool AbfragenEditor::sendDebugVariable()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    bcallTyp request = editorEvent(KindDebugVariable);
+    put<qint32>(request, EventRecord::Element, cursor.blockNumber() + 1);
+    krsGlobals::writeTextField(scriptSelectionText(cursor), request.bytes + EventRecord::Text, EventRecord::TextSize);
+    emit sendEvent(request);
+    return true;
+}
+
+// ---- pointer -------------------------------------------------------------------------------------
+
+void AbfragenEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (isBlocked()) {
+        event->ignore();
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier) {
+        m_hoverX = event->pos().x();
+        m_hoverY = event->pos().y();
+        m_mouseCheckTimer->start();
+    }
+    TextEditor::mouseMoveEvent(event);
+}
+
+void AbfragenEditor::processMouseCheck()
+{
+    const bool known = findDefinitionAt(QPoint(m_hoverX, m_hoverY), false);
+    viewport()->setCursor(known ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void AbfragenEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if ((event->modifiers() & Qt::ControlModifier) && event->button() == Qt::LeftButton) {
+        setTextCursor(selectIdentifierAt(textCursor(), true));
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    event->accept();
+}
+
+void AbfragenEditor::endDefinitionHover()
+{
+    m_mouseCheckTimer->stop();
+    setCompletionStart(textCursor());
+    viewport()->setCursor(Qt::IBeamCursor);
+}
+
+// ---- identifiers and definitions -----------------------------------------------------------------
+
+bool AbfragenEditor::isIdentifierChar(QChar c, bool extended)
+{
+    if (c.isLetterOrNumber() || c == QLatin1Char('_'))
+        return true;
+    return extended && (c == QLatin1Char('.') || c == QLatin1Char('[') || c == QLatin1Char(']'));
+}
+
+QTextCursor AbfragenEditor::selectIdentifierAt(const QTextCursor &cursor, bool extended) const
+{
+    const int p = cursor.positionInBlock();
+    const int n = p - 1;
+    if (n < 0)
+        return cursor;
+    const QTextBlock block = cursor.block();
+    const QString text = block.text();
+    QTextCursor result(block);
+    if (n >= text.size() || !isIdentifierChar(text.at(n), extended)) {
+        result.setPosition(block.position() + qMin(p, text.size()));
+        return result;
+    }
+    int start = n;
+    while (start > 0 && isIdentifierChar(text.at(start - 1), extended))
+        --start;
+    int end = p;
+    while (end < text.size() && isIdentifierChar(text.at(end), extended))
+        ++end;
+    result.setPosition(block.position() + start);
+    result.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+    return result;
+}
+
+bool AbfragenEditor::findDefinitionAt(const QPoint &point, bool jump)
+{
+    return gotoDefinition(selectIdentifierAt(cursorForPosition(point), false), jump);
+}
+
+bool AbfragenEditor::gotoDefinition(const QTextCursor &cursor, bool jump)
+{
+    if (!cursor.hasSelection() || !m_syntaxBaum)
+        return false;
+    const int line = cursor.blockNumber() + 1;
+    const QString word = cursor.selectedText();
+    QString include = word;
+    if (m_syntaxBaum->getIncludeAtLine(include, line)) {
+        if (jump)
+            emit sendEditRequest(editorNumber(), include, 50, -1);
+        return true;
+    }
+    Where where;
+    const QSharedPointer<GlobalSyntaxBaum> parses = m_globalSyntaxBaum.toStrongRef();
+    DefinitionTarget target;
+    if (parses && m_syntaxBaum->findFunctionAtLine(line, where) && parses->findDefinition(m_syntaxBaum, word, &target)) {
+        if (jump) {
+            if (target.fileName.isEmpty() || target.fileName == getFilePath() || target.fileName == m_syntaxBaum->fileName())
+                cursorRowChanged(target.line);
+            else
+                emit sendEditRequest(editorNumber(), target.fileName, 50, target.line);
+        }
+        return true;
+    }
+    // A record designator: its fields, from the server when the editors do not know them yet.
+    return completeRecordDesignatorAt(cursor, word);
+}
+
+// ---- conversions and pasted text -----------------------------------------------------------------
+
+void AbfragenEditor::convertSelectedKeywords()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QStringList lines = toPlainText().split(QLatin1Char('\n'));
+    const int s = cursor.selectionStart();
+    const int e = cursor.selectionEnd();
+    const int p = cursor.position();
+    QTextCursor region(document());
+    region.setPosition(s);
+    region.movePosition(QTextCursor::StartOfBlock);
+    const int first = region.blockNumber();
+    region.setPosition(e, QTextCursor::KeepAnchor);
+    region.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(region);
+    const int last = region.blockNumber();
+    QStringList part = lines.mid(first, last - first + 1);
+    const QString before = part.join(QLatin1Char('\n'));
+    m_converter->convertComments(part);
+    const QString after = part.join(QLatin1Char('\n'));
+    if (after != before)
+        replaceText(scriptSelectionText(region), after);
+    // The selection as it was, its later end moved by the growth of the text.
+    const int growth = after.size() - before.size();
+    int anchor = p == e ? s : e;
+    int position = p;
+    if (anchor > position)
+        anchor += growth;
+    else
+        position += growth;
+    QTextCursor restored(document());
+    const int end = document()->characterCount() - 1;
+    restored.setPosition(qBound(0, anchor, end));
+    restored.setPosition(qBound(0, position, end), QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+}
+
+void AbfragenEditor::convertSelectedProgram()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QStringList lines = toPlainText().split(QLatin1Char('\n'));
+    QTextCursor region(document());
+    region.setPosition(cursor.selectionStart());
+    if (region.atBlockEnd() && !region.atBlockStart()) {
+        region.movePosition(QTextCursor::NextBlock);
+    }
+    region.movePosition(QTextCursor::StartOfBlock);
+    const int regionStart = region.position();
+    const int first = region.blockNumber();
+    region.setPosition(cursor.selectionEnd(), QTextCursor::KeepAnchor);
+    region.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    if (region.position() == cursor.selectionEnd())
+        region.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+    region.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    const int last = region.blockNumber();
+    if (last < first)
+        return;
+    setTextCursor(region);
+    QStringList part = lines.mid(first, last - first + 1);
+    m_converter->convertProgram(part);
+    const QString after = part.join(QLatin1Char('\n'));
+    const QString before = scriptSelectionText(region);
+    if (after != before)
+        replaceText(before, after);
+    QTextCursor converted(document());
+    converted.setPosition(regionStart);
+    converted.setPosition(qMin(regionStart + int(after.size()), document()->characterCount() - 1),
+                          QTextCursor::KeepAnchor);
+    setTextCursor(converted);
+}
+
+void AbfragenEditor::insertTextAtCursor(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() < 2) {
+        TextEditor::insertTextAtCursor(text);
+        return;
+    }
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        removeText(scriptSelectionText(cursor));
+    m_indenter->reindentLines(lines);
+}
+
+void AbfragenEditor::setGenerateBraces(bool generate)
+{
+    TextEditor::setGenerateBraces(generate);
+    m_indenter->setGenerateBraces(generate ? 1 : 0);
+}
+
+// ---- context menu --------------------------------------------------------------------------------
+
+void AbfragenEditor::createContextMenu()
+{
+    TextEditor::createContextMenu();
+    contextMenu()->addSeparator();
+    QAction *variable = contextMenu()->addAction(QString());
+    connect(variable, &QAction::triggered, this, [this]() { sendDebugVariable(); });
+    QAction *partner = contextMenu()->addAction(QString());
+    connect(partner, &QAction::triggered, this, [this]() { jumpToPartnerBrace(); });
+    contextActionsRef() << variable << partner;
+}
+
+void AbfragenEditor::updateContextMenu(const QPoint &position)
+{
+    const QList<QAction *> actions = contextActions();
+    if (actions.size() > 9)
+        actions.at(9)->setEnabled(textCursor().hasSelection());
+    TextEditor::updateContextMenu(position);
+}
+
+// ---- source header, change entries, documentation comments, templates ---------------------------
+
+QString AbfragenEditor::userText(int which) const
+{
+    const User *user = context() != nullptr ? context()->getUser() : nullptr;
+    if (user == nullptr)
+        return QString();
+    return which == 4 ? user->serverText1() : user->serverText2();
+}
+
+bool AbfragenEditor::headerBody(int *headerLine, int *bodyStart, int *bodyEnd) const
+{
+    if (!m_syntaxBaum)
+        return false;
+    const QSharedPointer<SourceSymbolTable> global = m_syntaxBaum->getSymbolTable(-1);
+    if (!global || global->headerLine < 1)
+        return false;
+    *headerLine = global->headerLine;
+    // The header's body: the brace block that opens first from its line on.
+    for (QTextBlock block = document()->findBlockByNumber(*headerLine - 1); block.isValid(); block = block.next()) {
+        const int brace = block.text().indexOf(QLatin1Char('{'));
+        if (brace < 0) {
+            if (block.blockNumber() + 1 > *headerLine + 2)
+                return false;
+            continue;
+        }
+        const auto body = findEnclosingBlock(block.blockNumber() + 1, brace + 1, 0, 1, true);
+        if (!body)
+            return false;
+        *bodyStart = body->startLine();
+        *bodyEnd = body->endLine();
+        return true;
+    }
+    return false;
+}
+
+void AbfragenEditor::updateSourceHeader()
+{
+    int headerLine = 0;
+    int bodyStart = 0;
+    int bodyEnd = 0;
+    if (!headerBody(&headerLine, &bodyStart, &bodyEnd))
+        return;
+    const QString prefix = editType() == 1 ? QStringLiteral("dh.") : QStringLiteral("buih.");
+    const int position = textCursor().position();
+    const QTextBlock firstShown = firstVisibleBlock();
+    const int firstLine = firstShown.isValid() ? firstShown.blockNumber() + 1 : 1;
+    const qreal rowHeight = firstShown.isValid() ? blockBoundingRect(firstShown).height() : 0;
+    const int bottomLine = rowHeight > 0 ? int(viewport()->height() / rowHeight - 1 + firstLine) : firstLine;
+    const int oldLength = document()->characterCount();
+
+    const QString headerIndentation = Indenter::getIndentation(document()->findBlockByNumber(headerLine - 1).text());
+    QTextCursor cursor(document()->findBlockByNumber(bodyStart - 1));
+    setTextCursor(cursor);
+    undoStack()->beginHeaderMacro();
+    if (bodyStart == bodyEnd) {
+        // "header() { }": the closing brace goes onto a line of its own.
+        const QString text = cursor.block().text();
+        const int closing = text.lastIndexOf(QLatin1Char('}'));
+        cursor.setPosition(cursor.block().position() + (closing >= 0 ? closing : text.size()));
+        setTextCursor(cursor);
+        insertText(QLatin1Char('\n') + Indenter::getIndentation(text));
+        ++bodyEnd;
+    }
+
+    const QStringList names = {QStringLiteral(".aname"), QStringLiteral(".aknam"), QStringLiteral(".adat"),
+                               QStringLiteral(".adatv"), QStringLiteral(".size")};
+    QVector<int> found(names.size(), 0);
+    int left = names.size();
+    for (int line = bodyStart; line < bodyEnd && left > 0; ++line) {
+        const QString text = document()->findBlockByNumber(line - 1).text();
+        if (text.trimmed().isEmpty())
+            continue;
+        for (int i = 0; i < names.size(); ++i) {
+            if (found.at(i) == 0 && text.contains(names.at(i))) {
+                found[i] = line;
+                --left;
+                break;
+            }
+        }
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString sizeLineEmpty = prefix + QStringLiteral("size  = '';");
+    int insertAt = bodyEnd;
+    for (int i = 0; i < names.size(); ++i) {
+        const bool present = found.at(i) > 0;
+        QTextCursor place(document()->findBlockByNumber((present ? found.at(i) : insertAt - 1) - 1));
+        if (!present) {
+            // The tree's blocks are those of the text before the renewal: a new line takes the
+            // indentation of the one above, one level deeper right below the opening brace.
+            const QString above = place.block().text();
+            const QString indentation = insertAt - 1 <= bodyStart ? headerIndentation + m_indenter->indentUnit()
+                                                                   : Indenter::getIndentation(above);
+            place.movePosition(QTextCursor::EndOfBlock);
+            setTextCursor(place);
+            insertText(QLatin1Char('\n') + indentation);
+        }
+        QString value;
+        switch (i) {
+        case 0:
+            value = prefix + QStringLiteral("aname = \"") + userText(4) + QStringLiteral("\";");
+            break;
+        case 1:
+            value = prefix + QStringLiteral("aknam = \"") + userText(5) + QStringLiteral("\";");
+            break;
+        case 2:
+            value = prefix + QStringLiteral("adat  = '") + now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("';");
+            break;
+        case 3:
+            value = prefix + QStringLiteral("adatv = '") + now.toString(QStringLiteral("hh:mm")) + QStringLiteral("';");
+            break;
+        default: {
+            int length = document()->characterCount() - 1;
+            if (!present)
+                length += QString::number(length).size() + sizeLineEmpty.size();
+            value = prefix + QStringLiteral("size  = '") + QString::number(length) + QStringLiteral("';");
+            break;
+        }
+        }
+        if (present) {
+            const QString old = place.block().text();
+            place.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            setTextCursor(place);
+            replaceText(old, Indenter::getIndentation(old) + value);
+        } else {
+            insertText(value);
+            ++insertAt;
+        }
+    }
+
+    const auto comment = m_syntaxBaum->findDocCommentBlock(1, 1);
+    if (comment && comment->startLine() < headerLine) {
+        QTextCursor change(document()->findBlockByNumber(qMax(comment->endLine() - 2, 0)));
+        findChangeLine(change, comment->startLine());
+        change.movePosition(QTextCursor::EndOfBlock);
+        writeChangeEntry(change);
+    }
+
+    QTextCursor back(document()->findBlockByNumber(qBound(0, bottomLine - 1, blockCount() - 1)));
+    setTextCursor(back);
+    back.setPosition(qBound(0, position + document()->characterCount() - oldLength, document()->characterCount() - 1));
+    setTextCursor(back);
+    undoStack()->endMacro();
+}
+
+void AbfragenEditor::updateChangeEntry()
+{
+    if (!m_syntaxBaum)
+        return;
+    const auto comment = m_syntaxBaum->findDocCommentBlock(1, 1);
+    if (!comment)
+        return;
+    const int position = textCursor().position();
+    const int oldLength = document()->characterCount();
+    QTextCursor change(document()->findBlockByNumber(qMax(comment->endLine() - 2, 0)));
+    findChangeLine(change, comment->startLine());
+    change.movePosition(QTextCursor::EndOfBlock);
+    undoStack()->beginHeaderMacro();
+    writeChangeEntry(change);
+    QTextCursor back(document());
+    back.setPosition(qBound(0, position + document()->characterCount() - oldLength, document()->characterCount() - 1));
+    setTextCursor(back);
+    undoStack()->endMacro();
+}
+
+void AbfragenEditor::findChangeLine(QTextCursor &cursor, int firstLine) const
+{
+    for (QTextBlock block = cursor.block(); block.isValid() && block.blockNumber() + 1 >= firstLine;
+         block = block.previous()) {
+        if (block.text().contains(QLatin1String("@change"))) {
+            cursor.setPosition(block.position());
+            return;
+        }
+    }
+}
+
+void AbfragenEditor::writeChangeEntry(QTextCursor &cursor)
+{
+    const QString line = cursor.block().text();
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    const QString user = userText(4);
+    const int change = line.indexOf(QLatin1String("@change "));
+    if (change >= 0 && line.contains(user)) {
+        const int from = change + 8;
+        const int to = qMin(from + int(now.size()), int(line.size()));
+        cursor.setPosition(cursor.block().position() + from);
+        cursor.setPosition(cursor.block().position() + to, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        replaceText(line.mid(from, to - from), now);
+        return;
+    }
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    setTextCursor(cursor);
+    insertText(QLatin1Char('\n') + Indenter::getIndentation(line) + QStringLiteral("* @change ") + now
+               + QLatin1Char(' ') + user);
+}
+
+bool AbfragenEditor::generateDocComment(int line, QString *text, int *cursorOffset)
+{
+    m_docCommentPending = false;
+    const QString s = *text;
+    const QString lineText = document()->findBlockByNumber(line - 1).text();
+    bool inside = false;
+    Where where;
+    where.file = getFilePath();
+    // text already holds the first line's indentation.
+    if (lineText.trimmed().startsWith(QLatin1Char('*'))) {
+        *text += QStringLiteral(" * ");
+    } else if (m_syntaxBaum && m_syntaxBaum->findFunctionNearLine(line, where, &inside)
+               && where.functionLine - line <= 2) {
+        const QString date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        if (where.functionName == QLatin1String("header")) {
+            *text += QStringLiteral(" * @brief  ");
+            *cursorOffset = text->size();
+            *text += QStringLiteral(" \n") + s + QStringLiteral(" * @file   ") + getFilePath() + QStringLiteral(" \n") + s
+                     + QStringLiteral(" * @author ") + userText(4) + QStringLiteral(" \n") + s
+                     + QStringLiteral(" * @date   ") + date + QLatin1Char('\n') + s + QStringLiteral(" */");
+        } else {
+            *text += QStringLiteral(" * @brief  ") + where.functionName;
+            *cursorOffset = text->size();
+            *text += QStringLiteral(" \n");
+            const VeltMethodProxy *method = nullptr;
+            const SyntaxBaum::TableMap tables = m_syntaxBaum->getSymbolTables();
+            // A parse may be adding to the global table meanwhile.
+            QReadLocker symbols(&m_syntaxBaum->symbolLock());
+            for (const QSharedPointer<SourceSymbolTable> &table : tables) {
+                const auto found = table && table->className == where.className
+                                       ? table->methods.constFind(where.functionLine)
+                                       : QMap<int, VeltMethodProxy>::const_iterator();
+                if (table && table->className == where.className && found != table->methods.constEnd()) {
+                    method = &found.value();
+                    break;
+                }
+            }
+            if (method != nullptr) {
+                for (const DeclarationEntry &parameter : method->parameters()) {
+                    *text += s + QStringLiteral(" * @param  ") + (parameter.byReference ? QStringLiteral("*") : QString())
+                             + parameter.name
+                             + (parameter.typeName.isEmpty() ? QString() : QLatin1Char('(') + parameter.typeName + QLatin1Char(')'))
+                             + QLatin1Char('\n');
+                }
+            } else {
+                *text += s + QStringLiteral(" * @param  \n");
+            }
+            *text += s + QStringLiteral(" * @return \n") + s + QStringLiteral(" */");
+        }
+    } else {
+        if (inside) {
+            log(getFilePath() + QStringLiteral(" Doxygengenerator hat versucht innerhalb einer Funktion zu generieren."),
+                krsGlobals::Debug);
+            *text += QStringLiteral(" * ");
+        } else {
+            Where next;
+            QString nextFunction;
+            if (m_syntaxBaum && m_syntaxBaum->findFunctionAtLine(line, next))
+                nextFunction = QString::number(next.functionLine) + QLatin1Char(' ') + next.functionName;
+            log(getFilePath() + QStringLiteral(" Doxygengenerator:") + QStringLiteral("In den zwei Zeilen nach '/**' (in Zeile ")
+                    + QString::number(line) + QStringLiteral(") wurde keine Funktion gefunden. Generiere nur '@brief'")
+                    + QStringLiteral(" nächste Funktion Zeile") + nextFunction,
+                krsGlobals::Debug);
+            *text += QStringLiteral(" * @brief  ");
+        }
+        *cursorOffset = text->size();
+        *text += QStringLiteral(" \n") + s + QStringLiteral(" */");
+    }
+    textDocument()->countBracket(TextDocument::BlockComment, -1, textCursor().blockNumber() + 1, textCursor().positionInBlock());
+    return true;
+}
 
 void AbfragenEditor::insertClassTemplate(const QString &text, const QString &comment, bool emptyClass)
 {
-    Indenter indenter(this, 2);
-    const QString c = Indenter::blanks(6 * indenter.indentWidth()) + QStringLiteral("// ") + comment;
+    const QString c = Indenter::blanks(TemplateIndentUnits * m_indenter->indentWidth()) + QStringLiteral("// ") + comment;
     if (!emptyClass) {
         insertText(text + c);
-        indenter.indentNewLine();
+        m_indenter->indentNewLine();
         setFocus();
         return;
     }
@@ -1874,34 +2656,4 @@ bool AbfragenEditor::takeFieldAnswer(const ZWQobject &record, QString &errMessag
     if (shown && m_completionActive && m_completionModel->rowCount() > 0)
         showCompletionPopup();
     return true;
-}
-
-void AbfragenEditor::keyPressEvent(QKeyEvent *event)
-{
-    bool passOn = true;
-    if (m_completionActive) {
-        passOn = completionKeyPress(event);
-        logDebug(QStringLiteral("autovervollstaendigung aktiviert. taste noch verarbeiten =")
-                 + (passOn ? QStringLiteral("true") : QStringLiteral("false")));
-    }
-    if (passOn) {
-        const bool command = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
-        const bool periodTyped = event->key() == Qt::Key_Period;
-        if (periodTyped) {
-            TextEditor::keyPressEvent(event);
-            setCompletionStart(textCursor());
-            startCompletion();
-        }
-        if ((periodTyped || event->key() == Qt::Key_Space) && command && !m_completionActive) {
-            setCompletionStart(textCursor());
-            if (!startCompletion())
-                openCompletion(false);
-        } else if (event->key() == Qt::Key_T && (event->modifiers() & Qt::ControlModifier) != 0) {
-            showTemplates();
-        } else if (!periodTyped) {
-            TextEditor::keyPressEvent(event);
-        }
-    }
-    if (m_completionActive && !leftCompletionStart())
-        updateCompletionFilter();
 }

@@ -2,6 +2,7 @@
 
 #include "service/velteditor/abfragenblock.h"
 #include "service/velteditor/abfragenposition.h"
+#include "service/velteditor/indentereditor.h"
 #include "service/velteditor/completesbz.h"
 #include "service/velteditor/methodlistentry.h"
 #include "service/velteditor/velterror.h"
@@ -33,6 +34,8 @@ class SyntaxBaum;
 class TemplateStore;
 class VeltHighlighter;
 class VeltMeldungList;
+class Indenter;
+class VeltConverter;
 class VeltMeldungProxy;
 
 /// The editor of Velt sources and queries: a text editor whose text is parsed in the background
@@ -48,7 +51,8 @@ class VeltMeldungProxy;
 class AbfragenEditor : public TextEditor,
                        public CompileEditorInterface,
                        public MethodEditorInterface,
-                       public GlobalSearchEditorInterface
+                       public GlobalSearchEditorInterface,
+                       public IndenterEditor
 {
     Q_OBJECT
 
@@ -114,8 +118,9 @@ public:
 
     // Syntax-tree queries; empty without a tree. Lines count from 1.
     QList<SharedAbfragenPosition> todos() const;
-    QSharedPointer<AbfragenBlock> findEnclosingBlock(int line, int column, bool fromEnd, int kind,
-                                                     bool matchColumn) const;
+    /// mode: 0 by the block's start, 1 by its end, other: the block holding the place.
+    QSharedPointer<AbfragenBlock> findEnclosingBlock(int line, int column, int mode, int kind,
+                                                     bool matchColumn) const override;
 
     // Folding and partner brackets.
     bool hideBlockLines(int line, int *hiddenCount, bool *alreadyHidden);
@@ -254,11 +259,75 @@ private:
     int m_fileType = 0;
     int m_iconSize = 0;
 
+    // ---- keys, pointer, call tips, definitions, conversions, header and documentation ----
 public:
+    static constexpr int HoverCheckMs = 10;
+    static constexpr quint8 KindDebugVariable = 23;
+    static constexpr int TemplateIndentUnits = 6;
+    static bool isIdentifierChar(QChar c, bool extended);
+    QTextCursor selectIdentifierAt(const QTextCursor &cursor, bool extended) const;
+    /// point in viewport coordinates.
+    bool findDefinitionAt(const QPoint &point, bool jump);
+    bool gotoDefinition(const QTextCursor &cursor, bool jump);
+    void endDefinitionHover();
+    void showCallTip(const QTextCursor &cursor);
+    void convertSelectedKeywords();
+    void convertSelectedProgram();
+    void insertTextAtCursor(const QString &text) override;
+    void createContextMenu() override;
+    void updateContextMenu(const QPoint &position) override;
+    void setGenerateBraces(bool generate) override;
+    Indenter *indenter() const { return m_indenter; }
+    VeltConverter *converter() const { return m_converter; }
+    void setCallTips(const QMap<QString, QString> &tips) { m_callTips = tips; }
+    bool isCallTipShown() const { return m_callTipShown; }
+    int callTipDepth() const { return m_callTipDepth; }
+    QString callTipText() const { return m_callTipText; }
+    QTimer *mouseCheckTimer() const { return m_mouseCheckTimer; }
+
+    void updateSourceHeader();
+    void updateChangeEntry();
+    void findChangeLine(QTextCursor &cursor, int firstLine) const;
+    void writeChangeEntry(QTextCursor &cursor);
     /// A text chosen in an insertion list, with its comment after it; emptyClass: a class
     /// frame named after the text.
     void insertClassTemplate(const QString &text, const QString &comment, bool emptyClass);
 
+    // IndenterEditor
+    SharedAbfragenPosition findBlockAt(int line, int column) const override;
+    bool generateDocComment(int line, QString *text, int *cursorOffset) override;
+    void insertText(const QString &text) override { TextEditor::insertText(text); }
+    void removeText(const QString &text) override { TextEditor::removeText(text); }
+    void replaceText(const QString &oldText, const QString &newText) override
+    {
+        TextEditor::replaceText(oldText, newText, false);
+    }
+    using TextEditor::replaceText;
+
+public slots:
+    bool sendDebugVariable();
+    void processMouseCheck();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QString userText(int which) const;
+    bool headerBody(int *headerLine, int *bodyStart, int *bodyEnd) const;
+
+    QTimer *m_mouseCheckTimer = nullptr; // child
+    int m_hoverX = 0;
+    int m_hoverY = 0;
+    QMap<QString, QString> m_callTips;
+    QString m_callTipText;
+    QPoint m_callTipPos;
+    bool m_callTipShown = false;
+    int m_callTipDepth = 0;
+    Indenter *m_indenter = nullptr; // child
+    VeltConverter *m_converter = nullptr; // child of the indenter
     // ---- completion: a popup of proposals under the cursor, filtered by the word typed since
     // it opened; the key and mouse handling call in.
 public:
@@ -294,9 +363,6 @@ public:
 public slots:
     void processVervollstaendigungChosen();
     void requestSbzFelder(const CompleteSBZ &sbz);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void logDebug(const QString &text) const;

@@ -277,6 +277,12 @@ protected:
     void setLineMarksEnabled(bool enabled) { m_lineMarksEnabled = enabled; }
     void setGutterMargin(int margin) { m_gutterMargin = margin; }
     int currentLine() const { return m_currentLine; }
+    void setCurrentPosition(int line, int column)
+    {
+        m_currentLine = line;
+        m_currentColumn = column;
+    }
+    QList<QAction *> &contextActionsRef() { return m_contextActions; }
     int lastBlockCount() const { return m_lastBlockCount; }
     void setLastBlockCount(int count) { m_lastBlockCount = count; }
     int loadedBlockCount() const { return m_loadedBlockCount; }
