@@ -140,6 +140,7 @@ private slots:
     void docComments();
     void sourceHeaderRenewed_data();
     void sourceHeaderRenewed();
+    void savingRenewsHeaderAndChangeEntry();
     void changeEntry_data();
     void changeEntry();
     void classTemplates();
@@ -731,6 +732,28 @@ void TstAbfragenEditorInput::sourceHeaderRenewed()
     QCOMPARE(editor->sharedUndoStack()->count() - steps, 1);
     editor->undo();
     QCOMPARE(editor->toPlainText(), before);
+}
+
+void TstAbfragenEditorInput::savingRenewsHeaderAndChangeEntry()
+{
+    // A query: its header, with painting off while it is renewed.
+    AbfragenEditor *editor = open(QStringLiteral("header()\n{\n  dh.aname = \"x\";\n}\nmain()\n{\n  return;\n}\n"), 1);
+    QSignalSpy painting(editor, &AbfragenEditor::enablePaintevents);
+    editor->save(false);
+    QVERIFY2(editor->toPlainText().contains(QStringLiteral("  dh.aname = \"anna\";\n  dh.aknam = \"AN\";")),
+             qPrintable(editor->toPlainText()));
+    QCOMPARE(painting.count(), 2);
+    QCOMPARE(painting.at(0).at(0).toBool(), false);
+    QCOMPARE(painting.at(1).at(0).toBool(), true);
+    // An autosave leaves the text as it is.
+    const QString saved = editor->toPlainText();
+    editor->save(true);
+    QCOMPARE(editor->toPlainText(), saved);
+    // Another edit type: the change line of its leading documentation comment.
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    editor = open(QStringLiteral("/**\n * @change 01.01.2000 10:00 anna\n */\nf()\n{\n  return;\n}\n@"), 50);
+    editor->saveFile(QStringLiteral("srv/e.vlt"));
+    QCOMPARE(editor->document()->findBlockByNumber(1).text(), QStringLiteral(" * @change ") + now + QStringLiteral(" anna"));
 }
 
 void TstAbfragenEditorInput::changeEntry_data()

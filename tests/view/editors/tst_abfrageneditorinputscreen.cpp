@@ -1,0 +1,235 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "utilitys/krsglobals.h"
+#include "utilitys/user.h"
+#include "view/editors/abfrageneditor.h"
+
+#include <QTextBlock>
+
+#include <memory>
+
+namespace {
+
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 KeysWindow = 131;
+
+QByteArray keysScriptRecord()
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = 2;
+    record[10] = 0x01 | 0x02 | 0x04; // line numbers, compiler and debug marks
+    setTextField(record, 312, 128, "rechnen.vlt");
+    setTextField(record, 440, 256, "quellen/rechnen.vlt");
+    setTextField(record, 696, 256, "rechnen.vlt");
+    const QByteArray window = TestRecords::window(KeysWindow, 8, 0x03, 0x04, "rechnen.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    return record;
+}
+
+QByteArray keysScriptChunk(const QByteArray &bytes)
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
+    setField<quint32>(record, 8, KeysWindow);
+    record[18] = 1;
+    record[19] = char(5);
+    record.replace(20, bytes.size(), bytes);
+    return record;
+}
+
+const char *const KeysSource = "var summe(9,4);\n"
+                               "\n"
+                               "rechne(a(9,4), *b(9,4))\n"
+                               "{\n"
+                               "  summe = a + b;\n"
+                               "  return summe;\n"
+                               "}\n"
+                               "\n"
+                               "lauf()\n"
+                               "{\n"
+                               "  rechne(1, summe);\n"
+                               "  return;\n"
+                               "}\n";
+
+} // namespace
+
+class TstAbfragenEditorInputScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void typingWithTheScriptEditorsHelp();
+
+private:
+    void keep(const QString &name);
+    void clickAt(const QPoint &local);
+    QPoint pointAt(int line, int column) const;
+    QString line(int number) const;
+    // Waits for the parse that follows the last change, as a person would pause.
+    void waitForParse();
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    User m_user;
+    XTestKeyboard m_keyboard;
+    XTestPointer m_pointer;
+    std::unique_ptr<ZWQobject> m_record;
+    std::unique_ptr<EditorVerwalter> m_manager;
+    std::unique_ptr<AbfragenEditor> m_editor;
+    std::unique_ptr<QSignalSpy> m_results;
+};
+
+void TstAbfragenEditorInputScreen::initTestCase()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        QSKIP("no X server for real input");
+    QString reason;
+    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    qRegisterMetaType<bcallTyp>();
+    m_fixture = std::make_unique<ContextFixture>();
+    m_fixture->context()->loadModels();
+    m_user.setServerText1(QStringLiteral("anna"));
+    m_fixture->context()->setUser(&m_user);
+}
+
+void TstAbfragenEditorInputScreen::cleanupTestCase()
+{
+    m_results.reset();
+    m_editor.reset();
+    m_manager.reset();
+    m_record.reset();
+    m_fixture.reset();
+}
+
+void TstAbfragenEditorInputScreen::keep(const QString &name)
+{
+    QTest::qWait(150);
+    QVERIFY(Screenshots::keep(m_editor.get(), QStringLiteral("abfrageneditorinput_") + name));
+}
+
+void TstAbfragenEditorInputScreen::clickAt(const QPoint &local)
+{
+    m_pointer.moveTo(m_editor->viewport()->mapToGlobal(local));
+    QTest::qWait(30);
+    m_pointer.press();
+    m_pointer.release();
+    QTest::qWait(80);
+}
+
+QPoint TstAbfragenEditorInputScreen::pointAt(int number, int column) const
+{
+    QTextCursor cursor(m_editor->document()->findBlockByNumber(number - 1));
+    cursor.setPosition(cursor.position() + column);
+    return m_editor->cursorRect(cursor).center();
+}
+
+QString TstAbfragenEditorInputScreen::line(int number) const
+{
+    return m_editor->document()->findBlockByNumber(number - 1).text();
+}
+
+void TstAbfragenEditorInputScreen::waitForParse()
+{
+    const int before = m_results->count();
+    QTRY_VERIFY_WITH_TIMEOUT(m_results->count() > before, 30000);
+    QTest::qWait(50);
+}
+
+void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
+{
+    GlobalContext *context = m_fixture->context();
+    m_manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+    m_record = ClientRecords::make(context, keysScriptRecord());
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    m_editor = std::make_unique<AbfragenEditor>(context, int(KeysWindow), edit, m_manager->structureStore(),
+                                                m_manager->templateStore());
+    AbfragenEditor *editor = m_editor.get();
+    editor->connectToEditingServices(m_manager.get());
+    m_results = std::make_unique<QSignalSpy>(m_manager->syntaxTree().data(),
+                                             qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QSignalSpy requests(editor, &AbfragenEditor::sendEditRequest);
+    editor->setDataTransfer(edit);
+    editor->applyDesign();
+    editor->applyFont();
+    editor->resize(820, 560);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor, 30000));
+    QString error;
+    const auto chunk = ClientRecords::make(context, keysScriptChunk(KeysSource));
+    QVERIFY(editor->processDataRecord(*chunk, error));
+    waitForParse();
+    keep(QStringLiteral("1_opened"));
+
+    // Ctrl+click on the call of rechne in line 11 goes to its definition in line 3.
+    clickAt(pointAt(11, 0));
+    QVERIFY(m_keyboard.hold("Control_L", true));
+    QTest::qWait(50);
+    clickAt(pointAt(11, 5));
+    QVERIFY(m_keyboard.hold("Control_L", false));
+    QTRY_COMPARE(editor->textCursor().blockNumber() + 1, 3);
+    QCOMPARE(requests.count(), 0);
+    keep(QStringLiteral("2_definition"));
+
+    // A condition typed at the end of line 11 with its brace: after a pause Return indents the
+    // new line one level deeper.
+    clickAt(pointAt(11, 0));
+    QTextCursor end(editor->document()->findBlockByNumber(10));
+    end.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(end);
+    QVERIFY(m_keyboard.tap("Return"));
+    QVERIFY(m_keyboard.type(QStringLiteral("if (summe > 10) {")));
+    QTRY_COMPARE(line(12), QStringLiteral("  if (summe > 10) {"));
+    waitForParse();
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_COMPARE(line(13), QStringLiteral("    "));
+    QVERIFY(m_keyboard.type(QStringLiteral("summe = 0;")));
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_COMPARE(line(14), QStringLiteral("    "));
+    keep(QStringLiteral("3_indented"));
+
+    // The closing brace typed on the blank line moves to the indentation of its "if".
+    waitForParse();
+    QVERIFY(m_keyboard.type(QStringLiteral("}")));
+    QTRY_COMPARE(line(14), QStringLiteral("  }"));
+    QCOMPARE(editor->textCursor().positionInBlock(), 3);
+    keep(QStringLiteral("4_brace_aligned"));
+
+    // "/**" typed on the empty line above rechne holds the parse; Return writes its comment.
+    waitForParse();
+    clickAt(pointAt(2, 0));
+    QCOMPARE(editor->textCursor().blockNumber() + 1, 2);
+    QVERIFY(m_keyboard.type(QStringLiteral("/**")));
+    QTRY_VERIFY(editor->isDocCommentPending());
+    QVERIFY(m_keyboard.tap("Return"));
+    QTRY_COMPARE(line(3), QStringLiteral(" * @brief  rechne "));
+    QCOMPARE(line(2), QStringLiteral("/**"));
+    QCOMPARE(line(4), QStringLiteral(" * @param  a(9,4)"));
+    QCOMPARE(line(5), QStringLiteral(" * @param  *b(9,4)"));
+    QCOMPARE(line(6), QStringLiteral(" * @return "));
+    QCOMPARE(line(7), QStringLiteral(" */"));
+    QCOMPARE(line(8), QStringLiteral("rechne(a(9,4), *b(9,4))"));
+    QVERIFY(!editor->isDocCommentPending());
+    // The cursor waits behind the name for the description.
+    QVERIFY(m_keyboard.type(QStringLiteral(" addiert")));
+    QTRY_COMPARE(line(3), QStringLiteral(" * @brief  rechne addiert "));
+    keep(QStringLiteral("5_doc_comment"));
+}
+
+KRS_TEST_MAIN_XVFB(TstAbfragenEditorInputScreen)
+#include "tst_abfrageneditorinputscreen.moc"
