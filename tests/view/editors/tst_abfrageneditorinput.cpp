@@ -432,6 +432,14 @@ void TstAbfragenEditorInput::conversionsReplaceWholeLines()
     } else {
         QCOMPARE(selected, part.join(QLatin1Char('\n')));
     }
+    // Only the line break between two lines selected: no whole line, nothing converted.
+    QTextCursor lineBreak(editor->document()->findBlockByNumber(0));
+    lineBreak.movePosition(QTextCursor::EndOfBlock);
+    lineBreak.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    editor->setTextCursor(lineBreak);
+    const QString unchanged = editor->toPlainText();
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), unchanged);
     // Without a selection nothing changes.
     QTextCursor none = editor->textCursor();
     none.clearSelection();

@@ -228,6 +228,10 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
     // The cursor waits behind the name for the description.
     QVERIFY(m_keyboard.type(QStringLiteral(" addiert")));
     QTRY_COMPARE(line(3), QStringLiteral(" * @brief  rechne addiert "));
+    // The parse that the comment held back follows: the folds move below it.
+    waitForParse();
+    bool folded = true;
+    QVERIFY(editor->syntaxBaum()->isBlockStart(9, &folded));
     keep(QStringLiteral("5_doc_comment"));
 }
 
