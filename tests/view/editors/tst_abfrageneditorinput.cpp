@@ -541,6 +541,11 @@ void TstAbfragenEditorInput::ctrlKJumpsToThePartner()
     editor->moveCursorToPos(10, 1);
     QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(editor->textCursor().blockNumber() + 1, 13);
+    // No bracket at the cursor: to the next brace, the one that closes the block around it.
+    editor->moveCursorToPos(5, 8);
+    QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(editor->textCursor().blockNumber() + 1, 7);
+    QCOMPARE(editor->textCursor().positionInBlock(), 0);
 }
 
 void TstAbfragenEditorInput::ctrlDoubleClickSelectsTheWholePath()

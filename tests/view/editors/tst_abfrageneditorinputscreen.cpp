@@ -177,11 +177,16 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
     keep(QStringLiteral("1_opened"));
 
     // Ctrl+click on the call of rechne in line 11 goes to its definition in line 3.
+    // Control pressed with the pointer resting on the name turns the pointer into a hand.
     clickAt(pointAt(11, 0));
-    QVERIFY(m_keyboard.hold("Control_L", true));
+    m_pointer.moveTo(editor->viewport()->mapToGlobal(pointAt(11, 5)));
     QTest::qWait(50);
+    QCOMPARE(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
+    QVERIFY(m_keyboard.hold("Control_L", true));
+    QTRY_COMPARE(editor->viewport()->cursor().shape(), Qt::PointingHandCursor);
     clickAt(pointAt(11, 5));
     QVERIFY(m_keyboard.hold("Control_L", false));
+    QTRY_COMPARE(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
     QTRY_COMPARE(editor->textCursor().blockNumber() + 1, 3);
     QCOMPARE(requests.count(), 0);
     keep(QStringLiteral("2_definition"));
