@@ -2,6 +2,7 @@
 
 #include "service/velteditor/abfragenposition.h"
 #include "service/velteditor/velterror.h"
+#include "view/editors/textdocument.h"
 #include "view/editors/velthighlighter.h"
 
 #include <QPlainTextDocumentLayout>
@@ -46,8 +47,9 @@ struct Highlighted
         document.setPlainText(text);
         highlighter.updateFormats();
     }
-    QTextDocument document;
-    KindColours highlighter{&document, nullptr};
+    QSharedPointer<TextDocument> shared = QSharedPointer<TextDocument>::create();
+    TextDocument &document = *shared;
+    KindColours highlighter{shared, nullptr};
 };
 
 SharedAbfragenPosition todoAt(int line, int column)

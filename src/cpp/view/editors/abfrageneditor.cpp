@@ -171,7 +171,7 @@ AbfragenEditor::~AbfragenEditor()
 void AbfragenEditor::init()
 {
     drawFoldImages();
-    m_highlighter = new VeltHighlighter(document(), context(), this); // child
+    m_highlighter = new VeltHighlighter(sharedDocument(), context(), this); // child
     m_highlighter->updateFormats();
     m_parserTimer = new QTimer(this); // child
     m_parserTimer->setObjectName(QStringLiteral("AbfragenSyntaxBaum::ParserTimer"));

@@ -56,10 +56,20 @@ QString Highlighter::documentText() const
 
 QVector<Highlighter::Range> Highlighter::scan(const QString &line)
 {
-    m_lineText = line;
-    m_ranges.clear();
+    startLine(line);
     scanLine();
-    return m_ranges;
+    QVector<Range> ranges;
+    ranges.reserve(m_ranges.size());
+    for (int i = 0; i < m_ranges.size(); ++i)
+        ranges.append({m_ranges.at(i).start, m_ranges.at(i).length, m_rangeKinds.at(i)});
+    return ranges;
+}
+
+void Highlighter::startLine(const QString &text)
+{
+    m_lineText = text;
+    m_ranges.clear();
+    m_rangeKinds.clear();
 }
 
 void Highlighter::highlight(int first, int count)
@@ -69,14 +79,9 @@ void Highlighter::highlight(int first, int count)
     const int last = first + count;
     for (QTextBlock block = m_document->findBlockByNumber(qMax(0, first));
          block.isValid() && block.blockNumber() <= last; block = block.next()) {
-        m_lineText = block.text();
-        m_ranges.clear();
+        startLine(block.text());
         scanLine();
-        QVector<QTextLayout::FormatRange> formats;
-        formats.reserve(m_ranges.size());
-        for (const Range &range : qAsConst(m_ranges))
-            formats.append({range.start, range.length, m_formats.value(range.kind)});
-        block.layout()->setFormats(formats);
+        block.layout()->setFormats(m_ranges);
     }
     // Lays the changed blocks out again and repaints the view.
     m_document->markContentsDirty(0, 1);
@@ -84,7 +89,8 @@ void Highlighter::highlight(int first, int count)
 
 void Highlighter::addRange(int start, int length, int kind)
 {
-    m_ranges.append({start, length, kind});
+    m_ranges.append({start, length, m_formats.value(kind)});
+    m_rangeKinds.append(kind);
 }
 
 int Highlighter::tokenEnd(int grow, bool doubleDollar) const

@@ -54,6 +54,8 @@ public:
     };
     /// The ranges the scanner finds in one line, in the order it appends them.
     QVector<Range> scan(const QString &line);
+    /// The kinds of the ranges of the block being highlighted, in the order appended.
+    const QVector<int> &rangeKinds() const { return m_rangeKinds; }
 
 public slots:
     /// Highlights the blocks first to first + count, both included.
@@ -61,13 +63,16 @@ public slots:
 
 protected:
     virtual void scanLine();
+    /// Appends a range with the format of kind.
     void addRange(int start, int length, int kind);
+    /// Takes the block's text as the line text and empties the ranges.
+    void startLine(const QString &text);
 
     GlobalContext *m_context; // not owned
     QSharedPointer<TextDocument> m_document;
     QString m_fileName;
     QString m_lineText;
-    QVector<Range> m_ranges;
+    QVector<QTextLayout::FormatRange> m_ranges;
     QMap<int, QTextCharFormat> m_formats;
 
 private:
@@ -79,4 +84,5 @@ private:
 
     QList<QChar> m_operators;
     QList<QChar> m_terminators;
+    QVector<int> m_rangeKinds;
 };

@@ -5,6 +5,7 @@
 #include "service/logger.h"
 #include "service/velteditor/veltlexertoken.h"
 #include "service/velteditor/veltlexerwrapper.h"
+#include "view/editors/textdocument.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
 
@@ -39,11 +40,12 @@ QTextCharFormat foregroundFormat(const QColor &colour)
 
 } // namespace
 
-VeltHighlighter::VeltHighlighter(QTextDocument *document, GlobalContext *context, QObject *parent)
-    : QObject(parent), m_document(document), m_context(context)
+VeltHighlighter::VeltHighlighter(const QSharedPointer<TextDocument> &document, GlobalContext *context,
+                                 QObject *parent)
+    : Highlighter(document, context, parent)
 {
-    if (document != nullptr)
-        connect(document, &QTextDocument::contentsChange, this, &VeltHighlighter::forgetRestartLines);
+    if (document)
+        connect(document.data(), &QTextDocument::contentsChange, this, &VeltHighlighter::forgetRestartLines);
 }
 
 VeltHighlighter::~VeltHighlighter() = default;
@@ -77,15 +79,6 @@ void VeltHighlighter::updateFormats()
     todo.setUnderlineStyle(QTextCharFormat::NoUnderline);
     m_formats.insert(TodoTag, todo);
     m_formats.insert(Structure, foregroundFormat(colour(-123)));
-}
-
-QString VeltHighlighter::documentText() const
-{
-    if (m_document.isNull())
-        return QString();
-    QString text = m_document->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 void VeltHighlighter::addError(const VeltError &error)
@@ -187,7 +180,7 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
     const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
     const int from = restartBlock.position();
     const int to = cut < 0 ? m_document->characterCount() - 1 : m_document->findBlockByNumber(cut).position();
-    QTextCursor piece(m_document);
+    QTextCursor piece(m_document.data());
     piece.setPosition(from);
     piece.setPosition(qMax(from, to), QTextCursor::KeepAnchor);
     QString text = piece.selectedText();
@@ -260,8 +253,7 @@ void VeltHighlighter::forgetRestartLines(int position, int removed, int added)
 
 void VeltHighlighter::startBlock(const QTextBlock &block)
 {
-    m_lineText = block.text();
-    m_ranges.clear();
+    startLine(block.text());
     const int line = block.blockNumber();
     for (auto it = m_errors.constFind(line + 1); it != m_errors.constEnd() && it.key() == line + 1; ++it)
         underlineError(line + 1, &it.value(), false);
@@ -352,7 +344,7 @@ void VeltHighlighter::formatToken(int line, const VeltLexerToken &token, int blo
     }
     if (kind < 0)
         return;
-    m_ranges.append({start, end - start, m_formats.value(kind)});
+    addRange(start, end - start, kind);
     if (!comment)
         return;
     int tag = -1;
@@ -369,7 +361,7 @@ void VeltHighlighter::formatToken(int line, const VeltLexerToken &token, int blo
             tag = p;
     }
     if (tag >= 0)
-        m_ranges.append({tag, 4, m_formats.value(TodoTag)});
+        addRange(tag, 4, TodoTag);
 }
 
 int VeltHighlighter::identifierKind(int line, const VeltLexerToken &token) const
@@ -437,5 +429,5 @@ void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexe
     }
     if (span < 1)
         return;
-    m_ranges.append({start, span, m_formats.value(ErrorMark)});
+    addRange(start, span, ErrorMark);
 }

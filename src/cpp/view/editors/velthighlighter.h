@@ -2,15 +2,14 @@
 
 #include "service/velteditor/abfragenposition.h"
 #include "service/velteditor/velterror.h"
+#include "view/editors/highlighter.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QMultiMap>
-#include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
@@ -21,9 +20,7 @@
 #include <memory>
 #include <vector>
 
-class GlobalContext;
 class QTextBlock;
-class QTextDocument;
 class VeltLexerToken;
 class VeltLexerWrapper;
 
@@ -32,7 +29,7 @@ class VeltLexerWrapper;
 /// layouts of those blocks only. Identifiers take the colour of what the syntax data says they
 /// are; TODO tags in comments are emphasised; lexer errors and the compiler's errors get a wavy
 /// underline. GUI thread only; a request that finds a pass running is dropped.
-class VeltHighlighter : public QObject
+class VeltHighlighter : public Highlighter
 {
     Q_OBJECT
 
@@ -54,15 +51,11 @@ public:
     /// A range of lines, the first included and the end excluded (counted from 1).
     using LineRange = QPair<int, int>;
 
-    VeltHighlighter(QTextDocument *document, GlobalContext *context, QObject *parent = nullptr);
+    VeltHighlighter(const QSharedPointer<TextDocument> &document, GlobalContext *context, QObject *parent = nullptr);
     ~VeltHighlighter() override;
 
-    /// Builds the formats from the design's colours.
-    virtual void updateFormats();
-    QTextCharFormat format(int kind) const { return m_formats.value(kind); }
-
-    QString fileName() const { return m_fileName; }
-    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    /// Builds the formats from the design's colours, the base's kinds included.
+    void updateFormats() override;
 
     /// A compiler or parser error, filed under its last line (counted from 1).
     void addError(const VeltError &error);
@@ -79,11 +72,9 @@ public:
     int passCount() const { return m_passCount; }
     int droppedCount() const { return m_droppedCount; }
 
-    /// The whole plain text of the document.
-    QString documentText() const;
-
 public slots:
-    /// Colours the blocks first to first + count, both included.
+    /// Colours the blocks first to first + count, both included, with the script lexer's tokens
+    /// in place of the base's line scanner.
     void highlight(int first, int count);
 
 protected:
@@ -106,12 +97,6 @@ private:
     int restartLineFor(int line) const;
     void forgetRestartLines(int position, int removed, int added);
 
-    QPointer<QTextDocument> m_document;
-    GlobalContext *m_context;
-    QString m_fileName;
-    QString m_lineText;
-    QVector<QTextLayout::FormatRange> m_ranges;
-    QMap<int, QTextCharFormat> m_formats;
     QReadWriteLock m_lock;
     QMultiMap<int, VeltError> m_errors;
     QMultiMap<int, SharedAbfragenPosition> m_todos;
