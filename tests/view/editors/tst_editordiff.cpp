@@ -61,6 +61,15 @@ QByteArray diffFunction(quint8 function, const QByteArray &text = QByteArray())
     return record;
 }
 
+// The numbers the gutter shows, block by block, "" for a line that shows none.
+QString gutterNumbers(const TextEditor *editor)
+{
+    QStringList numbers;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        numbers << editor->lineNumberText(block);
+    return numbers.join(QLatin1Char(','));
+}
+
 int markedLines(const TextEditor *editor)
 {
     int count = 0;
@@ -83,6 +92,8 @@ private slots:
     void cleanup();
     void comparisonLevelsTheTexts_data();
     void comparisonLevelsTheTexts();
+    void linesKeepTheirOwnNumbers_data();
+    void linesKeepTheirOwnNumbers();
     void typingWhileComparingStaysAndUndoes();
     void copyAllTakesTheOtherTextInOneStep();
     void jumpsWrapAround();
@@ -220,6 +231,57 @@ void TstEditorDiff::comparisonLevelsTheTexts()
     QCOMPARE(window->textEditor()->toPlainText(), QString::fromLatin1(edited));
     QVERIFY(!window->infoBar()->isDiffShown());
     QVERIFY(!window->summaryView()->isDiffMode());
+}
+
+void TstEditorDiff::linesKeepTheirOwnNumbers_data()
+{
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<QString>("editNumbers");
+    QTest::addColumn<QString>("comparisonNumbers");
+
+    QTest::newRow("equal") << QByteArray("a\nb\nc") << QByteArray("a\nb\nc") << "1,2,3" << "1,2,3";
+    QTest::newRow("fillers in the edited text") << QByteArray("a\nX\nb") << QByteArray("a\nP\nQ\nR\nb")
+                                                << "1,2,,,3" << "1,2,3,4,5";
+    QTest::newRow("fillers in the compared text") << QByteArray("a\nP\nQ\nR\nb") << QByteArray("a\nX\nb")
+                                                  << "1,2,3,4,5" << "1,2,,,3";
+    QTest::newRow("fillers at the end") << QByteArray("a") << QByteArray("a\nb\nc") << "1,," << "1,2,3";
+    QTest::newRow("fillers on both sides")
+        << QByteArray("a\nX\nb\nc\nd\nY\nZ\ne") << QByteArray("a\nP\nQ\nb\nc\nd\nW\ne")
+        << "1,2,,3,4,5,6,7,8" << "1,2,3,4,5,6,7,,8";
+}
+
+// While comparing, a line shows and reports its number in its own text, filler lines none; a
+// row typed into the bar or sent by the server is a line of the text without its fillers.
+void TstEditorDiff::linesKeepTheirOwnNumbers()
+{
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(QString, editNumbers);
+    QFETCH(QString, comparisonNumbers);
+    Editor *window = open(edited);
+    QVERIFY(compareWith(compared));
+    QCOMPARE(gutterNumbers(window->textEditor()), editNumbers);
+    QCOMPARE(gutterNumbers(window->comparisonEditor()), comparisonNumbers);
+    QSignalSpy reported(window, qOverload<const QPoint &, int>(&Editor::cursorPositionChanged));
+    const QStringList lines = QString::fromLatin1(edited).split(QLatin1Char('\n'));
+    for (int line = 1; line <= lines.size(); ++line) {
+        emit window->infoBar()->rowChanged(line);
+        QCOMPARE(window->textEditor()->textCursor().block().text(), lines.at(line - 1));
+        window->cursorPositionChanged();
+        QCOMPARE(reported.last().at(0).toPoint(), QPoint(line, 1));
+        // The position counts the characters of the text without its fillers.
+        int own = 0;
+        for (int above = 0; above < line - 1; ++above)
+            own += lines.at(above).size() + 1;
+        QCOMPARE(reported.last().at(1).toInt(), own);
+        window->select(line);
+        QCOMPARE(window->textEditor()->textCursor().block().text(), lines.at(line - 1));
+    }
+    // Without the comparison, every block is its own line again.
+    window->closeDiff();
+    QCOMPARE(gutterNumbers(window->textEditor()),
+             QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}).mid(0, lines.size()).join(QLatin1Char(',')));
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

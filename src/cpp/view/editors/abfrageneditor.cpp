@@ -905,7 +905,7 @@ void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
             }
             if (!numberHidden)
                 painter->drawText(QRect(s, y, w - 2 * s, height), Qt::AlignRight | Qt::AlignVCenter,
-                                  QString::number(line));
+                                  lineNumberText(block));
         }
         if (block.isVisible())
             top += height;

@@ -260,7 +260,9 @@ void Editor::connectEditor()
     connect(m_innerEditor, &TextEditor::showIssueIntern, m_infoBar, &InfoBar::showEditorMessage);
     connect(m_infoBar, &InfoBar::editorSettingsChanged, this, &Editor::editorSettingsChanged);
     connect(m_innerEditor, &QPlainTextEdit::blockCountChanged, m_infoBar, &InfoBar::setMaximumBlockCount);
-    connect(m_infoBar, &InfoBar::rowChanged, m_innerEditor, &TextEditor::cursorRowChanged);
+    connect(m_infoBar, &InfoBar::rowChanged, this, [this](int row) {
+        m_innerEditor->cursorRowChanged(row < 0 ? row : m_innerEditor->levelledLineNumber(row));
+    });
     connect(m_infoBar, &InfoBar::lastPosClicked, m_innerEditor, &TextEditor::undoCursorPosIndex);
     connect(m_infoBar, &InfoBar::nextPosClicked, m_innerEditor, &TextEditor::redoCursorPosIndex);
     connect(m_innerEditor, &TextEditor::cursorPosStackChanged, m_infoBar, &InfoBar::cursorStackChanged);
@@ -344,7 +346,11 @@ void Editor::processIconUpdate(const QString &iconName)
 void Editor::cursorPositionChanged()
 {
     const QTextCursor cursor = m_innerEditor->textCursor();
-    emit cursorPositionChanged(QPoint(cursor.blockNumber() + 1, cursor.positionInBlock() + 1), cursor.position());
+    // While comparing, the line and position are those of the text without its filler lines
+    // (each an empty line, one character, above the cursor).
+    const int line = m_innerEditor->ownLineNumber(cursor.blockNumber());
+    const int fillersAbove = cursor.blockNumber() + 1 - line;
+    emit cursorPositionChanged(QPoint(line, cursor.positionInBlock() + 1), cursor.position() - fillersAbove);
 }
 
 void Editor::reloadEditorSettings()
@@ -551,7 +557,7 @@ void Editor::focusInEvent(QFocusEvent *event)
 void Editor::select(int currentRow)
 {
     emit makeImportantWindow(widgetId());
-    m_innerEditor->cursorRowChanged(currentRow);
+    m_innerEditor->cursorRowChanged(currentRow < 0 ? currentRow : m_innerEditor->levelledLineNumber(currentRow));
 }
 
 void Editor::processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change,
@@ -1076,10 +1082,14 @@ void Editor::highlightDifferences(int diffRetc)
                     if (below.isValid()) {
                         cursor.setPosition(below.position());
                         cursor.insertText(QStringLiteral(" \n"));
+                        cursor.movePosition(QTextCursor::PreviousBlock);
                     } else {
                         cursor.movePosition(QTextCursor::End);
                         cursor.insertText(QStringLiteral("\n "));
                     }
+                    QTextBlockFormat format = cursor.blockFormat();
+                    format.setProperty(FillerLineProperty, true);
+                    cursor.setBlockFormat(format);
                 }
                 m_comparisonFilled = m_comparisonFilled || hunk.delta > 0;
             }
@@ -1090,6 +1100,8 @@ void Editor::highlightDifferences(int diffRetc)
         }
         comparedBatch.endEditBlock();
         innerBatch.endEditBlock();
+        m_innerEditor->invalidateLevelledLines();
+        m_comparisonEditor->invalidateLevelledLines();
         m_innerDiffMarks = inner.mid(m_innerEditor->extraSelections().size());
         m_comparedDiffMarks = compared.mid(m_comparisonEditor->extraSelections().size());
         m_comparisonEditor->setExtraSelections(compared);
@@ -1215,6 +1227,7 @@ void Editor::foldComparisonEdits()
     QTextCursor cursor = m_innerEditor->textCursor();
     cursor.setPosition(qBound(0, cursorPosition - fillersBefore, text->characterCount() - 1));
     m_innerEditor->setTextCursor(cursor);
+    m_innerEditor->invalidateLevelledLines();
 }
 
 void Editor::unselectDiffs()

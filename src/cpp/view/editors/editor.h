@@ -5,6 +5,7 @@
 #include "service/network/networkpackagegroupe.h"
 #include "service/transfertask.h"
 #include "utilitys/interactionmodel.h"
+#include "view/editors/levelledlines.h"
 #include "view/editors/scripteditorstores.h"
 #include "view/viewers/diffhunk.h"
 #include "view/windows/contentwindowbase.h"
@@ -59,7 +60,7 @@ public:
     /// How long the comparison waits after the last edit before it compares again.
     static constexpr int DiffInputDelay = 500;
     /// Block format property of a line the comparison put into the edited text.
-    static constexpr int FillerLineProperty = QTextFormat::UserProperty + 1;
+    static constexpr int FillerLineProperty = LevelledLines::FillerProperty;
 
     /// The inner editor for an edit type: the seam where each kind of editor plugs in. source,
     /// when given, is the inner editor of another window on the same file, whose text and undo

@@ -329,7 +329,7 @@ void TerminalEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
             paintIcon(WarningMark, markerCell);
             paintIcon(ErrorMark, markerCell);
             if (!numberReplaced)
-                painter->drawText(numberCell, Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+                painter->drawText(numberCell, Qt::AlignRight | Qt::AlignVCenter, lineNumberText(block));
         }
         block = block.next();
         top = bottom;

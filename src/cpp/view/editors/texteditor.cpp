@@ -13,6 +13,7 @@
 #include "service/transferpathguard.h"
 #include "utilitys/transferredfiles.h"
 #include "view/editors/diffcommand.h"
+#include "view/editors/levelledlines.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/replaceallcommand.h"
 #include "view/editors/textcommand.h"
@@ -185,6 +186,7 @@ TextEditor::~TextEditor()
 void TextEditor::initEditor()
 {
     setDocument(m_document.data());
+    m_levelledLines = std::make_unique<LevelledLines>(m_document.data());
     // The base class still reaches the document while it is destroyed, after the members have
     // gone: the last references are let go only when the object itself goes.
     connect(this, &QObject::destroyed, [document = m_document, stack = m_undoStack]() {});
@@ -1496,7 +1498,7 @@ void TextEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
                 const QIcon icon = icons->elementIcon(markIcon, m_editRecord, m_editorNumber);
                 icon.paint(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
             } else {
-                painter->drawText(cell, Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+                painter->drawText(cell, Qt::AlignRight | Qt::AlignVCenter, lineNumberText(block));
             }
         }
         block = block.next();
@@ -1721,6 +1723,35 @@ void TextEditor::toggleDiffMode()
 void TextEditor::announceBlockCount()
 {
     emit blockCountChanged(blockCount());
+}
+
+int TextEditor::ownLineNumber(int blockNumber) const
+{
+    // Only a compared text (the edited one or the comparison view) holds filler lines.
+    if (!m_diffMode && !m_readOnlyView)
+        return blockNumber + 1;
+    return m_levelledLines->ownLine(blockNumber);
+}
+
+int TextEditor::levelledLineNumber(int ownLine) const
+{
+    if (!m_diffMode && !m_readOnlyView)
+        return ownLine;
+    return m_levelledLines->levelledLine(ownLine);
+}
+
+QString TextEditor::lineNumberText(const QTextBlock &block) const
+{
+    if ((m_diffMode || m_readOnlyView) && LevelledLines::isFiller(block))
+        return QString();
+    return QString::number(ownLineNumber(block.blockNumber()));
+}
+
+void TextEditor::invalidateLevelledLines()
+{
+    m_levelledLines->invalidate();
+    if (m_lineNumberArea)
+        m_lineNumberArea->update();
 }
 
 void TextEditor::setFileNames(const QString &fileName, const QString &fullPath, const QString &filePath)

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+class LevelledLines;
+class QTextBlock;
+
 class DataTransferWorker;
 class GlobalContext;
 class LineNumberArea;
@@ -173,6 +176,14 @@ public:
     void setDiffViewReadOnly();
     void toggleDiffMode();
     void announceBlockCount();
+    /// While the text is held level with a compared one, its lines keep the numbers they have
+    /// without the filler lines: the 1-based line of a block number, and back.
+    int ownLineNumber(int blockNumber) const;
+    int levelledLineNumber(int ownLine) const;
+    /// The number the gutter shows for a block; none for a filler line.
+    QString lineNumberText(const QTextBlock &block) const;
+    /// The filler lines have changed.
+    void invalidateLevelledLines();
 
     /// The server's operations on the edit.
     virtual bool processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage);
@@ -366,6 +377,7 @@ private:
     QColor m_cursorLineColor;
     QTextEdit::ExtraSelection m_searchRangeHighlight;
     bool m_readOnlyView = false;
+    std::unique_ptr<LevelledLines> m_levelledLines;
     bool m_blocked = false;
     bool m_dragPending = false;
     QString m_dragText;
