@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -83,6 +84,7 @@ int newSourceFile(SourceFileTable *table, void *registryData, TextRegistry regis
     record->messages = table->messages;
     record->compilerMessages = table->compilerMessages;
     record->abortCode = table->abortCode;
+    record->stopRequest = table->stopRequest;
     record->kind = kind;
     record->callerTag = table->callerTag;
     record->kindLetter = veltKindLetter(kind);
@@ -278,6 +280,17 @@ static void releaseTable(SourceFileTable *table)
     free(table);
 }
 
+void sourceFileTableSetStopRequest(SourceFileTable *table, const void *request)
+{
+    table->stopRequest = request;
+}
+
+int sourceFileStopRequested(const SourceFileRecord *record)
+{
+    return record->stopRequest != NULL
+           && atomic_load_explicit((const atomic_int *)record->stopRequest, memory_order_relaxed) != 0;
+}
+
 int createSourceFileTable(SourceFileTable **result, MessageContext *messages, CompilerMessages *compilerMessages,
                           int32_t *abortCode, int32_t defaultKind)
 {
@@ -344,6 +357,7 @@ int sourceFileSetupParser(SourceFileRecord *record)
     record->tokenStream = veltTokenStreamNew(VELT_TOKEN_STREAM_HINT, TOKENSOURCE(record->lexer));
     if (record->tokenStream == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);
+    veltTokenStreamSetStopRequest(record->tokenStream, record->stopRequest);
     record->lexer->pLexer->rec->displayRecognitionError = lexerErrorDisplay;
     record->lexer->userData = record;
     return veltSetupParserStage(record);
@@ -375,7 +389,8 @@ int sourceFileCompile(SourceFileRecord *record, ConstantTable *constants, struct
     if (outcome != 0)
         return outcome;
     outcome = sourceFileRunParserAndCompiler(record, types, constants, userValue);
-    if (record->compiler != NULL) {
+    /* A stopped run's tree is what its parser made of a text cut short: not worth compiling. */
+    if (record->compiler != NULL && !sourceFileStopRequested(record)) {
         record->resultTree = veltRunCompilerStage(record);
         if (record->resultTree == NULL) {
             pANTLR3_BASE_TREE_ADAPTOR adaptor = record->treeNodes->adaptor;

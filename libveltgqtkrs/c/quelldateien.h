@@ -69,6 +69,8 @@ struct SourceFileTable {
     MessageContext *messages;
     CompilerMessages *compilerMessages;
     int32_t *abortCode;  /* the caller's; shared by every record of the run */
+    /* The caller's atomic int, set from any thread to end the run early; null: none. */
+    const void *stopRequest;
     pANTLR3_HASH_TABLE records;
     /* Resolved folder that every file read must lie below; empty: no file is read. */
     char includeFolder[VELT_NAME_SIZE];
@@ -100,6 +102,7 @@ struct SourceFileRecord {
     MessageContext *messages;
     CompilerMessages *compilerMessages;
     int32_t *abortCode;
+    const void *stopRequest; /* the table's */
     /* The token stream over the lexer; the parser takes it over when there is one. */
     pANTLR3_COMMON_TOKEN_STREAM tokenStream;
     /* Makes the nil trees while the record has no parser; released with the record. */
@@ -110,6 +113,13 @@ int newSourceFileTable(SourceFileTable **result, MessageContext *messages, Compi
                        int32_t *abortCode);
 int createSourceFileTable(SourceFileTable **result, MessageContext *messages, CompilerMessages *compilerMessages,
                           int32_t *abortCode, int32_t defaultKind);
+/* An atomic int (C11 atomic_int, std::atomic<int>) that another thread may set to non-zero
+ * while a compile of the table's records runs: the parsers then step to the end of their input
+ * at their next token and see only that end from their next recursive rule on, and the tree
+ * compiler does not run. The caller keeps it alive. */
+void sourceFileTableSetStopRequest(SourceFileTable *table, const void *request);
+/* Whether the stop of the record's run was asked for. */
+int sourceFileStopRequested(const SourceFileRecord *record);
 /* Sets the folder below which files are read (resolved now); 0, or -1 when it is no folder. */
 int sourceFileTableSetIncludeFolder(SourceFileTable *table, const char *folder);
 

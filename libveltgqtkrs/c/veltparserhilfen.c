@@ -113,11 +113,16 @@ static void readOnlyEndOfInput(pVeltParser ctx)
 
 int veltNestingTooDeep(pVeltParser ctx)
 {
-    if (!ctx->nestingExceeded && !veltStackExhausted())
+    const int stopped = !ctx->nestingExceeded && ctx->sourceFile != NULL && sourceFileStopRequested(ctx->sourceFile);
+    if (!ctx->nestingExceeded && !stopped && !veltStackExhausted())
         return 0;
     pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
     pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
-    if (!ctx->nestingExceeded) {
+    if (stopped) {
+        /* A stopped run ends as a too deep one does, but silently: its caller drops it. */
+        ctx->nestingExceeded = 1;
+        readOnlyEndOfInput(ctx);
+    } else if (!ctx->nestingExceeded) {
         ctx->nestingExceeded = 1;
         raiseParserException(recognizer, VP_NESTING_EXCEPTION, "VP_NESTING_EXCEPTION",
                              "Zu tief verschachtelt.", NULL, lookAhead(ctx, 1));

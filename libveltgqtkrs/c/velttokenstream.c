@@ -1,5 +1,6 @@
 #include "velttokenstream.h"
 
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -21,6 +22,7 @@ typedef struct VeltTokenStream {
     ANTLR3_UINT32 (*runtimeLA)(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i);
     void (*runtimeConsume)(pANTLR3_INT_STREAM stream);
     void (*runtimeFree)(pANTLR3_COMMON_TOKEN_STREAM stream);
+    const atomic_int *stopRequest;
 } VeltTokenStream;
 
 enum { TYPE_LIMIT = 256 };
@@ -210,8 +212,17 @@ static void consumeToken(pANTLR3_INT_STREAM stream)
         own->runtimeConsume(stream);
         return;
     }
-    if (own->common.p >= 0 && own->common.p < own->count)
+    if (own->common.p < 0 || own->common.p >= own->count)
+        return;
+    if (own->stopRequest != NULL && atomic_load_explicit(own->stopRequest, memory_order_relaxed) != 0)
+        own->common.p = own->count;
+    else
         own->common.p = aheadIndex(own, 2);
+}
+
+void veltTokenStreamSetStopRequest(pANTLR3_COMMON_TOKEN_STREAM stream, const void *request)
+{
+    ((VeltTokenStream *)stream)->stopRequest = (const atomic_int *)request;
 }
 
 static void freeStream(pANTLR3_COMMON_TOKEN_STREAM stream)

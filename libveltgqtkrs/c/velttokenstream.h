@@ -14,6 +14,10 @@ extern "C" {
  * when memory runs out. */
 pANTLR3_COMMON_TOKEN_STREAM veltTokenStreamNew(ANTLR3_UINT32 hint, pANTLR3_TOKEN_SOURCE source);
 
+/* An atomic int (null: none) that, once non-zero, makes each further consume step to the end of
+ * the input, so that a parse stopped from another thread ends soon wherever it stands. */
+void veltTokenStreamSetStopRequest(pANTLR3_COMMON_TOKEN_STREAM stream, const void *request);
+
 #ifdef __cplusplus
 }
 #endif

@@ -45,7 +45,8 @@ private slots:
     void requestsForOneFileMerge();
     void requestWithoutTreeEndsTheTask();
     void resetWaitsForARunningParse();
-    void guiAnswersWhileALargeSourceParses();
+    void overlongParseIsStoppedAndTheQueueGoesOn_data();
+    void overlongParseIsStoppedAndTheQueueGoesOn();
 
 private:
     void open(uint evnr, const QString &name, const QByteArray &text);
@@ -371,48 +372,74 @@ void TstGlobalSyntaxBaum::resetWaitsForARunningParse()
     QCOMPARE(finishedFor(finished).first(), QStringLiteral("2"));
 }
 
-// A measurement, not a timed test: while a source of 50,000 lines parses in the editor thread,
-// a 1 ms timer in the GUI thread notes the longest gap between its turns; the same parse run
-// directly in the GUI thread (no thread, no queued signals) gives the wrapper's own time. The
-// figures are printed; only that the parse ended and the GUI thread turned is checked.
-void TstGlobalSyntaxBaum::guiAnswersWhileALargeSourceParses()
+namespace {
+
+// Sources whose parse takes seconds.
+QByteArray longSource(int lines)
 {
-    QByteArray big;
-    for (int i = 0; i < 50000; ++i)
-        big += "var v" + QByteArray::number(i) + "(9,4);\n";
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "var v" + QByteArray::number(i) + "(9,4);\n";
+    return text;
+}
+
+QByteArray nestedCalls(int depth, int statements)
+{
+    QByteArray body = "f()\n{\n";
+    for (int s = 0; s < statements; ++s)
+        body += "x = " + QByteArray("g(").repeated(depth) + "1" + QByteArray(")").repeated(depth) + ";\n";
+    return "var x(9,4);\n" + body + "}\n";
+}
+
+} // namespace
+
+void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("slow");
+    QTest::newRow("a long source") << longSource(60000);
+    QTest::newRow("calls nested deep") << nestedCalls(40, 400);
+}
+
+// A parse that takes longer than its limit is stopped: its editor hears why, keeps what the last
+// whole parse found, and the next editor's parse runs at once; the GUI thread goes on meanwhile.
+void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
+{
+    QFETCH(QByteArray, slow);
     m_server.clear();
+    m_project->setParseTimeLimit(100, 0);
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
+    QSignalSpy errors(m_project.get(), &GlobalSyntaxBaum::sendParserError);
+    open(1, "slow.vlt", "var a(9,4);\n// TODO behalten\n");
+    QVERIFY(settle());
+    QCOMPARE(m_project->tree("slow.vlt")->getTodos().size(), 1);
+    finished.clear();
+
+    m_documents.last()->setPlainText(QString::fromLatin1(slow));
+    m_project->parseAbfrage("slow.vlt");
+    open(2, "c.vlt", SourceC);
     int turns = 0;
     QTimer ticker;
-    ticker.setInterval(1);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-        ++turns;
-    });
-    // The document is the editor's; making it is no part of the parse.
-    auto document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(big));
-    m_project->getSyntaxBaum(1, 2, 43, "gross.vlt", document);
-    clock.start();
-    ticker.start();
-    m_project->parseAbfrage("gross.vlt");
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 300000);
-    const qint64 threaded = clock.nsecsElapsed();
-    ticker.stop();
+    connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+    ticker.start(1);
+    QVERIFY(settle(120000));
     QVERIFY(turns > 0);
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(0).at(0).toUInt(), 1u);
+    QCOMPARE(finished.at(0).at(1).toString(), m_fixture->context()->trl(177, 1).arg(1));
+    QCOMPARE(finished.at(1).at(0).toUInt(), 2u);
+    QCOMPARE(finished.at(1).at(1).toString(), QString());
+    // Nothing of the text cut short is reported or taken over.
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(m_project->tree("slow.vlt")->getTodos().size(), 1);
+    QVERIFY(m_project->tree("c.vlt")->parsed());
 
-    ParserWrapper direct(m_folder);
-    SyntaxBaum tree(1, 2, 43, "gross.vlt", QSharedPointer<StructureStore>::create(), nullptr, false);
-    clock.restart();
-    direct.startParse(&tree, big, 2, "gross.vlt");
-    const qint64 inline_ = clock.nsecsElapsed();
-    qInfo("50,000 lines: in the editor thread %.0f ms (longest GUI gap %.1f ms over %d turns), "
-          "directly %.0f ms, ratio %.2f",
-          threaded / 1e6, longestGap / 1e6, turns, inline_ / 1e6, double(threaded) / double(inline_));
+    // The stop was that parse's only: the editor's next one runs whole.
+    m_documents.first()->setPlainText(QStringLiteral("var b(9,4);\n"));
+    finished.clear();
+    m_project->parseAbfrage("slow.vlt");
+    QVERIFY(settle());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_project->tree("slow.vlt")->getTodos().size(), 0);
 }
 
 KRS_TEST_CORE_MAIN(TstGlobalSyntaxBaum)

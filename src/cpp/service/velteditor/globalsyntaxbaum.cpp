@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -38,8 +39,14 @@ constexpr int RecursiveIncludeText = 159;
 // Compiler text of an include that cannot be read.
 constexpr int UnreadableIncludeText = 46;
 constexpr int ParseCompilerTextGroup = 1;
+// Compiler text of a parse stopped because it took too long.
+constexpr int ParseStoppedText = 177;
 constexpr int CompletionEditorTextGroup = 3;
 constexpr int CompletionWordNotFoundText = 74;
+// A parse that takes longer than this (plus the allowance per line) is stopped: the longest
+// regular parses take some 40 microseconds a line.
+constexpr int ParseLimitBaseMs = 5000;
+constexpr double ParseLimitPerLineMs = 0.5;
 constexpr int NoServerSymbolsText = 234;
 
 QString includeLocalName(const QString &fileName)
@@ -75,7 +82,8 @@ const QList<ProposalPair> &GlobalSyntaxBaum::reservedWords()
 GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
                                    const QSharedPointer<ServerSymbolStore> &serverSymbols,
                                    const QSharedPointer<StructureStore> &structures, QObject *parent)
-    : QObject(parent), m_context(context), m_structureStore(structures),
+    : QObject(parent), m_context(context), m_parseLimitBaseMs(ParseLimitBaseMs),
+      m_parseLimitPerLineMs(ParseLimitPerLineMs), m_structureStore(structures),
       m_serverSymbols(serverSymbols)
 {
     // Carried across the thread boundary in queued signals.
@@ -93,11 +101,39 @@ GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
     m_missingIncludeTimer.setInterval(MissingIncludeReportInterval);
     m_missingIncludeTimer.setSingleShot(true);
     connect(&m_missingIncludeTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::checkMissingIncludes);
+    m_parseLimitTimer.setSingleShot(true);
+    connect(&m_parseLimitTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::stopOverlongParse);
     reservedWords();
+}
+
+void GlobalSyntaxBaum::setParseTimeLimit(int baseMs, double perLineMs)
+{
+    m_parseLimitBaseMs = baseMs;
+    m_parseLimitPerLineMs = perLineMs;
+}
+
+int GlobalSyntaxBaum::parseTimeLimitFor(int lines) const
+{
+    return m_parseLimitBaseMs + int(std::min(double(std::numeric_limits<int>::max() / 2),
+                                             m_parseLimitPerLineMs * std::max(0, lines)));
+}
+
+void GlobalSyntaxBaum::stopOverlongParse()
+{
+    if (m_parseQueue.isEmpty() || !m_parser)
+        return;
+    m_parser->requestStop();
+    if (m_context != nullptr && m_context->getLogger() != nullptr)
+        m_context->getLogger()->log(m_parseQueue.first()->fileName + QStringLiteral(": parse stopped after ")
+                                        + QString::number(m_parseLimitTimer.interval()) + QStringLiteral(" ms"),
+                                    krsGlobals::Warning);
 }
 
 GlobalSyntaxBaum::~GlobalSyntaxBaum()
 {
+    // The editor thread is waited for when it ends: a parse still running must not hold it.
+    if (m_parser && !m_parseQueue.isEmpty())
+        m_parser->requestStop();
     disconnectParser();
     qDeleteAll(m_parseQueue);
     if (m_parser && m_parser->thread() == QThread::currentThread())
@@ -119,7 +155,7 @@ QString GlobalSyntaxBaum::fileFolder()
 void GlobalSyntaxBaum::connectParser()
 {
     m_parserConnections
-        << connect(this, &GlobalSyntaxBaum::startParse, m_parser, &ParserWrapper::startParse)
+        << connect(this, &GlobalSyntaxBaum::startParse, m_parser, &ParserWrapper::parseSource)
         << connect(m_parser, &ParserWrapper::finished, this, &GlobalSyntaxBaum::parserFinished)
         << connect(m_parser, &ParserWrapper::sendParserError, this,
                    &GlobalSyntaxBaum::processParserError)
@@ -247,23 +283,36 @@ void GlobalSyntaxBaum::startNextParse()
     if (m_requestedIncludes.contains(fileName))
         m_failedIncludes.removeAll(fileName);
     SyntaxBaum *tree = m_trees.value(fileName);
-    emit startParse(tree, tree->sourceText(m_filePath), tree->fileType(), tree->fileName());
+    // The wrapper is idle: a stop asked for the last parse after it ended is no stop of this one.
+    m_parser->clearStopRequest();
+    m_parseLimitTimer.start(parseTimeLimitFor(tree->lineCount()));
+    // Sharing the text costs this thread nothing; the wrapper converts it for the parser.
+    emit startParse(tree, tree->sourceString(m_filePath), tree->fileType(), tree->fileName());
 }
 
 void GlobalSyntaxBaum::parserFinished(int retc)
 {
     if (m_parseQueue.isEmpty())
         return;
+    m_parseLimitTimer.stop();
     const ParserTask task = *m_parseQueue.first();
     debug(QStringLiteral("parser finished ") + task.fileName);
     SyntaxBaum *tree = m_trees.value(task.fileName);
-    if (tree != nullptr) {
+    const bool stopped = retc == ParserWrapper::ParseStopped;
+    if (tree != nullptr && !stopped) {
         tree->takeParseResult(m_parser);
         processIncludes(tree);
     }
     QString error;
     int status = 2;
-    if (retc > 0) {
+    if (stopped) {
+        // The tree keeps the last whole parse's findings; the person learns why nothing changes.
+        const int seconds = (m_parseLimitTimer.interval() + 999) / 1000;
+        error = (m_context != nullptr ? m_context->trl(ParseStoppedText, ParseCompilerTextGroup)
+                                      : QStringLiteral("Die Analyse wurde nach %1 s abgebrochen."))
+                    .arg(seconds);
+        status = 3;
+    } else if (retc > 0) {
         QReadLocker locker(&m_parser->lock());
         error = m_parser->errorText() + QStringLiteral("(retc=") + QString::number(retc)
                 + QLatin1Char(')');
@@ -461,6 +510,9 @@ void GlobalSyntaxBaum::reset()
     // A parse asked for but not begun yet holds a tree too: let the editor thread run what it
     // has been sent (the parse, whole) before the trees go.
     QThread *worker = m_parser->thread();
+    // What it would find goes with the trees: no need to wait for a long parse to end.
+    m_parser->requestStop();
+    m_parseLimitTimer.stop();
     if (worker != QThread::currentThread() && worker->isRunning())
         QMetaObject::invokeMethod(m_parser.data(), [] {}, Qt::BlockingQueuedConnection);
     {

@@ -61,6 +61,10 @@ public:
     void reset();
     bool isParsing() const { return !m_parseQueue.isEmpty() || m_waitTimer.isActive(); }
     void setMissingIncludeInterval(int milliseconds) { m_missingIncludeTimer.setInterval(milliseconds); }
+    // How long a parse may take before it is stopped and the queue goes on: base plus perLine
+    // for each line of the text (a pathological source is short, a long one needs its time).
+    void setParseTimeLimit(int baseMs, double perLineMs);
+    int parseTimeLimitFor(int lines) const;
 
     void setDebugLogging(bool on) { m_debugLogging = on; }
     QString symbolFilePath() const { return m_symbolFilePath; }
@@ -87,10 +91,12 @@ public slots:
     void checkWaitForIncludes();
     // Tells once per include that a requested include has not arrived.
     void checkMissingIncludes();
+    // The running parse has taken longer than its limit: it is stopped.
+    void stopOverlongParse();
 
 signals:
     void showIssue(const InteractionModel &issue);
-    void startParse(SyntaxBaum *aktSyntaxBaum, const QByteArray &abfrage, int fileType,
+    void startParse(SyntaxBaum *aktSyntaxBaum, const QString &abfrage, int fileType,
                     const QString &fileName);
     void finished(uint evnr, const QString &error, bool highlightOnly);
     void finished();
@@ -129,6 +135,9 @@ private:
     QSet<QString> m_arrivedIncludes;
     QSet<QString> m_reportedMissing;
     QTimer m_missingIncludeTimer;
+    QTimer m_parseLimitTimer;
+    int m_parseLimitBaseMs;
+    double m_parseLimitPerLineMs;
     QSharedPointer<StructureStore> m_structureStore;
     QSharedPointer<ServerSymbolStore> m_serverSymbols;
     QList<QMetaObject::Connection> m_parserConnections;

@@ -287,6 +287,15 @@ int ParserWrapper::initialise()
     return 0;
 }
 
+// The compile reads the flag as a C11 atomic_int.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the stop request must be a plain lock-free int");
+
+void ParserWrapper::parseSource(SyntaxBaum *tree, const QString &text, int queryType, const QString &fileName)
+{
+    startParse(tree, krsGlobals::toServerBytes(text), queryType, fileName);
+}
+
 void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int queryType,
                                const QString &fileName)
 {
@@ -297,6 +306,8 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
         m_fileNameBytes = krsGlobals::toServerBytes(fileName);
         m_syntaxTree = tree;
         result = parse(text);
+        if (m_stopRequest.load() != 0)
+            result = ParseStopped;
         m_syntaxTree = nullptr;
         m_text.clear();
     }
@@ -360,6 +371,7 @@ int ParserWrapper::parse(const QByteArray &text)
     if (created != 0)
         return created;
     sourceFileTableSetIncludeFolder(table, QFile::encodeName(m_directory).constData());
+    sourceFileTableSetStopRequest(table, &m_stopRequest);
     table->resolveInclude = wrapperIncludeResolver;
     m_fieldTexts = QSharedPointer<QStringList>::create();
 
@@ -396,7 +408,9 @@ int ParserWrapper::parse(const QByteArray &text)
                                   wrapperRegisterText);
     if (outcome == 0) {
         outcome = record->compile(record, &constants, types, this);
-        extract(record, &constants, types, text);
+        // A stopped parse saw only part of the text: the tree keeps what the last whole one found.
+        if (m_stopRequest.load() == 0)
+            extract(record, &constants, types, text);
     }
     if (constants.release != nullptr)
         constants.release(&constants);
@@ -868,7 +882,7 @@ int ParserWrapper::resolveInclude(char *path, const char *name)
 void ParserWrapper::deliverCompilerMessage(const char *text, const char *fileName, char kindLetter,
                                            int line, int column, char typeLetter)
 {
-    if (kindLetter != m_mainFileKind)
+    if (kindLetter != m_mainFileKind || m_stopRequest.load() != 0)
         return;
     const QByteArray reported(fileName != nullptr ? fileName : "");
     if ((m_queryType == 50 || m_queryType == 51) && reported != m_fileNameBytes)
@@ -887,6 +901,8 @@ void ParserWrapper::deliverRecognitionError(const char *fileName, long offset, i
                                             const QByteArray &tree, int positionInLine,
                                             int exceptionType, bool hasSource)
 {
+    if (m_stopRequest.load() != 0)
+        return;
     const QByteArray reported(fileName != nullptr ? fileName : "");
     if (reported != m_fileNameBytes)
         return;

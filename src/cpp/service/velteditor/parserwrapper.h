@@ -14,6 +14,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class SourceSymbolTable;
@@ -36,6 +37,9 @@ class ParserWrapper : public QObject
 public:
     // Longest text parsed, in lines; a longer one ends the parse with 171 and a message.
     static constexpr int MaxLines = 200000;
+    // The result of a parse stopped by requestStop: it leaves the tree and the messages as
+    // they were.
+    static constexpr int ParseStopped = 177;
 
     // directory: where the local copies of include files (and the compiler texts) live.
     explicit ParserWrapper(const QString &directory, QObject *parent = nullptr);
@@ -47,6 +51,12 @@ public:
     QString errorText() const;
     QMap<int, QString> lineComments() const { return m_lineComments; }
     QMap<int, QString> briefTexts() const { return m_briefTexts; }
+
+    // Any thread: ends the running parse soon, as ParseStopped; it holds until cleared, which
+    // the sender of the parses does before it sends the next.
+    void requestStop() { m_stopRequest.store(1); }
+    void clearStopRequest() { m_stopRequest.store(0); }
+    bool stopRequested() const { return m_stopRequest.load() != 0; }
 
     // The include statuses have a mutex of their own, so the GUI thread that sets them never
     // waits for a running parse, which reads them.
@@ -69,6 +79,8 @@ public:
 public slots:
     void startParse(SyntaxBaum *tree, const QByteArray &text, int queryType,
                     const QString &fileName);
+    // The same for a text still to be put into the server code page, which this thread does.
+    void parseSource(SyntaxBaum *tree, const QString &text, int queryType, const QString &fileName);
 
 signals:
     void finished(int result);
@@ -94,6 +106,8 @@ private:
     void setErrorText(const QString &text);
 
     QReadWriteLock m_lock{QReadWriteLock::Recursive};
+    // Read by the compile as a C atomic int (sourceFileTableSetStopRequest).
+    std::atomic<int> m_stopRequest{0};
     char m_errorText[512] = {};
     char m_mainFileKind = 0;
     int m_queryType = 0;

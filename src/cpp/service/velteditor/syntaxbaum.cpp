@@ -1,5 +1,7 @@
 #include "service/velteditor/syntaxbaum.h"
 
+#include "service/velteditor/documentmirror.h"
+
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/velteditor/autovervollstaendigungmodel.h"
@@ -53,6 +55,7 @@ SyntaxBaum::SyntaxBaum(int evnr, int fileType, int mappedEditType, const QString
       m_fileName(fileName), m_context(context), m_debugLogging(debugLogging),
       m_structureStore(store)
 {
+    m_mirror = new DocumentMirror(this);
 }
 
 SyntaxBaum::~SyntaxBaum() = default;
@@ -72,13 +75,24 @@ void SyntaxBaum::setMethodListChanged(bool changed)
 void SyntaxBaum::setDocument(const QSharedPointer<QTextDocument> &document)
 {
     m_document = document;
+    m_mirror->setDocument(document.data());
     m_lines.clear();
+}
+
+int SyntaxBaum::documentFullReads() const
+{
+    return m_mirror->fullReads();
 }
 
 QByteArray SyntaxBaum::sourceText(const QString &basePath)
 {
+    return krsGlobals::toServerBytes(sourceString(basePath));
+}
+
+QString SyntaxBaum::sourceString(const QString &basePath)
+{
     if (m_document)
-        return krsGlobals::toServerBytes(m_document->toPlainText());
+        return m_mirror->text();
     if (m_lines.isEmpty()) {
         QString localName = m_fileName;
         localName.replace(QLatin1Char('/'), QLatin1Char('~'));
@@ -89,7 +103,7 @@ QByteArray SyntaxBaum::sourceText(const QString &basePath)
         stream.setCodec(krsGlobals::serverCodec());
         m_lines = stream.readAll().split(QLatin1Char('\n'));
     }
-    return krsGlobals::toServerBytes(m_lines.join(QLatin1Char('\n')));
+    return m_lines.join(QLatin1Char('\n'));
 }
 
 MethodListEntry SyntaxBaum::classEntry(const SourceSymbolTable &table)

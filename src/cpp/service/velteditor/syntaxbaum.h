@@ -17,6 +17,7 @@
 #include <functional>
 
 
+class DocumentMirror;
 class GlobalContext;
 class ParserWrapper;
 class ProposalList;
@@ -68,9 +69,15 @@ public:
 
     // Source text (GUI thread).
     void setDocument(const QSharedPointer<QTextDocument> &document);
-    // The text to parse in the server code page: the document's, else the local copy of an
-    // include file below basePath (read once; missing or unreadable gives an empty text).
+    // The text to parse: the document's, else the local copy of an include file below basePath
+    // (read once; missing or unreadable gives an empty text). A document's text is kept up to
+    // date change by change, so asking costs no reading of the whole text.
+    QString sourceString(const QString &basePath);
+    // The same in the server code page.
     QByteArray sourceText(const QString &basePath);
+    int documentFullReads() const;
+    // Lines of the document, else of the local copy read.
+    int lineCount() const;
     // A new local copy has arrived: the next sourceText reads it again.
     void forgetLocalCopy() { m_lines.clear(); }
 
@@ -197,7 +204,6 @@ private:
     static MethodListEntry methodEntry(const SourceSymbolTable &table,
                                        const VeltMethodProxy &method);
     QString lineText(int line) const;
-    int lineCount() const;
 
     int m_evnr;
     int m_fileType;
@@ -205,6 +211,7 @@ private:
     QString m_fileName;
     QString m_extraText;
     QSharedPointer<QTextDocument> m_document;
+    DocumentMirror *m_mirror; // child
     bool m_parsed = false;
     mutable QReadWriteLock m_symbolLock;
     GlobalContext *m_context;

@@ -1,0 +1,235 @@
+// The background parse of a large Velt source (50,000 lines; KRS_BENCH_PARSE_LINES=N sets the
+// size) as the script editor asks for it: through the parse service, which hands the editor's
+// text to the parser wrapper in the editor thread, until the service reports the parse done.
+// Baseline: the same text parsed by the same wrapper called directly in this thread, the least
+// any parse of it costs. Both sides run the wrapper in full (lexer, parser, tree compiler,
+// extraction, the tree's take-over), so the ratio is the cost of the thread and the queue.
+// While the service parses, a 1 ms timer in the GUI thread notes the gaps between its turns:
+// the longest gap and the 99th percentile are printed, once for the first parse after the
+// text was opened and once for a parse after a key changed one line (the goal: no gap above
+// 16 ms, a frame).
+#include "benchratio.h"
+#include "contextfixture.h"
+
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/parserwrapper.h"
+#include "service/velteditor/serversymbolstore.h"
+#include "service/velteditor/structurestore.h"
+#include "service/velteditor/syntaxbaum.h"
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_base;
+std::unique_ptr<ContextFixture> g_fixture;
+
+int lineCount()
+{
+    const int lines = qEnvironmentVariableIntValue("KRS_BENCH_PARSE_LINES");
+    return lines > 0 ? lines : 50000;
+}
+
+const QByteArray &source()
+{
+    static const QByteArray text = [] {
+        QByteArray made;
+        const int lines = lineCount();
+        for (int i = 0; i < lines; ++i)
+            made += "var v" + QByteArray::number(i) + "(9,4);\n";
+        return made;
+    }();
+    return text;
+}
+
+// The gaps between the GUI thread's turns while something runs, in milliseconds.
+class GapRecorder
+{
+public:
+    GapRecorder()
+    {
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            m_gaps.push_back(std::chrono::duration<double, std::milli>(now - m_last).count());
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_last = std::chrono::steady_clock::now();
+        m_ticker.start();
+    }
+    void stop() { m_ticker.stop(); }
+    // The longest gap and the 99th percentile of all gaps so far.
+    void report(benchmark::State &state)
+    {
+        if (m_gaps.empty())
+            return;
+        std::vector<double> sorted = m_gaps;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["gap_max_ms"] = sorted.back();
+        state.counters["gap_p99_ms"] = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+        state.counters["turns"] = double(sorted.size());
+    }
+
+private:
+    QTimer m_ticker;
+    std::chrono::steady_clock::time_point m_last;
+    std::vector<double> m_gaps;
+};
+
+// A parse service with its own editor thread, and the editor's document of the source.
+struct Service
+{
+    Service()
+    {
+        thread.setObjectName(QStringLiteral("EditorThread"));
+        project = std::make_unique<GlobalSyntaxBaum>(g_fixture->context(), QSharedPointer<ServerSymbolStore>::create(),
+                                                     QSharedPointer<StructureStore>::create());
+        project->moveParserToThread(&thread);
+        thread.start();
+        QObject::connect(project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished),
+                         [this](uint, const QString &error, bool) {
+                             done = true;
+                             failed = !error.isEmpty();
+                         });
+    }
+    ~Service()
+    {
+        project.reset();
+        thread.quit();
+        thread.wait();
+    }
+    // Opens the document as the editor would: the first parse reads its whole text.
+    void open()
+    {
+        document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(source()));
+        project->getSyntaxBaum(1, 2, 43, QStringLiteral("gross.vlt"), document);
+    }
+    // Parses and waits in the event loop, as the GUI thread would go on.
+    bool parse()
+    {
+        done = false;
+        failed = false;
+        project->parseAbfrage(QStringLiteral("gross.vlt"));
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return !failed;
+    }
+
+    QThread thread;
+    std::unique_ptr<GlobalSyntaxBaum> project;
+    QSharedPointer<QTextDocument> document;
+    bool done = false;
+    bool failed = false;
+};
+
+void BM_ServiceFirstParse(benchmark::State &state)
+{
+    Service service;
+    GapRecorder gaps;
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        service.open();
+        state.ResumeTiming();
+        gaps.start();
+        const auto start = std::chrono::steady_clock::now();
+        const bool parsed = service.parse();
+        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        gaps.stop();
+        if (!parsed)
+            state.SkipWithError("the source did not parse");
+    }
+    times.report(state);
+    gaps.report(state);
+}
+
+void BM_ServiceParseAfterKey(benchmark::State &state)
+{
+    Service service;
+    service.open();
+    service.parse();
+    GapRecorder gaps;
+    KrsBench::IterationTimes times;
+    int line = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A key in a line of the middle: the text the parse reads changes there only.
+        QTextCursor cursor(service.document->findBlockByNumber(lineCount() / 2 + (line++ % 100)));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral(" "));
+        state.ResumeTiming();
+        gaps.start();
+        const auto start = std::chrono::steady_clock::now();
+        const bool parsed = service.parse();
+        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        gaps.stop();
+        if (!parsed)
+            state.SkipWithError("the source did not parse");
+    }
+    times.report(state);
+    gaps.report(state);
+}
+
+void BM_DirectParse(benchmark::State &state)
+{
+    ParserWrapper wrapper(g_base->path());
+    int result = -1;
+    QObject::connect(&wrapper, &ParserWrapper::finished, [&result](int r) { result = r; });
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        SyntaxBaum tree(1, 2, 43, QStringLiteral("gross.vlt"), QSharedPointer<StructureStore>::create(), nullptr,
+                        false);
+        const auto start = std::chrono::steady_clock::now();
+        wrapper.startParse(&tree, source(), 2, QStringLiteral("gross.vlt"));
+        tree.takeParseResult(&wrapper);
+        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (result != 0)
+            state.SkipWithError("the source did not parse");
+    }
+    times.report(state);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home->path().toLocal8Bit());
+    QGuiApplication application(argc, argv);
+    g_base = std::make_unique<QTemporaryDir>();
+    const QString base = g_base->path();
+    g_fixture = std::make_unique<ContextFixture>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    source();
+    const auto add = [](const char *name, void (*function)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(5);
+        return std::string(name) + "/iterations:5";
+    };
+    const std::string direct = add("BM_DirectParse", BM_DirectParse);
+    std::vector<KrsBench::Pair> pairs;
+    pairs.push_back({add("BM_ServiceFirstParse", BM_ServiceFirstParse), direct, "first parse, service vs direct"});
+    pairs.push_back({add("BM_ServiceParseAfterKey", BM_ServiceParseAfterKey), direct, "parse after a key, service vs direct"});
+    std::printf("%d lines; gap_max_ms and gap_p99_ms: the GUI thread's longest and 99th-percentile gap between "
+                "turns while the service parses\n",
+                lineCount());
+    const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    g_fixture.reset();
+    return result;
+}
