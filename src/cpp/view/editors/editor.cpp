@@ -859,7 +859,11 @@ void Editor::processHeaderBtnTriggered(const bcallTyp &event)
     bcallTyp sent = event;
     qint32 element = 0;
     std::memcpy(&element, sent.bytes + EventRecord::Element, sizeof element);
-    if (m_sharedView && m_viewCloseEntry >= 0 && element == m_viewCloseEntry) {
+    AbfragenEditor *script = getAbfragenEditor();
+    if (m_compileEntry >= 0 && element == m_compileEntry && script != nullptr) {
+        // The person hears when the translation this entry starts has ended.
+        script->requestCompileNotice();
+    } else if (m_sharedView && m_viewCloseEntry >= 0 && element == m_viewCloseEntry) {
         sent.bytes[EventRecord::Source] = char(EditorEventSource);
         sent.bytes[EventRecord::Kind] = char(ViewCloseKind);
     }
