@@ -17,7 +17,8 @@
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/syntaxbaum.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QPlainTextDocumentLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -116,7 +117,10 @@ struct Service
     // Opens the document as the editor would: the first parse reads its whole text.
     void open()
     {
-        document = QSharedPointer<QTextDocument>::create(QString::fromLatin1(source()));
+        document = QSharedPointer<QTextDocument>::create();
+        // Laid out as plain text, as the editors' documents are.
+        document->setDocumentLayout(new QPlainTextDocumentLayout(document.data())); // owned by the document
+        document->setPlainText(QString::fromLatin1(source()));
         project->getSyntaxBaum(1, 2, 43, QStringLiteral("gross.vlt"), document);
     }
     // Parses and waits in the event loop, as the GUI thread would go on.
@@ -212,7 +216,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto home = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home->path().toLocal8Bit());
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     g_base = std::make_unique<QTemporaryDir>();
     const QString base = g_base->path();
     g_fixture = std::make_unique<ContextFixture>(
