@@ -277,6 +277,10 @@ void TstEditorDiff::linesKeepTheirOwnNumbers()
         QCOMPARE(reported.last().at(1).toInt(), own);
         window->select(line);
         QCOMPARE(window->textEditor()->textCursor().block().text(), lines.at(line - 1));
+        QByteArray goTo = diffFunction(25);
+        setField<qint32>(goTo, 16, line);
+        QVERIFY(feed(goTo));
+        QCOMPARE(window->textEditor()->textCursor().block().text(), lines.at(line - 1));
     }
     // Without the comparison, every block is its own line again.
     window->closeDiff();

@@ -905,7 +905,8 @@ bool TextEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage
         return true;
     }
     case 25:
-        moveCursorToPos(record.value<qint32>(LineOffset), 0);
+        // The server counts the lines of the text, not the fillers of a comparison.
+        moveCursorToPos(levelledLineNumber(record.value<qint32>(LineOffset)), 0);
         addCursorPosition(textCursor().position(), false);
         return true;
     case 26:
