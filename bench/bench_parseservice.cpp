@@ -7,7 +7,8 @@
 // While the service parses, a 1 ms timer in the GUI thread notes the gaps between its turns:
 // the longest gap and the 99th percentile are printed, once for the first parse after the
 // text was opened and once for a parse after a key changed one line (the goal: no gap above
-// 16 ms, a frame).
+// 16 ms, a frame), and beside them the gaps of a GUI thread with nothing to do for as long, which
+// show what the machine's load alone makes of them.
 #include "benchratio.h"
 #include "contextfixture.h"
 
@@ -21,6 +22,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
@@ -189,6 +191,22 @@ void BM_ServiceParseAfterKey(benchmark::State &state)
     gaps.report(state);
 }
 
+// The same gaps while the GUI thread has nothing to do for a second: what the machine's load
+// alone gives, to read the figures above against.
+void BM_IdleGaps(benchmark::State &state)
+{
+    GapRecorder gaps;
+    for (auto _ : state) {
+        gaps.start();
+        QTimer::singleShot(1000, [] {});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        gaps.stop();
+    }
+    gaps.report(state);
+}
+
 void BM_DirectParse(benchmark::State &state)
 {
     ParserWrapper wrapper(g_base->path());
@@ -227,6 +245,7 @@ int main(int argc, char **argv)
         return std::string(name) + "/iterations:5";
     };
     const std::string direct = add("BM_DirectParse", BM_DirectParse);
+    benchmark::RegisterBenchmark("BM_IdleGaps", BM_IdleGaps)->Unit(benchmark::kMillisecond)->Iterations(3);
     std::vector<KrsBench::Pair> pairs;
     pairs.push_back({add("BM_ServiceFirstParse", BM_ServiceFirstParse), direct, "first parse, service vs direct"});
     pairs.push_back({add("BM_ServiceParseAfterKey", BM_ServiceParseAfterKey), direct, "parse after a key, service vs direct"});

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -300,7 +301,11 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     SyntaxBaum *tree = m_trees.value(task.fileName);
     const bool stopped = retc == ParserWrapper::ParseStopped;
     if (tree != nullptr && !stopped) {
-        tree->takeParseResult(m_parser);
+        auto superseded = std::make_shared<SyntaxBaum::SupersededParse>();
+        tree->takeParseResult(m_parser, superseded.get());
+        // The tables of the parse before go in the editor thread: freeing those of a large
+        // source held the GUI thread for tens of milliseconds.
+        QMetaObject::invokeMethod(m_parser.data(), [superseded = std::move(superseded)]() {}, Qt::QueuedConnection);
         processIncludes(tree);
     }
     QString error;

@@ -182,12 +182,19 @@ QSharedPointer<SourceSymbolTable> SyntaxBaum::getSymbolTable(int line) const
     return m_symbolTables.value(line);
 }
 
-void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resultLock)
+void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resultLock,
+                                 SupersededParse *superseded)
 {
     if (resultLock != nullptr)
         resultLock->lockForRead();
     {
         QWriteLocker locker(&m_syntaxLock);
+        if (superseded != nullptr) {
+            superseded->result = std::move(m_result);
+            superseded->identifierKinds = std::move(m_identifierKinds);
+            superseded->localNames = std::move(m_localNames);
+            superseded->referenceParameters = std::move(m_referenceParameters);
+        }
         m_result = result;
         rebuildBlockIndex();
         m_identifierKinds = result.identifierKinds;
@@ -199,10 +206,10 @@ void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resu
         resultLock->unlock();
 }
 
-void SyntaxBaum::takeParseResult(ParserWrapper *wrapper)
+void SyntaxBaum::takeParseResult(ParserWrapper *wrapper, SupersededParse *superseded)
 {
     if (wrapper != nullptr)
-        takeParseResult(wrapper->result(), &wrapper->lock());
+        takeParseResult(wrapper->result(), &wrapper->lock(), superseded);
 }
 
 void SyntaxBaum::mergeIdentifierKinds(const QHash<QString, int> &kinds)

@@ -90,11 +90,21 @@ public:
     // The lock under which the parse adds to the global table after publishing it.
     QReadWriteLock &symbolLock() const { return m_symbolLock; }
 
+    // What a new parse result replaces, kept together so that it can be let go elsewhere.
+    struct SupersededParse
+    {
+        ParseResult result;
+        QMultiHash<QString, int> identifierKinds;
+        QMultiHash<QString, ParseResult::MethodSpan> localNames;
+        QMultiHash<QString, ParseResult::MethodSpan> referenceParameters;
+    };
     // Taken over after a parse (GUI thread); resultLock is the producer's lock, held for
-    // reading while copying (before the syntax lock).
-    void takeParseResult(const ParseResult &result, QReadWriteLock *resultLock);
+    // reading while copying (before the syntax lock). The replaced data go into superseded
+    // when given, else they are freed here.
+    void takeParseResult(const ParseResult &result, QReadWriteLock *resultLock,
+                         SupersededParse *superseded = nullptr);
     // The same for what the parser wrapper holds after its finished signal.
-    void takeParseResult(ParserWrapper *wrapper);
+    void takeParseResult(ParserWrapper *wrapper, SupersededParse *superseded = nullptr);
     void mergeIdentifierKinds(const QHash<QString, int> &kinds);
 
     TableMap getSymbolTables() const;
