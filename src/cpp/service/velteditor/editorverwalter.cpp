@@ -10,6 +10,7 @@
 #include "records/zwqsdatafkt.h"
 #include "service/velteditor/extrawindowmanager.h"
 #include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/parserwrapper.h"
 #include "service/velteditor/satzbezeichner.h"
 #include "service/velteditor/searchlistproxy.h"
 #include "service/velteditor/serversymbolstore.h"
@@ -122,6 +123,9 @@ EditorVerwalter::EditorVerwalter(NetworkApp *app, QMap<uint, QWidget *> *windows
 
 EditorVerwalter::~EditorVerwalter()
 {
+    // A parse under way would hold up the end of the thread: it stops at its next token.
+    if (m_syntaxTree && m_syntaxTree->parser())
+        m_syntaxTree->parser()->requestStop();
     // The parser wrapper goes with the thread.
     m_editThread->quit();
     m_editThread->wait();
