@@ -270,7 +270,9 @@ void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
     window->infoBar()->findEdit()->selectAll();
     QVERIFY(m_keyboard.type(QStringLiteral("Zeile 57:")));
     QTRY_COMPARE_WITH_TIMEOUT(editor->textCursor().selectedText(), QStringLiteral("Zeile 57:"), 5000);
-    QTRY_COMPARE(window->infoBar()->rowEdit()->text(), QString::number(editor->textCursor().blockNumber() + 1));
+    // The row is the line's number in its own text: the fillers above it do not count.
+    QTRY_COMPARE(window->infoBar()->rowEdit()->text(), QStringLiteral("57"));
+    QVERIFY(editor->textCursor().blockNumber() + 1 > 57);
     QCOMPARE(editor->document()->findBlock(editor->textCursor().position()).text().left(9),
              QStringLiteral("Zeile 57:"));
     // The difference marks stay with the search's own highlights.
