@@ -306,8 +306,6 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
         m_fileNameBytes = krsGlobals::toServerBytes(fileName);
         m_syntaxTree = tree;
         result = parse(text);
-        if (m_stopRequest.load() != 0)
-            result = ParseStopped;
         m_syntaxTree = nullptr;
         m_text.clear();
     }
@@ -411,6 +409,8 @@ int ParserWrapper::parse(const QByteArray &text)
         // A stopped parse saw only part of the text: the tree keeps what the last whole one found.
         if (m_stopRequest.load() == 0)
             extract(record, &constants, types, text);
+        else
+            outcome = ParseStopped;
     }
     if (constants.release != nullptr)
         constants.release(&constants);
