@@ -286,11 +286,9 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
     QTRY_COMPARE(text->verticalScrollBar()->value(), 0);
     QVERIFY(m_keyboard.tap("Next"));
     QTRY_VERIFY(text->verticalScrollBar()->value() > 10);
+    // Both views follow the cursor's scroll, which the text makes with its bar's signals blocked.
+    QTRY_COMPARE(other->verticalScrollBar()->value(), text->verticalScrollBar()->value());
     keep(QStringLiteral("4_keys_in_the_text"));
-    // The text scrolls its bar with the bar's signals blocked when the cursor moves; the views
-    // follow each other only through that signal.
-    QEXPECT_FAIL("", "a scroll by the cursor's keys leaves the other view behind", Continue);
-    QCOMPARE(other->verticalScrollBar()->value(), text->verticalScrollBar()->value());
 
     // The wheel over the older version scrolls both, down and back up.
     const int before = text->verticalScrollBar()->value();

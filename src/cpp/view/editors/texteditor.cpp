@@ -1473,9 +1473,13 @@ void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
 
 void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
 {
-    if (dy != 0)
+    if (dy != 0) {
         m_lineNumberArea->scroll(0, dy);
-    else
+        // The view scrolls its bar with the bar's signals blocked when the cursor moves out of
+        // sight; the compared view follows only this signal.
+        if (m_diffMode)
+            emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+    } else
         m_lineNumberArea->update(0, rect.y(), m_lineNumberArea->width(), rect.height());
     if (rect.contains(viewport()->rect()))
         updateLineNumberAreaWidth(0);
