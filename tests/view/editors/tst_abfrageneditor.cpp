@@ -152,6 +152,7 @@ private slots:
     void parserErrorsMarkAndClear();
     void toolTipShowsTheErrorUnderThePointer();
     void gutterWidthFollowsTheOptions();
+    void gutterNumbersAreWhole();
     void templatesRequestedOncePerApplication();
     void methodAndSearchJumps();
     void messageListGeometry();
@@ -697,6 +698,32 @@ void TstAbfragenEditor::gutterWidthFollowsTheOptions()
     cleanup();
     editor = open(0x03, 1, numbered(10));
     QCOMPARE(editor->lineNumberAreaWidth(), numbers + editor->iconSize());
+}
+
+// The numbers' ink, with and without the mark column: a number area narrower than its text
+// clips the digits' left part away.
+void TstAbfragenEditor::gutterNumbersAreWhole()
+{
+    const auto inkOf = [this](quint8 options) {
+        AbfragenEditor *editor = open(options, 1, numbered(120));
+        auto *gutter = editor->findChild<LineNumberArea *>();
+        // The editor window gives the gutter its design colours; a bare editor has none.
+        QPalette palette = gutter->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        gutter->setPalette(palette);
+        const QImage image = gutter->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixel(x, y) != background;
+        cleanup();
+        return ink;
+    };
+    const int withoutMarkColumn = inkOf(0x01);
+    QVERIFY(withoutMarkColumn > 0);
+    QCOMPARE(withoutMarkColumn, inkOf(0x03));
 }
 
 void TstAbfragenEditor::templatesRequestedOncePerApplication()

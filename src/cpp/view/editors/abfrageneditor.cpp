@@ -876,12 +876,16 @@ void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
     const int height = qRound(blockBoundingRect(block).height());
     const int s = iconSize();
     const int w = lineNumberArea()->width();
+    // The numbers start right of the mark column only where there is one: without it, the
+    // column's room would be taken from the numbers, which the width leaves no room to lose.
+    const int numbersLeft = m_debugMarksEnabled || m_compilerIconsEnabled ? s : 0;
     const QMultiMap<int, int> &marks = lineMarkMap();
     const QMap<int, QString> icons = markIcons();
     IconContainer *cache = context() != nullptr ? context()->getIconContainer() : nullptr;
     while (block.isValid() && top <= eventRect.bottom()) {
         if (block.isVisible() && top + height >= eventRect.top()) {
             const int y = int(top);
+            const QRect numberArea(numbersLeft, y, w - numbersLeft - s, height);
             bool folded = false;
             if (m_syntaxBaum && m_syntaxBaum->isBlockStart(line, &folded)) {
                 const QImage &image = folded ? m_foldImage90 : m_foldImage180;
@@ -896,7 +900,7 @@ void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
                     const QString name = icons.value(mark.kind);
                     if (name.isEmpty() || cache == nullptr)
                         continue;
-                    QRect area = mark.numberArea ? QRect(s, y, w - 2 * s, height)
+                    QRect area = mark.numberArea ? numberArea
                                                  : QRect(mark.shifted ? int(s * 0.25) : 0, y, s, height);
                     const QIcon icon = cache->elementIcon(name, editRecord(), editorNumber());
                     icon.paint(painter, area, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
@@ -904,8 +908,7 @@ void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
                 }
             }
             if (!numberHidden)
-                painter->drawText(QRect(s, y, w - 2 * s, height), Qt::AlignRight | Qt::AlignVCenter,
-                                  lineNumberText(block));
+                painter->drawText(numberArea, Qt::AlignRight | Qt::AlignVCenter, lineNumberText(block));
         }
         if (block.isVisible())
             top += height;
