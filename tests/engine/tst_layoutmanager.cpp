@@ -1,8 +1,8 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/layoutbase.h"
@@ -629,12 +629,9 @@ void TstLayoutManager::looseWindowsAreCollected()
 
 void TstLayoutManager::dragAndDropWithMouse()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
     WindowArea area(m_fixture->context());
     for (quint32 number : {10u, 11u, 12u})
         area.addWindow(number);
@@ -682,12 +679,9 @@ void TstLayoutManager::dragAndDropWithMouse()
 // the screen and the records sent back follow every drop.
 void TstLayoutManager::tabAndLayoutDragsWithMouse()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
     WindowArea area(m_fixture->context());
     for (quint32 number : {10u, 11u, 12u, 13u})
         area.addWindow(number);

@@ -44,6 +44,11 @@ QString ContextFixture::log() const
     return QString::fromUtf8(file.readAll());
 }
 
+ContextFixture::Preparation ContextFixture::basePath(const QString &folder)
+{
+    return [folder](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), folder); };
+}
+
 void ContextFixture::installHardwareInfo(GlobalContext *context, double mmPerPixelX,
                                          double mmPerPixelY, double screenWidthMm, quint8 flags,
                                          quint8 screenCount)

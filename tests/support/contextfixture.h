@@ -28,6 +28,8 @@ public:
     // What was logged since the fixture was made (the log file may be continued).
     QString log() const;
 
+    // The preparation that gives the client this base folder (its file cache and autosave copies).
+    static Preparation basePath(const QString &folder);
     // Installs a hardware-info record with these millimetres per pixel.
     static void installHardwareInfo(GlobalContext *context, double mmPerPixelX,
                                     double mmPerPixelY, double screenWidthMm = 0.0,

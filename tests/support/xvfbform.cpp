@@ -27,14 +27,7 @@ XvfbForm::~XvfbForm() = default;
 
 bool XvfbForm::openInput(Input input, QString *reason)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        *reason = input == Input::Pointer ? QStringLiteral("needs the test's own X server: real pointer events")
-                                          : QStringLiteral("needs the test's own X server: real key and pointer events");
-        return false;
-    }
-    if (input == Input::PointerAndKeys && !m_keyboard.open(reason))
-        return false;
-    return m_pointer.open(reason);
+    return m_input.open(input == Input::Pointer ? ScreenInput::Pointer : ScreenInput::PointerAndKeyboard, reason);
 }
 
 void XvfbForm::open(const QList<QByteArray> &records, const std::function<void(TestServer &)> &prepare)
@@ -117,10 +110,7 @@ bool XvfbForm::waitForEvents(int count)
 
 void XvfbForm::clickAt(QWidget *widget, const QPoint &local)
 {
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(20);
-    m_pointer.press();
-    m_pointer.release();
+    m_input.clickAt(widget, local, 20, 0);
 }
 
 bool XvfbForm::clickInto(QWidget *input, const QPoint &local)

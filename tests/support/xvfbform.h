@@ -4,8 +4,7 @@
 // sent. Screenshots go beside the test program, named after the test.
 #pragma once
 
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
+#include "screeninput.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,8 +51,8 @@ public:
     TestServerLogin *login() const { return m_login.get(); }
     NetworkAppViewDefault *view() const { return m_view; }
     FrameWidget *frame() const { return m_form; }
-    XTestKeyboard &keyboard() { return m_keyboard; }
-    XTestPointer &pointer() { return m_pointer; }
+    XTestKeyboard &keyboard() { return m_input.keyboard(); }
+    XTestPointer &pointer() { return m_input.pointer(); }
 
     GLayout *layout(qint32 layevnr) const;
     GElement *element(qint32 layevnr, quint8 type, qint32 evsub) const;
@@ -79,8 +78,7 @@ private:
 
     const qint32 m_window;
     const QString m_name;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_input;
     std::unique_ptr<TestServerLogin> m_login;
     NetworkAppViewDefault *m_view = nullptr;
     FrameWidget *m_form = nullptr;

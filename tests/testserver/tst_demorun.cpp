@@ -4,12 +4,11 @@
 // beside the test program.
 #include "demoscript.h"
 #include "krstest.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include <QDir>
@@ -108,13 +107,6 @@ bool playedOn(const TestServerDemo &demo, char group, quint8 number)
     });
 }
 
-void click(XTestPointer &pointer, const QPoint &at)
-{
-    pointer.moveTo(at);
-    pointer.press();
-    pointer.release();
-}
-
 // The rows where two pictures of the screen first differ, and the columns that differ there:
 // the topmost part of the window that changed.
 QRect firstChangedBand(const QImage &before, const QImage &after)
@@ -206,10 +198,9 @@ void TstDemoRun::keyboardReachesTheFocusedWindow()
     // below would wait in vain.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs Xvfb");
-    XTestKeyboard keyboard;
-    QString reason;
-    if (!keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
+    XTestKeyboard &keyboard = screen.keyboard();
     QLineEdit edit;
     edit.show();
     edit.activateWindow();
@@ -225,10 +216,11 @@ void TstDemoRun::aPersonRunsTheDemonstration()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs Xvfb: the client runs as a process of its own on a real X server");
-    XTestKeyboard keyboard;
+    ScreenInput screen;
     QString reason;
-    if (!keyboard.open(&reason))
+    if (!screen.open(ScreenInput::Keyboard, &reason))
         QSKIP(qPrintable(reason));
+    XTestKeyboard &keyboard = screen.keyboard();
 
     QString error;
     const auto script = DemoScript::load(QStringLiteral(":/demo.script"), &error);
@@ -414,14 +406,13 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     // page again with the server's answer beside the date.
     const QRect tabs = firstChangedBand(notesPage, settledScreen());
     QVERIFY2(tabs.width() > 20, "the tab bar did not change with the page");
-    XTestPointer pointer;
-    QVERIFY2(pointer.open(&reason), qPrintable(reason));
+    QVERIFY2(screen.open(ScreenInput::Pointer, &reason), qPrintable(reason));
     // The tab bar's own picture changes with the current tab.
     const auto tabBarChangedFrom = [&tabs](const QImage &before) {
         return screenImage().copy(tabs) != before.copy(tabs);
     };
     QImage beforeClick = screenImage();
-    click(pointer, QPoint(tabs.left() + tabs.width() / 4, tabs.center().y()));
+    screen.click(QPoint(tabs.left() + tabs.width() / 4, tabs.center().y()));
     QTRY_COMPARE_WITH_TIMEOUT(pageShown(41), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
     keepScreenshot(QStringLiteral("11_notes_clicked"));
@@ -432,7 +423,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QCOMPARE(numberOf(dated.sent.first()), quint8(10));
     QCOMPARE(textField(dated.sent.first(), 344, 2048), QByteArray("24.12.2026"));
     beforeClick = screenImage();
-    click(pointer, QPoint(tabs.right() - tabs.width() / 4, tabs.center().y()));
+    screen.click(QPoint(tabs.right() - tabs.width() / 4, tabs.center().y()));
     QTRY_COMPARE_WITH_TIMEOUT(pageShown(42), 2, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
     keepScreenshot(QStringLiteral("12_date_clicked"));
@@ -443,7 +434,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     // program's end, and the client, started for this one program, ends with it.
     const QPoint close = closeButtonOf(screenImage());
     QVERIFY2(!close.isNull(), "no close button in the view's header");
-    click(pointer, close);
+    screen.click(close);
     const auto ended = [&demo]() -> std::optional<TestServerDemo::Played> {
         const QList<TestServerDemo::Played> journal = demo.journal();
         for (const TestServerDemo::Played &entry : journal) {

@@ -4,10 +4,10 @@
 #include "krstest.h"
 #include "contextfixture.h"
 
+#include "screeninput.h"
 #include "screenshots.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -51,12 +51,9 @@ void keepScreenshot(QWidget *window, const QString &name)
 }
 
 // A click of the X server's own pointer in the middle of the widget.
-void click(XTestPointer &pointer, QWidget *widget, QPoint at = QPoint(-1, -1))
+void click(ScreenInput &screen, QWidget *widget, QPoint at = QPoint(-1, -1))
 {
-    pointer.moveTo(widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.clickAt(widget, at.x() < 0 ? widget->rect().center() : at, 50, 0);
 }
 
 } // namespace
@@ -72,12 +69,9 @@ private slots:
 
 void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
 
     TestServerLogin login;
     // The client's own design, as at a first start.
@@ -129,7 +123,7 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
 
     // The person closes the second program with its line's close button.
     QSignalSpy closing(overview, &NetworkAppsOverView::notifyCloseNetworkApp);
-    click(pointer, second->closeButton());
+    click(screen, second->closeButton());
     QTRY_COMPARE(closing.count(), 1);
     QCOMPARE(closing.first().at(0).toInt(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(overview->lineCount(), 1, 30000);
@@ -153,16 +147,13 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
         keepScreenshot(question, QStringLiteral("close_question"));
         GKnopf *cancel = question->buttons().value(1);
         QVERIFY(cancel);
-        click(pointer, question->elementHost(cancel), cancel->pixelRect().center());
+        click(screen, question->elementHost(cancel), cancel->pixelRect().center());
     });
     watcher.start();
     InteractiveWindowHeader *header = window.header();
     const QRect closeButton = header->elementRect(InteractiveWindowHeader::CloseIndex);
     QVERIFY(closeButton.isValid());
-    pointer.moveTo(header->mapToGlobal(closeButton.center()));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(header->mapToGlobal(closeButton.center()), 50);
     QTRY_VERIFY_WITH_TIMEOUT(asked, 30000);
     QTRY_COMPARE(stack.topWindow(), static_cast<QWidget *>(&window));
     QCOMPARE(ending.count(), 0);
@@ -212,12 +203,8 @@ void TstMainAppWindowScreen::overviewShowsTheRunningPrograms()
 // about tab, clicks the log tab and closes the window with Esc.
 void TstMainAppWindowScreen::helpWindowShowsAboutAndLog()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
 
     QTemporaryDir base;
     QVERIFY(base.isValid());
@@ -258,7 +245,7 @@ void TstMainAppWindowScreen::helpWindowShowsAboutAndLog()
         keepScreenshot(help, QStringLiteral("help_about"));
 
         QTabBar *bar = tabs->tabBar();
-        click(pointer, bar, bar->tabRect(1).center());
+        click(screen, bar, bar->tabRect(1).center());
         QTRY_COMPARE(tabs->currentIndex(), 1);
         auto *log = help->findChild<QPlainTextEdit *>(QStringLiteral("logTextEdit"));
         QVERIFY(log);

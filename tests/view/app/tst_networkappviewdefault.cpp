@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "editrecords.h"
 #include "formfieldrecords.h"
 #include "formkindrecords.h"
 #include "testrecords.h"
@@ -79,32 +80,13 @@ QByteArray selectWindow(quint32 evnr)
     return record;
 }
 
-QByteArray showAll()
-{
-    QByteArray command = blank('f', 10);
-    command[8] = 0x01;
-    return command;
-}
-
-// w/2 as the server writes it.
-QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child, double factor)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, factor);
-    return record;
-}
-
 // Window 2 beside a vertical layout of the windows 50 and 51, then show-all.
 QList<QByteArray> twoPanes()
 {
-    return {arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51), arrangement(1, 1, 1, 1, 2, 0.5),
-            arrangement(1, 2, 2, 1, 50, 0.5), arrangement(0, 2, 0, 1, 51, 0.5), arrangement(0, 1, 0, 2, 2, 0.5),
-            showAll()};
+    return {EditRecords::arrangement(2, 0, 0, 0, 0, 0.0), formWindow(50), formWindow(51),
+            EditRecords::arrangement(1, 1, 1, 1, 2, 0.5), EditRecords::arrangement(1, 2, 2, 1, 50, 0.5),
+            EditRecords::arrangement(0, 2, 0, 1, 51, 0.5), EditRecords::arrangement(0, 1, 0, 2, 2, 0.5),
+            EditRecords::showAll()};
 }
 
 // A form window whose root layout scrolls vertically, coupled with layout 1 of the partner
@@ -263,7 +245,7 @@ void TstNetworkAppViewDefault::serverWindowBecomesAViewHoldingAForm()
     QTRY_VERIFY(programView->isVisible());
     QCOMPARE(programView->windowTitle(), QStringLiteral("Dateiverwaltung"));
 
-    m_login->session->sendRecords({formWindow(2), showAll()});
+    m_login->session->sendRecords({formWindow(2), EditRecords::showAll()});
     QTRY_VERIFY(programView->windows().contains(2));
     auto *window = qobject_cast<InteractiveWindow *>(programView->windows().value(2));
     QVERIFY(window);
@@ -286,7 +268,7 @@ void TstNetworkAppViewDefault::arrangementIsSavedOnceAsOneGroup()
     programView->setLayoutSaveInterval(1000);
     // Window 2 comes from the first test function; run alone, this one opens it itself.
     if (!programView->windows().contains(2)) {
-        m_login->session->sendRecords({formWindow(2), showAll()});
+        m_login->session->sendRecords({formWindow(2), EditRecords::showAll()});
         QTRY_VERIFY(programView->windows().contains(2));
     }
     m_login->session->sendRecords(twoPanes());
@@ -330,12 +312,12 @@ void TstNetworkAppViewDefault::arrangementIsSavedOnceAsOneGroup()
     const double right = double(splitter->widget(1)->width()) / double(splitter->width());
     auto *inner = qobject_cast<QSplitter *>(area->layout(2)->widget());
     QVERIFY(inner);
-    const QList<QByteArray> expected = {arrangement(2, 0, 0, 0, 0, 0.0),
-                                        arrangement(1, 1, 1, 1, 2, left),
-                                        arrangement(0, 1, 0, 2, 2, right),
-                                        arrangement(1, 2, 2, 1, 50, area->layout(2)->sizeFactor(0)),
-                                        arrangement(0, 2, 0, 1, 51, area->layout(2)->sizeFactor(1)),
-                                        arrangement(3, 0, 0, 0, 0, 0.0)};
+    const QList<QByteArray> expected = {EditRecords::arrangement(2, 0, 0, 0, 0, 0.0),
+                                        EditRecords::arrangement(1, 1, 1, 1, 2, left),
+                                        EditRecords::arrangement(0, 1, 0, 2, 2, right),
+                                        EditRecords::arrangement(1, 2, 2, 1, 50, area->layout(2)->sizeFactor(0)),
+                                        EditRecords::arrangement(0, 2, 0, 1, 51, area->layout(2)->sizeFactor(1)),
+                                        EditRecords::arrangement(3, 0, 0, 0, 0, 0.0)};
     // The factors are read back from the widgets after the save; on a busy machine a late layout
     // pass may move a splitter by a pixel in between, so they match within a hundredth.
     QCOMPARE(sent.size(), expected.size());
@@ -659,7 +641,7 @@ void TstNetworkAppViewDefault::viewGivesTheFocusBackWhenItAppears()
     QTRY_VERIFY(programView->isVisible());
     QList<QByteArray> form = FormFieldRecords::formWindow(62, "Eingabe", 80.0, 40.0);
     form << FormFieldRecords::verticalLayout(62, 1) << FormFieldRecords::field(62, 1, 10, "A10", "A10", "Name")
-         << showAll();
+         << EditRecords::showAll();
     QString message;
     for (const QByteArray &record : qAsConst(form))
         QVERIFY2(render(record, &message), qPrintable(message));
@@ -770,11 +752,11 @@ void TstNetworkAppViewDefault::arrangementRecordsThatHideOrDoNothing()
     QSignalSpy deleted(programView, &NetworkAppViewDefault::instructDeleteLayout);
     const QString received = QStringLiteral("Receive wlayout ");
     const int logged = m_login->fixture.log().count(received);
-    QVERIFY(render(arrangement(0, 4, 0, 3, 88, 0.5)));
+    QVERIFY(render(EditRecords::arrangement(0, 4, 0, 3, 88, 0.5)));
     QCOMPARE(hidden.count(), 1);
     QCOMPARE(hidden.first().at(0).toUInt(), 4u);
     QCOMPARE(hidden.first().at(1).toUInt(), 88u);
-    QVERIFY(render(arrangement(5, 4, 1, 1, 88, 0.5)));
+    QVERIFY(render(EditRecords::arrangement(5, 4, 1, 1, 88, 0.5)));
     QTRY_COMPARE(m_login->fixture.log().count(received), logged + 1);
     QVERIFY(m_login->fixture.log().contains(received + QLatin1Char('\n')));
     QCOMPARE(hidden.count(), 1);
@@ -789,7 +771,7 @@ void TstNetworkAppViewDefault::commandWithoutShowAllSavesTheArrangement()
     // The arrangement of the earlier test function; run alone, this one makes it itself.
     if (programView->layoutManager()->layoutReferenceList().isEmpty()) {
         if (!programView->windows().contains(2))
-            m_login->session->sendRecords({formWindow(2), showAll()});
+            m_login->session->sendRecords({formWindow(2), EditRecords::showAll()});
         QTRY_VERIFY(programView->windows().contains(2));
         m_login->session->sendRecords(twoPanes());
         QTRY_VERIFY_WITH_TIMEOUT(programView->layoutManager()->isAllShown() && programView->windows().contains(51),
@@ -894,7 +876,7 @@ void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()
     QCOMPARE(stack->count(), stacked + 1);
     QVERIFY(programView->isDialogOpen());
     QCOMPARE(programView->dialogNumbers(), QList<uint>{30});
-    QVERIFY(render(showAll()));
+    QVERIFY(render(EditRecords::showAll()));
     QTRY_VERIFY(dialog->isVisible());
 
     QVERIFY(render(formWindow(30, 0x20)));
@@ -957,7 +939,7 @@ void TstNetworkAppViewDefault::dialogSizeFromTheRecordStaysOnTheScreen()
     QVERIFY(render(window));
     auto *dialog = qobject_cast<InteractiveDialog *>(programView->windows().value(34));
     QVERIFY(dialog);
-    QVERIFY(render(showAll()));
+    QVERIFY(render(EditRecords::showAll()));
     QTRY_VERIFY(dialog->isVisible());
     QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
     QVERIFY(screen);
@@ -1039,7 +1021,7 @@ void TstNetworkAppViewDefault::burstOfRecordsSuspendsPainting()
     QTRY_VERIFY(programView->updatesEnabled());
     QVERIFY(!programView->isDialogOpen());
     QVERIFY(render(formWindow(40)));
-    QVERIFY(render(showAll()));
+    QVERIFY(render(EditRecords::showAll()));
     QString message;
     QByteArray state = blank('g', 3);
     render(state, &message);
@@ -1053,7 +1035,7 @@ void TstNetworkAppViewDefault::burstOfRecordsSuspendsPainting()
         render(field, &message);
     QVERIFY(!programView->updatesEnabled());
     QVERIFY(programView->reactivateTimer()->isActive());
-    QVERIFY(render(showAll()));
+    QVERIFY(render(EditRecords::showAll()));
     QVERIFY(programView->updatesEnabled());
     QVERIFY(!programView->reactivateTimer()->isActive());
     // The whole burst held painting back once and show-all let it go once.
@@ -1198,7 +1180,7 @@ void TstNetworkAppViewDefault::layoutsCoupledAcrossWindowsScrollTogether()
 {
     NetworkAppViewDefault *programView = view();
     programView->resize(900, 600);
-    m_login->session->sendRecords(coupledForm(70, 71) + coupledForm(71, 70) + QList<QByteArray>{showAll()});
+    m_login->session->sendRecords(coupledForm(70, 71) + coupledForm(71, 70) + QList<QByteArray>{EditRecords::showAll()});
     QTRY_VERIFY_WITH_TIMEOUT(programView->windows().contains(71), 30000);
     GLayout *layouts[2] = {};
     for (int i = 0; i < 2; ++i) {

@@ -2,9 +2,9 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
-#include "screenshots.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestkeyboard.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
@@ -29,24 +29,7 @@ constexpr quint32 PopupScript = 131;
 
 QByteArray popupScriptRecord()
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 2;
-    record[10] = 0x01;
-    TestRecords::setTextField(record, 312, 128, "auftrag.vlt");
-    TestRecords::setTextField(record, 440, 256, "quellen/auftrag.vlt");
-    TestRecords::setTextField(record, 696, 256, "auftrag.vlt");
-    const QByteArray window = TestRecords::window(PopupScript, 8, 0x03, 0x04, "auftrag.vlt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
-    return record;
-}
-
-QByteArray popupScriptChunk(const QByteArray &bytes)
-{
-    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    TestRecords::setField<quint32>(record, 8, PopupScript);
-    record[19] = char(5);
-    record.replace(20, bytes.size(), bytes);
-    return record;
+    return EditRecords::edit(PopupScript, 2, 0x01, "auftrag.vlt", "quellen/auftrag.vlt");
 }
 
 QSharedPointer<RecordDesignatorField> popupField(const QByteArray &name, const QByteArray &description)
@@ -84,7 +67,8 @@ private:
     void keep(const QString &name);
 
     std::unique_ptr<ContextFixture> m_fixture;
-    XTestKeyboard m_keyboard;
+    ScreenInput m_screen{QStringLiteral("abfragencompletion_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
     std::unique_ptr<EditorVerwalter> m_manager;
     std::unique_ptr<ZWQobject> m_record;
     std::unique_ptr<AbfragenEditor> m_editor;
@@ -92,11 +76,7 @@ private:
 
 void TstAbfragenCompletionScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::Keyboard);
     qRegisterMetaType<bcallTyp>();
     m_fixture = std::make_unique<ContextFixture>();
     m_fixture->context()->loadModels();
@@ -112,8 +92,7 @@ void TstAbfragenCompletionScreen::cleanupTestCase()
 
 void TstAbfragenCompletionScreen::keep(const QString &name)
 {
-    QTest::qWait(150);
-    QVERIFY(Screenshots::keep(m_editor.get(), QStringLiteral("abfragencompletion_") + name));
+    QVERIFY(m_screen.keep(m_editor.get(), name, 150));
 }
 
 void TstAbfragenCompletionScreen::completingARecordDesignator()
@@ -143,14 +122,11 @@ void TstAbfragenCompletionScreen::completingARecordDesignator()
     editor->applyDesign();
     editor->applyFont();
     editor->resize(760, 420);
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor, 30000));
+    QVERIFY(ScreenInput::showActive(editor));
     GlobalSyntaxBaum *project = m_manager->syntaxTree().data();
     QSignalSpy results(project, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     QString error;
-    const auto chunk = ClientRecords::make(context, popupScriptChunk(PopupSource));
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(PopupScript, 0, 5, PopupSource));
     editor->processDataRecord(*chunk, error);
     QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(editor->syntaxBaum() != nullptr && !editor->parserTimer()->isActive()

@@ -2,10 +2,9 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
-#include "screenshots.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 
 #include "records/zwqrecords.h"
 #include "service/velteditor/editorverwalter.h"
@@ -28,25 +27,8 @@ constexpr quint32 KeysWindow = 131;
 
 QByteArray keysScriptRecord()
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 2;
-    record[10] = 0x01 | 0x02 | 0x04; // line numbers, compiler and debug marks
-    setTextField(record, 312, 128, "rechnen.vlt");
-    setTextField(record, 440, 256, "quellen/rechnen.vlt");
-    setTextField(record, 696, 256, "rechnen.vlt");
-    const QByteArray window = TestRecords::window(KeysWindow, 8, 0x03, 0x04, "rechnen.vlt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
-    return record;
-}
-
-QByteArray keysScriptChunk(const QByteArray &bytes)
-{
-    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, KeysWindow);
-    record[18] = 1;
-    record[19] = char(5);
-    record.replace(20, bytes.size(), bytes);
-    return record;
+    // line numbers, compiler and debug marks
+    return EditRecords::edit(KeysWindow, 2, 0x01 | 0x02 | 0x04, "rechnen.vlt", "quellen/rechnen.vlt");
 }
 
 const char *const KeysSource = "var summe(9,4);\n"
@@ -76,7 +58,6 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(const QPoint &local);
     QPoint pointAt(int line, int column) const;
     QString line(int number) const;
     // Waits for the parse that follows the last change, as a person would pause.
@@ -84,8 +65,9 @@ private:
 
     std::unique_ptr<ContextFixture> m_fixture;
     User m_user;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("abfrageneditorinput_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
+    XTestPointer &m_pointer = m_screen.pointer();
     std::unique_ptr<ZWQobject> m_record;
     std::unique_ptr<EditorVerwalter> m_manager;
     std::unique_ptr<AbfragenEditor> m_editor;
@@ -94,11 +76,7 @@ private:
 
 void TstAbfragenEditorInputScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
     qRegisterMetaType<bcallTyp>();
     m_fixture = std::make_unique<ContextFixture>();
     m_fixture->context()->loadModels();
@@ -117,17 +95,7 @@ void TstAbfragenEditorInputScreen::cleanupTestCase()
 
 void TstAbfragenEditorInputScreen::keep(const QString &name)
 {
-    QTest::qWait(150);
-    QVERIFY(Screenshots::keep(m_editor.get(), QStringLiteral("abfrageneditorinput_") + name));
-}
-
-void TstAbfragenEditorInputScreen::clickAt(const QPoint &local)
-{
-    m_pointer.moveTo(m_editor->viewport()->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(80);
+    QVERIFY(m_screen.keep(m_editor.get(), name, 150));
 }
 
 QPoint TstAbfragenEditorInputScreen::pointAt(int number, int column) const
@@ -166,25 +134,22 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
     editor->applyDesign();
     editor->applyFont();
     editor->resize(820, 560);
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor, 30000));
+    QVERIFY(ScreenInput::showActive(editor));
     QString error;
-    const auto chunk = ClientRecords::make(context, keysScriptChunk(KeysSource));
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(KeysWindow, 1, 5, KeysSource));
     QVERIFY(editor->processDataRecord(*chunk, error));
     waitForParse();
     keep(QStringLiteral("1_opened"));
 
     // Ctrl+click on the call of rechne in line 11 goes to its definition in line 3.
     // Control pressed with the pointer resting on the name turns the pointer into a hand.
-    clickAt(pointAt(11, 0));
+    m_screen.clickAt(editor->viewport(), pointAt(11, 0), 30, 80);
     m_pointer.moveTo(editor->viewport()->mapToGlobal(pointAt(11, 5)));
     QTest::qWait(50);
     QCOMPARE(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
     QVERIFY(m_keyboard.hold("Control_L", true));
     QTRY_COMPARE(editor->viewport()->cursor().shape(), Qt::PointingHandCursor);
-    clickAt(pointAt(11, 5));
+    m_screen.clickAt(editor->viewport(), pointAt(11, 5), 30, 80);
     QVERIFY(m_keyboard.hold("Control_L", false));
     QTRY_COMPARE(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
     QTRY_COMPARE(editor->textCursor().blockNumber() + 1, 3);
@@ -193,7 +158,7 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
 
     // A condition typed at the end of line 11 with its brace: after a pause Return indents the
     // new line one level deeper.
-    clickAt(pointAt(11, 0));
+    m_screen.clickAt(editor->viewport(), pointAt(11, 0), 30, 80);
     QTextCursor end(editor->document()->findBlockByNumber(10));
     end.movePosition(QTextCursor::EndOfBlock);
     editor->setTextCursor(end);
@@ -217,7 +182,7 @@ void TstAbfragenEditorInputScreen::typingWithTheScriptEditorsHelp()
 
     // "/**" typed on the empty line above rechne holds the parse; Return writes its comment.
     waitForParse();
-    clickAt(pointAt(2, 0));
+    m_screen.clickAt(editor->viewport(), pointAt(2, 0), 30, 80);
     QCOMPARE(editor->textCursor().blockNumber() + 1, 2);
     QVERIFY(m_keyboard.type(QStringLiteral("/**")));
     QTRY_VERIFY(editor->isDocCommentPending());

@@ -2,10 +2,9 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
-#include "screenshots.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
@@ -35,26 +34,10 @@ constexpr quint32 ScreenScript = 130;
 
 QByteArray screenScriptRecord()
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 1;
-    record[10] = 0x01 | 0x02 | 0x04; // line numbers, compiler and debug marks
+    // line numbers, compiler and debug marks
+    QByteArray record = EditRecords::edit(ScreenScript, 1, 0x01 | 0x02 | 0x04, "kunde.vlt", "quellen/kunde.vlt");
     setTextField(record, 88, 32, "fehler");
     setTextField(record, 216, 32, "haltepunkt");
-    setTextField(record, 312, 128, "kunde.vlt");
-    setTextField(record, 440, 256, "quellen/kunde.vlt");
-    setTextField(record, 696, 256, "kunde.vlt");
-    const QByteArray window = TestRecords::window(ScreenScript, 8, 0x03, 0x04, "kunde.vlt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
-    return record;
-}
-
-QByteArray screenScriptChunk(const QByteArray &bytes)
-{
-    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, ScreenScript);
-    record[18] = 1;
-    record[19] = char(5);
-    record.replace(20, bytes.size(), bytes);
     return record;
 }
 
@@ -170,13 +153,12 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     QPoint gutterPoint(int line, int x) const;
 
     QTemporaryDir m_folder;
     std::unique_ptr<ContextFixture> m_fixture;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("abfrageneditor_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
     std::unique_ptr<ZWQobject> m_record;
     std::unique_ptr<SyntaxBaum> m_tree;
     std::unique_ptr<AbfragenEditor> m_editor;
@@ -185,11 +167,7 @@ private:
 
 void TstAbfragenEditorScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
     qRegisterMetaType<bcallTyp>();
     qRegisterMetaType<VeltError>();
     m_fixture = std::make_unique<ContextFixture>();
@@ -207,17 +185,7 @@ void TstAbfragenEditorScreen::cleanupTestCase()
 
 void TstAbfragenEditorScreen::keep(const QString &name)
 {
-    QTest::qWait(150);
-    QVERIFY(Screenshots::keep(m_editor.get(), QStringLiteral("abfrageneditor_") + name));
-}
-
-void TstAbfragenEditorScreen::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(80);
+    QVERIFY(m_screen.keep(m_editor.get(), name, 150));
 }
 
 QPoint TstAbfragenEditorScreen::gutterPoint(int line, int x) const
@@ -244,12 +212,9 @@ void TstAbfragenEditorScreen::writingAVeltSource()
     editor->applyDesign();
     editor->applyFont();
     editor->resize(900, 560);
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(editor, 30000));
+    QVERIFY(ScreenInput::showActive(editor));
     QString error;
-    const auto chunk = ClientRecords::make(context, screenScriptChunk(Source));
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(ScreenScript, 1, 5, Source));
     QVERIFY(editor->processDataRecord(*chunk, error));
     QVERIFY(editor->isContentComplete());
     // The first text starts the first parse.
@@ -259,7 +224,8 @@ void TstAbfragenEditorScreen::writingAVeltSource()
     keep(QStringLiteral("1_opened"));
 
     // Type an error into line 9 with the keys: half a second later it is underlined and marked.
-    clickAt(editor->viewport(), editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(8))).center());
+    m_screen.clickAt(editor->viewport(),
+                     editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(8))).center(), 30, 80);
     QTextCursor at(editor->document()->findBlockByNumber(8));
     at.movePosition(QTextCursor::EndOfBlock);
     at.movePosition(QTextCursor::Left);
@@ -290,7 +256,7 @@ void TstAbfragenEditorScreen::writingAVeltSource()
     editor->processCompilerMessage(message, 1);
     editor->showCompilerMessages(false);
     editor->moveCursorToPos(1, 0);
-    clickAt(editor->lineNumberArea(), gutterPoint(errorLine, 3));
+    m_screen.clickAt(editor->lineNumberArea(), gutterPoint(errorLine, 3), 30, 80);
     QTRY_VERIFY(editor->messageList()->isVisible());
     QCOMPARE(editor->messageList()->model()->rowCount(), 1);
     QTRY_COMPARE(editor->textCursor().blockNumber(), errorLine - 1);
@@ -315,15 +281,16 @@ void TstAbfragenEditorScreen::writingAVeltSource()
     bool folded = true;
     QVERIFY(m_tree->isBlockStart(7, &folded));
     QVERIFY(!folded);
-    clickAt(editor->lineNumberArea(), gutterPoint(7, width - 3));
+    m_screen.clickAt(editor->lineNumberArea(), gutterPoint(7, width - 3), 30, 80);
     QTRY_VERIFY(!editor->document()->findBlockByNumber(8).isVisible());
     QVERIFY(editor->document()->findBlockByNumber(15).isVisible());
     keep(QStringLiteral("5_folded"));
-    clickAt(editor->lineNumberArea(), gutterPoint(7, width - 3));
+    m_screen.clickAt(editor->lineNumberArea(), gutterPoint(7, width - 3), 30, 80);
     QTRY_VERIFY(editor->document()->findBlockByNumber(8).isVisible());
 
     // The cursor right after the closing brace of line 12 highlights it and its partner on 10.
-    clickAt(editor->viewport(), editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(11))).center());
+    m_screen.clickAt(editor->viewport(),
+                     editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(11))).center(), 30, 80);
     QTextCursor brace(editor->document()->findBlockByNumber(11));
     brace.movePosition(QTextCursor::EndOfBlock);
     editor->setTextCursor(brace);
@@ -339,7 +306,7 @@ void TstAbfragenEditorScreen::writingAVeltSource()
     // A click on the mark column of line 15 asks the server for a breakpoint; it sets it, and
     // the next save sends it with the text.
     sent.clear();
-    clickAt(editor->lineNumberArea(), gutterPoint(15, 3));
+    m_screen.clickAt(editor->lineNumberArea(), gutterPoint(15, 3), 30, 80);
     QTRY_COMPARE(sent.count(), 1);
     const auto click = sent.first().at(0).value<bcallTyp>();
     QCOMPARE(int(click.bytes[18]), 20);

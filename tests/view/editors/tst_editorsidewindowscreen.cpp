@@ -1,12 +1,13 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "contextfixture.h"
 #include "listtestrecords.h"
-#include "screenshots.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"
@@ -67,30 +68,18 @@ const char *const ScreenSourceText = "// Kundenverwaltung\n"
 
 QByteArray screenSourceEdit()
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 2;
-    record[10] = 0x01 | 0x02; // line numbers, compiler marks
+    // line numbers, compiler marks
+    QByteArray record = EditRecords::edit(ScreenSource, 2, 0x01 | 0x02, "kunde.vlt", "quellen/kunde.vlt");
     setField<quint32>(record, 24, ScreenMessages);
     setField<quint32>(record, 28, ScreenMethods);
     setTextField(record, 88, 32, "fehler");
-    setTextField(record, 312, 128, "kunde.vlt");
-    setTextField(record, 440, 256, "quellen/kunde.vlt");
-    setTextField(record, 696, 256, "kunde.vlt");
-    const QByteArray window = TestRecords::window(ScreenSource, 8, 0x03, 0x04, "kunde.vlt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
     record[952 + 5] = 1;
     return record;
 }
 
 QByteArray screenSourceText()
 {
-    const QByteArray bytes(ScreenSourceText);
-    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, ScreenSource);
-    record[18] = 1;
-    record[19] = 5;
-    record.replace(20, bytes.size(), bytes);
-    return record;
+    return EditRecords::chunk(ScreenSource, 1, 5, ScreenSourceText);
 }
 
 // A framed list window with its title bar; the columns' widths in millimetres as shown.
@@ -118,26 +107,6 @@ QByteArray screenRepaint(quint32 evnr)
     return record;
 }
 
-// w/2: a layout of the window area.
-QByteArray screenArrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child, double factor)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, factor);
-    return record;
-}
-
-QByteArray screenShowAll()
-{
-    QByteArray command = ClientRecords::blank('f', 10);
-    command[8] = 0x01;
-    return command;
-}
-
 } // namespace
 
 // A person works with a script source and its compiler-message and method windows beside it,
@@ -154,7 +123,6 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     void clickRow(quint32 evnr, int row);
     TableView *table(quint32 evnr) const
     {
@@ -165,20 +133,14 @@ private:
 
     QTemporaryDir m_base;
     std::unique_ptr<TestServerLogin> m_login;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("editorsidewindows_")};
 };
 
 void TstEditorSideWindowScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::Pointer);
     qRegisterMetaType<TransferTask>();
-    const QString base = m_base.path();
-    m_login = std::make_unique<TestServerLogin>(
-        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_login = std::make_unique<TestServerLogin>(ContextFixture::basePath(m_base.path()));
     m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
 }
@@ -190,17 +152,7 @@ void TstEditorSideWindowScreen::cleanupTestCase()
 
 void TstEditorSideWindowScreen::keep(const QString &name)
 {
-    QTest::qWait(300);
-    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("editorsidewindows_") + name));
-}
-
-void TstEditorSideWindowScreen::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(60);
+    QVERIFY(m_screen.keep(m_login->view()->window(), name, 300));
 }
 
 void TstEditorSideWindowScreen::clickRow(quint32 evnr, int row)
@@ -211,7 +163,7 @@ void TstEditorSideWindowScreen::clickRow(quint32 evnr, int row)
     list->scrollTo(index);
     const QRect rect = list->visualRect(index);
     QVERIFY(rect.isValid());
-    clickAt(list->viewport(), QPoint(rect.left() + qMin(rect.width() / 2, 40), rect.center().y()));
+    m_screen.clickAt(list->viewport(), QPoint(rect.left() + qMin(rect.width() / 2, 40), rect.center().y()));
 }
 
 QList<int> TstEditorSideWindowScreen::markedRows(quint32 evnr) const
@@ -229,7 +181,7 @@ void TstEditorSideWindowScreen::personWorksWithTheSideWindows()
 {
     TestServerSession &session = *m_login->session;
     // The editor on the left, the compiler messages above the method window on the right.
-    session.sendRecords({screenArrangement(2, 0, 0, 0, 0, 0.0),
+    session.sendRecords({EditRecords::arrangement(2, 0, 0, 0, 0, 0.0),
                          screenList(ScreenMessages,
                                     {{"", 'X', 1, 1.0},
                                      {"T", 'X', 1, 6.0},
@@ -241,16 +193,13 @@ void TstEditorSideWindowScreen::personWorksWithTheSideWindows()
                          screenList(ScreenMethods, {{"Nr", 'X', 6, 18.0}, {"Methode", 'X', 250, 80.0}, {"", 'X', 250, 1.0}},
                                     "Methoden"),
                          screenSourceEdit(), screenSourceText(),
-                         screenArrangement(1, 1, 1, 1, ScreenSource, 0.55),
-                         screenArrangement(1, 2, 2, 1, ScreenMessages, 0.4),
-                         screenArrangement(0, 2, 0, 1, ScreenMethods, 0.6),
-                         screenArrangement(0, 1, 0, 2, 2, 0.45), screenShowAll()});
+                         EditRecords::arrangement(1, 1, 1, 1, ScreenSource, 0.55),
+                         EditRecords::arrangement(1, 2, 2, 1, ScreenMessages, 0.4),
+                         EditRecords::arrangement(0, 2, 0, 1, ScreenMethods, 0.6),
+                         EditRecords::arrangement(0, 1, 0, 2, 2, 0.45), EditRecords::showAll()});
     QWidget *top = m_login->view()->window();
     top->resize(1200, 700);
-    top->show();
-    top->raise();
-    top->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(top, 30000));
+    QVERIFY(ScreenInput::showActive(top));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(ScreenSource) && table(ScreenMessages)
                                  && table(ScreenMethods),
                              30000);
@@ -268,7 +217,7 @@ void TstEditorSideWindowScreen::personWorksWithTheSideWindows()
         return editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1))).center()
                + QPoint(30, 0);
     };
-    clickAt(editor->viewport(), lineCentre(2));
+    m_screen.clickAt(editor->viewport(), lineCentre(2));
     EditorVerwalter *manager = m_login->view()->findChild<EditorVerwalter *>();
     QTRY_COMPARE(manager->activeEditorId(), ScreenSource);
     const QList<MethodListEntry> entries = editor->getMethodEntries();
@@ -305,7 +254,7 @@ void TstEditorSideWindowScreen::personWorksWithTheSideWindows()
     keep(QStringLiteral("4_method_chosen"));
 
     // Clicking into the method "rechne" in the text marks its row in the method window.
-    clickAt(editor->viewport(), lineCentre(9));
+    m_screen.clickAt(editor->viewport(), lineCentre(9));
     QTRY_COMPARE(editor->textCursor().blockNumber() + 1, 9);
     int rechne = -1;
     for (int i = 0; i < entries.size(); ++i) {

@@ -1,13 +1,13 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
-#include "screenshots.h"
+#include "contextfixture.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
@@ -36,54 +36,11 @@ using TestRecords::setTextField;
 
 constexpr quint32 CompareEdit = 130;
 constexpr quint32 TerminalEdit = 131;
-constexpr int CompareChunkRoom = 16364;
 
 QByteArray compareEditRecord(quint32 evnr, quint8 type, const QByteArray &name)
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = char(type);
-    record[10] = 0x01; // line numbers
-    setTextField(record, 312, 128, name);
-    setTextField(record, 440, 256, "texte/" + name);
-    setTextField(record, 696, 256, name);
-    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, name, {});
-    record.replace(952, 3080, window.mid(48, 3080));
-    return record;
-}
-
-QList<QByteArray> compareChunks(quint32 evnr, const QByteArray &text)
-{
-    QList<QByteArray> chunks;
-    for (int offset = 0; offset == 0 || offset < text.size(); offset += CompareChunkRoom) {
-        const QByteArray bytes = text.mid(offset, CompareChunkRoom);
-        QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-        setField<quint32>(record, 8, evnr);
-        record[18] = 1;
-        record[19] = char((offset == 0 ? 1 : 0) | (offset + CompareChunkRoom >= text.size() ? 4 : 0));
-        record.replace(20, bytes.size(), bytes);
-        chunks.append(record);
-    }
-    return chunks;
-}
-
-// w/2: a layout of the window area.
-QByteArray compareArrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, 1.0);
-    return record;
-}
-
-QByteArray compareShowAll()
-{
-    QByteArray command = ClientRecords::blank('f', 10);
-    command[8] = 0x01;
-    return command;
+    // line numbers
+    return EditRecords::edit(evnr, type, 0x01, name, "texte/" + name);
 }
 
 int fullWidthMarks(const TextEditor *editor)
@@ -108,7 +65,6 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     QPoint middleOfLine(TextEditor *editor, int line) const;
     Editor *openEdit(quint32 evnr, quint8 type, const QByteArray &name, const QByteArray &text);
 
@@ -116,21 +72,15 @@ private:
     QTemporaryDir m_server;
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerFiles> m_files;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("editorwindow_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
 };
 
 void TstEditorWindowScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
     qRegisterMetaType<TransferTask>();
-    const QString base = m_base.path();
-    m_login = std::make_unique<TestServerLogin>(
-        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_login = std::make_unique<TestServerLogin>(ContextFixture::basePath(m_base.path()));
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
     m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
@@ -145,17 +95,7 @@ void TstEditorWindowScreen::cleanupTestCase()
 void TstEditorWindowScreen::keep(const QString &name)
 {
     // Longer than the sign of a search that wrapped around stays.
-    QTest::qWait(500);
-    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("editorwindow_") + name));
-}
-
-void TstEditorWindowScreen::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(60);
+    QVERIFY(m_screen.keep(m_login->view()->window(), name, 500));
 }
 
 QPoint TstEditorWindowScreen::middleOfLine(TextEditor *editor, int line) const
@@ -167,15 +107,12 @@ QPoint TstEditorWindowScreen::middleOfLine(TextEditor *editor, int line) const
 Editor *TstEditorWindowScreen::openEdit(quint32 evnr, quint8 type, const QByteArray &name, const QByteArray &text)
 {
     TestServerSession &session = *m_login->session;
-    QList<QByteArray> records{compareArrangement(2, 0, 0, 0, 0), compareEditRecord(evnr, type, name)};
-    records << compareChunks(evnr, text) << compareArrangement(1, 1, 1, 1, evnr) << compareShowAll();
+    QList<QByteArray> records{EditRecords::arrangement(2, 0, 0, 0, 0), compareEditRecord(evnr, type, name)};
+    records << EditRecords::chunks(evnr, text) << EditRecords::arrangement(1, 1, 1, 1, evnr) << EditRecords::showAll();
     session.sendRecords(records);
     QWidget *top = m_login->view()->window();
     top->resize(1100, 700);
-    top->show();
-    top->raise();
-    top->activateWindow();
-    if (!QTest::qWaitForWindowActive(top, 30000))
+    if (!ScreenInput::showActive(top))
         return nullptr;
     if (!QTest::qWaitFor([&] { return m_login->view()->windows().value(evnr) != nullptr; }, 30000))
         return nullptr;
@@ -228,19 +165,19 @@ void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
     editor->setTextCursor(QTextCursor(editor->document()->firstBlock()));
     StyledButton *next = window->infoBar()->button(InfoBar::NextDiffId);
     QVERIFY(next->isVisible());
-    clickAt(next, next->rect().center());
+    m_screen.clickAt(next, next->rect().center());
     QTRY_COMPARE(editor->textCursor().blockNumber(), 7);
     QCOMPARE(other->textCursor().blockNumber(), 7);
     QCOMPARE(window->infoBar()->rowEdit()->text(), QStringLiteral("8"));
 
     // Take line 8 over: select it in the copy, copy it, select line 8 of the text and paste.
-    clickAt(other->viewport(), middleOfLine(other, 8));
+    m_screen.clickAt(other->viewport(), middleOfLine(other, 8));
     QTRY_VERIFY(other->hasFocus());
     QVERIFY(m_keyboard.tap("Home"));
     QVERIFY(m_keyboard.tapWithShift("End"));
     QTRY_COMPARE(other->textCursor().selectedText(), QStringLiteral("Zeile 8: alpha GERETTET Gamma"));
     QVERIFY(m_keyboard.tapWithControl("c"));
-    clickAt(editor->viewport(), middleOfLine(editor, 8));
+    m_screen.clickAt(editor->viewport(), middleOfLine(editor, 8));
     QTRY_VERIFY(editor->hasFocus());
     QVERIFY(m_keyboard.tap("Home"));
     QVERIFY(m_keyboard.tapWithShift("End"));
@@ -281,7 +218,7 @@ void TstEditorWindowScreen::personComparesWithTheAutosaveCopy()
 
     // The close button ends the comparison: the filler lines go, the copy is removed.
     StyledButton *close = window->infoBar()->button(InfoBar::CloseDiffId);
-    clickAt(close, close->rect().center());
+    m_screen.clickAt(close, close->rect().center());
     QTRY_VERIFY(!window->isDiffMode());
     QCOMPARE(editor->toPlainText(), QString::fromLatin1(text));
     // The cursor stays on the line found; the text keeps the focus.

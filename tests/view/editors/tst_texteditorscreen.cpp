@@ -1,14 +1,14 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
-#include "screenshots.h"
+#include "contextfixture.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "xtestconnection.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "model/keymodel.h"
@@ -36,7 +36,6 @@ using TestRecords::setField;
 using TestRecords::setTextField;
 
 constexpr quint32 ScreenEdit = 120;
-constexpr int ChunkRoom = 16364;
 
 // Keys held together, as a person presses Ctrl+Shift+Down: the shared keyboard holds one
 // modifier at most.
@@ -84,29 +83,13 @@ constexpr unsigned long KeyZ = 0x7a;
 
 QByteArray screenEditRecord(quint8 saveKey)
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[10] = 0x01; // line numbers
-    setTextField(record, 312, 128, "lang.txt");
-    setTextField(record, 440, 256, "texte/lang.txt");
-    setTextField(record, 696, 256, "lang.txt");
     TestRecords::HeaderButton save;
     save.flags = 0x08;
     save.image = "Speichern";
     save.text = "Text speichern";
     save.key = saveKey;
-    const QByteArray window = TestRecords::window(ScreenEdit, 8, 0x03, 0x04, "lang.txt", {save});
-    record.replace(952, 3080, window.mid(48, 3080));
-    return record;
-}
-
-QByteArray screenChunk(quint8 flags, const QByteArray &bytes)
-{
-    QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, ScreenEdit);
-    record[18] = 1;
-    record[19] = char(flags);
-    record.replace(20, bytes.size(), bytes);
-    return record;
+    // line numbers
+    return EditRecords::edit(ScreenEdit, 0, 0x01, "lang.txt", "texte/lang.txt", {save});
 }
 
 QByteArray screenFunction(quint8 function, qint32 line = 0)
@@ -116,26 +99,6 @@ QByteArray screenFunction(quint8 function, qint32 line = 0)
     record[12] = char(function);
     setField<qint32>(record, 16, line);
     return record;
-}
-
-// w/2: a layout of the window area, and f/10 showing what was arranged.
-QByteArray screenArrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, 1.0);
-    return record;
-}
-
-QByteArray screenShowAll()
-{
-    QByteArray command = ClientRecords::blank('f', 10);
-    command[8] = 0x01;
-    return command;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -157,7 +120,6 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     // The point in the gutter (or the text) on the line's middle.
     QPoint lineAt(TextEditor *editor, int line, int x) const;
 
@@ -165,22 +127,18 @@ private:
     QTemporaryDir m_server;
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerFiles> m_files;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("texteditor_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
     ChordKeys m_chords;
 };
 
 void TstTextEditorScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
     QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason) || !m_chords.open(&reason))
+    if (!m_screen.open(ScreenInput::PointerAndKeyboard, &reason) || !m_chords.open(&reason))
         QSKIP(qPrintable(reason));
     qRegisterMetaType<TransferTask>();
-    const QString base = m_base.path();
-    m_login = std::make_unique<TestServerLogin>(
-        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_login = std::make_unique<TestServerLogin>(ContextFixture::basePath(m_base.path()));
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
     m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
@@ -195,17 +153,7 @@ void TstTextEditorScreen::cleanupTestCase()
 void TstTextEditorScreen::keep(const QString &name)
 {
     // Longer than the sign of a search that wrapped around (400 ms) stays over the text.
-    QTest::qWait(500);
-    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("texteditor_") + name));
-}
-
-void TstTextEditorScreen::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(60);
+    QVERIFY(m_screen.keep(m_login->view()->window(), name, 500));
 }
 
 QPoint TstTextEditorScreen::lineAt(TextEditor *editor, int line, int x) const
@@ -230,19 +178,13 @@ void TstTextEditorScreen::personEditsALongText()
     QByteArray text;
     for (int line = 1; line <= 5000; ++line)
         text += "Zeile " + QByteArray::number(line) + ": alpha beta Gamma \xe4\xf6\xfc \xa4\n";
-    QList<QByteArray> records{screenArrangement(2, 0, 0, 0, 0), screenEditRecord(saveCode)};
-    for (int offset = 0; offset < text.size(); offset += ChunkRoom) {
-        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= text.size() ? 4 : 0));
-        records.append(screenChunk(flags, text.mid(offset, ChunkRoom)));
-    }
-    records << screenArrangement(1, 1, 1, 1, ScreenEdit) << screenShowAll();
+    QList<QByteArray> records{EditRecords::arrangement(2, 0, 0, 0, 0), screenEditRecord(saveCode)};
+    records << EditRecords::chunks(ScreenEdit, text) << EditRecords::arrangement(1, 1, 1, 1, ScreenEdit)
+            << EditRecords::showAll();
     session.sendRecords(records);
     QWidget *top = m_login->view()->window();
     top->resize(1000, 700);
-    top->show();
-    top->raise();
-    top->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(top, 30000));
+    QVERIFY(ScreenInput::showActive(top));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(ScreenEdit), 30000);
     Editor *window = m_login->view()->windows().value(ScreenEdit)->findChild<Editor *>();
     QVERIFY(window);
@@ -254,7 +196,8 @@ void TstTextEditorScreen::personEditsALongText()
     keep(QStringLiteral("1_opened"));
 
     // Click into line 3 after "Zeile 3" and type.
-    clickAt(editor->viewport(), editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(2))).center());
+    m_screen.clickAt(editor->viewport(),
+                     editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(2))).center());
     QTRY_VERIFY(editor->hasFocus());
     QTextCursor at(editor->document()->findBlockByNumber(2));
     editor->setTextCursor(at);
@@ -301,7 +244,7 @@ void TstTextEditorScreen::personEditsALongText()
     const int before = editor->textCursor().blockNumber();
     editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(1)));
     editor->addCursorPosition(editor->textCursor().position(), false);
-    clickAt(editor->lineNumberArea(), lineAt(editor, 4, 3));
+    m_screen.clickAt(editor->lineNumberArea(), lineAt(editor, 4, 3));
     QTRY_COMPARE(editor->textCursor().blockNumber(), 3);
     m_chords.press({Alt, Left});
     QTRY_COMPARE(editor->textCursor().blockNumber(), 1);

@@ -2,9 +2,8 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
@@ -85,13 +84,10 @@ void TstContextMenuScreen::cleanupTestCase()
 // and a second opening closed with Escape reports the close half a second later.
 void TstContextMenuScreen::opensAtTheCursorAndReportsTheChoice()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    XTestKeyboard keyboard;
-    QString reason;
-    if (!pointer.open(&reason) || !keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestPointer &pointer = screen.pointer();
+    XTestKeyboard &keyboard = screen.keyboard();
     GlobalContext *context = m_fixture->context();
     const QList<QByteArray> records = {contextRecord(1), contextRecord(3, 0, "Kunde", 0),
                                        contextRecord(3, 21, "Neu"), contextRecord(3, 22, "Bearbeiten"),

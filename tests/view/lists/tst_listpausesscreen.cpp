@@ -2,11 +2,11 @@
 
 #include "clientrecords.h"
 #include "listtestrecords.h"
+#include "screeninput.h"
 #include "screenshots.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "service/globalcontext.h"
@@ -146,10 +146,8 @@ void TstListPausesScreen::clicksArriveAfterPaintingPauses_data()
 
 void TstListPausesScreen::clicksArriveAfterPaintingPauses()
 {
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
     QFETCH(QStringList, records);
     TestServerSession *server = m_login->session;
     TableView *shown = list();
@@ -195,10 +193,7 @@ void TstListPausesScreen::clicksArriveAfterPaintingPauses()
     const int events = listEvents().size();
     // Not a double click with the row before's click.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    pointer.moveTo(at);
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(at, 50);
     QTRY_COMPARE_WITH_TIMEOUT(listEvents().size(), events + 1, 10000);
     const QByteArray click = listEvents().last();
     QCOMPARE(field<qint32>(click, 12), shown->filterModel()->index(target, 0).data(ListRole::Ind).toInt());

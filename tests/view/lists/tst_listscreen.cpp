@@ -2,12 +2,11 @@
 
 #include "clientrecords.h"
 #include "listtestrecords.h"
+#include "screeninput.h"
 #include "screenshots.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/dynamiczwstyle.h"
@@ -155,13 +154,10 @@ QList<QDate> TstListScreen::shownDates(TableView *list, int count) const
 // a column, chooses a row with Return and with a double click. The server sees each step.
 void TstListScreen::bigListAsAPersonUsesIt()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    XTestKeyboard keyboard;
-    QString reason;
-    if (!pointer.open(&reason) || !keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestPointer &pointer = screen.pointer();
+    XTestKeyboard &keyboard = screen.keyboard();
     TestServerSession *server = m_login->session;
     // A header click is answered as a server program does: sorted by that column, the second
     // click on it reversed.
@@ -244,10 +240,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
     QVERIFY(windowHeader);
     QTRY_VERIFY(windowHeader->searchField() && !windowHeader->searchField()->isElementHidden());
     const QRect searchRect = windowHeader->elementRect(InteractiveWindowHeader::SearchFieldIndex);
-    pointer.moveTo(windowHeader->mapToGlobal(searchRect.center()));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(windowHeader->mapToGlobal(searchRect.center()), 50);
     QTRY_COMPARE(QApplication::focusWidget(), windowHeader->searchField()->inputWidget());
     QVERIFY(keyboard.type(QStringLiteral("sonderkunde")));
     QVERIFY(keyboard.tap("Return"));
@@ -274,10 +267,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
     list->scrollToTop();
     QTest::qWait(100);
     int events = rowEventsOf(*server, Big).size();
-    pointer.moveTo(rowCentre(2));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(rowCentre(2), 50);
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 1, 30000);
     QVERIFY(keyboard.hold("Shift_L", true));
     for (int i = 0; i < 3; ++i)
@@ -361,10 +351,7 @@ void TstListScreen::bigListAsAPersonUsesIt()
     QCOMPARE(TestRecords::textField(chosen, 112, 256), current.data().toString().toLatin1());
 
     events = rowEventsOf(*server, Big).size();
-    pointer.moveTo(rowCentre(4));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(rowCentre(4), 50);
     pointer.press();
     pointer.release();
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 3, 30000);
@@ -388,13 +375,10 @@ void TstListScreen::bigListAsAPersonUsesIt()
 // holds the text stay, still sorted, their marks kept.
 void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    XTestKeyboard keyboard;
-    QString reason;
-    if (!pointer.open(&reason) || !keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestPointer &pointer = screen.pointer();
+    XTestKeyboard &keyboard = screen.keyboard();
     static constexpr quint32 Small = 71;
     static constexpr int SmallRows = 300;
     TestServerSession *server = m_login->session;
@@ -452,10 +436,8 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     auto *windowHeader = qobject_cast<InteractiveWindowHeader *>(list->header() ? list->header()->headerObject() : nullptr);
     QVERIFY(windowHeader);
     QTRY_VERIFY(windowHeader->searchField() && !windowHeader->searchField()->isElementHidden());
-    pointer.moveTo(windowHeader->mapToGlobal(windowHeader->elementRect(InteractiveWindowHeader::SearchFieldIndex).center()));
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    screen.click(
+        windowHeader->mapToGlobal(windowHeader->elementRect(InteractiveWindowHeader::SearchFieldIndex).center()), 50);
     QTRY_COMPARE(QApplication::focusWidget(), windowHeader->searchField()->inputWidget());
     QVERIFY(keyboard.type(QStringLiteral("kunde 2")));
     QVERIFY(keyboard.tap("Return"));

@@ -2,9 +2,8 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
+#include "screeninput.h"
 #include "testrecords.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "model/keymodel.h"
@@ -101,13 +100,9 @@ void TstToolBarScreen::cleanupTestCase()
 // narrows the window and picks a hidden button from the overflow menu: each sends its event.
 void TstToolBarScreen::realClicksKeysAndOverflowMenu()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    XTestKeyboard keyboard;
-    QString reason;
-    if (!pointer.open(&reason) || !keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestKeyboard &keyboard = screen.keyboard();
     GlobalContext *context = m_fixture->context();
     const KeyModel &keys = context->keyModel();
     const char *tab = keys.modifiers(1) == 0 ? keyName(keys.key(1)) : nullptr;
@@ -137,9 +132,7 @@ void TstToolBarScreen::realClicksKeysAndOverflowMenu()
     QSignalSpy sent(&bar, &ToolBar::sendEvent);
     const auto evsubOf = [&](int i) { return field<qint32>(QByteArray(sent.at(i).at(0).value<bcallTyp>().bytes, 368), 12); };
 
-    pointer.moveTo(container->mapToGlobal(elements.at(1)->pixelRect().center()));
-    pointer.press();
-    pointer.release();
+    screen.click(container->mapToGlobal(elements.at(1)->pixelRect().center()));
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 30000);
     QCOMPARE(evsubOf(0), 32);
     QTRY_VERIFY(container->hasFocus());
@@ -164,15 +157,11 @@ void TstToolBarScreen::realClicksKeysAndOverflowMenu()
             return;
         QAction *last = menu->actions().last();
         menu->grab().save(artefactFolder() + QStringLiteral("/toolbar_overflow_menu.png"));
-        pointer.moveTo(menu->mapToGlobal(menu->actionGeometry(last).center()));
-        pointer.press();
-        pointer.release();
+        screen.click(menu->mapToGlobal(menu->actionGeometry(last).center()));
         chosen = true;
     });
     poll.start();
-    pointer.moveTo(container->mapToGlobal(container->overflowButton()->pixelRect().center()));
-    pointer.press();
-    pointer.release();
+    screen.click(container->mapToGlobal(container->overflowButton()->pixelRect().center()));
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 3, 30000);
     poll.stop();
     const QByteArray picked(sent.at(2).at(0).value<bcallTyp>().bytes, 368);

@@ -2,13 +2,12 @@
 
 #include "clientrecords.h"
 #include "listtestrecords.h"
+#include "screeninput.h"
 #include "screenshots.h"
 #include "testrecords.h"
 #include "testservericons.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "model/iconcontainer.h"
@@ -170,13 +169,12 @@ private slots:
 
 private:
     template <typename T> T *content(quint32 window) const;
-    void click(const QPoint &global);
 
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerIcons> m_icons;
     QPointer<NetworkAppViewDefault> m_view;
-    XTestPointer m_pointer;
-    XTestKeyboard m_keyboard;
+    ScreenInput m_screen;
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
     bool m_input = false;
     QString m_reason;
 };
@@ -204,7 +202,7 @@ void TstTreeScreen::initTestCase()
     context->processFirstConnectionReady();
     m_view = m_login->view();
     QTRY_VERIFY(m_view->isVisible());
-    m_input = m_pointer.open(&m_reason) && m_keyboard.open(&m_reason);
+    m_input = m_screen.open(ScreenInput::PointerAndKeyboard, &m_reason);
     // Row events are only recorded: the program's own answer to kinds 2 and 3 would end it.
     m_login->server.setHandler('e', 2, [](TestServerSession &, const QByteArray &) {});
     m_login->server.setHandler('c', 4, [](TestServerSession &session, const QByteArray &record) {
@@ -230,20 +228,10 @@ template <typename T> T *TstTreeScreen::content(quint32 window) const
     return shown ? shown->findChild<T *>() : nullptr;
 }
 
-void TstTreeScreen::click(const QPoint &global)
-{
-    m_pointer.moveTo(global);
-    QTest::qWait(60);
-    m_pointer.press();
-    m_pointer.release();
-}
-
 // A tree of five levels: each folder's children come from the server when the person opens it,
 // by a click on its expander or by Return; a click on an expander folds an open folder again.
 void TstTreeScreen::treeOpenedLevelByLevel()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
     if (!m_input)
         QSKIP(qPrintable(m_reason));
     TestServerSession *server = m_login->session;
@@ -269,7 +257,7 @@ void TstTreeScreen::treeOpenedLevelByLevel()
     for (int level = 1; level < TreeDepth; ++level) {
         // The rows just opened are laid out before the person aims at them.
         QTest::qWait(200);
-        click(expander(at));
+        m_screen.click(expander(at), 60);
         QVERIFY(server->waitForRecord('c', 4, ++requests, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(at) == 2 && tree->isExpanded(at), 30000);
         at = model->index(0, 0, at);
@@ -281,7 +269,7 @@ void TstTreeScreen::treeOpenedLevelByLevel()
     // again, without asking the server.
     const QModelIndex second = model->index(1, 0, model->index(0, 0, top));
     QTest::qWait(200);
-    click(tree->viewport()->mapToGlobal(tree->visualRect(second).center()));
+    m_screen.click(tree->viewport()->mapToGlobal(tree->visualRect(second).center()), 60);
     QVERIFY(server->waitForRecord('c', 4, ++requests, 30000));
     QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(second) == 2 && tree->isExpanded(second), 30000);
     QTRY_COMPARE(tree->currentIndex(), second);
@@ -301,14 +289,14 @@ void TstTreeScreen::treeOpenedLevelByLevel()
     QVERIFY(tree->viewport()->rect().contains(leafRect));
 
     // A click on the top folder's expander folds the tree; nothing is asked again.
-    click(expander(top));
+    m_screen.click(expander(top), 60);
     QTRY_VERIFY(!tree->isExpanded(top));
     QTest::qWait(200);
     QCOMPARE(server->receivedOf('c', 4).size(), requests);
     QVERIFY(Screenshots::keep(tree->window(), QStringLiteral("tree_folded_again")));
     // Opened again it shows what it had, without a request (a moment later: no double click).
     QTest::qWait(QApplication::doubleClickInterval() + 100);
-    click(expander(top));
+    m_screen.click(expander(top), 60);
     QTRY_VERIFY(tree->isExpanded(top));
     QTest::qWait(200);
     QCOMPARE(server->receivedOf('c', 4).size(), requests);
@@ -318,8 +306,6 @@ void TstTreeScreen::treeOpenedLevelByLevel()
 // the branch area and by the keys, marks reported when Control is let go.
 void TstTreeScreen::foldOutListWithIcons()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
     if (!m_input)
         QSKIP(qPrintable(m_reason));
     TestServerSession *server = m_login->session;
@@ -351,7 +337,8 @@ void TstTreeScreen::foldOutListWithIcons()
     // A click in Inland's branch area folds it and tells the server (kind 3).
     const int eventsBefore = server->receivedOf('e', 2).size();
     const QRect inlandRect = list->visualRect(inland);
-    click(list->viewport()->mapToGlobal(QPoint(inlandRect.left() - list->indentation() / 2, inlandRect.center().y())));
+    m_screen.click(
+        list->viewport()->mapToGlobal(QPoint(inlandRect.left() - list->indentation() / 2, inlandRect.center().y())), 60);
     QTRY_VERIFY(!list->isExpanded(inland));
     // On a loaded machine another event of the list (a 368-byte one) can come first.
     const auto foldEvent = [&server, eventsBefore]() {
@@ -373,7 +360,7 @@ void TstTreeScreen::foldOutListWithIcons()
     QCOMPARE(list->columnWidth(2), m_login->context()->mmToPixelX(30.0));
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_inland_folded")));
     // The keys: on Umsatz, minus folds it and plus unfolds it (the arrows move between cells).
-    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(1, 0)).center()));
+    m_screen.click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(1, 0)).center()), 60);
     QTRY_COMPARE(list->currentIndex(), umsatz);
     QTRY_VERIFY(list->hasFocus());
     QVERIFY(m_keyboard.tap("KP_Subtract"));
@@ -386,8 +373,8 @@ void TstTreeScreen::foldOutListWithIcons()
     // Ctrl and a click marks Kosten and Ausland; letting Control go reports them in row order.
     const int marksBefore = server->receivedOf('e', 6).size();
     QVERIFY(m_keyboard.hold("Control_L", true));
-    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(5, 1)).center()));
-    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(6, 1)).center()));
+    m_screen.click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(5, 1)).center()), 60);
+    m_screen.click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(6, 1)).center()), 60);
     QTest::qWait(100);
     QVERIFY(m_keyboard.hold("Control_L", false));
     QVERIFY(server->waitForRecord('e', 6, marksBefore + 1, 30000));
@@ -407,8 +394,6 @@ void TstTreeScreen::foldOutListWithIcons()
 // chosen with the keys goes to the server. Closed by the server at the end.
 void TstTreeScreen::foldOutListAsDialog()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
     if (!m_input)
         QSKIP(qPrintable(m_reason));
     TestServerSession *server = m_login->session;
@@ -437,7 +422,7 @@ void TstTreeScreen::foldOutListAsDialog()
         const QRect rect = list->visualRect(index);
         return list->viewport()->mapToGlobal(QPoint(rect.left() - list->indentation() / 2, rect.center().y()));
     };
-    click(branch(umsatz));
+    m_screen.click(branch(umsatz), 60);
     QTRY_VERIFY(!list->isExpanded(umsatz));
     const auto foldKinds = [&server, eventsBefore]() {
         QList<int> kinds;
@@ -452,14 +437,14 @@ void TstTreeScreen::foldOutListAsDialog()
     QTest::qWait(150);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_dialog_folded")));
     QTest::qWait(QApplication::doubleClickInterval() + 100);
-    click(branch(umsatz));
+    m_screen.click(branch(umsatz), 60);
     QTRY_VERIFY(list->isExpanded(umsatz));
     QTRY_COMPARE_WITH_TIMEOUT(foldKinds(), QList<int>({3, 4}), 30000);
 
     // The keys, in the dialog: a click on Kosten, Up to Ausland's row, keypad minus and plus on
     // Umsatz, Return chooses the current row.
     QTest::qWait(QApplication::doubleClickInterval() + 100);
-    click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(14, 0)).center()));
+    m_screen.click(list->viewport()->mapToGlobal(list->visualRect(model->findIndex(14, 0)).center()), 60);
     QTRY_COMPARE(list->currentIndex().sibling(list->currentIndex().row(), 0), model->findIndex(14, 0));
     QTRY_VERIFY(list->hasFocus());
     QVERIFY(m_keyboard.tap("Up"));

@@ -7,12 +7,12 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
-#include "screenshots.h"
+#include "contextfixture.h"
+#include "editrecords.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "view/app/networkappviewdefault.h"
@@ -36,35 +36,13 @@ using TestRecords::setField;
 using TestRecords::setTextField;
 
 constexpr quint32 ComparedEdit = 140;
-constexpr int ComparedChunkRoom = 16364;
 
 QByteArray comparedEditRecord(quint32 evnr, quint8 function = 1)
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[10] = 0x01; // line numbers
-    setTextField(record, 312, 128, "auftrag.txt");
-    setTextField(record, 440, 256, "texte/auftrag.txt");
-    setTextField(record, 696, 256, "auftrag.txt");
-    const QByteArray window = TestRecords::window(evnr, 8, 0x03, 0x04, "auftrag.txt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
+    // line numbers
+    QByteArray record = EditRecords::edit(evnr, 0, 0x01, "auftrag.txt", "texte/auftrag.txt");
     record[952 + 5] = char(function);
     return record;
-}
-
-// s/8 chunks: kind 1 the edited text, kind 5 a version from the file's history.
-QList<QByteArray> comparedChunks(quint32 evnr, const QByteArray &text, quint8 kind)
-{
-    QList<QByteArray> chunks;
-    for (int offset = 0; offset == 0 || offset < text.size(); offset += ComparedChunkRoom) {
-        const QByteArray bytes = text.mid(offset, ComparedChunkRoom);
-        QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-        setField<quint32>(record, 8, evnr);
-        record[18] = char(kind);
-        record[19] = char((offset == 0 ? 1 : 0) | (offset + ComparedChunkRoom >= text.size() ? 4 : 0));
-        record.replace(20, bytes.size(), bytes);
-        chunks.append(record);
-    }
-    return chunks;
 }
 
 // f/13 function 37: the window compares its text with the version that follows.
@@ -75,26 +53,6 @@ QByteArray historyFunction(quint32 evnr, const QByteArray &version)
     record[12] = 37;
     setTextField(record, 20, 256, version);
     return record;
-}
-
-// w/2: a layout of the window area.
-QByteArray comparedArrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, 1.0);
-    return record;
-}
-
-QByteArray comparedShowAll()
-{
-    QByteArray command = ClientRecords::blank('f', 10);
-    command[8] = 0x01;
-    return command;
 }
 
 // The first line a view shows, and the line at a height of the viewport.
@@ -116,26 +74,20 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     // Both views show the same lines at the same heights, and each shown line is whole.
     void checkAligned(TextEditor *edited, TextEditor *older) const;
 
     QTemporaryDir m_base;
     std::unique_ptr<TestServerLogin> m_login;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("filecomparison_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
+    XTestPointer &m_pointer = m_screen.pointer();
 };
 
 void TstFileComparisonScreen::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
-    const QString base = m_base.path();
-    m_login = std::make_unique<TestServerLogin>(
-        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
+    m_login = std::make_unique<TestServerLogin>(ContextFixture::basePath(m_base.path()));
     m_login->context()->loadModels();
     QVERIFY(m_login->startProgramInView());
 }
@@ -147,17 +99,7 @@ void TstFileComparisonScreen::cleanupTestCase()
 
 void TstFileComparisonScreen::keep(const QString &name)
 {
-    QTest::qWait(500);
-    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("filecomparison_") + name));
-}
-
-void TstFileComparisonScreen::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(60);
+    QVERIFY(m_screen.keep(m_login->view()->window(), name, 500));
 }
 
 void TstFileComparisonScreen::checkAligned(TextEditor *edited, TextEditor *older) const
@@ -201,16 +143,13 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
             older += row;
     }
     TestServerSession &session = *m_login->session;
-    QList<QByteArray> records{comparedArrangement(2, 0, 0, 0, 0), comparedEditRecord(ComparedEdit)};
-    records << comparedChunks(ComparedEdit, edited, 1) << comparedArrangement(1, 1, 1, 1, ComparedEdit)
-            << comparedShowAll();
+    QList<QByteArray> records{EditRecords::arrangement(2, 0, 0, 0, 0), comparedEditRecord(ComparedEdit)};
+    records << EditRecords::chunks(ComparedEdit, edited, 1) << EditRecords::arrangement(1, 1, 1, 1, ComparedEdit)
+            << EditRecords::showAll();
     session.sendRecords(records);
     QWidget *top = m_login->view()->window();
     top->resize(1180, 720);
-    top->show();
-    top->raise();
-    top->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(top, 30000));
+    QVERIFY(ScreenInput::showActive(top));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(ComparedEdit), 30000);
     Editor *window = m_login->view()->windows().value(ComparedEdit)->findChild<Editor *>();
     QVERIFY(window);
@@ -219,7 +158,7 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
 
     // The server sends the older version from the file's history.
     session.sendRecords(QList<QByteArray>{historyFunction(ComparedEdit, "texte/auftrag.txt;3")}
-                        + comparedChunks(ComparedEdit, older, 5));
+                        + EditRecords::chunks(ComparedEdit, older, 5));
     QTRY_VERIFY_WITH_TIMEOUT(window->isDiffMode(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy() && !window->diffMarks().isEmpty(), 30000);
     TextEditor *other = window->comparisonEditor();
@@ -252,16 +191,16 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
     StyledButton *next = window->infoBar()->button(InfoBar::NextDiffId);
     StyledButton *previous = window->infoBar()->button(InfoBar::PreviousDiffId);
     QVERIFY(next->isVisible() && previous->isVisible());
-    clickAt(next, next->rect().center());
+    m_screen.clickAt(next, next->rect().center());
     QTRY_COMPARE(text->textCursor().blockNumber(), runs.at(0));
     QCOMPARE(other->textCursor().blockNumber(), runs.at(0));
-    clickAt(next, next->rect().center());
+    m_screen.clickAt(next, next->rect().center());
     QTRY_COMPARE(text->textCursor().blockNumber(), runs.at(1));
     QCOMPARE(other->textCursor().blockNumber(), runs.at(1));
     QCOMPARE(window->infoBar()->rowEdit()->text(), QString::number(runs.at(1) + 1));
     // On to the last run, far below: both views scrolled there together.
-    clickAt(next, next->rect().center());
-    clickAt(next, next->rect().center());
+    m_screen.clickAt(next, next->rect().center());
+    m_screen.clickAt(next, next->rect().center());
     QTRY_COMPARE(text->textCursor().blockNumber(), runs.at(3));
     QCOMPARE(other->textCursor().blockNumber(), runs.at(3));
     QTRY_VERIFY(text->verticalScrollBar()->value() > 0);
@@ -272,7 +211,7 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
     keep(QStringLiteral("2_last_difference"));
 
     // Previous goes back one run.
-    clickAt(previous, previous->rect().center());
+    m_screen.clickAt(previous, previous->rect().center());
     QTRY_COMPARE(text->textCursor().blockNumber(), runs.at(2));
     QCOMPARE(other->textCursor().blockNumber(), runs.at(2));
     QTRY_COMPARE(other->verticalScrollBar()->value(), text->verticalScrollBar()->value());
@@ -280,7 +219,7 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
     keep(QStringLiteral("3_previous_difference"));
 
     // Keys in the edited text scroll it: Ctrl+Home to the top, then a page down.
-    clickAt(text->viewport(), QPoint(40, 10));
+    m_screen.clickAt(text->viewport(), QPoint(40, 10));
     QTRY_VERIFY(text->hasFocus());
     QVERIFY(m_keyboard.tapWithControl("Home"));
     QTRY_COMPARE(text->verticalScrollBar()->value(), 0);
@@ -311,7 +250,7 @@ void TstFileComparisonScreen::personStepsThroughTheDifferencesOfTwoVersions()
 
     // Closing the comparison leaves the edited text as it came.
     StyledButton *close = window->infoBar()->button(InfoBar::CloseDiffId);
-    clickAt(close, close->rect().center());
+    m_screen.clickAt(close, close->rect().center());
     QTRY_VERIFY(!window->isDiffMode());
     QCOMPARE(text->toPlainText(), QString::fromLatin1(edited));
     session.sendRecord(comparedEditRecord(ComparedEdit, 7));

@@ -6,12 +6,11 @@
 
 #include "contextfixture.h"
 #include "renderrecords.h"
-#include "screenshots.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -95,7 +94,6 @@ private slots:
     void drawUndoRedoAndSave();
 
 private:
-    void click(QWidget *widget, const QPoint &local);
     void dragOnCanvas(const QPoint &fromPixel, const QPoint &toPixel);
     void clickCanvas(const QPoint &pixel);
     bool keep(const QString &name);
@@ -104,18 +102,15 @@ private:
     QTemporaryDir m_server;
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerFiles> m_files;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("iconedit_")};
+    XTestPointer &m_pointer = m_screen.pointer();
     NetworkAppViewDefault *m_view = nullptr;
     IconEdit *m_editor = nullptr;
 };
 
 void TstIconEditScreen::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server: real pointer events");
-    QString reason;
-    if (!m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::Pointer);
     const QString base = m_base.path();
     m_login = std::make_unique<TestServerLogin>([base](QSettings &settings) {
         settings.setValue(QStringLiteral("PATHS/BasePath"), base);
@@ -141,17 +136,7 @@ void TstIconEditScreen::cleanupTestCase()
 
 bool TstIconEditScreen::keep(const QString &name)
 {
-    return Screenshots::keep(m_view->window(), QStringLiteral("iconedit_") + name);
-}
-
-void TstIconEditScreen::click(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(50);
-    m_pointer.press();
-    QTest::qWait(50);
-    m_pointer.release();
-    QTest::qWait(100);
+    return m_screen.keep(m_view->window(), name);
 }
 
 void TstIconEditScreen::dragOnCanvas(const QPoint &fromPixel, const QPoint &toPixel)
@@ -173,7 +158,7 @@ void TstIconEditScreen::dragOnCanvas(const QPoint &fromPixel, const QPoint &toPi
 
 void TstIconEditScreen::clickCanvas(const QPoint &pixel)
 {
-    click(m_editor->canvas(), m_editor->canvas()->centreOf(pixel));
+    m_screen.clickAt(m_editor->canvas(), m_editor->canvas()->centreOf(pixel), 50, 100, 50);
 }
 
 void TstIconEditScreen::drawUndoRedoAndSave()
@@ -204,12 +189,12 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     FunctionsWidget *functions = area->functionsWidget();
     for (int i = 0; i < 2; ++i) {
         const int before = canvas->pixelFactor();
-        click(functions->zoomButton(), functions->zoomButton()->rect().center());
+        m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
         QMenu *menu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 10000);
         if (i == 0)
-            QVERIFY(Screenshots::keep(menu, QStringLiteral("iconedit_zoom_menu")));
-        click(menu, menu->actionGeometry(menu->actions().first()).center());
+            QVERIFY(m_screen.keep(menu, QStringLiteral("zoom_menu")));
+        m_screen.clickAt(menu, menu->actionGeometry(menu->actions().first()).center(), 50, 100, 50);
         QTRY_COMPARE(canvas->pixelFactor(), before * 2);
     }
     const QImage original = m_editor->image();
@@ -219,12 +204,12 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     area->ensureWidgetVisible(colors);
     QTabBar *tabs = colors->findChild<QTabBar *>();
     QVERIFY(tabs);
-    click(tabs, tabs->tabRect(1).center());
+    m_screen.clickAt(tabs, tabs->tabRect(1).center(), 50, 100, 50);
     QTRY_COMPARE(colors->currentIndex(), 1);
     ColorBtn *slot = colors->customButton(CustomSlot);
     QVERIFY(slot->hasColor());
     area->ensureWidgetVisible(slot);
-    click(slot, slot->rect().center());
+    m_screen.clickAt(slot, slot->rect().center(), 50, 100, 50);
     QTRY_COMPARE(QColor::fromRgba(m_editor->paintSettings()->color()), Custom);
     QVERIFY(keep(QStringLiteral("custom_colour")));
 
@@ -234,7 +219,7 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     const auto chooseTool = [&](int tool) {
         StyledButton *button = tools->toolButton(tool);
         area->ensureWidgetVisible(button);
-        click(button, button->rect().center());
+        m_screen.clickAt(button, button->rect().center(), 50, 100, 50);
     };
     chooseTool(PaintSettings::Line);
     QTRY_COMPARE(canvas->currentKind(), int(PaintSettings::Line));
@@ -275,14 +260,14 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     area->ensureWidgetVisible(functions);
     for (int i = 0; i < 3; ++i) {
         QTRY_VERIFY(functions->undoButton()->isEnabled());
-        click(functions->undoButton(), functions->undoButton()->rect().center());
+        m_screen.clickAt(functions->undoButton(), functions->undoButton()->rect().center(), 50, 100, 50);
         QTRY_COMPARE(m_editor->undoStack()->index(), 2 - i);
     }
     QCOMPARE(m_editor->image(), original);
     QVERIFY(keep(QStringLiteral("undone")));
     for (int i = 0; i < 3; ++i) {
         QTRY_VERIFY(functions->redoButton()->isEnabled());
-        click(functions->redoButton(), functions->redoButton()->rect().center());
+        m_screen.clickAt(functions->redoButton(), functions->redoButton()->rect().center(), 50, 100, 50);
         QTRY_COMPARE(m_editor->undoStack()->index(), i + 1);
     }
     QCOMPARE(m_editor->image(), drawn);

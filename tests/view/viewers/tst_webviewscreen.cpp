@@ -10,12 +10,10 @@
 
 #include "contextfixture.h"
 #include "renderrecords.h"
-#include "screenshots.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
@@ -233,8 +231,9 @@ private:
     LocalHttp m_page;
     LocalHttp m_other;
     std::unique_ptr<TestServerLogin> m_login;
-    XTestPointer m_pointer;
-    XTestKeyboard m_keyboard;
+    ScreenInput m_screen{QStringLiteral("webview_")};
+    XTestKeyboard &m_keyboard = m_screen.keyboard();
+    XTestPointer &m_pointer = m_screen.pointer();
     NetworkAppViewDefault *m_view = nullptr;
 };
 
@@ -242,9 +241,7 @@ void TstWebViewScreen::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the test's own X server: the web engine draws with OpenGL");
-    QString reason;
-    if (!m_pointer.open(&reason) || !m_keyboard.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
     WebModule::setPath(QStringLiteral(KRS_WEB_MODULE_PATH));
     m_secret = m_local.path() + QStringLiteral("/geheim.txt");
     QFile secret(m_secret);
@@ -256,9 +253,7 @@ void TstWebViewScreen::initTestCase()
     m_other.pages.insert("/geheim.txt", {"text/plain", "geheim"});
     m_other.pages.insert("/fremd.png", {"image/png", png(30, qRgb(255, 0, 255))});
 
-    const QString base = m_base.path();
-    m_login = std::make_unique<TestServerLogin>(
-        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_login = std::make_unique<TestServerLogin>(ContextFixture::basePath(m_base.path()));
     ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
     m_login->context()->loadModels();
     NetworkAppViewDefault::install();
@@ -301,7 +296,7 @@ QString TstWebViewScreen::logged() const
 
 bool TstWebViewScreen::keep(const QString &name)
 {
-    return Screenshots::keep(m_view->window(), QStringLiteral("webview_") + name);
+    return m_screen.keep(m_view->window(), name);
 }
 
 WebViewWidget *TstWebViewScreen::openWindow(quint32 evnr, const QList<QByteArray> &records)

@@ -5,10 +5,10 @@
 
 #include "contextfixture.h"
 #include "dialogrecords.h"
+#include "screeninput.h"
 #include "screenshots.h"
 #include "searchableform.h"
 #include "testrecords.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
@@ -127,7 +127,7 @@ private:
     QString openPointer();
 
     std::unique_ptr<ContextFixture> m_fixture;
-    std::unique_ptr<XTestPointer> m_pointer;
+    std::unique_ptr<ScreenInput> m_screen;
     std::unique_ptr<QWidget> m_page;
     std::unique_ptr<InteractiveDialog> m_dialog;
 };
@@ -147,20 +147,18 @@ void TstInteractiveDialogScreen::cleanupTestCase()
 {
     m_dialog.reset();
     m_page.reset();
-    m_pointer.reset();
+    m_screen.reset();
     m_fixture.reset();
 }
 
 QString TstInteractiveDialogScreen::openPointer()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return QStringLiteral("needs the test's own X server");
-    if (m_pointer)
+    if (m_screen)
         return QString();
-    m_pointer = std::make_unique<XTestPointer>();
+    m_screen = std::make_unique<ScreenInput>();
     QString reason;
-    if (!m_pointer->open(&reason))
-        m_pointer.reset();
+    if (!m_screen->open(ScreenInput::Pointer, &reason))
+        m_screen.reset();
     return reason;
 }
 
@@ -228,10 +226,7 @@ void TstInteractiveDialogScreen::headerCancelButtonAnswersAsTheDialog()
 
     QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
     QSignalSpy closed(dialog, &InteractiveDialog::closed);
-    m_pointer->moveTo(header->mapToGlobal(button.center()));
-    QTest::qWait(50);
-    m_pointer->press();
-    m_pointer->release();
+    m_screen->click(header->mapToGlobal(button.center()), 50);
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->chosenAnswer(), 0);
@@ -261,14 +256,14 @@ void TstInteractiveDialogScreen::draggingTheHeaderMovesTheDialog()
     QVERIFY(title.isValid());
     const QPoint grip = header->mapToGlobal(title.center());
     const QRect before = dialog->geometry();
-    m_pointer->moveTo(grip);
+    m_screen->pointer().moveTo(grip);
     QTest::qWait(50);
-    m_pointer->press();
+    m_screen->pointer().press();
     for (int step = 1; step <= 8; ++step) {
-        m_pointer->moveTo(grip + QPoint(step * 8, step * 5));
+        m_screen->pointer().moveTo(grip + QPoint(step * 8, step * 5));
         QTest::qWait(20);
     }
-    m_pointer->release();
+    m_screen->pointer().release();
     QTRY_COMPARE(dialog->pos(), before.topLeft() + QPoint(64, 40));
     QCOMPARE(dialog->size(), before.size());
     QVERIFY(dialog->isVisible());
@@ -308,18 +303,18 @@ void TstInteractiveDialogScreen::draggingTheTopEdgeResizesTheDialog()
     QVERIFY(border >= 3);
     // The pointer comes from inside, as a hand would, so that the border shows its shape first.
     const auto hover = [this, border](const QPoint &edge) {
-        m_pointer->moveTo(edge + QPoint(0, border + 20));
+        m_screen->pointer().moveTo(edge + QPoint(0, border + 20));
         QTest::qWait(50);
-        m_pointer->moveTo(edge);
+        m_screen->pointer().moveTo(edge);
     };
     const auto pull = [this](const QPoint &from, int dy) {
-        m_pointer->press();
+        m_screen->pointer().press();
         const int steps = 6;
         for (int step = 1; step <= steps; ++step) {
-            m_pointer->moveTo(from + QPoint(0, dy * step / steps));
+            m_screen->pointer().moveTo(from + QPoint(0, dy * step / steps));
             QTest::qWait(20);
         }
-        m_pointer->release();
+        m_screen->pointer().release();
         QTest::qWait(50);
     };
     const QPoint edge = dialog->mapToGlobal(QPoint(dialog->width() / 2, 1));
@@ -494,19 +489,13 @@ void TstInteractiveDialogScreen::typingIntoTheHeaderSearchFieldReachesTheContent
     // The person presses the search button: the field opens and the content searches.
     QRect button = header->elementRect(InteractiveWindowHeader::SearchButtonIndex);
     QVERIFY(button.isValid());
-    m_pointer->moveTo(header->mapToGlobal(button.center()));
-    QTest::qWait(50);
-    m_pointer->press();
-    m_pointer->release();
+    m_screen->click(header->mapToGlobal(button.center()), 50);
     QTRY_COMPARE(form->states, QList<int>{SearchInterface::SearchOn});
     QTRY_VERIFY(!header->searchField()->isElementHidden());
     QTest::qWait(100);
     const QRect field = header->elementRect(InteractiveWindowHeader::SearchFieldIndex);
     QVERIFY(field.isValid());
-    m_pointer->moveTo(header->mapToGlobal(field.center()));
-    QTest::qWait(50);
-    m_pointer->press();
-    m_pointer->release();
+    m_screen->click(header->mapToGlobal(field.center()), 50);
     QTRY_COMPARE(focused(), header->searchField()->inputWidget());
     QTest::keyClicks(focused(), QStringLiteral("Mei"));
     QTest::keyClick(focused(), Qt::Key_Return);

@@ -2,10 +2,10 @@
 
 #include "connectionrig.h"
 #include "contextfixture.h"
+#include "screeninput.h"
 #include "searchableform.h"
 #include "testrecords.h"
 #include "testserversession.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
@@ -447,12 +447,9 @@ void TstInteractiveWindow::overlayWhileDragging()
 
 void TstInteractiveWindow::dragOntoAnotherWindow()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the test's own X server");
-    XTestPointer pointer;
-    QString reason;
-    if (!pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
     qRegisterMetaType<krsGlobals::DropArea>("krsGlobals::DropArea");
 
     RecordingLayout layout;
