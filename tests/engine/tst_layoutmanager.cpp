@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "editrecords.h"
 #include "screeninput.h"
 #include "testrecords.h"
 #include "xvfbdisplay.h"
@@ -39,21 +40,7 @@ QString artefactFolder()
 }
 
 // A w/2 record as it comes off the wire.
-QByteArray arrangementBytes(quint8 modus, quint8 laynr, quint8 typ, quint8 wtyp, quint32 wnr,
-                            double faktor)
-{
-    QByteArray bytes(24, '\0');
-    TestRecords::setField<quint32>(bytes, 0, 24);
-    bytes[4] = 'w';
-    bytes[5] = 2;
-    bytes[8] = char(modus);
-    bytes[9] = char(laynr);
-    bytes[10] = char(typ);
-    bytes[11] = char(wtyp);
-    TestRecords::setField<quint32>(bytes, 12, wnr);
-    TestRecords::setField<double>(bytes, 16, faktor);
-    return bytes;
-}
+const auto arrangementBytes = EditRecords::arrangement;
 
 QByteArray recordBytes(const ZWQwlayout *record)
 {
