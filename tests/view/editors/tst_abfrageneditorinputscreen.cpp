@@ -20,9 +20,6 @@
 
 namespace {
 
-using TestRecords::setField;
-using TestRecords::setTextField;
-
 constexpr quint32 KeysWindow = 131;
 
 QByteArray keysScriptRecord()

@@ -31,9 +31,6 @@
 
 namespace {
 
-using TestRecords::setField;
-using TestRecords::setTextField;
-
 constexpr quint32 CompareEdit = 130;
 constexpr quint32 TerminalEdit = 131;
 

@@ -33,7 +33,6 @@
 namespace {
 
 using TestRecords::setField;
-using TestRecords::setTextField;
 
 constexpr quint32 ScreenEdit = 120;
 
