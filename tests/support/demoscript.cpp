@@ -210,8 +210,13 @@ std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *err
         if (keyword == "on") {
             Rule rule;
             rule.line = lineNumber;
-            if (tokens.size() < 2 || !parseType(tokens.at(1).text, &rule.group, &rule.number))
-                return fail(QStringLiteral("'on' needs a record type such as e/2"));
+            if (tokens.size() >= 2 && !tokens.at(1).quoted && tokens.at(1).text == "upload") {
+                rule.upload = true;
+                rule.group = 'c';
+                rule.number = 5;
+            } else if (tokens.size() < 2 || !parseType(tokens.at(1).text, &rule.group, &rule.number)) {
+                return fail(QStringLiteral("'on' needs a record type such as e/2, or upload"));
+            }
             // The key agreement and the login belong to the server itself.
             if (rule.group == 'a')
                 return fail(QStringLiteral("records of group a are answered by the server itself"));

@@ -7,6 +7,8 @@
 //     text 344 2048 = "Hallo {count}"  a text field: offset, width, text; {count} is how often the
 //                                    rule has fired, \" and \\ escape
 //     text 280 2048 = received 112 256  the trigger's text field at 112 (width 256)
+//   on upload [conditions]           a rule played when a file the client uploads has arrived
+//                                    whole; its trigger is the client's request c/5 of it
 //
 // Numbers are decimal, 0x hexadecimal or a character in single quotes. The first rule whose
 // conditions all hold answers a record.
@@ -55,6 +57,7 @@ public:
     {
         char group = 0;
         quint8 number = 0;
+        bool upload = false;        // played when an upload has arrived, not on a record
         QList<Condition> conditions;
         QList<Record> records;
         int line = 0;

@@ -1,6 +1,7 @@
 #include "testserverdemo.h"
 
 #include "testserver.h"
+#include "testserverfiles.h"
 #include "testserversession.h"
 
 #include <QSet>
@@ -10,20 +11,33 @@ TestServerDemo::TestServerDemo(TestServer &server, const DemoScript &script, QOb
 {
     QSet<int> triggers;
     for (const DemoScript::Rule &rule : m_script.rules()) {
+        if (rule.upload)
+            continue;
         const int key = (quint8(rule.group) << 8) | rule.number;
         if (triggers.contains(key))
             continue;
         triggers.insert(key);
         server.setHandler(rule.group, rule.number,
-                          [this](TestServerSession &session, const QByteArray &record) { answer(session, record); });
+                          [this](TestServerSession &session, const QByteArray &record) { answer(session, record, false); });
     }
 }
 
-void TestServerDemo::answer(TestServerSession &session, const QByteArray &record)
+void TestServerDemo::answerUpload(TestServerSession &session, const QByteArray &request)
+{
+    answer(session, request, true);
+}
+
+void TestServerDemo::takeUploads(TestServerFiles &files)
+{
+    connect(&files, &TestServerFiles::uploadReceived, this,
+            [this](TestServerSession *session, const QByteArray &request) { answerUpload(*session, request); });
+}
+
+void TestServerDemo::answer(TestServerSession &session, const QByteArray &record, bool upload)
 {
     const QList<DemoScript::Rule> rules = m_script.rules();
     for (int index = 0; index < rules.size(); ++index) {
-        if (!DemoScript::matches(rules.at(index), record))
+        if (rules.at(index).upload != upload || !DemoScript::matches(rules.at(index), record))
             continue;
         const int count = ++m_counts[index];
         Played entry;

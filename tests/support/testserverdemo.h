@@ -1,6 +1,7 @@
 // Plays a demonstration program on the project's test server: every record type a rule of the
 // script triggers on gets a handler that answers with the first matching rule's records, all in
-// one group. What was played is journaled for tests.
+// one group. What was played is journaled for tests. Rules "on upload" are played by
+// answerUpload, which the server's file side calls once an upload has arrived.
 #pragma once
 
 #include "demoscript.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 
 class TestServer;
+class TestServerFiles;
 class TestServerSession;
 
 class TestServerDemo : public QObject
@@ -31,8 +33,13 @@ public:
     const DemoScript &script() const { return m_script; }
     QList<Played> journal() const { return m_journal; }
 
+    // Plays the first upload rule that the request c/5 of the arrived upload fulfils.
+    void answerUpload(TestServerSession &session, const QByteArray &request);
+    // Answers every upload that arrives whole through files.
+    void takeUploads(TestServerFiles &files);
+
 private:
-    void answer(TestServerSession &session, const QByteArray &record);
+    void answer(TestServerSession &session, const QByteArray &record, bool upload);
 
     DemoScript m_script;
     QHash<int, int> m_counts;   // rule index -> times fired

@@ -20,7 +20,10 @@ TestServerFiles::TestServerFiles(TestServer &server, const QString &root)
     : m_server(server), m_peer(root)
 {
     const auto take = [this](TestServerSession &session, const QByteArray &record) {
+        const bool complete = m_peer.uploadComplete();
         send(session, m_peer.receive(record));
+        if (!complete && m_peer.uploadComplete() && !m_peer.requests().isEmpty())
+            emit uploadReceived(&session, m_peer.requests().constLast());
     };
     server.setHandler('c', 5, take);
     server.setHandler('d', 2, take);

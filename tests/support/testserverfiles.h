@@ -49,6 +49,8 @@ public:
 signals:
     // The download's last chunk (or the last one before stopAfterChunks) has been sent.
     void downloadSent();
+    // An upload has arrived whole; request is the client's c/5 that started it.
+    void uploadReceived(TestServerSession *session, const QByteArray &request);
 
 private:
     void send(TestServerSession &session, const QList<QByteArray> &answers);

@@ -1,12 +1,14 @@
 // krs_testserver: the project's test server as a program, for trying the client by hand
 // against 127.0.0.1. It answers the key agreement and the login, starts the requested program
 // with its first window and prints what it receives; with --update it offers a newer client and
-// delivers it instead, with --demo it plays a program script. With --corpus it writes the records
+// delivers it instead, with --demo it plays a program script and takes the files the client
+// uploads (into --files, else a temporary folder), so that its "on upload" rules play. With --corpus it writes the records
 // of program scripts one after the other into files, the seeds of the record path's fuzz target.
 #include "demoscript.h"
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
+#include "testserverfiles.h"
 #include "testserverprograms.h"
 #include "testserverupdate.h"
 
@@ -16,8 +18,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
@@ -84,9 +88,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("Play the program of this script after the login."),
                                         QStringLiteral("script"));
+    const QCommandLineOption filesOption(QStringLiteral("files"),
+                                         QStringLiteral("The demonstration keeps the files the client uploads "
+                                                        "in this folder (default: a temporary one)."),
+                                         QStringLiteral("folder"));
     parser.addOptions(
         {portOption, userOption, passwordOption, resultOption, flagsOption, messageOption, updateOption, demoOption,
-         corpusOption});
+         filesOption, corpusOption});
     parser.process(app);
     if (parser.isSet(corpusOption))
         return writeCorpus(parser.value(corpusOption), parser.positionalArguments());
@@ -140,6 +148,19 @@ int main(int argc, char *argv[])
             return 2;
         }
         demo = std::make_unique<TestServerDemo>(server, *script);
+    }
+    // Without a folder of their own, uploads go into one that goes with the server.
+    QTemporaryDir uploads;
+    std::unique_ptr<TestServerFiles> files;
+    if (demo) {
+        const QString folder = parser.isSet(filesOption) ? parser.value(filesOption) : uploads.path();
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            QTextStream(stderr) << "cannot use the upload folder: " << folder << '\n';
+            return 2;
+        }
+        files = std::make_unique<TestServerFiles>(server, folder);
+        demo->takeUploads(*files);
+        QTextStream(stdout) << "uploads go into " << QDir(folder).absolutePath() << Qt::endl;
     }
     QObject::connect(&server, &TestServer::recordReceived, [](char group, int number, const QByteArray &record) {
         QTextStream(stdout) << "received " << group << '/' << number << " (" << record.size() << " bytes)"

@@ -3,19 +3,23 @@
 // wire the client side would read.
 #include "contextfixture.h"
 #include "demoscript.h"
+#include "filetransferpeer.h"
 #include "krstest.h"
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
+#include "testserverfiles.h"
 #include "testserversession.h"
 
 #include "records/selfcheckingpackageinterface.h"
 #include "records/zwqobject.h"
 #include "service/network/recordfactory.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 using namespace TestRecords;
 
@@ -80,8 +84,9 @@ QByteArray closeRequest(qint32 window)
 class Rig
 {
 public:
-    Rig() : demo(server, shippedScript())
+    Rig() : demo(server, shippedScript()), files(server, uploads.path())
     {
+        demo.takeUploads(files);
         if (!server.listen())
             qFatal("the test server cannot listen on 127.0.0.1");
         client.connectToHost(QHostAddress::LocalHost, server.port());
@@ -128,6 +133,8 @@ public:
 
     TestServer server;
     TestServerDemo demo;
+    QTemporaryDir uploads;
+    TestServerFiles files;
     QTcpSocket client;
 
 private:
@@ -161,6 +168,7 @@ void TstDemoProgram::malformedScripts_data()
     QTest::newRow("rule sends nothing") << QByteArray("on c/1\non c/5\n  send s/1 528\n")
                                         << QStringLiteral("line 1: the rule sends nothing");
     QTest::newRow("bad type") << QByteArray("on c1\n") << QStringLiteral("line 1:");
+    QTest::newRow("upload quoted") << QByteArray("on \"upload\"\n  send w/1 3128\n") << QStringLiteral("line 1:");
     QTest::newRow("number 0") << QByteArray("on c/0\n") << QStringLiteral("line 1:");
     QTest::newRow("login group") << QByteArray("on a/2\n  send a/4 336\n") << QStringLiteral("group a");
     QTest::newRow("record too large") << QByteArray("on c/1\n  send s/8 16385\n") << QStringLiteral("line 2:");
@@ -229,6 +237,12 @@ void TstDemoProgram::scriptLanguage()
     QCOMPARE(field<double>(built, 56), 12.5);
     QCOMPARE(textField(built, 344, 2048), QByteArray("pressed 3 times: \"#\""));
     QCOMPARE(textField(built, 88, 10), QByteArray("far longer"));
+    // An upload rule answers no record: only answerUpload plays it.
+    const auto upload = DemoScript::parse("on upload\n  send w/1 3128\n    u8 53 = 7\n", &error);
+    QVERIFY2(upload, qPrintable(error));
+    QVERIFY(upload->rules().first().upload);
+    QVERIFY(!rule.upload);
+
     // A trigger cut before its text yields an empty copy, not bytes from beyond it.
     QCOMPARE(textField(DemoScript::build(rule.records.first(), event.left(100), 1), 88, 10), QByteArray());
 }
@@ -246,7 +260,8 @@ void TstDemoProgram::shippedScriptIsConsistent()
         for (const DemoScript::Record &scripted : rule.records) {
             const QByteArray built = DemoScript::build(scripted, QByteArray(), 1);
             const QByteArray type = typeName(built);
-            if (type == "w/1" && built.at(53) == 1) {
+            // A window is created (1), or a PDF run (16) builds its form like one.
+            if (type == "w/1" && (built.at(53) == 1 || built.at(53) == 16)) {
                 windows.insert(field<qint32>(built, 48));
                 continue;
             }
@@ -273,7 +288,7 @@ void TstDemoProgram::shippedScriptIsConsistent()
             }
         }
     }
-    QCOMPARE(windows, (QSet<qint32>{0, 100, 200}));
+    QCOMPARE(windows, (QSet<qint32>{0, 100, 200, 300}));
 }
 
 void TstDemoProgram::clientMakesItsObjectsOfEveryScriptedRecord()
@@ -326,7 +341,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     // Everything is shown, then the cursor goes into the name field.
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
-    QCOMPARE(types.count("g/2"), 3);
+    QCOMPARE(types.count("g/2"), 4);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
@@ -393,6 +408,33 @@ void TstDemoProgram::answers()
     for (const TestServerDemo::Played &entry : rig.demo.journal())
         played += entry.sent;
     QCOMPARE(rig.readRecords(played.size()), played);
+
+    // The PDF run draws a page, starts the next and ends; the run's window stays until the
+    // client's upload of the file has arrived whole, which ends it (function 7).
+    sent = rig.play(buttonEvent(100, 23));
+    QList<QByteArray> types;
+    for (const QByteArray &record : sent)
+        types.append(typeName(record));
+    QCOMPARE(types, (QList<QByteArray>{"w/1", "g/1", "g/9", "g/10", "g/1", "g/10", "g/1"}));
+    QCOMPARE(sent.first().at(53), char(16));
+    QCOMPARE(field<quint32>(sent.at(4), 8), 0x2001u);
+    QCOMPARE(field<quint32>(sent.at(6), 8), 0x4001u);
+    const int beforeUpload = rig.demo.journal().size();
+    QByteArray request = TestServerFiles::fileCommand(1, "demo.pdf", "/tmp/demo.pdf");
+    setField<qint32>(request, 12, 300);
+    setField<qint64>(request, 312, 4);
+    rig.server.handleRecord(rig.session(), request);
+    QCOMPARE(rig.demo.journal().size(), beforeUpload);
+    rig.server.handleRecord(rig.session(), FileTransferPeer::chunk(300, "%PDF", true));
+    QCOMPARE(rig.demo.journal().size(), beforeUpload + 1);
+    sent = rig.demo.journal().last().sent;
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(typeName(sent.first()), QByteArray("w/1"));
+    QCOMPARE(field<qint32>(sent.first(), 48), 300);
+    QCOMPARE(sent.first().at(53), char(7));
+    QFile arrived(rig.uploads.filePath(QStringLiteral("demo.pdf")));
+    QVERIFY(arrived.open(QIODevice::ReadOnly));
+    QCOMPARE(arrived.readAll(), QByteArray("%PDF"));
 }
 
 void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
