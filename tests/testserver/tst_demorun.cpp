@@ -8,6 +8,7 @@
 #include "testrecords.h"
 #include "testserver.h"
 #include "testserverdemo.h"
+#include "testserverfiles.h"
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QApplication>
 #include <QLineEdit>
@@ -228,6 +230,10 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     TestServer server;
     QVERIFY(server.listen());
     TestServerDemo demo(server, *script);
+    QTemporaryDir uploads;
+    QVERIFY(uploads.isValid());
+    TestServerFiles files(server, uploads.path());
+    demo.takeUploads(files);
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -381,6 +387,32 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_VERIFY_WITH_TIMEOUT(playedOn(demo, 'r', 4), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(repaintsOfTheForm() > repaints, 30000);
     keepScreenshot(QStringLiteral("9_message_answered"));
+
+    // Tab on to the button "PDF": the server prints two pages into a PDF run. The file lies in
+    // the client's PDF folder with both pages and reaches the server, which then ends the run.
+    // The run stands above the program while it lasts, so the program's view is greyed until
+    // then and must look as before once the server has ended it.
+    const QPoint viewArea(8, screenImage().height() / 2);
+    const QRgb viewColour = settledScreen().pixel(viewArea);
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =23, parevnr = 100)"), 30000);
+    QVERIFY(keyboard.tap("space"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(23), 1, 30000);
+    const QString written = home.path() + QStringLiteral("/krs/pdf/demo.pdf");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(uploads.filePath(QStringLiteral("demo.pdf"))).size()
+                                 == QFileInfo(written).size()
+                                 && QFileInfo(written).size() > 0,
+                             30000);
+    QFile pdf(written);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray document = pdf.readAll();
+    QVERIFY(document.startsWith("%PDF-"));
+    QCOMPARE(document.count("/Type /Page\n"), 2);
+    QVERIFY(document.contains("/Count 2"));
+    QCOMPARE(document.count("/MediaBox [0 0 595.000000 842.000000]"), 2);   // A4, as the run asked
+    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Window mit der evnr = 300 wird"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(settledScreen().pixel(viewArea), viewColour, 30000);
+    keepScreenshot(QStringLiteral("9b_pdf_written"));
 
     // On into the current tab page's note and from there to the date on the other page, which
     // comes to the front: the client tells the server which page is shown.
