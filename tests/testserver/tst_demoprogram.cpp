@@ -341,7 +341,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     // Everything is shown, then the cursor goes into the name field.
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
-    QCOMPARE(types.count("g/2"), 4);
+    QCOMPARE(types.count("g/2"), 5);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
@@ -435,6 +435,20 @@ void TstDemoProgram::answers()
     QFile arrived(rig.uploads.filePath(QStringLiteral("demo.pdf")));
     QVERIFY(arrived.open(QIODevice::ReadOnly));
     QCOMPARE(arrived.readAll(), QByteArray("%PDF"));
+
+    // The web view gets its document in one chunk of exactly the announced length: a chunk
+    // longer than the document would show the padding behind it.
+    sent = rig.play(buttonEvent(100, 24));
+    types.clear();
+    for (const QByteArray &record : sent)
+        types.append(typeName(record));
+    QCOMPARE(types, (QList<QByteArray>{"f/6", "w/2", "s/8", "f/10"}));
+    QCOMPARE(field<qint32>(sent.at(0), 1048), 400);
+    QCOMPARE(sent.at(2).size(), 20 + field<qint32>(sent.at(0), 16));
+    QCOMPARE(field<quint32>(sent.at(2), 8), 400u);
+    QCOMPARE(sent.at(2).at(19), char(5));
+    QVERIFY(sent.at(2).mid(20).startsWith("<!DOCTYPE html>"));
+    QVERIFY(sent.at(2).endsWith("</html>"));
 }
 
 void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()

@@ -414,14 +414,17 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_COMPARE_WITH_TIMEOUT(settledScreen().pixel(viewArea), viewColour, 30000);
     keepScreenshot(QStringLiteral("9b_pdf_written"));
 
-    // On into the current tab page's note and from there to the date on the other page, which
-    // comes to the front: the client tells the server which page is shown.
+    // Past the button "Web" (the web view's engine is for tst_webviewscreen) into the current
+    // tab page's note and from there to the date on the other page, which comes to the front:
+    // the client tells the server which page is shown.
     const auto pageShown = [&server](qint32 page) {
         const QList<QByteArray> events = receivedOf(server, 'e', 2);
         return std::count_if(events.cbegin(), events.cend(), [page](const QByteArray &event) {
             return field<qint32>(event, 12) == page && event.at(16) == 13 && event.at(18) == 8;
         });
     };
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =24, parevnr = 100)"), 30000);
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =15,"), 30000);
     QVERIFY(keyboard.type(QStringLiteral("Kaffee")));
