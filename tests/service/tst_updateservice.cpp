@@ -229,33 +229,41 @@ private slots:
 
 void TstUpdateService::isUpdateRequired_data()
 {
+    QTest::addColumn<QTime>("built");
     QTest::addColumn<int>("serverMinutesAhead");
     QTest::addColumn<bool>("required");
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("server older") << -30 << false;
-    QTest::newRow("same minute") << 0 << false;
-    QTest::newRow("one minute later") << 1 << false;
-    QTest::newRow("two minutes later") << 2 << true;
-    QTest::newRow("a day later") << 1440 << true;
+    const QTime morning(10, 30);
+    QTest::newRow("server older") << morning << -30 << false << QStringLiteral("15.03.2024 10:30 Server:15.03.2024 10:00");
+    QTest::newRow("same minute") << morning << 0 << false << QStringLiteral("15.03.2024 10:30 Server:15.03.2024 10:30");
+    QTest::newRow("one minute later") << morning << 1 << false << QStringLiteral("15.03.2024 10:30 Server:15.03.2024 10:31");
+    QTest::newRow("two minutes later") << morning << 2 << true << QStringLiteral("15.03.2024 10:30 Server:15.03.2024 10:32");
+    QTest::newRow("a day later") << morning << 1440 << true << QStringLiteral("15.03.2024 10:30 Server:16.03.2024 10:30");
+    // An hour of one digit once left a byte of the stack before it in the logged text; the
+    // field library's five-character time has a blank there.
+    QTest::newRow("early hour") << QTime(6, 5) << 3 << true << QStringLiteral("15.03.2024  6:05 Server:15.03.2024  6:08");
 }
 
 void TstUpdateService::isUpdateRequired()
 {
+    QFETCH(QTime, built);
     QFETCH(int, serverMinutesAhead);
     QFETCH(bool, required);
+    QFETCH(QString, expected);
 
     QTemporaryDir dir;
     const QString executable = dir.filePath(QStringLiteral("krs"));
     QFile file(executable);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QDateTime modified(QDate(2024, 3, 15), QTime(10, 30));
+    const QDateTime modified(QDate(2024, 3, 15), built);
     QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
 
     const qint64 local = zwzeitToMinutes(modified.toSecsSinceEpoch(), nullptr);
     QString text = QStringLiteral("unchanged");
     QCOMPARE(UpdateService::isUpdateRequired(executable, quint32(local + serverMinutesAhead), text), required);
-    QVERIFY2(text.startsWith(QStringLiteral("Zeitstempel krs lokal:15.03.2024 10:30 Server:")), qPrintable(text));
+    QCOMPARE(text, QStringLiteral("Zeitstempel krs lokal:") + expected);
 }
 
 void TstUpdateService::unreadableExecutable()

@@ -66,11 +66,9 @@ constexpr qint64 DefaultUpdateSizeLimitMb = 1024;
 
 const QByteArray elfMagic("\x7f" "ELF", 4);
 
-QString minutesText(qint64 minutes)
+QString minutesText(quint32 minutes)
 {
-    char text[16];
-    zwzeitMinutesToDate(minutes, text, int(sizeof text), ZWZEIT_DDMMYYYY);
-    return QString::fromLatin1(text, int(sizeof text)).trimmed();
+    return krsGlobals::minutesToDateText(minutes) + QLatin1Char(' ') + krsGlobals::minutesToTimeText(minutes);
 }
 
 bool isRecord(const ZWQobject &record, char group, quint8 number)
@@ -222,7 +220,7 @@ bool UpdateService::isUpdateRequired(const QString &executable, quint32 serverTi
     if (!modified.isValid())
         return false;
     const qint64 local = zwzeitToMinutes(modified.toSecsSinceEpoch(), nullptr);
-    text = QStringLiteral("Zeitstempel krs lokal:") + minutesText(local) + QStringLiteral(" Server:")
+    text = QStringLiteral("Zeitstempel krs lokal:") + minutesText(quint32(local)) + QStringLiteral(" Server:")
         + minutesText(serverTimestamp);
     return qint64(serverTimestamp) - local > 1;
 }
