@@ -341,7 +341,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     // Everything is shown, then the cursor goes into the name field.
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
-    QCOMPARE(types.count("g/2"), 5);
+    QCOMPARE(types.count("g/2"), 6);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
@@ -449,6 +449,26 @@ void TstDemoProgram::answers()
     QCOMPARE(sent.at(2).at(19), char(5));
     QVERIFY(sent.at(2).mid(20).startsWith("<!DOCTYPE html>"));
     QVERIFY(sent.at(2).endsWith("</html>"));
+
+    // The list's rows fill their cells with blanks to the widths the definition gives, and the
+    // definition that ends the rows counts all of them.
+    sent = rig.play(buttonEvent(100, 25));
+    types.clear();
+    for (const QByteArray &record : sent)
+        types.append(typeName(record));
+    QCOMPARE(types, (QList<QByteArray>{"f/8", "f/9", "f/9", "f/9", "f/8", "w/2", "f/10"}));
+    const QByteArray &definition = sent.at(4);
+    QCOMPARE(definition.at(10165), char(5));
+    QCOMPARE(field<qint32>(definition, 24), 3);
+    int width = 0;
+    for (int column = 0; column < definition.at(13); ++column)
+        width += field<quint16>(definition, 2192 + 2 * column);
+    for (int row = 1; row <= 3; ++row) {
+        QCOMPARE(field<qint32>(sent.at(row), 16), row - 1);
+        const QByteArray cells = sent.at(row).mid(28, width);
+        QVERIFY2(!cells.contains('\0'), cells.constData());
+        QVERIFY(sent.at(row).mid(28 + width).count('\0') == sent.at(row).size() - 28 - width);
+    }
 }
 
 void TstDemoProgram::unscriptedRecordsAreOnlyJournaled()
