@@ -341,7 +341,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     // Everything is shown, then the cursor goes into the name field.
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
-    QCOMPARE(types.count("g/2"), 6);
+    QCOMPARE(types.count("g/2"), 7);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
@@ -394,6 +394,21 @@ void TstDemoProgram::answers()
     answer[9] = 1;
     sent = rig.play(answer);
     QCOMPARE(QString::fromUtf8(textField(sent.first(), 344, 2048)), QStringLiteral("Die Nachricht wurde bestätigt."));
+
+    // The choice: its answer comes as an event of its window (source 5) naming the button.
+    sent = rig.play(buttonEvent(100, 26));
+    QCOMPARE(typeName(sent.first()), QByteArray("f/1"));
+    QCOMPARE(field<quint32>(sent.first(), 8), 600u);
+    for (const auto &[button, greeting] : {std::pair<qint32, QString>{1, QStringLiteral("Die Frage wurde mit Ja beantwortet.")},
+                                           {2, QStringLiteral("Die Frage wurde nicht mit Ja beantwortet.")}}) {
+        QByteArray answer = record('e', 2, 368);
+        setField<qint32>(answer, 8, 600);
+        setField<qint32>(answer, 12, button);
+        answer[16] = 5;
+        sent = rig.play(answer);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromUtf8(textField(sent.first(), 344, 2048)), greeting);
+    }
 
     // The main window's close button and the client's own end both end the program.
     QByteArray end = record('e', 2, 368);
