@@ -341,7 +341,7 @@ void TstDemoProgram::programStartReachesTheClient()
     QCOMPARE(types.mid(0, 5), (QList<QByteArray>{"w/1", "w/1", "w/2", "g/1", "g/9"}));
     // Everything is shown, then the cursor goes into the name field.
     QCOMPARE(types.mid(types.size() - 2), (QList<QByteArray>{"f/10", "g/12"}));
-    QCOMPARE(types.count("g/2"), 7);
+    QCOMPARE(types.count("g/2"), 8);
     QVERIFY(types.count("g/11") >= 5);
     QCOMPARE(field<qint32>(sent.at(0), 48), 0); // the program's main view
     QCOMPARE(field<qint32>(sent.at(1), 48), 100);
@@ -409,6 +409,24 @@ void TstDemoProgram::answers()
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromUtf8(textField(sent.first(), 344, 2048)), greeting);
     }
+
+    // The tree shows its folder; opening it asks the server (c/4), which sends its two files
+    // below the folder's key and ends the batch.
+    sent = rig.play(buttonEvent(100, 27));
+    QCOMPARE(typeName(sent.first()), QByteArray("f/5"));
+    QCOMPARE(field<quint32>(sent.first(), 344), 700u);
+    QCOMPARE(textField(sent.at(1), 48, 256), QByteArray("A|Ablage"));
+    QByteArray open = record('c', 4, 524);
+    setField<quint32>(open, 8, 700);
+    setTextField(open, 12, 256, "A|Ablage");
+    sent = rig.play(open);
+    QCOMPARE(sent.size(), 3);
+    for (int n = 0; n < 2; ++n) {
+        QCOMPARE(field<quint32>(sent.at(n), 8), 700u);
+        QCOMPARE(sent.at(n).at(12), char(1));
+        QVERIFY(textField(sent.at(n), 48, 256).startsWith("A|"));
+    }
+    QCOMPARE(sent.at(2).at(12), char(2));
 
     // The main window's close button and the client's own end both end the program.
     QByteArray end = record('e', 2, 368);

@@ -414,8 +414,8 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_COMPARE_WITH_TIMEOUT(settledScreen().pixel(viewArea), viewColour, 30000);
     keepScreenshot(QStringLiteral("9b_pdf_written"));
 
-    // Past the buttons "Web" (the web view's engine is for tst_webviewscreen), "Liste" and
-    // "Frage" into the current tab page's note and from there to the date on the other page, which comes to the front:
+    // Past the buttons "Web" (the web view's engine is for tst_webviewscreen), "Liste", "Frage"
+    // and "Baum" into the current tab page's note and from there to the date on the other page, which comes to the front:
     // the client tells the server which page is shown.
     const auto pageShown = [&server](qint32 page) {
         const QList<QByteArray> events = receivedOf(server, 'e', 2);
@@ -429,6 +429,8 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =25, parevnr = 100)"), 30000);
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =26, parevnr = 100)"), 30000);
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =27, parevnr = 100)"), 30000);
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =15,"), 30000);
     QVERIFY(keyboard.type(QStringLiteral("Kaffee")));
