@@ -160,11 +160,11 @@ struct UpdateRig
         update.writeFile(QStringLiteral("krs"), program);
     }
 
-    void login()
+    void login(const QString &name = QStringLiteral("localhost"), const QString &address = QStringLiteral("127.0.0.1"))
     {
         user.setName(QStringLiteral("tester"));
         user.setPassword(QStringLiteral("geheim"));
-        const Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
+        const Host host(name, server.port(), 10000, address);
         service->login(host, user);
     }
 
@@ -367,9 +367,17 @@ void TstUpdateService::offerAnswers_data()
     QTest::addColumn<bool>("programRequested");
     QTest::addColumn<bool>("loginGoesOn");
     QTest::addColumn<QVariant>("updatesEnable");
-    QTest::newRow("start") << "button0" << true << false << QVariant(true);
-    QTest::newRow("not now") << "button1" << false << true << QVariant(true);
-    QTest::newRow("never") << "button2" << false << true << QVariant(false);
+    // The server as the login named it: by name with its address, or by its address alone, which
+    // once read "127.0.0.1 (:4711)".
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("hostAddress");
+    QTest::addColumn<QString>("serverText");
+    QTest::newRow("start") << "button0" << true << false << QVariant(true) << "localhost" << "127.0.0.1"
+                           << "localhost (127.0.0.1:%1).";
+    QTest::newRow("not now") << "button1" << false << true << QVariant(true) << "127.0.0.1" << ""
+                             << "127.0.0.1:%1.";
+    QTest::newRow("never") << "button2" << false << true << QVariant(false) << "127.0.0.1" << "127.0.0.1"
+                           << "127.0.0.1:%1.";
 }
 
 void TstUpdateService::offerAnswers()
@@ -378,18 +386,21 @@ void TstUpdateService::offerAnswers()
     QFETCH(bool, programRequested);
     QFETCH(bool, loginGoesOn);
     QFETCH(QVariant, updatesEnable);
+    QFETCH(QString, hostName);
+    QFETCH(QString, hostAddress);
+    QFETCH(QString, serverText);
 
     UpdateRig rig;
     rig.offer(newProgram(), 1048576);
     rig.update.config().startFailure = 0;
     DialogDriver driver({button});
-    rig.login();
+    rig.login(hostName, hostAddress);
     QTRY_VERIFY_WITH_TIMEOUT(!driver.titles.isEmpty(), 10000);
     QCOMPARE(driver.titles.first(), rig.fixture.context()->tr(82));
     const QString message = driver.messages.first();
     QVERIFY2(message.contains(QStringLiteral(" 2.7.1 ")), qPrintable(message));
     QVERIFY2(message.contains(rig.fixture.context()->tr(83) + QStringLiteral("  1.000 ")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("localhost (127.0.0.1:") + QString::number(rig.server.port())),
+    QVERIFY2(message.endsWith(QStringLiteral(" Server: ") + serverText.arg(rig.server.port())),
              qPrintable(message));
 
     if (programRequested) {

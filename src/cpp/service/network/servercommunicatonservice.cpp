@@ -613,8 +613,13 @@ ServerCommunicatonService::UpdateOutcome ServerCommunicatonService::offerUpdate(
     m_updateService = service;
     service->setExecutablePath(executable);
     service->setProcessServices(m_updateProcesses);
-    service->setServerText(m_host.name() + QStringLiteral(" (") + hostAddressText() + QLatin1Char(':')
-                           + QString::number(m_host.getPort()) + QLatin1Char(')'));
+    // A server given by its address alone (-r=127.0.0.1:4711) has no resolved address of its own.
+    const QString address = hostAddressText();
+    const QString port = QString::number(m_host.getPort());
+    service->setServerText(address.isEmpty() || address == m_host.name()
+                               ? m_host.name() + QLatin1Char(':') + port
+                               : m_host.name() + QStringLiteral(" (") + address + QLatin1Char(':') + port
+                                     + QLatin1Char(')'));
     connect(service, &UpdateService::updateSuccess, this, &ServerCommunicatonService::updateReady);
     ZWQbcaslogin login(package.getPackage());
     QString error;
