@@ -18,6 +18,7 @@
 #include "service/network/servercommunicatonservice.h"
 #include "service/networkappsmanager.h"
 #include "service/sounds.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/overlaywidget.h"
 #include "view/windows/smartwindowstack.h"
@@ -26,6 +27,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -129,6 +131,7 @@ private slots:
     void commandSelectsTheCurrentView();
     void printRunEndsWithItsWindow_data();
     void printRunEndsWithItsWindow();
+    void printRunsOutliveNoContextTheyMeasureWith();
     void programStartedByAProgramGetsItsOwnConnection();
     void routing_data();
     void routing();
@@ -507,6 +510,49 @@ void TstNetworkApp::printRunEndsWithItsWindow()
     QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 30000);
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(login.app->views().isEmpty());
+}
+
+// Two PDF runs the server leaves open when the program ends. The instance adopts each run's
+// context, the second replacing the first; the runs' forms, released with the view at the next
+// turn of the event loop, still measure with those contexts while they go, so neither context
+// may go before its run (it did: a use after free in the form's elements).
+void TstNetworkApp::printRunsOutliveNoContextTheyMeasureWith()
+{
+    QTemporaryDir base;
+    TestServerLogin login([&base](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), base.path());
+    });
+    QVERIFY(login.startProgramInView());
+    const auto pageCommand = [](quint32 window, quint64 bits) {
+        QByteArray command = TestRecords::record('g', 1, 24);
+        setField<quint64>(command, 8, 0x1 | bits);
+        setField<quint32>(command, 20, window);
+        return command;
+    };
+    QList<QPointer<QWidget>> runs;
+    QList<QPointer<GlobalContext>> contexts;
+    for (const quint32 window : {40u, 41u}) {
+        GlobalContext *before = login.app->globalContext();
+        login.session->sendRecords({TestRecords::printRun(window, 16, "bericht" + QByteArray::number(window) + ".pdf",
+                                                          "ablage.pdf"),
+                                    pageCommand(window, 0x2000), pageCommand(window, 0x4000)});
+        QTRY_VERIFY_WITH_TIMEOUT(login.app->globalContext() != before, 30000);
+        contexts.append(login.app->globalContext());
+        runs.append(login.view()->windows().value(window));
+        QVERIFY(runs.last());
+    }
+    // The first run is still open: its context stays although the second replaced it.
+    QVERIFY(contexts.first());
+    QList<bool> contextAliveAtRunEnd;
+    for (int n = 0; n < runs.size(); ++n) {
+        QObject::connect(runs.at(n), &QObject::destroyed, [&contextAliveAtRunEnd, context = contexts.at(n)] {
+            contextAliveAtRunEnd.append(!context.isNull());
+        });
+    }
+    login.app.reset();
+    QTRY_VERIFY(runs.first().isNull() && runs.last().isNull());
+    QCOMPARE(contextAliveAtRunEnd, (QList<bool>{true, true}));
+    QTRY_VERIFY(contexts.first().isNull() && contexts.last().isNull());
 }
 
 // A running program asks for another one: the manager makes it an instance of its own whose

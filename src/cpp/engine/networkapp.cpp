@@ -287,8 +287,14 @@ NetworkApp::~NetworkApp()
     m_fileDialog.reset();
     m_splash.reset();
     dropIncoming();
+    // The contexts of print runs go after the views released above, at the same later turn of
+    // the event loop: a run's form, deleted with its view, still measures with its context.
     if (m_ownsContext)
-        delete m_context;
+        m_context->setParent(this);
+    for (GlobalContext *adopted : findChildren<GlobalContext *>(QString(), Qt::FindDirectChildrenOnly)) {
+        adopted->setParent(nullptr);
+        adopted->deleteLater();
+    }
     setDisabled(true);
 }
 
@@ -384,8 +390,10 @@ void NetworkApp::setGlobalContext(GlobalContext *context)
 {
     if (!context || context == m_context)
         return;
+    // An earlier run's form may still use the context it was built with: it stays until the
+    // instance ends.
     if (m_ownsContext)
-        delete m_context;
+        m_context->setParent(this);
     m_context = context;
     m_ownsContext = true;
     context->setObjectName(QStringLiteral("Context for ") + objectName());
