@@ -95,6 +95,8 @@ private slots:
     void linesKeepTheirOwnNumbers_data();
     void linesKeepTheirOwnNumbers();
     void typingWhileComparingStaysAndUndoes();
+    void positionAfterTypingIntoAFiller_data();
+    void positionAfterTypingIntoAFiller();
     void copyAllTakesTheOtherTextInOneStep();
     void jumpsWrapAround();
     void autosaveCopyIsComparedAndHistoryWaits();
@@ -329,6 +331,54 @@ void TstEditorDiff::typingWhileComparingStaysAndUndoes()
     text->undo();
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nb\nc"));
     QVERIFY(!text->sharedUndoStack()->canUndo());
+}
+
+void TstEditorDiff::positionAfterTypingIntoAFiller_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QPoint>("line");
+    QTest::addColumn<int>("position");
+
+    // The edited text "a\nX\n<filler>\nb\nc" with "neu" typed into its filler: the line stays.
+    QTest::newRow("in the typed line") << 2 << 3 << QPoint(3, 4) << 7;
+    QTest::newRow("below it") << 3 << 1 << QPoint(4, 2) << 9;
+    QTest::newRow("last line") << 4 << 0 << QPoint(5, 1) << 10;
+    QTest::newRow("above it") << 1 << 1 << QPoint(2, 2) << 3;
+}
+
+// Text typed into a filler line stays in the text: before the input check folds it in, the bar
+// already reports the line and position that the cursor has after it.
+void TstEditorDiff::positionAfterTypingIntoAFiller()
+{
+    QFETCH(int, block);
+    QFETCH(int, column);
+    QFETCH(QPoint, line);
+    QFETCH(int, position);
+    Editor *window = open("a\nX\nb\nc");
+    QVERIFY(compareWith("a\nP\nQ\nb\nc"));
+    TextEditor *text = window->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb\nc"));
+    text->setFocus();
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(text->document()->findBlockByNumber(2).position());
+    text->setTextCursor(cursor);
+    QTest::keyClicks(text, QStringLiteral("neu"));
+    QVERIFY(window->diffUndoStack()->count() > 1);
+    const QTextBlock at = text->document()->findBlockByNumber(block);
+    cursor.setPosition(at.position() + column);
+    text->setTextCursor(cursor);
+    QSignalSpy reported(window, qOverload<const QPoint &, int>(&Editor::cursorPositionChanged));
+    window->cursorPositionChanged();
+    QCOMPARE(reported.last().at(0).toPoint(), line);
+    QCOMPARE(reported.last().at(1).toInt(), position);
+    QCOMPARE(text->lineNumberText(text->document()->findBlockByNumber(2)), QStringLiteral("3"));
+    // After the check the text holds the line and the cursor stands where it stood.
+    QTRY_VERIFY_WITH_TIMEOUT(window->diffUndoStack()->count() == 0 && !window->isComparisonBusy(), 5000);
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\nneu\nb\nc"));
+    window->cursorPositionChanged();
+    QCOMPARE(reported.last().at(0).toPoint(), line);
+    QCOMPARE(reported.last().at(1).toInt(), position);
 }
 
 // Taking the compared text over ends the comparison and is one step to undo.

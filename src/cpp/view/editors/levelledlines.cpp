@@ -5,9 +5,20 @@
 
 #include <algorithm>
 
-bool LevelledLines::isFiller(const QTextBlock &block)
+bool LevelledLines::isMarked(const QTextBlock &block)
 {
     return block.blockFormat().boolProperty(FillerProperty);
+}
+
+bool LevelledLines::isFiller(const QTextBlock &block) const
+{
+    return isMarked(block) && (m_readOnlyView || block.length() == 1);
+}
+
+void LevelledLines::setReadOnlyView(bool readOnly)
+{
+    m_readOnlyView = readOnly;
+    invalidate();
 }
 
 void LevelledLines::refresh() const

@@ -17,7 +17,11 @@ public:
 
     explicit LevelledLines(const QTextDocument *document) : m_document(document) {}
 
-    static bool isFiller(const QTextBlock &block);
+    /// A marked line of the edited text is a filler only while empty: text typed into it stays
+    /// in the text. The read-only view's fillers hold a blank and are fillers whatever they hold.
+    bool isFiller(const QTextBlock &block) const;
+    static bool isMarked(const QTextBlock &block);
+    void setReadOnlyView(bool readOnly);
     /// The 1-based line of the block (a block number) in the text without fillers; a filler
     /// line answers the number a line typed into it would get (the real lines above it + 1).
     int ownLine(int blockNumber) const;
@@ -31,6 +35,7 @@ private:
     void refresh() const;
 
     const QTextDocument *m_document; // not owned
+    bool m_readOnlyView = false;
     // Block numbers of the filler lines, ascending, as of the revision and block count.
     mutable QVector<int> m_fillers;
     mutable int m_revision = -1;

@@ -1715,6 +1715,7 @@ void TextEditor::setVerticalScrollbarValue(int value)
 void TextEditor::setDiffViewReadOnly()
 {
     m_readOnlyView = true;
+    m_levelledLines->setReadOnlyView(true);
     setReadOnly(true);
 }
 
@@ -1747,7 +1748,7 @@ int TextEditor::levelledLineNumber(int ownLine) const
 
 QString TextEditor::lineNumberText(const QTextBlock &block) const
 {
-    if ((m_diffMode || m_readOnlyView) && LevelledLines::isFiller(block))
+    if ((m_diffMode || m_readOnlyView) && m_levelledLines->isFiller(block))
         return QString();
     return QString::number(ownLineNumber(block.blockNumber()));
 }
