@@ -61,6 +61,29 @@ QByteArray diffFunction(quint8 function, const QByteArray &text = QByteArray())
     return record;
 }
 
+// s/11 list 1: the lines the server marks, all others unmarked.
+QByteArray markList(const QList<qint32> &lines)
+{
+    QByteArray record = TestRecords::record('s', 11, 4024);
+    record[8] = 1;
+    setField<quint32>(record, 16, DiffWindow);
+    setField<qint32>(record, 20, lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        setField<qint32>(record, 24 + 4 * i, lines.at(i));
+    return record;
+}
+
+// The text of each line the server marked and the number the gutter shows there.
+QStringList serverMarks(const TextEditor *editor)
+{
+    QStringList marked;
+    for (const int line : editor->lineMarkMap().keys(TextEditor::ServerMarkKind)) {
+        const QTextBlock block = editor->document()->findBlockByNumber(line - 1);
+        marked << block.text() + QLatin1Char('@') + editor->lineNumberText(block);
+    }
+    return marked;
+}
+
 // The numbers the gutter shows, block by block, "" for a line that shows none.
 QString gutterNumbers(const TextEditor *editor)
 {
@@ -94,6 +117,8 @@ private slots:
     void comparisonLevelsTheTexts();
     void linesKeepTheirOwnNumbers_data();
     void linesKeepTheirOwnNumbers();
+    void serverMarksKeepToTheirLines_data();
+    void serverMarksKeepToTheirLines();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -288,6 +313,63 @@ void TstEditorDiff::linesKeepTheirOwnNumbers()
     window->closeDiff();
     QCOMPARE(gutterNumbers(window->textEditor()),
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}).mid(0, lines.size()).join(QLatin1Char(',')));
+}
+
+void TstEditorDiff::serverMarksKeepToTheirLines_data()
+{
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<QList<qint32>>("marked");
+
+    const QByteArray filler("a\nX\nb\nc");
+    const QByteArray three("a\nP\nQ\nb\nc");
+    QTest::newRow("fillers before") << filler << three << QList<qint32>{3, 4};
+    QTest::newRow("fillers after") << filler << three << QList<qint32>{1, 2};
+    QTest::newRow("fillers on both sides") << QByteArray("a\nX\nb\nc\nd\nY\nZ\ne")
+                                           << QByteArray("a\nP\nQ\nb\nc\nd\nW\ne")
+                                           << QList<qint32>{1, 3, 6, 8};
+    QTest::newRow("fillers at the end") << QByteArray("a\nb") << QByteArray("a\nb\nc\nd")
+                                        << QList<qint32>{1, 2};
+    QTest::newRow("fillers in the compared text") << three << filler << QList<qint32>{2, 5};
+}
+
+// The server marks the lines of its text: while comparing, a mark stands on that line past the
+// fillers, stays there when the fillers are taken out and put in again, and is cleared and
+// listed by the same numbers.
+void TstEditorDiff::serverMarksKeepToTheirLines()
+{
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(QList<qint32>, marked);
+    const QStringList lines = QString::fromLatin1(edited).split(QLatin1Char('\n'));
+    QStringList expected;
+    for (const qint32 line : qAsConst(marked))
+        expected << lines.at(line - 1) + QLatin1Char('@') + QString::number(line);
+    Editor *window = open(edited);
+    QVERIFY(compareWith(compared));
+    TextEditor *text = window->textEditor();
+    for (const qint32 line : qAsConst(marked)) {
+        QByteArray mark = diffFunction(30);
+        setField<qint32>(mark, 16, line);
+        QVERIFY(feed(mark));
+    }
+    QCOMPARE(serverMarks(text), expected);
+    // Fillers out, and in again.
+    const QString levelled = text->toPlainText();
+    window->removeIncludedRows();
+    QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked);
+    window->findDifferences();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(text->toPlainText(), levelled);
+    QCOMPARE(serverMarks(text), expected);
+    QByteArray clear = diffFunction(31);
+    setField<qint32>(clear, 16, marked.last());
+    QVERIFY(feed(clear));
+    QCOMPARE(serverMarks(text), expected.mid(0, expected.size() - 1));
+    QVERIFY(feed(markList(marked.mid(1))));
+    QCOMPARE(serverMarks(text), expected.mid(1));
+    window->closeDiff();
+    QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked.mid(1));
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

@@ -1050,6 +1050,7 @@ void Editor::highlightDifferences(int diffRetc)
     if (m_comparisonFilled)
         setComparisonText(m_comparisonText);
     if (diffRetc > 0) {
+        const TextEditor::HeldLineMarks marks(m_innerEditor);
         const QList<DiffHunk> hunks = m_fileDiff->hunks();
         QList<QTextEdit::ExtraSelection> inner = m_innerEditor->extraSelections();
         QList<QTextEdit::ExtraSelection> compared = m_comparisonEditor->extraSelections();
@@ -1162,6 +1163,7 @@ void Editor::foldComparisonEdits()
 {
     if (!m_diffUndoStack || m_diffUndoStack->count() == 0)
         return;
+    const TextEditor::HeldLineMarks marks(m_innerEditor);
     bool edited = false;
     for (int i = 0; i < m_diffUndoStack->index() && !edited; ++i) {
         const QUndoCommand *command = m_diffUndoStack->command(i);

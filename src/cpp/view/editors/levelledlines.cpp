@@ -53,6 +53,5 @@ int LevelledLines::levelledLine(int ownLine) const
             break;
         ++block;
     }
-    const int last = m_document != nullptr ? m_document->blockCount() - 1 : 0;
-    return qMin(block, last) + 1;
+    return block + 1;
 }

@@ -26,7 +26,8 @@ public:
     /// line answers the number a line typed into it would get (the real lines above it + 1).
     int ownLine(int blockNumber) const;
     /// The 1-based line of the levelled text that shows the given 1-based line of the text
-    /// without fillers; beyond its last line, the levelled text's last line.
+    /// without fillers; beyond its last line, counted on past the levelled text's last line, so
+    /// that both ways are each other's inverse also there.
     int levelledLine(int ownLine) const;
     /// The fillers are counted again at the next question (the caller changed them).
     void invalidate() { m_revision = -1; }

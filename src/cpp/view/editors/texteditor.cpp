@@ -197,7 +197,12 @@ void TextEditor::initEditor()
     setLineWrapMode(QPlainTextEdit::NoWrap);
     verticalScrollBar()->setSingleStep(2);
     m_document->setUndoRedoEnabled(false);
-    connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::checkNewBlockCount);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this](int count) {
+        if (m_lineMarksHeld > 0)
+            m_lastBlockCount = count;
+        else
+            checkNewBlockCount(count);
+    });
     connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &TextEditor::updateLineNumberArea);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextEditor::processCursorPositionChanged);
@@ -925,8 +930,10 @@ bool TextEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage
     }
 }
 
-bool TextEditor::processMarkFkt(int function, int line, QString &errMessage)
+bool TextEditor::processMarkFkt(int function, int ownLine, QString &errMessage)
 {
+    // The server counts the lines of the text, not the fillers of a comparison.
+    const int line = levelledLineNumber(ownLine);
     bool handled = true;
     if (function == 30) {
         if (!m_lineMarks.contains(line, ServerMarkKind))
@@ -964,7 +971,7 @@ bool TextEditor::processEditList(const ZWQobject &record, QString &errMessage)
     // The list has room for its slots and no more, whatever count it claims.
     const int count = qBound(0, record.value<qint32>(ListCount), MaxListLines);
     for (int i = 0; i < count; ++i) {
-        const int line = record.value<qint32>(ListLines + 4 * i);
+        const int line = levelledLineNumber(record.value<qint32>(ListLines + 4 * i));
         if (!m_lineMarks.contains(line, ServerMarkKind))
             m_lineMarks.insert(line, ServerMarkKind);
         emit issuesUpdated();
@@ -1756,6 +1763,41 @@ QString TextEditor::lineNumberText(const QTextBlock &block) const
 void TextEditor::invalidateLevelledLines()
 {
     m_levelledLines->invalidate();
+    if (m_lineNumberArea)
+        m_lineNumberArea->update();
+}
+
+TextEditor::HeldLineMarks::HeldLineMarks(TextEditor *editor) : m_editor(editor)
+{
+    m_editor->holdLineMarks();
+}
+
+TextEditor::HeldLineMarks::~HeldLineMarks()
+{
+    m_editor->placeLineMarks();
+}
+
+void TextEditor::holdLineMarks()
+{
+    if (m_lineMarksHeld++ > 0)
+        return;
+    QMultiMap<int, int> held;
+    for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
+        held.insert(ownLineNumber(it.key() - 1), it.value());
+    m_lineMarks = held;
+}
+
+void TextEditor::placeLineMarks()
+{
+    if (--m_lineMarksHeld > 0)
+        return;
+    m_levelledLines->invalidate();
+    QMultiMap<int, int> placed;
+    for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
+        placed.insert(levelledLineNumber(it.key()), it.value());
+    m_lineMarks = placed;
+    m_lastBlockCount = blockCount();
+    emit issuesUpdated();
     if (m_lineNumberArea)
         m_lineNumberArea->update();
 }

@@ -184,10 +184,24 @@ public:
     QString lineNumberText(const QTextBlock &block) const;
     /// The filler lines have changed.
     void invalidateLevelledLines();
+    /// The comparison puts its filler lines in or takes them out while one of these lives: the
+    /// line marks keep to their lines of the text meanwhile, instead of moving as for an edit.
+    class HeldLineMarks
+    {
+    public:
+        explicit HeldLineMarks(TextEditor *editor);
+        ~HeldLineMarks();
+        HeldLineMarks(const HeldLineMarks &) = delete;
+        HeldLineMarks &operator=(const HeldLineMarks &) = delete;
+
+    private:
+        TextEditor *m_editor;
+    };
 
     /// The server's operations on the edit.
     virtual bool processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage);
-    bool processMarkFkt(int function, int line, QString &errMessage);
+    /// Line marks 30 (set) and 31 (clear) on a line of the text as the server counts it.
+    bool processMarkFkt(int function, int ownLine, QString &errMessage);
     virtual bool processDataRecord(const ZWQobject &record, QString &errMessage);
     /// Takes the edit record and wires the edit's own transfer worker; once, by the window.
     virtual void setDataTransfer(ZWQbcfedit *record);
@@ -311,6 +325,8 @@ protected:
 
 private:
     void initEditor();
+    void holdLineMarks();
+    void placeLineMarks();
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
     void processPlainKey(QKeyEvent *event);
     QUndoStack *editStack() const;
@@ -382,4 +398,6 @@ private:
     bool m_dragPending = false;
     QString m_dragText;
     bool m_generateBraces = false;
+    // While above 0, the line marks are keyed by the lines of the text without its fillers.
+    int m_lineMarksHeld = 0;
 };
