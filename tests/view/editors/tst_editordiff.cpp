@@ -6,6 +6,8 @@
 
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "service/velteditor/structurestore.h"
+#include "service/velteditor/templatestore.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
 #include "view/editors/scrollsummaryview.h"
@@ -30,9 +32,10 @@ using TestRecords::setTextField;
 
 constexpr quint32 DiffWindow = 77;
 
-QByteArray diffEditRecord(const QByteArray &name)
+QByteArray diffEditRecord(const QByteArray &name, quint8 type = 0)
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = char(type);
     setTextField(record, 312, 128, name);
     setTextField(record, 440, 256, "texte/" + name);
     setTextField(record, 696, 256, name);
@@ -128,9 +131,12 @@ private slots:
     void runsOffTheGuiThread();
     void windowWithoutEditorThreadStartsItsOwn();
     void reopenedRightAfterClosing();
+    void fieldListIsNoText_data();
+    void fieldListIsNoText();
 
 private:
     Editor *open(const QByteArray &text, bool withThread = true);
+    Editor *create(quint8 editType, bool withThread = true);
     bool feed(const QByteArray &bytes, QString *message = nullptr);
     bool feedText(const QByteArray &text, quint8 kind);
     bool compareWith(const QByteArray &history);
@@ -166,14 +172,22 @@ void TstEditorDiff::cleanup()
 
 Editor *TstEditorDiff::open(const QByteArray &text, bool withThread)
 {
-    m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt"));
+    create(0, withThread);
+    feedText(text, 1);
+    return m_editor.get();
+}
+
+Editor *TstEditorDiff::create(quint8 editType, bool withThread)
+{
+    m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt", editType));
     auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
-    m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), withThread ? &m_thread : nullptr);
+    const ScriptEditorStores stores{QSharedPointer<StructureStore>::create(), QSharedPointer<TemplateStore>::create()};
+    m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), withThread ? &m_thread : nullptr,
+                                        nullptr, true, stores);
     QString message;
     m_editor->processIncomingData(m_record.get(), message);
     m_editor->resize(700, 400);
     m_editor->setVisible(true);
-    feedText(text, 1);
     return m_editor.get();
 }
 
@@ -583,6 +597,52 @@ void TstEditorDiff::reopenedRightAfterClosing()
     QVERIFY(compareWith("a\nb\nC"));
     QCOMPARE(window->diffMarks().keys(), QList<int>{2});
     QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("a\nb\nC"));
+}
+
+void TstEditorDiff::fieldListIsNoText_data()
+{
+    QTest::addColumn<int>("editType");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("script editor") << 1 << true;
+    QTest::newRow("plain text editor") << 0 << false;
+    QTest::newRow("terminal editor") << 9 << false;
+}
+
+// The fields of a record designator answer the script editor's completion: their chunk flags
+// neither mark the window for a repaint nor run the autosave check, which would take the copy
+// of an earlier session for one of this session's and offer it before the text is there. An
+// editor without a completion refuses them, its text untouched.
+void TstEditorDiff::fieldListIsNoText()
+{
+    QFETCH(int, editType);
+    QFETCH(bool, taken);
+    const QString copy = m_base.path() + QStringLiteral("/cache/files/texte~d.txt.krsautosave");
+    QFile earlier(copy);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("gerettet");
+    earlier.close();
+    Editor *window = create(quint8(editType));
+    QByteArray field(128, '\0');
+    field.replace(0, 5, "NAME\0");
+    for (const quint8 flags : {quint8(1), quint8(4)}) {
+        QByteArray answer = diffChunk(flags, field, 4);
+        setField<quint16>(answer, 16, 1);
+        QString message;
+        QCOMPARE(feed(answer, &message), taken);
+        QCOMPARE(message.isEmpty(), taken);
+        QVERIFY(!window->needsRepaint());
+        QVERIFY(!window->isDiffMode());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(window->textEditor()->toPlainText(), QString());
+    }
+    // The text that follows finds the copy still waiting to be compared.
+    QVERIFY(feedText("vom Server", 1));
+    QVERIFY(window->isDiffMode());
+    QVERIFY(window->isAutosaveShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    window->closeDiff();
+    QVERIFY(!QFile::exists(copy));
 }
 
 KRS_TEST_MAIN(TstEditorDiff)

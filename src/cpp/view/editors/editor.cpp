@@ -47,6 +47,7 @@ constexpr int DataChunkFlags = 19;
 constexpr quint8 FirstDataChunk = 0x01;
 constexpr quint8 LastDataChunk = 0x04;
 constexpr quint8 HistoryKind = 5;
+constexpr quint8 FieldListKind = 4;
 
 // s/11
 constexpr int EditListFunction = 8;
@@ -776,6 +777,17 @@ void Editor::receiveEditFkt(ZWQbcfeditfkt *record)
 
 bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
 {
+    if (record.value<quint8>(DataKind) == FieldListKind) {
+        // The fields a script editor's completion asked for: its chunk flags are the answer's,
+        // not the text's, and no text changes.
+        if (getAbfragenEditor())
+            return m_innerEditor->processDataRecord(record, errMessage);
+        GlobalContext *ctx = context();
+        errMessage = ctx ? ctx->msgUnexpectedPackage(QStringLiteral("fEdit"), widgetId(), QStringLiteral("sdata.typ = Text"),
+                                                     QStringLiteral("sdata.typ = Feldliste"))
+                         : QStringLiteral("sdata.typ = Feldliste");
+        return false;
+    }
     const quint8 flags = record.value<quint8>(DataChunkFlags);
     const bool first = flags & FirstDataChunk;
     const bool last = flags & LastDataChunk;
