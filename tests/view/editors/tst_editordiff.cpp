@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,6 +128,7 @@ private slots:
     void positionAfterTypingIntoAFiller();
     void copyAllTakesTheOtherTextInOneStep();
     void jumpsWrapAround();
+    void viewsStayLevel();
     void autosaveCopyIsComparedAndHistoryWaits();
     void runsOffTheGuiThread();
     void windowWithoutEditorThreadStartsItsOwn();
@@ -521,6 +523,61 @@ void TstEditorDiff::jumpsWrapAround()
     QCOMPARE(window->comparisonEditor()->textCursor().selectedText(), QStringLiteral("E"));
     window->closeDiff();
     QVERIFY(!window->searchesComparison());
+}
+
+// Both views stand at the same height after every way the cursor travels far: a search down the
+// text, one that wraps around to its top, a search in the compared view, the jumps between the
+// differences and to a row, and a jump while the window is hidden, which scrolls without a
+// scroll request.
+void TstEditorDiff::viewsStayLevel()
+{
+    QByteArray edited;
+    QByteArray compared;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray line = "Zeile " + QByteArray::number(i) + '\n';
+        edited += line;
+        compared += line;
+        if (i == 5 || i == 380)
+            compared += "nur alt " + QByteArray::number(i) + "\nnoch alt\n";
+    }
+    Editor *window = open(edited);
+    QVERIFY(compareWith(compared));
+    TextEditor *text = window->textEditor();
+    TextEditor *other = window->comparisonEditor();
+    QScrollBar *bar = text->verticalScrollBar();
+    const auto level = [&] { return bar->value() == other->verticalScrollBar()->value(); };
+    InfoBar *info = window->infoBar();
+
+    // The search goes to the edited text (the compared view took the focus when it was shown).
+    window->setSearchFocusToEdit(DiffWindow);
+    info->searchFor(QStringLiteral("Zeile 390"), false, QString(), {});
+    QCOMPARE(text->textCursor().block().text(), QStringLiteral("Zeile 390"));
+    QVERIFY(bar->value() > 300);
+    QVERIFY(level());
+    // Not found below the cursor: found from the top.
+    info->searchFor(QStringLiteral("Zeile 30"), false, QString(), {});
+    QCOMPARE(text->textCursor().block().text(), QStringLiteral("Zeile 30"));
+    QVERIFY(bar->value() < 100);
+    QVERIFY(level());
+    window->jumpToNextDiff(true);
+    QVERIFY(bar->value() > 300);
+    QVERIFY(level());
+    window->select(2);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(level());
+    window->setSearchFocusToDiffWidget(int(DiffWindow));
+    info->searchFor(QStringLiteral("nur alt 380"), false, QString(), {});
+    QCOMPARE(other->textCursor().block().text(), QStringLiteral("nur alt 380"));
+    QVERIFY(other->verticalScrollBar()->value() > 300);
+    QVERIFY(level());
+    window->setSearchFocusToEdit(DiffWindow);
+    window->setVisible(false);
+    QByteArray goTo = diffFunction(25);
+    setField<qint32>(goTo, 16, 200);
+    QVERIFY(feed(goTo));
+    QCOMPARE(text->textCursor().block().text(), QStringLiteral("Zeile 199"));
+    QVERIFY(bar->value() > 100 && bar->value() < 300);
+    QVERIFY(level());
 }
 
 // An autosave copy found when the text has arrived is set beside it; while it is shown a history

@@ -863,7 +863,9 @@ void TextEditor::moveCursorToPos(int line, int column)
     if (line - 1 < first || line - 1 > last)
         centerCursor();
     emit makeImportantWindow(uint(m_editorNumber));
-    if (m_diffMode)
+    // A view that is hidden or holds back its painting scrolls without a scroll request: the
+    // compared view learns of the jump here.
+    if (m_diffMode || m_readOnlyView)
         emit verticalScrollbarValueChanged(verticalScrollBar()->value());
 }
 
@@ -1483,8 +1485,9 @@ void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
     if (dy != 0) {
         m_lineNumberArea->scroll(0, dy);
         // The view scrolls its bar with the bar's signals blocked when the cursor moves out of
-        // sight; the compared view follows only this signal.
-        if (m_diffMode)
+        // sight (keys, searches, jumps); the compared view follows only this signal. Either of
+        // the two views may be the one that scrolls.
+        if (m_diffMode || m_readOnlyView)
             emit verticalScrollbarValueChanged(verticalScrollBar()->value());
     } else
         m_lineNumberArea->update(0, rect.y(), m_lineNumberArea->width(), rect.height());
@@ -2141,13 +2144,10 @@ bool TextEditor::searchFor(const QString &findString, bool replace, const QStrin
         wrapped.movePosition(options & FindBackward ? QTextCursor::End : QTextCursor::Start);
         setTextCursor(wrapped);
         found = searchOnce(findString, replace, newString, options, once);
-        if (found) {
+        if (found)
             emit notifyShowOverlayPicture(QStringLiteral("refresh_col"), true, 400);
-            emit verticalScrollbarValueChanged(verticalScrollBar()->value());
-        } else {
+        else
             setTextCursor(before);
-        }
-        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
     }
     markSearchHits(findString, options, found);
     return found;
@@ -2156,11 +2156,8 @@ bool TextEditor::searchFor(const QString &findString, bool replace, const QStrin
 bool TextEditor::searchOnce(const QString &findString, bool replace, const QString &newString, FindFlags options,
                             bool once)
 {
-    if (m_searchInSelection && m_searchRange.hasSelection()) {
-        const bool found = searchInRange(findString, replace, !once, newString, options);
-        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
-        return found;
-    }
+    if (m_searchInSelection && m_searchRange.hasSelection())
+        return searchInRange(findString, replace, !once, newString, options);
     const bool found = find(findString, documentFlags(options));
     if (found) {
         revealLine(textCursor().blockNumber() + 1);
@@ -2168,7 +2165,6 @@ bool TextEditor::searchOnce(const QString &findString, bool replace, const QStri
         if (replace && !isReadOnly())
             replaceText(plainSelection(textCursor()), newString, options & FindPreserveCase);
     }
-    emit verticalScrollbarValueChanged(verticalScrollBar()->value());
     return found;
 }
 
