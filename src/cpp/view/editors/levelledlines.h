@@ -20,7 +20,6 @@ public:
     /// A marked line of the edited text is a filler only while empty: text typed into it stays
     /// in the text. The read-only view's fillers hold a blank and are fillers whatever they hold.
     bool isFiller(const QTextBlock &block) const;
-    static bool isMarked(const QTextBlock &block);
     void setReadOnlyView(bool readOnly);
     /// The 1-based line of the block (a block number) in the text without fillers; a filler
     /// line answers the number a line typed into it would get (the real lines above it + 1).
@@ -33,6 +32,7 @@ public:
     void invalidate() { m_revision = -1; }
 
 private:
+    static bool isMarked(const QTextBlock &block);
     void refresh() const;
 
     const QTextDocument *m_document; // not owned

@@ -1782,7 +1782,7 @@ TextEditor::HeldLineMarks::~HeldLineMarks()
 
 void TextEditor::holdLineMarks()
 {
-    if (m_lineMarksHeld++ > 0)
+    if (m_lineMarksHeld++ > 0 || m_lineMarks.isEmpty())
         return;
     QMultiMap<int, int> held;
     for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
@@ -1795,11 +1795,13 @@ void TextEditor::placeLineMarks()
     if (--m_lineMarksHeld > 0)
         return;
     m_levelledLines->invalidate();
+    m_lastBlockCount = blockCount();
+    if (m_lineMarks.isEmpty())
+        return;
     QMultiMap<int, int> placed;
     for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
         placed.insert(levelledLineNumber(it.key()), it.value());
     m_lineMarks = placed;
-    m_lastBlockCount = blockCount();
     emit issuesUpdated();
     if (m_lineNumberArea)
         m_lineNumberArea->update();
