@@ -126,6 +126,8 @@ private slots:
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
+    void lineBreakTypedIntoAFiller_data();
+    void lineBreakTypedIntoAFiller();
     void copyAllTakesTheOtherTextInOneStep();
     void jumpsWrapAround();
     void viewsStayLevel();
@@ -477,6 +479,47 @@ void TstEditorDiff::positionAfterTypingIntoAFiller()
     window->cursorPositionChanged();
     QCOMPARE(reported.last().at(0).toPoint(), line);
     QCOMPARE(reported.last().at(1).toInt(), position);
+}
+
+void TstEditorDiff::lineBreakTypedIntoAFiller_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("undone");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("a line break") << QStringLiteral("\r") << false << "a\nX\n\nb";
+    QTest::newRow("text and a line break") << QStringLiteral("neu\r") << false << "a\nX\nneu\n\nb";
+    QTest::newRow("a line break taken back") << QStringLiteral("\r") << true << "a\nX\nb";
+}
+
+// A line break typed into a filler line makes an empty line of the text, which the input check
+// keeps; taken back before the check, it leaves nothing behind.
+void TstEditorDiff::lineBreakTypedIntoAFiller()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, undone);
+    QFETCH(QString, kept);
+    Editor *window = open("a\nX\nb");
+    QVERIFY(compareWith("a\nP\nQ\nb"));
+    TextEditor *text = window->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\nb"));
+    text->setFocus();
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(text->document()->findBlockByNumber(2).position());
+    text->setTextCursor(cursor);
+    for (const QChar key : typed) {
+        if (key == QLatin1Char('\r'))
+            QTest::keyClick(text, Qt::Key_Return);
+        else
+            QTest::keyClick(text, key.toLatin1());
+    }
+    if (undone)
+        text->undo();
+    // The input check half a second after the last key, and the comparison it starts.
+    QTest::qWait(800);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    window->closeDiff();
+    QCOMPARE(text->toPlainText(), kept);
 }
 
 // Taking the compared text over ends the comparison and is one step to undo.

@@ -317,11 +317,30 @@ void TextEditor::pushTextCommand(int kind, const QString &first, const QString &
                                    ? new DiffCommand(this, position, first, second, preserveCase)
                                    : new DiffCommand(this, position, first, kind);
         m_diffUndoStack->push(command); // the stack owns its commands
+        const QString inserted = kind == TextCommand::Replace ? second : kind == TextCommand::Insert ? first : QString();
+        if (inserted.contains(QLatin1Char('\n')))
+            unmarkSplitFillers(position, inserted.size());
         emit findDifferences();
         return;
     }
     pushCommand(kind == TextCommand::Replace ? new TextCommand(this, position, first, second, preserveCase)
                                              : new TextCommand(this, position, first, kind));
+}
+
+void TextEditor::unmarkSplitFillers(int position, int length)
+{
+    // A line break typed into a filler line splits it, and every part takes its mark along: the
+    // lines after the first are the person's, empty or not.
+    const QTextBlock first = document()->findBlock(position);
+    const QTextBlock last = document()->findBlock(position + length);
+    for (QTextBlock block = first.next(); block.isValid() && block.blockNumber() <= last.blockNumber();
+         block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.boolProperty(LevelledLines::FillerProperty))
+            continue;
+        format.clearProperty(LevelledLines::FillerProperty);
+        QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 void TextEditor::insertText(const QString &text)

@@ -328,6 +328,7 @@ private:
     void holdLineMarks();
     void placeLineMarks();
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
+    void unmarkSplitFillers(int position, int length);
     void processPlainKey(QKeyEvent *event);
     QUndoStack *editStack() const;
     /// The id of the comparison's command at index (a macro's by its first edit), 0 when none.
