@@ -783,9 +783,10 @@ bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
         if (getAbfragenEditor())
             return m_innerEditor->processDataRecord(record, errMessage);
         GlobalContext *ctx = context();
-        errMessage = ctx ? ctx->msgUnexpectedPackage(QStringLiteral("fEdit"), widgetId(), QStringLiteral("sdata.typ = Text"),
-                                                     QStringLiteral("sdata.typ = Feldliste"))
-                         : QStringLiteral("sdata.typ = Feldliste");
+        const QString received = QStringLiteral("sdata.typ = Feldliste");
+        errMessage = ctx ? ctx->msgUnexpectedPackage(QStringLiteral("fEdit"), widgetId(),
+                                                     QStringLiteral("sdata.typ = Text"), received)
+                         : received;
         return false;
     }
     const quint8 flags = record.value<quint8>(DataChunkFlags);

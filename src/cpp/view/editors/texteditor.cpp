@@ -317,7 +317,9 @@ void TextEditor::pushTextCommand(int kind, const QString &first, const QString &
                                    ? new DiffCommand(this, position, first, second, preserveCase)
                                    : new DiffCommand(this, position, first, kind);
         m_diffUndoStack->push(command); // the stack owns its commands
-        const QString inserted = kind == TextCommand::Replace ? second : kind == TextCommand::Insert ? first : QString();
+        const QString inserted = kind == TextCommand::Replace  ? second
+                                 : kind == TextCommand::Insert ? first
+                                                               : QString();
         if (inserted.contains(QLatin1Char('\n')))
             unmarkSplitFillers(position, inserted.size());
         emit findDifferences();
