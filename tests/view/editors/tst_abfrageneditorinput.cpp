@@ -14,6 +14,7 @@
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltconverter.h"
+#include "service/velteditor/velterror.h"
 #include "utilitys/krsglobals.h"
 #include "utilitys/user.h"
 #include "view/editors/abfrageneditor.h"
@@ -141,6 +142,8 @@ private slots:
     void sourceHeaderRenewed_data();
     void sourceHeaderRenewed();
     void savingRenewsHeaderAndChangeEntry();
+    void headerBlockOnlyInAQuery_data();
+    void headerBlockOnlyInAQuery();
     void changeEntry_data();
     void changeEntry();
     void classTemplates();
@@ -767,6 +770,50 @@ void TstAbfragenEditorInput::savingRenewsHeaderAndChangeEntry()
     editor = open(QStringLiteral("/**\n * @change 01.01.2000 10:00 anna\n */\nf()\n{\n  return;\n}\n@"), 50);
     editor->saveFile(QStringLiteral("srv/e.vlt"));
     QCOMPARE(editor->document()->findBlockByNumber(1).text(), QStringLiteral(" * @change ") + now + QStringLiteral(" anna"));
+}
+
+void TstAbfragenEditorInput::headerBlockOnlyInAQuery_data()
+{
+    QTest::addColumn<int>("editType");
+    QTest::addColumn<bool>("renewed");
+    // A query takes its header after at most one include; a source of another kind has none.
+    QTest::newRow("query") << 1 << true;
+    QTest::newRow("source") << 2 << false;
+}
+
+// An include and the header's documentation comment before the header block, as a query
+// begins: saving renews the block and the comment's change line.
+void TstAbfragenEditorInput::headerBlockOnlyInAQuery()
+{
+    QFETCH(int, editType);
+    QFETCH(bool, renewed);
+    const QString source = QStringLiteral("include \"inc/lager.vli\";\n/**\n * @brief  Lager\n"
+                                          " * @change 01.01.2000 10:00 anna\n */\nheader()\n{\n"
+                                          "    dh.aname = \"x\";\n}\nvar menge(9,2);\n"
+                                          "main()\n{\n    return;\n}\n@");
+    AbfragenEditor *editor = open(source, quint8(editType), false);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    reparse();
+    QStringList errorLines;
+    for (const QList<QVariant> &error : qAsConst(errors))
+        errorLines << QString::number(error.at(0).value<VeltError>().line());
+    QCOMPARE(errorLines.isEmpty(), renewed);
+    if (!renewed)
+        QVERIFY2(errorLines.contains(QStringLiteral("6")), qPrintable(errorLines.join(',')));
+    const QString before = editor->toPlainText();
+    editor->save(false);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    if (!renewed) {
+        QCOMPARE(editor->toPlainText(), before);
+        return;
+    }
+    const QStringList lines = editor->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.at(3), QStringLiteral(" * @change ") + now + QStringLiteral(" anna"));
+    QCOMPARE(lines.mid(7, 5), (QStringList{"    dh.aname = \"anna\";", "    dh.aknam = \"AN\";",
+                                           "    dh.adat  = '" + now.left(10) + "';",
+                                           "    dh.adatv = '" + now.mid(11) + "';",
+                                           "    dh.size  = '" + QString::number(editor->toPlainText().size()) + "';"}));
+    QCOMPARE(lines.at(12), QStringLiteral("}"));
 }
 
 void TstAbfragenEditorInput::changeEntry_data()

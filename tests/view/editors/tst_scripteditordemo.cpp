@@ -15,6 +15,7 @@
 #include "service/velteditor/satzbezeichner.h"
 #include "service/velteditor/serversymbolstore.h"
 #include "service/velteditor/syntaxbaum.h"
+#include "service/velteditor/veltmethodproxy.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/autovervollstaendigungview.h"
@@ -34,12 +35,14 @@
 namespace {
 
 constexpr quint32 DemoWindow = 151;
+constexpr char DemoEditType = 1;
 
 const QByteArray DemoInclude = "pruefe(wert(9,2))\n"
                                "{\n"
                                "    return wert;\n"
                                "}\n";
 
+// A query: only a query has a header block, after at most one include and before its bodies.
 const QByteArray DemoSource = "include \"inc/lager.vli\";\n"
                               "/**\n"
                               " * @brief  Lagerbuchung\n"
@@ -47,7 +50,7 @@ const QByteArray DemoSource = "include \"inc/lager.vli\";\n"
                               " */\n"
                               "header()\n"
                               "{\n"
-                              "    buih.aname = \"x\";\n"
+                              "    dh.aname = \"x\";\n"
                               "}\n"
                               "var menge(9,2);\n"
                               "\n"
@@ -58,12 +61,18 @@ const QByteArray DemoSource = "include \"inc/lager.vli\";\n"
                               "    return;\n"
                               "}\n"
                               "\n"
+                              "main()\n"
+                              "{\n"
+                              "    buche(menge);\n"
+                              "    return;\n"
+                              "}\n"
+                              "\n"
                               "zaehle()\n";
 
 QByteArray demoEdit()
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 2;
+    record[8] = DemoEditType;
     record[10] = 0x01;
     TestRecords::setTextField(record, 312, 128, "lager.vlt");
     TestRecords::setTextField(record, 440, 256, "quellen/lager.vlt");
@@ -245,7 +254,10 @@ void TstScriptEditorDemo::personEditsAScript()
     waitForParse();
     Satzbezeichner article(QStringLiteral("ART"), QStringLiteral("Artikel"));
     article.setTypeName(QStringLiteral("ARTIKEL"));
-    manager->serverSymbols()->addRecordDesignator(article, 2, false);
+    manager->serverSymbols()->addRecordDesignator(article, DemoEditType, false);
+    VeltMethodProxy rounding(QStringLiteral("runden"), -1);
+    rounding.addParameter(DeclarationEntry(QStringLiteral("wert"), {}, {}));
+    manager->serverSymbols()->addFunction(rounding, DemoEditType, false);
     keep(QStringLiteral("1_opened"));
 
     // (4) "/**" and Return above buche write its documentation comment.
@@ -257,13 +269,15 @@ void TstScriptEditorDemo::personEditsAScript()
     QVERIFY(m_keyboard.type(QStringLiteral("/**")));
     QTRY_VERIFY(m_editor->isDocCommentPending());
     QVERIFY(m_keyboard.tap("Return"));
-    QTRY_COMPARE(line(function + 1), QStringLiteral(" */"));
-    QCOMPARE(line(function - 1), QStringLiteral("/**"));
-    QCOMPARE(line(function + 2), QStringLiteral("buche(anzahl(9,2))"));
-    // The parse marks the header block above as an error; with it the function below "/**" is
-    // not found and only "@brief" is written. Unsettled whether the source or the parse is wrong.
-    QEXPECT_FAIL("", "the header block is marked as an error and hides the function", Continue);
-    QCOMPARE(line(function), QStringLiteral(" * @brief  buche "));
+    // The function's name, its parameter and the return, the cursor behind the name.
+    const QStringList comment = {QStringLiteral("/**"), QStringLiteral(" * @brief  buche "),
+                                 QStringLiteral(" * @param  anzahl(9,2)"), QStringLiteral(" * @return "),
+                                 QStringLiteral(" */"), QStringLiteral("buche(anzahl(9,2))")};
+    QTRY_COMPARE(line(function + 3), comment.at(4));
+    for (int i = 0; i < comment.size(); ++i)
+        QCOMPARE(line(function - 1 + i), comment.at(i));
+    QCOMPARE(m_editor->textCursor().blockNumber() + 1, function);
+    QCOMPARE(m_editor->textCursor().positionInBlock(), int(QStringLiteral(" * @brief  buche").size()));
     keep(QStringLiteral("2_doc_comment"));
 
     // (1) "{" and Return after a function head: the new line is indented.
@@ -347,7 +361,7 @@ void TstScriptEditorDemo::personEditsAScript()
     keep(QStringLiteral("6_definition_asked"));
 
 
-    // (5) The server's save: the text goes up with the header's change line renewed.
+    // (5) The server's save: the text goes up with its header block and change line renewed.
     waitForParse();
     const QString today = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy"));
     session.sendRecord(demoFunction(16));
@@ -359,10 +373,10 @@ void TstScriptEditorDemo::personEditsAScript()
     QTRY_VERIFY_WITH_TIMEOUT(received().contains("buche(anzahl(9,2))"), 30000);
     const QString text = QString::fromLatin1(received());
     QCOMPARE(text, m_editor->toPlainText());
-    // The parse does not take the header block for the header (see above), so saving renews
-    // neither the block nor the change line of the comment above it.
-    QEXPECT_FAIL("", "the header block is marked as an error and not renewed", Continue);
-    QVERIFY(text.contains(QStringLiteral(" * @change ") + today));
+    // The header block and the change line of the comment above it are renewed.
+    QVERIFY2(text.contains(QStringLiteral("\n * @change ") + today), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n    dh.adat  = '") + today + QStringLiteral("';\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n    dh.size  = '")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("    menge = ART.") + chosen + QLatin1Char(';')), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral(" */\nbuche(anzahl(9,2))")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("zaehle()\n{\n  return;")), qPrintable(text));
