@@ -4,6 +4,9 @@
 #include "service/velteditor/autovervollstaendigungmodel.h"
 #include "service/velteditor/recorddesignatorfield.h"
 
+#include <QItemSelectionModel>
+#include <QRegExp>
+
 class TstAutovervollstaendigungModel : public QObject
 {
     Q_OBJECT
@@ -14,6 +17,9 @@ private slots:
     void categoryRowsOnlyForAnEmptyFirstWord();
     void filterByTypedPrefix_data();
     void filterByTypedPrefix();
+    void filterAgreesWithTheWordStartPattern_data();
+    void filterAgreesWithTheWordStartPattern();
+    void currentRowKeptWhileItStillShows();
     void designatorCategoriesNameTheEditType();
     void directAdditionsHaveNoCategories();
     void chosenText();
@@ -119,6 +125,66 @@ void TstAutovervollstaendigungModel::filterByTypedPrefix()
     QCOMPARE(model.getFilterWord(), word);
 }
 
+void TstAutovervollstaendigungModel::filterAgreesWithTheWordStartPattern_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("caseSensitive");
+    for (const char *word : {"", "a", "ab", "b", "_b", "_", "x1", "1", "A", "\u00fc", "k.", "[a]"}) {
+        QTest::addRow("'%s' case-sensitive", word) << QString::fromUtf8(word) << true;
+        QTest::addRow("'%s' any case", word) << QString::fromUtf8(word) << false;
+    }
+}
+
+// A filter word is the start of a pattern "\b" + word + ".*": whatever way the rows are
+// matched, exactly the texts that pattern finds something in stay.
+void TstAutovervollstaendigungModel::filterAgreesWithTheWordStartPattern()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, caseSensitive);
+    const QStringList texts = {"ab", "Ab", "xab", "x_ab", "x.ab", "x ab", "_b", "a_b", "(ab)", "\u00fcab", "a\u00fcb",
+                               "\u00e4\u00fc", "x1", "1x", "a\u0301b", "...", "", "k.x", "kax", "a[a]"};
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    QList<ProposalPair> pairs;
+    for (const QString &text : texts)
+        pairs.append({text, QString()});
+    model.addProposals(pairs);
+    model.setCaseSensitive(caseSensitive);
+    model.setFilterWord(word);
+    QStringList expected;
+    const QRegExp pattern("\\b" + word + ".*", caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
+                          QRegExp::RegExp2);
+    for (const QString &text : texts) {
+        if (pattern.indexIn(text) != -1)
+            expected << text;
+    }
+    QCOMPARE(shownRows(model), expected);
+}
+
+void TstAutovervollstaendigungModel::currentRowKeptWhileItStillShows()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    model.addProposals({{"kunde", "k"}, {"konto", "k"}, {"kosten", "k"}, {"lager", "l"}});
+    model.setFilterWord("k");
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(selection.currentIndex().data().toString(), QStringLiteral("k"));
+    model.setFilterWord("ko");
+    QCOMPARE(shownRows(model), (QStringList{"konto", "kosten"}));
+    QCOMPARE(selection.currentIndex(), model.index(1, 1));
+    QCOMPARE(model.index(selection.currentIndex().row(), 0).data().toString(), QStringLiteral("kosten"));
+    // A row filtered away is current no more.
+    model.setFilterWord("kon");
+    QVERIFY(!selection.currentIndex().isValid());
+    model.setFilterWord(QString());
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.flags(model.index(0, 0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    QVERIFY(!model.index(4, 0).isValid());
+    QVERIFY(!model.index(0, 2).isValid());
+}
+
 void TstAutovervollstaendigungModel::designatorCategoriesNameTheEditType()
 {
     ContextFixture fixture;
@@ -208,7 +274,7 @@ void TstAutovervollstaendigungModel::widthsCountCharacters()
     // The cell keeps the whole text.
     QCOMPARE(model.index(1, 1).data().toString(), longDescription);
     QVERIFY(model.getRowHeight() > 0);
-    QCOMPARE(model.rootItem()->rowCount(), 2);
+    QCOMPARE(model.builtRowCount(), 2);
 }
 
 void TstAutovervollstaendigungModel::sortingAndUniqueAppends()
@@ -217,6 +283,7 @@ void TstAutovervollstaendigungModel::sortingAndUniqueAppends()
     AutovervollstaendigungModel model(fixture.context());
     ProposalList *constants = model.proposalLists().value(AutovervollstaendigungModel::Constants);
     ProposalList *calls = model.proposalLists().value(AutovervollstaendigungModel::CallFunctions);
+    constants->append("b", QString());
     for (const char *name : {"b", "a", "B", "a"})
         constants->appendUnique({name, QString()});
     for (const char *name : {"z", "y"})

@@ -11,42 +11,67 @@
 #include "service/velteditor/where.h"
 
 #include <QRegExp>
-#include <QStandardItem>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int CompletionTextGroup = 3;
 constexpr int CompletionFont = -14;
 constexpr int MaxDescriptionWidth = 60;
-constexpr int KindRole = Qt::UserRole + 1;
-constexpr int PositionRole = Qt::UserRole + 2;
 
 // Creation order of the lists; rows are built in ascending kind order.
 constexpr int CompletionKinds[] = {30, 31, 32, 35, 36, 34, 38, 37, 33, 39, 40, 41, 53};
 // The lists shown sorted by name after a fill.
 constexpr int SortedCompletionKinds[] = {30, 39, 33, 32, 38, 35, 36, 37, 34, 41};
 
+// A word character as a regular expression's word boundary sees one.
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// Whether the word is plain: letters, digits and "_" of ASCII, nothing a pattern would read as
+// more than itself.
+bool isPlainWord(const QString &word)
+{
+    for (QChar c : word) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'))
+            return false;
+    }
+    return true;
+}
+
+// What the pattern "\b" + word + ".*" finds in text, for a plain word and case-sensitive:
+// the word at a position that starts a word.
+bool startsAWord(const QString &text, const QString &word)
+{
+    if (word.isEmpty())
+        return std::any_of(text.cbegin(), text.cend(), isWordCharacter);
+    const int last = text.size() - word.size();
+    for (int i = 0; i <= last; ++i) {
+        if (text.at(i) == word.at(0) && (i == 0 || !isWordCharacter(text.at(i - 1)))
+            && QStringRef(&text, i, word.size()) == word)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 AutovervollstaendigungModel::AutovervollstaendigungModel(GlobalContext *context, QObject *parent)
-    : QSortFilterProxyModel(parent), m_context(context), m_items(0, 2)
+    : QAbstractItemModel(parent), m_context(context)
 {
     for (int kind : CompletionKinds) {
         m_lists.push_back(std::make_unique<ProposalList>());
         m_kindLists.insert(kind, m_lists.back().get());
     }
-    setSourceModel(&m_items);
-    setFilterKeyColumn(0);
-    setFilterRole(Qt::DisplayRole);
-    setFilterCaseSensitivity(Qt::CaseSensitive);
 }
 
-AutovervollstaendigungModel::~AutovervollstaendigungModel()
-{
-    setSourceModel(nullptr);
-}
+AutovervollstaendigungModel::~AutovervollstaendigungModel() = default;
 
 int AutovervollstaendigungModel::mapEditType(int editType)
 {
@@ -68,8 +93,13 @@ void AutovervollstaendigungModel::clear()
 
 void AutovervollstaendigungModel::clearRows()
 {
-    m_items.removeRows(0, m_items.rowCount());
-    m_rowCount = 0;
+    beginResetModel();
+    // Released, not only emptied: a popup once open over many proposals keeps no memory.
+    std::vector<Row>().swap(m_rows);
+    std::vector<int>().swap(m_shown);
+    m_headings.clear();
+    m_headingDescriptions.clear();
+    endResetModel();
     m_nameWidth = 0;
     m_descriptionWidth = 0;
     m_categoryWidth = 0;
@@ -157,26 +187,53 @@ int AutovervollstaendigungModel::proposalCount() const
 
 bool AutovervollstaendigungModel::isCategoryRow(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.model() != this)
-        return false;
-    const QStandardItem *item = m_items.item(mapToSource(index).row(), 0);
-    return item != nullptr && item->data(PositionRole).toInt() < 0;
+    const Row *row = rowAt(index);
+    return row != nullptr && row->position < 0;
 }
 
 void AutovervollstaendigungModel::setFilterWord(const QString &word)
 {
     m_filterWord = word;
-    if (m_rowCount == 0) {
-        // Rows appended one by one under the proxy would be mapped one by one: the proxy
-        // takes the built rows in one reset instead.
-        setSourceModel(nullptr);
+    if (m_rows.empty()) {
+        beginResetModel();
         buildRows(word.isEmpty());
-        setSourceModel(&m_items);
+        m_shown = matchingRows();
+        endResetModel();
+        return;
     }
+    std::vector<int> shown = matchingRows();
+    if (shown == m_shown)
+        return;
+    // A layout change, not a reset: the popup's current row stays current while it still shows.
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const int built = m_shown.at(size_t(index.row()));
+        const auto found = std::lower_bound(shown.cbegin(), shown.cend(), built);
+        after << (found != shown.cend() && *found == built
+                      ? createIndex(int(found - shown.cbegin()), index.column())
+                      : QModelIndex());
+    }
+    m_shown.swap(shown);
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+std::vector<int> AutovervollstaendigungModel::matchingRows() const
+{
+    std::vector<int> shown;
+    const bool plain = m_caseSensitivity == Qt::CaseSensitive && isPlainWord(m_filterWord);
     // The word is part of the pattern as typed: a metacharacter in it acts as one, and an
     // invalid pattern hides every row.
-    setFilterRegExp(QRegExp(QStringLiteral("\\b") + word + QStringLiteral(".*"),
-                            m_caseSensitivity, QRegExp::RegExp2));
+    QRegExp pattern(QStringLiteral("\\b") + m_filterWord + QStringLiteral(".*"), m_caseSensitivity, QRegExp::RegExp2);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QString text = rowText(m_rows[i]);
+        if (plain ? startsAWord(text, m_filterWord) : pattern.indexIn(text) != -1)
+            shown.push_back(int(i));
+    }
+    return shown;
 }
 
 void AutovervollstaendigungModel::setCaseSensitive(bool caseSensitive)
@@ -222,67 +279,132 @@ void AutovervollstaendigungModel::addDocTagProposals()
 
 void AutovervollstaendigungModel::buildRows(bool withCategories)
 {
+    m_rows.clear();
+    m_headings.clear();
+    m_headingDescriptions.clear();
+    if (m_context != nullptr) {
+        m_headingColor = m_context->colorModel().color(-60, -1);
+        m_descriptionColor = m_context->colorModel().color(-111, -1);
+    }
+    size_t count = 0;
+    for (const ProposalList *list : qAsConst(m_kindLists))
+        count += size_t(list->size()) + 1;
+    m_rows.reserve(count);
     for (auto it = m_kindLists.constBegin(); it != m_kindLists.constEnd(); ++it) {
         const int kind = it.key();
         const ProposalList &list = *it.value();
-        if (!m_noCategories && withCategories && !list.isEmpty()) {
-            QString name;
-            QString description;
-            if (m_context != nullptr) {
-                name = m_context->tr(kind, CompletionTextGroup);
-                description = m_context->trl(kind, CompletionTextGroup);
-                if (kind == RecordDesignators || kind == PredefinedFunctions) {
-                    if (m_mappedEditType == 0 && m_fileType == 50) {
-                        name = m_context->trl(kind, CompletionTextGroup);
-                        description = m_context->trl(231, CompletionTextGroup) + m_symbolFile;
-                    } else {
-                        name = m_context->tr(m_mappedEditType, CompletionTextGroup)
-                               + QLatin1Char(' ') + name;
-                        description += QStringLiteral(", ")
-                                       + m_context->trl(m_mappedEditType, CompletionTextGroup);
-                    }
-                }
-            }
-            appendRow(name, description, true, kind, -1);
+        if (!m_noCategories && withCategories && !list.isEmpty())
+            addHeading(kind);
+        for (int i = 0; i < list.size(); ++i) {
+            const ProposalPair &pair = list.pairs().at(i);
+            m_nameWidth = std::max(m_nameWidth, int(pair.text.size()));
+            m_descriptionWidth = std::max(m_descriptionWidth, int(pair.description.size()));
+            m_rows.push_back({kind, i});
         }
-        for (int i = 0; i < list.size(); ++i)
-            appendRow(list.pairs().at(i).text, list.pairs().at(i).description, false, kind, i);
     }
 }
 
-void AutovervollstaendigungModel::appendRow(const QString &text, const QString &description,
-                                            bool category, int kind, int position)
+void AutovervollstaendigungModel::addHeading(int kind)
 {
-    auto *nameItem = new QStandardItem(text);
-    auto *descriptionItem = new QStandardItem(description);
-    nameItem->setData(kind, KindRole);
-    nameItem->setData(position, PositionRole);
-    nameItem->setEditable(false);
-    descriptionItem->setEditable(false);
+    QString name;
+    QString description;
     if (m_context != nullptr) {
-        if (category)
-            nameItem->setForeground(m_context->colorModel().color(-60, -1));
-        descriptionItem->setForeground(m_context->colorModel().color(-111, -1));
+        name = m_context->tr(kind, CompletionTextGroup);
+        description = m_context->trl(kind, CompletionTextGroup);
+        if (kind == RecordDesignators || kind == PredefinedFunctions) {
+            if (m_mappedEditType == 0 && m_fileType == 50) {
+                name = m_context->trl(kind, CompletionTextGroup);
+                description = m_context->trl(231, CompletionTextGroup) + m_symbolFile;
+            } else {
+                name = m_context->tr(m_mappedEditType, CompletionTextGroup) + QLatin1Char(' ') + name;
+                description += QStringLiteral(", ") + m_context->trl(m_mappedEditType, CompletionTextGroup);
+            }
+        }
     }
-    m_items.appendRow({nameItem, descriptionItem});
-    if (category) {
-        m_categoryWidth = std::max(m_categoryWidth, int(text.size()));
-    } else {
-        m_nameWidth = std::max(m_nameWidth, int(text.size()));
-        m_descriptionWidth = std::max(m_descriptionWidth, int(description.size()));
+    m_categoryWidth = std::max(m_categoryWidth, int(name.size()));
+    m_rows.push_back({kind, -1 - m_headings.size()});
+    m_headings << name;
+    m_headingDescriptions << description;
+}
+
+const AutovervollstaendigungModel::Row *AutovervollstaendigungModel::rowAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() < 0 || size_t(index.row()) >= m_shown.size())
+        return nullptr;
+    return &m_rows[size_t(m_shown[size_t(index.row())])];
+}
+
+QString AutovervollstaendigungModel::rowText(const Row &row) const
+{
+    if (row.position < 0)
+        return m_headings.value(-1 - row.position);
+    const ProposalList *list = m_kindLists.value(row.kind);
+    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).text : QString();
+}
+
+QString AutovervollstaendigungModel::rowDescription(const Row &row) const
+{
+    if (row.position < 0)
+        return m_headingDescriptions.value(-1 - row.position);
+    const ProposalList *list = m_kindLists.value(row.kind);
+    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).description : QString();
+}
+
+QModelIndex AutovervollstaendigungModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || size_t(row) >= m_shown.size() || column < 0 || column > 1)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex AutovervollstaendigungModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+int AutovervollstaendigungModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+int AutovervollstaendigungModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant AutovervollstaendigungModel::data(const QModelIndex &index, int role) const
+{
+    const Row *row = rowAt(index);
+    if (row == nullptr)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return index.column() == 0 ? rowText(*row) : rowDescription(*row);
+    case Qt::ForegroundRole:
+        if (m_context == nullptr)
+            return QVariant();
+        if (index.column() == 1)
+            return m_descriptionColor;
+        return row->position < 0 ? QVariant(m_headingColor) : QVariant();
+    default:
+        return QVariant();
     }
-    ++m_rowCount;
+}
+
+Qt::ItemFlags AutovervollstaendigungModel::flags(const QModelIndex &index) const
+{
+    return rowAt(index) != nullptr ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+                                   : Qt::NoItemFlags;
 }
 
 QString AutovervollstaendigungModel::chosenText(const QModelIndex &index, int *nameLength) const
 {
     const QModelIndex nameIndex = index.sibling(index.row(), 0);
     if (m_typeDefinitionMode) {
-        const QModelIndex source = mapToSource(nameIndex);
-        const QStandardItem *item = m_items.item(source.row(), 0);
-        if (item != nullptr && item->data(KindRole).toInt() == Fields) {
-            const int definition =
-                m_typeDefinitionOfField.value(item->data(PositionRole).toInt(), -1);
+        const Row *row = rowAt(nameIndex);
+        if (row != nullptr && row->kind == Fields && row->position >= 0) {
+            const int definition = m_typeDefinitionOfField.value(row->position, -1);
             if (definition >= 0) {
                 const QString &text = m_typeDefinitions.at(definition).text;
                 if (nameLength != nullptr)

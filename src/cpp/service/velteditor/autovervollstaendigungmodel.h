@@ -2,25 +2,26 @@
 
 #include "service/velteditor/proposallist.h"
 
+#include <QAbstractItemModel>
+#include <QColor>
 #include <QHash>
 #include <QMap>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 class GlobalContext;
 class GlobalSyntaxBaum;
-class QStandardItem;
 class QTextCursor;
 class RecordDesignatorField;
 class SyntaxBaum;
 
 // The item model behind a script editor's completion popup: one proposal list per kind, rows of
 // (proposal, description) built from them once per fill, optionally under category rows, and
-// filtered by the word typed so far.
-class AutovervollstaendigungModel : public QSortFilterProxyModel
+// filtered by the word typed so far. A row is a small record pointing into its list, so a fill
+// of many thousand proposals costs little beyond the lists themselves.
+class AutovervollstaendigungModel : public QAbstractItemModel
 {
     Q_OBJECT
 
@@ -81,25 +82,49 @@ public:
     void addTypeDefinitionProposal(const ProposalPair &definition);
     void addDocTagProposals();
 
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
     // The text to insert for a chosen row; *nameLength the length of its proposal part.
     QString chosenText(const QModelIndex &index, int *nameLength) const;
     int getRowHeight() const;
     // -1 the category column, 0 the proposals, other the descriptions (at most 60 characters).
     int columnWidth(int column);
-    QStandardItem *rootItem() const { return m_items.invisibleRootItem(); }
-    int builtRowCount() const { return m_rowCount; }
+    // The rows built for the fill, before filtering.
+    int builtRowCount() const { return int(m_rows.size()); }
 
 private:
+    // One built row: a proposal of a kind's list, or the heading of a kind (position -1 - the
+    // heading's number in m_headings).
+    struct Row
+    {
+        qint32 kind;
+        qint32 position;
+    };
+
     void buildRows(bool withCategories);
-    void appendRow(const QString &text, const QString &description, bool category, int kind,
-                   int position);
+    void addHeading(int kind);
+    // The rows whose text the word matches, in built order.
+    std::vector<int> matchingRows() const;
+    const Row *rowAt(const QModelIndex &index) const;
+    QString rowText(const Row &row) const;
+    QString rowDescription(const Row &row) const;
 
     GlobalContext *m_context;
-    mutable QStandardItemModel m_items;
+    std::vector<Row> m_rows;
+    // The shown rows: positions in m_rows, ascending.
+    std::vector<int> m_shown;
+    QStringList m_headings;
+    QStringList m_headingDescriptions;
+    QColor m_headingColor;
+    QColor m_descriptionColor;
     QMap<int, ProposalList *> m_kindLists;
     std::vector<std::unique_ptr<ProposalList>> m_lists;
     bool m_noCategories = false;
-    int m_rowCount = 0;
     int m_nameWidth = 0;
     int m_descriptionWidth = 0;
     int m_categoryWidth = 0;

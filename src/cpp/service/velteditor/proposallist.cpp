@@ -5,19 +5,27 @@
 void ProposalList::append(const ProposalPair &pair)
 {
     m_pairs.append(pair);
-    m_texts.insert(pair.text);
+    if (m_textsKept)
+        m_texts.insert(pair.text);
 }
 
 void ProposalList::appendUnique(const ProposalPair &pair)
 {
+    if (!m_textsKept) {
+        m_textsKept = true;
+        for (const ProposalPair &held : qAsConst(m_pairs))
+            m_texts.insert(held.text);
+    }
     if (!m_texts.contains(pair.text))
         append(pair);
 }
 
 void ProposalList::clear()
 {
-    m_pairs.clear();
-    m_texts.clear();
+    // Released, not only emptied: a closed popup keeps no room for thousands of proposals.
+    m_pairs = QVector<ProposalPair>();
+    m_texts = QSet<QString>();
+    m_textsKept = false;
 }
 
 void ProposalList::sortByText()

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStandardItem>
 
 AutovervollstaendigungView::AutovervollstaendigungView(GlobalContext *context, QWidget *parent)
     : QTreeView(parent), m_context(context)
@@ -71,7 +70,7 @@ void AutovervollstaendigungView::fitToContents()
         const int proposals = completion->proposalCount();
         // The rows shown, headings included, give the height: a list filtered down to two
         // rows gets a popup of two rows.
-        const bool flat = completion->noCategories() || completion->rootItem()->rowCount() == proposals;
+        const bool flat = completion->noCategories() || completion->builtRowCount() == proposals;
         setRootIsDecorated(!flat);
         rowHeight = completion->getRowHeight();
     }
