@@ -47,6 +47,8 @@ private slots:
     void ctrlSpaceListsScopeProposals();
     void statementStartOutsideFunctionsOffersReservedWordsOnly();
     void afterAnAssignmentOutsideFunctions();
+    void unfinishedStatementKeepsItsFunctionsScope_data();
+    void unfinishedStatementKeepsItsFunctionsScope();
     void unknownWordIsReported();
     void fieldsAskedFromTheServerResumeTheCompletion();
     void answerForAnotherRequestIsShownOnly();
@@ -87,6 +89,23 @@ const QByteArray CompletionSource = "include \"inc/x.vli\";\n"
                                     "    return;\n"
                                     "}\n";
 const QByteArray CompletionInclude = "const XKONST = 7;\n";
+
+// Two functions, each with an empty line in its body (6 and 13).
+const QByteArray TwoFunctionSource = "include \"inc/x.vli\";\n"
+                                     "var ersteA(9,4);\n"
+                                     "\n"
+                                     "rechneA(nummer(9,2))\n"
+                                     "{\n"
+                                     "    \n"
+                                     "    ersteA = nummer;\n"
+                                     "    return;\n"
+                                     "}\n"
+                                     "\n"
+                                     "zweiteB(menge(9,2))\n"
+                                     "{\n"
+                                     "    \n"
+                                     "    return;\n"
+                                     "}\n";
 
 QByteArray completionEditRecord()
 {
@@ -454,6 +473,62 @@ void TstAbfragenCompletion::afterAnAssignmentOutsideFunctions()
     QVERIFY(!shown.contains(QStringLiteral("ersteA")));
     QVERIFY(!shown.contains(QStringLiteral("nummer")));
     QVERIFY(m_editor->completionView()->rootIsDecorated());
+}
+
+void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QStringList>("notOffered");
+    QTest::addColumn<int>("completeAt");
+    const QStringList first = {"nummer", "ersteA", "rechneA(nummer(9,2))", "XKONST", "KU"};
+    const QStringList second = {"menge", "ersteA", "zweiteB(menge(9,2))", "XKONST", "KU"};
+    QTest::newRow("assignment without its value") << 6 << "ersteA = " << first << QStringList{"menge"} << 0;
+    QTest::newRow("call left open") << 6 << "rechneA(" << first << QStringList{"menge"} << 0;
+    QTest::newRow("no semicolon, next line") << 6 << "ersteA = nummer\n" << first << QStringList{"menge"} << 0;
+    QTest::newRow("in the second function") << 13 << "ersteA = " << second << QStringList{"nummer"} << 0;
+    QTest::newRow("condition left open") << 13 << "if (menge > " << second << QStringList{"nummer"} << 0;
+    QTest::newRow("no semicolon, in the second function") << 13 << "ersteA = menge\n" << second << QStringList{"nummer"} << 0;
+    QTest::newRow("the other function's statement left open") << 6 << "ersteA = nummer" << second << QStringList{"nummer"} << 13;
+    QTest::newRow("the other function's call left open") << 13 << "zweiteB(" << first << QStringList{"menge"} << 6;
+    // Between the functions the line stays outside them: at a statement's start only the
+    // reserved words.
+    QTest::newRow("between the functions") << 6 << "ersteA = nummer" << QStringList{"return", "if"}
+                                           << QStringList{"menge", "nummer", "ersteA", "XKONST"} << 10;
+}
+
+// While a statement is being written the text does not parse; Ctrl+Space there still offers
+// what the function's body may use.
+void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope()
+{
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    QFETCH(QStringList, notOffered);
+    QFETCH(int, completeAt);
+    open(TwoFunctionSource);
+    QVERIFY(parsed());
+    place(line, 4);
+    for (const QString &part : typed.split(QLatin1Char('\n'))) {
+        if (part != typed.section(QLatin1Char('\n'), 0, 0))
+            QTest::keyClick(m_editor.get(), Qt::Key_Return);
+        QTest::keyClicks(m_editor.get(), part);
+    }
+    // The text as it stands now is parsed, with errors.
+    QCoreApplication::processEvents();
+    QVERIFY(m_editor->parserTimer()->isActive());
+    QVERIFY(parsed());
+    if (completeAt > 0)
+        place(completeAt, 0);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(m_editor->isCompletionActive());
+    QVERIFY(m_editor->completionView()->isVisible());
+    const QStringList shown = rows();
+    for (const QString &expected : offered)
+        QVERIFY2(shown.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + shown.join(',')));
+    for (const QString &unexpected : notOffered)
+        QVERIFY2(!shown.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in ") + shown.join(',')));
 }
 
 void TstAbfragenCompletion::unknownWordIsReported()

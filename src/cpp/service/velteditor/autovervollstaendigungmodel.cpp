@@ -7,12 +7,14 @@
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/proposalflags.h"
 #include "service/velteditor/recorddesignatorfield.h"
+#include "service/velteditor/sourcesymboltable.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/where.h"
 
 #include <QRegExp>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -58,6 +60,21 @@ bool startsAWord(const QString &text, const QString &word)
             return true;
     }
     return false;
+}
+
+bool isPseudoFunction(const QString &name)
+{
+    return name == QLatin1String("global") || name == QLatin1String("header");
+}
+
+// A remembered function still stands where it was: its range is not gone, and its head line
+// still names it.
+bool stillStands(const QTextCursor &head, const QTextCursor &end, const QString &name)
+{
+    if (head.isNull() || end.isNull() || head.position() >= end.position())
+        return false;
+    const QString text = head.block().text().trimmed();
+    return text.startsWith(name) && text.midRef(name.size()).trimmed().startsWith(QLatin1Char('('));
 }
 
 } // namespace
@@ -127,13 +144,24 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
     const int line = cursor.blockNumber() + 1;
     Where where;
     where.file = filePath;
-    if (!tree->findFunctionAtLine(line, where))
-        return;
-    const QString prefix = cursor.block().text().left(cursor.positionInBlock()).trimmed();
+    const bool placed = tree->findFunctionAtLine(line, where);
     const int fileType = tree->fileType();
+    const bool include = fileType == 50 || fileType == 51;
+    // A parse of a text with a statement being written may lose the functions from there on:
+    // a line the tree puts outside them is placed by the function remembered there.
+    const RememberedFunction *lost = nullptr;
+    if (!include && (!placed || isPseudoFunction(where.functionName)))
+        lost = lostFunctionAt(cursor.position(), tree, filePath);
+    if (lost != nullptr) {
+        where.className = lost->className;
+        where.functionName = lost->method.name();
+        where.functionLine = lost->head.blockNumber() + 1;
+    } else if (!placed) {
+        return;
+    }
+    const QString prefix = cursor.block().text().left(cursor.positionInBlock()).trimmed();
     m_fileType = fileType;
     m_mappedEditType = tree->mappedEditType();
-    const bool include = fileType == 50 || fileType == 51;
     ProposalFlags flags;
     flags.withReservedWords = true;
     flags.withCallFunctions = fileType == 2 || fileType == 50;
@@ -173,8 +201,86 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
         }
     }
     project->collectProposalLists(where, fileType, tree, flags, m_kindLists);
+    if (flags.withFunctions && !include)
+        addLostFunctions(tree, filePath, where.className, lost);
     m_symbolFile = tree->extraText();
     sortProposalLists();
+}
+
+void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTextDocument *document,
+                                                    const QString &filePath)
+{
+    if (tree == nullptr || document == nullptr)
+        return;
+    std::vector<RememberedFunction> functions;
+    const SyntaxBaum::TableMap tables = tree->getSymbolTables();
+    for (const QSharedPointer<SourceSymbolTable> &table : tables) {
+        if (table.isNull())
+            continue;
+        for (const VeltMethodProxy &method : table->methods) {
+            const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
+            if (method.line() < 1 || isPseudoFunction(method.name()) || (!filePath.isEmpty() && own != filePath))
+                continue;
+            // The body opens on the line after the head, or on the head's own line.
+            QSharedPointer<AbfragenBlock> body = tree->findEnclosingBlock(method.line() + 1, 0, 0, 1, false);
+            if (!body)
+                body = tree->findEnclosingBlock(method.line(), 0, 0, 1, false);
+            const QTextBlock headBlock = document->findBlockByNumber(method.line() - 1);
+            const QTextBlock endBlock = body ? document->findBlockByNumber(body->endLine() - 1) : QTextBlock();
+            if (!headBlock.isValid() || !endBlock.isValid())
+                continue;
+            RememberedFunction function{table->className, method, QTextCursor(headBlock), QTextCursor(endBlock)};
+            function.end.setPosition(endBlock.position() + qBound(0, body->endColumn(), endBlock.length() - 1));
+            if (stillStands(function.head, function.end, method.name()))
+                functions.push_back(std::move(function));
+        }
+    }
+    // The functions the parse has not seen stay while their text does.
+    for (RememberedFunction &old : m_functions) {
+        const bool seen = std::any_of(functions.cbegin(), functions.cend(), [&old](const RememberedFunction &f) {
+            return f.className == old.className && f.method.name() == old.method.name();
+        });
+        if (!seen && stillStands(old.head, old.end, old.method.name()))
+            functions.push_back(std::move(old));
+    }
+    m_functions.swap(functions);
+}
+
+const AutovervollstaendigungModel::RememberedFunction *
+AutovervollstaendigungModel::lostFunctionAt(int position, const SyntaxBaum *tree, const QString &filePath) const
+{
+    const RememberedFunction *innermost = nullptr;
+    for (const RememberedFunction &function : m_functions) {
+        if (position <= function.head.position() || position > function.end.position()
+            || !stillStands(function.head, function.end, function.method.name()))
+            continue;
+        if (innermost == nullptr || function.head.position() > innermost->head.position())
+            innermost = &function;
+    }
+    if (innermost == nullptr
+        || tree->findMethodDescription(filePath, innermost->className, innermost->method.name(), nullptr))
+        return nullptr;
+    return innermost;
+}
+
+void AutovervollstaendigungModel::addLostFunctions(const SyntaxBaum *tree, const QString &filePath,
+                                                   const QString &className, const RememberedFunction *scope)
+{
+    if (scope != nullptr) {
+        ProposalList *locals = m_kindLists.value(LocalVariables);
+        for (const DeclarationEntry &parameter : scope->method.parameters())
+            locals->appendUnique({parameter.name, parameter.documentation});
+        for (const DeclarationEntry &variable : scope->method.localVariables())
+            locals->appendUnique({variable.name, variable.documentation});
+    }
+    ProposalList *functions = m_kindLists.value(className.isEmpty() ? GlobalFunctions : ClassFunctions);
+    for (const RememberedFunction &function : m_functions) {
+        if (function.className != className || !stillStands(function.head, function.end, function.method.name())
+            || tree->findMethodDescription(filePath, function.className, function.method.name(), nullptr))
+            continue;
+        functions->appendUnique({function.method.name() + function.method.parameterText(),
+                                 function.method.description()});
+    }
 }
 
 int AutovervollstaendigungModel::proposalCount() const

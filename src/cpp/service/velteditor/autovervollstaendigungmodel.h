@@ -1,19 +1,21 @@
 #pragma once
 
 #include "service/velteditor/proposallist.h"
+#include "service/velteditor/veltmethodproxy.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QHash>
 #include <QMap>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <memory>
 #include <vector>
 
 class GlobalContext;
 class GlobalSyntaxBaum;
-class QTextCursor;
+class QTextDocument;
 class RecordDesignatorField;
 class SyntaxBaum;
 
@@ -63,6 +65,10 @@ public:
     // scope decides the kinds, the project collects them across the includes.
     void fillProposals(GlobalSyntaxBaum *project, SyntaxBaum *tree, const QTextCursor &cursor,
                        const QString &filePath);
+    // Keeps the functions of the tree's last parse with their place in the document, which
+    // follows the edits. A parse that lost functions (a statement being written) leaves the lost
+    // ones as they were, so that a line inside them is still placed in its function.
+    void rememberFunctions(const SyntaxBaum *tree, QTextDocument *document, const QString &filePath);
     // The proposals held in the lists, category rows not counted.
     int proposalCount() const;
     // Whether a row (of this proxy) names a kind rather than proposing a text.
@@ -98,6 +104,22 @@ public:
     int builtRowCount() const { return int(m_rows.size()); }
 
 private:
+    struct RememberedFunction
+    {
+        QString className;
+        VeltMethodProxy method;
+        QTextCursor head;
+        QTextCursor end;
+    };
+
+    // The function whose head and body hold the position, innermost first, when the tree has
+    // lost it; null otherwise.
+    const RememberedFunction *lostFunctionAt(int position, const SyntaxBaum *tree, const QString &filePath) const;
+    // The remembered functions the tree has lost, as the tree would offer them, and the
+    // parameters and variables of the lost function the line lies in.
+    void addLostFunctions(const SyntaxBaum *tree, const QString &filePath, const QString &className,
+                          const RememberedFunction *scope);
+
     // One built row: a proposal of a kind's list, or the heading of a kind (position -1 - the
     // heading's number in m_headings).
     struct Row
@@ -137,4 +159,5 @@ private:
     QList<ProposalPair> m_typeDefinitions;
     // position in the field list -> position in m_typeDefinitions
     QHash<int, int> m_typeDefinitionOfField;
+    std::vector<RememberedFunction> m_functions;
 };

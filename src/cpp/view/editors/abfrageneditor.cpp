@@ -201,6 +201,11 @@ void AbfragenEditor::init()
     m_completionView = new AutovervollstaendigungView(context(), this); // child
     connect(m_completionView, &AutovervollstaendigungView::selectedRow, this,
             &AbfragenEditor::processVervollstaendigungChosen);
+    // Each parse that renews the method list tells the completion where the functions stand.
+    connect(this, &AbfragenEditor::syntaxbaumChanged, m_completionModel, [this]() {
+        if (m_syntaxBaum)
+            m_completionModel->rememberFunctions(m_syntaxBaum, document(), getFilePath());
+    });
     m_messageList = new VeltMeldungList(viewport()); // child of the viewport
     m_messageList->hide();
     setLineMarksEnabled(false);
