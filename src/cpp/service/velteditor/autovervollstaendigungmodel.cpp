@@ -356,6 +356,7 @@ void AutovervollstaendigungModel::addFieldProposal(const RecordDesignatorField &
 void AutovervollstaendigungModel::addProposals(const QList<ProposalPair> &proposals)
 {
     ProposalList *fields = m_kindLists.value(Fields);
+    fields->reserve(fields->size() + proposals.size());
     for (const ProposalPair &pair : proposals)
         fields->append(pair);
     m_noCategories = true;

@@ -15,6 +15,7 @@ public:
     // linear for sources that declare a name by the hundred thousand. The set is made at the
     // first such call, so lists filled only by append hold none.
     void appendUnique(const ProposalPair &pair);
+    void reserve(int count) { m_pairs.reserve(count); }
     void clear();
     void sortByText();
 
