@@ -67,14 +67,35 @@ bool isPseudoFunction(const QString &name)
     return name == QLatin1String("global") || name == QLatin1String("header");
 }
 
-// A remembered function still stands where it was: its range is not gone, and its head line
-// still names it.
-bool stillStands(const QTextCursor &head, const QTextCursor &end, const QString &name)
+// A remembered function still stands where it was: its head line still names it.
+bool stillStands(const QTextCursor &head, const QString &name)
 {
-    if (head.isNull() || end.isNull() || head.position() >= end.position())
+    if (head.isNull())
         return false;
     const QString text = head.block().text().trimmed();
     return text.startsWith(name) && text.midRef(name.size()).trimmed().startsWith(QLatin1Char('('));
+}
+
+QString functionKey(const QString &className, const QString &name)
+{
+    return className + QLatin1Char('\n') + name;
+}
+
+// The functions of the file the tree knows, by class and name.
+QSet<QString> functionsOf(const SyntaxBaum *tree, const QString &filePath)
+{
+    QSet<QString> keys;
+    const SyntaxBaum::TableMap tables = tree->getSymbolTables();
+    for (const QSharedPointer<SourceSymbolTable> &table : tables) {
+        if (table.isNull())
+            continue;
+        for (const VeltMethodProxy &method : table->methods) {
+            const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
+            if (filePath.isEmpty() || own == filePath)
+                keys.insert(functionKey(table->className, method.name()));
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -149,9 +170,10 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
     const bool include = fileType == 50 || fileType == 51;
     // A parse of a text with a statement being written may lose the functions from there on:
     // a line the tree puts outside them is placed by the function remembered there.
+    const QSet<QString> treeFunctions = include || m_functions.empty() ? QSet<QString>() : functionsOf(tree, filePath);
     const RememberedFunction *lost = nullptr;
-    if (!include && (!placed || isPseudoFunction(where.functionName)))
-        lost = lostFunctionAt(cursor.position(), tree, filePath);
+    if (!include && !m_functions.empty() && (!placed || isPseudoFunction(where.functionName)))
+        lost = lostFunctionAt(line, cursor.position(), tree, treeFunctions);
     if (lost != nullptr) {
         where.className = lost->className;
         where.functionName = lost->method.name();
@@ -201,8 +223,8 @@ void AutovervollstaendigungModel::fillProposals(GlobalSyntaxBaum *project, Synta
         }
     }
     project->collectProposalLists(where, fileType, tree, flags, m_kindLists);
-    if (flags.withFunctions && !include)
-        addLostFunctions(tree, filePath, where.className, lost);
+    if (flags.withFunctions && !include && !m_functions.empty())
+        addLostFunctions(where.className, lost, treeFunctions);
     m_symbolFile = tree->extraText();
     sortProposalLists();
 }
@@ -213,6 +235,7 @@ void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTex
     if (tree == nullptr || document == nullptr)
         return;
     std::vector<RememberedFunction> functions;
+    QSet<QString> seen;
     const SyntaxBaum::TableMap tables = tree->getSymbolTables();
     for (const QSharedPointer<SourceSymbolTable> &table : tables) {
         if (table.isNull())
@@ -221,50 +244,56 @@ void AutovervollstaendigungModel::rememberFunctions(const SyntaxBaum *tree, QTex
             const QString own = method.fileName().isEmpty() ? table->fileName : method.fileName();
             if (method.line() < 1 || isPseudoFunction(method.name()) || (!filePath.isEmpty() && own != filePath))
                 continue;
-            // The body opens on the line after the head, or on the head's own line.
-            QSharedPointer<AbfragenBlock> body = tree->findEnclosingBlock(method.line() + 1, 0, 0, 1, false);
-            if (!body)
-                body = tree->findEnclosingBlock(method.line(), 0, 0, 1, false);
-            const QTextBlock headBlock = document->findBlockByNumber(method.line() - 1);
-            const QTextBlock endBlock = body ? document->findBlockByNumber(body->endLine() - 1) : QTextBlock();
-            if (!headBlock.isValid() || !endBlock.isValid())
+            const QTextBlock head = document->findBlockByNumber(method.line() - 1);
+            if (!head.isValid() || !stillStands(QTextCursor(head), method.name()))
                 continue;
-            RememberedFunction function{table->className, method, QTextCursor(headBlock), QTextCursor(endBlock)};
-            function.end.setPosition(endBlock.position() + qBound(0, body->endColumn(), endBlock.length() - 1));
-            if (stillStands(function.head, function.end, method.name()))
-                functions.push_back(std::move(function));
+            seen.insert(functionKey(table->className, method.name()));
+            functions.push_back({table->className, method, QTextCursor(head)});
         }
     }
-    // The functions the parse has not seen stay while their text does.
+    // The functions the parse has not seen stay while their heads do.
     for (RememberedFunction &old : m_functions) {
-        const bool seen = std::any_of(functions.cbegin(), functions.cend(), [&old](const RememberedFunction &f) {
-            return f.className == old.className && f.method.name() == old.method.name();
-        });
-        if (!seen && stillStands(old.head, old.end, old.method.name()))
+        if (!seen.contains(functionKey(old.className, old.method.name())) && stillStands(old.head, old.method.name()))
             functions.push_back(std::move(old));
     }
     m_functions.swap(functions);
 }
 
 const AutovervollstaendigungModel::RememberedFunction *
-AutovervollstaendigungModel::lostFunctionAt(int position, const SyntaxBaum *tree, const QString &filePath) const
+AutovervollstaendigungModel::lostFunctionAt(int line, int position, const SyntaxBaum *tree,
+                                            const QSet<QString> &treeFunctions) const
 {
-    const RememberedFunction *innermost = nullptr;
+    std::vector<const RememberedFunction *> before;
     for (const RememberedFunction &function : m_functions) {
-        if (position <= function.head.position() || position > function.end.position()
-            || !stillStands(function.head, function.end, function.method.name()))
-            continue;
-        if (innermost == nullptr || function.head.position() > innermost->head.position())
-            innermost = &function;
+        if (function.head.position() < position)
+            before.push_back(&function);
     }
-    if (innermost == nullptr
-        || tree->findMethodDescription(filePath, innermost->className, innermost->method.name(), nullptr))
-        return nullptr;
-    return innermost;
+    // Nearest head first: the first whose body holds the line is the innermost.
+    std::sort(before.begin(), before.end(), [](const RememberedFunction *a, const RememberedFunction *b) {
+        return a->head.position() > b->head.position();
+    });
+    for (const RememberedFunction *function : before) {
+        if (!stillStands(function->head, function->method.name()))
+            continue;
+        const int head = function->head.blockNumber() + 1;
+        // The body opens on the line after the head, or on the head's own line.
+        QSharedPointer<AbfragenBlock> body = tree->findEnclosingBlock(head + 1, 0, 0, 1, false);
+        if (!body)
+            body = tree->findEnclosingBlock(head, 0, 0, 1, false);
+        const bool open = body && body->endLine() == 0;
+        if (body && (open || body->endLine() >= line) && body->startLine() <= line) {
+            return treeFunctions.contains(functionKey(function->className, function->method.name())) ? nullptr
+                                                                                                     : function;
+        }
+        // A function outside classes that ends above the line: none before it holds the line.
+        if (function->className.isEmpty())
+            return nullptr;
+    }
+    return nullptr;
 }
 
-void AutovervollstaendigungModel::addLostFunctions(const SyntaxBaum *tree, const QString &filePath,
-                                                   const QString &className, const RememberedFunction *scope)
+void AutovervollstaendigungModel::addLostFunctions(const QString &className, const RememberedFunction *scope,
+                                                   const QSet<QString> &treeFunctions)
 {
     if (scope != nullptr) {
         ProposalList *locals = m_kindLists.value(LocalVariables);
@@ -275,8 +304,9 @@ void AutovervollstaendigungModel::addLostFunctions(const SyntaxBaum *tree, const
     }
     ProposalList *functions = m_kindLists.value(className.isEmpty() ? GlobalFunctions : ClassFunctions);
     for (const RememberedFunction &function : m_functions) {
-        if (function.className != className || !stillStands(function.head, function.end, function.method.name())
-            || tree->findMethodDescription(filePath, function.className, function.method.name(), nullptr))
+        if (function.className != className
+            || treeFunctions.contains(functionKey(function.className, function.method.name()))
+            || !stillStands(function.head, function.method.name()))
             continue;
         functions->appendUnique({function.method.name() + function.method.parameterText(),
                                  function.method.description()});

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTextCursor>
 
@@ -104,21 +105,23 @@ public:
     int builtRowCount() const { return int(m_rows.size()); }
 
 private:
+    // A function with a cursor at the start of its head line, which the document moves with
+    // the edits.
     struct RememberedFunction
     {
         QString className;
         VeltMethodProxy method;
         QTextCursor head;
-        QTextCursor end;
     };
 
-    // The function whose head and body hold the position, innermost first, when the tree has
-    // lost it; null otherwise.
-    const RememberedFunction *lostFunctionAt(int position, const SyntaxBaum *tree, const QString &filePath) const;
+    // The innermost remembered function whose body (the tree's braces are whole even when its
+    // parse is not) holds the line, when the tree has lost it; null otherwise.
+    const RememberedFunction *lostFunctionAt(int line, int position, const SyntaxBaum *tree,
+                                             const QSet<QString> &treeFunctions) const;
     // The remembered functions the tree has lost, as the tree would offer them, and the
     // parameters and variables of the lost function the line lies in.
-    void addLostFunctions(const SyntaxBaum *tree, const QString &filePath, const QString &className,
-                          const RememberedFunction *scope);
+    void addLostFunctions(const QString &className, const RememberedFunction *scope,
+                          const QSet<QString> &treeFunctions);
 
     // One built row: a proposal of a kind's list, or the heading of a kind (position -1 - the
     // heading's number in m_headings).
