@@ -49,6 +49,7 @@ private slots:
     void afterAnAssignmentOutsideFunctions();
     void unfinishedStatementKeepsItsFunctionsScope_data();
     void unfinishedStatementKeepsItsFunctionsScope();
+    void aRenamedFunctionIsForgotten();
     void unknownWordIsReported();
     void fieldsAskedFromTheServerResumeTheCompletion();
     void answerForAnotherRequestIsShownOnly();
@@ -529,6 +530,29 @@ void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope()
         QVERIFY2(shown.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + shown.join(',')));
     for (const QString &unexpected : notOffered)
         QVERIFY2(!shown.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in ") + shown.join(',')));
+}
+
+void TstAbfragenCompletion::aRenamedFunctionIsForgotten()
+{
+    open(TwoFunctionSource);
+    QVERIFY(parsed());
+    // The first function's statement stays open; the second function gets another name.
+    place(6, 4);
+    QTest::keyClicks(m_editor.get(), "ersteA = nummer");
+    QCoreApplication::processEvents();
+    QVERIFY(parsed());
+    QTextCursor head(m_editor->document()->findBlockByNumber(10));
+    head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(head);
+    QTest::keyClicks(m_editor.get(), "dritteC(x(9,2))");
+    QCOMPARE(lineText(11), QStringLiteral("dritteC(x(9,2))"));
+    QCoreApplication::processEvents();
+    QVERIFY(parsed());
+    place(13, 4);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    const QStringList shown = rows();
+    QVERIFY2(!shown.contains(QStringLiteral("menge")), qPrintable(shown.join(',')));
+    QVERIFY2(!shown.contains(QStringLiteral("zweiteB(menge(9,2))")), qPrintable(shown.join(',')));
 }
 
 void TstAbfragenCompletion::unknownWordIsReported()
