@@ -3,6 +3,8 @@
 
 #include <antlr3commontreeadaptor.h>
 
+#include <pthread.h>
+#include <stdatomic.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -20,6 +22,7 @@ typedef struct PoolBlock {
     size_t capacity;
     size_t count;
     size_t mapped; /* its bytes when mapped on its own, 0 when it came from calloc */
+    size_t written; /* bytes of objects written before it was kept for another pool */
     max_align_t objects[];
 } PoolBlock;
 
@@ -40,11 +43,108 @@ static void poolInit(Pool *pool, size_t objectSize, size_t overhang)
     pool->blocks = NULL;
 }
 
+/* ---- blocks kept for the next parse of the thread ---- */
+
+/* A closed pool's mapped blocks wait for the next pools of the same thread instead of going
+ * back to the system: fresh memory costs a page fault and the kernel's clearing of the page
+ * on its first touch, and a parse of a large source touches hundreds of megabytes. Threads
+ * other than the main thread pay more for it (their faults contend with the other threads'
+ * for the process's memory map), so an editor thread that parses on every pause in typing
+ * would keep paying it. Clearing a kept block's written part is cheaper. */
+typedef struct BlockCache {
+    PoolBlock *blocks;
+    size_t bytes;
+    int registered;
+} BlockCache;
+
+static _Thread_local BlockCache threadCache;
+static atomic_size_t keptBytes;
+static pthread_key_t cacheKey;
+static pthread_once_t cacheKeyOnce = PTHREAD_ONCE_INIT;
+
+static void releaseCache(BlockCache *cache)
+{
+    PoolBlock *block = cache->blocks;
+    while (block != NULL) {
+        PoolBlock *next = block->next;
+        munmap(block, block->mapped);
+        block = next;
+    }
+    atomic_fetch_sub(&keptBytes, cache->bytes);
+    cache->blocks = NULL;
+    cache->bytes = 0;
+}
+
+static void releaseCacheAtThreadEnd(void *cache)
+{
+    releaseCache(cache);
+}
+
+static void makeCacheKey(void)
+{
+    if (pthread_key_create(&cacheKey, releaseCacheAtThreadEnd) != 0)
+        cacheKey = (pthread_key_t)-1;
+}
+
+/* Keeps the block unless the thread's blocks would pass the limit or the thread's end could
+ * not release them. */
+static int keepBlock(PoolBlock *block, size_t written)
+{
+    BlockCache *cache = &threadCache;
+    if (cache->bytes + block->mapped > VELT_POOL_KEEP_LIMIT)
+        return 0;
+    if (!cache->registered) {
+        pthread_once(&cacheKeyOnce, makeCacheKey);
+        if (cacheKey == (pthread_key_t)-1 || pthread_setspecific(cacheKey, cache) != 0)
+            return 0;
+        cache->registered = 1;
+    }
+    block->written = written;
+    block->next = cache->blocks;
+    cache->blocks = block;
+    cache->bytes += block->mapped;
+    atomic_fetch_add(&keptBytes, block->mapped);
+    return 1;
+}
+
+/* The smallest kept block of at least bytes, cleared where it was written; none when none fits. */
+static PoolBlock *takeKeptBlock(size_t bytes)
+{
+    BlockCache *cache = &threadCache;
+    PoolBlock **best = NULL;
+    for (PoolBlock **link = &cache->blocks; *link != NULL; link = &(*link)->next) {
+        if ((*link)->mapped >= bytes && (best == NULL || (*link)->mapped < (*best)->mapped))
+            best = link;
+    }
+    if (best == NULL)
+        return NULL;
+    PoolBlock *block = *best;
+    *best = block->next;
+    cache->bytes -= block->mapped;
+    atomic_fetch_sub(&keptBytes, block->mapped);
+    memset(block->objects, 0, block->written);
+    block->written = 0;
+    return block;
+}
+
+void veltReleaseKeptPoolBlocks(void)
+{
+    releaseCache(&threadCache);
+}
+
+size_t veltKeptPoolBytes(void)
+{
+    return atomic_load(&keptBytes);
+}
+
 /* Fresh zeroed memory of whole huge pages, aligned to them, so that the system may back all of
  * it by huge pages: the first touch of fresh memory costs per page, and a large parse touches
- * about a hundred megabytes. */
+ * about a hundred megabytes. A kept block of the thread serves first. */
 static PoolBlock *mapBlock(size_t bytes)
 {
+    PoolBlock *kept = takeKeptBlock(bytes);
+    if (kept != NULL)
+        return kept;
     size_t span = bytes + POOL_HUGE_PAGE;
     char *start = mmap(NULL, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED)
@@ -59,6 +159,7 @@ static PoolBlock *mapBlock(size_t bytes)
 #endif
     PoolBlock *block = (PoolBlock *)aligned;
     block->mapped = bytes;
+    block->written = 0;
     return block;
 }
 
@@ -70,13 +171,15 @@ static void *poolTake(Pool *pool)
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
         if (bytes >= POOL_HUGE_PAGE) {
             bytes = (bytes + POOL_HUGE_PAGE - 1) & ~(size_t)(POOL_HUGE_PAGE - 1);
-            capacity = (bytes - sizeof(PoolBlock) - pool->overhang) / pool->objectSize;
             block = mapBlock(bytes);
+            if (block == NULL)
+                return NULL;
+            capacity = (block->mapped - sizeof(PoolBlock) - pool->overhang) / pool->objectSize;
         } else {
             block = calloc(1, bytes);
+            if (block == NULL)
+                return NULL;
         }
-        if (block == NULL)
-            return NULL;
         block->capacity = capacity;
         block->count = 0;
         block->next = pool->blocks;
@@ -96,10 +199,14 @@ static void poolRelease(Pool *pool, ObjectVisitor visit)
         PoolBlock *next = block->next;
         for (size_t i = 0; visit != NULL && i < block->count; ++i)
             visit((char *)block->objects + i * pool->objectSize);
-        if (block->mapped != 0)
-            munmap(block, block->mapped);
-        else
+        if (block->mapped == 0) {
             free(block);
+        } else {
+            size_t room = block->mapped - sizeof(PoolBlock);
+            size_t written = block->count == 0 ? 0 : block->count * pool->objectSize + pool->overhang;
+            if (!keepBlock(block, written < room ? written : room))
+                munmap(block, block->mapped);
+        }
         block = next;
     }
     pool->blocks = NULL;

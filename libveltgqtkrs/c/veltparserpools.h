@@ -8,9 +8,20 @@
 
 #include <antlr3.h>
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The most bytes of closed pools' blocks a thread keeps for its next parse. */
+#define VELT_POOL_KEEP_LIMIT ((size_t)1 << 30)
+
+/* Gives the calling thread's kept blocks back to the system (they go at the thread's end too). */
+void veltReleaseKeptPoolBlocks(void);
+
+/* Bytes that all threads keep, for tests and measurements. */
+size_t veltKeptPoolBytes(void);
 
 /* Replaces the token factory in *slot with a pooled one for the same input and string
  * factory and closes the old one; -1 (and *slot unchanged) when memory runs out. */

@@ -2,6 +2,8 @@
 
 #include "veltlibrary.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <vector>
 
@@ -51,6 +53,8 @@ private slots:
     void childListEdits();
     void reusedEmptyNodesGiveBackTheirLists();
     void imaginaryNodesShareATokenUntilOneNeedsItsOwn();
+    void keptMemoryServesTheNextPoolsAsFreshMemoryWould();
+    void aThreadsKeptMemoryGoesWithIt();
 };
 
 // Children are added a round at a time, one to each parent, so the lists that lie next to
@@ -220,6 +224,112 @@ void TstVeltParserPools::imaginaryNodesShareATokenUntilOneNeedsItsOwn()
     QVERIFY(renamed->getToken(renamed) != shared);
     QCOMPARE(PooledAdaptor::tree(renamed), QByteArray("body"));
     QCOMPARE(PooledAdaptor::tree(first), QByteArray(definition));
+}
+
+// Enough tokens and nodes for the pools' large blocks, the ones kept when a pool closes.
+constexpr int KeptObjects = 40000;
+
+// What a made token or node starts with, besides its functions and pointers to its factory.
+QList<qint64> tokenState(pANTLR3_COMMON_TOKEN token)
+{
+    return { qint64(token->type), qint64(token->line), qint64(token->charPosition), qint64(token->channel),
+             qint64(token->index), qint64(token->start), qint64(token->stop), qint64(token->textState),
+             qint64(token->custom != nullptr), qint64(token->user1), qint64(token->user2) };
+}
+
+QList<qint64> nodeState(pANTLR3_BASE_TREE node)
+{
+    auto *common = static_cast<pANTLR3_COMMON_TREE>(node->super);
+    return { qint64(node->getChildCount(node)), qint64(node->children != nullptr), qint64(common->startIndex),
+             qint64(common->stopIndex), qint64(common->childIndex), qint64(common->parent != nullptr),
+             qint64(common->token != nullptr), qint64(node->u != nullptr) };
+}
+
+// Makes many tokens and nodes; with scribble, writes into all of them (children, positions,
+// marks) as a parse would. Returns the states of the ones made, as they were made.
+void makeMany(PooledAdaptor &adaptor, bool scribble, QList<QList<qint64>> *states)
+{
+    pANTLR3_BASE_TREE_ADAPTOR a = adaptor.get();
+    pANTLR3_TOKEN_FACTORY tokens = a->tokenFactory;
+    pANTLR3_BASE_TREE parent = nullptr;
+    for (int i = 0; i < KeptObjects; ++i) {
+        pANTLR3_COMMON_TOKEN token = tokens->newToken(tokens);
+        QVERIFY(token != nullptr);
+        auto *node = static_cast<pANTLR3_BASE_TREE>(a->create(a, token));
+        QVERIFY(node != nullptr);
+        if (i % 997 == 0) {
+            states->append(tokenState(token));
+            states->append(nodeState(node));
+        }
+        if (!scribble)
+            continue;
+        token->type = VL_EINZELBUCHSTABE;
+        token->line = 77;
+        token->charPosition = 5;
+        token->channel = 3;
+        token->index = i;
+        token->start = 10;
+        token->stop = 20;
+        token->user1 = 9;
+        token->custom = token;
+        auto *common = static_cast<pANTLR3_COMMON_TREE>(node->super);
+        common->startIndex = 4;
+        common->stopIndex = 8;
+        node->u = token;
+        // every node a child, every seventh a parent with a list grown past its room
+        if (i % 7 == 0)
+            parent = node;
+        else
+            a->addChild(a, parent, node);
+    }
+}
+
+// A closed pool's large blocks stay with the thread, and the next pools take them instead of
+// fresh memory: what they hand out then starts as it would from fresh memory, though the
+// blocks were written all over.
+void TstVeltParserPools::keptMemoryServesTheNextPoolsAsFreshMemoryWould()
+{
+    veltReleaseKeptPoolBlocks();
+    QCOMPARE(veltKeptPoolBytes(), size_t(0));
+    QList<QList<qint64>> fresh;
+    {
+        PooledAdaptor adaptor;
+        QVERIFY(adaptor.ready());
+        makeMany(adaptor, true, &fresh);
+    }
+    const size_t kept = veltKeptPoolBytes();
+    QVERIFY(kept > 0);
+    QList<QList<qint64>> reused;
+    {
+        PooledAdaptor adaptor;
+        QVERIFY(adaptor.ready());
+        makeMany(adaptor, false, &reused);
+        QVERIFY(veltKeptPoolBytes() < kept);
+    }
+    QCOMPARE(reused, fresh);
+    // the same blocks went back, no others
+    QCOMPARE(veltKeptPoolBytes(), kept);
+    veltReleaseKeptPoolBlocks();
+    QCOMPARE(veltKeptPoolBytes(), size_t(0));
+}
+
+void TstVeltParserPools::aThreadsKeptMemoryGoesWithIt()
+{
+    veltReleaseKeptPoolBlocks();
+    size_t keptInThread = 0;
+    QThread *thread = QThread::create([&keptInThread] {
+        QList<QList<qint64>> states;
+        {
+            PooledAdaptor adaptor;
+            makeMany(adaptor, true, &states);
+        }
+        keptInThread = veltKeptPoolBytes();
+    });
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QVERIFY(keptInThread > 0);
+    QCOMPARE(veltKeptPoolBytes(), size_t(0));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltParserPools)

@@ -20,6 +20,7 @@
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
 #include "veltlexertools.h"
+#include "veltparserpools.h"
 #include "veltparsertools.h"
 #pragma pop_macro("emit")
 
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -244,6 +246,11 @@ ParserWrapper::ParserWrapper(const QString &directory, QObject *parent)
                                           directory + QStringLiteral("/veltc.pts"), this)),
       m_directory(directory), m_messages(std::make_unique<MessageContext>())
 {
+    // A child, so it moves with the wrapper into the thread whose parses it follows.
+    m_releaseParseMemory = new QTimer(this);
+    m_releaseParseMemory->setSingleShot(true);
+    m_releaseParseMemory->setInterval(KeepParseMemoryMs);
+    connect(m_releaseParseMemory, &QTimer::timeout, this, [] { veltReleaseKeptPoolBlocks(); });
     std::memset(m_messages.get(), 0, sizeof(MessageContext));
     m_messageTexts->setMessageTableEnabled(true);
     m_messageTexts->setNewLanguage(1, QStringLiteral("Deutsch"));
@@ -253,6 +260,9 @@ ParserWrapper::~ParserWrapper()
 {
     if (m_compilerMessages != nullptr)
         m_compilerMessages->release(m_compilerMessages);
+    // The wrapper goes in the thread it parsed in (or with the thread): nothing parses there
+    // for it any more.
+    veltReleaseKeptPoolBlocks();
 }
 
 QString ParserWrapper::errorText() const
@@ -309,6 +319,7 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
         m_syntaxTree = nullptr;
         m_text.clear();
     }
+    m_releaseParseMemory->start();
     emit finished(result);
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 
+class QTimer;
 class SourceSymbolTable;
 class SyntaxBaum;
 class TranslateService;
@@ -40,6 +41,9 @@ public:
     // The result of a parse stopped by requestStop: it leaves the tree and the messages as
     // they were.
     static constexpr int ParseStopped = 177;
+    // How long the memory of the last parse's tokens and nodes stays with the thread for the
+    // next parse (the next pause in typing) before it goes back to the system.
+    static constexpr int KeepParseMemoryMs = 30000;
 
     // directory: where the local copies of include files (and the compiler texts) live.
     explicit ParserWrapper(const QString &directory, QObject *parent = nullptr);
@@ -106,6 +110,7 @@ private:
     void setErrorText(const QString &text);
 
     QReadWriteLock m_lock{QReadWriteLock::Recursive};
+    QTimer *m_releaseParseMemory;
     // Read by the compile as a C atomic int (sourceFileTableSetStopRequest).
     std::atomic<int> m_stopRequest{0};
     char m_errorText[512] = {};
