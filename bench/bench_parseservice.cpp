@@ -3,12 +3,15 @@
 // text to the parser wrapper in the editor thread, until the service reports the parse done.
 // Baseline: the same text parsed by the same wrapper called directly in this thread, the least
 // any parse of it costs. Both sides run the wrapper in full (lexer, parser, tree compiler,
-// extraction, the tree's take-over), so the ratio is the cost of the thread and the queue.
+// extraction, the tree's take-over, freeing the tables of the parse before), so the ratio is the
+// cost of the thread and the queue.
 // While the service parses, a 1 ms timer in the GUI thread notes the gaps between its turns:
 // the longest gap and the 99th percentile are printed, once for the first parse after the
 // text was opened and once for a parse after a key changed one line (the goal: no gap above
 // 16 ms, a frame), and beside them the gaps of a GUI thread with nothing to do for as long, which
-// show what the machine's load alone makes of them.
+// show what the machine's load alone makes of them. cpu_ms is the processor time of the whole
+// process per parse (median; the service's includes its GUI thread's share): on a busy machine
+// the wall times mostly show how long the parsing thread waited for a processor, this does not.
 #include "benchratio.h"
 #include "contextfixture.h"
 
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +60,34 @@ const QByteArray &source()
     }();
     return text;
 }
+
+// Processor time of the process so far, user and system, in seconds.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Median processor time per parse, as the counter cpu_ms.
+class IterationCpu
+{
+public:
+    void start() { m_start = processCpuSeconds(); }
+    void stop() { m_seconds.push_back(processCpuSeconds() - m_start); }
+    void report(benchmark::State &state)
+    {
+        if (m_seconds.empty())
+            return;
+        std::sort(m_seconds.begin(), m_seconds.end());
+        state.counters["cpu_ms"] = m_seconds[m_seconds.size() / 2] * 1e3;
+    }
+
+private:
+    double m_start = 0;
+    std::vector<double> m_seconds;
+};
 
 // The gaps between the GUI thread's turns while something runs, in milliseconds.
 class GapRecorder
@@ -148,19 +180,23 @@ void BM_ServiceFirstParse(benchmark::State &state)
     Service service;
     GapRecorder gaps;
     KrsBench::IterationTimes times;
+    IterationCpu cpu;
     for (auto _ : state) {
         state.PauseTiming();
         service.open();
         state.ResumeTiming();
         gaps.start();
+        cpu.start();
         const auto start = std::chrono::steady_clock::now();
         const bool parsed = service.parse();
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.stop();
         gaps.stop();
         if (!parsed)
             state.SkipWithError("the source did not parse");
     }
     times.report(state);
+    cpu.report(state);
     gaps.report(state);
 }
 
@@ -171,6 +207,7 @@ void BM_ServiceParseAfterKey(benchmark::State &state)
     service.parse();
     GapRecorder gaps;
     KrsBench::IterationTimes times;
+    IterationCpu cpu;
     int line = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -180,14 +217,17 @@ void BM_ServiceParseAfterKey(benchmark::State &state)
         cursor.insertText(QStringLiteral(" "));
         state.ResumeTiming();
         gaps.start();
+        cpu.start();
         const auto start = std::chrono::steady_clock::now();
         const bool parsed = service.parse();
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.stop();
         gaps.stop();
         if (!parsed)
             state.SkipWithError("the source did not parse");
     }
     times.report(state);
+    cpu.report(state);
     gaps.report(state);
 }
 
@@ -213,17 +253,25 @@ void BM_DirectParse(benchmark::State &state)
     int result = -1;
     QObject::connect(&wrapper, &ParserWrapper::finished, [&result](int r) { result = r; });
     KrsBench::IterationTimes times;
+    IterationCpu cpu;
+    // One tree, as the service keeps it, so each parse also frees the tables of the one before.
+    SyntaxBaum tree(1, 2, 43, QStringLiteral("gross.vlt"), QSharedPointer<StructureStore>::create(), nullptr,
+                    false);
     for (auto _ : state) {
-        SyntaxBaum tree(1, 2, 43, QStringLiteral("gross.vlt"), QSharedPointer<StructureStore>::create(), nullptr,
-                        false);
+        cpu.start();
         const auto start = std::chrono::steady_clock::now();
         wrapper.startParse(&tree, source(), 2, QStringLiteral("gross.vlt"));
-        tree.takeParseResult(&wrapper);
+        {
+            SyntaxBaum::SupersededParse superseded;
+            tree.takeParseResult(&wrapper, &superseded);
+        }
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.stop();
         if (result != 0)
             state.SkipWithError("the source did not parse");
     }
     times.report(state);
+    cpu.report(state);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ private slots:
     void symbolTablesOfASourceWithAnInclude();
     void methodListAndDocumentation();
     void blocksFoldsAndTodoMarks();
+    void localNamesComeWithTheirLines();
     void lookupsAcrossAnInclude();
     void completionFromTheSource();
     void queryWithHeader();
@@ -262,6 +263,31 @@ void TstParserWrapper::blocksFoldsAndTodoMarks()
     QVERIFY(tree.findFunctionAtLine(24, where));
     QCOMPARE(where.className, QStringLiteral("Kunde"));
     QCOMPARE(where.functionName, QStringLiteral("drucken"));
+}
+
+// The highlighter takes a local name's lines as (definition line, line after the body's end);
+// they come made with the parse, for every local variable and value parameter, not for
+// by-reference parameters or globals.
+void TstParserWrapper::localNamesComeWithTheirLines()
+{
+    SyntaxBaum tree(7, 2, 43, "kunden.vlt", m_store, nullptr, false);
+    QCOMPARE(parse(tree, KundenSource, 2, "kunden.vlt"), 0);
+    const auto lines = tree.getLocalNameLines();
+    using Lines = QList<ParseResult::MethodSpan>;
+    QCOMPARE(lines.values("name"), Lines({{8, 20}}));
+    QCOMPARE(lines.values("nummer"), Lines({{8, 20}}));
+    QCOMPARE(lines.values("zeile"), Lines({{22, 27}}));
+    QVERIFY(!lines.contains("ziel"));
+    QVERIFY(!lines.contains("zaehler"));
+    // the include's function has its body in the include, not in this text
+    QVERIFY(!lines.contains("a"));
+    QVERIFY(!lines.contains("zwischen"));
+    QCOMPARE(lines.size(), tree.getLocalNames().size());
+    // A second parse replaces them; a body may open on its definition's line.
+    QCOMPARE(parse(tree, "f(a(9,2)) {\n    return;\n}\ng(b(9,2))\n{\n    return;\n}\n", 2, "kunden.vlt"), 0);
+    QCOMPARE(tree.getLocalNameLines().values("a"), Lines({{1, 4}}));
+    QCOMPARE(tree.getLocalNameLines().values("b"), Lines({{4, 8}}));
+    QVERIFY(!tree.getLocalNameLines().contains("name"));
 }
 
 void TstParserWrapper::lookupsAcrossAnInclude()

@@ -37,5 +37,8 @@ struct ParseResult
     // 1 constant, 20 global variable, 24 structure
     QMultiHash<QString, int> identifierKinds;
     QMultiHash<QString, MethodSpan> localNames;
+    // The same names with the line after the body's end, as the highlighter takes them: made
+    // beside the parse, so the GUI thread does not convert them for every parse it shows.
+    QMultiHash<QString, MethodSpan> localNameLines;
     QMultiHash<QString, MethodSpan> referenceParameters;
 };

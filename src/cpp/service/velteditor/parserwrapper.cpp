@@ -717,23 +717,48 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
 
 void ParserWrapper::pairMethodBodies(const SourceSymbolTable &table)
 {
-    const auto &blocks = m_result.braceBlocks;
-    if (table.methods.size() <= 1 || blocks.size() <= 1)
+    if (table.methods.size() <= 1 || m_result.braceBlocks.isEmpty())
         return;
-    int index = 0;
-    for (auto method = std::next(table.methods.constBegin()); method != table.methods.constEnd();
-         ++method) {
+    // The body of a method is the outermost brace block that opens after its definition line
+    // and before the next method's; the blocks are listed as they close, so by start line here.
+    QList<const AbfragenBlock *> blocks;
+    blocks.reserve(m_result.braceBlocks.size());
+    for (const auto &block : qAsConst(m_result.braceBlocks))
+        blocks.append(block.data());
+    std::sort(blocks.begin(), blocks.end(), [](const AbfragenBlock *a, const AbfragenBlock *b) {
+        return a->startLine() != b->startLine() ? a->startLine() < b->startLine() : a->endLine() > b->endLine();
+    });
+    const QString mainFile = krsGlobals::fromServerByteArray(m_fileNameBytes);
+    if (!table.fileName.isEmpty() && table.fileName != mainFile)
+        return;
+    // A method of an include has its body in another text.
+    const auto inThisText = [&mainFile](const VeltMethodProxy &method) {
+        return method.fileName().isEmpty() || method.fileName() == mainFile;
+    };
+    for (auto method = std::next(table.methods.constBegin()); method != table.methods.constEnd(); ++method) {
+        if (!inThisText(*method))
+            continue;
         const int definitionLine = method.key();
-        while (index < blocks.size() - 1 && blocks.at(index)->startLine() != definitionLine + 1)
-            ++index;
-        const ParseResult::MethodSpan span(definitionLine, blocks.at(index)->endLine());
-        for (const DeclarationEntry &variable : method->localVariables())
+        auto next = std::next(method);
+        while (next != table.methods.constEnd() && !inThisText(*next))
+            ++next;
+        const auto body = std::lower_bound(blocks.cbegin(), blocks.cend(), definitionLine,
+                                           [](const AbfragenBlock *block, int line) { return block->startLine() < line; });
+        if (body == blocks.cend() || (next != table.methods.constEnd() && (*body)->startLine() >= next.key()))
+            continue;
+        const ParseResult::MethodSpan span(definitionLine, (*body)->endLine());
+        const ParseResult::MethodSpan lines(definitionLine, span.second + 1);
+        for (const DeclarationEntry &variable : method->localVariables()) {
             m_result.localNames.insert(variable.name, span);
+            m_result.localNameLines.insert(variable.name, lines);
+        }
         for (const DeclarationEntry &parameter : method->parameters()) {
-            if (parameter.byReference)
+            if (parameter.byReference) {
                 m_result.referenceParameters.insert(parameter.name, span);
-            else
+            } else {
                 m_result.localNames.insert(parameter.name, span);
+                m_result.localNameLines.insert(parameter.name, lines);
+            }
         }
     }
 }

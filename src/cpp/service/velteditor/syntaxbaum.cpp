@@ -193,12 +193,14 @@ void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resu
             superseded->result = std::move(m_result);
             superseded->identifierKinds = std::move(m_identifierKinds);
             superseded->localNames = std::move(m_localNames);
+            superseded->localNameLines = std::move(m_localNameLines);
             superseded->referenceParameters = std::move(m_referenceParameters);
         }
         m_result = result;
         rebuildBlockIndex();
         m_identifierKinds = result.identifierKinds;
         m_localNames = result.localNames;
+        m_localNameLines = result.localNameLines;
         m_referenceParameters = result.referenceParameters;
         m_parsed = true;
     }

@@ -96,6 +96,7 @@ public:
         ParseResult result;
         QMultiHash<QString, int> identifierKinds;
         QMultiHash<QString, ParseResult::MethodSpan> localNames;
+        QMultiHash<QString, ParseResult::MethodSpan> localNameLines;
         QMultiHash<QString, ParseResult::MethodSpan> referenceParameters;
     };
     // Taken over after a parse (GUI thread); resultLock is the producer's lock, held for
@@ -114,6 +115,8 @@ public:
     QList<SharedAbfragenPosition> getTodos() const;
     QMultiHash<QString, int> getIdentifierKinds() const { return m_identifierKinds; }
     QMultiHash<QString, ParseResult::MethodSpan> getLocalNames() const { return m_localNames; }
+    // The local names with the line after their method's end, ready for the highlighter.
+    QMultiHash<QString, ParseResult::MethodSpan> getLocalNameLines() const { return m_localNameLines; }
     QMultiHash<QString, ParseResult::MethodSpan> getReferenceParameters() const
     {
         return m_referenceParameters;
@@ -241,5 +244,6 @@ private:
     QList<int> m_pendingFoldLines;
     QMultiHash<QString, int> m_identifierKinds;
     QMultiHash<QString, ParseResult::MethodSpan> m_localNames;
+    QMultiHash<QString, ParseResult::MethodSpan> m_localNameLines;
     QMultiHash<QString, ParseResult::MethodSpan> m_referenceParameters;
 };

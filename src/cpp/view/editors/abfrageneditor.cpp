@@ -293,12 +293,10 @@ void AbfragenEditor::processSyntaxbaumChanged(uint evnr, const QString &error, b
         return;
     processNewTodos(todos());
     if (m_syntaxBaum) {
-        QMultiHash<QString, VeltHighlighter::LineRange> localNames;
-        const auto names = m_syntaxBaum->getLocalNames();
-        for (auto it = names.constBegin(); it != names.constEnd(); ++it)
-            localNames.insert(it.key(), {it.value().first, it.value().second + 1});
+        // Shared, not copied: the editor thread made them ready for the highlighter.
         const QStringList designators = m_recordDesignators ? m_recordDesignators(m_fileType) : QStringList();
-        m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), designators, localNames, {});
+        m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), designators,
+                                     m_syntaxBaum->getLocalNameLines(), {});
     }
     emitHighlight();
     if (m_syntaxBaum) {
