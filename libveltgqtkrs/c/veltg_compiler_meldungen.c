@@ -16,6 +16,44 @@ const char *veltNodeText(pANTLR3_BASE_TREE node)
     return text != NULL && text->chars != NULL ? (const char *)text->chars : "";
 }
 
+int veltNodeTextView(pANTLR3_BASE_TREE node, const char **text, size_t *length)
+{
+    if (node == NULL || node->isNilNode(node))
+        return 0;
+    pANTLR3_COMMON_TOKEN token = ((pANTLR3_COMMON_TREE)node->super)->token;
+    if (token == NULL)
+        return 0;
+    const char *chars = NULL;
+    size_t size = 0;
+    switch (token->textState) {
+    case ANTLR3_TEXT_CHARP:
+        chars = (const char *)token->tokText.chars;
+        size = chars != NULL ? strlen(chars) : 0;
+        break;
+    case ANTLR3_TEXT_STRING:
+        if (token->tokText.text == NULL || token->tokText.text->chars == NULL)
+            return 0;
+        chars = (const char *)token->tokText.text->chars;
+        size = strlen(chars);
+        break;
+    default:
+        /* a token of the 8-bit input holds where its characters lie in it */
+        if (token->type == ANTLR3_TOKEN_EOF || token->input == NULL
+            || token->input->encoding != ANTLR3_ENC_8BIT || token->stop < token->start)
+            return 0;
+        chars = (const char *)token->start;
+        size = (size_t)(token->stop - token->start + 1);
+        if (memchr(chars, '\0', size) != NULL)
+            return 0;
+        break;
+    }
+    if (chars == NULL)
+        return 0;
+    *text = chars;
+    *length = size;
+    return 1;
+}
+
 static void nodePosition(pANTLR3_BASE_TREE node, int *line, int *column)
 {
     *line = 0;

@@ -14,17 +14,32 @@ typedef struct TextBuilder {
     size_t length;
 } TextBuilder;
 
-static void append(TextBuilder *builder, const char *part)
+static void appendBytes(TextBuilder *builder, const char *part, size_t partLength)
 {
     if (builder->size == 0)
         return;
     size_t room = builder->size - 1 - builder->length;
-    size_t partLength = strlen(part);
     if (partLength > room)
         partLength = room;
     memcpy(builder->text + builder->length, part, partLength);
     builder->length += partLength;
     builder->text[builder->length] = '\0';
+}
+
+static void append(TextBuilder *builder, const char *part)
+{
+    appendBytes(builder, part, strlen(part));
+}
+
+/* Read in place where it can be: the runtime makes a new string per call, kept to the end. */
+static void appendNodeText(TextBuilder *builder, pANTLR3_BASE_TREE node)
+{
+    const char *text = NULL;
+    size_t length = 0;
+    if (veltNodeTextView(node, &text, &length))
+        appendBytes(builder, text, length);
+    else
+        append(builder, veltNodeText(node));
 }
 
 static pANTLR3_BASE_TREE child(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
@@ -35,7 +50,7 @@ static pANTLR3_BASE_TREE child(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
 static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, ConstantValueAccess *constants)
 {
     if (node->getType(node) != VELT_NODE_FELD) {
-        append(builder, veltNodeText(node));
+        appendNodeText(builder, node);
         return;
     }
     ANTLR3_UINT32 parts = node->getChildCount(node);
@@ -50,7 +65,7 @@ static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, Consta
         ANTLR3_UINT32 nameType = name != NULL ? name->getType(name) : 0;
         if (nameType == VL_ZAHL_BUCHSTABEN_ZAHLEN_FOLGE || nameType == VL_EINZELBUCHSTABE
             || nameType == VL_BUCHSTABEN_ZAHLEN_FOLGE)
-            append(builder, veltNodeText(name));
+            appendNodeText(builder, name);
         if (count < 2)
             continue;
         append(builder, "[");
@@ -69,7 +84,7 @@ static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, Consta
             } else if (indexType == VELT_NODE_FELD) {
                 appendReference(builder, index, constants);
             } else {
-                append(builder, veltNodeText(index));
+                appendNodeText(builder, index);
             }
         }
         append(builder, "]");
@@ -100,10 +115,10 @@ void listToText(char *output, size_t size, pANTLR3_BASE_TREE node)
         for (ANTLR3_UINT32 i = 0; i < list->getChildCount(list); ++i) {
             if (i > 0)
                 append(&builder, ",");
-            append(&builder, veltNodeText(child(list, i)));
+            appendNodeText(&builder, child(list, i));
         }
         return;
     }
     output[0] = '\0';
-    append(&builder, veltNodeText(node));
+    appendNodeText(&builder, node);
 }

@@ -15,7 +15,28 @@ struct ParseRun
     QString tree;
     QStringList includes;  // "text line:column"
     quint32 errors = 0;
+    // nodes whose text read in place differs from the runtime's, and how many were read so
+    QStringList textsReadApart;
+    int textsReadInPlace = 0;
 };
+
+// Compares the text of every node read in place with the one the runtime makes.
+static void compareNodeTexts(pANTLR3_BASE_TREE node, ParseRun &run)
+{
+    if (node == nullptr)
+        return;
+    const char *view = nullptr;
+    size_t length = 0;
+    if (veltNodeTextView(node, &view, &length)) {
+        const QByteArray inPlace(view, int(length));
+        const QByteArray made(veltNodeText(node));
+        ++run.textsReadInPlace;
+        if (inPlace != made)
+            run.textsReadApart << QString::fromLatin1(inPlace + " / " + made);
+    }
+    for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
+        compareNodeTexts(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)), run);
+}
 
 class TstVeltParser : public QObject
 {
@@ -54,8 +75,10 @@ private:
         if (record == nullptr || sourceFileSetupParser(record) != 0)
             return run;
         pANTLR3_BASE_TREE tree = veltRunParserStage(record);
-        if (tree != nullptr)
+        if (tree != nullptr) {
             run.tree = QString::fromUtf8(reinterpret_cast<const char *>(tree->toStringTree(tree)->chars));
+            compareNodeTexts(tree, run);
+        }
         pANTLR3_VECTOR includes = record->parser->includes;
         for (ANTLR3_UINT32 i = 0; i < includes->count; ++i) {
             auto *token = static_cast<pANTLR3_COMMON_TOKEN>(includes->get(includes, i));
@@ -247,6 +270,9 @@ void TstVeltParser::trees()
     QCOMPARE(m_fixture->reported, QStringList());
     QCOMPARE(run.tree, tree);
     QCOMPARE(run.errors, 0u);
+    // what the extraction reads in place is what the runtime would have made
+    QCOMPARE(run.textsReadApart, QStringList());
+    QVERIFY(run.textsReadInPlace > 0 || tree.isEmpty());
 }
 
 void TstVeltParser::errors_data()

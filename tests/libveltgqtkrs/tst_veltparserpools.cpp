@@ -2,9 +2,8 @@
 
 #include "veltlibrary.h"
 
-#include <QThread>
-
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 // A tree adaptor with the parser's pooled tokens, trees and child lists.
@@ -317,7 +316,8 @@ void TstVeltParserPools::aThreadsKeptMemoryGoesWithIt()
 {
     veltReleaseKeptPoolBlocks();
     size_t keptInThread = 0;
-    QThread *thread = QThread::create([&keptInThread] {
+    // joined, not waited for: the blocks go when the thread itself ends, after its function
+    std::thread thread([&keptInThread] {
         QList<QList<qint64>> states;
         {
             PooledAdaptor adaptor;
@@ -325,9 +325,7 @@ void TstVeltParserPools::aThreadsKeptMemoryGoesWithIt()
         }
         keptInThread = veltKeptPoolBytes();
     });
-    thread->start();
-    QVERIFY(thread->wait(60000));
-    delete thread;
+    thread.join();
     QVERIFY(keptInThread > 0);
     QCOMPARE(veltKeptPoolBytes(), size_t(0));
 }

@@ -148,7 +148,14 @@ QString messageText(const char *text)
 
 QString nodeText(pANTLR3_BASE_TREE node)
 {
-    const char *text = node != nullptr ? veltNodeText(node) : nullptr;
+    if (node == nullptr)
+        return QString();
+    const char *text = nullptr;
+    size_t length = 0;
+    // Read in place where it can be: the runtime makes a new string per call, kept to the end.
+    if (veltNodeTextView(node, &text, &length))
+        return krsGlobals::fromServerBytes(text, int(length));
+    text = veltNodeText(node);
     return text != nullptr ? krsGlobals::fromServerBytes(text, int(std::strlen(text))) : QString();
 }
 
