@@ -75,9 +75,12 @@ static void releaseCache(BlockCache *cache)
     cache->bytes = 0;
 }
 
+/* A block kept after this (by another ending part of the thread) registers again, and the
+ * system calls this once more. */
 static void releaseCacheAtThreadEnd(void *cache)
 {
     releaseCache(cache);
+    ((BlockCache *)cache)->registered = 0;
 }
 
 static void makeCacheKey(void)
