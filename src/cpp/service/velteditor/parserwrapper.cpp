@@ -836,6 +836,14 @@ void ParserWrapper::collectDeclarationKeywords(SourceFileRecord *record)
     if (lexer == nullptr || m_syntaxTree == nullptr)
         return;
     const auto global = m_syntaxTree->getSymbolTable(-1);
+    // A declaration inside a class is the class's, not one of the file's global section.
+    const QString mainFile = krsGlobals::fromServerByteArray(m_fileNameBytes);
+    int firstClassLine = -1;
+    for (auto it = m_classTables.constBegin(); it != m_classTables.constEnd(); ++it) {
+        if (it.key() > 0 && !it.value().isNull() && it.value()->fileName == mainFile
+            && (firstClassLine < 0 || it.key() < firstClassLine))
+            firstClassLine = it.key();
+    }
     QWriteLocker locker(&m_syntaxTree->symbolLock());
     const QPair<pANTLR3_VECTOR, int> keywords[] = {
         {lexer->varKeywords, SourceSymbolTable::VarKeyword},
@@ -845,7 +853,7 @@ void ParserWrapper::collectDeclarationKeywords(SourceFileRecord *record)
     for (const auto &keyword : keywords) {
         for (const SourcePosition &p : sidePositions(keyword.first)) {
             m_declarationPositions.append(position(p, 0));
-            if (global)
+            if (global && (firstClassLine < 0 || p.line < firstClassLine))
                 global->addDeclarationKeyword(p.line, keyword.second);
         }
     }
