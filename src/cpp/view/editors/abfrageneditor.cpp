@@ -455,8 +455,10 @@ void AbfragenEditor::applyDesign()
     m_errorColor = colour(-77);
     m_warningColor = colour(-81);
     m_braceMatchColor = colour(-119);
-    m_messageList->setErrorColors(colour(-77), colour(-94));
-    m_messageList->setWarningColors(colour(-81), colour(-100));
+    m_errorTextColor = colour(-94);
+    m_warningTextColor = colour(-100);
+    m_messageList->setErrorColors(colour(-77), m_errorTextColor);
+    m_messageList->setWarningColors(colour(-81), m_warningTextColor);
     drawFoldImages();
     m_highlighter->updateFormats();
     // The popup's chosen row is painted in the selection's colours: kept readable.
@@ -1359,6 +1361,15 @@ void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colo
     selection.cursor.clearSelection();
     selection.format.setBackground(QBrush(colour, Qt::SolidPattern));
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    // The token colours are chosen for the editor's background and fade on a mark's: the
+    // line's text takes the message list's text colour of that mark, kept readable on it.
+    if (colour.isValid()) {
+        // Up to the next line's start: a range that takes the line break is drawn full width.
+        if (!selection.cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+            selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        const QColor text = colour == m_warningColor ? m_warningTextColor : m_errorTextColor;
+        selection.format.setForeground(ReadableColor::on(text.isValid() ? text : palette().text().color(), colour));
+    }
     m_markSelections.insert(cursor.blockNumber(), selection);
     addExtraSelection(selection);
 }

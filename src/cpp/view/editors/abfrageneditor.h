@@ -244,6 +244,8 @@ private:
     std::unique_ptr<QIcon> m_warningIcon;
     QColor m_errorColor;
     QColor m_warningColor;
+    QColor m_errorTextColor;
+    QColor m_warningTextColor;
     QColor m_braceMatchColor;
     QImage m_foldImage180;
     QImage m_foldImage90;
