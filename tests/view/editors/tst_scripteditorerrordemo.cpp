@@ -1,0 +1,498 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverfiles.h"
+#include "testservericons.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xtestkeyboard.h"
+#include "xtestpointer.h"
+#include "xvfbdisplay.h"
+
+#include "model/iconcontainer.h"
+#include "records/eventrecord.h"
+#include "service/globalcontext.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/syntaxbaum.h"
+#include "utilitys/readablecolor.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/editor.h"
+#include "view/editors/linenumberarea.h"
+#include "view/editors/velthighlighter.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
+#include <memory>
+
+namespace {
+
+using ListTestRecords::Column;
+using TestRecords::field;
+using TestRecords::setField;
+using TestRecords::setTextField;
+
+constexpr quint32 ErrorSource = 160;
+constexpr quint32 ErrorMessages = 161;
+constexpr quint32 ErrorMethods = 162;
+
+const QList<quint16> ErrorMessageWidths = {1, 1, 6, 6, 260, 253};
+
+// Line 9 lacks an operand: the source comes from the server with this error.
+const QByteArray ErrorSourceText = "// Lagerverwaltung\n"
+                                   "var summe(9,4);\n"
+                                   "\n"
+                                   "class Lager [1] (\"Lager\")\n"
+                                   "{\n"
+                                   "    buche(a(9,4), b(9,4))\n"
+                                   "    {\n"
+                                   "        var x(9,4);\n"
+                                   "        x = a + b * 2 +;\n"
+                                   "        if (x > 10) {\n"
+                                   "            x = x - 1;\n"
+                                   "        }\n"
+                                   "        return x;\n"
+                                   "    }\n"
+                                   "\n"
+                                   "    zeige(t(X,20))\n"
+                                   "    {\n"
+                                   "        summe = 0;\n"
+                                   "        return summe;\n"
+                                   "    }\n"
+                                   "}\n";
+
+QByteArray errorSourceEdit()
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = 2;
+    record[10] = 0x01 | 0x02 | 0x04; // line numbers, compiler and debug marks
+    setField<quint32>(record, 24, ErrorMessages);
+    setField<quint32>(record, 28, ErrorMethods);
+    setTextField(record, 88, 32, "fehler");
+    setTextField(record, 152, 32, "warnung");
+    setTextField(record, 216, 32, "haltepunkt");
+    setTextField(record, 312, 128, "lager.vlt");
+    setTextField(record, 440, 256, "quellen/lager.vlt");
+    setTextField(record, 696, 256, "lager.vlt");
+    const QByteArray window = TestRecords::window(ErrorSource, 8, 0x03, 0x04, "lager.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    record[952 + 5] = 1;
+    return record;
+}
+
+QByteArray errorSourceText()
+{
+    QByteArray record = TestRecords::record('s', 8, 20 + ErrorSourceText.size());
+    setField<quint32>(record, 8, ErrorSource);
+    record[18] = 1;
+    record[19] = 5;
+    record.replace(20, ErrorSourceText.size(), ErrorSourceText);
+    return record;
+}
+
+QByteArray errorList(quint32 evnr, const QList<Column> &columns, const QByteArray &title)
+{
+    QByteArray record = ListTestRecords::listDefinition(evnr, columns, 1);
+    setTextField(record, 10160 + 72, 128, title);
+    record[10160 + 7] = 0x01;
+    return record;
+}
+
+// A row of the server's compiler list; function 1 adds it, 4 empties the list first.
+QByteArray compilerRow(quint8 function, qint32 ind, char type, int line, const QString &text)
+{
+    return ListTestRecords::listRow(ErrorMessages, function, ind,
+                                    {QStringLiteral(" "), QString(QLatin1Char(type)),
+                                     QStringLiteral("%1").arg(line, 6, 10, QLatin1Char('0')), QString(),
+                                     QStringLiteral("quellen/lager.vlt"), text},
+                                    ErrorMessageWidths);
+}
+
+QByteArray listRepaint(quint32 evnr)
+{
+    QByteArray record = ListTestRecords::listRow(evnr, 0, 0, {}, {});
+    record[12] = 5;
+    return record;
+}
+
+QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child, double factor)
+{
+    QByteArray record = TestRecords::record('w', 2, 24);
+    record[8] = char(modus);
+    record[9] = char(layout);
+    record[10] = char(type);
+    record[11] = char(childType);
+    setField<quint32>(record, 12, child);
+    setField<double>(record, 16, factor);
+    return record;
+}
+
+// f/13: an edit function of the server for a line.
+QByteArray editFunction(quint8 function, qint32 line = 0)
+{
+    QByteArray record = TestRecords::record('f', 13, 276);
+    setField<quint32>(record, 8, ErrorSource);
+    record[12] = char(function);
+    setField<qint32>(record, 16, line);
+    return record;
+}
+
+QByteArray iconFile(const QColor &colour, bool cross)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 3));
+    painter.setBrush(cross ? Qt::NoBrush : QBrush(colour));
+    if (cross) {
+        painter.drawLine(3, 3, 13, 13);
+        painter.drawLine(13, 3, 3, 13);
+    } else {
+        painter.drawEllipse(QRectF(3, 3, 10, 10));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// A person finds and mends an error in a script source that the test server opens, with the
+// keys and the pointer of a real X server: the background parse underlines it, the server's
+// compiler list names it and a click there jumps to it, the fix clears both; a block folds from
+// its gutter marker, a brace shows its partner, and a breakpoint set in the gutter goes up with
+// the saved text.
+class TstScriptEditorErrorDemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void personMendsAnError();
+
+private:
+    void keep(const QString &name);
+    void clickAt(QWidget *widget, const QPoint &local);
+    void clickAtText(int line, int column);
+    void clickGutter(int line, int x);
+    // Waits until the text has rested and no parse runs; the time the last parse took is
+    // measured from the last key.
+    void waitForParse();
+    int parserErrorLine() const;
+    // Sends records as the server's one group, ended as the server ends it: with the order to
+    // show the windows, which lets the client paint again.
+    void serverSends(QList<QByteArray> records);
+    TableView *table(quint32 evnr) const
+    {
+        QWidget *window = m_login->view()->windows().value(evnr);
+        return window ? window->findChild<TableView *>() : nullptr;
+    }
+
+    QTemporaryDir m_base;
+    QTemporaryDir m_server;
+    std::unique_ptr<TestServerLogin> m_login;
+    std::unique_ptr<TestServerFiles> m_files;
+    std::unique_ptr<TestServerIcons> m_icons;
+    XTestKeyboard m_keyboard;
+    XTestPointer m_pointer;
+    QPointer<AbfragenEditor> m_editor;
+};
+
+void TstScriptEditorErrorDemo::initTestCase()
+{
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        QSKIP("no X server for real input");
+    QString reason;
+    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
+        QSKIP(qPrintable(reason));
+    qRegisterMetaType<TransferTask>();
+    const QString base = m_base.path();
+    m_login = std::make_unique<TestServerLogin>(
+        [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });
+    m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    m_icons = std::make_unique<TestServerIcons>(m_login->server);
+    m_icons->setIcon("fehler", iconFile(QColor(0xc0, 0x10, 0x10), true));
+    m_icons->setIcon("warnung", iconFile(QColor(0xe0, 0xa0, 0x00), false));
+    m_icons->setIcon("haltepunkt", iconFile(QColor(0xb0, 0x00, 0x40), false));
+    m_login->context()->loadModels();
+    QVERIFY(m_login->startProgramInView());
+    // The editor's events are of the same kind as the program's end: here they are not taken for it.
+    m_login->programs.config().answerEnd = false;
+}
+
+void TstScriptEditorErrorDemo::cleanupTestCase()
+{
+    if (m_login)
+        m_login->programs.config().answerEnd = true;
+    m_icons.reset();
+    m_files.reset();
+    m_login.reset();
+}
+
+void TstScriptEditorErrorDemo::keep(const QString &name)
+{
+    QTest::qWait(300);
+    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("scripteditorerrordemo_") + name));
+}
+
+void TstScriptEditorErrorDemo::clickAt(QWidget *widget, const QPoint &local)
+{
+    m_pointer.moveTo(widget->mapToGlobal(local));
+    QTest::qWait(30);
+    m_pointer.press();
+    m_pointer.release();
+    QTest::qWait(80);
+}
+
+void TstScriptEditorErrorDemo::clickAtText(int line, int column)
+{
+    QTextCursor cursor(m_editor->document()->findBlockByNumber(line - 1));
+    cursor.setPosition(cursor.position() + column);
+    clickAt(m_editor->viewport(), m_editor->cursorRect(cursor).center());
+}
+
+void TstScriptEditorErrorDemo::clickGutter(int line, int x)
+{
+    const QRect rect = m_editor->cursorRect(QTextCursor(m_editor->document()->findBlockByNumber(line - 1)));
+    clickAt(m_editor->lineNumberArea(), QPoint(x, rect.center().y()));
+}
+
+void TstScriptEditorErrorDemo::waitForParse()
+{
+    GlobalSyntaxBaum *project = m_login->view()->findChild<EditorVerwalter *>()->syntaxTree().data();
+    const auto settled = [this, project] {
+        return m_editor->syntaxBaum() != nullptr && !m_editor->parserTimer()->isActive() && !project->isParsing();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+}
+
+void TstScriptEditorErrorDemo::serverSends(QList<QByteArray> records)
+{
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.append(showAll);
+    m_login->session->sendRecords(records);
+}
+
+int TstScriptEditorErrorDemo::parserErrorLine() const
+{
+    const QList<int> lines = m_editor->lineMarkMap().keys(AbfragenEditor::ParserError);
+    return lines.isEmpty() ? 0 : lines.first();
+}
+
+void TstScriptEditorErrorDemo::personMendsAnError()
+{
+    TestServerSession &session = *m_login->session;
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    // The editor on the left, the compiler list above the method window on the right.
+    session.sendRecords({arrangement(2, 0, 0, 0, 0, 0.0),
+                         errorList(ErrorMessages,
+                                   {{"", 'X', 1, 1.0},
+                                    {"T", 'X', 1, 6.0},
+                                    {"Zeile", 'X', 6, 18.0},
+                                    {"", 'X', 6, 1.0},
+                                    {"Datei", 'X', 260, 42.0},
+                                    {"Meldung", 'X', 253, 70.0}},
+                                   "Meldungen"),
+                         errorList(ErrorMethods, {{"Nr", 'X', 6, 18.0}, {"Methode", 'X', 250, 80.0}, {"", 'X', 250, 1.0}},
+                                   "Methoden"),
+                         errorSourceEdit(), errorSourceText(), arrangement(1, 1, 1, 1, ErrorSource, 0.55),
+                         arrangement(1, 2, 2, 1, ErrorMessages, 0.4), arrangement(0, 2, 0, 1, ErrorMethods, 0.6),
+                         arrangement(0, 1, 0, 2, 2, 0.45), showAll});
+    QWidget *top = m_login->view()->window();
+    top->resize(1200, 700);
+    top->show();
+    top->raise();
+    top->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(top, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(ErrorSource) && table(ErrorMessages), 30000);
+    Editor *window = m_login->view()->windows().value(ErrorSource)->findChild<Editor *>();
+    QVERIFY(window);
+    m_editor = window->getAbfragenEditor();
+    QVERIFY(m_editor);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->isContentComplete(), 30000);
+    VeltHighlighter *highlighter = m_editor->highlighter();
+
+    // The first parse underlines the error the source came with.
+    waitForParse();
+    QTRY_VERIFY_WITH_TIMEOUT(highlighter->errorCount() > 0, 30000);
+    const int errorLine = parserErrorLine();
+    QVERIFY2(errorLine == 9 || errorLine == 10, qPrintable(QString::number(errorLine)));
+
+    // The server's compiler lists it, and a warning beside it.
+    serverSends({compilerRow(1, 0, 'E', 9, QStringLiteral("Ausdruck unvollstaendig: Operand fehlt")),
+                         compilerRow(1, 1, 'W', 18, QStringLiteral("summe wird nie gelesen")),
+                         listRepaint(ErrorMessages)});
+    QTRY_COMPARE(table(ErrorMessages)->listModel()->rowCount(), 2);
+    QTRY_VERIFY(m_editor->lineMarkMap().contains(9, AbfragenEditor::CompilerError));
+    QTRY_VERIFY(m_editor->lineMarkMap().contains(18, AbfragenEditor::CompilerWarning));
+    // The marked lines' text stays readable on their mark colours.
+    for (int block : {8, 17}) {
+        int readable = 0;
+        for (const QTextEdit::ExtraSelection &selection : m_editor->extraSelections()) {
+            if (m_editor->document()->findBlock(selection.cursor.selectionStart()).blockNumber() != block
+                || !selection.cursor.hasSelection() || !selection.format.hasProperty(QTextFormat::FullWidthSelection))
+                continue;
+            QCOMPARE(selection.cursor.selectedText(),
+                     m_editor->document()->findBlockByNumber(block).text() + QChar(QChar::ParagraphSeparator));
+            const QColor text = selection.format.foreground().color();
+            const QColor background = selection.format.background().color();
+            QVERIFY2(ReadableColor::contrast(text, background) >= ReadableColor::TextContrast,
+                     qPrintable(text.name() + QLatin1Char('/') + background.name()));
+            ++readable;
+        }
+        QVERIFY2(readable >= 1, qPrintable(QString::number(block)));
+    }
+    TableView *list = table(ErrorMessages);
+    const QModelIndex errorRow = list->filterModel()->mapFromSource(list->listModel()->index(0, 1));
+    QTRY_VERIFY(errorRow.isValid() && list->visualRect(errorRow).isValid());
+    IconContainer *icons = m_login->context()->getIconContainer();
+    QTRY_VERIFY_WITH_TIMEOUT(icons->hasIcon(QStringLiteral("fehler")) && icons->hasIcon(QStringLiteral("warnung")), 30000);
+    m_editor->lineNumberArea()->update();
+    keep(QStringLiteral("1_error_underlined_listed"));
+
+    // The person clicks elsewhere in the text; a real click on the error's row takes the
+    // editor back to its line.
+    clickAtText(2, 4);
+    QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, 2);
+    const QRect rowRect = list->visualRect(errorRow);
+    clickAt(list->viewport(), QPoint(rowRect.left() + qMin(rowRect.width() / 2, 40), rowRect.center().y()));
+    QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, 9);
+    keep(QStringLiteral("2_row_chosen"));
+
+    // Fixed with the keys: the underline goes with the parse half a second after the last key.
+    QVERIFY(m_keyboard.tap("End"));
+    QVERIFY(m_keyboard.tap("Left"));
+    QVERIFY(m_keyboard.tap("BackSpace"));
+    QVERIFY(m_keyboard.tap("BackSpace"));
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    QTRY_COMPARE(m_editor->document()->findBlockByNumber(8).text(), QStringLiteral("        x = a + b * 2;"));
+    QTest::qWait(200);
+    QVERIFY(highlighter->errorCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(highlighter->errorCount() == 0, 30000);
+    QVERIFY(sinceKey.elapsed() >= 450);
+    QCOMPARE(parserErrorLine(), 0);
+    // The server saves and compiles again: its list holds no error any more, and the
+    // editor's compiler marks go with it.
+    waitForParse();
+    serverSends({editFunction(16)});
+    const QString uploaded = m_server.path() + QStringLiteral("/lager.vlt");
+    const auto received = [&uploaded] {
+        QFile file(uploaded);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains("x = a + b * 2;\n"), 30000);
+    serverSends({compilerRow(4, 0, 'I', 0, QStringLiteral("0 Fehler, 0 Warnungen")), listRepaint(ErrorMessages)});
+    QTRY_COMPARE(table(ErrorMessages)->listModel()->rowCount(), 1);
+    QTRY_VERIFY(m_editor->lineMarkMap().keys(AbfragenEditor::CompilerError).isEmpty());
+    QVERIFY(m_editor->lineMarkMap().keys(AbfragenEditor::CompilerWarning).isEmpty());
+    keep(QStringLiteral("3_fixed"));
+
+    // A new error typed into line 13 is underlined half a second after the last key.
+    clickAtText(13, 16);
+    QVERIFY(m_keyboard.tap("End"));
+    QVERIFY(m_keyboard.tap("Left"));
+    QVERIFY(m_keyboard.type(QStringLiteral(" +")));
+    sinceKey.restart();
+    QTRY_COMPARE(m_editor->document()->findBlockByNumber(12).text(), QStringLiteral("        return x +;"));
+    QTest::qWait(200);
+    QCOMPARE(highlighter->errorCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(highlighter->errorCount() > 0, 30000);
+    QVERIFY(sinceKey.elapsed() >= 450);
+    QVERIFY(parserErrorLine() == 13 || parserErrorLine() == 14);
+    keep(QStringLiteral("4_typed_error_underlined"));
+    QVERIFY(m_keyboard.tap("BackSpace"));
+    QVERIFY(m_keyboard.tap("BackSpace"));
+    QTRY_COMPARE(m_editor->document()->findBlockByNumber(12).text(), QStringLiteral("        return x;"));
+    QTRY_VERIFY_WITH_TIMEOUT(highlighter->errorCount() == 0, 30000);
+    waitForParse();
+
+    // The body of "buche" (lines 7 to 14) folds and unfolds from its marker in the gutter.
+    const int gutter = m_editor->lineNumberArea()->width();
+    bool folded = true;
+    QVERIFY(m_editor->syntaxBaum()->isBlockStart(7, &folded));
+    QVERIFY(!folded);
+    clickGutter(7, gutter - 3);
+    QTRY_VERIFY(!m_editor->document()->findBlockByNumber(7).isVisible());
+    QVERIFY(!m_editor->document()->findBlockByNumber(12).isVisible());
+    QVERIFY(m_editor->document()->findBlockByNumber(13).isVisible());
+    keep(QStringLiteral("5_folded"));
+    clickGutter(7, gutter - 3);
+    QTRY_VERIFY(m_editor->document()->findBlockByNumber(7).isVisible());
+    QVERIFY(m_editor->document()->findBlockByNumber(12).isVisible());
+
+    // The cursor before the brace that opens line 10's block highlights its partner on line 12.
+    clickAtText(10, int(qstrlen("        if (x > 10) ")));
+    QTRY_COMPARE(m_editor->textCursor().positionInBlock(), int(qstrlen("        if (x > 10) ")));
+    QList<int> braceLines;
+    const auto braces = [this, &braceLines] {
+        braceLines.clear();
+        for (const QTextEdit::ExtraSelection &selection : m_editor->extraSelections()) {
+            const QString text = selection.cursor.selectedText();
+            if (text == QLatin1String("{") || text == QLatin1String("}"))
+                braceLines << selection.cursor.blockNumber() + 1;
+        }
+        return braceLines.size();
+    };
+    // The partner is marked with the cursor move itself.
+    QCOMPARE(braces(), 2);
+    std::sort(braceLines.begin(), braceLines.end());
+    QCOMPARE(braceLines, QList<int>({10, 12}));
+    keep(QStringLiteral("6_partner"));
+
+    // A click in the mark column of line 13 asks the server for a breakpoint; the server sets
+    // it, and its save takes the breakpoint up with the text.
+    const auto markerClicks = [&session] {
+        QList<qint32> lines;
+        for (const QByteArray &event : session.receivedOf('e', 2)) {
+            if (field<quint32>(event, EventRecord::Window) == ErrorSource && event[EventRecord::Kind] == 20)
+                lines << field<qint32>(event, EventRecord::Element);
+        }
+        return lines;
+    };
+    clickGutter(13, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(markerClicks(), QList<qint32>{13}, 30000);
+    serverSends({editFunction(21, 13)});
+    QTRY_VERIFY(m_editor->lineMarkMap().contains(13, AbfragenEditor::Breakpoint));
+    keep(QStringLiteral("7_breakpoint"));
+    const int listsBefore = session.receivedOf('c', 6).size();
+    QFile::remove(uploaded);
+    serverSends({editFunction(16)});
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains("return x;\n"), 30000);
+    QCOMPARE(QString::fromLatin1(received()), m_editor->toPlainText());
+    QList<qint32> breakpoints;
+    for (const QByteArray &list : session.receivedOf('c', 6).mid(listsBefore)) {
+        if (field<qint32>(list, 16) != qint32(ErrorSource) || list[8] != 2)
+            continue;
+        for (int i = 0; i < field<qint32>(list, 20); ++i)
+            breakpoints << field<qint32>(list, 24 + 4 * i);
+    }
+    QCOMPARE(breakpoints, QList<qint32>{13});
+}
+
+KRS_TEST_MAIN_XVFB(TstScriptEditorErrorDemo)
+#include "tst_scripteditorerrordemo.moc"
