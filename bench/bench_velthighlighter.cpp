@@ -8,6 +8,9 @@
 // colours, ours while a parse of the same text runs without pause in a worker thread (as the
 // background parse after typing would), the baseline with its highlighter rehighlighting the
 // changed line. The keystroke's longest time is reported too: no key may wait for a parse.
+// Beside the wall times the GUI thread's own CPU time is printed: on a shared machine a wall
+// time also holds the waits for a core, and with the parse running, the process's CPU time
+// holds the parse.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -30,9 +33,14 @@
 #include <QTextBlock>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +49,38 @@ constexpr quint32 BenchEdit = 7;
 const QSize Viewport(900, 700);
 
 std::unique_ptr<ContextFixture> g_fixture;
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The GUI thread's CPU time of each iteration, by benchmark.
+std::map<std::string, std::vector<double>> g_cpu;
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// Wall and GUI-thread CPU time of one iteration.
+class Stopwatch
+{
+public:
+    Stopwatch() : m_cpu(threadCpuSeconds()) { m_wall.start(); }
+    double wall() const { return m_wall.nsecsElapsed() / 1e9; }
+    double cpu() const { return threadCpuSeconds() - m_cpu; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
 
 // Twenty-line bodies inside classes, with declarations, comments, strings and TODO marks.
 QString source()
@@ -205,11 +245,11 @@ void BM_Scroll_Ours(benchmark::State &state)
         state.PauseTiming();
         OurEditor ours = openOurs();
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         AbfragenEditor *editor = ours.editor.get();
         scrollThrough(editor, [editor]() { editor->scrollBarFinishedChanged(); });
-        times.add(timer.nsecsElapsed() / 1e9);
+        times.add(watch.wall());
+        g_cpu["scroll ours"].push_back(watch.cpu());
         state.counters["passes"] = editor->highlighter()->passCount();
         state.PauseTiming();
         ours.editor.reset();
@@ -225,12 +265,12 @@ void BM_Scroll_Regex(benchmark::State &state)
         state.PauseTiming();
         auto plain = openPlain();
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         auto highlighter = std::make_unique<RegexHighlighter>(plain->document());
         highlighter->rehighlight();
         scrollThrough(plain.get(), []() {});
-        times.add(timer.nsecsElapsed() / 1e9);
+        times.add(watch.wall());
+        g_cpu["scroll regex"].push_back(watch.cpu());
         state.PauseTiming();
         highlighter.reset();
         plain.reset();
@@ -286,12 +326,12 @@ void BM_Key_Ours(benchmark::State &state)
     KrsBench::IterationTimes times;
     double longest = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         QTest::keyClick(editor, Qt::Key_X);
         editor->scrollBarFinishedChanged();
         editor->viewport()->repaint();
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double seconds = watch.wall();
+        g_cpu["key ours"].push_back(watch.cpu());
         times.add(seconds);
         longest = qMax(longest, seconds);
     }
@@ -316,11 +356,11 @@ void BM_Key_Regex(benchmark::State &state)
     KrsBench::IterationTimes times;
     double longest = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         QTest::keyClick(plain.get(), Qt::Key_X);
         plain->viewport()->repaint();
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double seconds = watch.wall();
+        g_cpu["key regex"].push_back(watch.cpu());
         times.add(seconds);
         longest = qMax(longest, seconds);
     }
@@ -351,6 +391,13 @@ int main(int argc, char **argv)
                      "a key in the middle until painted, ours with a parse running"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
     std::printf("longest keystroke with the parse running: %.2f ms\n", g_longestKey * 1e3);
+    std::printf("\nGUI thread CPU, medians                             ours ms    baseline ms    speed\n");
+    for (const char *what : {"scroll", "key"}) {
+        const double ours = medianOf(g_cpu[std::string(what) + " ours"]);
+        const double base = medianOf(g_cpu[std::string(what) + " regex"]);
+        if (ours > 0 && base > 0)
+            std::printf("%-48s %10.3f %14.3f %7.2fx\n", what, ours * 1e3, base * 1e3, base / ours);
+    }
     g_fixture.reset();
     return result;
 }

@@ -10,7 +10,6 @@
 #include "utilitys/readablecolor.h"
 
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -177,17 +176,17 @@ bool VeltHighlighter::runPass(int first, int count)
 bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int count)
 {
     const int first = block.blockNumber();
+    // The piece is put together from its lines: one copy, where a selection's text would be
+    // copied twice more to turn its separators into line breaks.
+    QString text;
+    const QTextBlock end = cut < 0 ? QTextBlock() : m_document->findBlockByNumber(cut);
     const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
-    const int from = restartBlock.position();
-    const int to = cut < 0 ? m_document->characterCount() - 1 : m_document->findBlockByNumber(cut).position();
-    QTextCursor piece(m_document.data());
-    piece.setPosition(from);
-    piece.setPosition(qMax(from, to), QTextCursor::KeepAnchor);
-    QString text = piece.selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    // A line comment ends with its line break: the last line gets one too, as in a file.
-    if (cut < 0)
+    text.reserve((end.isValid() ? end.position() : m_document->characterCount()) - restartBlock.position());
+    for (QTextBlock line = restartBlock; line.isValid() && line != end; line = line.next()) {
+        text += line.text();
+        // A line comment ends with its line break: the last line gets one too, as in a file.
         text += QLatin1Char('\n');
+    }
     m_cutLine = cut;
     m_cutReached = false;
     m_lexer = std::make_unique<VeltLexerWrapper>(text, m_fileName, restart);
