@@ -1,15 +1,13 @@
 #include "krstest.h"
 
-#include "clientrecords.h"
+#include "editrecords.h"
 #include "listtestrecords.h"
-#include "screenshots.h"
+#include "screeninput.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testservericons.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
-#include "xtestkeyboard.h"
-#include "xtestpointer.h"
 #include "xvfbdisplay.h"
 
 #include "model/iconcontainer.h"
@@ -78,30 +76,13 @@ const QByteArray ErrorSourceText = "// Lagerverwaltung\n"
 
 QByteArray errorSourceEdit()
 {
-    QByteArray record = TestRecords::record('f', 11, 4032);
-    record[8] = 2;
-    record[10] = 0x01 | 0x02 | 0x04; // line numbers, compiler and debug marks
+    QByteArray record = EditRecords::edit(ErrorSource, 2, 0x01 | 0x02 | 0x04, "lager.vlt", "quellen/lager.vlt");
     setField<quint32>(record, 24, ErrorMessages);
     setField<quint32>(record, 28, ErrorMethods);
     setTextField(record, 88, 32, "fehler");
     setTextField(record, 152, 32, "warnung");
     setTextField(record, 216, 32, "haltepunkt");
-    setTextField(record, 312, 128, "lager.vlt");
-    setTextField(record, 440, 256, "quellen/lager.vlt");
-    setTextField(record, 696, 256, "lager.vlt");
-    const QByteArray window = TestRecords::window(ErrorSource, 8, 0x03, 0x04, "lager.vlt", {});
-    record.replace(952, 3080, window.mid(48, 3080));
     record[952 + 5] = 1;
-    return record;
-}
-
-QByteArray errorSourceText()
-{
-    QByteArray record = TestRecords::record('s', 8, 20 + ErrorSourceText.size());
-    setField<quint32>(record, 8, ErrorSource);
-    record[18] = 1;
-    record[19] = 5;
-    record.replace(20, ErrorSourceText.size(), ErrorSourceText);
     return record;
 }
 
@@ -127,18 +108,6 @@ QByteArray listRepaint(quint32 evnr)
 {
     QByteArray record = ListTestRecords::listRow(evnr, 0, 0, {}, {});
     record[12] = 5;
-    return record;
-}
-
-QByteArray arrangement(quint8 modus, quint8 layout, quint8 type, quint8 childType, quint32 child, double factor)
-{
-    QByteArray record = TestRecords::record('w', 2, 24);
-    record[8] = char(modus);
-    record[9] = char(layout);
-    record[10] = char(type);
-    record[11] = char(childType);
-    setField<quint32>(record, 12, child);
-    setField<double>(record, 16, factor);
     return record;
 }
 
@@ -192,7 +161,6 @@ private slots:
 
 private:
     void keep(const QString &name);
-    void clickAt(QWidget *widget, const QPoint &local);
     void clickAtText(int line, int column);
     void clickGutter(int line, int x);
     // Waits until the text has rested and no parse runs; the time the last parse took is
@@ -213,18 +181,13 @@ private:
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerFiles> m_files;
     std::unique_ptr<TestServerIcons> m_icons;
-    XTestKeyboard m_keyboard;
-    XTestPointer m_pointer;
+    ScreenInput m_screen{QStringLiteral("scripteditorerrordemo_")};
     QPointer<AbfragenEditor> m_editor;
 };
 
 void TstScriptEditorErrorDemo::initTestCase()
 {
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        QSKIP("no X server for real input");
-    QString reason;
-    if (!m_keyboard.open(&reason) || !m_pointer.open(&reason))
-        QSKIP(qPrintable(reason));
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
     qRegisterMetaType<TransferTask>();
     const QString base = m_base.path();
     m_login = std::make_unique<TestServerLogin>(
@@ -251,30 +214,20 @@ void TstScriptEditorErrorDemo::cleanupTestCase()
 
 void TstScriptEditorErrorDemo::keep(const QString &name)
 {
-    QTest::qWait(300);
-    QVERIFY(Screenshots::keep(m_login->view()->window(), QStringLiteral("scripteditorerrordemo_") + name));
-}
-
-void TstScriptEditorErrorDemo::clickAt(QWidget *widget, const QPoint &local)
-{
-    m_pointer.moveTo(widget->mapToGlobal(local));
-    QTest::qWait(30);
-    m_pointer.press();
-    m_pointer.release();
-    QTest::qWait(80);
+    QVERIFY(m_screen.keep(m_login->view()->window(), name, 300));
 }
 
 void TstScriptEditorErrorDemo::clickAtText(int line, int column)
 {
     QTextCursor cursor(m_editor->document()->findBlockByNumber(line - 1));
     cursor.setPosition(cursor.position() + column);
-    clickAt(m_editor->viewport(), m_editor->cursorRect(cursor).center());
+    m_screen.clickAt(m_editor->viewport(), m_editor->cursorRect(cursor).center(), 30, 80);
 }
 
 void TstScriptEditorErrorDemo::clickGutter(int line, int x)
 {
     const QRect rect = m_editor->cursorRect(QTextCursor(m_editor->document()->findBlockByNumber(line - 1)));
-    clickAt(m_editor->lineNumberArea(), QPoint(x, rect.center().y()));
+    m_screen.clickAt(m_editor->lineNumberArea(), QPoint(x, rect.center().y()), 30, 80);
 }
 
 void TstScriptEditorErrorDemo::waitForParse()
@@ -290,9 +243,7 @@ void TstScriptEditorErrorDemo::waitForParse()
 
 void TstScriptEditorErrorDemo::serverSends(QList<QByteArray> records)
 {
-    QByteArray showAll = ClientRecords::blank('f', 10);
-    showAll[8] = 0x01;
-    records.append(showAll);
+    records.append(EditRecords::showAll());
     m_login->session->sendRecords(records);
 }
 
@@ -305,10 +256,8 @@ int TstScriptEditorErrorDemo::parserErrorLine() const
 void TstScriptEditorErrorDemo::personMendsAnError()
 {
     TestServerSession &session = *m_login->session;
-    QByteArray showAll = ClientRecords::blank('f', 10);
-    showAll[8] = 0x01;
     // The editor on the left, the compiler list above the method window on the right.
-    session.sendRecords({arrangement(2, 0, 0, 0, 0, 0.0),
+    session.sendRecords({EditRecords::arrangement(2, 0, 0, 0, 0, 0.0),
                          errorList(ErrorMessages,
                                    {{"", 'X', 1, 1.0},
                                     {"T", 'X', 1, 6.0},
@@ -319,15 +268,14 @@ void TstScriptEditorErrorDemo::personMendsAnError()
                                    "Meldungen"),
                          errorList(ErrorMethods, {{"Nr", 'X', 6, 18.0}, {"Methode", 'X', 250, 80.0}, {"", 'X', 250, 1.0}},
                                    "Methoden"),
-                         errorSourceEdit(), errorSourceText(), arrangement(1, 1, 1, 1, ErrorSource, 0.55),
-                         arrangement(1, 2, 2, 1, ErrorMessages, 0.4), arrangement(0, 2, 0, 1, ErrorMethods, 0.6),
-                         arrangement(0, 1, 0, 2, 2, 0.45), showAll});
+                         errorSourceEdit(), EditRecords::chunk(ErrorSource, 1, 5, ErrorSourceText),
+                         EditRecords::arrangement(1, 1, 1, 1, ErrorSource, 0.55),
+                         EditRecords::arrangement(1, 2, 2, 1, ErrorMessages, 0.4),
+                         EditRecords::arrangement(0, 2, 0, 1, ErrorMethods, 0.6),
+                         EditRecords::arrangement(0, 1, 0, 2, 2, 0.45), EditRecords::showAll()});
     QWidget *top = m_login->view()->window();
     top->resize(1200, 700);
-    top->show();
-    top->raise();
-    top->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(top, 30000));
+    QVERIFY(ScreenInput::showActive(top));
     QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(ErrorSource) && table(ErrorMessages), 30000);
     Editor *window = m_login->view()->windows().value(ErrorSource)->findChild<Editor *>();
     QVERIFY(window);
@@ -379,15 +327,15 @@ void TstScriptEditorErrorDemo::personMendsAnError()
     clickAtText(2, 4);
     QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, 2);
     const QRect rowRect = list->visualRect(errorRow);
-    clickAt(list->viewport(), QPoint(rowRect.left() + qMin(rowRect.width() / 2, 40), rowRect.center().y()));
+    m_screen.clickAt(list->viewport(), QPoint(rowRect.left() + qMin(rowRect.width() / 2, 40), rowRect.center().y()));
     QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, 9);
     keep(QStringLiteral("2_row_chosen"));
 
     // Fixed with the keys: the underline goes with the parse half a second after the last key.
-    QVERIFY(m_keyboard.tap("End"));
-    QVERIFY(m_keyboard.tap("Left"));
-    QVERIFY(m_keyboard.tap("BackSpace"));
-    QVERIFY(m_keyboard.tap("BackSpace"));
+    QVERIFY(m_screen.keyboard().tap("End"));
+    QVERIFY(m_screen.keyboard().tap("Left"));
+    QVERIFY(m_screen.keyboard().tap("BackSpace"));
+    QVERIFY(m_screen.keyboard().tap("BackSpace"));
     QElapsedTimer sinceKey;
     sinceKey.start();
     QTRY_COMPARE(m_editor->document()->findBlockByNumber(8).text(), QStringLiteral("        x = a + b * 2;"));
@@ -414,9 +362,9 @@ void TstScriptEditorErrorDemo::personMendsAnError()
 
     // A new error typed into line 13 is underlined half a second after the last key.
     clickAtText(13, 16);
-    QVERIFY(m_keyboard.tap("End"));
-    QVERIFY(m_keyboard.tap("Left"));
-    QVERIFY(m_keyboard.type(QStringLiteral(" +")));
+    QVERIFY(m_screen.keyboard().tap("End"));
+    QVERIFY(m_screen.keyboard().tap("Left"));
+    QVERIFY(m_screen.keyboard().type(QStringLiteral(" +")));
     sinceKey.restart();
     QTRY_COMPARE(m_editor->document()->findBlockByNumber(12).text(), QStringLiteral("        return x +;"));
     QTest::qWait(200);
@@ -425,8 +373,8 @@ void TstScriptEditorErrorDemo::personMendsAnError()
     QVERIFY(sinceKey.elapsed() >= 450);
     QVERIFY(parserErrorLine() == 13 || parserErrorLine() == 14);
     keep(QStringLiteral("4_typed_error_underlined"));
-    QVERIFY(m_keyboard.tap("BackSpace"));
-    QVERIFY(m_keyboard.tap("BackSpace"));
+    QVERIFY(m_screen.keyboard().tap("BackSpace"));
+    QVERIFY(m_screen.keyboard().tap("BackSpace"));
     QTRY_COMPARE(m_editor->document()->findBlockByNumber(12).text(), QStringLiteral("        return x;"));
     QTRY_VERIFY_WITH_TIMEOUT(highlighter->errorCount() == 0, 30000);
     waitForParse();
