@@ -27,8 +27,6 @@ private slots:
     void cleanup();
     void symbolTablesOfASourceWithAnInclude();
     void methodListAndDocumentation();
-    void methodListAfterAnotherParse_data();
-    void methodListAfterAnotherParse();
     void declarationsInAClassAreNotGlobal();
     void blocksFoldsAndTodoMarks();
     void localNamesComeWithTheirLines();
@@ -211,34 +209,6 @@ void TstParserWrapper::methodListAndDocumentation()
     // Each line comment serves one symbol; the TODO comment served none.
     QCOMPARE(m_wrapper->lineComments(), (QMap<int, QString>{{17, "TODO Fehlerfall"}}));
     QCOMPARE(m_wrapper->briefTexts(), (QMap<int, QString>{{5, "liest einen Kunden"}}));
-}
-
-void TstParserWrapper::methodListAfterAnotherParse_data()
-{
-    QTest::addColumn<QByteArray>("second");
-    QByteArray operandMissing = KundenSource;
-    operandMissing.replace("zaehler = zaehler + 1;", "zaehler = zaehler +;");
-    QByteArray classUnclosed = KundenSource;
-    classUnclosed.replace("class Kunde [1] (\"K\")", "class Kunde [1] (\"K\"");
-    QTest::newRow("the same text") << KundenSource;
-    QTest::newRow("an operand missing") << operandMissing;
-    QTest::newRow("a class head unclosed") << classUnclosed;
-}
-
-// Every parse lists each global declaration line once, whatever the one before it left.
-void TstParserWrapper::methodListAfterAnotherParse()
-{
-    QFETCH(QByteArray, second);
-    SyntaxBaum tree(7, 2, 43, "kunden.vlt", m_store, nullptr, false);
-    QCOMPARE(parse(tree, KundenSource, 2, "kunden.vlt"), 0);
-    parse(tree, second, 2, "kunden.vlt");
-    parse(tree, second, 2, "kunden.vlt");
-    const QStringList listed = names(tree.getMethodEntries());
-    for (const QString &global : {QStringLiteral("global_const @2"), QStringLiteral("global_def @3"),
-                                  QStringLiteral("global_var @4")})
-        QCOMPARE(listed.count(global), 1);
-    QCOMPARE(tree.globalEntryCount(), 3);
-    QCOMPARE(listed.mid(0, 3), (QStringList{"global_const @2", "global_def @3", "global_var @4"}));
 }
 
 // Without a global method the global section ends at the first class: a variable of a

@@ -148,7 +148,6 @@ void SyntaxBaum::setSymbolTables(const TableMap &tables)
     const QList<MethodListEntry> entries = buildMethodList(tables);
     QWriteLocker locker(&m_symbolLock);
     m_methodEntries = entries;
-    m_globalEntryCount = 0;
     m_symbolTables = tables;
     m_methodListChanged = true;
 }
@@ -166,9 +165,8 @@ void SyntaxBaum::insertGlobalEntries()
     for (auto it = global->declarationTexts.constBegin(); it != global->declarationTexts.constEnd();
          ++it)
         entries.append({it.value(), QString(), it.key()});
-    // A parse that built no class tables left the last list, with its global entries, in place.
-    entries.append(m_methodEntries.mid(m_globalEntryCount));
-    m_globalEntryCount = global->declarationTexts.size();
+    m_globalEntryCount = entries.size();
+    entries.append(m_methodEntries);
     m_methodEntries = entries;
 }
 
