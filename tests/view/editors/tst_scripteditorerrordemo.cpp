@@ -320,6 +320,12 @@ void TstScriptEditorErrorDemo::personMendsAnError()
     IconContainer *icons = m_login->context()->getIconContainer();
     QTRY_VERIFY_WITH_TIMEOUT(icons->hasIcon(QStringLiteral("fehler")) && icons->hasIcon(QStringLiteral("warnung")), 30000);
     m_editor->lineNumberArea()->update();
+    // The method window lists the one global declaration once, not the variable of a method.
+    QTRY_VERIFY(table(ErrorMethods) && table(ErrorMethods)->listModel()->rowCount() == 4);
+    int globalRows = 0;
+    for (int i = 0; i < 4; ++i)
+        globalRows += table(ErrorMethods)->listModel()->index(i, 1).data().toString().trimmed() == QLatin1String("global_var");
+    QCOMPARE(globalRows, 1);
     keep(QStringLiteral("1_error_underlined_listed"));
 
     // The person clicks elsewhere in the text; a real click on the error's row takes the
