@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "dialogformactions.h"
+#include "demoscript.h"
 #include "dialogrecords.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <memory>
 
@@ -58,6 +60,59 @@ QByteArray message(quint8 buttons, bool answer)
     return record;
 }
 
+
+// A form window the server shows as a dialog, 90 x 40 mm and centred on its parent, whose layout
+// fills the room it is given: rule 1 opens it, rule 2 closes it.
+const char *const AskedDialogScript = R"(
+on e/2
+  send w/1 3128
+    i32 48 = 210
+    u8 53 = 1
+    u8 54 = 0x04
+    u8 55 = 0x03
+    u8 56 = 0x20
+    u8 57 = 0x10
+    i8 60 = 1
+    f64 88 = 90
+    f64 96 = 40
+    text 120 128 = "Gefragt"
+  send g/1 32
+    u32 8 = 0x1
+    i32 20 = 210
+  send g/9 288
+    u8 9 = 3
+    u8 12 = 1
+    i32 32 = 1
+    i32 48 = 1
+    i32 52 = 210
+  send g/10 2392 utf8
+    i8 9 = -1
+    f64 72 = 80
+    f64 80 = 6
+    i32 40 = 1
+    i32 44 = 210
+    i32 48 = 1
+    text 344 2048 = "Ein Fenster des Servers als Dialog."
+  send f/10 16
+    u8 8 = 1
+    i32 12 = 210
+on e/2
+  send w/1 3128
+    i32 48 = 210
+    u8 53 = 2
+)";
+
+InteractiveDialog *visibleServerDialog(uint window)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<InteractiveDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->dialogKind() == int(InteractiveDialog::ServerWindow)
+            && dialog->windowId() == window)
+            return dialog;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstServerDialogs : public QObject
@@ -75,6 +130,7 @@ private slots:
     void messageLargerThanTheScreenStaysOnIt();
     void sliderAnswersWithItsValue();
     void moreFieldsThanTheAnswerHoldsAreCut();
+    void serverWindowOpensAtItsAskedSizeAndPlace();
 
 private:
     InteractiveDialog *waitForDialog();
@@ -295,6 +351,40 @@ void TstServerDialogs::moreFieldsThanTheAnswerHoldsAreCut()
         QCOMPARE(textField(cancel, 16 + 15 * 256, 256), QByteArray());
         QTRY_VERIFY(!m_login->app->issueManager()->currentDialog());
     }
+}
+
+// The dialog takes the size its window record asks, not the screen its form was first laid out
+// in, and opens centred on the program's window as the record says.
+void TstServerDialogs::serverWindowOpensAtItsAskedSizeAndPlace()
+{
+    QString error;
+    const std::optional<DemoScript> script = DemoScript::parse(AskedDialogScript, &error);
+    QVERIFY2(script, qPrintable(error));
+    const auto send = [this, &script](int rule) {
+        QList<QByteArray> records;
+        for (const DemoScript::Record &record : script->rules().at(rule).records)
+            records.append(DemoScript::build(record, QByteArray(), 1));
+        m_login->session->sendRecords(records);
+    };
+    send(0);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleServerDialog(210), 30000);
+    InteractiveDialog *dialog = visibleServerDialog(210);
+    const QSize asked = m_login->context()->mmToPixelSize(90.0, 40.0);
+    const QString sizes = QStringLiteral("%1 x %2, asked %3 x %4")
+                              .arg(dialog->width())
+                              .arg(dialog->height())
+                              .arg(asked.width())
+                              .arg(asked.height());
+    // Its border and header come on top of what the window asks.
+    QVERIFY2(dialog->width() >= asked.width() && dialog->width() < asked.width() * 5 / 4, qPrintable(sizes));
+    QVERIFY2(dialog->height() >= asked.height() && dialog->height() < asked.height() * 2, qPrintable(sizes));
+    const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QVERIFY(window);
+    const QPoint offset = dialog->frameGeometry().center() - window->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2 from the centre").arg(offset.x()).arg(offset.y())));
+    send(1);
+    QTRY_VERIFY(!visibleServerDialog(210));
 }
 
 KRS_TEST_MAIN(TstServerDialogs)

@@ -132,6 +132,21 @@ quint32 readU32(const bcallTyp &record, int offset)
     return value;
 }
 
+// Whether a window part gives a width and a height of its own; without them its preferred size
+// is only the small default, no wish.
+bool asksSize(const ContentWindowInterface *content)
+{
+    const auto *base = dynamic_cast<const ContentWindowBase *>(content);
+    if (!base || base->windowPart().size() < ContentWindowBase::WwinHeight + int(sizeof(double)))
+        return false;
+    const char *wwin = base->windowPart().constData();
+    double width = 0.0;
+    double height = 0.0;
+    std::memcpy(&width, wwin + ContentWindowBase::WwinWidth, sizeof width);
+    std::memcpy(&height, wwin + ContentWindowBase::WwinHeight, sizeof height);
+    return std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0;
+}
+
 // The e/2 record that cancels a server window shown as a dialog.
 bcallTyp cancelEvent(quint32 windowId, quint8 sourceType)
 {
@@ -1359,7 +1374,11 @@ void InteractiveDialog::showFirstTime()
     QScreen *screen = m_owner ? m_owner->screen() : nullptr;
     if (screen) {
         // The content is laid out first within its owner's screen, less the border.
-        const QSize limit = screen->availableSize() - QSize(2 * m_margin, 2 * m_margin);
+        QSize limit = screen->availableSize() - QSize(2 * m_margin, 2 * m_margin);
+        // A server window asks its size in its window record; a form that fills what it is
+        // given would otherwise take the whole screen.
+        if (m_kind == ServerWindow && m_content && asksSize(m_content))
+            limit = limit.boundedTo(m_content->preferredSize());
         if (m_contentWidget)
             m_contentWidget->resize(limit.expandedTo(QSize(1, 1)));
         setMaximumSize(screen->availableSize());
