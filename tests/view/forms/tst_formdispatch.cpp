@@ -31,7 +31,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -272,6 +274,8 @@ private slots:
     void failedPictureIsNotRequestedAgain();
     void unreadablePictureReportsToTheServer();
     void eventsAreLogged();
+    void eventTextIsLoggedInItsEncoding_data();
+    void eventTextIsLoggedInItsEncoding();
     void formIsDrawnAndTakesInput();
     void keyboardWalksTheForm();
     void elementsFindTheirLayout_data();
@@ -1033,6 +1037,41 @@ void TstFormDispatch::eventsAreLogged()
              qPrintable(log));
     // The data record went out without a line of its own.
     QCOMPARE(log.count(QStringLiteral("gelement send eevent")), before + 1);
+}
+
+void TstFormDispatch::eventTextIsLoggedInItsEncoding_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("server code page") << false;
+    QTest::newRow("UTF-8") << true;
+}
+
+// The log shows the typed text as the header's encoding flag says the record carries it.
+void TstFormDispatch::eventTextIsLoggedInItsEncoding()
+{
+    QFETCH(bool, utf8);
+    // A code page in which UTF-8 bytes read as other characters.
+    QTextCodec *const codec = krsGlobals::serverCodec();
+    QVERIFY(krsGlobals::setServerCodec("ISO-8859-15"));
+    const auto restore = qScopeGuard([codec] {
+        if (codec)
+            krsGlobals::setServerCodec(codec->name());
+    });
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    bcallTyp event;
+    event.setHeader(368, 'e', 2);
+    const QString typed = QStringLiteral("Anna M\u00fcller \u00e4\u00df");
+    if (utf8) {
+        event.bytes[6] = 1;
+        krsGlobals::writeTextFieldUtf8(typed, event.bytes + 112, 256);
+    } else {
+        krsGlobals::writeTextField(typed, event.bytes + 112, 256);
+    }
+    const QString line = QStringLiteral("text = '") + typed + QLatin1Char('\'');
+    const int before = m_fixture->log().count(line);
+    form.processFeldEvent(event, true, QString());
+    const QString log = m_fixture->log();
+    QVERIFY2(log.count(line) == before + 1, qPrintable(log));
 }
 
 void TstFormDispatch::formIsDrawnAndTakesInput()

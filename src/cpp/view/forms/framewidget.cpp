@@ -1,6 +1,7 @@
 #include "view/forms/framewidget.h"
 
 #include "records/bcgpos.h"
+#include "records/bchcmd.h"
 #include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
 #include "records/fieldtextrecord.h"
@@ -2691,8 +2692,11 @@ void FrameWidget::logEvent(const char *record, bool logText, const QString &id) 
                 .arg(readAt<qint32>(record, EventRecord::Layout))
                 .arg(quint8(record[EventRecord::Source]))
                 .arg(quint8(record[EventRecord::Kind]));
-    const QString text =
-        krsGlobals::readTextField(record + EventRecord::Text, EventRecord::TextSize);
+    // An event carries its text in the encoding its header names, as the server reads it.
+    const char *field = record + EventRecord::Text;
+    const QString text = bchcmd::fromBytes(record).cms == 1
+        ? krsGlobals::readTextFieldUtf8(field, EventRecord::TextSize)
+        : krsGlobals::readTextField(field, EventRecord::TextSize);
     if (logText && !text.isEmpty())
         line += QStringLiteral(", text = '") + text + QLatin1Char('\'');
     m_context->getLogger()->log(line, krsGlobals::Debug);
