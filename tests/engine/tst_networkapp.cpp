@@ -103,6 +103,31 @@ struct BareApp
     QList<QPair<bcallTyp, int>> sent;
 };
 
+// Sends a record when the view is hidden, as a form does whose tab page changes while it goes.
+class SendsWhenHidden : public QObject
+{
+public:
+    explicit SendsWhenHidden(NetworkAppViewBase *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        view->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Hide) {
+            bcallTyp record;
+            record.setHeader(368, 'e', 2);
+            emit m_view->sendData(NetworkPackageGroupe(record.bytes));
+        }
+        return false;
+    }
+
+private:
+    NetworkAppViewBase *m_view;
+};
+
 } // namespace
 
 // The program instance against the test server: the start of a program, its first window, its
@@ -120,6 +145,7 @@ private slots:
     void firstWindowMissingAsksToWait();
     void closeEndsWithTheServersEndRecord();
     void closeEndsAfterTheCloseWait();
+    void viewsGoingAtTheEndSendNothing();
     void recordDuringTheCloseWaitKeepsTheProgram();
     void closeWaitingForMessagesIsNotCancelledByRecords();
     void lostConnectionAsks_data();
@@ -255,6 +281,24 @@ void TstNetworkApp::closeEndsWithTheServersEndRecord()
     // A second close does not end the program twice.
     login.app->processApplicationClose(true);
     QCOMPARE(closed.count(), 1);
+}
+
+// What the forms of an ending program do while their views go does not reach the connection.
+void TstNetworkApp::viewsGoingAtTheEndSendNothing()
+{
+    BareApp bare;
+    bare.app.processPackage(object(TestServerPrograms::windowRecord(5, "erste", 1, 0x01)));
+    RecordingView *view = bare.view();
+    QVERIFY(view);
+    view->show();
+    new SendsWhenHidden(view); // child of the view
+    QSignalSpy sent(&bare.app, &NetworkApp::sendPackages);
+    view->hide();
+    QCOMPARE(sent.count(), 1);
+    view->show();
+    bare.app.processApplicationClose(true);
+    QCOMPARE(bare.app.state(), krsGlobals::Closed);
+    QCOMPARE(sent.count(), 1);
 }
 
 void TstNetworkApp::closeEndsAfterTheCloseWait()

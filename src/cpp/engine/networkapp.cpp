@@ -1690,6 +1690,9 @@ void NetworkApp::releaseView(NetworkAppViewBase *view)
 {
     if (!view)
         return;
+    // Hiding and unparenting its forms moves focus and tab pages: nothing of that is the user's
+    // doing, and the program that would receive it has ended or let the view go.
+    disconnect(view, &NetworkAppViewBase::sendData, this, &NetworkApp::sendPackages);
     m_windowStack->removeWindow(view, false);
     view->hide();
     view->setParent(nullptr);
