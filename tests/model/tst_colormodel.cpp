@@ -5,6 +5,7 @@
 #include "model/specialappmodel.h"
 #include "model/specialappmodelcontainer.h"
 #include "service/errornotifier.h"
+#include "utilitys/readablecolor.h"
 
 #include <QPalette>
 
@@ -101,6 +102,8 @@ private slots:
     void palette();
     void staticColourSets();
     void builtInColours();
+    void builtInTextStandsOut_data();
+    void builtInTextStandsOut();
 };
 
 void TstColorModel::globalNumbers_data()
@@ -422,6 +425,46 @@ void TstColorModel::builtInColours()
     QCOMPARE(lookups.color(-7), QColor::fromRgbF(0.022f, 0.202f, 0.278f));
     QVERIFY(lookups.color(6).lightnessF() < 0.2);
     QVERIFY(lookups.color(-121).lightnessF() > 0.8);
+}
+
+// The colour numbers the views paint text in, each with the background it is painted on.
+void TstColorModel::builtInTextStandsOut_data()
+{
+    QTest::addColumn<int>("text");
+    QTest::addColumn<int>("background");
+    QTest::newRow("window text") << -7 << -1;
+    QTest::newRow("help dialog text") << -9 << -8;
+    QTest::newRow("toolbar and menu text") << -36 << -23;
+    QTest::newRow("menu item text") << -7 << -25;
+    QTest::newRow("selected menu item text") << -7 << -27;
+    QTest::newRow("dialog frame title") << -43 << -39;
+    QTest::newRow("input field text") << -60 << -55;
+    QTest::newRow("read-only field text") << -60 << -59;
+    QTest::newRow("field in error") << -105 << -106;
+    QTest::newRow("field with the focus") << -54 << -53;
+    QTest::newRow("selected text") << -53 << -54;
+    QTest::newRow("button text") << -66 << -64;
+    QTest::newRow("pressed button text") << -72 << -62;
+    QTest::newRow("tool tip") << -75 << -73;
+    QTest::newRow("list cell") << -95 << -76;
+    QTest::newRow("marked row") << -98 << -79;
+    QTest::newRow("search hit") << -95 << -41;
+    QTest::newRow("list title") << -86 << -84;
+    QTest::newRow("current tab") << -13 << -85;
+}
+
+// The built-in design pairs no text with a background it hardly stands out from: 4.5:1 at least.
+void TstColorModel::builtInTextStandsOut()
+{
+    QFETCH(int, text);
+    QFETCH(int, background);
+    const QByteArray record = DesignFile::read(DesignFile::builtInPath(DesignFile::Colours)).record;
+    ColorModel model(record.constData(), nullptr);
+    const QColor ink = model.color(text);
+    const QColor paper = model.color(background);
+    const double ratio = ReadableColor::contrast(ink, paper);
+    QVERIFY2(ratio >= ReadableColor::TextContrast,
+             qPrintable(QStringLiteral("%1 on %2: %3:1").arg(ink.name(), paper.name()).arg(ratio, 0, 'f', 2)));
 }
 
 KRS_TEST_MAIN(TstColorModel)

@@ -3,6 +3,7 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 
+#include "model/colormodel.h"
 #include "model/zwfontmetrics.h"
 #include "records/bceeventtyp.h"
 #include "view/elements/checkbox.h"
@@ -12,11 +13,13 @@
 #include "view/elements/radiobutton.h"
 #include "view/elements/regler.h"
 #include "view/elements/textarea.h"
+#include "utilitys/readablecolor.h"
 #include "view/elements/zwvalidator.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <cstring>
@@ -148,6 +151,8 @@ private slots:
     void captionKeepsItsGapBeforeTheInput_data();
     void captionKeepsItsGapBeforeTheInput();
     void joinedFieldFollowsInTheRow();
+    void typedTextStandsOut_data();
+    void typedTextStandsOut();
 
 private:
     // A field placed in the window and registered with the manager.
@@ -835,6 +840,72 @@ void TstGFeld::joinedFieldFollowsInTheRow()
     joined->setHidden(true);
     QVERIFY(parent->updateGeometry());
     QCOMPARE(parent->pixelRect().width(), own);
+}
+
+// What a person types stays readable in every state of the field, and so does what they select:
+// in the built-in design and in a design whose focused pair hardly differs (an earlier built-in
+// design painted the focused field's text pale blue on pale green).
+void TstGFeld::typedTextStandsOut_data()
+{
+    QTest::addColumn<quint8>("flags3");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("palePair");
+    QTest::addColumn<quint8>("lines");
+    QTest::newRow("plain") << quint8(0) << false << false << quint8(0);
+    QTest::newRow("focused") << quint8(0) << true << false << quint8(0);
+    QTest::newRow("read-only") << quint8(GFeld::ReadOnly) << false << false << quint8(0);
+    QTest::newRow("focused, pale pair") << quint8(0) << true << true << quint8(0);
+    QTest::newRow("plain, pale pair") << quint8(0) << false << true << quint8(0);
+    QTest::newRow("several lines") << quint8(0) << false << false << quint8(3);
+    QTest::newRow("several lines, read-only") << quint8(GFeld::ReadOnlyNoEvents) << false << false << quint8(3);
+}
+
+void TstGFeld::typedTextStandsOut()
+{
+    QFETCH(quint8, flags3);
+    QFETCH(bool, focused);
+    QFETCH(bool, palePair);
+    QFETCH(quint8, lines);
+    const ColorModel kept = m_context->colorModel();
+    const auto restore = qScopeGuard([&] { m_context->colorModel() = kept; });
+    if (palePair) {
+        QByteArray record(kept.getPackage(), 1628);
+        const float green[3] = {0.627f, 0.945f, 0.796f};
+        const float blue[3] = {0.447f, 0.702f, 0.898f};
+        std::memcpy(record.data() + 104 + 12 * 52, green, sizeof green);
+        std::memcpy(record.data() + 104 + 12 * 53, blue, sizeof blue);
+        m_context->colorModel() = ColorModel(record.constData(), nullptr);
+    }
+    FieldShape shape;
+    shape.flags3 = flags3;
+    shape.lines = lines;
+    GFeld *field = addField(shape);
+    field->setInputText(QStringLiteral("Meier"));
+    // Several lines are painted on the field's own background, not on the form's.
+    if (lines > 1) {
+        QVERIFY(field->textArea());
+        field->inputWidget()->resize(120, 60);
+        const QImage painted = field->inputWidget()->grab().toImage();
+        const QColor empty = painted.pixelColor(painted.width() - 8, painted.height() - 8);
+        QVERIFY2(RenderRecords::near(empty, field->baseColor(), 2),
+                 qPrintable(empty.name() + QStringLiteral(" instead of ") + field->baseColor().name()));
+    }
+    if (focused) {
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(field->inputWidget()->hasFocus());
+        QCOMPARE(field->baseColor(), m_context->colorModel().color(-53));
+    }
+    const QPalette colours = field->inputWidget()->palette();
+    const auto check = [](const QColor &ink, const QColor &paper) {
+        const double ratio = ReadableColor::contrast(ink, paper);
+        return ratio >= ReadableColor::TextContrast
+                   ? QString()
+                   : QStringLiteral("%1 on %2: %3:1").arg(ink.name(), paper.name()).arg(ratio, 0, 'f', 2);
+    };
+    const QString text = check(colours.color(QPalette::Text), colours.color(QPalette::Base));
+    QVERIFY2(text.isEmpty(), qPrintable(text));
+    const QString selected = check(colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight));
+    QVERIFY2(selected.isEmpty(), qPrintable(selected));
 }
 
 KRS_TEST_MAIN(TstGFeld)

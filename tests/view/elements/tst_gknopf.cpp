@@ -93,6 +93,8 @@ private slots:
     void imageAndCaptionLayouts_data();
     void imageAndCaptionLayouts();
     void statesPaintTheirColours();
+    void disabledPictureIsGreyed_data();
+    void disabledPictureIsGreyed();
     void invisibleButtonPaintsNothing();
     void menuMarkerSitsBottomRight();
     void clickAndToolTip();
@@ -307,6 +309,42 @@ void TstGKnopf::statesPaintTheirColours()
     place(designed);
     QVERIFY(RenderRecords::near(paint(designed).pixelColor(probe), colourOf(-62), 2));
     QCOMPARE(designed.textColor(), m_context->colorModel().color(-72, -1));
+}
+
+void TstGKnopf::disabledPictureIsGreyed_data()
+{
+    QTest::addColumn<bool>("ownDisabledIcon");
+    QTest::newRow("one picture for every state") << false;
+    QTest::newRow("a picture of its own for the disabled state") << true;
+}
+
+// A disabled button's picture looks disabled like its caption: grey and faint, not in its full
+// colours. A picture the server named for the disabled state is shown as it is.
+void TstGKnopf::disabledPictureIsGreyed()
+{
+    QFETCH(bool, ownDisabledIcon);
+    ButtonFields fields;
+    fields.flags = GKnopf::IconImage | GKnopf::Caption | GKnopf::Frame;
+    QByteArray bytes = buttonRecord(fields);
+    put<double>(bytes, 104, 6.0);
+    if (ownDisabledIcon)
+        std::memcpy(bytes.data() + 112 + 3 * 32, "anmelden_aus", 12);
+    GKnopf button(bytes.constData(), m_context, 0);
+    button.setImage(iconPicture());
+    place(button);
+    const QPoint blue = button.imageRect().topLeft() + QPoint(2, 2);
+    const QColor enabled = paint(button).pixelColor(blue);
+    QVERIFY(RenderRecords::near(enabled, QColor(30, 60, 200), 8));
+    button.setDisabled(true);
+    const QColor disabled = paint(button).pixelColor(blue);
+    if (ownDisabledIcon) {
+        QVERIFY(RenderRecords::near(disabled, QColor(30, 60, 200), 8));
+    } else {
+        QVERIFY2(disabled.saturation() < 40 && disabled.lightness() > enabled.lightness() + 40,
+                 qPrintable(disabled.name()));
+    }
+    button.setDisabled(false);
+    QVERIFY(RenderRecords::near(paint(button).pixelColor(blue), QColor(30, 60, 200), 8));
 }
 
 void TstGKnopf::invisibleButtonPaintsNothing()

@@ -110,6 +110,8 @@ private slots:
     void badListDefinitionsAreClamped();
     void titlesAndRowsStandOutFromTheirBackgrounds_data();
     void titlesAndRowsStandOutFromTheirBackgrounds();
+    void dialogFromTheListRecords_data();
+    void dialogFromTheListRecords();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -592,6 +594,53 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
         QCOMPARE(text, design.color(designText));
     qInfo("%s: design text %s on %s %.2f:1, painted %s %.2f:1", qPrintable(part), qPrintable(design.color(designText).name()),
           qPrintable(fill.name()), ReadableColor::contrast(design.color(designText), fill), qPrintable(text.name()), ratio);
+}
+
+// Display mode 1 or the window part's dialog bit makes the list a dialog's content, from the
+// creating record on (the view places such content in a dialog) or from a later record that
+// applies the list's settings; a later record without them does not take it back.
+void TstTableView::dialogFromTheListRecords_data()
+{
+    QTest::addColumn<quint8>("displayMode");
+    QTest::addColumn<quint8>("windowFlags");
+    QTest::addColumn<quint8>("laterFunction");
+    QTest::addColumn<quint8>("laterDisplayMode");
+    QTest::addColumn<bool>("dialogAtOnce");
+    QTest::addColumn<bool>("dialogAfter");
+    QTest::newRow("plain list") << quint8(0) << quint8(0) << quint8(5) << quint8(0) << false << false;
+    QTest::newRow("display mode 1") << quint8(1) << quint8(0) << quint8(5) << quint8(0) << true << true;
+    QTest::newRow("display mode 2") << quint8(2) << quint8(0) << quint8(5) << quint8(2) << false << false;
+    QTest::newRow("window dialog bit") << quint8(0) << quint8(0x20) << quint8(5) << quint8(0) << true << true;
+    QTest::newRow("other window bits") << quint8(0) << quint8(0xdf) << quint8(5) << quint8(0) << false << false;
+    QTest::newRow("refresh in mode 1") << quint8(0) << quint8(0) << quint8(5) << quint8(1) << false << true;
+    QTest::newRow("build in mode 1") << quint8(0) << quint8(0) << quint8(8) << quint8(1) << false << true;
+    QTest::newRow("title only in mode 1") << quint8(0) << quint8(0) << quint8(6) << quint8(1) << false << true;
+    QTest::newRow("sort in mode 1") << quint8(0) << quint8(0) << quint8(22) << quint8(1) << false << false;
+}
+
+void TstTableView::dialogFromTheListRecords()
+{
+    QFETCH(quint8, displayMode);
+    QFETCH(quint8, windowFlags);
+    QFETCH(quint8, laterFunction);
+    QFETCH(quint8, laterDisplayMode);
+    QFETCH(bool, dialogAtOnce);
+    QFETCH(bool, dialogAfter);
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, {{"A", 'X', 4}});
+    definition[8] = char(displayMode);
+    definition[10160 + 8] = char(windowFlags);
+    const ZWQflist list(definition.constData());
+    TableView view(ListWindow, 1, &list, m_fixture->context(), nullptr, 1);
+    QCOMPARE(view.isDialog(), dialogAtOnce);
+    QString problem;
+    ZWQflist first(definition.constData());
+    QVERIFY2(view.processIncomingData(&first, problem), qPrintable(problem));
+    QCOMPARE(view.isDialog(), dialogAtOnce);
+    QByteArray later = ListTestRecords::listDefinition(ListWindow, {{"A", 'X', 4}}, laterFunction);
+    later[8] = char(laterDisplayMode);
+    ZWQflist refresh(later.constData());
+    view.processIncomingData(&refresh, problem);
+    QCOMPARE(view.isDialog(), dialogAfter);
 }
 
 KRS_TEST_MAIN(TstTableView)

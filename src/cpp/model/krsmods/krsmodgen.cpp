@@ -248,8 +248,8 @@ const Rgb LightBlue[127] = {
     {0.000f, 0.133f, 0.212f}, //  49 kind 10: text
     {0.804f, 0.902f, 0.957f}, //  50
     {0.298f, 0.502f, 0.600f}, //  51
-    {0.627f, 0.945f, 0.796f}, //  52 input field with the focus: background
-    {0.447f, 0.702f, 0.898f}, //  53 selection: background
+    {0.627f, 0.945f, 0.796f}, //  52 input field with the focus: background; selected text
+    {0.102f, 0.325f, 0.537f}, //  53 input field with the focus: text; selection: background
     {0.980f, 0.992f, 1.000f}, //  54 input fields: background
     {0.404f, 0.620f, 0.741f}, //  55 input fields: first frame colour
     {0.259f, 0.467f, 0.588f}, //  56 input fields: second frame colour

@@ -10,6 +10,7 @@
 #include "records/zwqrecords.h"
 #include "service/logger.h"
 #include "utilitys/cachefolder.h"
+#include "utilitys/readablecolor.h"
 #include "view/app/profiledialog.h"
 #include "view/elements/styledbutton.h"
 
@@ -518,9 +519,15 @@ void SettingsDialog::applyPalettes()
         widget->setPalette(palette);
     palette = this->palette();
     m_context->getColorModel().setPalette(5, palette);
-    for (QWidget *widget : {static_cast<QWidget *>(m_broadcastPort), static_cast<QWidget *>(m_defaultTimeout),
-                            static_cast<QWidget *>(m_profileList)})
+    for (QWidget *widget : {static_cast<QWidget *>(m_broadcastPort), static_cast<QWidget *>(m_defaultTimeout)})
         widget->setPalette(palette);
+    // Every other profile lies on the base darkened by half: the texts must stand out from that
+    // too (the inactive text of the design did not, 2.8:1).
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text,
+                         ReadableColor::on(palette.color(group, QPalette::Text),
+                                           palette.color(group, QPalette::AlternateBase)));
+    m_profileList->setPalette(palette);
 }
 
 void SettingsDialog::fixSize()

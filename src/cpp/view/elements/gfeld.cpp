@@ -1,5 +1,6 @@
 #include "view/elements/gfeld.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
@@ -11,6 +12,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/readablecolor.h"
 #include "view/elements/checkbox.h"
 #include "view/elements/colorfieldgroup.h"
 #include "view/elements/gknopf.h"
@@ -408,6 +410,10 @@ void GFeld::createWidgets()
     } else {
         m_textArea = new TextArea; // as above
         m_textArea->setFrameShape(QFrame::StyledPanel);
+        // The program's style paints its frame and background as an input field's; the default
+        // style left the background out, and the text stood on the form like a label.
+        if (context() && context()->getStyle())
+            m_textArea->setStyle(context()->getStyle());
         m_textArea->setFocusPolicy(Qt::ClickFocus);
         m_textArea->setEvsub(evsub);
     }
@@ -1417,7 +1423,7 @@ void GFeld::applyPalette()
         return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Highlight, selectionBackground());
-    palette.setColor(QPalette::HighlightedText, selectionTextColor());
+    palette.setColor(QPalette::HighlightedText, ReadableColor::on(selectionTextColor(), selectionBackground()));
     palette.setColor(QPalette::Base, m_baseColor);
     palette.setColor(QPalette::Text, m_textColor);
     palette.setColor(QPalette::WindowText, m_textColor);
@@ -1458,6 +1464,9 @@ void GFeld::updateColors()
         m_baseColor = m_colorGroup->color;
         m_textColor = m_colorGroup->color.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
     }
+    // A design may pair a text colour with a background it hardly stands out from (the focused
+    // field's pair did): what is typed stays readable.
+    m_textColor = ReadableColor::on(m_textColor, m_baseColor);
     m_captionColor = colors.color(-60, appId());
     m_infoTextColor = colors.color(-60, appId());
     m_errorTextColor = colors.color(-105, appId());

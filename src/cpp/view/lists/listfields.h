@@ -37,6 +37,9 @@ constexpr int WindowBlock = 10160;
 constexpr int WindowBlockSize = 3080;
 constexpr int WindowFunction = WindowBlock + 5;
 constexpr int WindowDialogFlags = WindowBlock + 8;
+// Display mode 1 and this bit of the window part make the list a dialog's content.
+constexpr quint8 DialogDisplay = 1;
+constexpr quint8 DialogWindow = 0x20;
 // Text fields of the decoded list record.
 constexpr int IconNameTexts = 0;
 constexpr int SearchTextField = 1;

@@ -120,6 +120,7 @@ TableView::TableView(uint windowId, int appId, const ZWQbcflist *listRecord, Glo
     processDesignModel();
     m_delegate->applyButtonDesign();
     setTextElideMode(Qt::ElideRight);
+    applyDialogDisplay();
     // The program's style elides a title that does not fit, inside its own inset; the header's
     // own eliding took its margins off twice more and cut titles that fit.
     m_header->setTextElideMode(Qt::ElideNone);
@@ -352,6 +353,13 @@ bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
     return result;
 }
 
+void TableView::applyDialogDisplay()
+{
+    if (m_listRecord->value<quint8>(LF::DisplayMode) == LF::DialogDisplay
+        || (m_listRecord->value<quint8>(LF::WindowDialogFlags) & LF::DialogWindow))
+        m_dialogContent = true;
+}
+
 void TableView::checkClickColumn()
 {
     const qint8 click = m_listRecord->value<qint8>(LF::ClickColumn);
@@ -413,6 +421,7 @@ void TableView::applyListSettings()
     } else {
         setIconSize(QSize(0, 0));
     }
+    applyDialogDisplay();
     m_header->setVisible(!(flagsA & LF::NoHeader));
     m_delegate->setCellFrame(!(flagsA & LF::NoCellFrame));
     m_delegate->setIconInset(flagsA & LF::IconInset);

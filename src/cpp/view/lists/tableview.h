@@ -49,6 +49,8 @@ public:
     uchar eventSourceType() const override { return ListSource; }
     QString tabName() const override { return QStringLiteral("tab_flist"); }
     bool isFixedSize(Qt::Orientation orientation) const override;
+    /// Marked as a dialog by a list record, the window stays one whatever later records say.
+    bool isDialog() const override { return m_dialogContent || ContentWindowBase::isDialog(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -153,6 +155,7 @@ private:
     void sendTemplate();
     void endGesture();
     void checkClickColumn();
+    void applyDialogDisplay();
     bool moveToProxyRow(int row);
     void extendMarksTo(int proxyRow);
     QString cellTextAt(const QModelIndex &index) const;
@@ -175,6 +178,7 @@ private:
     int m_direction = 0;
     bool m_shiftDrag = false;
     bool m_resetCursor = true;
+    bool m_dialogContent = false;
     // The proxy row where Shift and the row keys started marking; -1 none.
     int m_keyAnchor = -1;
 };
