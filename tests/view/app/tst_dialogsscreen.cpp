@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -126,6 +127,13 @@ QList<QPair<QRect, QString>> textAreas(QWidget *window)
         } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             if (!edit->text().isEmpty() && !edit->isReadOnly())
                 areas.append({onScreen(edit, edit->rect().adjusted(2, 2, -2, -2)), edit->text()});
+        } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            // Each row's text, right of its picture.
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect row = list->visualItemRect(list->item(i));
+                areas.append({onScreen(list->viewport(), row.adjusted(list->iconSize().width() + 10, 2, -2, -2)),
+                              list->item(i)->text()});
+            }
         } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
                 areas.append({onScreen(tabs, tabs->tabRect(i).adjusted(3, 3, -3, -3)), tabs->tabText(i)});

@@ -6,7 +6,6 @@
 
 #include "controller/profiledata.h"
 #include "service/logger.h"
-#include "utilitys/readablecolor.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
 #include "view/app/settingsdialog.h"
@@ -200,15 +199,6 @@ void TstSettingsDialog::personEditsEverything()
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"));
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->font().weight(), 75);
-    // Every profile's name stands out from its row, the plain and the alternate ones alike,
-    // whether the dialog is active or not.
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        const QColor text = list->palette().color(group, QPalette::Text);
-        for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase})
-            QVERIFY2(ReadableColor::contrast(text, list->palette().color(group, row)) >= ReadableColor::TextContrast,
-                     qPrintable(text.name() + QStringLiteral(" on ")
-                                + list->palette().color(group, row).name()));
-    }
     keepScreenshot(&dialog, QStringLiteral("1_profiles"));
 
     // Add "Beta": it gets the lowest free number, 2.
