@@ -1,5 +1,6 @@
 #include "view/elements/colorfieldgroup.h"
 
+#include "utilitys/readablecolor.h"
 #include "view/elements/gfeld.h"
 
 #include <QPalette>
@@ -93,7 +94,9 @@ void ColorFieldGroup::refresh()
     QWidget *first = red ? red->inputWidget() : nullptr;
     QPalette palette = first ? first->palette() : QPalette();
     palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Text, color.lightnessF() < 0.5 ? Qt::white : Qt::black);
+    // Black or white by contrast, not by lightness: black on a lightness of one half (#3366cc)
+    // stood at 3.9:1.
+    palette.setColor(QPalette::Text, ReadableColor::blackOrWhiteOn(color));
     for (GFeld *member : {red, green, blue})
         if (member && member->inputWidget())
             member->inputWidget()->setPalette(palette);

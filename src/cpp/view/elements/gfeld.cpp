@@ -1462,7 +1462,7 @@ void GFeld::updateColors()
     }
     if (m_colorGroup && m_colorGroup->color.isValid() && !m_hasError) {
         m_baseColor = m_colorGroup->color;
-        m_textColor = m_colorGroup->color.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+        m_textColor = ReadableColor::blackOrWhiteOn(m_colorGroup->color);
     }
     // A design may pair a text colour with a background it hardly stands out from (the focused
     // field's pair did): what is typed stays readable.
