@@ -5,6 +5,8 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/bchcmd.h"
+#include "model/colormodel.h"
+#include "utilitys/readablecolor.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/grect.h"
 
@@ -94,6 +96,8 @@ private slots:
     void imageAndCaptionLayouts();
     void statesPaintTheirColours();
     void disabledPictureIsGreyed_data();
+    void captionStandsOutFromItsColour_data();
+    void captionStandsOutFromItsColour();
     void disabledPictureIsGreyed();
     void invisibleButtonPaintsNothing();
     void menuMarkerSitsBottomRight();
@@ -345,6 +349,40 @@ void TstGKnopf::disabledPictureIsGreyed()
     }
     button.setDisabled(false);
     QVERIFY(RenderRecords::near(paint(button).pixelColor(blue), QColor(30, 60, 200), 8));
+}
+
+void TstGKnopf::captionStandsOutFromItsColour_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<qint8>("colour");
+    QTest::addColumn<double>("least");
+    QTest::newRow("normal on dark red") << quint8(0) << qint8(-105) << 4.5;
+    QTest::newRow("pressed on dark red") << quint8(2) << qint8(-105) << 4.5;
+    QTest::newRow("normal on mid blue") << quint8(0) << qint8(-20) << 4.5;
+    QTest::newRow("disabled on dark red") << quint8(3) << qint8(-105) << 3.0;
+    QTest::newRow("disabled in the design's grey") << quint8(3) << qint8(0) << 3.0;
+}
+
+// Whatever colour the server gives a state, the caption can be read on it; a disabled caption
+// is asked for less, as it is meant to look faint.
+void TstGKnopf::captionStandsOutFromItsColour()
+{
+    QFETCH(quint8, state);
+    QFETCH(qint8, colour);
+    QFETCH(double, least);
+    ButtonFields fields;
+    fields.state = state;
+    fields.colors = {colour, colour, colour, colour};
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
+    place(button);
+    const QColor background = colour != 0 ? m_context->colorModel().color(colour, 0)
+                                           : m_context->colorModel().color(ColorModel::defaultButtonColorIndex(state));
+    const QPoint probe(button.pixelRect().center().x(), button.pixelRect().top() + 2);
+    QVERIFY(RenderRecords::near(paint(button).pixelColor(probe), background, 2));
+    const double ratio = ReadableColor::contrast(button.textColor(), background);
+    QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                            .arg(button.textColor().name(), background.name())
+                                            .arg(ratio, 0, 'f', 2)));
 }
 
 void TstGKnopf::invisibleButtonPaintsNothing()

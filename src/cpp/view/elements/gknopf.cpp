@@ -7,6 +7,7 @@
 #include "records/recordcolour.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -32,6 +33,7 @@ constexpr quint8 FocusableSourceType = 3;
 constexpr int PlaceholderSymbol = 9;
 // A caption font larger than this many pixels is a broken record, not a wish.
 constexpr int MaxCaptionPixels = 2000;
+constexpr double DisabledCaptionContrast = 3.0;
 
 using RecordColour::setRgb;
 
@@ -184,6 +186,11 @@ void GKnopf::applyStateStyle()
     else
         setButtonDesignColor(g, m_pattern, PatternRecord::Color, ColorModel::defaultButtonColorIndex(s), -1);
     m_textColor = g->colorModel().color(ColorModel::defaultButtonTextColorIndex(s), -1);
+    // A state colour of the server's own may be as dark as the design's caption: the caption
+    // stays readable on it (a disabled one a little less so, as the design greys it).
+    if (!m_flat)
+        m_textColor = ReadableColor::on(m_textColor, RecordColour::rgbAt(m_pattern, PatternRecord::Color),
+                                        s == Disabled ? DisabledCaptionContrast : ReadableColor::TextContrast);
     g->colorModel().setFrameColors(ButtonKind, m_frame);
 }
 
