@@ -135,7 +135,12 @@ private:
 void TstInteractiveDialogScreen::initTestCase()
 {
     m_fixture = std::make_unique<ContextFixture>();
-    // The client's own design: colours, fonts and the keys of the key functions.
+    // The client's own design on this screen's measures, as the program starts: colours, fonts,
+    // the keys of the key functions, and the renderer that draws the buttons' frames.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    ContextFixture::installHardwareInfo(m_fixture->context(),
+                                        screen->physicalSize().width() / screen->geometry().width(),
+                                        screen->physicalSize().height() / screen->geometry().height());
     m_fixture->context()->loadModels();
     m_page = std::make_unique<QWidget>();
     m_page->setGeometry(40, 40, 700, 500);
