@@ -470,6 +470,9 @@ void TstFormInput::refusedInputSendsNothing()
     // The keyboard stays where the person went, and the field's colours are the normal ones.
     QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, base), normalBase, 8), 30000);
+    // Nor does the message stay beside the corrected value.
+    QTRY_VERIFY_WITH_TIMEOUT(!RenderRecords::near(shownColour(layoutWidget(), info.topLeft() + QPoint(4, 3)), errorBase, 8),
+                             10000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("corrected_")
                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
 }
