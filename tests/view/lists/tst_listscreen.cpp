@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QPointer>
+#include <QScreen>
 
 #include <atomic>
 #include <cstring>
@@ -463,6 +464,12 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     }
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_sorted_filtered_marked")));
+    // With its second list the program's window reaches the screen's height, and stays on it.
+    const QRect available = list->window()->screen()->availableGeometry();
+    const QRect frame = list->window()->frameGeometry();
+    QEXPECT_FAIL("", "the program's window grows to the screen's height below its own top", Continue);
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
 }
 
 KRS_TEST_MAIN_XVFB(TstListScreen)
