@@ -211,6 +211,8 @@ private slots:
     void initTestCase();
     void treeFromRecords();
     void exportAfterSplitterMove();
+    void minimumFollowsTheChildren_data();
+    void minimumFollowsTheChildren();
     void pendingReferenceWaitsForItsWindow();
     void secondCreateIsReported();
     void referenceMovesWindowOutOfFormerLayout();
@@ -281,6 +283,45 @@ void TstLayoutManager::treeFromRecords()
     QCOMPARE(manager.windowToLayout().value(14), 3u);
     verifyMaps(area);
     QVERIFY(manager.pendingReferences().isEmpty());
+}
+
+void TstLayoutManager::minimumFollowsTheChildren_data()
+{
+    QTest::addColumn<quint32>("window");
+    QTest::addColumn<QSize>("change");   // of the window's minimum
+    QTest::addColumn<QSize>("expected"); // of the main layout's minimum
+
+    // Horizontal 1 holds 10, 11 and vertical 2; vertical 2 holds 12 above tab layout 3.
+    QTest::newRow("a window of the main layout asks less") << 10u << QSize(-50, -20) << QSize(-50, 0);
+    QTest::newRow("a window of the main layout asks more") << 11u << QSize(40, 0) << QSize(40, 0);
+    QTest::newRow("a window in a nested layout asks less") << 12u << QSize(0, -30) << QSize(0, -30);
+}
+
+// A window whose minimum changes after all is shown (its content was laid out again) moves the
+// minimum of every layout above it, down as well as up.
+void TstLayoutManager::minimumFollowsTheChildren()
+{
+    QFETCH(quint32, window);
+    QFETCH(QSize, change);
+    QFETCH(QSize, expected);
+
+    WindowArea area(m_fixture->context());
+    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
+        area.addWindow(number);
+    for (const QByteArray &record : nestedTree())
+        area.receive(record);
+    area.showAll();
+    auto *main = dynamic_cast<LiniarLayout *>(area.manager->mainLayout());
+    QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
+    QTest::qWait(50);
+    const QSize before = main->minimumSizeHint();
+
+    InteractiveWindow *changed = area.window(window);
+    changed->setStoredMinimumSizeHint(changed->minimumSizeHint() + change);
+    changed->updateGeometry();
+    QTRY_COMPARE(main->minimumSizeHint(), before + expected);
+    QCOMPARE(main->childMinimumSizes().value(main->indexOfChild(10, krsGlobals::WindowWidget)),
+             area.window(10)->minimumSizeHint());
 }
 
 void TstLayoutManager::exportAfterSplitterMove()

@@ -80,6 +80,8 @@ void LiniarLayout::takeAwayWidget(uint widgetId, krsGlobals::WidgetType widgetTy
         child->widget()->setParent(nullptr);
     }
     LayoutBase::takeAwayWidget(widgetId, widgetType);
+    if (childrenShown() && recomputeMinimumSize())
+        updateGeometry();
 }
 
 int LiniarLayout::layoutType() const
@@ -178,6 +180,29 @@ void LiniarLayout::growMinimumSize(const QSize &child)
     setStoredMinimumSizeHint(minimum);
 }
 
+bool LiniarLayout::recomputeMinimumSize()
+{
+    const QSize before = storedMinimumSizeHint();
+    m_childMinimumSizes.clear();
+    setStoredMinimumSizeHint(QSize(0, 0));
+    for (int i = 0; i < count(); ++i) {
+        const QSize minimum = QSplitter::widget(i)->minimumSizeHint();
+        m_childMinimumSizes.insert(i, minimum);
+        growMinimumSize(minimum);
+    }
+    return storedMinimumSizeHint() != before;
+}
+
+// A child whose minimum changed asks its parent for a layout: the sum is taken again, so that
+// a child asking for less (or one that left) lowers this layout's minimum as well, and the
+// windows above follow.
+bool LiniarLayout::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && childrenShown() && recomputeMinimumSize())
+        updateGeometry();
+    return QSplitter::event(event);
+}
+
 void LiniarLayout::updateHandleStates()
 {
     const QList<double> &factors = storedFactors();
@@ -251,13 +276,9 @@ void LiniarLayout::processResizeChildWidgets(bool recusive, bool inclusiveMinsiz
     resizeChildWidgetsBySizeFactors(recusive);
     if (!childrenShown() || inclusiveMinsizes) {
         setShown(true);
-        m_childMinimumSizes.clear();
-        setStoredMinimumSizeHint(QSize(0, 0));
+        recomputeMinimumSize();
         for (int i = 0; i < count(); ++i) {
             QWidget *child = QSplitter::widget(i);
-            const QSize minimum = child->minimumSizeHint();
-            m_childMinimumSizes.insert(i, minimum);
-            growMinimumSize(minimum);
             WidgetInterface *node = widgetAt(i);
             if (!node)
                 continue;

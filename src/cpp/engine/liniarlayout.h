@@ -72,6 +72,7 @@ public slots:
 
 protected:
     QSplitterHandle *createHandle() override;
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void emitWidgetChanges(uint childId, krsGlobals::WidgetType type, krsGlobals::ChangeType change,
                            uint parentId) override;
@@ -80,6 +81,9 @@ protected:
 private:
     void applyHandleWidth();
     void growMinimumSize(const QSize &child);
+    // The minimum size and the per-child map again from what the children ask now; true when
+    // the minimum changed.
+    bool recomputeMinimumSize();
     void updateHandleStates();
     QList<int> visiblePositions() const;
 

@@ -182,6 +182,8 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     QTRY_VERIFY_WITH_TIMEOUT(editorWindow->minimumSizeHint().height()
                                  <= available.bottom() + 1 - editorWindow->mapToGlobal(QPoint(0, 0)).y(),
                              10000);
+    // And the view's own window follows it onto the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->window()->frameGeometry().bottom() <= available.bottom(), 10000);
     QVERIFY(keep(QStringLiteral("opened")));
 
     // Zoomed in twice from the functions panel's zoom menu.
