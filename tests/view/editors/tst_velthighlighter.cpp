@@ -5,6 +5,8 @@
 #include "view/editors/textdocument.h"
 #include "view/editors/velthighlighter.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -52,6 +54,41 @@ struct Highlighted
     KindColours highlighter{shared, nullptr};
 };
 
+// The kinds' colours with a property nothing draws: no format is colour only, so every token
+// keeps a range of its own, as the view drew the text before ranges were joined and left out.
+class TokenByToken : public KindColours
+{
+public:
+    using KindColours::KindColours;
+    void updateFormats() override
+    {
+        KindColours::updateFormats();
+        for (int kind : {0, 1, 2, 3, 4, 5, 20, 21, 22, 23, 24}) {
+            QTextCharFormat format = this->format(kind);
+            format.setProperty(QTextFormat::UserProperty, kind);
+            formats().insert(kind, format);
+        }
+    }
+};
+
+// The text drawn line by line with the formats the highlighter set, in pen where none is set.
+QImage drawn(QTextDocument &document, const QColor &pen)
+{
+    QImage image(640, 20 * document.blockCount(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(pen);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        layout->beginLayout();
+        while (layout->createLine().isValid()) {
+        }
+        layout->endLayout();
+        layout->draw(&painter, QPointF(0, 20 * block.blockNumber()));
+    }
+    return image;
+}
+
 SharedAbfragenPosition todoAt(int line, int column)
 {
     return SharedAbfragenPosition::create(line, column, 0);
@@ -80,6 +117,8 @@ private slots:
     void laterPassesStartNearTheirWindow();
     void changeAboveForgetsLaterStarts();
     void longCommentPastThePieceLexed();
+    void fewerRangesSamePixels_data();
+    void fewerRangesSamePixels();
 };
 
 void TstVeltHighlighter::tokenKinds()
@@ -289,6 +328,55 @@ void TstVeltHighlighter::longCommentPastThePieceLexed()
     QCOMPARE(rangesOf(h.document, 10), QStringList({"0+9:2"}));
     h.highlighter.highlight(195, 10);
     QCOMPARE(rangesOf(h.document, 202), QStringList({"0+2:2", "3+1:4"}));
+}
+
+void TstVeltHighlighter::fewerRangesSamePixels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ranges");
+    QTest::addColumn<bool>("plainIdentifiers");
+
+    QTest::newRow("plain names left out") << "var x(9,4), y(X,8);"
+                                          << QStringList({"0+3:0", "6+1:1", "7+1:5", "8+1:1", "10+1:5", "15+1:5", "16+1:1"})
+                                          << true;
+    QTest::newRow("names kept without the plain colour")
+        << "a = b + c;" << QStringList({"0+1:4", "2+1:5", "4+1:4", "6+1:5", "8+1:4"}) << false;
+    QTest::newRow("operators joined over blanks") << "a = b + - c;" << QStringList({"2+1:5", "6+3:5"}) << true;
+    QTest::newRow("operators kept apart by a name") << "a = b + c - d;" << QStringList({"2+1:5", "6+1:5", "10+1:5"}) << true;
+    QTest::newRow("a tagged comment") << "x = 1; // TODO check" << QStringList({"2+1:5", "4+1:1", "7+14:2", "10+4:23"})
+                                      << true;
+}
+
+void TstVeltHighlighter::fewerRangesSamePixels()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, ranges);
+    QFETCH(bool, plainIdentifiers);
+    const QString page = text + QStringLiteral("\nif (x > 1 && y <> \"a  b\") {\n  /* a\n  b */ x = sqrt(x) + 1; // TODO t\n"
+                                               "return x;  \tvar q;\nb ` c\ny = - - 1;");
+    Highlighted h(page);
+    const QColor plain(VeltHighlighter::Identifier, 0, 0);
+    if (plainIdentifiers)
+        h.highlighter.setPlainTextColor(plain);
+    h.highlighter.setTodos({todoAt(1, 11), todoAt(3, 28)});
+    h.highlighter.highlight(0, 10);
+    QCOMPARE(rangesOf(h.document, 0), ranges);
+
+    QSharedPointer<TextDocument> shared = QSharedPointer<TextDocument>::create();
+    shared->setDocumentLayout(new QPlainTextDocumentLayout(shared.data())); // owned by the document
+    shared->setPlainText(page);
+    TokenByToken reference(shared, nullptr);
+    reference.updateFormats();
+    reference.setTodos({todoAt(1, 11), todoAt(3, 28)});
+    reference.highlight(0, 10);
+    int fewer = 0;
+    for (int line = 0; line < h.document.blockCount(); ++line)
+        fewer += rangesOf(*shared, line).size() - rangesOf(h.document, line).size();
+    QVERIFY(fewer > 0);
+
+    // Where no range colours a token, the view's pen does: the plain text colour.
+    const QImage ours = drawn(h.document, plain);
+    QCOMPARE(ours, drawn(*shared, plain));
 }
 
 KRS_TEST_MAIN(TstVeltHighlighter)

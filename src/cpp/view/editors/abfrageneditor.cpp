@@ -173,6 +173,7 @@ void AbfragenEditor::init()
     drawFoldImages();
     m_highlighter = new VeltHighlighter(sharedDocument(), context(), this); // child
     m_highlighter->updateFormats();
+    m_highlighter->setPlainTextColor(palette().color(QPalette::Text));
     m_parserTimer = new QTimer(this); // child
     m_parserTimer->setObjectName(QStringLiteral("AbfragenSyntaxBaum::ParserTimer"));
     m_parserTimer->setSingleShot(true);
@@ -461,6 +462,7 @@ void AbfragenEditor::applyDesign()
     m_messageList->setWarningColors(colour(-81), m_warningTextColor);
     drawFoldImages();
     m_highlighter->updateFormats();
+    m_highlighter->setPlainTextColor(palette().color(QPalette::Text));
     // The popup's chosen row is painted in the selection's colours: kept readable.
     QPalette popup = palette();
     popup.setColor(QPalette::HighlightedText, ReadableColor::on(popup.color(QPalette::HighlightedText),

@@ -80,6 +80,28 @@ void VeltHighlighter::updateFormats()
     m_formats.insert(Structure, foregroundFormat(colour(-123)));
 }
 
+void VeltHighlighter::setPlainTextColor(const QColor &colour)
+{
+    m_plainTextColor = colour;
+}
+
+void VeltHighlighter::sortKinds()
+{
+    const int kinds = m_formats.isEmpty() ? 0 : m_formats.lastKey() + 1;
+    m_colourOnlyKinds.fill(false, kinds);
+    m_plainKinds.fill(false, kinds);
+    for (auto it = m_formats.constBegin(); it != m_formats.constEnd(); ++it) {
+        if (it.key() < 0)
+            continue;
+        const QMap<int, QVariant> properties = it.value().properties();
+        const bool colourOnly = properties.size() == 1 && properties.contains(QTextFormat::ForegroundBrush)
+                                && it.value().foreground().style() == Qt::SolidPattern;
+        m_colourOnlyKinds[it.key()] = colourOnly;
+        m_plainKinds[it.key()] = colourOnly && m_plainTextColor.isValid()
+                                 && it.value().foreground().color() == m_plainTextColor;
+    }
+}
+
 void VeltHighlighter::addError(const VeltError &error)
 {
     m_errors.insert(error.line(), error);
@@ -139,6 +161,7 @@ void VeltHighlighter::highlight(int first, int count)
         return;
     }
     ++m_passCount;
+    sortKinds();
     m_lexer.reset();
     m_dirtyFrom = -1;
     m_dirtyTo = -1;
@@ -253,6 +276,9 @@ void VeltHighlighter::forgetRestartLines(int position, int removed, int added)
 void VeltHighlighter::startBlock(const QTextBlock &block)
 {
     startLine(block.text());
+    m_lastTokenRange = -1;
+    m_lastTokenKind = -1;
+    m_lineMarked = false;
     const int line = block.blockNumber();
     for (auto it = m_errors.constFind(line + 1); it != m_errors.constEnd() && it.key() == line + 1; ++it)
         underlineError(line + 1, &it.value(), false);
@@ -343,7 +369,7 @@ void VeltHighlighter::formatToken(int line, const VeltLexerToken &token, int blo
     }
     if (kind < 0)
         return;
-    addRange(start, end - start, kind);
+    addTokenRange(start, end - start, kind);
     if (!comment)
         return;
     int tag = -1;
@@ -360,7 +386,44 @@ void VeltHighlighter::formatToken(int line, const VeltLexerToken &token, int blo
             tag = p;
     }
     if (tag >= 0)
-        addRange(tag, 4, TodoTag);
+        addMarkRange(tag, 4, TodoTag);
+}
+
+void VeltHighlighter::addTokenRange(int start, int length, int kind)
+{
+    // Fewer ranges, fewer pieces Qt lays out and draws a line in; what is drawn stays the same.
+    const bool colourOnly = kind < m_colourOnlyKinds.size() && m_colourOnlyKinds.at(kind);
+    if (!m_lineMarked && kind < m_plainKinds.size() && m_plainKinds.at(kind))
+        return;
+    if (m_lastTokenRange == m_ranges.size() - 1 && m_lastTokenKind == kind) {
+        QTextLayout::FormatRange &last = m_ranges[m_lastTokenRange];
+        const int end = last.start + last.length;
+        if (end == start || (end < start && colourOnly && !m_lineMarked && onlyBlanks(end, start))) {
+            last.length = start + length - last.start;
+            return;
+        }
+    }
+    addRange(start, length, kind);
+    m_lastTokenRange = m_ranges.size() - 1;
+    m_lastTokenKind = kind;
+}
+
+void VeltHighlighter::addMarkRange(int start, int length, int kind)
+{
+    addRange(start, length, kind);
+    m_lineMarked = true;
+}
+
+bool VeltHighlighter::onlyBlanks(int from, int to) const
+{
+    if (to > m_lineText.size())
+        return false;
+    for (int i = from; i < to; ++i) {
+        const QChar c = m_lineText.at(i);
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return false;
+    }
+    return true;
 }
 
 int VeltHighlighter::identifierKind(int line, const VeltLexerToken &token) const
@@ -428,5 +491,5 @@ void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexe
     }
     if (span < 1)
         return;
-    addRange(start, span, ErrorMark);
+    addMarkRange(start, span, ErrorMark);
 }

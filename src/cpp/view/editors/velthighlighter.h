@@ -4,6 +4,7 @@
 #include "service/velteditor/velterror.h"
 #include "view/editors/highlighter.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -56,6 +57,9 @@ public:
 
     /// Builds the formats from the design's colours, the base's kinds included.
     void updateFormats() override;
+    /// The colour the view draws text in that no range colours: a token of a kind whose format
+    /// is only that colour gets no range of its own. Invalid (the default): every token gets one.
+    void setPlainTextColor(const QColor &colour);
 
     /// A compiler or parser error, filed under its last line (counted from 1).
     void addError(const VeltError &error);
@@ -91,6 +95,10 @@ private:
     void startBlock(const QTextBlock &block);
     void finishBlock(QTextBlock &block);
     void formatToken(int line, const VeltLexerToken &token, int blockLength);
+    void addTokenRange(int start, int length, int kind);
+    void addMarkRange(int start, int length, int kind);
+    bool onlyBlanks(int from, int to) const;
+    void sortKinds();
     int identifierKind(int line, const VeltLexerToken &token) const;
     void underlineError(int line, const VeltError *error, bool lexerError);
     void noteRestartLine(int line);
@@ -107,6 +115,18 @@ private:
     // Lines whose start the lexer reaches with nothing of an earlier line pending: a pass may
     // begin lexing there instead of at the top. Valid up to the first line changed since.
     std::vector<char> m_restartLines;
+    QColor m_plainTextColor;
+    // Kinds whose format sets nothing but a foreground colour: a blank drawn in it looks as
+    // drawn in any other, so the blanks between two such tokens may join their ranges.
+    // Taken from the formats at each pass's start; the other kinds are true.
+    QVector<bool> m_colourOnlyKinds;
+    QVector<bool> m_plainKinds;
+    // The index of the current line's last token range, while no range was appended after it.
+    int m_lastTokenRange = -1;
+    int m_lastTokenKind = -1;
+    // The line holds an underline or a tag: a range left out or grown over blanks could show
+    // another format through it.
+    bool m_lineMarked = false;
     int m_lastTokenLine = -1;
     int m_cutLine = -1;
     bool m_cutReached = false;
