@@ -467,7 +467,6 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     // With its second list the program's window reaches the screen's height, and stays on it.
     const QRect available = list->window()->screen()->availableGeometry();
     const QRect frame = list->window()->frameGeometry();
-    QEXPECT_FAIL("", "the program's window grows to the screen's height below its own top", Continue);
     QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
 }

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -554,8 +555,30 @@ void NetworkAppViewBase::moveEvent(QMoveEvent *event)
 void NetworkAppViewBase::resizeEvent(QResizeEvent *event)
 {
     updateInnerRect();
+    if (event->size().width() > event->oldSize().width() || event->size().height() > event->oldSize().height())
+        keepOnScreen();
     restartGeometryTimer();
     event->ignore();
+}
+
+void NetworkAppViewBase::keepOnScreen()
+{
+    // A window that grows to its content keeps its top-left corner, so without a window manager
+    // it would reach past the screen; one the person resizes by its border follows the pointer.
+    if (!isWindow() || !isVisible() || m_resizeMode != BorderZone::None)
+        return;
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint topLeft = frame.topLeft();
+    if (frame.right() > available.right())
+        topLeft.setX(std::max(available.left(), available.right() + 1 - frame.width()));
+    if (frame.bottom() > available.bottom())
+        topLeft.setY(std::max(available.top(), available.bottom() + 1 - frame.height()));
+    if (topLeft != frame.topLeft())
+        move(topLeft);
 }
 
 void NetworkAppViewBase::closeEvent(QCloseEvent *event)

@@ -247,6 +247,7 @@ private:
     void processDisableUpdates(const ZWQobject &record);
     void restartGeometryTimer();
     void updateInnerRect();
+    void keepOnScreen();
     void updateBorderCursor(const QPoint &pos);
 
     GlobalContext *m_context = nullptr;
