@@ -267,7 +267,8 @@ void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
     const QString text = rig.errors.first().second;
     QVERIFY2(text.startsWith(QStringLiteral("Receive timeout ( 1 Sec ) reached. Can't receive Data. ")), qPrintable(text));
     QVERIFY2(text.contains(message), qPrintable(text));
-    QVERIFY(anyIssueContains(rig.issues, text));
+    // The issue comes by its own queued signal, which may arrive after the error's.
+    QTRY_VERIFY(anyIssueContains(rig.issues, text));
     // The stream is at an unknown place: the connection ends rather than wait for ever.
     QTRY_COMPARE(rig.connection->state(), Communicator::Disconnected);
     QTRY_VERIFY(!session->isConnected());
