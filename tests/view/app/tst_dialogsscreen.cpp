@@ -5,28 +5,36 @@
 #include "krstest.h"
 #include "contextfixture.h"
 
+#include "screeninput.h"
 #include "screenshots.h"
 #include "xvfbdisplay.h"
 
 #include "controller/profiledata.h"
+#include "service/logger.h"
+#include "view/app/helpdialog.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
 #include "view/app/settingsdialog.h"
 #include "view/elements/styledbutton.h"
 #include "view/lists/menu.h"
+#include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindowheader.h"
 #include "view/windows/smartwindowstack.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
@@ -245,6 +253,7 @@ private slots:
     void mainWindowAndItsMenu();
     void settingsDialogPages();
     void profileDialog();
+    void mailButtonWithoutAMailProgram();
 };
 
 void TstDialogsScreen::initTestCase()
@@ -338,6 +347,40 @@ void TstDialogsScreen::profileDialog()
     verifyReadable(&dialog, QStringLiteral("dialogs_profile"));
     verifyNothingCut(&dialog, QStringLiteral("profile"));
     verifyOwnButtons(&dialog);
+}
+
+// Where the desktop cannot open the mail link (no mail program set up; here a handler that has
+// no such slot), the mail button once did nothing at all. The person is told where to send the
+// log file by hand, readably, and Return closes the message.
+void TstDialogsScreen::mailButtonWithoutAMailProgram()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    QObject noMailProgram;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &noMailProgram, "openMail");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); });
+    HelpDialog help(fixture.context());
+    help.selectTab(1);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    auto *mail = help.findChild<QAbstractButton *>(QStringLiteral("mailBtn"));
+    QVERIFY(mail);
+    screen.click(mail->mapToGlobal(mail->rect().center()), 100);
+    QPointer<InteractiveDialog> message;
+    QTRY_VERIFY_WITH_TIMEOUT((message = help.findChild<InteractiveDialog *>()) && message->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(message));
+    QCOMPARE(message->issueTitle(), QStringLiteral("Mail senden"));
+    QVERIFY2(message->messageText().contains(HelpDialog::supportAddress), qPrintable(message->messageText()));
+    const QString logFile = QDir::toNativeSeparators(fixture.context()->getLogger()->logFilePath());
+    QVERIFY2(message->messageText().contains(logFile), qPrintable(message->messageText()));
+    QTest::qWait(200);
+    verifyReadable(message, QStringLiteral("dialogs_mail_without_program"));
+    verifyNothingCut(message, QStringLiteral("mail without program"));
+    QVERIFY(screen.keyboard().tap("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!message, 30000);
+    QVERIFY(help.isVisible());
 }
 
 KRS_TEST_MAIN_XVFB(TstDialogsScreen)

@@ -7,8 +7,11 @@
 #include "service/buildinfo.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "utilitys/interactionmodel.h"
 #include "view/elements/styledbutton.h"
+#include "view/forms/framewidget.h"
 #include "view/lists/menu.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -313,7 +316,30 @@ void HelpDialog::processSendMail()
                       QUrl::fromLocalFile(QDir::toNativeSeparators(path)).toString().toLocal8Bit());
         clipboard->setMimeData(data);
     }
-    QDesktopServices::openUrl(QUrl(mailLink()));
+    if (QDesktopServices::openUrl(QUrl(mailLink())))
+        return;
+    // Without a mail program the button would do nothing at all; the person can still write
+    // the mail by hand.
+    if (m_context && m_context->getLogger())
+        m_context->getLogger()->log(QStringLiteral("Kein Mailprogramm für die Mail an ") + supportAddress
+                                        + QStringLiteral(" gefunden."),
+                                    krsGlobals::Warning);
+    showMessage(text(37), QStringLiteral("Es ist kein Mailprogramm eingerichtet. Bitte senden Sie die Log-Datei ")
+                              + QDir::toNativeSeparators(path) + QStringLiteral(" an ") + supportAddress
+                              + QLatin1Char('.'));
+}
+
+void HelpDialog::showMessage(const QString &title, const QString &message)
+{
+    auto *content = new FrameWidget(0, -1, m_context, 1); // owned by the dialog below
+    auto *dialog = new InteractiveDialog(content, this, this); // a child of this window until closed
+    QString error;
+    if (!dialog->processInteractionModel(InteractionModel(title, message, krsGlobals::Warning), error)) {
+        delete dialog;
+        return;
+    }
+    connect(dialog, &InteractiveDialog::closed, dialog, &QObject::deleteLater);
+    dialog->openDialog();
 }
 
 void HelpDialog::saveGeometrySetting()

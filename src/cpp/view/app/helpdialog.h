@@ -51,6 +51,7 @@ private:
     void applyTexts();
     void loadLogFile();
     void saveGeometrySetting();
+    void showMessage(const QString &title, const QString &message);
     QString text(int number, bool longText = false) const;
     QIcon icon(const QString &name) const;
 
