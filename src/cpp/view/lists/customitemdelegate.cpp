@@ -7,6 +7,7 @@
 #include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace {
@@ -130,6 +131,18 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         paintIconFrame(painter, icon);
         if (s > 0)
             painter->drawPixmap(icon, opt.icon.pixmap(icon.size()));
+    }
+    // The row keys move the current row and Return reports it; unframed it moved unseen, and
+    // Return answered for a row the person could not see. Every cell of it is framed, so the
+    // row stands out however narrow the current cell is.
+    const auto *view = qobject_cast<const QAbstractItemView *>(opt.widget);
+    if (view && view->hasFocus() && view->currentIndex().row() == index.row()) {
+        // The design's focus colour is made for the tree's blue; on a pale cell it would vanish.
+        QPen pen(ReadableColor::on(m_focusColor.isValid() ? m_focusColor : opt.palette.color(QPalette::Highlight), fill));
+        pen.setWidth(2);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(1, 1, -1, -1));
     }
     painter->restore();
 }

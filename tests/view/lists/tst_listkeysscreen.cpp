@@ -1,0 +1,142 @@
+// A list window walked with the keyboard on a real X server: the person clicks a row and goes
+// on with the row keys; where the current row is must be seen before Return reports it.
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screeninput.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xvfbdisplay.h"
+
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/lists/listfields.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+using ListTestRecords::Column;
+using TestRecords::field;
+using TestRecords::setField;
+
+namespace {
+
+constexpr quint32 Window = 72;
+constexpr int Rows = 5;
+
+QList<Column> columns()
+{
+    return {{"Nr", 'E', 6, 0, 2}, {"Datum", 'D', 10, 24.0}, {"Name", 'X', 16}, {"Betrag", 'E', 8, 0, 2}};
+}
+
+QStringList row(int i)
+{
+    return {QString::number(i), QStringLiteral("0%1.02.2020").arg(i + 1), QStringLiteral("Kunde %1").arg(i),
+            QString::number(100 * i)};
+}
+
+QByteArray definition(quint8 function)
+{
+    QByteArray record = ListTestRecords::listDefinition(Window, columns(), function);
+    // A list record with window function 5 and no row count would clear the list.
+    setField<qint32>(record, 24, Rows);
+    TestRecords::setTextField(record, 10160 + 72, 128, "Zeilen");
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, 120.0);
+    setField<double>(record, 10160 + 48, 60.0);
+    return record;
+}
+
+QList<QByteArray> rowEventsOf(const TestServerSession &server)
+{
+    QList<QByteArray> events;
+    for (const QByteArray &event : server.receivedOf('e', 2))
+        if (field<quint32>(event, 8) == Window)
+            events.append(event);
+    return events;
+}
+
+} // namespace
+
+class TstListKeysScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowKeysMoveAVisibleCurrentRow();
+};
+
+// Return answered for a row the person could not see: the row keys moved the current row, but
+// nothing on the screen showed it.
+void TstListKeysScreen::rowKeysMoveAVisibleCurrentRow()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestKeyboard &keyboard = screen.keyboard();
+    qRegisterMetaType<bcallTyp>();
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    QPointer<NetworkAppViewDefault> view = login.view();
+    QTRY_VERIFY(view->isVisible());
+    TestServerSession *server = login.session;
+
+    QList<quint16> widths;
+    for (const Column &c : columns())
+        widths.append(c.bytes);
+    QList<QByteArray> records = {definition(1)};
+    for (int i = 0; i < Rows; ++i)
+        records.append(ListTestRecords::listRow(Window, 1, i, row(i), widths));
+    records.append(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.append(showAll);
+    for (const QByteArray &record : records)
+        server->sendRecord(record);
+    const auto content = [&view]() -> TableView * {
+        QWidget *window = view ? view->windows().value(Window) : nullptr;
+        if (auto *own = qobject_cast<TableView *>(window))
+            return own;
+        return window ? window->findChild<TableView *>() : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
+    TableView *list = content();
+    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), Rows, 30000);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    list->window()->raise();
+    list->window()->activateWindow();
+    QTest::qWait(200);
+
+    const auto rowPicture = [list](int r) {
+        const QRect first = list->visualRect(list->filterModel()->index(r, 0));
+        const QRect last = list->visualRect(list->filterModel()->index(r, columns().size() - 1));
+        return list->viewport()->grab(first.united(last).intersected(list->viewport()->rect())).toImage();
+    };
+    int events = rowEventsOf(*server).size();
+    screen.click(list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(1, 2)).center()), 50);
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::qWait(100);
+    const QImage beforeKey = rowPicture(2);
+    QVERIFY(keyboard.tap("Down"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), 2, 30000);
+    QTest::qWait(100);
+    QVERIFY2(rowPicture(2) != beforeKey, "the current row moved unseen");
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_current_row_by_key")));
+    events = rowEventsOf(*server).size();
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
+    QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), list->filterModel()->index(2, 0).data(ListRole::Ind).toInt());
+}
+
+KRS_TEST_MAIN_XVFB(TstListKeysScreen)
+#include "tst_listkeysscreen.moc"
