@@ -35,6 +35,7 @@ private slots:
     void horizontalFlow_data();
     void horizontalFlow();
     void verticalColumnsTouch();
+    void verticalStepCount();
     void lineAlignment();
     void separatorTakesLongerLine();
     void statisticsFollowRemoval();
@@ -147,6 +148,30 @@ void TstInnerBreakLayout::verticalColumnsTouch()
     QVERIFY(layout->placeElements(QSize(400, 200), 0, false));
     QCOMPARE(elements.at(3)->gpos()->x, 2.0);
     QCOMPARE(elements.at(3)->gpos()->y, 30.0);
+}
+
+// The vertical twin of the horizontal step: the first overflow goes back to the last multiple
+// of the step that fitted, and that element opens the next column.
+void TstInnerBreakLayout::verticalStepCount()
+{
+    LayoutFields fields;
+    fields.typ = 4;
+    fields.abst[0] = 2;
+    fields.abst[1] = 1;
+    auto layout = makeLayout<InnerVEZLayout>(fields, 0, 2, 0x43 | 0x10);
+    Elements elements;
+    for (int i = 0; i < 10; ++i) {
+        elements.push_back(FormRecords::rect(m_context, 10 + i, 10, 18));
+        layout->addElement(elements.back().get());
+    }
+    // 100 mm high: room for five rows of 18 mm with 1 mm between them; a step of 2 makes four.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(layout->placeElements(QSize(400, round == 0 ? 400 : 404), 0, false));
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(elements.at(size_t(i))->gpos()->x, 2.0 + 10 * (i / 4));
+            QCOMPARE(elements.at(size_t(i))->gpos()->y, 19.0 * (i % 4));
+        }
+    }
 }
 
 void TstInnerBreakLayout::lineAlignment()

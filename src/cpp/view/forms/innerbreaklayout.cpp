@@ -69,6 +69,22 @@ InnerBreakLayout::Distances InnerBreakLayout::distancesOf(GElement *element) con
     return d;
 }
 
+InnerBreakLayout::Distances InnerBreakLayout::ownDistances() const
+{
+    Distances d;
+    d.left = abst(0);
+    d.top = abst(1);
+    d.right = abst(2);
+    d.bottom = abst(3);
+    return d;
+}
+
+InnerBreakLayout::Distances InnerBreakLayout::distancesOf(GElement *element,
+                                                          const Distances &own) const
+{
+    return isSubLayout(element) ? distancesOf(element) : own;
+}
+
 InnerBreakLayout::Limit InnerBreakLayout::limitFor(int fixedCount, int perLine) const
 {
     Limit limit;
@@ -98,6 +114,14 @@ void InnerBreakLayout::clearStatistics()
     m_positions.clear();
 }
 
+void InnerBreakLayout::restartStatistics()
+{
+    m_counts.erase(m_counts.begin(), m_counts.end());
+    m_captions.erase(m_captions.begin(), m_captions.end());
+    m_inputs.erase(m_inputs.begin(), m_inputs.end());
+    m_columnElements.erase(m_columnElements.begin(), m_columnElements.end());
+}
+
 void InnerBreakLayout::cutStatistics(int n)
 {
     while (m_counts.size() > n) {
@@ -120,7 +144,8 @@ void InnerBreakLayout::enterColumn(int column, GElement *element, int rows, int 
     m_counts.append(rows);
     m_captions.append(caption);
     m_inputs.append(input);
-    m_columnElements.append(QList<GElement *> {element});
+    m_columnElements.append(QList<GElement *>());
+    m_columnElements.last().append(element);
 }
 
 bool InnerBreakLayout::addElement(GElement *element)

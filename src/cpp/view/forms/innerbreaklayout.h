@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QSizeF>
 
+#include <vector>
+
 // What the two flow layouts share: the column statistics of a common caption column (per
 // column the number of rows, the widest caption and input part and the elements), the
 // separator lines between lines or columns and the rule by which a single element fills the
@@ -70,11 +72,21 @@ protected:
     static bool isSubLayout(const GElement *element);
     static bool isSkipped(const GElement *element);
     Distances distancesOf(GElement *element) const;
+    // This layout's own distances, read once per pass, and an element's given them.
+    Distances ownDistances() const;
+    Distances distancesOf(GElement *element, const Distances &own) const;
     Limit limitFor(int fixedCount, int perLine) const;
+    static double lineEnd(const std::vector<double> &ends, int index, double fallback)
+    {
+        return index >= 0 && size_t(index) < ends.size() ? ends[size_t(index)] : fallback;
+    }
     double startOffset() const;
     bool hasCaptionColumn() const;
     bool separatorsOn() const;
     void clearStatistics();
+    // Empties the statistics for a gathering pass; the lists keep their room, as each pass
+    // gathers about as many columns as the one before.
+    void restartStatistics();
     // Keeps the first n columns of the statistics.
     void cutStatistics(int n);
     void enterColumn(int column, GElement *element, int rows, int caption, int input);
@@ -98,5 +110,8 @@ protected:
     QColor m_separatorColor;
     QList<QPair<double, double>> m_separators;
     QList<double> m_lineWidths;
+    // The edge reached after each element of the current line (column) of a flow pass, to go
+    // back to when a step count moves elements on; kept to spare an allocation per pass.
+    std::vector<double> m_lineEnds;
     double m_captionColumnMm = 0.0;
 };

@@ -32,12 +32,8 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     GlobalContext *ctx = context();
     m_separators.clear();
     m_lineWidths.clear();
-    if (m_statisticsWanted) {
-        m_counts.clear();
-        m_captions.clear();
-        m_inputs.clear();
-        m_columnElements.clear();
-    }
+    if (m_statisticsWanted)
+        restartStatistics();
     const QList<GElement *> list = elements();
     const int fixed = layoutRecord().value<quint16>(Spalten);
     Limit limit = limitFor(fixed, perLine);
@@ -45,6 +41,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     const double d = startOffset();
     const bool leadLeft = leadFlags & 0x00FF;
     const bool leadTop = leadFlags & 0xFF00;
+    const Distances own = ownDistances();
     double x = 0.0;
     double y = 0.0;
     int j = 0;
@@ -53,7 +50,10 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         x = d;
     // The right edge after each element of the current line, to go back when a step count
     // sends elements to the next line.
-    QList<double> edges;
+    // Borrowed for the pass (a pass of this layout run from inside it would find it empty).
+    std::vector<double> edges;
+    edges.swap(m_lineEnds);
+    edges.clear();
     for (int i = 0; i < list.size(); ++i) {
         GElement *u = list.at(i);
         if (isSkipped(u))
@@ -62,7 +62,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double w = 0.0;
         double h = 0.0;
         u->logicalSize(&w, &h, k == 0 ? 1 : 0);
-        const Distances dist = distancesOf(u);
+        const Distances dist = distancesOf(u, own);
         bool lineBreak = false;
         bool decided = false;
         if (limit.g > 0 && limit.m == 1) {
@@ -76,7 +76,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
                 limit.m = 1;
                 if (limit.g > 0 && limit.g < i && j == 0) {
                     cutStatistics(limit.g);
-                    x = edges.value(limit.g - 1, x);
+                    x = lineEnd(edges, limit.g - 1, x);
                     k = limit.g;
                     i = limit.g - 1;
                     continue;
@@ -115,7 +115,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double py = y;
         u->updatePosition(&px, &py);
         x += w;
-        edges.append(x);
+        edges.push_back(x);
         *width = std::max(*width, x);
         *height = std::max(*height, y + h);
         if (m_statisticsWanted) {
@@ -128,6 +128,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     m_lineWidths.append(x);
     if (separatorsOn() && ctx && m_separators.size() >= 1)
         extendLastSeparator(ctx->mmToPixelX(x));
+    m_lineEnds.swap(edges);
 }
 
 void InnerHOZLayout::alignColumns(quint16 leadFlags, double *width, double *height, int columns)

@@ -51,25 +51,25 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     GlobalContext *ctx = context();
     m_separators.clear();
     m_lineWidths.clear();
-    if (m_statisticsWanted) {
-        m_counts.clear();
-        m_captions.clear();
-        m_inputs.clear();
-        m_columnElements.clear();
-    }
+    if (m_statisticsWanted)
+        restartStatistics();
     const QList<GElement *> list = elements();
     const int fixed = layoutRecord().value<quint16>(Zeilen);
     Limit limit = limitFor(fixed, perColumn);
     const float H = float(m_available.height());
     const double d = startOffset();
     const bool leadTop = leadFlags & 0xFF00;
+    const Distances own = ownDistances();
     double x = 0.0;
     double y = 0.0;
     int j = 0;
     int k = 0;
     if (!list.isEmpty() && !isSubLayout(list.first()))
         x = d;
-    QList<double> bottoms;
+    // Borrowed for the pass (a pass of this layout run from inside it would find it empty).
+    std::vector<double> bottoms;
+    bottoms.swap(m_lineEnds);
+    bottoms.clear();
     for (int i = 0; i < list.size(); ++i) {
         GElement *u = list.at(i);
         if (isSkipped(u))
@@ -78,7 +78,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double w = 0.0;
         double h = 0.0;
         u->logicalSize(&w, &h, 1);
-        const Distances dist = distancesOf(u);
+        const Distances dist = distancesOf(u, own);
         bool columnBreak = false;
         bool decided = false;
         if (limit.g > 0 && limit.m == 1) {
@@ -92,7 +92,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
                 limit.m = 1;
                 if (limit.g > 0 && limit.g < i && j == 0) {
                     cutStatistics(limit.g);
-                    y = bottoms.value(limit.g - 1, y);
+                    y = lineEnd(bottoms, limit.g - 1, y);
                     k = limit.g;
                     i = limit.g - 1;
                     continue;
@@ -128,7 +128,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double py = y;
         u->updatePosition(&px, &py);
         y += h;
-        bottoms.append(y);
+        bottoms.push_back(y);
         *height = std::max(*height, y);
         *width = std::max(*width, x + w);
         int inc = 1;
@@ -148,6 +148,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     }
     if (separatorsOn() && ctx && m_separators.size() >= 1)
         extendLastSeparator(ctx->mmToPixelY(y));
+    m_lineEnds.swap(bottoms);
 }
 
 int InnerVEZLayout::alignColumns(quint16 leadFlags, double *width, double *height, bool *rebuilt)
