@@ -192,6 +192,8 @@ private slots:
     void refusedOnLeavingTakesTheFocusBack();
     void shortcutGoesToTheElementWhoseLayoutTakesIt();
     void removingAfterSortRemovesThatElement();
+    void stepsFollowTheLayoutRegistrations_data();
+    void stepsFollowTheLayoutRegistrations();
     void printableKeysGoToTheKeyCatcher();
     void groupKeysMoveThroughWindowsAndHeaders_data();
     void groupKeysMoveThroughWindowsAndHeaders();
@@ -575,6 +577,56 @@ void TstFrameFocusManager::removingAfterSortRemovesThatElement()
     manager.removeElements({named(QStringLiteral("c")), named(QStringLiteral("b"))});
     QCOMPARE(manager.elementCount(), 0);
     QVERIFY(manager.errorElements().isEmpty());
+}
+
+void TstFrameFocusManager::stepsFollowTheLayoutRegistrations_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("shownInSecond");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("another owner under the same number") << QStringLiteral("replace") << true << true;
+    QTest::newRow("the owner dropped") << QStringLiteral("remove") << false << false;
+    QTest::newRow("all owners dropped") << QStringLiteral("clear") << false << false;
+    QTest::newRow("an owner of another number added") << QStringLiteral("add") << false << true;
+}
+
+// Each step looks up the owners of the element it leaves and the one it reaches: a change of
+// the registrations between two steps counts at the next one.
+void TstFrameFocusManager::stepsFollowTheLayoutRegistrations()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, shownInSecond);
+    QFETCH(bool, shown);
+
+    FrameFocusManager manager(m_context, nullptr);
+    auto *first = new Panel(m_window.get()); // owned by the window
+    auto *second = new Panel(m_window.get()); // owned by the window
+    manager.addLayout(1, first);
+    for (int i = 0; i < 3; ++i)
+        manager.addElement(item(QStringLiteral("f%1").arg(i), 11, 10.0 * i, 0), -1);
+    QVERIFY(manager.focusFirst());
+    manager.focusNext(FocusInterface::SearchForward);
+    QCOMPARE(first->current, named(QStringLiteral("f1")));
+    if (change == QLatin1String("replace"))
+        manager.addLayout(1, second);
+    else if (change == QLatin1String("remove"))
+        manager.removeLayout(1);
+    else if (change == QLatin1String("clear"))
+        manager.clearLayouts();
+    else
+        manager.addLayout(2, second);
+
+    manager.focusNext(FocusInterface::SearchForward);
+    FrameFocusInterface *reached = named(QStringLiteral("f2"));
+    FrameFocusInterface *left = named(QStringLiteral("f1"));
+    FrameFocusResponsibleInterface *owner = shownInSecond ? second : first;
+    QCOMPARE(manager.currentElement(), reached);
+    QCOMPARE(named(QStringLiteral("f2"))->focused, shown);
+    QCOMPARE(second->current, shownInSecond ? reached : nullptr);
+    QCOMPARE(first->current, shown && !shownInSecond ? reached : left);
+    QCOMPARE(manager.layout(1), shown ? owner : nullptr);
+    QCOMPARE(manager.currentLayoutNumber(), shown ? 1 : 0);
 }
 
 void TstFrameFocusManager::printableKeysGoToTheKeyCatcher()

@@ -28,7 +28,9 @@ bool GElement::canTakeFocus() const
 bool GElement::setFocus(int reason)
 {
     Q_UNUSED(reason)
-    if (m_context && m_context->getLogger())
+    // Each focus step passes here, a row-down key once per field it passes: the line is built
+    // only for a log that keeps it.
+    if (m_context && m_context->getLogger() && m_context->getLogger()->wants(krsGlobals::Debug))
         m_context->getLogger()->log(m_context->logPrefix(m_appId)
                                         + QStringLiteral(" gelement set focus: ") + describe(),
                                     krsGlobals::Debug, QString(), -1, krsGlobals::NoCode);
