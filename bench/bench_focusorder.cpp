@@ -4,7 +4,11 @@
 // order; 1,000 further Tabs beside 1,000 steps of an index through the sorted fields; 1,000
 // row-down keys beside 1,000 std::upper_bound searches of the sorted keys for the next row. A
 // whole sort per key would be more work than a key needs, and a comparator that reads its keys
-// anew on every comparison more than a sort needs.
+// anew on every comparison more than a sort needs. The plain steps do less than a form's step
+// must, so their ratios show more than our overhead: a Tab also takes the focus off the field it
+// leaves (which commits a changed value) and shows it on the one it reaches through that field's
+// layout, and a row-down key passes every input field up to the next row as Tabs do, releasing
+// each one (a refused value ends the walk there); the plain sides make none of these calls.
 #include "benchratio.h"
 
 #include "contextfixture.h"

@@ -5,8 +5,12 @@
 // vertical flow layouts of depth 1 to 4 placed once, and flows nested 4 deep with 6, 24 and 96
 // elements per level (against the frame budget), each beside a plain flow layout written on
 // QLayout with widgets of the same shape and sizes (the fair side: the toolkit's way to write a
-// flow, placing each item once per placement of its level); and horizontal flows nested 4
-// deep beside 4 flows of depth 1 side by side. Each placement reports its counts: the layouts'
+// flow, placing each item once per placement of its level; it does less than our flows must,
+// which gather caption-column statistics, align the columns and size each nested flow again
+// for its column and for its share of the height, as the form's layout rules ask, so a nested
+// flow is placed several times per level where the plain one is placed once); and horizontal
+// flows nested 4 deep beside 4 flows of depth 1 side by side. Each placement reports its
+// counts: the layouts'
 // widget placements (one per layout and placement when nesting costs nothing extra), the
 // sizing passes of sub-layouts that only compute geometry on the way (these still multiply with
 // the depth, since every level sizes a sub-layout for the whole width, for its column and for
