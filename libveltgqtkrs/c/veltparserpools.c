@@ -3,7 +3,9 @@
 
 #include <antlr3commontreeadaptor.h>
 
+#include <errno.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdatomic.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -23,6 +25,7 @@ typedef struct PoolBlock {
     size_t count;
     size_t mapped; /* its bytes when mapped on its own, 0 when it came from calloc */
     size_t written; /* bytes of objects written before it was kept for another pool */
+    size_t aheadPage; /* of a mapped block: the huge page up to which it was made ready ahead */
     max_align_t objects[];
 } PoolBlock;
 
@@ -41,6 +44,160 @@ static void poolInit(Pool *pool, size_t objectSize, size_t overhang)
     pool->overhang = overhang;
     pool->nextCapacity = POOL_FIRST_OBJECTS;
     pool->blocks = NULL;
+}
+
+/* ---- pages made ready ahead ---- */
+
+/* The kernel clears every fresh page on its first touch, which was about half of the first parse
+ * of a large source. A helper thread faults in the next huge page of a pool's block while the
+ * pool fills the current one, so that clearing runs beside the parse. It only asks the system to
+ * map the pages writable (MADV_POPULATE_WRITE), which leaves their contents alone: a pool never
+ * waits for it and writes into a page it has not reached yet as it would anyway. A block waits
+ * only before it goes back to the system, for a request of its own still running. */
+enum { AHEAD_SLOTS = 64 };
+
+typedef struct AheadQueue {
+    pthread_mutex_t lock;
+    pthread_cond_t wake; /* for the helper: a request came */
+    pthread_cond_t done; /* for a block to be unmapped: the helper finished one */
+    char *pages[AHEAD_SLOTS];
+    size_t first;
+    size_t count;
+    char *running; /* the page being made ready, or none */
+    int state; /* AHEAD_NONE until the helper is started */
+} AheadQueue;
+
+enum { AHEAD_NONE, AHEAD_RUNNING, AHEAD_UNAVAILABLE };
+
+static atomic_size_t pagesMadeReady;
+
+static AheadQueue ahead = { PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER,
+                            { NULL }, 0, 0, NULL, AHEAD_NONE };
+
+#ifdef MADV_POPULATE_WRITE
+static void *makePagesReady(void *unused)
+{
+    (void)unused;
+    pthread_mutex_lock(&ahead.lock);
+    for (;;) {
+        while (ahead.count == 0)
+            pthread_cond_wait(&ahead.wake, &ahead.lock);
+        char *page = ahead.pages[ahead.first];
+        ahead.first = (ahead.first + 1) % AHEAD_SLOTS;
+        --ahead.count;
+        ahead.running = page;
+        pthread_mutex_unlock(&ahead.lock);
+        /* a kernel without it says so once; the pools then touch their pages themselves */
+        int result = madvise(page, POOL_HUGE_PAGE, MADV_POPULATE_WRITE);
+        int failed = result != 0 && errno == EINVAL;
+        if (result == 0)
+            atomic_fetch_add(&pagesMadeReady, 1);
+        pthread_mutex_lock(&ahead.lock);
+        ahead.running = NULL;
+        if (failed) {
+            ahead.state = AHEAD_UNAVAILABLE;
+            ahead.count = 0;
+        }
+        pthread_cond_broadcast(&ahead.done);
+    }
+    return NULL;
+}
+
+/* A child of fork has no helper: it starts its own when it needs one. */
+static void forgetHelperInChild(void)
+{
+    pthread_mutex_init(&ahead.lock, NULL);
+    pthread_cond_init(&ahead.wake, NULL);
+    pthread_cond_init(&ahead.done, NULL);
+    ahead.first = 0;
+    ahead.count = 0;
+    ahead.running = NULL;
+    if (ahead.state == AHEAD_RUNNING)
+        ahead.state = AHEAD_NONE;
+}
+
+static pthread_once_t aheadForkOnce = PTHREAD_ONCE_INIT;
+
+static void watchForks(void)
+{
+    pthread_atfork(NULL, NULL, forgetHelperInChild);
+}
+
+static int startHelper(void)
+{
+    pthread_once(&aheadForkOnce, watchForks);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return AHEAD_UNAVAILABLE;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    /* the helper takes no signals meant for the program's own threads */
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t helper;
+    int started = pthread_create(&helper, &attributes, makePagesReady, NULL) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, NULL);
+    pthread_attr_destroy(&attributes);
+    return started ? AHEAD_RUNNING : AHEAD_UNAVAILABLE;
+}
+#endif
+
+/* Asks for the huge page at page to be made ready; nothing when the queue is full. */
+static void makeReadyAhead(char *page)
+{
+#ifdef MADV_POPULATE_WRITE
+    pthread_mutex_lock(&ahead.lock);
+    if (ahead.state == AHEAD_NONE)
+        ahead.state = startHelper();
+    if (ahead.state == AHEAD_RUNNING && ahead.count < AHEAD_SLOTS) {
+        ahead.pages[(ahead.first + ahead.count) % AHEAD_SLOTS] = page;
+        ++ahead.count;
+        pthread_cond_signal(&ahead.wake);
+    }
+    pthread_mutex_unlock(&ahead.lock);
+#else
+    (void)page;
+#endif
+}
+
+size_t veltPagesMadeReady(void)
+{
+    return atomic_load(&pagesMadeReady);
+}
+
+/* Drops the block's waiting requests and waits for its running one, so that its memory can go
+ * back to the system: the helper must not map pages of whatever is mapped there next. */
+static void stopMakingReady(const PoolBlock *block)
+{
+    const char *start = (const char *)block;
+    const char *end = start + block->mapped;
+    pthread_mutex_lock(&ahead.lock);
+    size_t kept = 0;
+    for (size_t i = 0; i < ahead.count; ++i) {
+        char *page = ahead.pages[(ahead.first + i) % AHEAD_SLOTS];
+        if (page < start || page >= end)
+            ahead.pages[(ahead.first + kept++) % AHEAD_SLOTS] = page;
+    }
+    ahead.count = kept;
+    while (ahead.running != NULL && ahead.running >= start && ahead.running < end)
+        pthread_cond_wait(&ahead.done, &ahead.lock);
+    pthread_mutex_unlock(&ahead.lock);
+}
+
+/* The next object of a mapped block ends at offset end from the block's start: once it reaches
+ * past seven eighths of a huge page, the page after that is asked for: the helper clears a page
+ * about as fast as a parse fills an eighth of one. Not earlier, as a page made ready and never
+ * used is memory the parse holds for nothing. */
+static void readyAheadOf(PoolBlock *block, size_t end)
+{
+    size_t wanted = (end + POOL_HUGE_PAGE / 8) / POOL_HUGE_PAGE;
+    if (wanted <= block->aheadPage)
+        return;
+    block->aheadPage = wanted;
+    if ((wanted + 1) * POOL_HUGE_PAGE <= block->mapped)
+        makeReadyAhead((char *)block + wanted * POOL_HUGE_PAGE);
 }
 
 /* ---- blocks kept for the next parse of the thread ---- */
@@ -67,6 +224,7 @@ static void releaseCache(BlockCache *cache)
     PoolBlock *block = cache->blocks;
     while (block != NULL) {
         PoolBlock *next = block->next;
+        stopMakingReady(block);
         munmap(block, block->mapped);
         block = next;
     }
@@ -127,6 +285,7 @@ static PoolBlock *takeKeptBlock(size_t bytes)
     atomic_fetch_sub(&keptBytes, block->mapped);
     memset(block->objects, 0, block->written);
     block->written = 0;
+    block->aheadPage = 0;
     return block;
 }
 
@@ -163,6 +322,7 @@ static PoolBlock *mapBlock(size_t bytes)
     PoolBlock *block = (PoolBlock *)aligned;
     block->mapped = bytes;
     block->written = 0;
+    block->aheadPage = 0;
     return block;
 }
 
@@ -190,7 +350,10 @@ static void *poolTake(Pool *pool)
         if ((capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
             pool->nextCapacity = capacity * 2;
     }
-    return (char *)block->objects + block->count++ * pool->objectSize;
+    char *object = (char *)block->objects + block->count++ * pool->objectSize;
+    if (block->mapped != 0)
+        readyAheadOf(block, (size_t)(object - (char *)block) + pool->objectSize);
+    return object;
 }
 
 typedef void (*ObjectVisitor)(void *object);
@@ -207,8 +370,10 @@ static void poolRelease(Pool *pool, ObjectVisitor visit)
         } else {
             size_t room = block->mapped - sizeof(PoolBlock);
             size_t written = block->count == 0 ? 0 : block->count * pool->objectSize + pool->overhang;
-            if (!keepBlock(block, written < room ? written : room))
+            if (!keepBlock(block, written < room ? written : room)) {
+                stopMakingReady(block);
                 munmap(block, block->mapped);
+            }
         }
         block = next;
     }

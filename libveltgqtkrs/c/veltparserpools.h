@@ -23,6 +23,10 @@ void veltReleaseKeptPoolBlocks(void);
 /* Bytes that all threads keep, for tests and measurements. */
 size_t veltKeptPoolBytes(void);
 
+/* Huge pages of pool blocks that a helper thread faulted in before the pools reached them (while
+ * the parse went on), for tests and measurements. */
+size_t veltPagesMadeReady(void);
+
 /* Replaces the token factory in *slot with a pooled one for the same input and string
  * factory and closes the old one; -1 (and *slot unchanged) when memory runs out. */
 int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot);

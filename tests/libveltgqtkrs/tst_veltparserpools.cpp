@@ -3,6 +3,8 @@
 #include "veltlibrary.h"
 
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,7 @@ private slots:
     void imaginaryNodesShareATokenUntilOneNeedsItsOwn();
     void keptMemoryServesTheNextPoolsAsFreshMemoryWould();
     void aThreadsKeptMemoryGoesWithIt();
+    void pagesAreMadeReadyAheadInAForkedChildToo();
 };
 
 // Children are added a round at a time, one to each parent, so the lists that lie next to
@@ -328,6 +331,41 @@ void TstVeltParserPools::aThreadsKeptMemoryGoesWithIt()
     thread.join();
     QVERIFY(keptInThread > 0);
     QCOMPARE(veltKeptPoolBytes(), size_t(0));
+}
+
+// Fills pools until the helper thread has made a page ready ahead of them; false when it never
+// does. Fresh memory each time, as kept blocks might have their pages already.
+static bool helperMakesPagesReady()
+{
+    veltReleaseKeptPoolBlocks();
+    const size_t before = veltPagesMadeReady();
+    QList<QList<qint64>> states;
+    for (int round = 0; round < 50 && veltPagesMadeReady() == before; ++round) {
+        PooledAdaptor adaptor;
+        if (!adaptor.ready())
+            return false;
+        makeMany(adaptor, false, &states);
+        veltReleaseKeptPoolBlocks();
+        for (int wait = 0; wait < 20 && veltPagesMadeReady() == before; ++wait)
+            QTest::qSleep(10);
+    }
+    return veltPagesMadeReady() > before;
+}
+
+// The helper is a thread of the process that started it: a child of fork has none until it
+// starts its own. A child that took the parent's helper for its own had no page made ready and
+// waited for ever for one the parent's helper was at when it forked (or for the lock it held).
+void TstVeltParserPools::pagesAreMadeReadyAheadInAForkedChildToo()
+{
+    QVERIFY(helperMakesPagesReady());
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0)
+        ::_exit(helperMakesPagesReady() ? 0 : 1);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 KRS_TEST_CORE_MAIN(TstVeltParserPools)
