@@ -252,3 +252,29 @@ void freeLexerWithVectors(pVeltLexer lexer)
         input->close(input);
     lexer->generatedFree(lexer);
 }
+
+int veltRestartLexer(pVeltLexer lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size, pANTLR3_UINT8 name)
+{
+    pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(lexer);
+    /* A pooled factory only ever grows: a new one lets the tokens of the last text go. */
+    if (veltUsePooledTokens(&state->tokFactory) != 0)
+        return -1;
+    pANTLR3_INPUT_STREAM input = lexer->pLexer->input;
+    input->reuse(input, text, size, name);
+    input->charPositionInLine = 0;
+    lexer->pLexer->setCharStream(lexer->pLexer, input);
+    lexer->reset(lexer);
+    if (state->exception != NULL) {
+        state->exception->freeEx(state->exception);
+        state->exception = NULL;
+    }
+    state->error = ANTLR3_FALSE;
+    state->failed = ANTLR3_FALSE;
+    state->errorRecovery = ANTLR3_FALSE;
+    state->backtracking = 0;
+    lexer->inDeclaration = 0;
+    lexer->parenDepth = 0;
+    for (int i = 0; i < SIDE_LIST_COUNT; ++i)
+        (*sideList(lexer, i))->clear(*sideList(lexer, i));
+    return 0;
+}

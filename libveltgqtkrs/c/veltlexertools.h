@@ -63,6 +63,12 @@ int veltCommentNotClosed(struct VeltLexer_Ctx_struct *ctx);
 /* A lexer with its fifteen side lists; it owns the input stream from now on. */
 struct VeltLexer_Ctx_struct *createLexerWithVectors(pANTLR3_INPUT_STREAM input);
 void freeLexerWithVectors(struct VeltLexer_Ctx_struct *lexer);
+/* Sets a lexer of createLexerWithVectors to the start of another text (in the same encoding),
+ * as one made anew over it would stand, keeping what it allocated: its input stream reads the
+ * new text in place, its side lists and declaration tracking start empty, and the tokens it
+ * made so far are released. -1 (lexer unchanged) when memory runs out. */
+int veltRestartLexer(struct VeltLexer_Ctx_struct *lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size,
+                     pANTLR3_UINT8 name);
 
 #ifdef __cplusplus
 }

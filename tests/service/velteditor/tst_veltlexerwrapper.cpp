@@ -19,6 +19,24 @@ static QStringList spansToEnd(VeltLexerWrapper &lexer)
     return spans;
 }
 
+// Every token a wrapper reads to the end with its type, and the error raised before it.
+static QStringList readToEnd(VeltLexerWrapper &lexer)
+{
+    QStringList read;
+    for (VeltLexerToken *token = lexer.currentToken(); token != nullptr && !lexer.isEndOfInput(token);
+         token = lexer.nextToken()) {
+        if (const VeltError *error = lexer.lastError())
+            read << QStringLiteral("error %1:%2").arg(error->line()).arg(error->column());
+        read << QStringLiteral("%1@%2-%3:%4-%5")
+                    .arg(token->type())
+                    .arg(token->startLine())
+                    .arg(token->endLine())
+                    .arg(token->startColumn())
+                    .arg(token->endColumn());
+    }
+    return read;
+}
+
 class TstVeltLexerWrapper : public QObject
 {
     Q_OBJECT
@@ -32,6 +50,8 @@ private slots:
     void skipKeepsAStoredErrorUntilItsNextRead();
     void startingAtALineCountsTheSourceLines();
     void neutralStateOutsideParentheses();
+    void restartReadsAsANewWrapper_data();
+    void restartReadsAsANewWrapper();
 };
 
 void TstVeltLexerWrapper::emptyText()
@@ -129,6 +149,46 @@ void TstVeltLexerWrapper::neutralStateOutsideParentheses()
     while (lexer.currentToken()->type() != 0 && !lexer.isEndOfInput(lexer.currentToken()))
         lexer.nextToken();
     QVERIFY(lexer.atNeutralState());
+}
+
+void TstVeltLexerWrapper::restartReadsAsANewWrapper_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("tokensBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstLine");
+
+    // The first text is left where its reading stopped: inside a declaration's parentheses
+    // (keywords there read as names), inside a comment, right after an error.
+    const QString keywords = QStringLiteral("if (x) y = sin(x);\nvar w; while");
+    QTest::newRow("declaration open") << "var v(a, b" << 3 << keywords << 0;
+    QTest::newRow("comment open") << "x /* a\nb" << 1 << QStringLiteral("c */ d") << 0;
+    QTest::newRow("error pending") << "` a" << 1 << keywords << 0;
+    QTest::newRow("read to its end") << "a ` b" << -1 << QStringLiteral("c ` d\ne") << 0;
+    QTest::newRow("from a later line") << "f(a" << 2 << QStringLiteral("if ` x") << 30;
+    QTest::newRow("to an empty text") << "var v(" << 3 << QString() << 0;
+}
+
+void TstVeltLexerWrapper::restartReadsAsANewWrapper()
+{
+    QFETCH(QString, before);
+    QFETCH(int, tokensBefore);
+    QFETCH(QString, text);
+    QFETCH(int, firstLine);
+    VeltLexerWrapper reused(before, QStringLiteral("x"));
+    if (tokensBefore < 0)
+        readToEnd(reused);
+    for (int i = 0; i < tokensBefore; ++i)
+        reused.nextToken();
+    QVERIFY(reused.restart(text, firstLine));
+    QVERIFY(reused.lastError() == nullptr);
+    QVERIFY(reused.atNeutralState());
+    VeltLexerWrapper fresh(text, QStringLiteral("x"), firstLine);
+    const QStringList expected = readToEnd(fresh);
+    QCOMPARE(readToEnd(reused), expected);
+    // Restarted once more, over the same text: the same again.
+    QVERIFY(reused.restart(text, firstLine));
+    QCOMPARE(readToEnd(reused), expected);
 }
 
 KRS_TEST_CORE_MAIN(TstVeltLexerWrapper)

@@ -116,7 +116,11 @@ private slots:
     void windowBeyondTheTextChangesNothing();
     void laterPassesStartNearTheirWindow();
     void changeAboveForgetsLaterStarts();
+    void longCommentPastThePieceLexed_data();
     void longCommentPastThePieceLexed();
+    void aPassLeavesNothingToTheNext_data();
+    void aPassLeavesNothingToTheNext();
+    void recordDesignatorsAreTypeDefinitions();
     void fewerRangesSamePixels_data();
     void fewerRangesSamePixels();
 };
@@ -314,20 +318,92 @@ void TstVeltHighlighter::changeAboveForgetsLaterStarts()
     QCOMPARE(rangesOf(h.document, 3), QStringList({"0+4:2", "5+1:4"}));
 }
 
+void TstVeltHighlighter::longCommentPastThePieceLexed_data()
+{
+    QTest::addColumn<int>("inside");
+
+    // Within the lines lexed past a window, past them, past the longer piece tried next.
+    QTest::newRow("5 lines") << 5;
+    QTest::newRow("20 lines") << 20;
+    QTest::newRow("200 lines") << 200;
+    QTest::newRow("400 lines") << 400;
+}
+
 void TstVeltHighlighter::longCommentPastThePieceLexed()
 {
-    // A comment opened in the window and closed two hundred lines further down: a piece of the
-    // text cut past the window would leave it unclosed.
+    // A comment opened in the window and closed further down: a piece of the text cut past
+    // the window would leave it unclosed.
+    QFETCH(int, inside);
     QStringList lines = {QStringLiteral("a"), QStringLiteral("/* open")};
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < inside; ++i)
         lines << QStringLiteral("inside %1").arg(i);
     lines << QStringLiteral("*/ b");
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("c%1;").arg(i);
     Highlighted h(lines.join(QLatin1Char('\n')));
-    h.highlighter.highlight(0, 10);
+    h.highlighter.highlight(0, 3);
     QCOMPARE(rangesOf(h.document, 1), QStringList({"0+8:2"}));
-    QCOMPARE(rangesOf(h.document, 10), QStringList({"0+9:2"}));
-    h.highlighter.highlight(195, 10);
-    QCOMPARE(rangesOf(h.document, 202), QStringList({"0+2:2", "3+1:4"}));
+    QCOMPARE(rangesOf(h.document, 3), QStringList({QStringLiteral("0+%1:2").arg(lines.at(3).size() + 1)}));
+    const int end = inside + 2;
+    h.highlighter.highlight(end - 3, 10);
+    QCOMPARE(rangesOf(h.document, end), QStringList({"0+2:2", "3+1:4"}));
+    QCOMPARE(rangesOf(h.document, end + 1), QStringList({"0+2:4"}));
+}
+
+void TstVeltHighlighter::aPassLeavesNothingToTheNext_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("firstWindow");
+    QTest::addColumn<int>("secondWindow");
+
+    // Each first window ends with the lexer in a state of its own: inside a declaration's
+    // parentheses (where keywords read as names), inside a comment, after an error.
+    QStringList declaration = {QStringLiteral("var v(a,")};
+    for (int i = 0; i < 20; ++i)
+        declaration << QStringLiteral("  if, b%1,").arg(i);
+    declaration << QStringLiteral("  c);") << QStringLiteral("if (x) y = sin(x);");
+    QTest::newRow("open declaration, same window") << declaration.join('\n') << 0 << 0;
+    QTest::newRow("open declaration, later window") << declaration.join('\n') << 0 << 21;
+    QStringList comment = {QStringLiteral("x = 1;"), QStringLiteral("/* a")};
+    for (int i = 0; i < 20; ++i)
+        comment << QStringLiteral("b%1").arg(i);
+    comment << QStringLiteral("*/ if (x) y;");
+    QTest::newRow("open comment") << comment.join('\n') << 1 << 0;
+    QTest::newRow("error") << "a ` b\nc d\ne f\ng h" << 0 << 2;
+    QTest::newRow("error, same line") << "a ` b\nc d\ne f\ng h" << 0 << 0;
+}
+
+void TstVeltHighlighter::aPassLeavesNothingToTheNext()
+{
+    QFETCH(QString, text);
+    QFETCH(int, firstWindow);
+    QFETCH(int, secondWindow);
+    Highlighted reused(text);
+    reused.highlighter.highlight(firstWindow, 0);
+    reused.highlighter.highlight(secondWindow, 0);
+    Highlighted fresh(text);
+    fresh.highlighter.highlight(secondWindow, 0);
+    QCOMPARE(rangesOf(reused.document, secondWindow), rangesOf(fresh.document, secondWindow));
+    QVERIFY(!rangesOf(fresh.document, secondWindow).isEmpty());
+}
+
+void TstVeltHighlighter::recordDesignatorsAreTypeDefinitions()
+{
+    Highlighted h(QStringLiteral("r = k + d + n;"));
+    QMultiHash<QString, int> kinds;
+    kinds.insert(QStringLiteral("k"), 1);
+    kinds.insert(QStringLiteral("d"), 1);
+    QMultiHash<QString, VeltHighlighter::LineRange> names;
+    names.insert(QStringLiteral("r"), {1, 2});
+    // A designator that is also a constant keeps the constant's colour; one declared locally
+    // takes its local colour.
+    h.highlighter.setSyntaxData(kinds, {QStringLiteral("d"), QStringLiteral("n"), QStringLiteral("r")}, names, {});
+    h.highlighter.highlight(0, 0);
+    QCOMPARE(rangesOf(h.document, 0),
+             QStringList({"0+1:3", "2+1:5", "4+1:1", "6+1:5", "8+1:1", "10+1:5", "12+1:20"}));
+    h.highlighter.setSyntaxData(kinds, {}, names, {});
+    h.highlighter.highlight(0, 0);
+    QCOMPARE(rangesOf(h.document, 0).last(), QStringLiteral("12+1:4"));
 }
 
 void TstVeltHighlighter::fewerRangesSamePixels_data()

@@ -23,6 +23,11 @@ int VeltLexerWrapper::endOfInputType()
 VeltLexerWrapper::VeltLexerWrapper(const QString &text, const QString &name, int firstLine)
     : m_bytes(text.toUtf8()), m_name(name.toUtf8()), m_firstLine(firstLine)
 {
+    open();
+}
+
+void VeltLexerWrapper::open()
+{
     // The runtime reads the bytes in place; an empty array still has its terminating zero.
     pANTLR3_INPUT_STREAM input = antlr3StringStreamNew(
         reinterpret_cast<pANTLR3_UINT8>(m_bytes.data()), ANTLR3_ENC_UTF8,
@@ -37,6 +42,27 @@ VeltLexerWrapper::VeltLexerWrapper(const QString &text, const QString &name, int
     s_endOfInputType.store(int(ANTLR3_TOKEN_EOF), std::memory_order_relaxed);
     m_lexer->pLexer->rec->state->userp = this;
     m_lexer->pLexer->rec->displayRecognitionError = &VeltLexerWrapper::reportError;
+}
+
+bool VeltLexerWrapper::restart(const QString &text, int firstLine)
+{
+    m_hasCurrent = false;
+    m_lastError.reset();
+    m_firstLine = firstLine;
+    m_bytes = text.toUtf8();
+    if (m_lexer == nullptr) {
+        open();
+        return m_lexer != nullptr;
+    }
+    if (veltRestartLexer(m_lexer, reinterpret_cast<pANTLR3_UINT8>(m_bytes.data()),
+                         static_cast<ANTLR3_UINT32>(m_bytes.size()), reinterpret_cast<pANTLR3_UINT8>(m_name.data()))
+        != 0) {
+        // Its input still points at the text just replaced.
+        m_lexer->free(m_lexer);
+        m_lexer = nullptr;
+        return false;
+    }
+    return true;
 }
 
 VeltLexerWrapper::~VeltLexerWrapper()
@@ -71,38 +97,40 @@ void VeltLexerWrapper::reportError(ANTLR3_BASE_RECOGNIZER_struct *recognizer, un
 
 bool VeltLexerWrapper::read()
 {
-    m_current.reset();
+    m_hasCurrent = false;
     if (m_lexer == nullptr)
         return false;
     pANTLR3_TOKEN_SOURCE source = TOKENSOURCE(m_lexer);
     pANTLR3_COMMON_TOKEN token = source->nextToken(source);
     if (token == nullptr)
         return false;
-    const VeltLexerToken read(token, m_lexer->pLexer->input);
-    m_current = std::make_unique<VeltLexerToken>(read.startLine() + m_firstLine,
-                                                 read.endLine() + m_firstLine, read.startColumn(),
-                                                 read.endColumn(), read.type());
+    m_current = VeltLexerToken(token, m_lexer->pLexer->input);
+    if (m_firstLine != 0) {
+        m_current = VeltLexerToken(m_current.startLine() + m_firstLine, m_current.endLine() + m_firstLine,
+                                   m_current.startColumn(), m_current.endColumn(), m_current.type());
+    }
+    m_hasCurrent = true;
     return true;
 }
 
 VeltLexerToken *VeltLexerWrapper::nextToken()
 {
     m_lastError.reset();
-    return read() ? m_current.get() : nullptr;
+    return read() ? &m_current : nullptr;
 }
 
 VeltLexerToken *VeltLexerWrapper::currentToken()
 {
-    if (!m_current)
+    if (!m_hasCurrent)
         return nextToken();
-    return m_current.get();
+    return &m_current;
 }
 
 int VeltLexerWrapper::skipTo(int line)
 {
     if (!read())
         return -1;
-    while (unsigned(m_current->endLine()) < unsigned(line) && !isEndOfInput(m_current.get())) {
+    while (unsigned(m_current.endLine()) < unsigned(line) && !isEndOfInput(&m_current)) {
         if (nextToken() == nullptr)
             return -1;
     }

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "service/velteditor/veltlexertoken.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 
 class VeltError;
-class VeltLexerToken;
 struct VeltLexer_Ctx_struct;
 
 // The Velt lexer over an in-memory copy of an editor's text, for highlighting: it yields the
 // tokens one by one as VeltLexerToken values (lines and columns from 0) and keeps the lexer's
-// last recognition error as a VeltError. One wrapper serves one pass and never goes back.
-// GUI thread; it takes no lock (the highlighter guards its passes).
+// last recognition error as a VeltError. A pass never goes back; restart begins another one
+// over a new text with the same lexer. GUI thread; it takes no lock (the highlighter guards
+// its passes).
 class VeltLexerWrapper
 {
 public:
@@ -25,6 +27,11 @@ public:
     virtual ~VeltLexerWrapper();
     VeltLexerWrapper(const VeltLexerWrapper &) = delete;
     VeltLexerWrapper &operator=(const VeltLexerWrapper &) = delete;
+
+    // Starts over on another text as a wrapper made anew over it would, without making the
+    // lexer and its input again; false when the lexer could not be set up (as for a wrapper
+    // whose lexer yields nothing). The current token and the last error are dropped.
+    bool restart(const QString &text, int firstLine = 0);
 
     // Drops the last error and the current token and reads the next one; null when the lexer
     // yields nothing. The token stays the wrapper's until the next read.
@@ -47,11 +54,14 @@ private:
                             unsigned char **tokenNames);
     // Reads one token into the current one; false when the lexer yields none.
     bool read();
+    void open();
 
     QByteArray m_bytes;
     QByteArray m_name;
     int m_firstLine;
     VeltLexer_Ctx_struct *m_lexer = nullptr; // owns the input stream
-    std::unique_ptr<VeltLexerToken> m_current;
+    // Kept in place: a pass reads tens of thousands of tokens.
+    VeltLexerToken m_current{0, 0, 0, 0, 0};
+    bool m_hasCurrent = false;
     std::unique_ptr<VeltError> m_lastError;
 };

@@ -117,9 +117,11 @@ void VeltHighlighter::setSyntaxData(const QMultiHash<QString, int> &identifierKi
                                     const QMultiHash<QString, LineRange> &localNames,
                                     const QMultiHash<QString, LineRange> &localDefinitions)
 {
+    // The designators are kept apart: added to the kinds, they would copy the whole shared hash.
     m_identifierKinds = identifierKinds;
+    m_recordDesignators.clear();
     for (const QString &name : recordDesignators)
-        m_identifierKinds.insert(name, TypeDefinition);
+        m_recordDesignators.insert(name);
     m_localNames = localNames;
     m_localDefinitions = localDefinitions;
 }
@@ -162,10 +164,10 @@ void VeltHighlighter::highlight(int first, int count)
     }
     ++m_passCount;
     sortKinds();
-    m_lexer.reset();
     m_dirtyFrom = -1;
     m_dirtyTo = -1;
     const bool done = runPass(first, count);
+    m_pieceLines.clear();
     if (!done) {
         m_lexer.reset();
         if (m_context != nullptr && m_context->getLogger() != nullptr)
@@ -187,32 +189,48 @@ bool VeltHighlighter::runPass(int first, int count)
         return false;
     const int restart = restartLineFor(first);
     // The lexer gets the lines up to a little past the window; when a token runs into the end
-    // of that piece (a long comment), the pass is made again over the whole rest of the text.
-    const int cut = first + count + CutMargin;
-    if (cut < m_document->blockCount() && lexAndFormat(block, restart, cut, count))
-        return true;
-    if (m_cutReached || cut >= m_document->blockCount())
-        return lexAndFormat(block, restart, -1, count);
-    return false;
+    // of that piece (a long comment, blank lines), the pass is made again over a longer piece,
+    // at last over the whole rest of the text.
+    for (const int margin : {ShortMargin, LongMargin}) {
+        const int cut = first + count + margin;
+        if (cut >= m_document->blockCount())
+            break;
+        if (lexAndFormat(block, restart, cut, count))
+            return true;
+        if (!m_cutReached)
+            return false;
+    }
+    return lexAndFormat(block, restart, -1, count);
 }
 
 bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int count)
 {
     const int first = block.blockNumber();
     // The piece is put together from its lines: one copy, where a selection's text would be
-    // copied twice more to turn its separators into line breaks.
-    QString text;
+    // copied twice more to turn its separators into line breaks. The lines' texts are kept for
+    // the blocks to be coloured.
     const QTextBlock end = cut < 0 ? QTextBlock() : m_document->findBlockByNumber(cut);
     const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
-    text.reserve((end.isValid() ? end.position() : m_document->characterCount()) - restartBlock.position());
+    QString piece;
+    piece.reserve((end.isValid() ? end.position() : m_document->characterCount()) - restartBlock.position());
+    m_pieceLines.clear();
+    m_pieceStart = restart;
     for (QTextBlock line = restartBlock; line.isValid() && line != end; line = line.next()) {
-        text += line.text();
+        m_pieceLines.append(line.text());
+        piece += m_pieceLines.constLast();
         // A line comment ends with its line break: the last line gets one too, as in a file.
-        text += QLatin1Char('\n');
+        piece += QLatin1Char('\n');
     }
     m_cutLine = cut;
     m_cutReached = false;
-    m_lexer = std::make_unique<VeltLexerWrapper>(text, m_fileName, restart);
+    // One lexer serves every pass: making it anew cost more than lexing a page.
+    if (m_lexer && m_lexerFileName == m_fileName) {
+        if (!m_lexer->restart(piece, restart))
+            return false;
+    } else {
+        m_lexer = std::make_unique<VeltLexerWrapper>(piece, m_fileName, restart);
+        m_lexerFileName = m_fileName;
+    }
     m_lastTokenLine = restart - 1;
     noteRestartLine(restart);
     VeltLexerToken *token = readToken();
@@ -275,7 +293,8 @@ void VeltHighlighter::forgetRestartLines(int position, int removed, int added)
 
 void VeltHighlighter::startBlock(const QTextBlock &block)
 {
-    startLine(block.text());
+    const int index = block.blockNumber() - m_pieceStart;
+    startLine(index >= 0 && index < m_pieceLines.size() ? m_pieceLines.at(index) : block.text());
     m_lastTokenRange = -1;
     m_lastTokenKind = -1;
     m_lineMarked = false;
@@ -429,27 +448,34 @@ bool VeltHighlighter::onlyBlanks(int from, int to) const
 int VeltHighlighter::identifierKind(int line, const VeltLexerToken &token) const
 {
     const QString name = m_lineText.mid(token.startColumn(), token.endColumn() - token.startColumn());
-    const QList<int> kinds = m_identifierKinds.values(name);
-    if (kinds.contains(Literal))
+    bool literal = false;
+    bool structure = false;
+    bool typeDefinition = false;
+    for (auto it = m_identifierKinds.constFind(name); it != m_identifierKinds.constEnd() && it.key() == name; ++it) {
+        literal |= it.value() == Literal;
+        structure |= it.value() == Structure;
+        typeDefinition |= it.value() == TypeDefinition;
+    }
+    if (literal)
         return Literal;
-    if (kinds.contains(Structure))
+    if (structure)
         return Structure;
     const int start = token.startColumn();
     const bool qualified = start > 0 && (start >= m_lineText.size() || m_lineText.at(start - 1) == QLatin1Char('.'));
     if (!qualified) {
-        const auto holds = [line](const QList<LineRange> &ranges) {
-            for (const LineRange &range : ranges) {
-                if (range.first <= line + 1 && line + 1 < range.second)
+        const auto holds = [line, &name](const QMultiHash<QString, LineRange> &ranges) {
+            for (auto it = ranges.constFind(name); it != ranges.constEnd() && it.key() == name; ++it) {
+                if (it->first <= line + 1 && line + 1 < it->second)
                     return true;
             }
             return false;
         };
-        if (holds(m_localDefinitions.values(name)))
+        if (holds(m_localDefinitions))
             return TypeDefinition;
-        if (holds(m_localNames.values(name)))
+        if (holds(m_localNames))
             return LocalName;
     }
-    return kinds.contains(TypeDefinition) ? TypeDefinition : Identifier;
+    return typeDefinition || m_recordDesignators.contains(name) ? TypeDefinition : Identifier;
 }
 
 void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexerError)

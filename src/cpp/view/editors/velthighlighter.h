@@ -12,6 +12,7 @@
 #include <QMultiMap>
 #include <QPair>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -85,8 +86,10 @@ protected:
     QMap<int, QTextCharFormat> &formats() { return m_formats; }
 
 private:
-    /// Lines lexed past the window before the text is cut off.
-    static constexpr int CutMargin = 64;
+    /// Lines lexed past the window before the text is cut off: first a few, then more when a
+    /// token ran into the cut.
+    static constexpr int ShortMargin = 8;
+    static constexpr int LongMargin = 256;
 
     bool runPass(int first, int count);
     bool lexAndFormat(const QTextBlock &block, int restart, int cut, int count);
@@ -109,9 +112,15 @@ private:
     QMultiMap<int, VeltError> m_errors;
     QMultiMap<int, SharedAbfragenPosition> m_todos;
     QMultiHash<QString, int> m_identifierKinds;
+    // Record designators: identifiers of kind 20 beside those of the kinds.
+    QSet<QString> m_recordDesignators;
     QMultiHash<QString, LineRange> m_localNames;
     QMultiHash<QString, LineRange> m_localDefinitions;
     std::unique_ptr<VeltLexerWrapper> m_lexer;
+    QString m_lexerFileName;
+    // The lines the running pass lexes, from line m_pieceStart.
+    QVector<QString> m_pieceLines;
+    int m_pieceStart = 0;
     // Lines whose start the lexer reaches with nothing of an earlier line pending: a pass may
     // begin lexing there instead of at the top. Valid up to the first line changed since.
     std::vector<char> m_restartLines;
