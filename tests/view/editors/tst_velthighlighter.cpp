@@ -41,19 +41,6 @@ QStringList rangesOf(const QTextDocument &document, int block)
     return ranges;
 }
 
-struct Highlighted
-{
-    explicit Highlighted(const QString &text)
-    {
-        document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // owned by the document
-        document.setPlainText(text);
-        highlighter.updateFormats();
-    }
-    QSharedPointer<TextDocument> shared = QSharedPointer<TextDocument>::create();
-    TextDocument &document = *shared;
-    KindColours highlighter{shared, nullptr};
-};
-
 // The kinds' colours with a property nothing draws: no format is colour only, so every token
 // keeps a range of its own, as the view drew the text before ranges were joined and left out.
 class TokenByToken : public KindColours
@@ -69,6 +56,22 @@ public:
             formats().insert(kind, format);
         }
     }
+};
+
+// A highlighter over a document of its own; by default every token keeps a range of its own,
+// so the ranges show the tokens' spans.
+template <class Colours = TokenByToken>
+struct Highlighted
+{
+    explicit Highlighted(const QString &text)
+    {
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document)); // owned by the document
+        document.setPlainText(text);
+        highlighter.updateFormats();
+    }
+    QSharedPointer<TextDocument> shared = QSharedPointer<TextDocument>::create();
+    TextDocument &document = *shared;
+    Colours highlighter{shared, nullptr};
 };
 
 // The text drawn line by line with the formats the highlighter set, in pen where none is set.
@@ -416,11 +419,16 @@ void TstVeltHighlighter::fewerRangesSamePixels_data()
                                           << QStringList({"0+3:0", "6+1:1", "7+1:5", "8+1:1", "10+1:5", "15+1:5", "16+1:1"})
                                           << true;
     QTest::newRow("names kept without the plain colour")
-        << "a = b + c;" << QStringList({"0+1:4", "2+1:5", "4+1:4", "6+1:5", "8+1:4"}) << false;
+        << "a = b + c;" << QStringList({"0+2:4", "2+2:5", "4+2:4", "6+2:5", "8+1:4"}) << false;
     QTest::newRow("operators joined over blanks") << "a = b + - c;" << QStringList({"2+1:5", "6+3:5"}) << true;
     QTest::newRow("operators kept apart by a name") << "a = b + c - d;" << QStringList({"2+1:5", "6+1:5", "10+1:5"}) << true;
-    QTest::newRow("a tagged comment") << "x = 1; // TODO check" << QStringList({"2+1:5", "4+1:1", "7+14:2", "10+4:23"})
+    QTest::newRow("a tagged comment") << "x = 1; // TODO check" << QStringList({"2+2:5", "4+1:1", "7+14:2", "10+4:23"})
                                       << true;
+    QTest::newRow("indentation joins the first range") << "    if (x) y;" << QStringList({"0+6:0"}) << true;
+    QTest::newRow("blanks join ranges of other kinds")
+        << "x = 1 && y <> 2;" << QStringList({"2+2:5", "4+2:1", "6+2:5", "11+3:5", "14+1:1"}) << true;
+    QTest::newRow("nothing grows past an error mark")
+        << "  a = 1 ` 2;" << QStringList({"0+4:4", "4+2:5", "6+1:1", "8+1:22", "10+1:1"}) << false;
 }
 
 void TstVeltHighlighter::fewerRangesSamePixels()
@@ -430,7 +438,7 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     QFETCH(bool, plainIdentifiers);
     const QString page = text + QStringLiteral("\nif (x > 1 && y <> \"a  b\") {\n  /* a\n  b */ x = sqrt(x) + 1; // TODO t\n"
                                                "return x;  \tvar q;\nb ` c\ny = - - 1;");
-    Highlighted h(page);
+    Highlighted<KindColours> h(page);
     const QColor plain(VeltHighlighter::Identifier, 0, 0);
     if (plainIdentifiers)
         h.highlighter.setPlainTextColor(plain);

@@ -414,13 +414,21 @@ void VeltHighlighter::addTokenRange(int start, int length, int kind)
     const bool colourOnly = kind < m_colourOnlyKinds.size() && m_colourOnlyKinds.at(kind);
     if (!m_lineMarked && kind < m_plainKinds.size() && m_plainKinds.at(kind))
         return;
-    if (m_lastTokenRange == m_ranges.size() - 1 && m_lastTokenKind == kind) {
+    if (m_lastTokenRange == m_ranges.size() - 1 && m_lastTokenRange >= 0) {
         QTextLayout::FormatRange &last = m_ranges[m_lastTokenRange];
         const int end = last.start + last.length;
-        if (end == start || (end < start && colourOnly && !m_lineMarked && onlyBlanks(end, start))) {
+        const bool blanksBetween = end < start && !m_lineMarked && onlyBlanks(end, start);
+        if (m_lastTokenKind == kind && (end == start || (colourOnly && blanksBetween))) {
             last.length = start + length - last.start;
             return;
         }
+        // Blanks look alike in every colour: where they part two ranges, one boundary fewer.
+        if (blanksBetween && m_colourOnlyKinds.value(m_lastTokenKind))
+            last.length = start - last.start;
+    } else if (m_ranges.isEmpty() && colourOnly && !m_lineMarked && start > 0 && onlyBlanks(0, start)) {
+        // The indentation joins the line's first range.
+        length += start;
+        start = 0;
     }
     addRange(start, length, kind);
     m_lastTokenRange = m_ranges.size() - 1;
