@@ -8,6 +8,8 @@
 #include "service/globalcontext.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/templatestore.h"
+#include "service/velteditor/veltmeldungproxy.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
 #include "view/editors/scrollsummaryview.h"
@@ -123,6 +125,8 @@ private slots:
     void linesKeepTheirOwnNumbers();
     void serverMarksKeepToTheirLines_data();
     void serverMarksKeepToTheirLines();
+    void scriptMarksKeepToTheirLines_data();
+    void scriptMarksKeepToTheirLines();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -388,6 +392,81 @@ void TstEditorDiff::serverMarksKeepToTheirLines()
     QCOMPARE(serverMarks(text), expected.mid(1));
     window->closeDiff();
     QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked.mid(1));
+}
+
+void TstEditorDiff::scriptMarksKeepToTheirLines_data()
+{
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<qint32>>("marked");
+
+    const QByteArray edited("a\nX\nb\nc\nd\nY\nZ\ne");
+    const QByteArray compared("a\nP\nQ\nb\nc\nd\nW\ne");
+    const QList<qint32> lines{1, 3, 8};
+    QTest::newRow("breakpoints") << edited << compared << int(AbfragenEditor::Breakpoint) << lines;
+    QTest::newRow("inactive breakpoints") << edited << compared << int(AbfragenEditor::InactiveBreakpoint) << lines;
+    QTest::newRow("breakpoint list") << edited << compared << -int(AbfragenEditor::Breakpoint) << lines;
+    QTest::newRow("debug marks") << edited << compared << int(AbfragenEditor::DebugMark) << lines;
+    QTest::newRow("compiler errors") << edited << compared << int(AbfragenEditor::CompilerError) << lines;
+    QTest::newRow("compiler warnings") << edited << compared << int(AbfragenEditor::CompilerWarning) << lines;
+}
+
+// The script editor's own marks from the server's line numbers (breakpoints, debug marks,
+// compiler messages) stand on the lines of its text past the fillers, and keep to them when
+// the comparison takes its fillers out and puts them in again.
+void TstEditorDiff::scriptMarksKeepToTheirLines()
+{
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(int, kind);
+    QFETCH(QList<qint32>, marked);
+    const QStringList lines = QString::fromLatin1(edited).split(QLatin1Char('\n'));
+    QStringList expected;
+    for (const qint32 line : qAsConst(marked))
+        expected << lines.at(line - 1);
+    Editor *window = create(7);
+    QVERIFY(feedText(edited, 1));
+    auto *script = qobject_cast<AbfragenEditor *>(window->textEditor());
+    QVERIFY(script);
+    QVERIFY(compareWith(compared));
+    QVERIFY(script->toPlainText() != QString::fromLatin1(edited));
+    const int markKind = qAbs(kind);
+    if (kind < 0) {
+        // s/11 list 2: the breakpoints of the text.
+        QByteArray list = markList(marked);
+        list[8] = 2;
+        QVERIFY(feed(list));
+    }
+    for (const qint32 line : qAsConst(marked)) {
+        if (markKind == AbfragenEditor::CompilerError || markKind == AbfragenEditor::CompilerWarning) {
+            QByteArray row(VeltMeldungProxy::RowSize, '\0');
+            row[1] = markKind == AbfragenEditor::CompilerError ? 'E' : 'W';
+            row.replace(2, 6, QByteArray::number(line).rightJustified(6, '0'));
+            script->processCompilerMessage(QSharedPointer<VeltMeldungProxy>::create(row), 1);
+        } else if (kind > 0) {
+            const quint8 function = markKind == AbfragenEditor::Breakpoint           ? 21
+                                    : markKind == AbfragenEditor::InactiveBreakpoint ? 22
+                                                                                     : 32;
+            QByteArray mark = diffFunction(function);
+            setField<qint32>(mark, 16, line);
+            QVERIFY(feed(mark));
+        }
+    }
+    const auto markedTexts = [script, markKind]() {
+        QStringList texts;
+        for (const int line : script->lineMarkMap().keys(markKind))
+            texts << script->document()->findBlockByNumber(line - 1).text();
+        return texts;
+    };
+    QCOMPARE(markedTexts(), expected);
+    window->removeIncludedRows();
+    QCOMPARE(script->lineMarkMap().keys(markKind), marked);
+    window->findDifferences();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(markedTexts(), expected);
+    window->closeDiff();
+    QCOMPARE(script->lineMarkMap().keys(markKind), marked);
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

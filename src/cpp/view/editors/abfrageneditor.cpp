@@ -977,7 +977,8 @@ bool AbfragenEditor::hasFoldMarker(QMouseEvent *event)
 bool AbfragenEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMessage)
 {
     const int function = record.value<quint8>(ScriptFunctionOffset);
-    const int line = record.value<qint32>(ScriptLineOffset);
+    // The server counts the lines of its text, not the fillers of a comparison.
+    const int line = levelledLineNumber(record.value<qint32>(ScriptLineOffset));
     switch (function) {
     case 18:
         m_parserTimer->stop();
@@ -1054,7 +1055,7 @@ bool AbfragenEditor::processEditList(const ZWQobject &record, QString &errMessag
         if (!lineMarks().keys(Breakpoint).isEmpty())
             processBreakpointFkt(24, 0);
         for (int i = 0; i < count; ++i)
-            processBreakpointFkt(21, lineAt(i));
+            processBreakpointFkt(21, levelledLineNumber(lineAt(i)));
         return true;
     }
     if (function == ListFolds || function == ListFoldsAdded) {
@@ -1302,7 +1303,7 @@ void AbfragenEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> mes
 {
     if (message.isNull() || compilerMarkCount() >= MaxCompilerMarks)
         return;
-    const int line = message->getLine();
+    const int line = levelledLineNumber(message->getLine());
     switch (updateKind) {
     case 1:
     case 2:
