@@ -253,12 +253,66 @@ void freeLexerWithVectors(pVeltLexer lexer)
     lexer->generatedFree(lexer);
 }
 
-int veltRestartLexer(pVeltLexer lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size, pANTLR3_UINT8 name)
+/* ---- one token at a time ---- */
+
+typedef struct OneTokenFactory {
+    ANTLR3_TOKEN_FACTORY base; /* first: the runtime holds a pointer to it */
+    ANTLR3_COMMON_TOKEN token;
+} OneTokenFactory;
+
+static pANTLR3_COMMON_TOKEN newOneToken(pANTLR3_TOKEN_FACTORY factory)
+{
+    /* The lexer's emit sets every field a token of it carries. */
+    return &((OneTokenFactory *)factory)->token;
+}
+
+static void setOneTokenInput(pANTLR3_TOKEN_FACTORY factory, pANTLR3_INPUT_STREAM input)
+{
+    pANTLR3_STRING_FACTORY strings = input == NULL ? NULL : input->strFactory;
+    factory->input = input;
+    factory->unTruc.input = input;
+    factory->unTruc.strFactory = strings;
+    ((OneTokenFactory *)factory)->token.input = input;
+    ((OneTokenFactory *)factory)->token.strFactory = strings;
+}
+
+static void resetOneToken(pANTLR3_TOKEN_FACTORY factory)
+{
+    (void)factory;
+}
+
+static void closeOneToken(pANTLR3_TOKEN_FACTORY factory)
+{
+    free(factory);
+}
+
+int veltLexOneTokenAtATime(pVeltLexer lexer)
+{
+    pANTLR3_TOKEN_FACTORY *slot = &stateOf(lexer)->tokFactory;
+    OneTokenFactory *made = calloc(1, sizeof *made);
+    if (made == NULL)
+        return -1;
+    pANTLR3_TOKEN_FACTORY factory = &made->base;
+    factory->thisPool = -1;
+    factory->maxPool = -1;
+    factory->newToken = newOneToken;
+    factory->reset = resetOneToken;
+    factory->setInputStream = setOneTokenInput;
+    factory->close = closeOneToken;
+    antlr3SetTokenAPI(&factory->unTruc);
+    factory->unTruc.factoryMade = ANTLR3_TRUE;
+    antlr3SetTokenAPI(&made->token);
+    made->token.factoryMade = ANTLR3_TRUE;
+    pANTLR3_TOKEN_FACTORY old = *slot;
+    setOneTokenInput(factory, old->input);
+    *slot = factory;
+    old->close(old);
+    return 0;
+}
+
+void veltRestartLexer(pVeltLexer lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size, pANTLR3_UINT8 name)
 {
     pANTLR3_RECOGNIZER_SHARED_STATE state = stateOf(lexer);
-    /* A pooled factory only ever grows: a new one lets the tokens of the last text go. */
-    if (veltUsePooledTokens(&state->tokFactory) != 0)
-        return -1;
     pANTLR3_INPUT_STREAM input = lexer->pLexer->input;
     input->reuse(input, text, size, name);
     input->charPositionInLine = 0;
@@ -276,5 +330,4 @@ int veltRestartLexer(pVeltLexer lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size, p
     lexer->parenDepth = 0;
     for (int i = 0; i < SIDE_LIST_COUNT; ++i)
         (*sideList(lexer, i))->clear(*sideList(lexer, i));
-    return 0;
 }

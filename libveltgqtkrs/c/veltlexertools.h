@@ -63,12 +63,16 @@ int veltCommentNotClosed(struct VeltLexer_Ctx_struct *ctx);
 /* A lexer with its fifteen side lists; it owns the input stream from now on. */
 struct VeltLexer_Ctx_struct *createLexerWithVectors(pANTLR3_INPUT_STREAM input);
 void freeLexerWithVectors(struct VeltLexer_Ctx_struct *lexer);
+/* Makes a lexer of createLexerWithVectors hand out one token object again and again, changed
+ * by every token it reads: for a reader that takes what it needs from a token before it asks
+ * for the next one, never for a token stream. -1 (lexer unchanged) when memory runs out. */
+int veltLexOneTokenAtATime(struct VeltLexer_Ctx_struct *lexer);
 /* Sets a lexer of createLexerWithVectors to the start of another text (in the same encoding),
  * as one made anew over it would stand, keeping what it allocated: its input stream reads the
- * new text in place, its side lists and declaration tracking start empty, and the tokens it
- * made so far are released. -1 (lexer unchanged) when memory runs out. */
-int veltRestartLexer(struct VeltLexer_Ctx_struct *lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size,
-                     pANTLR3_UINT8 name);
+ * new text in place, its side lists and declaration tracking start empty. Tokens it made
+ * before stay until it is freed, unless it lexes one token at a time. */
+void veltRestartLexer(struct VeltLexer_Ctx_struct *lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size,
+                      pANTLR3_UINT8 name);
 
 #ifdef __cplusplus
 }

@@ -39,6 +39,12 @@ void VeltLexerWrapper::open()
         input->close(input);
         return;
     }
+    // The wrapper copies each token's span before it reads the next.
+    if (veltLexOneTokenAtATime(m_lexer) != 0) {
+        m_lexer->free(m_lexer);
+        m_lexer = nullptr;
+        return;
+    }
     s_endOfInputType.store(int(ANTLR3_TOKEN_EOF), std::memory_order_relaxed);
     m_lexer->pLexer->rec->state->userp = this;
     m_lexer->pLexer->rec->displayRecognitionError = &VeltLexerWrapper::reportError;
@@ -54,14 +60,8 @@ bool VeltLexerWrapper::restart(const QString &text, int firstLine)
         open();
         return m_lexer != nullptr;
     }
-    if (veltRestartLexer(m_lexer, reinterpret_cast<pANTLR3_UINT8>(m_bytes.data()),
-                         static_cast<ANTLR3_UINT32>(m_bytes.size()), reinterpret_cast<pANTLR3_UINT8>(m_name.data()))
-        != 0) {
-        // Its input still points at the text just replaced.
-        m_lexer->free(m_lexer);
-        m_lexer = nullptr;
-        return false;
-    }
+    veltRestartLexer(m_lexer, reinterpret_cast<pANTLR3_UINT8>(m_bytes.data()),
+                     static_cast<ANTLR3_UINT32>(m_bytes.size()), reinterpret_cast<pANTLR3_UINT8>(m_name.data()));
     return true;
 }
 
