@@ -88,6 +88,8 @@ private slots:
     void sortsByValue();
     void sortsWithoutBuildingCells_data() { sortsByValue_data(); }
     void sortsWithoutBuildingCells();
+    void equalAndInvalidDatesKeepTheirOrder_data();
+    void equalAndInvalidDatesKeepTheirOrder();
     void filterReadsUnbuiltRowsWithoutBuildingThem();
     void searchOnRecordsFindsWhatCellsFind_data();
     void searchOnRecordsFindsWhatCellsFind();
@@ -360,6 +362,63 @@ void TstListModels::sortsWithoutBuildingCells()
         for (QString &text : expected)
             text = text.trimmed();
         QCOMPARE(order, expected);
+    }
+}
+
+void TstListModels::equalAndInvalidDatesKeepTheirOrder_data()
+{
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("ascending");
+    QTest::addColumn<QList<int>>("descending");
+
+    // Empty, unreadable and impossible dates (29 February of 2023, and "1.2.2024" without the
+    // form's leading zeros) are equal to each other and below every date.
+    QTest::newRow("dates")
+        << 'D'
+        << QStringList{"01.02.2024", "", "31.01.2024", "01.02.2024", "kein Datum", "1.2.2024", "29.02.2023", "31.01.2024", ""}
+        << QList<int>{1, 4, 5, 6, 8, 2, 7, 0, 3} << QList<int>{0, 3, 2, 7, 1, 4, 5, 6, 8};
+    QTest::newRow("dates with times")
+        << 'Q'
+        << QStringList{"01.01.2024 10:00:00", "01.01.2024", "01.01.2024 10:00:00", "31.12.2023 23:59:59",
+                       "01.01.2024 24:00:00", "01.01.2024 09:59:59"}
+        << QList<int>{1, 4, 3, 5, 0, 2} << QList<int>{0, 2, 5, 3, 1, 4};
+    QTest::newRow("US dates") << 'A' << QStringList{"02/01/2024", "13/01/2024", "02/01/2024", "01/02/2024"}
+                              << QList<int>{1, 3, 0, 2} << QList<int>{0, 2, 3, 1};
+}
+
+// Rows with equal dates, and rows without a valid date, keep the order they had, ascending and
+// descending alike: a sort never shuffles equal rows. Rows sorted by their records and rows
+// whose cells were built agree.
+void TstListModels::equalAndInvalidDatesKeepTheirOrder()
+{
+    QFETCH(char, kind);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, ascending);
+    QFETCH(QList<int>, descending);
+    const QList<Column> columns = {{"Nr", 'E', 4}, {"Datum", kind, 20}};
+    for (const bool someBuilt : {false, true}) {
+        auto model = modelWith(columns);
+        QList<QStringList> rows;
+        for (int i = 0; i < texts.size(); ++i)
+            rows.append({QString::number(i), texts.at(i)});
+        fill(*model, columns, rows);
+        if (someBuilt) {
+            model->index(1, 0).data();
+            model->index(3, 0).data();
+        }
+        SortFilterModel sorted;
+        sorted.setSourceModel(model.get());
+        auto order = [&] {
+            QList<int> result;
+            for (int r = 0; r < sorted.rowCount(); ++r)
+                result.append(sorted.mapToSource(sorted.index(r, 1)).row());
+            return result;
+        };
+        sorted.sort(1, Qt::AscendingOrder);
+        QCOMPARE(order(), ascending);
+        sorted.sort(1, Qt::DescendingOrder);
+        QCOMPARE(order(), descending);
     }
 }
 
