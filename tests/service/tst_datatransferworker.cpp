@@ -72,8 +72,13 @@ public:
         connect(worker, &DataTransferWorkerBase::sendPackageGroup, this,
                 [this](NetworkPackageGroupe group) {
                     ++groups;
-                    for (const NetworkPackageGroupe::Package &package : group.packages())
+                    for (const NetworkPackageGroupe::Package &package : group.packages()) {
                         fromClient(recordBytes(*package));
+                        const int length = NetworkPackageGroupe::commandLength(*package);
+                        if (QByteArray::fromRawData(package->bytes + length, bcallTyp::Size - length)
+                            != QByteArray(bcallTyp::Size - length, '\0'))
+                            ++dirtyTails;
+                    }
                 });
     }
 
@@ -89,6 +94,9 @@ public:
 
     QList<QByteArray> sent;
     int groups = 0;
+    // Buffers of groups with bytes past their record's length: a short chunk in a buffer that
+    // held a longer one before must not carry the rest of it.
+    int dirtyTails = 0;
 
 private:
     void fromClient(const QByteArray &record)
@@ -286,6 +294,7 @@ void TstDataTransferWorker::upload()
     QCOMPARE(readFile(f.peer.filePath("ablage/quelle.dat")), bytes);
     QCOMPARE(f.peer.chunksReceived(), records);
     QCOMPARE(f.link.groups, groups);
+    QCOMPARE(f.link.dirtyTails, 0);
     QCOMPARE(chunksWithFlag(f.link.sent, 1), 1);
     const QByteArray last = f.link.sent.last();
     QCOMPARE(int(get<quint32>(last, 0)), 24 + size - (records - 1) * Chunk);

@@ -2,6 +2,7 @@
 
 #include "records/filerecords.h"
 #include "records/zwqobject.h"
+#include "service/chunkbufferpool.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "utilitys/transferredfiles.h"
@@ -694,27 +695,32 @@ bool DataTransferWorker::sendChunks()
     m_bytesTotal = m_file.size();
     m_groupsInFlight.clear();
     NetworkPackageGroupe group;
-    // A group's chunks are read in one call, straight into their records.
-    const std::unique_ptr<bcallTyp[]> records(new bcallTyp[ChunksPerGroup]);
-    for (int i = 0; i < ChunksPerGroup; ++i) {
-        put(records[i], ChunkNumber, qint32(m_current.transferNumber));
-        put(records[i], ChunkOption16, qint32(m_current.option16));
-        put(records[i], ChunkOption20, qint32(m_current.option20));
-    }
+    // A group's chunks are read in one call, straight into the buffers the connection sends:
+    // a buffer it has written comes back for a later chunk. An idle worker keeps none: the pool
+    // goes with the last of them.
+    const std::shared_ptr<ChunkBufferPool> pool = ChunkBufferPool::create((GroupsInFlight + 1) * ChunksPerGroup);
+    auto identify = [this](bcallTyp &record) {
+        put(record, ChunkNumber, qint32(m_current.transferNumber));
+        put(record, ChunkOption16, qint32(m_current.option16));
+        put(record, ChunkOption20, qint32(m_current.option20));
+    };
     qint64 offset = m_file.pos();
     qint64 end = m_bytesTotal;
-    int lastRecord = -1;
+    quint32 lastLength = 0;
     bool lastSent = false;
     auto stillOurs = [&] {
         return generation == m_generation && isAccepting() && m_file.isOpen()
             && !QThread::currentThread()->isInterruptionRequested();
     };
     while (stillOurs() && offset < end) {
+        std::unique_ptr<bcallTyp> records[ChunksPerGroup];
         iovec parts[ChunksPerGroup];
         const int count = int(qMin<qint64>(ChunksPerGroup, (end - offset + ChunkData - 1) / ChunkData));
         ssize_t wanted = 0;
         for (int i = 0; i < count; ++i) {
-            parts[i].iov_base = records[i].bytes + ChunkHeader;
+            records[i] = pool->acquire();
+            identify(*records[i]);
+            parts[i].iov_base = records[i]->bytes + ChunkHeader;
             parts[i].iov_len = size_t(qMin<qint64>(ChunkData, end - offset - wanted));
             wanted += ssize_t(parts[i].iov_len);
         }
@@ -724,8 +730,9 @@ bool DataTransferWorker::sendChunks()
         while (read < 0 && errno == EINTR);
         if (read < 0) {
             const QString error = QString::fromLocal8Bit(std::strerror(errno));
-            bcallTyp &record = records[0];
-            record.setHeader(lastRecord < 0 ? quint32(bcallTyp::Size) : records[lastRecord].lenc(), 'd', 2);
+            bcallTyp record;
+            identify(record);
+            record.setHeader(lastLength == 0 ? quint32(bcallTyp::Size) : lastLength, 'd', 2);
             put(record, ChunkLength, quint16(0));
             record.bytes[ChunkFlags] = char(ChunkError);
             emit sendPackage(record, -1);
@@ -740,11 +747,14 @@ bool DataTransferWorker::sendChunks()
             const int length = int(qMin<qint64>(ChunkData, end - offset));
             offset += length;
             lastSent = offset == end;
-            lastRecord = i;
-            records[i].setHeader(quint32(ChunkHeader + length), 'd', 2);
-            put(records[i], ChunkLength, quint16(length));
-            records[i].bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
-            group.addPackage(records[i].bytes);
+            lastLength = quint32(ChunkHeader + length);
+            bcallTyp &record = *records[i];
+            record.setHeader(lastLength, 'd', 2);
+            put(record, ChunkLength, quint16(length));
+            record.bytes[ChunkFlags] = char(lastSent ? ChunkLast : 0);
+            // What a former chunk left beyond a short one's end goes: a buffer is zero past its record.
+            std::memset(record.bytes + ChunkHeader + length, 0, size_t(ChunkData - length));
+            group.addPackage(pool->share(std::move(records[i])));
         }
         if (group.count() > 0)
             flushGroup(group);
@@ -753,7 +763,8 @@ bool DataTransferWorker::sendChunks()
     if (!stillOurs())
         return false;
     if (!lastSent) {
-        bcallTyp &record = records[0];
+        bcallTyp record;
+        identify(record);
         record.setHeader(ChunkHeader, 'd', 2);
         put(record, ChunkLength, quint16(0));
         record.bytes[ChunkFlags] = char(ChunkLast);

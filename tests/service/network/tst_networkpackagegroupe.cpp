@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ class TstNetworkPackageGroupe : public QObject
 private slots:
     void addCopiesOneCommand_data();
     void addCopiesOneCommand();
+    void addSharesAFilledBuffer();
     void copiesShareBuffers();
     void buffersReleasedWithLastHolder();
     void appendSharesBuffers();
@@ -64,6 +66,32 @@ void TstNetworkPackageGroupe::addCopiesOneCommand()
     QCOMPARE(QByteArray(package->bytes + copied, bcallTyp::Size - copied),
              QByteArray(bcallTyp::Size - copied, '\0'));
     QCOMPARE(NetworkPackageGroupe::commandLength(*package), int(qMin<quint32>(lenc, 16384)));
+}
+
+// A buffer filled in place goes in as it is: the group holds the same buffer, counts its lenc
+// (limited to a buffer) and lets it go with its last holder; a null one adds nothing.
+void TstNetworkPackageGroupe::addSharesAFilledBuffer()
+{
+    const auto event = command(368, 368, 'e');
+    const auto oversized = command(20000, 16384, 'd');
+    QSharedPointer<bcallTyp> first(new bcallTyp);
+    std::memcpy(first->bytes, event.data(), event.size());
+    QSharedPointer<bcallTyp> second(new bcallTyp);
+    std::memcpy(second->bytes, oversized.data(), oversized.size());
+    QWeakPointer<const bcallTyp> watched = first;
+    {
+        NetworkPackageGroupe group;
+        group.addPackage(first);
+        group.addPackage(NetworkPackageGroupe::Package());
+        group.addPackage(second);
+        QCOMPARE(group.count(), 2);
+        QCOMPARE(group.totalLength(), 368 + 16384);
+        QCOMPARE(group.packages().first().data(), first.data());
+        QCOMPARE(group.packages().last().data(), second.data());
+        first.reset();
+        QVERIFY(!watched.isNull()); // the group still holds it
+    }
+    QVERIFY(watched.isNull());
 }
 
 void TstNetworkPackageGroupe::copiesShareBuffers()

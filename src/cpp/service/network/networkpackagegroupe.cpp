@@ -51,6 +51,15 @@ void NetworkPackageGroupe::addPackage(const char *command)
     m_packages.append(buffer);
 }
 
+void NetworkPackageGroupe::addPackage(const Package &buffer)
+{
+    if (!buffer)
+        return;
+    QWriteLocker lock(&m_lock);
+    m_totalLength += commandLength(*buffer);
+    m_packages.append(buffer);
+}
+
 void NetworkPackageGroupe::append(const NetworkPackageGroupe &other)
 {
     QList<Package> packages;

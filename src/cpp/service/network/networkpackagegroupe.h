@@ -24,6 +24,8 @@ public:
 
     // Copies one command (its lenc bytes, at most a whole buffer) into a new zeroed buffer.
     void addPackage(const char *command);
+    // Adds a filled buffer as it is, shared, not copied: nothing may change it afterwards.
+    void addPackage(const Package &buffer);
     // Appends the other group's buffers (shared, not copied) and its total length.
     void append(const NetworkPackageGroupe &other);
     void clear();
