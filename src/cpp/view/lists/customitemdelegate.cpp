@@ -99,7 +99,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (m_context)
             painter->setFont(m_context->font(-12));
         const QRect text(cell.left() + cw + indent, cell.top(), cell.width() - 2 * cw - indent, cell.height());
-        const QString elided = QFontMetrics(painter->font()).elidedText(opt.text, opt.textElideMode, text.width());
+        const QString elided = fittedText(QFontMetrics(painter->font()), opt.text, opt.textElideMode, text.width());
         painter->drawText(text, int(opt.displayAlignment | Qt::AlignVCenter), elided);
     } else {
         const QSize hint = index.data(Qt::SizeHintRole).toSize();

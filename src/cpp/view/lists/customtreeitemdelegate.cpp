@@ -150,7 +150,7 @@ void CustomTreeItemDelegate::paintListCell(QPainter *painter, const QStyleOption
         painter->setPen(pen);
         painter->setFont(option.font);
         const QRect text(rect.left() + cw, rect.top(), rect.width() - 2 * cw, rect.height());
-        const QString elided = option.fontMetrics.elidedText(cell->text(), option.textElideMode, text.width());
+        const QString elided = fittedText(option.fontMetrics, cell->text(), option.textElideMode, text.width());
         painter->drawText(text, int((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), elided);
     }
     painter->restore();

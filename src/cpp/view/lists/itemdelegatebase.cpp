@@ -5,6 +5,7 @@
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 ItemDelegateBase::ItemDelegateBase(GlobalContext *context, int appId, QObject *parent)
@@ -57,6 +58,14 @@ QSize ItemDelegateBase::sizeHint(const QStyleOptionViewItem &option, const QMode
     if (m_iconMargin != 0)
         size.rwidth() += m_iconMargin;
     return size;
+}
+
+QString ItemDelegateBase::fittedText(const QFontMetrics &metrics, const QString &text, Qt::TextElideMode mode, int width)
+{
+    // Columns are measured in whole pixels, the eliding counts fractions: a text that measures
+    // exactly its column's room would lose its last characters to a fraction of a pixel, which
+    // the cell's inset takes up.
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, mode, width);
 }
 
 void ItemDelegateBase::paintIconFrame(QPainter *painter, const QRect &icon) const

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 class GlobalContext;
+class QFontMetrics;
 class QPainter;
 
 // What the list and the tree painters share: the design's frame and focus colours, the frame
@@ -43,6 +44,8 @@ protected:
     QColor rowColor(int number) const;
     /// Under an icon with the icon frame on: the design's button background and frame.
     void paintIconFrame(QPainter *painter, const QRect &icon) const;
+    /// The text as it fits width: whole when its measured width fits, else elided.
+    static QString fittedText(const QFontMetrics &metrics, const QString &text, Qt::TextElideMode mode, int width);
 
     GlobalContext *m_context;
     int m_appId;

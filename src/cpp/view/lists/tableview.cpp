@@ -439,8 +439,11 @@ void TableView::applyColumnLayout(int columns, int sortColumn, int searchColumn)
         const double mm = m_listRecord->value<double>(LF::ColumnWidthsMm + 8 * i);
         int w = 0;
         if (mm > 0.0 && std::isfinite(mm) && g) {
-            // Whole millimetres: the server counts its widths that way.
-            w = g->mmToPixelX(std::floor(std::min(mm, 10000.0)));
+            // Whole millimetres: the server counts its widths that way. A width this window
+            // reported itself keeps its pixels: cut to whole millimetres, every column the
+            // person left as it was would lose up to a millimetre of its text.
+            const bool reported = size_t(i) < m_reportedWidths.size() && m_reportedWidths[size_t(i)].first == mm;
+            w = reported ? m_reportedWidths[size_t(i)].second : g->mmToPixelX(std::floor(std::min(mm, 10000.0)));
         } else {
             int h = m_header->sectionSizeHint(i);
             if (i == sortColumn)
@@ -702,8 +705,11 @@ void TableView::finishedResizeSections()
     const int columns = m_filterModel->columnCount();
     record.bytes[LF::WidthsCount] = char(columns);
     GlobalContext *g = context();
+    m_reportedWidths.assign(size_t(std::max(columns, 0)), {0.0, 0});
     for (int i = 0; i < columns; ++i) {
-        const double mm = g ? g->pixelToMmX(m_header->sectionSize(i)) : m_header->sectionSize(i);
+        const int pixels = m_header->sectionSize(i);
+        const double mm = g ? g->pixelToMmX(pixels) : pixels;
+        m_reportedWidths[size_t(i)] = {mm, pixels};
         m_listRecord->setValue<double>(LF::ColumnWidthsMm + 8 * i, mm);
         // Only the first 32 widths fit the record.
         if (i < LF::WidthsMax)

@@ -10,6 +10,8 @@
 #include <QTableView>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CustomItemDelegate;
 class HeaderView;
@@ -181,4 +183,6 @@ private:
     bool m_dialogContent = false;
     // The proxy row where Shift and the row keys started marking; -1 none.
     int m_keyAnchor = -1;
+    // Per column the width last reported to the server, in millimetres and in pixels.
+    std::vector<std::pair<double, int>> m_reportedWidths;
 };

@@ -1,0 +1,265 @@
+// List columns as wide as their texts, on the test's own X server: every cell draws its whole
+// text when the columns are first laid out, and again after the person has dragged a border and
+// the server has sent the list back with the widths it was told.
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screeninput.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xvfbdisplay.h"
+
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/lists/headerview.h"
+#include "view/lists/tableview.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include <climits>
+#include <memory>
+
+using ListTestRecords::Column;
+using TestRecords::field;
+using TestRecords::setField;
+
+namespace {
+
+constexpr quint32 ColumnsWindow = 73;
+
+// Columns just as wide as their texts: a four-byte number and a ten-byte date (as the
+// demonstration's list has them), a time, a signed amount; a wide text column between them.
+const QList<Column> &narrowColumns()
+{
+    static const QList<Column> columns = {{"Nr", 'E', 4, 0.0, 2},
+                                          {"Artikel", 'X', 20, 40.0},
+                                          {"Datum", 'D', 10},
+                                          {"Zeit", 't', 8},
+                                          {"Betrag", 'E', 6, 0.0, 2}};
+    return columns;
+}
+
+const QList<QStringList> &narrowRows()
+{
+    static const QList<QStringList> rows = {{"   1", "Kaffee", "24.12.2026", "14:26:00", " -7144"},
+                                            {"7926", "Tee", "01.03.2027", "0:00:00", "  9999"},
+                                            {"   3", "Kakao", "15.07.2026", "23:59:59", "    -1"}};
+    return rows;
+}
+
+QByteArray columnsDefinition(quint8 function, const QList<double> &widthsMm = {})
+{
+    QList<Column> columns = narrowColumns();
+    for (int c = 0; c < widthsMm.size() && c < columns.size(); ++c)
+        columns[c].mm = widthsMm.at(c);
+    QByteArray record = ListTestRecords::listDefinition(ColumnsWindow, columns, function);
+    // Window function 5 without a row count would clear the list.
+    setField<qint32>(record, 24, narrowRows().size());
+    TestRecords::setTextField(record, 10160 + 72, 128, "Liste");
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, 120.0);
+    setField<double>(record, 10160 + 48, 40.0);
+    return record;
+}
+
+// A paint engine that keeps the texts it is given and draws nothing: what a cell draws.
+class CellTextEngine final : public QPaintEngine
+{
+public:
+    CellTextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { text += item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QString text;
+};
+
+class CellTextDevice final : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QString text() const { return m_engine.text; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        switch (metric) {
+        case PdmWidth:
+            return 4000;
+        case PdmHeight:
+            return 400;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return int(screen->logicalDotsPerInchX());
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return int(screen->logicalDotsPerInchY());
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    mutable CellTextEngine m_engine;
+};
+
+// The text the list's delegate draws into the cell as the view shows it.
+QString drawnText(TableView *list, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(index);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    option.textElideMode = list->textElideMode();
+    CellTextDevice device;
+    QPainter painter(&device);
+    list->itemDelegate(index)->paint(&painter, option, index);
+    painter.end();
+    return device.text();
+}
+
+// Every cell whose drawn text is not its whole text, as "row/column: drawn".
+QStringList cutCells(TableView *list)
+{
+    QStringList cut;
+    const QAbstractItemModel *shown = list->model();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        for (int column = 0; column < shown->columnCount(); ++column) {
+            const QModelIndex index = shown->index(row, column);
+            const QString drawn = drawnText(list, index);
+            if (drawn != index.data().toString())
+                cut.append(QStringLiteral("%1/%2: '%3' of '%4' in %5 px")
+                               .arg(row)
+                               .arg(column)
+                               .arg(drawn, index.data().toString())
+                               .arg(list->columnWidth(column)));
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+class TstListColumnsScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void narrowColumnsDrawTheirWholeTexts();
+
+private:
+    std::unique_ptr<TestServerLogin> m_login;
+    QPointer<NetworkAppViewDefault> m_view;
+};
+
+void TstListColumnsScreen::initTestCase()
+{
+    qRegisterMetaType<bcallTyp>();
+    m_login = std::make_unique<TestServerLogin>();
+    m_login->context()->loadModels();
+    QVERIFY(m_login->startProgramInView());
+    m_view = m_login->view();
+    QTRY_VERIFY(m_view->isVisible());
+}
+
+void TstListColumnsScreen::cleanupTestCase()
+{
+    m_login.reset();
+}
+
+// Automatic widths fit their texts as the delegate draws them; after a border is dragged the
+// server repeats the widths it was sent, and the columns the person did not touch keep theirs.
+void TstListColumnsScreen::narrowColumnsDrawTheirWholeTexts()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
+    TestServerSession *server = m_login->session;
+    QList<quint16> bytes;
+    for (const Column &c : narrowColumns())
+        bytes.append(c.bytes);
+    server->sendRecord(columnsDefinition(1));
+    for (int i = 0; i < narrowRows().size(); ++i)
+        server->sendRecord(ListTestRecords::listRow(ColumnsWindow, 1, i, narrowRows().at(i), bytes));
+    server->sendRecord(columnsDefinition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecord(showAll);
+    const auto content = [this]() -> TableView * {
+        QWidget *window = m_view ? m_view->windows().value(ColumnsWindow) : nullptr;
+        if (auto *own = qobject_cast<TableView *>(window))
+            return own;
+        return window ? window->findChild<TableView *>() : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
+    TableView *list = content();
+    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), narrowRows().size(), 30000);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_narrow_columns")));
+    QStringList cut = cutCells(list);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+
+    // The Artikel column dragged wider: e/7 with every column's width.
+    HeaderView *header = list->headerView();
+    QList<int> pixels;
+    for (int c = 0; c < narrowColumns().size(); ++c)
+        pixels.append(list->columnWidth(c));
+    const QPoint border = header->viewport()->mapToGlobal(
+        QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2));
+    pointer.moveTo(border);
+    QTest::qWait(50);
+    pointer.press();
+    for (int step = 1; step <= 6; ++step) {
+        pointer.moveTo(border + QPoint(5 * step, 0));
+        QTest::qWait(20);
+    }
+    pointer.release();
+    QVERIFY(server->waitForRecord('e', 7, 1, 30000));
+    const QByteArray reported = server->receivedOf('e', 7).last();
+    QCOMPARE(field<quint32>(reported, 8), ColumnsWindow);
+    QVERIFY(list->columnWidth(1) > pixels.at(1));
+    pixels[1] = list->columnWidth(1);
+
+    // The server keeps the widths and sends the list again with them.
+    QList<double> widths;
+    for (int c = 0; c < narrowColumns().size(); ++c)
+        widths.append(field<double>(reported, 16 + 8 * c));
+    server->sendRecord(columnsDefinition(5, widths));
+    QTRY_VERIFY_WITH_TIMEOUT(list->listRecord().value<double>(1808) == widths.at(0), 30000);
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_narrow_columns_widths_repeated")));
+    for (int c = 0; c < narrowColumns().size(); ++c)
+        QCOMPARE(list->columnWidth(c), pixels.at(c));
+    cut = cutCells(list);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+KRS_TEST_MAIN_XVFB(TstListColumnsScreen)
+#include "tst_listcolumnsscreen.moc"
