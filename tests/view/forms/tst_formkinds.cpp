@@ -31,6 +31,7 @@
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/forms/selectionarea.h"
+#include "view/windows/tabbar.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -40,6 +41,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -407,6 +409,18 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QVERIFY(tabs);
     QVERIFY(tabs->hasTabPage(Page));
     QVERIFY(innerWidget(PageContent)->isVisible());
+    // The page sits inside its tab's frame: the outline of the band under the tabs runs on down
+    // both sides of the page and closes under it, on the screen.
+    const QRect pageArea(tabs->mapToGlobal(tabs->stack()->geometry().topLeft()), tabs->stack()->size());
+    const int tabsLeft = tabs->mapToGlobal(QPoint(0, 0)).x();
+    const int tabsRight = tabs->mapToGlobal(QPoint(tabs->width() - 1, 0)).x();
+    const QColor outline = tabs->tabBar()->borderColor();
+    const auto frameSeen = [&](const QRect &strip) {
+        return countNear(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), strip, outline, 30);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsLeft, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
+    QVERIFY(frameSeen(QRect(tabsRight, pageArea.center().y() - 5, 1, 10)) == 10);
+    QVERIFY(frameSeen(QRect(pageArea.center().x() - 5, pageArea.bottom(), 10, 1)) == 10);
     // The screen shows the form before it is kept, not the window still being drawn.
     QTRY_VERIFY_WITH_TIMEOUT(seenNear(ChartLayout, element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10
                                  && seenNear(PageContent, element(PageContent, 21, SvgNumber)->pixelRect(), Qt::magenta) > 10,
