@@ -145,6 +145,15 @@ bool GKnopf::usesIcon(const QString &name) const
     return false;
 }
 
+bool GKnopf::reservesImage(bool withCaption) const
+{
+    if (!(m_displayFlags & (IconImage | SymbolImage)))
+        return false;
+    // Beside a caption, an icon that has neither a name nor a picture would only leave an empty
+    // gap and push the caption off the middle.
+    return !withCaption || (m_displayFlags & SymbolImage) || !m_image.isNull() || usesIcon(QString());
+}
+
 void GKnopf::setMenuIndicator(bool shown)
 {
     m_markerShown = shown;
@@ -373,8 +382,8 @@ bool GKnopf::updateGeometry()
     GlobalContext *g = context();
     if (!g)
         return false;
-    const bool withImage = m_displayFlags & (IconImage | SymbolImage);
     const bool withCaption = m_displayFlags & Caption;
+    const bool withImage = reservesImage(withCaption);
     const bool symbol = m_displayFlags & SymbolImage;
     const int sp = m_spacing;
     const QSize t = m_captionRect.size();
@@ -465,8 +474,8 @@ void GKnopf::updatePosition(double *x, double *y)
     const int sp = m_spacing;
     const double frameLine = m_frame.value<double>(FrameRecord::LineWidth);
     const int markerSpace = m_markerShown ? g->mmToPixelX(markerWidth() - frameLine) : 0;
-    const bool withImage = m_displayFlags & (IconImage | SymbolImage);
     const bool withCaption = m_displayFlags & Caption;
+    const bool withImage = reservesImage(withCaption);
     QRect &image = m_imageRect;
     QRect &text = m_captionRect;
     const auto centreX = [px, pw](const QRect &r, int reserve) { return px + (pw - reserve - r.width()) / 2; };

@@ -109,6 +109,9 @@ public:
 
     virtual void loadIconImage();
     void loadSymbolImage();
+    // Whether the layout keeps room for the picture: not for an icon without name or picture
+    // beside a caption.
+    bool reservesImage(bool withCaption) const;
 
     // GElement
     bool canTakeFocus() const override;
