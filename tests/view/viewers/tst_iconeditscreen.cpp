@@ -9,11 +9,13 @@
 #include "screeninput.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
+#include "testservericons.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
 #include "engine/networkapp.h"
+#include "model/iconcontainer.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/styledbutton.h"
@@ -30,12 +32,15 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -71,6 +76,92 @@ QByteArray screenChunk(const QByteArray &bytes)
     return record;
 }
 
+// The ink of the server's icons: no other picture of the editor has it.
+const QColor IconInk(0, 130, 70);
+
+// The icons the editor's panels show, as the server has them: a small picture for each.
+const QStringList &panelIconNames()
+{
+    static const QStringList names = {"pen", "rubber", "line", "fill", "rect", "arc", "text",
+                                      "undo", "redo", "markieren", "rotate_minus", "rotate_plus",
+                                      "mirror_hor", "mirror_ver", "ausschneiden", "kopieren", "einfuegen",
+                                      "colorpicker", "colorpicker_bereich"};
+    return names;
+}
+
+QByteArray panelIcon(const QString &name)
+{
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(IconInk, 4, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath path;
+    if (name == "pen" || name == "line" || name.startsWith("colorpicker")) {
+        path.moveTo(6, 26);
+        path.lineTo(26, 6);
+        if (name != "line")
+            path.addEllipse(QPointF(24, 8), 3, 3);
+    } else if (name == "rubber" || name == "fill") {
+        path.addRoundedRect(6, 10, 20, 14, 4, 4);
+    } else if (name == "rect" || name == "markieren" || name == "einfuegen") {
+        path.addRect(5, 7, 22, 18);
+    } else if (name == "arc") {
+        path.addEllipse(5, 8, 22, 16);
+    } else if (name == "text") {
+        path.moveTo(6, 26);
+        path.lineTo(16, 5);
+        path.lineTo(26, 26);
+        path.moveTo(10, 18);
+        path.lineTo(22, 18);
+    } else if (name == "kopieren") {
+        path.addRect(4, 4, 16, 16);
+        path.addRect(12, 12, 16, 16);
+    } else if (name.startsWith("mirror")) {
+        path.addPolygon(QPolygonF({QPointF(4, 26), QPointF(14, 6), QPointF(14, 26), QPointF(4, 26)}));
+        path.addPolygon(QPolygonF({QPointF(28, 26), QPointF(18, 6), QPointF(18, 26), QPointF(28, 26)}));
+    } else if (name == "ausschneiden") {
+        path.addEllipse(QPointF(9, 23), 4, 4);
+        path.addEllipse(QPointF(23, 23), 4, 4);
+        path.moveTo(11, 20);
+        path.lineTo(24, 4);
+        path.moveTo(21, 20);
+        path.lineTo(8, 4);
+    } else {
+        // undo, redo and the rotations: a bent arrow.
+        const bool right = name == "redo" || name == "rotate_plus";
+        path.moveTo(right ? 8 : 24, 24);
+        path.arcTo(6, 8, 20, 20, right ? 180.0 : 0.0, right ? -150.0 : 150.0);
+        path.moveTo(right ? 22 : 10, 6);
+        path.lineTo(right ? 26 : 6, 12);
+        path.lineTo(right ? 19 : 13, 14);
+    }
+    painter.drawPath(path);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return bytes;
+}
+
+// How many pixels of the widget as the screen shows it are near the icons' ink.
+int inkSeen(QWidget *widget)
+{
+    const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+    const QImage shown = widget->screen()->grabWindow(0, corner.x(), corner.y(), widget->width(), widget->height()).toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            count += std::abs(c.red() - IconInk.red()) + std::abs(c.green() - IconInk.green())
+                             + std::abs(c.blue() - IconInk.blue())
+                         < 60;
+        }
+    }
+    return count;
+}
+
 QByteArray whiteIcon()
 {
     QImage icon(16, 16, QImage::Format_ARGB32);
@@ -102,6 +193,7 @@ private:
     QTemporaryDir m_server;
     std::unique_ptr<TestServerLogin> m_login;
     std::unique_ptr<TestServerFiles> m_files;
+    std::unique_ptr<TestServerIcons> m_icons;
     ScreenInput m_screen{QStringLiteral("iconedit_")};
     XTestPointer &m_pointer = m_screen.pointer();
     NetworkAppViewDefault *m_view = nullptr;
@@ -117,6 +209,9 @@ void TstIconEditScreen::initTestCase()
         saveCustomColor(CustomSlot, Custom, &settings);
     });
     m_files = std::make_unique<TestServerFiles>(m_login->server, m_server.path());
+    m_icons = std::make_unique<TestServerIcons>(m_login->server);
+    for (const QString &name : panelIconNames())
+        m_icons->setIcon(name.toLatin1(), panelIcon(name));
     ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
     m_login->context()->loadModels();
     NetworkAppViewDefault::install();
@@ -129,6 +224,7 @@ void TstIconEditScreen::initTestCase()
 
 void TstIconEditScreen::cleanupTestCase()
 {
+    m_icons.reset();
     m_files.reset();
     m_login.reset();
     NetworkApp::setViewFactory(NetworkApp::ViewFactory());
@@ -163,6 +259,13 @@ void TstIconEditScreen::clickCanvas(const QPoint &pixel)
 
 void TstIconEditScreen::drawUndoRedoAndSave()
 {
+    // The server's icons of the editor's panels are in the client before the editor opens.
+    IconContainer *icons = m_login->context()->getIconContainer();
+    QVERIFY(icons);
+    for (const QString &name : panelIconNames())
+        m_icons->sendIcon(*m_login->session, name.toLatin1(), 32);
+    for (const QString &name : panelIconNames())
+        QTRY_VERIFY2_WITH_TIMEOUT(icons->hasIcon(name), qPrintable(name), 30000);
     QByteArray showAll = TestRecords::record('f', 10, 16);
     showAll[8] = 0x01;
     m_login->session->sendRecords({screenEditRecord(1), screenChunk(whiteIcon()), showAll});
@@ -185,6 +288,21 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     // And the view's own window follows it onto the screen.
     QTRY_VERIFY_WITH_TIMEOUT(m_view->window()->frameGeometry().bottom() <= available.bottom(), 10000);
     QVERIFY(keep(QStringLiteral("opened")));
+    // Every panel button that can be pressed shows its icon from the server in its own colours
+    // (the disabled ones grey it).
+    QList<StyledButton *> panelButtons;
+    for (int tool = PaintSettings::Pen; tool <= PaintSettings::Text; ++tool) {
+        if (StyledButton *button = m_editor->toolArea()->toolWidget()->toolButton(tool))
+            panelButtons.append(button);
+    }
+    FunctionsWidget *panel = m_editor->toolArea()->functionsWidget();
+    panelButtons << panel->selectButton() << panel->cutButton() << panel->copyButton() << panel->pasteButton()
+                 << panel->rotateButton() << panel->mirrorButton();
+    QCOMPARE(panelButtons.size(), 13);
+    for (StyledButton *button : qAsConst(panelButtons)) {
+        if (button->state() != GKnopf::Disabled)
+            QVERIFY2(inkSeen(button) > 10, qPrintable(button->toolTipText()));
+    }
 
     // Zoomed in twice from the functions panel's zoom menu.
     ToolArea *area = m_editor->toolArea();

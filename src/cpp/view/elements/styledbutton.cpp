@@ -183,6 +183,10 @@ void StyledButton::setIcon(const QIcon &icon)
         return;
     m_iconSet = true;
     m_icon = icon;
+    // A button made without a record has no icon size before the design gives it one: rendered
+    // at its one pixel, the icon showed as a smear of its average colour.
+    if (context() && !(GKnopf::iconSize() > 0.0))
+        updateDesign();
     const int pixels = context() ? std::max(1, context()->mmToPixelX(GKnopf::iconSize())) : 16;
     setImage(icon.pixmap(QSize(pixels, pixels), QIcon::Normal, QIcon::On).toImage());
     update();
