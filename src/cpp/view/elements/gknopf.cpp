@@ -151,7 +151,8 @@ bool GKnopf::reservesImage(bool withCaption) const
         return false;
     // Beside a caption, an icon that has neither a name nor a picture would only leave an empty
     // gap and push the caption off the middle.
-    return !withCaption || (m_displayFlags & SymbolImage) || !m_image.isNull() || usesIcon(QString());
+    return !withCaption || caption().isEmpty() || (m_displayFlags & SymbolImage) || !m_image.isNull()
+           || usesIcon(QString());
 }
 
 void GKnopf::setMenuIndicator(bool shown)

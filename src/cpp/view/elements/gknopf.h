@@ -110,7 +110,7 @@ public:
     virtual void loadIconImage();
     void loadSymbolImage();
     // Whether the layout keeps room for the picture: not for an icon without name or picture
-    // beside a caption.
+    // beside a caption text.
     bool reservesImage(bool withCaption) const;
 
     // GElement
