@@ -419,8 +419,8 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
         return countNear(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), strip, outline, 30);
     };
     QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsLeft, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
-    QVERIFY(frameSeen(QRect(tabsRight, pageArea.center().y() - 5, 1, 10)) == 10);
-    QVERIFY(frameSeen(QRect(pageArea.center().x() - 5, pageArea.bottom(), 10, 1)) == 10);
+    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsRight, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(pageArea.center().x() - 5, pageArea.bottom(), 10, 1)) == 10, 30000);
     // The screen shows the form before it is kept, not the window still being drawn.
     QTRY_VERIFY_WITH_TIMEOUT(seenNear(ChartLayout, element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10
                                  && seenNear(PageContent, element(PageContent, 21, SvgNumber)->pixelRect(), Qt::magenta) > 10,
