@@ -1,17 +1,21 @@
 // The background parse of a large Velt source (50,000 lines; KRS_BENCH_PARSE_LINES=N sets the
 // size) as the script editor asks for it: through the parse service, which hands the editor's
 // text to the parser wrapper in the editor thread, until the service reports the parse done.
-// Baseline: the same text parsed by the same wrapper called directly in this thread, the least
-// any parse of it costs. Both sides run the wrapper in full (lexer, parser, tree compiler,
-// extraction, the tree's take-over, freeing the tables of the parse before), so the ratio is the
-// cost of the thread and the queue.
-// While the service parses, a 1 ms timer in the GUI thread notes the gaps between its turns:
-// the longest gap and the 99th percentile are printed, once for the first parse after the
-// text was opened and once for a parse after a key changed one line (the goal: no gap above
-// 16 ms, a frame), and beside them the gaps of a GUI thread with nothing to do for as long, which
-// show what the machine's load alone makes of them. cpu_ms is the processor time of the whole
-// process per parse (median; the service's includes its GUI thread's share): on a busy machine
-// the wall times mostly show how long the parsing thread waited for a processor, this does not.
+// Baseline: the same parse done the plain way in this thread: the text read whole from the
+// same kind of document and converted to the server code page, as every parse of an editor's
+// text needs, then the same wrapper called directly. Both sides run the wrapper in full (lexer,
+// parser, tree compiler, extraction, the tree's take-over, freeing the tables of the parse
+// before), so the ratio is the cost of the thread and the queue; after a key the service reads
+// only the changed characters of the document, which is its own gain over the plain way.
+// cpu_ms is the processor time of the whole process per parse (median): on a busy machine the
+// wall times mostly show how long the parsing thread waited for a processor, this does not;
+// editor_cpu_ms and gui_cpu_ms split the service's into its two threads.
+// The GUI thread's gaps between its turns while the service parses are noted by a 1 ms timer
+// in parses of their own after the timed ones (the timer's wake-ups cost the process processor
+// time that is no part of the service's): the longest gap and the 99th percentile, once for the
+// first parse after the text was opened and once for a parse after a key changed one line (the
+// goal: no gap above 16 ms, a frame), and beside them the gaps of a GUI thread with nothing to
+// do for as long, which show what the machine's load alone makes of them.
 #include "benchratio.h"
 #include "contextfixture.h"
 
@@ -20,6 +24,7 @@
 #include "service/velteditor/serversymbolstore.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/syntaxbaum.h"
+#include "utilitys/krsglobals.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
@@ -36,7 +41,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -68,6 +75,43 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of one thread so far, in milliseconds.
+double threadCpuMs(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+// Median processor time of one thread per parse, as a counter of the given name.
+class ThreadCpu
+{
+public:
+    ThreadCpu(clockid_t clock, const char *counter) : m_clock(clock), m_counter(counter) {}
+    void start() { m_start = threadCpuMs(m_clock); }
+    void stop() { m_ms.push_back(threadCpuMs(m_clock) - m_start); }
+    void report(benchmark::State &state)
+    {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        state.counters[m_counter] = m_ms[m_ms.size() / 2];
+    }
+
+private:
+    clockid_t m_clock;
+    const char *m_counter;
+    double m_start = 0;
+    std::vector<double> m_ms;
+};
+
+clockid_t currentThreadClock()
+{
+    clockid_t clock{};
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
 }
 
 // Median processor time per parse, as the counter cpu_ms.
@@ -126,6 +170,15 @@ private:
     std::vector<double> m_gaps;
 };
 
+// The editor's document of the source, laid out as plain text as the editors' documents are.
+QSharedPointer<QTextDocument> openDocument()
+{
+    auto document = QSharedPointer<QTextDocument>::create();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.data())); // owned by the document
+    document->setPlainText(QString::fromLatin1(source()));
+    return document;
+}
+
 // A parse service with its own editor thread, and the editor's document of the source.
 struct Service
 {
@@ -136,6 +189,8 @@ struct Service
                                                      QSharedPointer<StructureStore>::create());
         project->moveParserToThread(&thread);
         thread.start();
+        QMetaObject::invokeMethod(
+            project->parser(), [this] { editorClock = currentThreadClock(); }, Qt::BlockingQueuedConnection);
         QObject::connect(project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished),
                          [this](uint, const QString &error, bool) {
                              done = true;
@@ -151,11 +206,15 @@ struct Service
     // Opens the document as the editor would: the first parse reads its whole text.
     void open()
     {
-        document = QSharedPointer<QTextDocument>::create();
-        // Laid out as plain text, as the editors' documents are.
-        document->setDocumentLayout(new QPlainTextDocumentLayout(document.data())); // owned by the document
-        document->setPlainText(QString::fromLatin1(source()));
+        document = openDocument();
         project->getSyntaxBaum(1, 2, 43, QStringLiteral("gross.vlt"), document);
+    }
+    // A key in a line of the middle: the text the parse reads changes there only.
+    void typeKey()
+    {
+        QTextCursor cursor(document->findBlockByNumber(lineCount() / 2 + (keys++ % 100)));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(QStringLiteral(" "));
     }
     // Parses and waits in the event loop, as the GUI thread would go on.
     bool parse()
@@ -171,33 +230,59 @@ struct Service
     QThread thread;
     std::unique_ptr<GlobalSyntaxBaum> project;
     QSharedPointer<QTextDocument> document;
+    clockid_t editorClock{};
+    int keys = 0;
     bool done = false;
     bool failed = false;
 };
 
-void BM_ServiceFirstParse(benchmark::State &state)
+// Parses untimed after the timed ones while the gap timer runs.
+constexpr int GapParses = 3;
+
+// Times each parse that prepare (untimed) leads up to, then notes the GUI thread's gaps in
+// parses of their own.
+void measureService(benchmark::State &state, Service &service, void (Service::*prepare)())
 {
-    Service service;
-    GapRecorder gaps;
     KrsBench::IterationTimes times;
     IterationCpu cpu;
+    ThreadCpu editorCpu(service.editorClock, "editor_cpu_ms");
+    ThreadCpu guiCpu(currentThreadClock(), "gui_cpu_ms");
     for (auto _ : state) {
         state.PauseTiming();
-        service.open();
+        (service.*prepare)();
         state.ResumeTiming();
-        gaps.start();
         cpu.start();
+        editorCpu.start();
+        guiCpu.start();
         const auto start = std::chrono::steady_clock::now();
         const bool parsed = service.parse();
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        guiCpu.stop();
+        editorCpu.stop();
         cpu.stop();
-        gaps.stop();
-        if (!parsed)
+        if (!parsed) {
             state.SkipWithError("the source did not parse");
+            return;
+        }
     }
     times.report(state);
     cpu.report(state);
+    editorCpu.report(state);
+    guiCpu.report(state);
+    GapRecorder gaps;
+    for (int i = 0; i < GapParses; ++i) {
+        (service.*prepare)();
+        gaps.start();
+        service.parse();
+        gaps.stop();
+    }
     gaps.report(state);
+}
+
+void BM_ServiceFirstParse(benchmark::State &state)
+{
+    Service service;
+    measureService(state, service, &Service::open);
 }
 
 void BM_ServiceParseAfterKey(benchmark::State &state)
@@ -205,30 +290,7 @@ void BM_ServiceParseAfterKey(benchmark::State &state)
     Service service;
     service.open();
     service.parse();
-    GapRecorder gaps;
-    KrsBench::IterationTimes times;
-    IterationCpu cpu;
-    int line = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A key in a line of the middle: the text the parse reads changes there only.
-        QTextCursor cursor(service.document->findBlockByNumber(lineCount() / 2 + (line++ % 100)));
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        cursor.insertText(QStringLiteral(" "));
-        state.ResumeTiming();
-        gaps.start();
-        cpu.start();
-        const auto start = std::chrono::steady_clock::now();
-        const bool parsed = service.parse();
-        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        cpu.stop();
-        gaps.stop();
-        if (!parsed)
-            state.SkipWithError("the source did not parse");
-    }
-    times.report(state);
-    cpu.report(state);
-    gaps.report(state);
+    measureService(state, service, &Service::typeKey);
 }
 
 // The same gaps while the GUI thread has nothing to do for a second: what the machine's load
@@ -252,6 +314,7 @@ void BM_DirectParse(benchmark::State &state)
     ParserWrapper wrapper(g_base->path());
     int result = -1;
     QObject::connect(&wrapper, &ParserWrapper::finished, [&result](int r) { result = r; });
+    const QSharedPointer<QTextDocument> document = openDocument();
     KrsBench::IterationTimes times;
     IterationCpu cpu;
     // One tree, as the service keeps it, so each parse also frees the tables of the one before.
@@ -260,7 +323,7 @@ void BM_DirectParse(benchmark::State &state)
     for (auto _ : state) {
         cpu.start();
         const auto start = std::chrono::steady_clock::now();
-        wrapper.startParse(&tree, source(), 2, QStringLiteral("gross.vlt"));
+        wrapper.startParse(&tree, krsGlobals::toServerBytes(document->toPlainText()), 2, QStringLiteral("gross.vlt"));
         {
             SyntaxBaum::SupersededParse superseded;
             tree.takeParseResult(&wrapper, &superseded);
