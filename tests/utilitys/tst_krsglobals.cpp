@@ -35,6 +35,8 @@ private slots:
 
     void serverCodec();
     void serverCodecReadWhileSet();
+    void serverConversions_data();
+    void serverConversions();
 
     void commandNameEveryType();
     void commandName_data();
@@ -250,6 +252,41 @@ void TstKrsGlobals::serverCodecReadWhileSet()
     stop = true;
     QVERIFY(reader->wait());
     QCOMPARE(wrong.load(), 0);
+}
+
+// Per code page: ASCII text, characters beyond it, and a code page whose ASCII bytes do not
+// always stand for themselves (UTF-7 shifts on '+'). writes: the text also converts back (Qt's
+// UTF-7 writer leaves an open shift unfinished).
+void TstKrsGlobals::serverConversions_data()
+{
+    QTest::addColumn<QByteArray>("codepage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("writes");
+
+    QTest::newRow("ISO-8859-15 ASCII") << QByteArray("ISO-8859-15") << QByteArray("var v1(9,4);") << QString("var v1(9,4);") << true;
+    QTest::newRow("ISO-8859-15 euro") << QByteArray("ISO-8859-15") << QByteArray("x\xA4") << QString::fromUtf8("x€") << true;
+    QTest::newRow("ISO-8859-15 zero byte") << QByteArray("ISO-8859-15") << QByteArray("a\0b", 3) << QString::fromLatin1("a\0b", 3) << true;
+    QTest::newRow("ISO-8859-1 currency") << QByteArray("ISO-8859-1") << QByteArray("\xA4") << QString::fromUtf8("¤") << true;
+    QTest::newRow("windows-1252 ASCII") << QByteArray("windows-1252") << QByteArray("abc") << QString("abc") << true;
+    QTest::newRow("UTF-8 ASCII") << QByteArray("UTF-8") << QByteArray("abc") << QString("abc") << true;
+    QTest::newRow("UTF-8 umlaut") << QByteArray("UTF-8") << QByteArray("\xC3\xA4") << QString::fromUtf8("ä") << true;
+    QTest::newRow("UTF-7 plus") << QByteArray("UTF-7") << QByteArray("a+-b") << QString("a+b") << true;
+    QTest::newRow("UTF-7 umlaut") << QByteArray("UTF-7") << QByteArray("+AOQ-") << QString::fromUtf8("ä") << false;
+}
+
+void TstKrsGlobals::serverConversions()
+{
+    QFETCH(QByteArray, codepage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, writes);
+    if (!setServerCodec(codepage))
+        QSKIP("code page not available here");
+    QCOMPARE(fromServerBytes(bytes.constData(), bytes.size()), text);
+    QCOMPARE(fromServerByteArray(bytes), text);
+    if (writes)
+        QCOMPARE(toServerBytes(text), bytes);
 }
 
 // The record name table, written out here independently of the catalogue.

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QMutex>
 #include <QPixmap>
 #include <QSize>
 #include <QTextCodec>
@@ -14,21 +15,70 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 
 namespace krsGlobals {
 namespace {
 
-// Codecs are owned by Qt and never freed, so a plain atomic pointer is enough for readers in
-// other threads while the GUI thread replaces it.
-std::atomic<QTextCodec *> g_serverCodec{nullptr};
+// Code pages that read and write bytes below 0x80 as ASCII whatever stands around them (unlike
+// UTF-7 or ISO-2022, which shift on such bytes): their ASCII text is converted without the
+// codec, which opens a converter of its own for every call. Decided once per codec, since an
+// ICU codec looks its number up by name on every mibEnum().
+bool keepsAscii(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 3 || (mib >= 4 && mib <= 13) || mib == 106 || (mib >= 109 && mib <= 112)
+        || (mib >= 2250 && mib <= 2258);
+}
+
+struct ServerCodec
+{
+    QTextCodec *codec;
+    bool keepsAscii;
+};
+
+// One entry per codec ever chosen, never moved or freed, so a plain atomic pointer to one is
+// enough for readers in other threads while the GUI thread replaces it (Qt never frees codecs).
+const ServerCodec *internCodec(QTextCodec *codec)
+{
+    static QMutex mutex;
+    static std::deque<ServerCodec> codecs;
+    QMutexLocker locker(&mutex);
+    for (const ServerCodec &known : codecs) {
+        if (known.codec == codec)
+            return &known;
+    }
+    codecs.push_back({codec, codec != nullptr && keepsAscii(codec)});
+    return &codecs.back();
+}
+
+std::atomic<const ServerCodec *> g_serverCodec{nullptr};
 
 // Until the server codec is first set, fields are converted with the start-up code page.
-QTextCodec *effectiveCodec()
+const ServerCodec &effectiveServerCodec()
 {
-    if (QTextCodec *codec = g_serverCodec.load(std::memory_order_acquire))
-        return codec;
-    static QTextCodec *const fallback = QTextCodec::codecForName("ISO-8859-15");
-    return fallback;
+    if (const ServerCodec *codec = g_serverCodec.load(std::memory_order_acquire))
+        return *codec;
+    static const ServerCodec *const fallback = internCodec(QTextCodec::codecForName("ISO-8859-15"));
+    return *fallback;
+}
+
+bool isAscii(const char *bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (uchar(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 int fieldLength(const char *source, int width)
@@ -187,27 +237,32 @@ bool setServerCodec(const QByteArray &name)
     QTextCodec *codec = QTextCodec::codecForName(name);
     if (!codec)
         return false;
-    g_serverCodec.store(codec, std::memory_order_release);
+    g_serverCodec.store(internCodec(codec), std::memory_order_release);
     return true;
 }
 
 QTextCodec *serverCodec()
 {
-    return g_serverCodec.load(std::memory_order_acquire);
+    const ServerCodec *codec = g_serverCodec.load(std::memory_order_acquire);
+    return codec ? codec->codec : nullptr;
 }
 
 QByteArray toServerBytes(const QString &text)
 {
-    QTextCodec *codec = effectiveCodec();
-    return codec ? codec->fromUnicode(text) : text.toLatin1();
+    const ServerCodec &server = effectiveServerCodec();
+    if (!server.codec || (server.keepsAscii && isAscii(text)))
+        return text.toLatin1();
+    return server.codec->fromUnicode(text);
 }
 
 QString fromServerBytes(const char *bytes, int size)
 {
     if (!bytes || size <= 0)
         return QString();
-    QTextCodec *codec = effectiveCodec();
-    return codec ? codec->toUnicode(bytes, size) : QString::fromLatin1(bytes, size);
+    const ServerCodec &server = effectiveServerCodec();
+    if (!server.codec || (server.keepsAscii && isAscii(bytes, size)))
+        return QString::fromLatin1(bytes, size);
+    return server.codec->toUnicode(bytes, size);
 }
 
 QString fromServerByteArray(const QByteArray &bytes)
