@@ -5,6 +5,8 @@
 //   bit 0  a download (else an upload of a small local file)
 //   bit 1  the download resumes a part file already there
 //   bit 2  the download has a size bound
+//   bit 3  the records keep the transfer number they hold (else they carry the task's, so that
+//          a short run from no corpus gets past the number to the offsets and lengths)
 // The rest is records one after the other, each starting with its length (lenc), cut to what
 // is left; the lowest bit of each record's group byte chooses a chunk (0) or an answer (1).
 #include "records/zwqrecords.h"
@@ -27,6 +29,8 @@ constexpr int MaxRecords = 200;
 constexpr int AnswerSize = 848;
 constexpr int ChunkSize = 16384;
 constexpr int TransferNumber = 7;
+constexpr int AnswerNumber = 20;
+constexpr int ChunkNumber = 8;
 
 struct TransferRig
 {
@@ -55,6 +59,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+// A run makes a folder and files, so few inputs are tried in a short run: libFuzzer's slow growth
+// of the input length would keep them shorter than one record for its first seconds.
+extern "C" const char *const *krsFuzzTargetFlags()
+{
+    static const char *const flags[] = {"-len_control=0", nullptr};
+    return flags;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -95,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::memcpy(bytes.data(), &actual, sizeof actual);
             bytes[4] = chunk ? 'd' : 's';
             bytes[5] = chunk ? 2 : 10;
+            const int numberAt = chunk ? ChunkNumber : AnswerNumber;
+            if (!(choice & 8) && bytes.size() >= numberAt + 4) {
+                const qint32 number = TransferNumber;
+                std::memcpy(bytes.data() + numberAt, &number, sizeof number);
+            }
             const std::unique_ptr<ZWQobject> record = RecordCatalogue::createRecord(bytes.constData());
             if (record)
                 worker.processPackage(record.get());
