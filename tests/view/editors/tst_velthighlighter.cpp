@@ -119,6 +119,8 @@ private slots:
     void windowBeyondTheTextChangesNothing();
     void laterPassesStartNearTheirWindow();
     void changeAboveForgetsLaterStarts();
+    void secondPassColoursAsAFreshOne_data();
+    void secondPassColoursAsAFreshOne();
     void longCommentPastThePieceLexed_data();
     void longCommentPastThePieceLexed();
     void aPassLeavesNothingToTheNext_data();
@@ -319,6 +321,85 @@ void TstVeltHighlighter::changeAboveForgetsLaterStarts()
     cursor.insertText(QStringLiteral("/* "));
     h.highlighter.highlight(3, 0);
     QCOMPARE(rangesOf(h.document, 3), QStringList({"0+4:2", "5+1:4"}));
+}
+
+void TstVeltHighlighter::secondPassColoursAsAFreshOne_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("other");
+
+    // A second pass over the window keeps the lines it coloured before only where nothing they
+    // depend on changed: text above them, the errors, TODO entries, folds.
+    QTest::newRow("key in the window") << 16 << 3 << 0 << "x" << QString();
+    QTest::newRow("key on the window's first line") << 10 << 0 << 0 << "x" << QString();
+    QTest::newRow("key on its last line") << 30 << 2 << 0 << "(" << QString();
+    QTest::newRow("comment opened in the window") << 12 << 0 << 0 << "/*" << QString();
+    QTest::newRow("comment closed in the window") << 13 << 5 << 0 << "*/" << QString();
+    QTest::newRow("typing inside a comment above the window") << 5 << 2 << 0 << "x" << QString();
+    QTest::newRow("comment opened above the window") << 4 << 0 << 0 << "/*" << QString();
+    QTest::newRow("comment closed above the window") << 5 << 4 << 0 << "*/" << QString();
+    QTest::newRow("comment opener removed above the window") << 1 << 0 << 2 << QString() << QString();
+    QTest::newRow("line break typed in the window") << 15 << 4 << 0 << "\n" << QString();
+    QTest::newRow("line break removed in the window") << 15 << 0 << 1 << QString() << QString();
+    QTest::newRow("line break typed above the window") << 0 << 0 << 0 << "a /* b\n" << QString();
+    QTest::newRow("key below the window") << 35 << 0 << 0 << "*/" << QString();
+    QTest::newRow("error added") << -1 << 0 << 0 << QString() << "error";
+    QTest::newRow("TODO entries set") << -1 << 0 << 0 << QString() << "todo";
+    QTest::newRow("syntax data set") << -1 << 0 << 0 << QString() << "names";
+    QTest::newRow("line unfolded") << -1 << 0 << 0 << QString() << "fold";
+}
+
+void TstVeltHighlighter::secondPassColoursAsAFreshOne()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(QString, other);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i) {
+        lines << QStringLiteral("x%1 = f(a, 'b'); // TODO c").arg(i) << QStringLiteral("/* c %1").arg(i)
+              << QStringLiteral("d */ var y(9,4); y = o.case;") << QStringLiteral("if (y > \"z\") { w = 1; }");
+    }
+    // Comments nest: one opened by an edit ends here.
+    lines << QStringLiteral("*/");
+    const QString text = lines.join(QLatin1Char('\n'));
+    constexpr int First = 10;
+    constexpr int Count = 20;
+    Highlighted reused(text);
+    if (other == QLatin1String("fold"))
+        reused.document.findBlockByNumber(First + 5).setVisible(false);
+    reused.highlighter.highlight(0, Count);
+    reused.highlighter.highlight(First, Count);
+    if (line >= 0) {
+        QTextCursor cursor(reused.document.findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, removed);
+        cursor.insertText(inserted);
+    }
+    Highlighted fresh(reused.document.toPlainText());
+    const auto change = [&other](VeltHighlighter &highlighter, QTextDocument &document) {
+        if (other == QLatin1String("error"))
+            highlighter.addError(VeltError(First + 5, First + 5, 1, 3, 0, QStringLiteral("falsch"), QString()));
+        if (other == QLatin1String("todo"))
+            highlighter.setTodos({todoAt(First + 3, 20)});
+        if (other == QLatin1String("names")) {
+            QMultiHash<QString, int> kinds;
+            kinds.insert(QStringLiteral("w"), 1);
+            highlighter.setSyntaxData(kinds, {QStringLiteral("o")}, {}, {});
+        }
+        if (other == QLatin1String("fold"))
+            document.findBlockByNumber(First + 5).setVisible(true);
+    };
+    change(reused.highlighter, reused.document);
+    change(fresh.highlighter, fresh.document);
+    reused.highlighter.highlight(First, Count);
+    fresh.highlighter.highlight(First, Count);
+    for (int block = First; block <= First + Count; ++block)
+        QCOMPARE(rangesOf(reused.document, block), rangesOf(fresh.document, block));
 }
 
 void TstVeltHighlighter::longCommentPastThePieceLexed_data()

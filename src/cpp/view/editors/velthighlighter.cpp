@@ -58,6 +58,7 @@ void VeltHighlighter::updateFormats()
         const QColor design = m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
         return ReadableColor::on(design, background);
     };
+    forgetColouredLines();
     m_formats.clear();
     m_formats.insert(Keyword, foregroundFormat(colour(-116)));
     m_formats.insert(Literal, foregroundFormat(colour(-113)));
@@ -82,6 +83,7 @@ void VeltHighlighter::updateFormats()
 
 void VeltHighlighter::setPlainTextColor(const QColor &colour)
 {
+    forgetColouredLines();
     m_plainTextColor = colour;
 }
 
@@ -104,11 +106,13 @@ void VeltHighlighter::sortKinds()
 
 void VeltHighlighter::addError(const VeltError &error)
 {
+    forgetColouredLines();
     m_errors.insert(error.line(), error);
 }
 
 void VeltHighlighter::clearErrors()
 {
+    forgetColouredLines();
     m_errors.clear();
 }
 
@@ -117,6 +121,7 @@ void VeltHighlighter::setSyntaxData(const QMultiHash<QString, int> &identifierKi
                                     const QMultiHash<QString, LineRange> &localNames,
                                     const QMultiHash<QString, LineRange> &localDefinitions)
 {
+    forgetColouredLines();
     // The designators are kept apart: added to the kinds, they would copy the whole shared hash.
     m_identifierKinds = identifierKinds;
     m_recordDesignators.clear();
@@ -128,6 +133,7 @@ void VeltHighlighter::setSyntaxData(const QMultiHash<QString, int> &identifierKi
 
 void VeltHighlighter::setTodos(const QList<SharedAbfragenPosition> &todos)
 {
+    forgetColouredLines();
     m_todos.clear();
     for (const SharedAbfragenPosition &todo : todos) {
         if (todo)
@@ -169,6 +175,7 @@ void VeltHighlighter::highlight(int first, int count)
     const bool done = runPass(first, count);
     m_pieceLines.clear();
     if (!done) {
+        forgetColouredLines();
         m_lexer.reset();
         if (m_context != nullptr && m_context->getLogger() != nullptr)
             m_context->getLogger()->log(m_context->tr(254, 3) + QLatin1Char(' ') + m_context->trl(254, 3),
@@ -184,28 +191,66 @@ bool VeltHighlighter::runPass(int first, int count)
 {
     if (m_document.isNull())
         return false;
-    const QTextBlock block = m_document->findBlockByNumber(first);
-    if (!block.isValid())
+    if (!m_document->findBlockByNumber(first).isValid())
         return false;
-    const int restart = restartLineFor(first);
+    const int lastLine = first + count;
+    // Lines coloured already keep their formats: the lexer's state at the start of the first
+    // line below them is that of the unchanged text above, found again from a restart line.
+    const int certainEnd = m_changedFrom >= 0 ? qMin(m_colouredTo, m_changedFrom) : m_colouredTo;
+    int start = first;
+    if (m_colouredFileName == m_fileName && m_colouredFrom >= 0 && m_colouredFrom <= first && certainEnd > first)
+        start = certainEnd;
+    if (start > lastLine)
+        return true;
+    const QTextBlock block = m_document->findBlockByNumber(start);
+    if (!block.isValid())
+        return true;
+    // Restart lines below a change hold only once the lexer meets them again.
+    const int restart = restartLineFor(m_changedFrom >= 0 ? qMin(start, m_changedFrom) : start);
+    m_hiddenSkipped = false;
     // The lexer gets the lines up to a little past the window; when a token runs into the end
     // of that piece (a long comment, blank lines), the pass is made again over a longer piece,
     // at last over the whole rest of the text.
+    bool done = false;
+    bool cutTried = false;
     for (const int margin : {ShortMargin, LongMargin}) {
-        const int cut = first + count + margin;
+        const int cut = lastLine + margin;
         if (cut >= m_document->blockCount())
             break;
-        if (lexAndFormat(block, restart, cut, count))
-            return true;
-        if (!m_cutReached)
-            return false;
+        cutTried = true;
+        done = lexAndFormat(block, restart, cut, lastLine);
+        if (done || !m_cutReached)
+            break;
+        cutTried = false;
     }
-    return lexAndFormat(block, restart, -1, count);
+    if (!cutTried)
+        done = lexAndFormat(block, restart, -1, lastLine);
+    m_knownBlockCount = m_document->blockCount();
+    if (done && m_resynced) {
+        // The lines below the change read as before: their restart lines and colours hold.
+        m_colouredFrom = first;
+    } else {
+        if (m_changedFrom >= 0)
+            forgetRestartLinesAfter(m_lastNotedLine);
+        m_colouredFrom = first;
+        m_colouredTo = qMax(start, m_lastFinishedLine + 1);
+    }
+    m_changedFrom = -1;
+    m_changedTo = -1;
+    if (!done)
+        return false;
+    // Folded lines are passed over without formats: they are not coloured.
+    if (m_hiddenSkipped)
+        forgetColouredLines();
+    else
+        m_colouredFileName = m_fileName;
+    return true;
 }
 
-bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int count)
+bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine)
 {
     const int first = block.blockNumber();
+    m_lastFinishedLine = first - 1;
     // The piece is put together from its lines: one copy, where a selection's text would be
     // copied twice more to turn its separators into line breaks. The lines' texts are kept for
     // the blocks to be coloured.
@@ -232,14 +277,18 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
         m_lexerFileName = m_fileName;
     }
     m_lastTokenLine = restart - 1;
+    m_lastNotedLine = restart - 1;
+    m_resyncLine = -1;
+    m_resynced = false;
     noteRestartLine(restart);
     VeltLexerToken *token = readToken();
     while (token != nullptr && token->endLine() < first && !m_lexer->isEndOfInput(token))
         token = readToken();
     if (token == nullptr)
         return false;
-    const bool done = highlightBlocks(block, token, first + count) == 0;
-    return done && !m_cutReached;
+    const bool done = highlightBlocks(block, token, lastLine) == 0;
+    // Lines the pass stopped before keep colours made when no cut was near.
+    return done && (m_resynced || !m_cutReached);
 }
 
 VeltLexerToken *VeltHighlighter::readToken()
@@ -266,7 +315,26 @@ void VeltHighlighter::noteRestartLine(int line)
         return;
     if (std::size_t(line) >= m_restartLines.size())
         m_restartLines.resize(std::size_t(line) + 1, 0);
+    // Met below the changed lines where the old text had one too: the lexer is where it was.
+    if (m_resyncLine < 0 && m_changedFrom >= 0 && line > m_changedTo && m_restartLines[std::size_t(line)] != 0)
+        m_resyncLine = line;
+    // The lines lexed since the last one noted are no places to start from, whatever they were.
+    for (int i = qMax(m_lastNotedLine + 1, 0); i < line; ++i)
+        m_restartLines[std::size_t(i)] = 0;
     m_restartLines[std::size_t(line)] = 1;
+    m_lastNotedLine = line;
+}
+
+void VeltHighlighter::forgetRestartLinesAfter(int line)
+{
+    if (std::size_t(line + 1) < m_restartLines.size())
+        m_restartLines.resize(std::size_t(qMax(line + 1, 0)));
+}
+
+bool VeltHighlighter::colouredBefore(int line, int lastLine) const
+{
+    return m_resyncLine >= 0 && line >= m_resyncLine && m_colouredFileName == m_fileName && m_colouredFrom >= 0
+           && m_colouredFrom <= line && m_colouredTo > lastLine;
 }
 
 int VeltHighlighter::restartLineFor(int line) const
@@ -281,14 +349,26 @@ int VeltHighlighter::restartLineFor(int line) const
 void VeltHighlighter::forgetRestartLines(int position, int removed, int added)
 {
     Q_UNUSED(removed)
-    Q_UNUSED(added)
     if (m_document.isNull())
         return;
     // What the lexer meets before the changed line is unchanged, so is its state at that
-    // line's start; every later line may now lie inside a comment or a bracket.
-    const int line = m_document->findBlock(position).blockNumber();
-    if (line >= 0 && std::size_t(line) + 1 < m_restartLines.size())
-        m_restartLines.resize(std::size_t(line) + 1);
+    // line's start. With the line count kept, the lines below keep their numbers and texts: the
+    // lexer may reach them as before. Otherwise every later line may now lie inside a comment.
+    const int line = qMax(m_document->findBlock(position).blockNumber(), 0);
+    const int lastLine = qMax(m_document->findBlock(position + added).blockNumber(), line);
+    if (m_document->blockCount() == m_knownBlockCount) {
+        m_changedFrom = m_changedFrom < 0 ? line : qMin(m_changedFrom, line);
+        m_changedTo = qMax(m_changedTo, lastLine);
+        return;
+    }
+    const int kept = m_changedFrom >= 0 ? qMin(m_changedFrom, line) : line;
+    m_changedFrom = -1;
+    m_changedTo = -1;
+    m_knownBlockCount = m_document->blockCount();
+    forgetRestartLinesAfter(kept);
+    m_colouredTo = qMin(m_colouredTo, kept);
+    if (m_colouredTo <= m_colouredFrom)
+        forgetColouredLines();
 }
 
 void VeltHighlighter::startBlock(const QTextBlock &block)
@@ -307,6 +387,7 @@ void VeltHighlighter::startBlock(const QTextBlock &block)
 
 void VeltHighlighter::finishBlock(QTextBlock &block)
 {
+    m_lastFinishedLine = block.blockNumber();
     QTextLayout *layout = block.layout();
     // A block whose colours stay as they are is not laid out again (typing changes one line).
     if (layout == nullptr || layout->formats() == m_ranges)
@@ -322,6 +403,10 @@ int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, in
 {
     if (!block.isValid())
         return -1;
+    if (colouredBefore(block.blockNumber(), lastLine)) {
+        m_resynced = true;
+        return 0;
+    }
     startBlock(block);
     for (;;) {
         const int line = block.blockNumber();
@@ -343,6 +428,7 @@ int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, in
         if (!block.isValid() || block.blockNumber() > lastLine)
             return 0;
         while (!block.isVisible()) {
+            m_hiddenSkipped = true;
             block = block.next();
             if (!block.isValid())
                 return 0;
@@ -354,6 +440,10 @@ int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, in
         }
         if (block.blockNumber() > lastLine)
             return 0;
+        if (colouredBefore(block.blockNumber(), lastLine)) {
+            m_resynced = true;
+            return 0;
+        }
         startBlock(block);
     }
 }

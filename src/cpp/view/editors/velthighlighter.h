@@ -92,7 +92,8 @@ private:
     static constexpr int LongMargin = 256;
 
     bool runPass(int first, int count);
-    bool lexAndFormat(const QTextBlock &block, int restart, int cut, int count);
+    bool lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine);
+    void forgetColouredLines() { m_colouredTo = m_colouredFrom = -1; }
     int highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine);
     VeltLexerToken *readToken();
     void startBlock(const QTextBlock &block);
@@ -105,6 +106,8 @@ private:
     int identifierKind(int line, const VeltLexerToken &token) const;
     void underlineError(int line, const VeltError *error, bool lexerError);
     void noteRestartLine(int line);
+    void forgetRestartLinesAfter(int line);
+    bool colouredBefore(int line, int lastLine) const;
     int restartLineFor(int line) const;
     void forgetRestartLines(int position, int removed, int added);
 
@@ -124,6 +127,22 @@ private:
     // Lines whose start the lexer reaches with nothing of an earlier line pending: a pass may
     // begin lexing there instead of at the top. Valid up to the first line changed since.
     std::vector<char> m_restartLines;
+    // Lines [from, to) whose formats the passes set with the present syntax data, errors, TODO
+    // entries and formats, none changed since: a pass over them begins below them (a key typed
+    // lexes from its own line, not from the top of the page).
+    int m_colouredFrom = -1;
+    int m_colouredTo = -1;
+    QString m_colouredFileName;
+    int m_lastFinishedLine = -1;
+    bool m_hiddenSkipped = false;
+    // Lines changed since the last pass while the line count stayed: below them the restart
+    // lines and colours hold again from the first line the lexer reaches as it did before.
+    int m_changedFrom = -1;
+    int m_changedTo = -1;
+    int m_knownBlockCount = -1;
+    int m_lastNotedLine = -1;
+    int m_resyncLine = -1;
+    bool m_resynced = false;
     QColor m_plainTextColor;
     // Kinds whose format sets nothing but a foreground colour: a blank drawn in it looks as
     // drawn in any other, so the blanks between two such tokens may join their ranges.
