@@ -62,11 +62,7 @@ InnerBreakLayout::Distances InnerBreakLayout::distancesOf(GElement *element) con
         }
         return d;
     }
-    d.left = abst(0);
-    d.top = abst(1);
-    d.right = abst(2);
-    d.bottom = abst(3);
-    return d;
+    return ownDistances();
 }
 
 InnerBreakLayout::Distances InnerBreakLayout::ownDistances() const
