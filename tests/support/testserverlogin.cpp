@@ -10,6 +10,8 @@
 #include "utilitys/host.h"
 #include "utilitys/user.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/lists/zwqtablemodel.h"
+#include "view/lists/tableview.h"
 
 #include <QTest>
 #include <QThread>
@@ -90,6 +92,30 @@ bool TestServerLogin::startProgramInView()
 NetworkAppViewDefault *TestServerLogin::view() const
 {
     return app ? qobject_cast<NetworkAppViewDefault *>(app->targetWindow(-1)) : nullptr;
+}
+
+TableView *TestServerLogin::shownList(uint window, int rows) const
+{
+    const auto content = [this, window]() -> TableView * {
+        NetworkAppViewDefault *shownView = view();
+        QWidget *shown = shownView ? shownView->windows().value(window) : nullptr;
+        if (auto *own = qobject_cast<TableView *>(shown))
+            return own;
+        return shown ? shown->findChild<TableView *>() : nullptr;
+    };
+    const bool filled = QTest::qWaitFor(
+        [&content, rows] {
+            TableView *list = content();
+            return list && list->listModel()->rowCount() == rows && list->isVisible();
+        },
+        30000);
+    TableView *list = content();
+    if (!filled || !QTest::qWaitForWindowExposed(list->window()))
+        return nullptr;
+    list->window()->raise();
+    list->window()->activateWindow();
+    QTest::qWait(200);
+    return list;
 }
 
 QList<int> TestServerLogin::issueNumbers() const

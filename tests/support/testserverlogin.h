@@ -23,6 +23,7 @@ class NetworkApp;
 class NetworkAppViewDefault;
 class QThread;
 class ServerCommunicatonService;
+class TableView;
 class TestServerSession;
 class ZWQobject;
 
@@ -44,6 +45,9 @@ public:
     bool startProgramInView();
     // The first instance's real view; null before startProgramInView().
     NetworkAppViewDefault *view() const;
+    // The list the server opened in the view's window number window, once it holds rows rows,
+    // is shown and stands in front; null when that does not happen within 30 s.
+    TableView *shownList(uint window, int rows) const;
     // Makes the first instance through the manager, as the program does; the fixture still ends
     // it. The program must not be closed then (the manager would release it too).
     void createThrough(NetworkAppsManager *manager) { m_manager = manager; }

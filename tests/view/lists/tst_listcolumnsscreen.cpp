@@ -210,18 +210,8 @@ void TstListColumnsScreen::narrowColumnsDrawTheirWholeTexts()
     QByteArray showAll = ClientRecords::blank('f', 10);
     showAll[8] = 0x01;
     server->sendRecord(showAll);
-    const auto content = [this]() -> TableView * {
-        QWidget *window = m_view ? m_view->windows().value(ColumnsWindow) : nullptr;
-        if (auto *own = qobject_cast<TableView *>(window))
-            return own;
-        return window ? window->findChild<TableView *>() : nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
-    TableView *list = content();
-    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), narrowRows().size(), 30000);
-    QTRY_VERIFY(list->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    QTest::qWait(200);
+    TableView *list = m_login->shownList(ColumnsWindow, narrowRows().size());
+    QVERIFY(list);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_narrow_columns")));
     QStringList cut = cutCells(list);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));

@@ -101,20 +101,8 @@ void TstListKeysScreen::rowKeysMoveAVisibleCurrentRow()
     records.append(showAll);
     for (const QByteArray &record : records)
         server->sendRecord(record);
-    const auto content = [&view]() -> TableView * {
-        QWidget *window = view ? view->windows().value(Window) : nullptr;
-        if (auto *own = qobject_cast<TableView *>(window))
-            return own;
-        return window ? window->findChild<TableView *>() : nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
-    TableView *list = content();
-    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), Rows, 30000);
-    QTRY_VERIFY(list->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    list->window()->raise();
-    list->window()->activateWindow();
-    QTest::qWait(200);
+    TableView *list = login.shownList(Window, Rows);
+    QVERIFY(list);
 
     const auto rowPicture = [list](int r) {
         const QRect first = list->visualRect(list->filterModel()->index(r, 0));

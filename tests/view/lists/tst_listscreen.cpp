@@ -195,19 +195,9 @@ void TstListScreen::bigListAsAPersonUsesIt()
     // One bulk record a group, as a server sends them.
     for (const QByteArray &record : records)
         server->sendRecord(record);
-    const auto content = [this]() -> TableView * {
-        QWidget *window = m_view ? m_view->windows().value(Big) : nullptr;
-        if (auto *own = qobject_cast<TableView *>(window))
-            return own;
-        return window ? window->findChild<TableView *>() : nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
-    TableView *list = content();
-    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), Rows, 30000);
+    TableView *list = m_login->shownList(Big, Rows);
+    QVERIFY(list);
     QCOMPARE(list->filterModel()->columnCount(), Columns);
-    QTRY_VERIFY(list->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    QTest::qWait(200);
     // The date column is 24 mm wide, never cut to its byte width.
     QCOMPARE(list->columnWidth(1), m_login->context()->mmToPixelX(24.0));
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_20x10000")));
@@ -406,20 +396,8 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     records.append(showAll);
     for (const QByteArray &record : records)
         server->sendRecord(record);
-    const auto content = [this]() -> TableView * {
-        QWidget *window = m_view ? m_view->windows().value(Small) : nullptr;
-        if (auto *own = qobject_cast<TableView *>(window))
-            return own;
-        return window ? window->findChild<TableView *>() : nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(content(), 30000);
-    TableView *list = content();
-    QTRY_COMPARE_WITH_TIMEOUT(list->listModel()->rowCount(), SmallRows, 30000);
-    QTRY_VERIFY(list->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-    list->window()->raise();
-    list->window()->activateWindow();
-    QTest::qWait(200);
+    TableView *list = m_login->shownList(Small, SmallRows);
+    QVERIFY(list);
 
     // Ctrl and a click on the Name header choose it as the search column.
     HeaderView *header = list->headerView();
