@@ -9,6 +9,7 @@
 //          a short run from no corpus gets past the number to the offsets and lengths)
 // The rest is records one after the other, each starting with its length (lenc), cut to what
 // is left; the lowest bit of each record's group byte chooses a chunk (0) or an answer (1).
+#include "fuzzrecordsplit.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 #include "service/transfertask.h"
@@ -95,18 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         worker.addTransferTask(task);
         size_t at = 1;
         for (int count = 0; count < MaxRecords && size - at >= 8; ++count) {
-            quint32 lenc = 0;
-            std::memcpy(&lenc, data + at, sizeof lenc);
-            const bool chunk = (data[at + 4] & 1) == 0; // as 'd' is even and 's' odd
-            const size_t recordSize = chunk ? ChunkSize : AnswerSize;
-            const size_t length = std::min<size_t>({lenc < 8 ? 8 : lenc, size - at, recordSize});
-            // Like the connection, hand over exactly lenc readable bytes.
-            QByteArray bytes(reinterpret_cast<const char *>(data + at), int(length));
-            at += length;
-            const quint32 actual = quint32(length);
-            std::memcpy(bytes.data(), &actual, sizeof actual);
-            bytes[4] = chunk ? 'd' : 's';
-            bytes[5] = chunk ? 2 : 10;
+            QByteArray bytes = FuzzRecordSplit::next(data, size, at, {2, ChunkSize, 10, AnswerSize});
+            const bool chunk = bytes[4] == 'd';
             const int numberAt = chunk ? ChunkNumber : AnswerNumber;
             if (!(choice & 8) && bytes.size() >= numberAt + 4) {
                 const qint32 number = TransferNumber;

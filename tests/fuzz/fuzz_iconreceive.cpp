@@ -3,6 +3,7 @@
 // decoding: no record, name, size or picture may crash, read outside its bytes or hang. The
 // input is records one after the other, each starting with its length (lenc), cut to what is
 // left; the lowest bit of each record's group byte chooses a chunk (0) or a header (1).
+#include "fuzzrecordsplit.h"
 #include "model/iconcontainer.h"
 #include "records/zwqrecords.h"
 #include "service/iconreceiveworker.h"
@@ -75,18 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     receiver.init();
     size_t at = 0;
     for (int count = 0; count < MaxRecords && size - at >= 8; ++count) {
-        quint32 lenc = 0;
-        std::memcpy(&lenc, data + at, sizeof lenc);
-        const bool chunk = (data[at + 4] & 1) == 0; // as 'd' is even and 's' odd
-        const size_t recordSize = chunk ? ChunkSize : HeaderSize;
-        const size_t length = std::min<size_t>({lenc < 8 ? 8 : lenc, size - at, recordSize});
-        // Like the connection, hand over exactly lenc readable bytes.
-        QByteArray bytes(reinterpret_cast<const char *>(data + at), int(length));
-        at += length;
-        const quint32 actual = quint32(length);
-        std::memcpy(bytes.data(), &actual, sizeof actual);
-        bytes[4] = chunk ? 'd' : 's';
-        bytes[5] = chunk ? 1 : 6;
+        const QByteArray bytes = FuzzRecordSplit::next(data, size, at, {1, ChunkSize, 6, HeaderSize});
         const std::unique_ptr<ZWQobject> record = RecordCatalogue::createRecord(bytes.constData());
         if (record)
             receiver.processPackage(record.get());
