@@ -240,10 +240,15 @@ std::optional<DemoScript> DemoScript::parse(const QByteArray &text, QString *err
             if (!ok || record.size < 8 || record.size > maxRecordSize)
                 return fail(QStringLiteral("record size must lie between 8 and %1").arg(maxRecordSize));
             for (int t = 3; t < tokens.size(); ++t) {
-                if (tokens.at(t).text == "utf8")
+                if (tokens.at(t).text == "utf8") {
                     record.utf8 = true;
-                else
+                } else if (tokens.at(t).text.startsWith("length=")) {
+                    record.statedLength = tokens.at(t).text.mid(7).toInt(&ok);
+                    if (!ok || record.statedLength < 0)
+                        return fail(QStringLiteral("'length=' needs a number of bytes"));
+                } else {
                     return fail(QStringLiteral("unknown record option '%1'").arg(QString::fromUtf8(tokens.at(t).text)));
+                }
             }
             script.m_rules.last().records.append(record);
         } else {
@@ -388,5 +393,7 @@ QByteArray DemoScript::build(const Record &record, const QByteArray &trigger, in
             break;
         }
     }
+    if (record.statedLength >= 0)
+        setField<quint32>(bytes, 0, quint32(record.statedLength));
     return bytes;
 }

@@ -3,6 +3,8 @@
 //
 //   on e/2 i32@12=20 u8@18=11        a rule: the trigger's type and optional field conditions
 //   send g/10 2392 utf8              a record of the rule: type, size in bytes, UTF-8 texts (cms 1)
+//   send g/10 2392 length=9000       a damaged record: its header states another length than
+//                                    the bytes sent, as a faulty server's would
 //     i32 48 = 100                   a number field: u8 i8 u16 i16 u32 i32 f32 f64, offset, value
 //     text 344 2048 = "Hallo {count}"  a text field: offset, width, text; {count} is how often the
 //                                    rule has fired, \" and \\ escape
@@ -49,6 +51,7 @@ public:
         quint8 number = 0;
         int size = 0;
         bool utf8 = false;
+        int statedLength = -1;      // the header's length when it lies about the size
         QList<Field> fields;
         int line = 0;
     };

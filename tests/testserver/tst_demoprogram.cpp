@@ -193,6 +193,8 @@ void TstDemoProgram::malformedScripts_data()
     QTest::newRow("received without width") << QByteArray("on c/1\n  send s/1 528\n    text 16 512 = received 8\n")
                                             << QStringLiteral("line 3:");
     QTest::newRow("bad condition") << QByteArray("on e/2 i32@12\n  send s/1 528\n") << QStringLiteral("line 1: condition");
+    QTest::newRow("stated length no number") << QByteArray("on c/1\n  send s/1 528 length=viel\n")
+                                             << QStringLiteral("line 2: 'length=' needs");
     QTest::newRow("unknown statement") << QByteArray("on c/1\n  send s/1 528\n    word 9 = 1\n")
                                        << QStringLiteral("line 3: unknown statement 'word'");
 }
@@ -245,6 +247,15 @@ void TstDemoProgram::scriptLanguage()
 
     // A trigger cut before its text yields an empty copy, not bytes from beyond it.
     QCOMPARE(textField(DemoScript::build(rule.records.first(), event.left(100), 1), 88, 10), QByteArray());
+
+    // A damaged record: its header states another length than the bytes that go out.
+    const auto damaged = DemoScript::parse("on c/1\n  send g/10 2392 utf8 length=9000\n    text 344 2048 = \"x\"\n",
+                                           &error);
+    QVERIFY2(damaged, qPrintable(error));
+    const QByteArray lying = DemoScript::build(damaged->rules().first().records.first(), QByteArray(), 1);
+    QCOMPARE(lying.size(), 2392);
+    QCOMPARE(lencOf(lying), 9000u);
+    QCOMPARE(textField(lying, 344, 2048), QByteArray("x"));
 }
 
 void TstDemoProgram::shippedScriptIsConsistent()
