@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLibrary>
 
+#include <unistd.h>
+
 namespace {
 
 struct LoadedWebModule
@@ -45,6 +47,12 @@ std::unique_ptr<WebEngineSurface> WebModule::createSurface(QWidget *parent, WebE
         error = module.error;
         return nullptr;
     }
+    const QString notHere = startRefusal(geteuid(), qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                         qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QCoreApplication::arguments());
+    if (!notHere.isEmpty()) {
+        error = notHere;
+        return nullptr;
+    }
     QString refused;
     std::unique_ptr<WebEngineSurface> surface(module.create(parent, log, &refused));
     if (!surface)
@@ -59,4 +67,17 @@ void WebModule::setPath(const QString &path)
         return;
     module = LoadedWebModule();
     module.path = path;
+}
+
+QString WebModule::startRefusal(unsigned effectiveUser, bool sandboxVariableSet, const QByteArray &engineFlags,
+                                const QStringList &arguments)
+{
+    if (effectiveUser != 0 || sandboxVariableSet)
+        return QString();
+    // The engine reads its switches from the program's arguments and from its flags variable.
+    const QList<QByteArray> flags = engineFlags.split(' ');
+    if (flags.contains("--no-sandbox") || arguments.contains(QStringLiteral("--no-sandbox")))
+        return QString();
+    return QStringLiteral("Die Web-Engine startet nicht unter dem Benutzer root: ihre Sandbox lässt das nicht zu "
+                          "(ohne Sandbox nur mit QTWEBENGINE_DISABLE_SANDBOX=1).");
 }

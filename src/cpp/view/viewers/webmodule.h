@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,4 +20,10 @@ public:
     /// Where the module is looked for; empty: beside the program. A new path is loaded anew
     /// on the next view; views made before keep working.
     static void setPath(const QString &path);
+    /// Why the engine would end the whole program instead of starting, for a process of that
+    /// effective user, with or without the engine's sandbox variable, with its flags variable
+    /// and the program's arguments; empty when it can start. Its sandbox refuses root, and
+    /// switching that protection off is the person's choice, not the program's.
+    static QString startRefusal(unsigned effectiveUser, bool sandboxVariableSet, const QByteArray &engineFlags,
+                                const QStringList &arguments);
 };
