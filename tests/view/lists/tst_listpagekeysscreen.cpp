@@ -1,0 +1,128 @@
+// A long list walked from end to end by keys on the test's own X server: the current row
+// stays in sight at either end, and Return reports the row the person sees. Screenshots beside the test program.
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "listtestrecords.h"
+#include "screeninput.h"
+#include "screenshots.h"
+#include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
+#include "xvfbdisplay.h"
+
+#include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
+#include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
+
+#include <QPointer>
+#include <QScrollBar>
+
+using ListTestRecords::Column;
+using TestRecords::field;
+using TestRecords::setField;
+
+namespace {
+
+constexpr quint32 Window = 73;
+constexpr int Rows = 3000;
+
+QList<Column> columns()
+{
+    return {{"Nr", 'E', 6, 0, 2}, {"Name", 'X', 16}, {"Betrag", 'E', 8, 0, 2}};
+}
+
+QStringList row(int i)
+{
+    return {QString::number(i), QStringLiteral("Kunde %1").arg(i), QString::number(100 * i)};
+}
+
+QByteArray definition(quint8 function)
+{
+    QByteArray record = ListTestRecords::listDefinition(Window, columns(), function);
+    setField<qint32>(record, 24, Rows);
+    TestRecords::setTextField(record, 10160 + 72, 128, "Zeilen");
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, 120.0);
+    setField<double>(record, 10160 + 48, 60.0);
+    return record;
+}
+
+QList<QByteArray> rowEventsOf(const TestServerSession &server)
+{
+    QList<QByteArray> events;
+    for (const QByteArray &event : server.receivedOf('e', 2))
+        if (field<quint32>(event, 8) == Window && quint8(event.at(18)) == 1)
+            events.append(event);
+    return events;
+}
+
+} // namespace
+
+class TstListPageKeysScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endKeysKeepTheCurrentRowInSight();
+};
+
+void TstListPageKeysScreen::endKeysKeepTheCurrentRowInSight()
+{
+    ScreenInput screen(QStringLiteral("list_page_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestKeyboard &keyboard = screen.keyboard();
+    qRegisterMetaType<bcallTyp>();
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    QPointer<NetworkAppViewDefault> view = login.view();
+    QTRY_VERIFY(view->isVisible());
+    TestServerSession *server = login.session;
+
+    QList<quint16> widths;
+    for (const Column &c : columns())
+        widths.append(c.bytes);
+    QList<QByteArray> records = {definition(1)};
+    for (int i = 0; i < Rows; ++i)
+        records.append(ListTestRecords::listRow(Window, 1, i, row(i), widths));
+    records.append(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.append(showAll);
+    server->sendRecords(records);
+    TableView *list = login.shownList(Window, Rows);
+    QVERIFY(list);
+
+    const auto inSight = [list](int r) {
+        const QRect cell = list->visualRect(list->filterModel()->index(r, 0));
+        return cell.isValid() && list->viewport()->rect().contains(cell);
+    };
+    int events = rowEventsOf(*server).size();
+    screen.click(list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(1, 1)).center()), 50);
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
+    QTRY_VERIFY(list->hasFocus());
+
+    // Ctrl+End and Ctrl+Home jump to the ends of the whole list; a row key past its end stays.
+    const struct
+    {
+        const char *key;
+        bool control;
+        int row;
+    } steps[] = {{"End", true, Rows - 1}, {"Down", false, Rows - 1}, {"Home", true, 0}, {"Up", false, 0},
+                 {"Down", false, 1}, {"End", true, Rows - 1}, {"Up", false, Rows - 2}};
+    for (const auto &step : steps) {
+        QVERIFY(step.control ? keyboard.tapWithControl(step.key) : keyboard.tap(step.key));
+        QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), step.row, 10000);
+        QTRY_VERIFY2(inSight(step.row), step.key);
+    }
+    QVERIFY(screen.keep(list->window(), QStringLiteral("next_to_last"), 100));
+    events = rowEventsOf(*server).size();
+    QVERIFY(keyboard.tap("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
+    QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), qint32(Rows - 2));
+}
+
+KRS_TEST_MAIN_XVFB(TstListPageKeysScreen)
+#include "tst_listpagekeysscreen.moc"
