@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -623,6 +624,30 @@ void FileViewer::wheelEvent(QWheelEvent *event)
     if (!isBlocked())
         m_direction = event->angleDelta().y() < 0;
     QApplication::sendEvent(m_scrollBar, event);
+}
+
+bool FileViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != this || event->type() != QEvent::KeyPress || isBlocked() || isFocusSuspended()
+        || isKeyHandlingDisabled())
+        return QPlainTextEdit::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    if (modifiers == Qt::NoModifier) {
+        switch (key->key()) {
+        case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        default: break;
+        }
+    }
+    if (action == QAbstractSlider::SliderNoAction)
+        return QPlainTextEdit::eventFilter(watched, event);
+    m_direction = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd;
+    m_scrollBar->triggerAction(action);
+    return true;
 }
 
 void FileViewer::mousePressEvent(QMouseEvent *event)

@@ -89,6 +89,11 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    // Up, Down, Page Up and Page Down move through the whole file as the wheel does; the
+    // window's focus managers would take them as focus moves and shortcuts, so the viewer
+    // sees them first.
+    QObject *ownKeyFilter() override { return this; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

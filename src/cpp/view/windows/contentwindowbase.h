@@ -99,6 +99,9 @@ public:
     virtual void updateFont();
     virtual void updateSizes();
     virtual void updatePalette();
+    /// An object of the content that must see its keys before the window's focus managers do;
+    /// the window keeps it the last filter installed on the content widget.
+    virtual QObject *ownKeyFilter() { return nullptr; }
 
     CustomHeaderBarInterface *header() const { return m_header; }
     bool isBlocked() const { return m_blocked; }

@@ -288,8 +288,12 @@ void InteractiveWindow::installFocusFilter(QObject *filter)
     if (m_content && m_content->widget()) {
         QWidget *content = m_content->widget();
         content->installEventFilter(filter);
-        // A list's own manager stays installed last, so it sees the keys before the window's.
-        if (auto *own = content->findChild<ItemViewFocusManager *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // A list's own manager, or the content's own key handling, stays installed last, so it
+        // sees the keys before the window's.
+        QObject *own = content->findChild<ItemViewFocusManager *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!own)
+            own = m_content->ownKeyFilter();
+        if (own) {
             content->removeEventFilter(own);
             content->installEventFilter(own);
         }
