@@ -60,7 +60,7 @@ QList<QByteArray> rowEventsOf(const TestServerSession &server)
 
 } // namespace
 
-class TstListPageKeysScreen : public QObject
+class TstListEndKeysScreen : public QObject
 {
     Q_OBJECT
 
@@ -68,9 +68,9 @@ private slots:
     void endKeysKeepTheCurrentRowInSight();
 };
 
-void TstListPageKeysScreen::endKeysKeepTheCurrentRowInSight()
+void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
 {
-    ScreenInput screen(QStringLiteral("list_page_"));
+    ScreenInput screen(QStringLiteral("list_ends_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
     XTestKeyboard &keyboard = screen.keyboard();
     qRegisterMetaType<bcallTyp>();
@@ -124,5 +124,5 @@ void TstListPageKeysScreen::endKeysKeepTheCurrentRowInSight()
     QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), qint32(Rows - 2));
 }
 
-KRS_TEST_MAIN_XVFB(TstListPageKeysScreen)
-#include "tst_listpagekeysscreen.moc"
+KRS_TEST_MAIN_XVFB(TstListEndKeysScreen)
+#include "tst_listendkeysscreen.moc"
