@@ -4,6 +4,7 @@
 #include "hashtableiterator.h"
 #include "veltfehlerberichte.h"
 #include "veltg_compiler_meldungen.h"
+#include "veltnodes.h"
 #include "veltparserpools.h"
 #include "veltstages.h"
 
@@ -20,9 +21,9 @@ static void raiseSystem(Rumpf *rumpf, pANTLR3_BASE_TREE node, int sourceLine)
 
 static void addParameter(Rumpf *rumpf, pANTLR3_BASE_TREE node)
 {
-    if (node == NULL || node->getChildCount(node) <= 1)
+    if (node == NULL || veltNodeChildCount(node) <= 1)
         return;
-    ANTLR3_UINT32 type = node->getType(node);
+    ANTLR3_UINT32 type = veltNodeType(node);
     if (type != VLV_RUMPF_PARAMETER_REFERENCE && type != VLV_RUMPF_PARAMETER_VALUE)
         return;
     if (rumpf->parameters->add(rumpf->parameters, node, NULL) == 0)
@@ -40,11 +41,11 @@ static ANTLR3_UINT32 getLine(Rumpf *rumpf)
     pANTLR3_BASE_TREE node = rumpf->definitionNode;
     if (node == NULL)
         return 0;
-    if (node->getType(node) == VLV_RUMPF_DEFINITION && node->getChildCount(node) > 0) {
-        pANTLR3_BASE_TREE name = node->getChild(node, 0);
-        return name->getLine(name);
+    if (veltNodeType(node) == VLV_RUMPF_DEFINITION && veltNodeChildCount(node) > 0) {
+        pANTLR3_BASE_TREE name = veltNodeChild(node, 0);
+        return veltNodeLine(name);
     }
-    return node->getLine(node);
+    return veltNodeLine(node);
 }
 
 static void releaseRumpf(Rumpf *rumpf)
@@ -95,7 +96,7 @@ Rumpf *createRumpf(pANTLR3_BASE_TREE node, struct SourceFileRecord *sourceFile, 
     }
     rumpf->structures->doStrdup = ANTLR3_FALSE;
     rumpf->structures->allowDups = ANTLR3_FALSE;
-    pANTLR3_BASE_TREE nameNode = node != NULL ? node->getChild(node, 0) : NULL;
+    pANTLR3_BASE_TREE nameNode = node != NULL ? veltNodeChild(node, 0) : NULL;
     if (nameNode == NULL) {
         rumpf->name = strings->newStr8(strings, (pANTLR3_UINT8) "");
     } else {
@@ -103,7 +104,7 @@ Rumpf *createRumpf(pANTLR3_BASE_TREE node, struct SourceFileRecord *sourceFile, 
         if (rumpf->name != NULL && rumpf->name->len > VELT_RUMPF_NAME_MAX)
             raise(recognizer, VP_NAME_LENGTH_EXCEPTION, "VP_NAME_LENGTH_EXCEPTION", "Der Bezeichner ist zu lang.",
                   (void *)(intptr_t)VELT_RUMPF_NAME_MAX, nameNode);
-        pANTLR3_COMMON_TOKEN token = node->getToken(node);
+        pANTLR3_COMMON_TOKEN token = veltNodeToken(node);
         if (token != NULL && token->getLine(token) == 0 && sourceFile != NULL) {
             /* the definition's token may be shared with other definitions */
             token = veltOwnToken(veltTreeAdaptor(sourceFile), node);
@@ -111,8 +112,8 @@ Rumpf *createRumpf(pANTLR3_BASE_TREE node, struct SourceFileRecord *sourceFile, 
                 releaseRumpf(rumpf);
                 return NULL;
             }
-            token->setLine(token, nameNode->getLine(nameNode));
-            token->setCharPositionInLine(token, (ANTLR3_INT32)nameNode->getCharPositionInLine(nameNode));
+            token->setLine(token, veltNodeLine(nameNode));
+            token->setCharPositionInLine(token, (ANTLR3_INT32)veltNodeCharPosition(nameNode));
         }
     }
     if (rumpf->name == NULL || rumpf->name->chars == NULL) {
@@ -129,7 +130,7 @@ static void resetRumpf(Klasse *klasse)
 
 static void addRumpf(Klasse *klasse, pANTLR3_BASE_TREE node, struct SourceFileRecord *sourceFile)
 {
-    if (klasse->currentRumpf != klasse->defaultRumpf || node == NULL || node->getType(node) < 4)
+    if (klasse->currentRumpf != klasse->defaultRumpf || node == NULL || veltNodeType(node) < 4)
         return;
     Rumpf *rumpf = createRumpf(node, sourceFile, klasse->stringFactory, klasse->recognizer, klasse->raise,
                                klasse->messages);

@@ -6,6 +6,7 @@
 #include "veltg_compiler_meldungen.h"
 #include "veltgkonstantenverwaltung.h"
 #include "veltgtypenverwaltung.h"
+#include "veltnodes.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -37,8 +38,8 @@ void raiseCompilerException(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_UINT32 nu
     if (node != NULL) {
         exception->token = node;
         exception->node = node;
-        exception->line = node->getLine(node);
-        exception->charPositionInLine = (ANTLR3_INT32)node->getCharPositionInLine(node) + 1;
+        exception->line = veltNodeLine(node);
+        exception->charPositionInLine = (ANTLR3_INT32)veltNodeCharPosition(node) + 1;
     }
 }
 
@@ -59,12 +60,12 @@ ANTLR3_UINT32 nilSkippingLA(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i)
     pANTLR3_TREE_NODE_STREAM nodes = stream->super;
     pANTLR3_BASE_TREE node = nodes->_LT(nodes, i);
     if (i == 1) {
-        while (node != NULL && node->getType(node) == 0) {
+        while (node != NULL && veltNodeType(node) == 0) {
             stream->consume(stream);
             node = nodes->_LT(nodes, 1);
         }
     }
-    return node != NULL ? node->getType(node) : 0;
+    return veltNodeType(node);
 }
 
 /* A tree is no token stream: the runtime's repair would insert or delete a node, and the node it
@@ -186,7 +187,7 @@ ANTLR3_BOOLEAN startKlasse(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
     if (backtracking(ctx))
         return ANTLR3_TRUE;
     Klasse *klasse = createKlasse(ctx->sourceFile, ctx->stringFactory, recognizerOf(ctx), ctx->raise, ctx->messages);
-    pANTLR3_COMMON_TOKEN token = node != NULL ? node->getToken(node) : NULL;
+    pANTLR3_COMMON_TOKEN token = node != NULL ? veltNodeToken(node) : NULL;
     if (klasse != NULL
         && ctx->klassen->putI(ctx->klassen, (ANTLR3_INTKEY)(uintptr_t)token, klasse, releaseKlasseEntry)
                == ANTLR3_SUCCESS) {
@@ -234,10 +235,6 @@ void addCurrentParameter(pVeltCompiler ctx, pANTLR3_BASE_TREE parameter)
     rumpf->addParameter(rumpf, parameter);
 }
 
-static pANTLR3_BASE_TREE childOf(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
-{
-    return node != NULL && node->getChildCount(node) > index ? node->getChild(node, index) : NULL;
-}
 
 pANTLR3_EXCEPTION veltLatestError(pVeltCompiler ctx)
 {
@@ -253,25 +250,25 @@ ANTLR3_BOOLEAN veltNoErrorSince(pVeltCompiler ctx, pANTLR3_EXCEPTION latest)
 void defineType(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
 {
     TypeTable *types = ctx->typeManager;
-    if (backtracking(ctx) || types == NULL || node == NULL || node->getType(node) != VLS_DEF)
+    if (backtracking(ctx) || types == NULL || node == NULL || veltNodeType(node) != VLS_DEF)
         return;
     int outcome = types->defineType(types, node);
     if (outcome != 0)
         ctx->raise(recognizerOf(ctx), VC_SUBTREE_ABORT, "VC_SUBTREE_ABORT", NULL, (void *)(intptr_t)outcome,
-                   childOf(node, 0));
+                   veltNodeChild(node, 0));
 }
 
 void declareVariable(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
 {
-    if (backtracking(ctx) || node == NULL || node->getType(node) != VLV_VARBES || node->getChildCount(node) <= 1)
+    if (backtracking(ctx) || node == NULL || veltNodeType(node) != VLV_VARBES || veltNodeChildCount(node) <= 1)
         return;
     Rumpf *rumpf = currentRumpf(ctx);
     if (rumpf == NULL)
         return;
     rumpf->addVariable(rumpf, node);
     TypeTable *types = ctx->typeManager;
-    pANTLR3_BASE_TREE structure = childOf(node, 1);
-    if (types == NULL || structure->getType(structure) != VLV_STRUKTURLISTE)
+    pANTLR3_BASE_TREE structure = veltNodeChild(node, 1);
+    if (types == NULL || veltNodeType(structure) != VLV_STRUKTURLISTE)
         return;
     VeltType *description = NULL;
     if (types->newType(types, &description) != 0)
@@ -283,16 +280,16 @@ void declareVariable(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
                    structure);
         return;
     }
-    pANTLR3_BASE_TREE name = childOf(node, 0);
-    description->line = (int32_t)name->getLine(name);
+    pANTLR3_BASE_TREE name = veltNodeChild(node, 0);
+    description->line = (int32_t)veltNodeLine(name);
     rumpf->structures->put(rumpf->structures, (void *)veltNodeText(name), description, NULL);
     structure->u = description;
 }
 
 void declareUnionMember(pVeltCompiler ctx, pANTLR3_BASE_TREE member)
 {
-    if (member != NULL && member->getType(member) == VL_MINUS_GROESSER && member->getChildCount(member) == 2)
-        declareVariable(ctx, childOf(member, 0));
+    if (member != NULL && veltNodeType(member) == VL_MINUS_GROESSER && veltNodeChildCount(member) == 2)
+        declareVariable(ctx, veltNodeChild(member, 0));
 }
 
 void defineConstantOf(pVeltCompiler ctx, pANTLR3_BASE_TREE definition)
@@ -355,8 +352,8 @@ void compileInclude(pVeltCompiler ctx, pANTLR3_BASE_TREE node, IncludeKnownCheck
     if (backtracking(ctx) || node == NULL)
         return;
     node->u = NULL;
-    pANTLR3_BASE_TREE literal = childOf(node, 0);
-    if (literal == NULL || !isStringLiteral(literal->getType(literal)))
+    pANTLR3_BASE_TREE literal = veltNodeChild(node, 0);
+    if (literal == NULL || !isStringLiteral(veltNodeType(literal)))
         return;
     const char *text = veltNodeText(literal);
     size_t length = strlen(text);
@@ -524,6 +521,6 @@ pANTLR3_BASE_TREE continueJump(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
         return NULL;
     }
     pANTLR3_BASE_TREE target = rumpf->continueTargets->peek(rumpf->continueTargets);
-    ANTLR3_UINT32 type = target != NULL && target->getType(target) == VCV_LABEL_BACK ? VCV_JUMP_FORW : VCV_JUMP_BACK;
+    ANTLR3_UINT32 type = target != NULL && veltNodeType(target) == VCV_LABEL_BACK ? VCV_JUMP_FORW : VCV_JUMP_BACK;
     return jumpTo(ctx, type, target);
 }

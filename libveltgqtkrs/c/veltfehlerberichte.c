@@ -2,6 +2,7 @@
 
 #include "VeltLexer.h"
 #include "veltlexertools.h"
+#include "veltnodes.h"
 #include "veltstages.h"
 #include "zwltoax.h"
 
@@ -489,11 +490,11 @@ void compilerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tok
         return;
     /* The runtime's own errors of a tree parser carry the offending node as their token. */
     pANTLR3_BASE_TREE node = exception->node != NULL ? exception->node : exception->token;
-    pANTLR3_COMMON_TOKEN token = node != NULL ? node->getToken(node) : NULL;
+    pANTLR3_COMMON_TOKEN token = node != NULL ? veltNodeToken(node) : NULL;
     callSink(record, token, node, exception);
     /* After the first counted error only a failed include is still worth a message; a system
      * failure is never shown but always ends the reporting. */
     if (record->compilerMessages->errorCount == 0 || exception->type == VC_COMPILE_EXCEPTION
         || exception->type == VC_SYSTEM_EXCEPTION)
-        formatRecognitionError(record, exception, token, node != NULL ? node->getText(node) : NULL, tokenNames);
+        formatRecognitionError(record, exception, token, node != NULL ? veltNodeString(node) : NULL, tokenNames);
 }

@@ -1,5 +1,6 @@
 #include "veltg_compiler_meldungen.h"
 
+#include "veltnodes.h"
 #include "zwzeit.h"
 
 #include <stdio.h>
@@ -12,15 +13,15 @@ const char *veltNodeText(pANTLR3_BASE_TREE node)
 {
     if (node == NULL)
         return "";
-    pANTLR3_STRING text = node->getText(node);
+    pANTLR3_STRING text = veltNodeString(node);
     return text != NULL && text->chars != NULL ? (const char *)text->chars : "";
 }
 
 int veltNodeTextView(pANTLR3_BASE_TREE node, const char **text, size_t *length)
 {
-    if (node == NULL || node->isNilNode(node))
+    if (node == NULL || veltNodeIsNil(node))
         return 0;
-    pANTLR3_COMMON_TOKEN token = ((pANTLR3_COMMON_TREE)node->super)->token;
+    pANTLR3_COMMON_TOKEN token = veltNodeToken(node);
     if (token == NULL)
         return 0;
     const char *chars = NULL;
@@ -60,8 +61,8 @@ static void nodePosition(pANTLR3_BASE_TREE node, int *line, int *column)
     *column = 0;
     if (node == NULL)
         return;
-    *line = (int)node->getLine(node);
-    int position = (int)node->getCharPositionInLine(node);
+    *line = (int)veltNodeLine(node);
+    int position = (int)veltNodeCharPosition(node);
     *column = (*line == 0 && position == 0) ? 0 : position + 1;
 }
 

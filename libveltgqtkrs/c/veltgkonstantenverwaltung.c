@@ -2,6 +2,7 @@
 
 #include "VeltLexer.h"
 #include "veltg_compiler_meldungen.h"
+#include "veltnodes.h"
 #include "veltstages.h"
 
 #include <inttypes.h>
@@ -12,9 +13,7 @@ static const char moduleFile[] = "veltgkonstantenverwaltung.c";
 
 static const char *childText(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
 {
-    if (node == NULL || node->getChildCount(node) <= index)
-        return "";
-    return veltNodeText((pANTLR3_BASE_TREE)node->getChild(node, index));
+    return veltNodeText(veltNodeChild(node, index));
 }
 
 static int add(ConstantTable *table, pANTLR3_BASE_TREE definition, struct SourceFileRecord *source)
@@ -29,9 +28,9 @@ static int add(ConstantTable *table, pANTLR3_BASE_TREE definition, struct Source
     entry->definition = definition;
     entry->isPositiveInteger = 0;
     entry->value = 0;
-    if (definition != NULL && definition->getChildCount(definition) >= 2) {
-        pANTLR3_BASE_TREE value = (pANTLR3_BASE_TREE)definition->getChild(definition, 1);
-        if (value != NULL && value->getType(value) == VL_POS_INT_LITERAL) {
+    if (definition != NULL && veltNodeChildCount(definition) >= 2) {
+        pANTLR3_BASE_TREE value = veltNodeChild(definition, 1);
+        if (value != NULL && veltNodeType(value) == VL_POS_INT_LITERAL) {
             entry->isPositiveInteger = 1;
             entry->value = strtoull(veltNodeText(value), NULL, 10);
         }
@@ -82,7 +81,7 @@ static int queryValue(ConstantValueAccess *access, uint64_t limit, int limitIsSi
 {
     MessageContext *messages = access->table->messages;
     errorText[0] = '\0';
-    if (node != NULL && node->getType(node) == VL_POS_INT_LITERAL) {
+    if (node != NULL && veltNodeType(node) == VL_POS_INT_LITERAL) {
         long long number = strtoll(veltNodeText(node), NULL, 10);
         if (number < 0) {
             veltFormat(errorText, VELT_OUT_SIZE, "%s0 > %lld", messageText(messages, VELT_MSG_NUMBER_TOO_SMALL),

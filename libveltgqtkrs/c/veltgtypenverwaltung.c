@@ -3,6 +3,7 @@
 #include "VeltLexer.h"
 #include "hashtableiterator.h"
 #include "veltknoten.h"
+#include "veltnodes.h"
 #include "zwcc.h"
 
 #include <stdlib.h>
@@ -17,22 +18,6 @@ static int isBinaryType(char typeLetter)
     return (zwccTypeProperties[(unsigned char)typeLetter] & BINARY_TYPE) != 0;
 }
 
-static pANTLR3_BASE_TREE child(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
-{
-    if (node == NULL || node->getChildCount(node) <= index)
-        return NULL;
-    return (pANTLR3_BASE_TREE)node->getChild(node, index);
-}
-
-static ANTLR3_UINT32 childCount(pANTLR3_BASE_TREE node)
-{
-    return node != NULL ? node->getChildCount(node) : 0;
-}
-
-static ANTLR3_UINT32 typeOf(pANTLR3_BASE_TREE node)
-{
-    return node != NULL ? node->getType(node) : 0;
-}
 
 static void copyTypeName(char *destination, const char *name)
 {
@@ -105,7 +90,7 @@ static int functionPointerField(TypeTable *table, FieldDescriptor *descriptor, i
     descriptor->displayDecimals = 0;
     descriptor->firstText = -1;
     descriptor->secondText = -1;
-    *parameterCount = (int32_t)childCount(parameters);
+    *parameterCount = (int32_t)veltNodeChildCount(parameters);
     return 0;
 }
 
@@ -160,7 +145,7 @@ static int queryFailed(TypeTable *table, pANTLR3_BASE_TREE queried, const char *
 static int readDescription(TypeTable *table, FieldDescriptor *descriptor, pANTLR3_BASE_TREE description,
                            pANTLR3_BASE_TREE node, int allocated)
 {
-    ANTLR3_UINT32 count = childCount(description);
+    ANTLR3_UINT32 count = veltNodeChildCount(description);
     char errorText[VELT_OUT_SIZE];
     if (count == 0) {
         descriptor->length = 1;
@@ -170,7 +155,7 @@ static int readDescription(TypeTable *table, FieldDescriptor *descriptor, pANTLR
         descriptor->displayLength = 1;
         return REPORT_ERROR(table, node, VELT_MSG_NO_ZWCC_TYPE, "%s", "");
     }
-    descriptor->typeLetter = veltNodeText(child(description, 0))[0];
+    descriptor->typeLetter = veltNodeText(veltNodeChild(description, 0))[0];
     char letter = descriptor->typeLetter;
     if (allocated) {
         if (letter != 'X' && letter != 'W')
@@ -193,14 +178,14 @@ static int readDescription(TypeTable *table, FieldDescriptor *descriptor, pANTLR
         return REPORT_ERROR(table, node, VELT_MSG_NO_LENGTH, " %s", veltNodeText(node));
     }
     uint32_t length = 1;
-    pANTLR3_BASE_TREE queried = child(description, 1);
+    pANTLR3_BASE_TREE queried = veltNodeChild(description, 1);
     if (table->constants->getUInt32(table->constants, &length, queried, errorText) != 0)
         return queryFailed(table, queried, errorText);
     descriptor->length = (int32_t)length;
     if (count == 2)
         return deriveDisplay(table, descriptor, node);
     uint8_t decimals = 1;
-    queried = child(description, 2);
+    queried = veltNodeChild(description, 2);
     if (table->constants->getSmall(table->constants, &decimals, queried, errorText) != 0)
         return queryFailed(table, queried, errorText);
     descriptor->decimals = decimals;
@@ -209,17 +194,17 @@ static int readDescription(TypeTable *table, FieldDescriptor *descriptor, pANTLR
                                          VELT_MSG_REAL_DECIMALS, " %c %d", letter, decimals);
     if (count == 3)
         return deriveDisplay(table, descriptor, node);
-    descriptor->displayLetter = veltNodeText(child(description, 3))[0];
+    descriptor->displayLetter = veltNodeText(veltNodeChild(description, 3))[0];
     if (count >= 5) {
         uint32_t displayLength = 1;
-        queried = child(description, 4);
+        queried = veltNodeChild(description, 4);
         if (table->constants->getUInt32(table->constants, &displayLength, queried, errorText) != 0)
             return queryFailed(table, queried, errorText);
         descriptor->displayLength = (int32_t)displayLength;
     }
     if (count >= 6) {
         uint8_t displayDecimals = 1;
-        queried = child(description, 5);
+        queried = veltNodeChild(description, 5);
         if (table->constants->getSmall(table->constants, &displayDecimals, queried, errorText) != 0)
             return queryFailed(table, queried, errorText);
         descriptor->displayDecimals = displayDecimals;
@@ -230,10 +215,10 @@ static int readDescription(TypeTable *table, FieldDescriptor *descriptor, pANTLR
 static int describeField(TypeTable *table, int32_t *fieldKind, FieldDescriptor *descriptor,
                          pANTLR3_BASE_TREE node, int32_t position)
 {
-    pANTLR3_BASE_TREE description = child(node, 0);
-    if (typeOf(node) != VELT_NODE_FELDBES || description == NULL)
+    pANTLR3_BASE_TREE description = veltNodeChild(node, 0);
+    if (veltNodeType(node) != VELT_NODE_FELDBES || description == NULL)
         return VELT_BAD_TREE;
-    ANTLR3_UINT32 kind = typeOf(description);
+    ANTLR3_UINT32 kind = veltNodeType(description);
     if (kind != VELT_NODE_FELDZWCC_ALLOC && kind != VELT_NODE_FELDZWCC_FIX)
         return VELT_BAD_TREE;
     *fieldKind = kind == VELT_NODE_FELDZWCC_ALLOC ? VELT_FIELD_ALLOCATED : VELT_FIELD_FIXED;
@@ -245,13 +230,13 @@ static int describeField(TypeTable *table, int32_t *fieldKind, FieldDescriptor *
     int outcome = readDescription(table, descriptor, description, node, kind == VELT_NODE_FELDZWCC_ALLOC);
     if (outcome != 0)
         return outcome;
-    pANTLR3_BASE_TREE texts = child(node, 1);
-    if (typeOf(texts) == VELT_NODE_FELDTEXTE && childCount(texts) > 0 && table->registerText != NULL) {
+    pANTLR3_BASE_TREE texts = veltNodeChild(node, 1);
+    if (veltNodeType(texts) == VELT_NODE_FELDTEXTE && veltNodeChildCount(texts) > 0 && table->registerText != NULL) {
         outcome = table->registerText(table->registryData, &descriptor->firstText,
-                                      veltNodeText(child(texts, 0)), NULL);
-        if (outcome == 0 && childCount(texts) > 1)
+                                      veltNodeText(veltNodeChild(texts, 0)), NULL);
+        if (outcome == 0 && veltNodeChildCount(texts) > 1)
             outcome = table->registerText(table->registryData, &descriptor->secondText,
-                                          veltNodeText(child(texts, 1)), NULL);
+                                          veltNodeText(veltNodeChild(texts, 1)), NULL);
     }
     return outcome;
 }
@@ -273,17 +258,17 @@ static int layoutField(TypeTable *table, pANTLR3_BASE_TREE declaration, VeltType
         free(field);
         return table->messages->allocFailed(table->messages, moduleFile, __LINE__);
     }
-    pANTLR3_BASE_TREE name = child(declaration, 0);
-    pANTLR3_BASE_TREE typePart = child(declaration, 1);
-    pANTLR3_BASE_TREE dimensionPart = child(declaration, 2);
+    pANTLR3_BASE_TREE name = veltNodeChild(declaration, 0);
+    pANTLR3_BASE_TREE typePart = veltNodeChild(declaration, 1);
+    pANTLR3_BASE_TREE dimensionPart = veltNodeChild(declaration, 2);
     if (name == NULL || typePart == NULL)
         return VELT_BAD_TREE;
     copyTypeName(field->name, veltNodeText(name));
     field->position = *position;
-    field->line = (int32_t)name->getLine(name);
+    field->line = (int32_t)veltNodeLine(name);
 
     int outcome = 0;
-    ANTLR3_UINT32 kind = typeOf(typePart);
+    ANTLR3_UINT32 kind = veltNodeType(typePart);
     if (isIdentifier(kind)) {
         const char *typeName = veltNodeText(typePart);
         VeltType *named = table->typesByName->get(table->typesByName, (void *)typeName);
@@ -338,11 +323,11 @@ static int layoutField(TypeTable *table, pANTLR3_BASE_TREE declaration, VeltType
 static int layoutUnion(TypeTable *table, pANTLR3_BASE_TREE group, VeltType *type, int32_t *position)
 {
     int32_t largest = 0;
-    for (ANTLR3_UINT32 i = 0; i < childCount(group); ++i) {
-        pANTLR3_BASE_TREE alternative = child(group, i);
+    for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(group); ++i) {
+        pANTLR3_BASE_TREE alternative = veltNodeChild(group, i);
         int32_t before = type->length;
         int32_t at = *position;
-        int outcome = typeOf(alternative) == VELT_NODE_TYPDEKL ? layoutField(table, alternative, type, &at)
+        int outcome = veltNodeType(alternative) == VELT_NODE_TYPDEKL ? layoutField(table, alternative, type, &at)
                                                                : layoutFields(table, alternative, type, *position);
         int32_t growth = type->length - before;
         type->length = before;
@@ -359,9 +344,9 @@ static int layoutUnion(TypeTable *table, pANTLR3_BASE_TREE group, VeltType *type
 static int layoutFields(TypeTable *table, pANTLR3_BASE_TREE fields, VeltType *type, int32_t start)
 {
     int32_t position = start;
-    for (ANTLR3_UINT32 i = 0; i < childCount(fields); ++i) {
-        pANTLR3_BASE_TREE member = child(fields, i);
-        int outcome = typeOf(member) == VELT_NODE_TYPDEKL ? layoutField(table, member, type, &position)
+    for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(fields); ++i) {
+        pANTLR3_BASE_TREE member = veltNodeChild(fields, i);
+        int outcome = veltNodeType(member) == VELT_NODE_TYPDEKL ? layoutField(table, member, type, &position)
                                                            : layoutUnion(table, member, type, &position);
         if (outcome != 0)
             return outcome;
@@ -372,15 +357,15 @@ static int layoutFields(TypeTable *table, pANTLR3_BASE_TREE fields, VeltType *ty
 
 static int defineType(TypeTable *table, pANTLR3_BASE_TREE declaration)
 {
-    pANTLR3_BASE_TREE name = child(declaration, 0);
-    pANTLR3_BASE_TREE fields = child(declaration, 1);
+    pANTLR3_BASE_TREE name = veltNodeChild(declaration, 0);
+    pANTLR3_BASE_TREE fields = veltNodeChild(declaration, 1);
     if (name == NULL || fields == NULL)
         return VELT_BAD_TREE;
     VeltType *type = NULL;
     int outcome = newType(table, &type);
     if (outcome != 0)
         return outcome;
-    type->line = (int32_t)name->getLine(name);
+    type->line = (int32_t)veltNodeLine(name);
     copyTypeName(type->name, veltNodeText(name));
     outcome = layoutFields(table, fields, type, 1);
     if (outcome != 0)

@@ -1,5 +1,6 @@
 #include "veltparserhilfen.h"
 
+#include "veltnodes.h"
 #include "VeltParser.h"
 #include "quelldateien.h"
 #include "veltfehlerberichte.h"
@@ -179,10 +180,10 @@ static ANTLR3_BOOLEAN namesFile(const char *literal, ANTLR3_UINT32 length, const
 void registerInclude(pVeltParser ctx, pANTLR3_BASE_TREE statement)
 {
     /* On the memo path of a predicate the statement tree does not exist. */
-    if (backtracking(ctx) || statement == NULL || statement->getChildCount(statement) < 1)
+    if (backtracking(ctx) || statement == NULL || veltNodeChildCount(statement) < 1)
         return;
-    pANTLR3_BASE_TREE literal = statement->getChild(statement, 0);
-    pANTLR3_COMMON_TOKEN token = literal != NULL ? literal->getToken(literal) : NULL;
+    pANTLR3_BASE_TREE literal = veltNodeChild(statement, 0);
+    pANTLR3_COMMON_TOKEN token = literal != NULL ? veltNodeToken(literal) : NULL;
     if (token == NULL || token->getType(token) == ANTLR3_TOKEN_INVALID)
         return;
     pANTLR3_STRING text = token->getText(token);

@@ -3,6 +3,7 @@
 #include "VeltLexer.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltknoten.h"
+#include "veltnodes.h"
 #include "zwltoax.h"
 
 #include <string.h>
@@ -42,27 +43,22 @@ static void appendNodeText(TextBuilder *builder, pANTLR3_BASE_TREE node)
         append(builder, veltNodeText(node));
 }
 
-static pANTLR3_BASE_TREE child(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
-{
-    return (pANTLR3_BASE_TREE)node->getChild(node, index);
-}
-
 static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, ConstantValueAccess *constants)
 {
-    if (node->getType(node) != VELT_NODE_FELD) {
+    if (veltNodeType(node) != VELT_NODE_FELD) {
         appendNodeText(builder, node);
         return;
     }
-    ANTLR3_UINT32 parts = node->getChildCount(node);
+    ANTLR3_UINT32 parts = veltNodeChildCount(node);
     for (ANTLR3_UINT32 i = 0; i < parts; ++i) {
-        pANTLR3_BASE_TREE part = child(node, i);
+        pANTLR3_BASE_TREE part = veltNodeChild(node, i);
         if (part == NULL)
             continue;
         if (i > 0)
             append(builder, ".");
-        ANTLR3_UINT32 count = part->getChildCount(part);
-        pANTLR3_BASE_TREE name = count > 0 ? child(part, 0) : NULL;
-        ANTLR3_UINT32 nameType = name != NULL ? name->getType(name) : 0;
+        ANTLR3_UINT32 count = veltNodeChildCount(part);
+        pANTLR3_BASE_TREE name = count > 0 ? veltNodeChild(part, 0) : NULL;
+        ANTLR3_UINT32 nameType = name != NULL ? veltNodeType(name) : 0;
         if (nameType == VL_ZAHL_BUCHSTABEN_ZAHLEN_FOLGE || nameType == VL_EINZELBUCHSTABE
             || nameType == VL_BUCHSTABEN_ZAHLEN_FOLGE)
             appendNodeText(builder, name);
@@ -70,10 +66,10 @@ static void appendReference(TextBuilder *builder, pANTLR3_BASE_TREE node, Consta
             continue;
         append(builder, "[");
         for (ANTLR3_UINT32 j = 1; j < count; ++j) {
-            pANTLR3_BASE_TREE index = child(part, j);
+            pANTLR3_BASE_TREE index = veltNodeChild(part, j);
             if (j > 1)
                 append(builder, ",");
-            ANTLR3_UINT32 indexType = index->getType(index);
+            ANTLR3_UINT32 indexType = veltNodeType(index);
             int32_t value = 0;
             char errorText[VELT_OUT_SIZE];
             if ((indexType == VL_BUCHSTABEN_ZAHLEN_FOLGE || indexType == VL_EINZELBUCHSTABE) && constants != NULL
@@ -106,16 +102,16 @@ void listToText(char *output, size_t size, pANTLR3_BASE_TREE node)
     if (size == 0 || node == NULL)
         return;
     TextBuilder builder = { output, size, 0 };
-    if (node->getType(node) == VELT_NODE_FELDBES && node->getChildCount(node) > 0) {
-        pANTLR3_BASE_TREE list = child(node, 0);
-        ANTLR3_UINT32 type = list->getType(list);
+    if (veltNodeType(node) == VELT_NODE_FELDBES && veltNodeChildCount(node) > 0) {
+        pANTLR3_BASE_TREE list = veltNodeChild(node, 0);
+        ANTLR3_UINT32 type = veltNodeType(list);
         if (type != VELT_NODE_FELDZWCC_ALLOC && type != VELT_NODE_FELDZWCC_FIX)
             return;
         output[0] = '\0';
-        for (ANTLR3_UINT32 i = 0; i < list->getChildCount(list); ++i) {
+        for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(list); ++i) {
             if (i > 0)
                 append(&builder, ",");
-            appendNodeText(&builder, child(list, i));
+            appendNodeText(&builder, veltNodeChild(list, i));
         }
         return;
     }

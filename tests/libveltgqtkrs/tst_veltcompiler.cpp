@@ -70,31 +70,31 @@ public:
 private:
     static bool isLabel(pANTLR3_BASE_TREE node)
     {
-        const ANTLR3_UINT32 type = node->getType(node);
+        const ANTLR3_UINT32 type = veltNodeType(node);
         return type == VCV_LABEL_BACK || type == VCV_LABEL_FORW;
     }
     static bool isJump(pANTLR3_BASE_TREE node)
     {
-        const ANTLR3_UINT32 type = node->getType(node);
+        const ANTLR3_UINT32 type = veltNodeType(node);
         return type == VCV_JUMP_BACK || type == VCV_JUMP_FORW || type == VCV_JUMP_IFNOT_FORW;
     }
     void number(pANTLR3_BASE_TREE node)
     {
         if (node == nullptr)
             return;
-        if (!node->isNilNode(node) && isLabel(node))
+        if (!veltNodeIsNil(node) && isLabel(node))
             m_labels.insert(node, m_labels.size() + 1);
-        for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
-            number(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
+        for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(node); ++i)
+            number(veltNodeChild(node, i));
     }
     QString write(pANTLR3_BASE_TREE node) const
     {
         if (node == nullptr)
             return QString();
         QStringList parts;
-        for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
-            parts << write(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
-        if (node->isNilNode(node))
+        for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(node); ++i)
+            parts << write(veltNodeChild(node, i));
+        if (veltNodeIsNil(node))
             return parts.join(' ');
         QString self = ::text(node);
         if (isLabel(node))
@@ -372,8 +372,8 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     QCOMPARE(m_current, record);  // the type table's current file is restored after the include
 
     // The include statement's output node leads to the included file.
-    pANTLR3_BASE_TREE first = static_cast<pANTLR3_BASE_TREE>(record->resultTree->getChild(record->resultTree, 0));
-    QCOMPARE(first->getType(first), ANTLR3_UINT32(VLS_INCLUDE));
+    pANTLR3_BASE_TREE first = veltNodeChild(record->resultTree, 0);
+    QCOMPARE(veltNodeType(first), ANTLR3_UINT32(VLS_INCLUDE));
     QCOMPARE(first->u, static_cast<void *>(include));
 
     pVeltCompiler ctx = compiler(record);
@@ -420,9 +420,9 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     classes->release(classes);
     QVERIFY(kunde);
     QVERIFY(kunde->classNode);
-    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 0))), QStringLiteral("K"));
-    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 1))), QStringLiteral("7"));
-    QCOMPARE(text(static_cast<pANTLR3_BASE_TREE>(kunde->classNode->getChild(kunde->classNode, 2))),
+    QCOMPARE(text(veltNodeChild(kunde->classNode, 0)), QStringLiteral("K"));
+    QCOMPARE(text(veltNodeChild(kunde->classNode, 1)), QStringLiteral("7"));
+    QCOMPARE(text(veltNodeChild(kunde->classNode, 2)),
              QStringLiteral("\"Kunde\""));
     QCOMPARE(kunde->rumpfe->size(kunde->rumpfe), 3u);
     QVERIFY(rumpfNamed(kunde, "m"));
@@ -432,7 +432,7 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     QStringList constants;
     for (ANTLR3_UINT32 i = 0; i < m_constants.entries->count; ++i) {
         auto *entry = static_cast<ConstantEntry *>(m_constants.entries->get(m_constants.entries, i));
-        constants << QStringLiteral("%1 %2").arg(text(static_cast<pANTLR3_BASE_TREE>(entry->definition->getChild(entry->definition, 0))),
+        constants << QStringLiteral("%1 %2").arg(text(veltNodeChild(entry->definition, 0)),
                                                  QString::fromUtf8(entry->source->name));
     }
     QCOMPARE(constants, (QStringList { "M teil.vli", "N main.vlt", "S main.vlt" }));
@@ -456,12 +456,12 @@ void TstVeltCompiler::includeCompiledOnceAndImportLinked()
     auto *included = static_cast<SourceFileRecord *>(m_table->records->get(m_table->records, const_cast<char *>("a.vli")));
     QVERIFY(included && included->compiler);
     pANTLR3_BASE_TREE tree = record->resultTree;
-    auto child = [](pANTLR3_BASE_TREE node, ANTLR3_UINT32 i) { return static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)); };
+    auto child = [](pANTLR3_BASE_TREE node, ANTLR3_UINT32 i) { return veltNodeChild(node, i); };
     QCOMPARE(child(tree, 0)->u, static_cast<void *>(included));
     QCOMPARE(child(tree, 1)->u, nullptr);
     pANTLR3_BASE_TREE body = child(child(tree, 2), 2);
     pANTLR3_BASE_TREE import = child(body, 2);
-    QCOMPARE(import->getType(import), ANTLR3_UINT32(VLS_IMPORT));
+    QCOMPARE(veltNodeType(import), ANTLR3_UINT32(VLS_IMPORT));
     QCOMPARE(import->u, static_cast<void *>(included));
 }
 
@@ -499,7 +499,7 @@ void TstVeltCompiler::classesInNestedGroups()
         iterator->next(iterator);
         auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
         if (klasse->classNode != nullptr)
-            classes << text(static_cast<pANTLR3_BASE_TREE>(klasse->classNode->getChild(klasse->classNode, 0)));
+            classes << text(veltNodeChild(klasse->classNode, 0));
         QVERIFY(rumpfNamed(klasse, "a"));  // one body a per class, and one outside: no 203
     }
     iterator->release(iterator);

@@ -34,8 +34,8 @@ static void compareNodeTexts(pANTLR3_BASE_TREE node, ParseRun &run)
         if (inPlace != made)
             run.textsReadApart << QString::fromLatin1(inPlace + " / " + made);
     }
-    for (ANTLR3_UINT32 i = 0; i < node->getChildCount(node); ++i)
-        compareNodeTexts(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)), run);
+    for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(node); ++i)
+        compareNodeTexts(veltNodeChild(node, i), run);
 }
 
 class TstVeltParser : public QObject
@@ -76,7 +76,7 @@ private:
             return run;
         pANTLR3_BASE_TREE tree = veltRunParserStage(record);
         if (tree != nullptr) {
-            run.tree = QString::fromUtf8(reinterpret_cast<const char *>(tree->toStringTree(tree)->chars));
+            run.tree = QString::fromUtf8(reinterpret_cast<const char *>(veltNodeTreeString(tree)->chars));
             compareNodeTexts(tree, run);
         }
         pANTLR3_VECTOR includes = record->parser->includes;
@@ -505,7 +505,7 @@ void TstVeltParser::compileRunsTheParser()
     QVERIFY(record->parser);
     QVERIFY(record->treeNodes);
     pANTLR3_BASE_TREE root = record->treeNodes->root;
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(root->toStringTree(root)->chars)),
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(veltNodeTreeString(root)->chars)),
              QByteArray("(VLV_RUMPF_DEFINITION f VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
                         "(= (VLV_FELD (VLV_FELDTEIL x)) 1) return) }) <EOF>"));
 

@@ -271,7 +271,7 @@ void TstVeltTypeTable::descriptions()
     FieldDescriptor result {};
     int32_t kind = -1;
     pANTLR3_BASE_TREE node = fixed(parts, allocated ? VELT_NODE_FELDZWCC_ALLOC : VELT_NODE_FELDZWCC_FIX);
-    node->getToken(node)->setLine(node->getToken(node), 1);
+    veltNodeToken(node)->setLine(veltNodeToken(node), 1);
     QCOMPARE(m_types->describeField(m_types, &kind, &result, node, 7), 0);
     QCOMPARE(kind, allocated ? 1 : 0);
     QCOMPARE(result.position, 7);

@@ -19,6 +19,7 @@
 #include "veltgtypenverwaltung.h"
 #include "veltknoten.h"
 #include "veltlexertools.h"
+#include "veltnodes.h"
 #include "veltparserhilfen.h"
 #include "veltparserpools.h"
 #include "veltparsertools.h"

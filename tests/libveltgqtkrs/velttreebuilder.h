@@ -27,7 +27,7 @@ public:
     {
         auto *tree = static_cast<pANTLR3_BASE_TREE>(
             m_adaptor->createTypeText(m_adaptor, type, reinterpret_cast<pANTLR3_UINT8>(const_cast<char *>(text))));
-        pANTLR3_COMMON_TOKEN token = tree->getToken(tree);
+        pANTLR3_COMMON_TOKEN token = veltNodeToken(tree);
         token->setLine(token, line);
         token->setCharPositionInLine(token, column);
         for (pANTLR3_BASE_TREE child : children)

@@ -11,6 +11,7 @@
 #undef emit
 #include "VeltCompiler.h"
 #include "VeltLexer.h"
+#include "veltnodes.h"
 #include "VeltParser.h"
 #include "hashtableiterator.h"
 #include "klasse.h"
@@ -64,7 +65,7 @@ int wrapperRecognitionSink(CompilerMessages *sink, const char *fileName, const v
         return 0;
     QByteArray tree;
     if (node != nullptr) {
-        pANTLR3_STRING text = node->toStringTree(node);
+        pANTLR3_STRING text = veltNodeTreeString(node);
         if (text != nullptr && text->chars != nullptr)
             tree = QByteArray(reinterpret_cast<const char *>(text->chars));
     }
@@ -159,16 +160,9 @@ QString nodeText(pANTLR3_BASE_TREE node)
     return text != nullptr ? krsGlobals::fromServerBytes(text, int(std::strlen(text))) : QString();
 }
 
-pANTLR3_BASE_TREE childNode(pANTLR3_BASE_TREE node, ANTLR3_UINT32 index)
-{
-    if (node == nullptr || index >= node->getChildCount(node))
-        return nullptr;
-    return static_cast<pANTLR3_BASE_TREE>(node->getChild(node, index));
-}
-
 int nodeLine(pANTLR3_BASE_TREE node)
 {
-    return node != nullptr ? int(node->getLine(node)) : -1;
+    return node != nullptr ? int(veltNodeLine(node)) : -1;
 }
 
 QList<SourcePosition> sidePositions(pANTLR3_VECTOR list)
@@ -210,7 +204,7 @@ QString declarationType(pANTLR3_BASE_TREE typeNode, bool *typed)
     *typed = false;
     if (typeNode == nullptr)
         return QString();
-    const ANTLR3_UINT32 type = typeNode->getType(typeNode);
+    const ANTLR3_UINT32 type = veltNodeType(typeNode);
     if (type == VLV_FELDBES) {
         char text[VELT_OUT_SIZE] = "";
         listToText(text, sizeof text, typeNode);
@@ -605,19 +599,19 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
         QString name;
         QString indexText;
         QString argumentText;
-        if (node != nullptr && node->getType(node) == VLS_CLASS) {
-            name = nodeText(childNode(node, 0));
-            pANTLR3_BASE_TREE index = childNode(node, 1);
-            if (index != nullptr && index->getType(index) != VLV_NULL)
+        if (node != nullptr && veltNodeType(node) == VLS_CLASS) {
+            name = nodeText(veltNodeChild(node, 0));
+            pANTLR3_BASE_TREE index = veltNodeChild(node, 1);
+            if (index != nullptr && veltNodeType(index) != VLV_NULL)
                 indexText = QLatin1Char('[') + nodeText(index) + QLatin1Char(']');
-            pANTLR3_BASE_TREE argument = childNode(node, 2);
-            if (argument != nullptr && argument->getType(argument) == VLV_FELD) {
+            pANTLR3_BASE_TREE argument = veltNodeChild(node, 2);
+            if (argument != nullptr && veltNodeType(argument) == VLV_FELD) {
                 char text[VELT_OUT_SIZE] = "";
                 fieldReferenceToText(text, sizeof text, argument, nullptr);
                 argumentText = QLatin1Char('(')
                                + krsGlobals::fromServerBytes(text, int(std::strlen(text)))
                                + QLatin1Char(')');
-            } else if (argument != nullptr && argument->getType(argument) != VLV_NULL) {
+            } else if (argument != nullptr && veltNodeType(argument) != VLV_NULL) {
                 argumentText = QLatin1Char('(') + nodeText(argument) + QLatin1Char(')');
             }
         }
@@ -652,16 +646,16 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
                                                            int(rumpf->getLine(rumpf)));
             if (isGlobalClassName(name) && rumpf->sourceFile != nullptr)
                 method.setFileName(sourceName(rumpf->sourceFile));
-            if (definition != nullptr && definition->getType(definition) == VLV_RUMPF_DEFINITION) {
-                pANTLR3_BASE_TREE parameters = childNode(definition, 1);
-                const ANTLR3_UINT32 count = parameters != nullptr ? parameters->getChildCount(parameters) : 0;
+            if (definition != nullptr && veltNodeType(definition) == VLV_RUMPF_DEFINITION) {
+                pANTLR3_BASE_TREE parameters = veltNodeChild(definition, 1);
+                const ANTLR3_UINT32 count = parameters != nullptr ? veltNodeChildCount(parameters) : 0;
                 for (ANTLR3_UINT32 i = 0; i < count; ++i) {
-                    pANTLR3_BASE_TREE parameter = childNode(parameters, i);
-                    if (parameter == nullptr || parameter->getChildCount(parameter) == 0)
+                    pANTLR3_BASE_TREE parameter = veltNodeChild(parameters, i);
+                    if (parameter == nullptr || veltNodeChildCount(parameter) == 0)
                         continue;
-                    DeclarationEntry entry(nodeText(childNode(parameter, 0)), QString(), QString());
-                    entry.byReference = parameter->getType(parameter) == VLV_RUMPF_PARAMETER_REFERENCE;
-                    entry.typeName = declarationType(childNode(parameter, 1), &entry.structureTyped);
+                    DeclarationEntry entry(nodeText(veltNodeChild(parameter, 0)), QString(), QString());
+                    entry.byReference = veltNodeType(parameter) == VLV_RUMPF_PARAMETER_REFERENCE;
+                    entry.typeName = declarationType(veltNodeChild(parameter, 1), &entry.structureTyped);
                     method.addParameter(entry);
                 }
                 if (!method.parameters().isEmpty())
@@ -673,13 +667,13 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
                 for (ANTLR3_UINT32 i = 0; i < rumpf->variables->count; ++i) {
                     auto declaration =
                         static_cast<pANTLR3_BASE_TREE>(rumpf->variables->get(rumpf->variables, i));
-                    pANTLR3_BASE_TREE nameNode = childNode(declaration, 0);
+                    pANTLR3_BASE_TREE nameNode = veltNodeChild(declaration, 0);
                     if (nameNode == nullptr)
                         continue;
                     const int variableLine = nodeLine(nameNode);
                     DeclarationEntry entry(nodeText(nameNode), takeDocumentation(variableLine),
                                            QString());
-                    entry.typeName = declarationType(childNode(declaration, 1), &entry.structureTyped);
+                    entry.typeName = declarationType(veltNodeChild(declaration, 1), &entry.structureTyped);
                     if (entry.structureTyped)
                         m_result.variableTypes.insert(entry.name, entry.typeName);
                     method.addVariable(variableLine, entry);
@@ -782,7 +776,7 @@ void ParserWrapper::collectConstants(ConstantTable *constants)
         auto *entry = static_cast<ConstantEntry *>(constants->entries->get(constants->entries, i));
         if (entry == nullptr || entry->definition == nullptr)
             continue;
-        pANTLR3_BASE_TREE nameNode = childNode(entry->definition, 0);
+        pANTLR3_BASE_TREE nameNode = veltNodeChild(entry->definition, 0);
         if (nameNode == nullptr)
             continue;
         const int line = nodeLine(nameNode);
