@@ -93,17 +93,17 @@ struct Shape
     long childLists = 0; // nodes with children
 };
 
-void countTree(pANTLR3_BASE_TREE root, Shape &shape)
+void countTree(VeltNode *root, Shape &shape)
 {
-    std::vector<pANTLR3_BASE_TREE> open { root };
+    std::vector<VeltNode *> open { root };
     while (!open.empty()) {
-        pANTLR3_BASE_TREE node = open.back();
+        VeltNode *node = open.back();
         open.pop_back();
         ++shape.nodes;
-        const ANTLR3_UINT32 children = node->getChildCount(node);
+        const ANTLR3_UINT32 children = veltNodeChildCount(node);
         shape.childLists += children > 0;
         for (ANTLR3_UINT32 i = 0; i < children; ++i)
-            open.push_back(static_cast<pANTLR3_BASE_TREE>(node->getChild(node, i)));
+            open.push_back(veltNodeChild(node, i));
     }
 }
 
@@ -126,7 +126,7 @@ int parseVelt(const std::string &source, Shape *shape = nullptr)
         if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
                            nullptr)
             == 0) {
-            pANTLR3_BASE_TREE tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
+            VeltNode *tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
             outcome = tree != nullptr && veltCountedErrors(record) == 0 ? 0 : 1;
             if (outcome == 0 && shape != nullptr) {
                 shape->tokens = long(record->tokenStream->tokens->count);

@@ -119,6 +119,7 @@ tokens {
 @parser::includes {
 #define _empty NULL
 #include "veltparserhilfen.h"
+#include "velttreebuild.h"
 }
 
 @parser::context {

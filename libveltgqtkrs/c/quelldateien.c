@@ -9,6 +9,7 @@
 #include "veltlexertools.h"
 #include "veltstages.h"
 #include "velttokenstream.h"
+#include "velttree.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -367,13 +368,12 @@ int sourceFileRunParserAndCompiler(SourceFileRecord *record, struct TypeTable *t
                                    void *userValue)
 {
     MessageContext *messages = record->messages;
-    pANTLR3_BASE_TREE tree = veltRunParserStage(record);
-    if (tree == NULL) {
-        pANTLR3_BASE_TREE_ADAPTOR adaptor = veltTreeAdaptor(record);
-        tree = adaptor != NULL ? adaptor->nilNode(adaptor) : NULL;
-        if (tree == NULL)
-            return messages->allocFailed(messages, moduleFile, __LINE__);
-    }
+    VeltNode *parsed = veltRunParserStage(record);
+    /* the tree compiler reads the runtime's nodes */
+    pANTLR3_BASE_TREE_ADAPTOR adaptor = veltTreeAdaptor(record);
+    pANTLR3_BASE_TREE tree = adaptor != NULL ? veltRuntimeTree(adaptor, parsed) : NULL;
+    if (tree == NULL)
+        return messages->allocFailed(messages, moduleFile, __LINE__);
     record->treeNodes = antlr3CommonTreeNodeStreamNewTree(tree, VELT_TREE_STREAM_HINT);
     if (record->treeNodes == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);

@@ -9,7 +9,7 @@
 
 static const char moduleFile[] = "veltg_compiler_meldungen.c";
 
-const char *veltNodeText(pANTLR3_BASE_TREE node)
+const char *veltNodeText(const void *node)
 {
     if (node == NULL)
         return "";
@@ -17,7 +17,7 @@ const char *veltNodeText(pANTLR3_BASE_TREE node)
     return text != NULL && text->chars != NULL ? (const char *)text->chars : "";
 }
 
-int veltNodeTextView(pANTLR3_BASE_TREE node, const char **text, size_t *length)
+int veltNodeTextView(const void *node, const char **text, size_t *length)
 {
     if (node == NULL || veltNodeIsNil(node))
         return 0;

@@ -72,11 +72,11 @@ int createCompilerMessages(CompilerMessages **result, MessageContext *messages,
                            CompilerMessageSink sink, RecognitionSink recognitionSink);
 
 /* The text of a node as 8-bit characters; the empty text without one. */
-const char *veltNodeText(pANTLR3_BASE_TREE node);
+const char *veltNodeText(const void *node);
 /* The same text where it can be read in place, without the string that veltNodeText makes
  * (a new one per call, kept until the parse ends): 1 with *text and *length set (the text
  * holds no NUL byte), 0 when only veltNodeText can give it. */
-int veltNodeTextView(pANTLR3_BASE_TREE node, const char **text, size_t *length);
+int veltNodeTextView(const void *node, const char **text, size_t *length);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,9 @@
-/* What the library and its users read of a syntax-tree node, in one place: how a node is made
- * and where its token lives may change without touching any reader. Every accessor takes a
- * missing node (NULL) and answers as for a node without token and children. */
+/* What the library and its users read of a syntax-tree node, in one place. The parser builds
+ * nodes of its own (VeltNode, a few dozen bytes each); the tree compiler reads nodes of the
+ * runtime (ANTLR3_BASE_TREE). Every accessor takes either kind and tells them apart by the
+ * first word, which in a runtime node points to its own common tree and in ours to one of two
+ * markers. Every accessor takes a missing node (NULL) and answers as for a node without token
+ * and children. */
 #pragma once
 
 #include <antlr3.h>
@@ -9,78 +12,70 @@
 extern "C" {
 #endif
 
-typedef ANTLR3_BASE_TREE VeltNode;
+struct VeltTree;
+
+typedef struct VeltNode {
+    const void *kind; /* veltOwnNodeKind or veltNilNodeKind */
+    union {
+        pANTLR3_COMMON_TOKEN token; /* of a node with a token */
+        struct VeltTree *tree; /* of a nil node: the tree it belongs to, for its strings */
+    } of;
+    struct VeltNode *parent;
+    struct VeltNode **children;
+    ANTLR3_UINT32 childCount;
+    ANTLR3_UINT32 childRoom;
+    ANTLR3_INT32 childIndex;
+    /* stream indexes of the first and last token of the rule that made the node */
+    ANTLR3_INT32 startIndex;
+    ANTLR3_INT32 stopIndex;
+} VeltNode;
+
+extern const char veltOwnNodeKind[];
+extern const char veltNilNodeKind[];
+
+/* Whether node is one of ours (else a runtime node). */
+static inline int veltNodeIsOwn(const void *node)
+{
+    const void *kind = *(const void *const *)node;
+    return kind == veltOwnNodeKind || kind == veltNilNodeKind;
+}
 
 /* The node's token type; 0 for none. */
-static inline ANTLR3_UINT32 veltNodeType(VeltNode *node)
-{
-    return node != NULL ? node->getType(node) : 0;
-}
-
+ANTLR3_UINT32 veltNodeType(const void *node);
 /* The node's token: its text, position and stream index; none for a nil node. */
-static inline pANTLR3_COMMON_TOKEN veltNodeToken(VeltNode *node)
-{
-    return node != NULL ? node->getToken(node) : NULL;
-}
-
-/* The line of the node's token, or of its first child that has one; 0 for none. */
-static inline ANTLR3_UINT32 veltNodeLine(VeltNode *node)
-{
-    return node != NULL ? node->getLine(node) : 0;
-}
-
+pANTLR3_COMMON_TOKEN veltNodeToken(const void *node);
+/* The line of the node's token, or of its first child's when it has none; 0 for none. */
+ANTLR3_UINT32 veltNodeLine(const void *node);
 /* The character position in the line (counted from 0), found as the line is. */
-static inline ANTLR3_UINT32 veltNodeCharPosition(VeltNode *node)
-{
-    return node != NULL ? node->getCharPositionInLine(node) : 0;
-}
-
-/* The node's text as the runtime gives it ("nil" for a nil node); see veltNodeText for a
- * C string. */
-static inline pANTLR3_STRING veltNodeString(VeltNode *node)
-{
-    return node != NULL ? node->getText(node) : NULL;
-}
-
-static inline ANTLR3_BOOLEAN veltNodeIsNil(VeltNode *node)
-{
-    return node != NULL && node->isNilNode(node);
-}
-
-static inline ANTLR3_UINT32 veltNodeChildCount(VeltNode *node)
-{
-    return node != NULL ? node->getChildCount(node) : 0;
-}
-
+ANTLR3_UINT32 veltNodeCharPosition(const void *node);
+/* The node's text as the runtime gives it ("nil" for a nil node); see veltNodeText for a C
+ * string. */
+pANTLR3_STRING veltNodeString(const void *node);
+ANTLR3_BOOLEAN veltNodeIsNil(const void *node);
+ANTLR3_UINT32 veltNodeChildCount(const void *node);
 /* The child at index, none past the last. */
-static inline VeltNode *veltNodeChild(VeltNode *node, ANTLR3_UINT32 index)
-{
-    return node != NULL && index < node->getChildCount(node) ? (VeltNode *)node->getChild(node, index) : NULL;
-}
-
-static inline VeltNode *veltNodeParent(VeltNode *node)
-{
-    return node != NULL ? node->getParent(node) : NULL;
-}
-
-/* Stream indexes of the first and last token of the rule that made the node, as the parser set
- * them at the rule's end. */
-static inline ANTLR3_MARKER veltNodeStartIndex(VeltNode *node)
-{
-    return node != NULL ? ((pANTLR3_COMMON_TREE)node->super)->startIndex : -1;
-}
-
-static inline ANTLR3_MARKER veltNodeStopIndex(VeltNode *node)
-{
-    return node != NULL ? ((pANTLR3_COMMON_TREE)node->super)->stopIndex : -1;
-}
-
+void *veltNodeChild(const void *node, ANTLR3_UINT32 index);
+void *veltNodeParent(const void *node);
+/* Stream indexes of the first and last token of the rule that made the node, as the parser
+ * set them at the rule's end. */
+ANTLR3_MARKER veltNodeStartIndex(const void *node);
+ANTLR3_MARKER veltNodeStopIndex(const void *node);
 /* The tree as "(root child child ...)", nested; none for a missing node. */
-static inline pANTLR3_STRING veltNodeTreeString(VeltNode *node)
-{
-    return node != NULL ? node->toStringTree(node) : NULL;
-}
+pANTLR3_STRING veltNodeTreeString(const void *node);
 
 #ifdef __cplusplus
+}
+
+/* Child and parent of the caller's node type. */
+template <typename Node>
+inline Node *veltNodeChild(Node *node, ANTLR3_UINT32 index)
+{
+    return static_cast<Node *>(veltNodeChild(static_cast<const void *>(node), index));
+}
+
+template <typename Node>
+inline Node *veltNodeParent(Node *node)
+{
+    return static_cast<Node *>(veltNodeParent(static_cast<const void *>(node)));
 }
 #endif

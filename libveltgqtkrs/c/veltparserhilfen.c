@@ -8,6 +8,7 @@
 #include "veltparsermemo.h"
 #include "veltparserpools.h"
 #include "veltstackguard.h"
+#include "velttree.h"
 
 #include <string.h>
 
@@ -397,7 +398,7 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
         return NULL;
     ctx->includes = antlr3VectorNew(INCLUDE_LIST_HINT);
     if (ctx->includes == NULL || veltUsePooledTrees(ctx->adaptor) != 0
-        || veltUsePooledTokens(&ctx->adaptor->tokenFactory) != 0 || veltShareImaginaryTokens(ctx->adaptor) != 0
+        || veltUsePooledTokens(&ctx->adaptor->tokenFactory) != 0 || veltShareImaginaryTokens(ctx->adaptor) != 0 || veltUseOwnNodes(ctx->adaptor) != 0
         || veltInstallParserMemo(ctx->pParser->rec) != 0) {
         if (ctx->includes != NULL)
             ctx->includes->free(ctx->includes);

@@ -326,11 +326,12 @@ static PoolBlock *mapBlock(size_t bytes)
     return block;
 }
 
-static void *poolTake(Pool *pool)
+/* count objects side by side, zeroed; a block that has no room for them all is left as it is. */
+static void *poolTakeMany(Pool *pool, size_t count)
 {
     PoolBlock *block = pool->blocks;
-    if (block == NULL || block->count == block->capacity) {
-        size_t capacity = pool->nextCapacity;
+    if (block == NULL || block->capacity - block->count < count) {
+        size_t capacity = pool->nextCapacity < count ? count : pool->nextCapacity;
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
         if (bytes >= POOL_HUGE_PAGE) {
             bytes = (bytes + POOL_HUGE_PAGE - 1) & ~(size_t)(POOL_HUGE_PAGE - 1);
@@ -347,13 +348,19 @@ static void *poolTake(Pool *pool)
         block->count = 0;
         block->next = pool->blocks;
         pool->blocks = block;
-        if ((capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
+        if (capacity == pool->nextCapacity && (capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
             pool->nextCapacity = capacity * 2;
     }
-    char *object = (char *)block->objects + block->count++ * pool->objectSize;
+    char *object = (char *)block->objects + block->count * pool->objectSize;
+    block->count += count;
     if (block->mapped != 0)
-        readyAheadOf(block, (size_t)(object - (char *)block) + pool->objectSize);
+        readyAheadOf(block, (size_t)(object - (char *)block) + count * pool->objectSize);
     return object;
+}
+
+static void *poolTake(Pool *pool)
+{
+    return poolTakeMany(pool, 1);
 }
 
 typedef void (*ObjectVisitor)(void *object);
@@ -784,4 +791,40 @@ int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
     common->arboretum = factory;
     old->close(old);
     return 0;
+}
+
+/* ---- nodes of our own syntax tree ---- */
+
+struct VeltNodeBlocks {
+    Pool nodes;
+    Pool slots; /* child arrays */
+};
+
+VeltNodeBlocks *veltNodeBlocksNew(size_t nodeSize)
+{
+    VeltNodeBlocks *blocks = calloc(1, sizeof *blocks);
+    if (blocks == NULL)
+        return NULL;
+    poolInit(&blocks->nodes, (nodeSize + sizeof(void *) - 1) & ~(sizeof(void *) - 1), 0);
+    poolInit(&blocks->slots, sizeof(void *), 0);
+    return blocks;
+}
+
+void *veltNodeBlocksTake(VeltNodeBlocks *blocks)
+{
+    return poolTake(&blocks->nodes);
+}
+
+void **veltNodeBlocksTakeSlots(VeltNodeBlocks *blocks, size_t count)
+{
+    return poolTakeMany(&blocks->slots, count);
+}
+
+void veltNodeBlocksRelease(VeltNodeBlocks *blocks)
+{
+    if (blocks == NULL)
+        return;
+    poolRelease(&blocks->nodes, NULL);
+    poolRelease(&blocks->slots, NULL);
+    free(blocks);
 }

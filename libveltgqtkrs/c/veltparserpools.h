@@ -48,6 +48,13 @@ pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BAS
  * out. The caller checked that the vector is too small. */
 ANTLR3_BOOLEAN veltGrowVector(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted);
 
+/* Zeroed nodes of one size and arrays of pointers for their children, released all at once. */
+typedef struct VeltNodeBlocks VeltNodeBlocks;
+VeltNodeBlocks *veltNodeBlocksNew(size_t nodeSize);
+void *veltNodeBlocksTake(VeltNodeBlocks *blocks);
+void **veltNodeBlocksTakeSlots(VeltNodeBlocks *blocks, size_t count);
+void veltNodeBlocksRelease(VeltNodeBlocks *blocks);
+
 #ifdef __cplusplus
 }
 #endif

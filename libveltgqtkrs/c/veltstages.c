@@ -19,18 +19,18 @@ int veltSetupParserStage(SourceFileRecord *record)
     return 0;
 }
 
-pANTLR3_BASE_TREE veltRunParserStage(SourceFileRecord *record)
+VeltNode *veltRunParserStage(SourceFileRecord *record)
 {
     pVeltParser parser = record->parser;
     if (parser == NULL)
         return NULL;
     switch (record->kind) {
     case VELT_KIND_QUERY:
-        return parser->vp_abfrage(parser).tree;
+        return (VeltNode *)parser->vp_abfrage(parser).tree;
     case VELT_KIND_SOURCE:
-        return parser->vp_quelle(parser).tree;
+        return (VeltNode *)parser->vp_quelle(parser).tree;
     case VELT_KIND_INCLUDE:
-        return parser->vp_include_datei(parser).tree;
+        return (VeltNode *)parser->vp_include_datei(parser).tree;
     default:
         return NULL;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quelldateien.h"
+#include "veltnodes.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -13,7 +14,7 @@ extern "C" {
  * 0 or 44. */
 int veltSetupParserStage(SourceFileRecord *record);
 /* Runs the parser start rule of the record's kind; the syntax tree or none. */
-pANTLR3_BASE_TREE veltRunParserStage(SourceFileRecord *record);
+VeltNode *veltRunParserStage(SourceFileRecord *record);
 /* The adaptor that makes the record's trees; none when it cannot be made. */
 pANTLR3_BASE_TREE_ADAPTOR veltTreeAdaptor(SourceFileRecord *record);
 /* Makes the record's compiler over its tree node stream and installs its error display.

@@ -21,7 +21,7 @@ struct ParseRun
 };
 
 // Compares the text of every node read in place with the one the runtime makes.
-static void compareNodeTexts(pANTLR3_BASE_TREE node, ParseRun &run)
+static void compareNodeTexts(VeltNode *node, ParseRun &run)
 {
     if (node == nullptr)
         return;
@@ -74,7 +74,7 @@ private:
         ParseRun run;
         if (record == nullptr || sourceFileSetupParser(record) != 0)
             return run;
-        pANTLR3_BASE_TREE tree = veltRunParserStage(record);
+        VeltNode *tree = veltRunParserStage(record);
         if (tree != nullptr) {
             run.tree = QString::fromUtf8(reinterpret_cast<const char *>(veltNodeTreeString(tree)->chars));
             compareNodeTexts(tree, run);

@@ -9,12 +9,13 @@
 
 #include <cstring>
 
-// The trees and messages of many sources, whole and damaged, as recorded: how the parser makes
-// and keeps its nodes may change, what it builds and reports must not. A source of the
-// benchmark's shape and a few hundred damaged copies of a smaller one go through every source
-// kind, each through the parser alone (its tree as text, every message) and through parser
-// and tree compiler (the result tree, every message). On a mismatch the whole record is
-// written beside the test for comparison with one written by the recorded state.
+// The trees and messages of many sources, whole, empty and damaged, as recorded: how the
+// parser makes and keeps its nodes may change, what it builds and reports must not. A source
+// of the benchmark's shape goes through every source kind, empty ones and a few hundred damaged
+// copies of a smaller one through one kind each, each through the parser alone (its tree as
+// text, every message) and through parser and tree compiler (the result tree, every message).
+// On a mismatch the whole record is written beside the test for comparison with one written by
+// the recorded state.
 namespace {
 
 const char BenchBody[] = "f%1(a(A,10), *b(B,4)) {\n"
@@ -70,7 +71,7 @@ QByteArray damaged(const QByteArray &base, quint32 seed)
     return text;
 }
 
-QByteArray treeText(pANTLR3_BASE_TREE tree)
+QByteArray treeText(const void *tree)
 {
     pANTLR3_STRING text = veltNodeTreeString(tree);
     return text != nullptr && text->chars != nullptr ? QByteArray(reinterpret_cast<const char *>(text->chars))
@@ -105,7 +106,7 @@ private:
                                "d.vlt", "d.vlt", nullptr)
                 == 0) {
                 if (!compile) {
-                    pANTLR3_BASE_TREE tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+                    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
                     out += "parse " + treeText(tree) + "\n";
                 } else {
                     const int result = file->compile(file, &constants, nullptr, nullptr);
@@ -132,7 +133,7 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QByteArray>("digest");
     QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("8eb4a6507e85a45bfd7c17cb7eab0d1eee65631c");
-    QTest::newRow("300 damaged sources") << 1 << QByteArray("fa4e8e927385a977e2f0ff11e40c43506ae106d7");
+    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("e75e2a0d71139b11e18b412e28744318e545ddd4");
 }
 
 void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()
@@ -147,6 +148,10 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()
     } else {
         const QByteArray base(DamagedBase);
         all += record(base, VELT_KIND_QUERY);
+        for (int32_t kind : { VELT_KIND_SOURCE, VELT_KIND_INCLUDE, VELT_KIND_QUERY }) {
+            all += record(QByteArray(), kind);
+            all += record(QByteArray("/* only a comment */\n"), kind);
+        }
         for (quint32 seed = 0; seed < 300; ++seed) {
             const QByteArray source = damaged(base, seed);
             all += "#### " + source + "\n";
