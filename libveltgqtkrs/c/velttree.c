@@ -10,6 +10,8 @@
 
 const char veltOwnNodeKind[] = "node";
 const char veltNilNodeKind[] = "nil";
+/* a nil node given back, waiting to be made again */
+static const char spareNodeKind[] = "spare";
 
 typedef struct OwnStream {
     ANTLR3_REWRITE_RULE_ELEMENT_STREAM base; /* first: the parser holds a pointer to it */
@@ -23,6 +25,7 @@ typedef struct VeltTree {
     VeltNodeBlocks *blocks;
     pANTLR3_STRING_FACTORY strings;
     size_t nodes;
+    VeltNode *spareNodes; /* linked through parent */
     OwnStream *freeStreams; /* streams the parser gave back, for its next rules */
     void (*runtimeFree)(pANTLR3_BASE_TREE_ADAPTOR adaptor);
 } VeltTree;
@@ -230,13 +233,34 @@ static VeltTree *treeOf(pANTLR3_BASE_TREE_ADAPTOR adaptor)
     return ((pANTLR3_COMMON_TREE_ADAPTOR)adaptor->super)->super;
 }
 
+/* The parser makes a nil node for every rule it enters, and most of them end up holding
+ * nothing; as the runtime does, such a node is made again instead of a new one. It keeps its
+ * child array for its next children. */
+static void giveBack(VeltTree *tree, VeltNode *node)
+{
+    if (node->kind != veltNilNodeKind)
+        return;
+    node->kind = spareNodeKind;
+    node->childCount = 0;
+    node->parent = tree->spareNodes;
+    tree->spareNodes = node;
+}
+
 static void *create(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_COMMON_TOKEN token)
 {
     VeltTree *tree = treeOf(adaptor);
-    VeltNode *node = veltNodeBlocksTake(tree->blocks);
-    if (node == NULL)
-        return NULL;
-    ++tree->nodes;
+    VeltNode *node = tree->spareNodes;
+    if (node != NULL) {
+        tree->spareNodes = node->parent;
+        node->parent = NULL;
+        node->startIndex = 0;
+        node->stopIndex = 0;
+    } else {
+        node = veltNodeBlocksTake(tree->blocks);
+        if (node == NULL)
+            return NULL;
+        ++tree->nodes;
+    }
     if (token != NULL) {
         node->kind = veltOwnNodeKind;
         node->of.token = token;
@@ -344,20 +368,19 @@ static void *becomeRoot(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *newRootNode, vo
     return newRoot;
 }
 
-/* ^(nil x) is x; an empty list is none. */
+/* ^(nil x) is x; an empty list is none. The rule holds its root nowhere else, so a nil root
+ * left behind is given back. */
 static void *rulePostProcessing(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *rootNode)
 {
-    (void)adaptor;
     VeltNode *root = rootNode;
-    if (root == NULL || !isNil(root))
+    if (root == NULL || !isNil(root) || root->childCount > 1)
         return root;
-    if (root->childCount == 0)
-        return NULL;
-    if (root->childCount > 1)
-        return root;
-    VeltNode *only = root->children[0];
-    only->parent = NULL;
-    only->childIndex = -1;
+    VeltNode *only = root->childCount == 1 ? root->children[0] : NULL;
+    giveBack(treeOf(adaptor), root);
+    if (only != NULL) {
+        only->parent = NULL;
+        only->childIndex = -1;
+    }
     return only;
 }
 
@@ -682,11 +705,17 @@ static void *streamDescription(pANTLR3_REWRITE_RULE_ELEMENT_STREAM stream)
     return stream->elementDescription;
 }
 
-/* Back to the adaptor's tree for the parser's next rules. */
+/* Back to the adaptor's tree for the parser's next rules. The nil nodes of a subtree stream are
+ * lists whose children went where the rewrite put them: they are given back, as the runtime
+ * does. */
 static void streamFree(pANTLR3_REWRITE_RULE_ELEMENT_STREAM stream)
 {
     OwnStream *own = (OwnStream *)stream;
     VeltTree *tree = treeOf(stream->adaptor);
+    if (stream->nextNode == streamNextSubtreeNode) {
+        for (ANTLR3_UINT32 i = 0; i < own->count; ++i)
+            giveBack(tree, own->items[i]);
+    }
     own->count = 0;
     own->nextFree = tree->freeStreams;
     tree->freeStreams = own;
