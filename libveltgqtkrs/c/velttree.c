@@ -347,7 +347,9 @@ static void addChild(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *parentNode, void *
 }
 
 /* old=^(nil a b), new=r gives ^(r a b); old=^(a b), new=r gives ^(r ^(a b)); a new root
- * ^(nil r) stands for r; a missing old root leaves the new one as it is. */
+ * ^(nil r) stands for r; a missing old root leaves the new one as it is. The parser passes
+ * only a rule's or a rewrite's own root as the old one and keeps the result in its place, so
+ * an old nil root, emptied, is given back. */
 static void *becomeRoot(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *newRootNode, void *oldRootNode)
 {
     VeltNode *newRoot = newRootNode;
@@ -365,6 +367,7 @@ static void *becomeRoot(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *newRootNode, vo
         newRoot = newRoot->children[0];
     }
     addChild(adaptor, newRoot, oldRootNode);
+    giveBack(treeOf(adaptor), oldRootNode);
     return newRoot;
 }
 
