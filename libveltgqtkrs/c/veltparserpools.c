@@ -331,7 +331,9 @@ static void *poolTakeMany(Pool *pool, size_t count)
 {
     PoolBlock *block = pool->blocks;
     if (block == NULL || block->capacity - block->count < count) {
-        size_t capacity = pool->nextCapacity < count ? count : pool->nextCapacity;
+        /* a run longer than the next block's size gets a block of its own size */
+        int oversized = pool->nextCapacity < count;
+        size_t capacity = oversized ? count : pool->nextCapacity;
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
         if (bytes >= POOL_HUGE_PAGE) {
             bytes = (bytes + POOL_HUGE_PAGE - 1) & ~(size_t)(POOL_HUGE_PAGE - 1);
@@ -348,7 +350,7 @@ static void *poolTakeMany(Pool *pool, size_t count)
         block->count = 0;
         block->next = pool->blocks;
         pool->blocks = block;
-        if (capacity == pool->nextCapacity && (capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
+        if (!oversized && (capacity * 2) * pool->objectSize <= POOL_LARGEST_BYTES)
             pool->nextCapacity = capacity * 2;
     }
     char *object = (char *)block->objects + block->count * pool->objectSize;
