@@ -346,6 +346,10 @@ void TstVeltHighlighter::secondPassColoursAsAFreshOne_data()
     QTest::newRow("line break removed in the window") << 15 << 0 << 1 << QString() << QString();
     QTest::newRow("line break typed above the window") << 0 << 0 << 0 << "a /* b\n" << QString();
     QTest::newRow("key below the window") << 35 << 0 << 0 << "*/" << QString();
+    // Two comments opened where one closer follows: the lexer fails at the end of the text.
+    QTest::newRow("comment left open in the window") << 12 << 0 << 0 << "/*/*" << QString();
+    QTest::newRow("comment left open above the window") << 4 << 0 << 0 << "/*/*" << QString();
+    QTest::newRow("comment left open below the window") << 35 << 0 << 0 << "/*/*" << QString();
     QTest::newRow("error added") << -1 << 0 << 0 << QString() << "error";
     QTest::newRow("TODO entries set") << -1 << 0 << 0 << QString() << "todo";
     QTest::newRow("syntax data set") << -1 << 0 << 0 << QString() << "names";

@@ -194,6 +194,7 @@ bool VeltHighlighter::runPass(int first, int count)
     if (!m_document->findBlockByNumber(first).isValid())
         return false;
     const int lastLine = first + count;
+    m_windowFirst = first;
     // Lines coloured already keep their formats: the lexer's state at the start of the first
     // line below them is that of the unchanged text above, found again from a restart line.
     const int certainEnd = m_changedFrom >= 0 ? qMin(m_colouredTo, m_changedFrom) : m_colouredTo;
@@ -237,6 +238,10 @@ bool VeltHighlighter::runPass(int first, int count)
     }
     m_changedFrom = -1;
     m_changedTo = -1;
+    // Stopped by the end of what the lexer could read (a comment left open runs to the end of
+    // the text) or by a failure: the window's lines it did not reach keep no older colours.
+    if (!done || (m_endReached && !m_resynced))
+        clearFormats(qMax(start, m_lastFinishedLine + 1), lastLine);
     if (!done)
         return false;
     // Folded lines are passed over without formats: they are not coloured.
@@ -245,6 +250,21 @@ bool VeltHighlighter::runPass(int first, int count)
     else
         m_colouredFileName = m_fileName;
     return true;
+}
+
+void VeltHighlighter::clearFormats(int from, int to)
+{
+    // A highlighter that never coloured these lines shows none: neither do the colours of an
+    // older text stay.
+    for (QTextBlock block = m_document->findBlockByNumber(from); block.isValid() && block.blockNumber() <= to;
+         block = block.next()) {
+        QTextLayout *layout = block.layout();
+        if (layout == nullptr || layout->formats().isEmpty())
+            continue;
+        layout->clearFormats();
+        m_dirtyFrom = m_dirtyFrom < 0 ? block.position() : qMin(m_dirtyFrom, block.position());
+        m_dirtyTo = qMax(m_dirtyTo, block.position() + block.length());
+    }
 }
 
 bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine)
@@ -280,12 +300,19 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
     m_lastNotedLine = restart - 1;
     m_resyncLine = -1;
     m_resynced = false;
+    m_endReached = false;
     noteRestartLine(restart);
     VeltLexerToken *token = readToken();
     while (token != nullptr && token->endLine() < first && !m_lexer->isEndOfInput(token))
         token = readToken();
     if (token == nullptr)
         return false;
+    if (first > m_windowFirst && m_lexer->isEndOfInput(token)) {
+        // Lexed from the window's first line, the end would have come while finishing the line
+        // above, and no further line would have been begun (unless the end is the piece's cut).
+        m_endReached = true;
+        return !m_cutReached;
+    }
     const bool done = highlightBlocks(block, token, lastLine) == 0;
     // Lines the pass stopped before keep colours made when no cut was near.
     return done && (m_resynced || !m_cutReached);
@@ -422,8 +449,10 @@ int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, in
                 break;
         }
         finishBlock(block);
-        if (m_lexer->isEndOfInput(token))
+        if (m_lexer->isEndOfInput(token)) {
+            m_endReached = true;
             return 0;
+        }
         block = block.next();
         if (!block.isValid() || block.blockNumber() > lastLine)
             return 0;

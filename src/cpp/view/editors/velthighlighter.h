@@ -93,6 +93,7 @@ private:
 
     bool runPass(int first, int count);
     bool lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine);
+    void clearFormats(int from, int to);
     void forgetColouredLines() { m_colouredTo = m_colouredFrom = -1; }
     int highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine);
     VeltLexerToken *readToken();
@@ -134,6 +135,9 @@ private:
     int m_colouredTo = -1;
     QString m_colouredFileName;
     int m_lastFinishedLine = -1;
+    // The window's first line, and whether the pass met the end of the lexer's input.
+    int m_windowFirst = -1;
+    bool m_endReached = false;
     bool m_hiddenSkipped = false;
     // Lines changed since the last pass while the line count stayed: below them the restart
     // lines and colours hold again from the first line the lexer reaches as it did before.
