@@ -127,6 +127,8 @@ private slots:
     void serverMarksKeepToTheirLines();
     void scriptMarksKeepToTheirLines_data();
     void scriptMarksKeepToTheirLines();
+    void furtherViewCountsNoFillers_data();
+    void furtherViewCountsNoFillers();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -145,6 +147,7 @@ private slots:
 private:
     Editor *open(const QByteArray &text, bool withThread = true);
     Editor *create(quint8 editType, bool withThread = true);
+    Editor *openFurtherView();
     bool feed(const QByteArray &bytes, QString *message = nullptr);
     bool feedText(const QByteArray &text, quint8 kind);
     bool compareWith(const QByteArray &history);
@@ -153,6 +156,8 @@ private:
     std::unique_ptr<ContextFixture> m_fixture;
     std::unique_ptr<ZWQobject> m_record;
     std::unique_ptr<Editor> m_editor;
+    // A second window on m_editor's file; it goes first.
+    std::unique_ptr<Editor> m_further;
     QThread m_thread;
 };
 
@@ -174,6 +179,7 @@ void TstEditorDiff::cleanupTestCase()
 
 void TstEditorDiff::cleanup()
 {
+    m_further.reset();
     m_editor.reset();
     m_record.reset();
 }
@@ -197,6 +203,19 @@ Editor *TstEditorDiff::create(quint8 editType, bool withThread)
     m_editor->resize(700, 400);
     m_editor->setVisible(true);
     return m_editor.get();
+}
+
+Editor *TstEditorDiff::openFurtherView()
+{
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    const ScriptEditorStores stores{QSharedPointer<StructureStore>::create(), QSharedPointer<TemplateStore>::create()};
+    m_further = std::make_unique<Editor>(DiffWindow + 1, 1, edit, m_fixture->context(), &m_thread, m_editor.get(),
+                                         nullptr, true, stores);
+    QString message;
+    m_further->processIncomingData(m_record.get(), message);
+    m_further->resize(700, 400);
+    m_further->setVisible(true);
+    return m_further.get();
 }
 
 bool TstEditorDiff::feedText(const QByteArray &text, quint8 kind)
@@ -459,14 +478,122 @@ void TstEditorDiff::scriptMarksKeepToTheirLines()
             texts << script->document()->findBlockByNumber(line - 1).text();
         return texts;
     };
+    // A compiler message is found on its mark's line (the click on the mark lists it there).
+    const bool messages = markKind == AbfragenEditor::CompilerError || markKind == AbfragenEditor::CompilerWarning;
+    const auto messageLines = [script, messages]() {
+        QList<qint32> found;
+        for (int line = 1; messages && line <= script->blockCount(); ++line) {
+            if (!script->compilerMessagesAt(line).isEmpty())
+                found << line;
+        }
+        return found;
+    };
     QCOMPARE(markedTexts(), expected);
+    if (messages)
+        QCOMPARE(messageLines(), script->lineMarkMap().keys(markKind));
     window->removeIncludedRows();
     QCOMPARE(script->lineMarkMap().keys(markKind), marked);
+    if (messages)
+        QCOMPARE(messageLines(), marked);
     window->findDifferences();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
     QCOMPARE(markedTexts(), expected);
+    if (messages)
+        QCOMPARE(messageLines(), script->lineMarkMap().keys(markKind));
     window->closeDiff();
     QCOMPARE(script->lineMarkMap().keys(markKind), marked);
+    if (messages)
+        QCOMPARE(messageLines(), marked);
+}
+
+void TstEditorDiff::furtherViewCountsNoFillers_data()
+{
+    QTest::addColumn<bool>("openedWhileComparing");
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QList<qint32>>("marked");
+
+    struct Texts {
+        const char *name;
+        QByteArray edited;
+        QByteArray compared;
+        QString numbers;
+        QList<qint32> marked;
+    };
+    const QList<Texts> texts{
+        {"fillers in the middle", "a\nX\nb\nc", "a\nP\nQ\nR\nb\nc", "1,2,,,3,4", {1, 3, 4}},
+        {"fillers on both sides", "a\nX\nb\nc\nd\nY\nZ\ne", "a\nP\nQ\nb\nc\nd\nW\ne", "1,2,,3,4,5,6,7,8", {1, 3, 6, 8}},
+        {"fillers at the end", "a\nb", "a\nb\nc\nd", "1,2,,", {1, 2}},
+        {"fillers only in the compared text", "a\nP\nQ\nb", "a\nX\nb", "1,2,3,4", {2, 4}},
+    };
+    // Opened before, the further view takes the history request too (it reaches every view of
+    // the file) but not the compared text; opened later, it finds the fillers in place.
+    for (const bool later : {false, true}) {
+        for (const Texts &row : texts) {
+            QTest::addRow("%s, %s", later ? "opened while comparing" : "opened before", row.name)
+                << later << row.edited << row.compared << row.numbers << row.marked;
+        }
+    }
+}
+
+// A second window on a file whose first window compares shows the same text with its fillers: it
+// numbers, reports and reaches the lines of the text without them, as the first window does, and
+// its marks keep to their lines while the fillers come and go.
+void TstEditorDiff::furtherViewCountsNoFillers()
+{
+    QFETCH(bool, openedWhileComparing);
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(QString, numbers);
+    QFETCH(QList<qint32>, marked);
+    const QStringList lines = QString::fromLatin1(edited).split(QLatin1Char('\n'));
+    QStringList expected;
+    for (const qint32 line : qAsConst(marked))
+        expected << lines.at(line - 1) + QLatin1Char('@') + QString::number(line);
+    Editor *window = open(edited);
+    if (openedWhileComparing)
+        QVERIFY(compareWith(compared));
+    Editor *further = openFurtherView();
+    TextEditor *text = further->textEditor();
+    // Marked by the server's edit functions, which reach both windows.
+    for (const qint32 line : qAsConst(marked)) {
+        QByteArray mark = diffFunction(30);
+        setField<qint32>(mark, 16, line);
+        QVERIFY(feed(mark));
+    }
+    QCOMPARE(serverMarks(text), expected);
+    if (!openedWhileComparing)
+        QVERIFY(compareWith(compared));
+    QCOMPARE(text->toPlainText(), window->textEditor()->toPlainText());
+    QCOMPARE(gutterNumbers(text), numbers);
+    QCOMPARE(serverMarks(text), expected);
+    QSignalSpy reported(further, qOverload<const QPoint &, int>(&Editor::cursorPositionChanged));
+    for (int line = 1; line <= lines.size(); ++line) {
+        emit further->infoBar()->rowChanged(line);
+        QCOMPARE(text->textCursor().block().text(), lines.at(line - 1));
+        further->cursorPositionChanged();
+        QCOMPARE(reported.last().at(0).toPoint(), QPoint(line, 1));
+        further->select(1);
+        QByteArray goTo = diffFunction(25);
+        setField<qint32>(goTo, 16, line);
+        QVERIFY(feed(goTo));
+        QCOMPARE(text->textCursor().block().text(), lines.at(line - 1));
+    }
+    // Fillers out and in again, then the comparison closed.
+    window->removeIncludedRows();
+    QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked);
+    window->findDifferences();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 10000);
+    QCOMPARE(gutterNumbers(text), numbers);
+    QCOMPARE(serverMarks(text), expected);
+    window->closeDiff();
+    QCOMPARE(text->toPlainText(), QString::fromLatin1(edited));
+    QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), marked);
+    QStringList own;
+    for (int line = 1; line <= lines.size(); ++line)
+        own << QString::number(line);
+    QCOMPARE(gutterNumbers(text), own.join(QLatin1Char(',')));
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

@@ -1294,6 +1294,28 @@ QList<QSharedPointer<VeltMeldungProxy>> AbfragenEditor::compilerMessagesAt(int l
     return messages;
 }
 
+void AbfragenEditor::holdOwnLines()
+{
+    // The messages stand on the lines of their marks, which the comparison's fillers move.
+    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> held;
+    // Taken from the last: the messages of a line keep their order.
+    for (auto it = m_compilerMessageLines.constEnd(); it != m_compilerMessageLines.constBegin();) {
+        --it;
+        held.insert(ownLineNumber(it.key() - 1), it.value());
+    }
+    m_compilerMessageLines = held;
+}
+
+void AbfragenEditor::placeOwnLines()
+{
+    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> placed;
+    for (auto it = m_compilerMessageLines.constEnd(); it != m_compilerMessageLines.constBegin();) {
+        --it;
+        placed.insert(levelledLineNumber(it.key()), it.value());
+    }
+    m_compilerMessageLines = placed;
+}
+
 int AbfragenEditor::compilerMarkCount() const
 {
     return lineMarkMap().keys(CompilerError).size() + lineMarkMap().keys(CompilerWarning).size();

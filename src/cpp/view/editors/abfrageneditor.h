@@ -211,6 +211,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void holdOwnLines() override;
+    void placeOwnLines() override;
 
 protected slots:
     void checkNewBlockCount(int blockCount) override;

@@ -29,6 +29,17 @@ public:
     int trackedPosition() const { return m_trackedPosition; }
     int bracketCount(int kind) const;
 
+    /// A view holds this text level with a compared one by filler lines (delta 1), or no longer
+    /// (-1). While one does, every view of the text numbers its lines without the fillers.
+    void countComparingView(int delta) { m_comparingViews += delta; }
+    bool isLevelled() const { return m_comparingViews > 0; }
+
+signals:
+    /// A comparison is about to put its filler lines in or take them out, and has done so:
+    /// every view keeps its line marks to their lines of the text meanwhile.
+    void fillersChanging();
+    void fillersChanged();
+
 private:
     static int counterIndex(int kind);
     bool allZero() const;
@@ -36,4 +47,5 @@ private:
     int m_trackedLine = -1;
     int m_trackedPosition = -1;
     int m_counters[5] = {0, 0, 0, 0, 0};
+    int m_comparingViews = 0;
 };

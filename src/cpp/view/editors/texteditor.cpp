@@ -181,6 +181,8 @@ TextEditor::~TextEditor()
     if (QScrollBar *bar = verticalScrollBar())
         disconnect(bar, nullptr, this, nullptr);
     disconnect(m_document.data(), nullptr, this, nullptr);
+    if (m_diffMode)
+        m_document->countComparingView(-1);
 }
 
 void TextEditor::initEditor()
@@ -207,6 +209,8 @@ void TextEditor::initEditor()
     connect(this, &QPlainTextEdit::updateRequest, this, &TextEditor::updateLineNumberArea);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextEditor::processCursorPositionChanged);
     connect(m_document.data(), &QTextDocument::contentsChange, this, &TextEditor::shiftCursorHistory);
+    connect(m_document.data(), &TextDocument::fillersChanging, this, &TextEditor::holdLineMarks);
+    connect(m_document.data(), &TextDocument::fillersChanged, this, &TextEditor::placeLineMarks);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextEditor::verticalScrollbarValueChanged);
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, &TextEditor::verticalScrollbarValueChanged);
     updateLineNumberAreaWidth(0);
@@ -1753,6 +1757,7 @@ void TextEditor::setDiffViewReadOnly()
 void TextEditor::toggleDiffMode()
 {
     m_diffMode = !m_diffMode;
+    m_document->countComparingView(m_diffMode ? 1 : -1);
     if (!m_diffMode)
         removeAutosaveFile();
 }
@@ -1762,24 +1767,30 @@ void TextEditor::announceBlockCount()
     emit blockCountChanged(blockCount());
 }
 
+bool TextEditor::isLevelled() const
+{
+    // Only a compared text holds filler lines: the edited one, the comparison view, or the text
+    // of a further view whose first view compares it.
+    return m_diffMode || m_readOnlyView || m_document->isLevelled();
+}
+
 int TextEditor::ownLineNumber(int blockNumber) const
 {
-    // Only a compared text (the edited one or the comparison view) holds filler lines.
-    if (!m_diffMode && !m_readOnlyView)
+    if (!isLevelled())
         return blockNumber + 1;
     return m_levelledLines->ownLine(blockNumber);
 }
 
 int TextEditor::levelledLineNumber(int ownLine) const
 {
-    if (!m_diffMode && !m_readOnlyView)
+    if (!isLevelled())
         return ownLine;
     return m_levelledLines->levelledLine(ownLine);
 }
 
 QString TextEditor::lineNumberText(const QTextBlock &block) const
 {
-    if ((m_diffMode || m_readOnlyView) && m_levelledLines->isFiller(block))
+    if (isLevelled() && m_levelledLines->isFiller(block))
         return QString();
     return QString::number(ownLineNumber(block.blockNumber()));
 }
@@ -1791,24 +1802,28 @@ void TextEditor::invalidateLevelledLines()
         m_lineNumberArea->update();
 }
 
+// Every view of the text holds its marks: the fillers are lines of the shared document.
 TextEditor::HeldLineMarks::HeldLineMarks(TextEditor *editor) : m_editor(editor)
 {
-    m_editor->holdLineMarks();
+    emit m_editor->m_document->fillersChanging();
 }
 
 TextEditor::HeldLineMarks::~HeldLineMarks()
 {
-    m_editor->placeLineMarks();
+    emit m_editor->m_document->fillersChanged();
 }
 
 void TextEditor::holdLineMarks()
 {
-    if (m_lineMarksHeld++ > 0 || m_lineMarks.isEmpty())
+    if (m_lineMarksHeld++ > 0)
         return;
-    QMultiMap<int, int> held;
-    for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
-        held.insert(ownLineNumber(it.key() - 1), it.value());
-    m_lineMarks = held;
+    if (!m_lineMarks.isEmpty()) {
+        QMultiMap<int, int> held;
+        for (auto it = m_lineMarks.constBegin(); it != m_lineMarks.constEnd(); ++it)
+            held.insert(ownLineNumber(it.key() - 1), it.value());
+        m_lineMarks = held;
+    }
+    holdOwnLines();
 }
 
 void TextEditor::placeLineMarks()
@@ -1817,6 +1832,7 @@ void TextEditor::placeLineMarks()
         return;
     m_levelledLines->invalidate();
     m_lastBlockCount = blockCount();
+    placeOwnLines();
     if (m_lineMarks.isEmpty())
         return;
     QMultiMap<int, int> placed;

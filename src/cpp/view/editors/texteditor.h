@@ -323,8 +323,15 @@ protected:
     QTextEdit::ExtraSelection searchRangeHighlight() const { return m_searchRangeHighlight; }
     GlobalContext *globalContext() const { return m_context; }
 
+    /// Lines a derived editor keeps of its own follow the text while the comparison changes its
+    /// fillers, as the line marks do: held as lines of the text without fillers, placed back.
+    virtual void holdOwnLines() {}
+    virtual void placeOwnLines() {}
+
 private:
     void initEditor();
+    /// Whether this view's text holds filler lines of a comparison (its own or another view's).
+    bool isLevelled() const;
     void holdLineMarks();
     void placeLineMarks();
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
