@@ -149,6 +149,8 @@ private slots:
     void compilerMessageRemovedKeepsParserMark();
     void showingMovesToTheFirstMarkedLine();
     void markerClickListsOrReports();
+    void compilerMessagesMoveWithTheirMarks_data();
+    void compilerMessagesMoveWithTheirMarks();
     void parserErrorsMarkAndClear();
     void toolTipShowsTheErrorUnderThePointer();
     void gutterWidthFollowsTheOptions();
@@ -650,6 +652,48 @@ void TstAbfragenEditor::markerClickListsOrReports()
     QCOMPARE(editor->messageList()->model()->rowCount(), 2);
     QCOMPARE(editor->messageList()->model()->index(0, 0).data().toString(), QStringLiteral("first problem"));
     QCOMPARE(editor->messageList()->y(), 40);
+}
+
+void TstAbfragenEditor::compilerMessagesMoveWithTheirMarks_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+
+    // Two messages on line 4, one on line 9: the lines they stand on after the key.
+    QTest::newRow("line break above both") << 2 << int(Qt::Key_Return) << 5 << 10;
+    QTest::newRow("line joined above both") << 3 << int(Qt::Key_Backspace) << 3 << 8;
+    QTest::newRow("line break between them") << 6 << int(Qt::Key_Return) << 4 << 10;
+}
+
+// The messages of a marked line move with its mark when lines are added or removed above it: a
+// click on the mark lists them, the line they left lists none.
+void TstAbfragenEditor::compilerMessagesMoveWithTheirMarks()
+{
+    QFETCH(int, line);
+    QFETCH(int, key);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    editor->processCompilerMessage(message('E', 4, 11, "first problem"), 1);
+    editor->processCompilerMessage(message('W', 4, 12, "second"), 1);
+    editor->processCompilerMessage(message('E', 9, 13, "third"), 1);
+    editor->showCompilerMessages(false);
+    place(line, 0);
+    QTest::keyClick(editor, Qt::Key(key));
+    QCOMPARE(editor->lineMarkMap().keys(AbfragenEditor::CompilerError), (QList<int>{first, second}));
+    const QList<QSharedPointer<VeltMeldungProxy>> moved = editor->compilerMessagesAt(first);
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved.first()->rowNumber(), 11);
+    QCOMPARE(editor->compilerMessagesAt(second).size(), 1);
+    QCOMPARE(editor->compilerMessagesAt(second).first()->rowNumber(), 13);
+    if (first != 4)
+        QVERIFY(editor->compilerMessagesAt(4).isEmpty());
+    QSignalSpy chosen(editor, &AbfragenEditor::compilerErrorChosen);
+    editor->processMarkerClick(first, 1, 40);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(editor->messageList()->model()->rowCount(), 2);
 }
 
 void TstAbfragenEditor::parserErrorsMarkAndClear()

@@ -372,6 +372,8 @@ void AbfragenEditor::checkNewBlockCount(int blockCount)
     }
     for (const auto &mark : qAsConst(moved))
         marks.insert(mark.first, mark.second);
+    // The messages stay with their marks: a click on a mark lists those of its line.
+    moveMessageLines([from, delta](int line) { return line < from ? line : line + delta; });
     if (!moved.isEmpty())
         emit issuesUpdated();
 }
@@ -1294,26 +1296,28 @@ QList<QSharedPointer<VeltMeldungProxy>> AbfragenEditor::compilerMessagesAt(int l
     return messages;
 }
 
-void AbfragenEditor::holdOwnLines()
+void AbfragenEditor::moveMessageLines(const std::function<int(int)> &lineOf)
 {
-    // The messages stand on the lines of their marks, which the comparison's fillers move.
-    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> held;
+    if (m_compilerMessageLines.isEmpty())
+        return;
+    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> moved;
     // Taken from the last: the messages of a line keep their order.
     for (auto it = m_compilerMessageLines.constEnd(); it != m_compilerMessageLines.constBegin();) {
         --it;
-        held.insert(ownLineNumber(it.key() - 1), it.value());
+        moved.insert(lineOf(it.key()), it.value());
     }
-    m_compilerMessageLines = held;
+    m_compilerMessageLines = moved;
+}
+
+void AbfragenEditor::holdOwnLines()
+{
+    // The messages stand on the lines of their marks, which the comparison's fillers move.
+    moveMessageLines([this](int line) { return ownLineNumber(line - 1); });
 }
 
 void AbfragenEditor::placeOwnLines()
 {
-    QMultiMap<int, QSharedPointer<VeltMeldungProxy>> placed;
-    for (auto it = m_compilerMessageLines.constEnd(); it != m_compilerMessageLines.constBegin();) {
-        --it;
-        placed.insert(levelledLineNumber(it.key()), it.value());
-    }
-    m_compilerMessageLines = placed;
+    moveMessageLines([this](int line) { return levelledLineNumber(line); });
 }
 
 int AbfragenEditor::compilerMarkCount() const

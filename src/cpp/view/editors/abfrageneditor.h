@@ -225,6 +225,8 @@ private:
     void sendLineList(int listKind, const QList<int> &lines);
     void updateHeaderFor(bool realSave);
     int compilerMarkCount() const;
+    /// Files every compiler message under the line that lineOf gives for its line.
+    void moveMessageLines(const std::function<int(int)> &lineOf);
     int lineUnderPointer(int y, int *lineTop);
     void repaintGutter();
 
