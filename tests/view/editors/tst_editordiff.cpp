@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <QUndoStack>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -129,6 +131,8 @@ private slots:
     void scriptMarksKeepToTheirLines();
     void furtherViewCountsNoFillers_data();
     void furtherViewCountsNoFillers();
+    void fillersStayOutOfTheFurtherViewsFile_data();
+    void fillersStayOutOfTheFurtherViewsFile();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -594,6 +598,76 @@ void TstEditorDiff::furtherViewCountsNoFillers()
     for (int line = 1; line <= lines.size(); ++line)
         own << QString::number(line);
     QCOMPARE(gutterNumbers(text), own.join(QLatin1Char(',')));
+}
+
+void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile_data()
+{
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("saved by the further view") << "save";
+    QTest::newRow("autosaved by the further view") << "autosave";
+    QTest::newRow("comparing window closed") << "close";
+}
+
+// The fillers of a comparison in one window are no lines of the file: a further window that
+// saves the shared text writes and lists the lines without them, and a comparing window that
+// closes takes its fillers with it.
+void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile()
+{
+    QFETCH(QString, action);
+    const QString copy = m_base.path() + QStringLiteral("/cache/files/texte~d.txt");
+    // Left behind, the copies would be offered to the next window of the file.
+    const auto removeCopies = qScopeGuard([&copy] {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".krsautosave"));
+    });
+    const QByteArray edited("a\nX\nb\nc");
+    open(edited);
+    QVERIFY(compareWith("a\nP\nQ\nR\nb\nc"));
+    Editor *further = openFurtherView();
+    TextEditor *text = further->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
+    QByteArray mark = diffFunction(30);
+    setField<qint32>(mark, 16, 4);
+    QVERIFY(feed(mark));
+    QSignalSpy sent(further, &Editor::sendEvent);
+    if (action == QLatin1String("close")) {
+        m_editor.reset();
+        QCOMPARE(text->toPlainText(), QString::fromLatin1(edited));
+        QCOMPARE(gutterNumbers(text), QStringLiteral("1,2,3,4"));
+        QCOMPARE(text->lineMarkMap().keys(TextEditor::ServerMarkKind), QList<int>{4});
+        return;
+    }
+    if (action == QLatin1String("autosave")) {
+        text->autosave();
+        QFile written(copy + QStringLiteral(".krsautosave"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), edited);
+        return;
+    }
+    const auto save = ClientRecords::make(m_fixture->context(), diffFunction(16));
+    QString error;
+    further->processIncomingData(save.get(), error);
+    QFile written(copy);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), edited);
+    // The server's marks go back by the file's lines.
+    QList<qint32> listed;
+    for (const QList<QVariant> &arguments : qAsConst(sent)) {
+        const auto event = arguments.at(0).value<bcallTyp>();
+        if (event.bytes[4] != 'c' || quint8(event.bytes[5]) != 6)
+            continue;
+        qint32 count = 0;
+        std::memcpy(&count, event.bytes + 20, 4);
+        for (int i = 0; i < count; ++i) {
+            qint32 line = 0;
+            std::memcpy(&line, event.bytes + 24 + 4 * i, 4);
+            listed << line;
+        }
+    }
+    QCOMPARE(listed, QList<qint32>{4});
+    // The shared text keeps its fillers while the first window compares.
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

@@ -156,6 +156,9 @@ AbfragenEditor *Editor::getAbfragenEditor() const
 Editor::~Editor()
 {
     emit notifyToCloseEditor(m_innerEditor->getFilePath(), widgetId(), this);
+    // The fillers are no lines of the text, which a further window may go on editing.
+    if (m_diffMode)
+        removeIncludedRows();
     releaseFileDiff();
     if (m_ownDiffThread) {
         m_ownDiffThread->quit();

@@ -1243,6 +1243,26 @@ QString TextEditor::unwritableText() const
     return QStringLiteral("das Zeichen hat in der Codierung kein Byte");
 }
 
+QString TextEditor::fileText() const
+{
+    // The filler lines of a comparison (in this window or in another one of the same text) hold
+    // the text level with another: they are no lines of the file.
+    if (m_readOnlyView || !isLevelled())
+        return exactText(m_document.data());
+    QString text;
+    text.reserve(m_document->characterCount());
+    bool firstLine = true;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (m_levelledLines->isFiller(block))
+            continue;
+        if (!firstLine)
+            text += QLatin1Char('\n');
+        text += block.text();
+        firstLine = false;
+    }
+    return text;
+}
+
 bool TextEditor::writeCopy(const QString &target, bool autosave)
 {
     const QString filePath = getFilePath();
@@ -1261,7 +1281,7 @@ bool TextEditor::writeCopy(const QString &target, bool autosave)
     if (!lost.isEmpty())
         return refuse(lost);
     QTextCodec *codec = editorCodec();
-    const QString text = exactText(m_document.data());
+    const QString text = fileText();
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
     if (autosave)
         log((m_context ? m_context->tr(67, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
@@ -1300,8 +1320,9 @@ void TextEditor::save(bool autosave)
             put<qint32>(list, ListWindow, m_editorNumber);
             const int count = qMin(marked.size(), int(MaxListLines));
             put<qint32>(list, ListCount, count);
+            // The server counts the lines of its file, without a comparison's fillers.
             for (int i = 0; i < count; ++i)
-                put<qint32>(list, ListLines + 4 * i, marked.at(i));
+                put<qint32>(list, ListLines + 4 * i, ownLineNumber(marked.at(i) - 1));
             emit sendEvent(list);
         }
     }

@@ -332,6 +332,8 @@ private:
     void initEditor();
     /// Whether this view's text holds filler lines of a comparison (its own or another view's).
     bool isLevelled() const;
+    /// The text as the file holds it.
+    QString fileText() const;
     void holdLineMarks();
     void placeLineMarks();
     void pushTextCommand(int kind, const QString &first, const QString &second, bool preserveCase);
