@@ -604,9 +604,12 @@ void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile_data()
 {
     QTest::addColumn<QString>("action");
 
-    QTest::newRow("saved by the further view") << "save";
-    QTest::newRow("autosaved by the further view") << "autosave";
-    QTest::newRow("comparing window closed") << "close";
+    QTest::addColumn<quint8>("editType");
+
+    QTest::newRow("saved by the further view") << "save" << quint8(0);
+    QTest::newRow("saved by a further script view") << "save" << quint8(7);
+    QTest::newRow("autosaved by the further view") << "autosave" << quint8(0);
+    QTest::newRow("comparing window closed") << "close" << quint8(0);
 }
 
 // The fillers of a comparison in one window are no lines of the file: a further window that
@@ -621,15 +624,20 @@ void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile()
         QFile::remove(copy);
         QFile::remove(copy + QStringLiteral(".krsautosave"));
     });
+    QFETCH(quint8, editType);
     const QByteArray edited("a\nX\nb\nc");
-    open(edited);
+    create(editType);
+    QVERIFY(feedText(edited, 1));
     QVERIFY(compareWith("a\nP\nQ\nR\nb\nc"));
     Editor *further = openFurtherView();
     TextEditor *text = further->textEditor();
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
-    QByteArray mark = diffFunction(30);
-    setField<qint32>(mark, 16, 4);
-    QVERIFY(feed(mark));
+    // A server mark, and in a script a breakpoint, on the last line.
+    for (const quint8 function : {quint8(30), quint8(editType == 0 ? 30 : 21)}) {
+        QByteArray mark = diffFunction(function);
+        setField<qint32>(mark, 16, 4);
+        QVERIFY(feed(mark));
+    }
     QSignalSpy sent(further, &Editor::sendEvent);
     if (action == QLatin1String("close")) {
         m_editor.reset();
@@ -651,8 +659,9 @@ void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile()
     QFile written(copy);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), edited);
-    // The server's marks go back by the file's lines.
-    QList<qint32> listed;
+    // The marks go back to the server by the file's lines: list 1 the server's marks, list 2
+    // the breakpoints.
+    QMap<int, QList<qint32>> listed;
     for (const QList<QVariant> &arguments : qAsConst(sent)) {
         const auto event = arguments.at(0).value<bcallTyp>();
         if (event.bytes[4] != 'c' || quint8(event.bytes[5]) != 6)
@@ -662,10 +671,11 @@ void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile()
         for (int i = 0; i < count; ++i) {
             qint32 line = 0;
             std::memcpy(&line, event.bytes + 24 + 4 * i, 4);
-            listed << line;
+            listed[event.bytes[8]] << line;
         }
     }
-    QCOMPARE(listed, QList<qint32>{4});
+    QCOMPARE(listed.value(1), QList<qint32>{4});
+    QCOMPARE(listed.value(2), editType == 0 ? QList<qint32>() : QList<qint32>{4});
     // The shared text keeps its fillers while the first window compares.
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
 }

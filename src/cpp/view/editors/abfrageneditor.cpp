@@ -1086,8 +1086,9 @@ void AbfragenEditor::sendLineList(int listKind, const QList<int> &lines)
     // A record has room for so many lines; those beyond stay unreported.
     const int count = qMin(lines.size(), int(MaxListLines));
     put<qint32>(list, ScriptListCount, count);
+    // The server counts the lines of its file, without a comparison's fillers.
     for (int i = 0; i < count; ++i)
-        put<qint32>(list, ScriptListLines + 4 * i, lines.at(i));
+        put<qint32>(list, ScriptListLines + 4 * i, ownLineNumber(lines.at(i) - 1));
     emit sendEvent(list);
 }
 
