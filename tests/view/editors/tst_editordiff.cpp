@@ -133,6 +133,8 @@ private slots:
     void furtherViewCountsNoFillers();
     void fillersStayOutOfTheFurtherViewsFile_data();
     void fillersStayOutOfTheFurtherViewsFile();
+    void furtherViewChangesLoseNoText_data();
+    void furtherViewChangesLoseNoText();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -678,6 +680,66 @@ void TstEditorDiff::fillersStayOutOfTheFurtherViewsFile()
     QCOMPARE(listed.value(2), editType == 0 ? QList<qint32>() : QList<qint32>{4});
     // The shared text keeps its fillers while the first window compares.
     QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
+}
+
+void TstEditorDiff::furtherViewChangesLoseNoText_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("kept");
+
+    // The first window compares "a\nX\nb\nc" with three lines in place of "X".
+    QTest::newRow("keys in a further view") << "keys" << "a\nX\nb\nc";
+    QTest::newRow("keys in a further view that follows into the comparison") << "follow" << "a\nX\nb\nc";
+    QTest::newRow("text sent to a further view") << "text" << "a\nX\nb\nneu";
+}
+
+// Changes of the shared text in a further window while the first compares never cost the text a
+// character when the first window takes its fillers out by the places it put them in at: the
+// further window takes no keys while the fillers stand (also when it followed into the
+// comparison mode itself), and a text sent to it has the fillers taken out first.
+void TstEditorDiff::furtherViewChangesLoseNoText()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, kept);
+    Editor *window = open("a\nX\nb\nc");
+    Editor *further = nullptr;
+    if (change == QLatin1String("follow"))
+        further = openFurtherView();
+    QVERIFY(compareWith("a\nP\nQ\nR\nb\nc"));
+    if (!further)
+        further = openFurtherView();
+    TextEditor *text = further->textEditor();
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\nX\n\n\nb\nc"));
+    if (change == QLatin1String("text")) {
+        // The first text a further window gets is the one it shares; a later one replaces it.
+        for (const QByteArray &sent : {QByteArray("a\nX\nb\nc"), QByteArray("a\nX\nb\nneu")}) {
+            const auto record = ClientRecords::make(m_fixture->context(), diffChunk(5, sent));
+            QString error;
+            QVERIFY(further->processIncomingData(record.get(), error));
+            QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+        }
+    } else {
+        further->activateWindow();
+        text->setFocus();
+        QTextCursor cursor(text->document()->findBlockByNumber(4));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        text->setTextCursor(cursor);
+        QTest::keyClicks(text, QStringLiteral("neu"));
+        // The further window's own input check, half a second after the keys.
+        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(!further->isComparisonBusy(), 5000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isComparisonBusy(), 5000);
+    window->closeDiff();
+    QCOMPARE(text->toPlainText(), kept);
+    QCOMPARE(window->textEditor()->toPlainText(), kept);
+    // Without the comparison, the further window edits the text again.
+    if (change != QLatin1String("text")) {
+        QTest::keyClicks(text, QStringLiteral("!"));
+        QVERIFY(text->toPlainText().contains(QLatin1Char('!')));
+        text->undo();
+        QCOMPARE(text->toPlainText(), kept);
+    }
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

@@ -816,7 +816,15 @@ bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
         unselectDiffs();
         removeIncludedRows();
     }
+    // So does the text that another window of the file compares.
+    TextDocument *shared = m_innerEditor->textDocument();
+    const QObject *holder = shared->fillerHolder();
+    const bool othersFillers = (first || last) && holder != nullptr && holder != m_innerEditor;
+    if (othersFillers)
+        emit shared->fillersOutRequested();
     const bool taken = m_innerEditor->processDataRecord(record, errMessage);
+    if (othersFillers)
+        emit shared->comparisonRequested();
     if (!taken)
         return false;
     if (m_diffMode && (first || last))
@@ -992,6 +1000,11 @@ void Editor::openDiff(const QString &name)
     connect(m_innerEditor, &TextEditor::removeDiffRows, this, &Editor::removeIncludedRows, Qt::UniqueConnection);
     connect(m_summaryView, &ScrollSummaryView::overviewPressed, m_comparisonEditor, &TextEditor::cursorRowChanged,
             Qt::UniqueConnection);
+    // A text sent to a further window of the file replaces the whole, fillers and all.
+    connect(m_innerEditor->textDocument(), &TextDocument::fillersOutRequested, this, &Editor::removeIncludedRows,
+            Qt::UniqueConnection);
+    connect(m_innerEditor->textDocument(), &TextDocument::comparisonRequested, this, &Editor::findDifferences,
+            Qt::UniqueConnection);
 }
 
 void Editor::setComparisonText(const QString &text)
@@ -1121,6 +1134,8 @@ void Editor::highlightDifferences(int diffRetc)
         }
         comparedBatch.endEditBlock();
         innerBatch.endEditBlock();
+        if (innerFillers > 0)
+            m_innerEditor->textDocument()->setFillerHolder(m_innerEditor);
         m_innerEditor->invalidateLevelledLines();
         m_comparisonEditor->invalidateLevelledLines();
         m_innerDiffMarks = inner.mid(m_innerEditor->extraSelections().size());
@@ -1193,6 +1208,7 @@ void Editor::foldComparisonEdits()
         const QTextCursor place = m_innerEditor->textCursor();
         m_diffUndoStack->setIndex(0);
         m_diffUndoStack->clear();
+        m_innerEditor->textDocument()->releaseFillers(m_innerEditor);
         m_innerEditor->setTextCursor(place);
         return;
     }
@@ -1217,6 +1233,7 @@ void Editor::foldComparisonEdits()
     }
     m_diffUndoStack->setIndex(0);
     m_diffUndoStack->clear();
+    m_innerEditor->textDocument()->releaseFillers(m_innerEditor);
     const QString original = text->toPlainText();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().boolProperty(FillerLineProperty)) {
@@ -1335,6 +1352,8 @@ void Editor::closeDiff()
     disconnect(m_innerEditor, &TextEditor::verticalScrollbarValueChanged, m_comparisonEditor, nullptr);
     disconnect(m_innerEditor, &TextEditor::findDifferences, this, &Editor::startDiffTimer);
     disconnect(m_innerEditor, &TextEditor::removeDiffRows, this, &Editor::removeIncludedRows);
+    disconnect(m_innerEditor->textDocument(), &TextDocument::fillersOutRequested, this, &Editor::removeIncludedRows);
+    disconnect(m_innerEditor->textDocument(), &TextDocument::comparisonRequested, this, &Editor::findDifferences);
     releaseFileDiff();
     m_innerEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_innerEditor->verticalScrollBar()->setVisible(true);

@@ -82,3 +82,17 @@ void TextDocument::countBracket(int kind, int delta, int line, int position)
         m_trackedPosition = -1;
     }
 }
+
+void TextDocument::setFillerHolder(QObject *holder)
+{
+    if (m_fillerHolder == holder)
+        return;
+    m_fillerHolder = holder;
+    emit fillerHolderChanged();
+}
+
+void TextDocument::releaseFillers(QObject *holder)
+{
+    if (m_fillerHolder == holder)
+        setFillerHolder(nullptr);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTextDocument>
 
 /// The text of one edit, shared by every view of it. Besides the text it keeps the balance of
@@ -33,12 +34,23 @@ public:
     /// (-1). While one does, every view of the text numbers its lines without the fillers.
     void countComparingView(int delta) { m_comparingViews += delta; }
     bool isLevelled() const { return m_comparingViews > 0; }
+    /// The view whose comparison holds filler lines in the text, or null. The comparison takes
+    /// them out by the places it put them in at: meanwhile no other view changes the text.
+    void setFillerHolder(QObject *holder);
+    /// Forgets the holder when it is this one.
+    void releaseFillers(QObject *holder);
+    QObject *fillerHolder() const { return m_fillerHolder; }
 
 signals:
     /// A comparison is about to put its filler lines in or take them out, and has done so:
     /// every view keeps its line marks to their lines of the text meanwhile.
     void fillersChanging();
     void fillersChanged();
+    void fillerHolderChanged();
+    /// Another view takes a new text in: the holder takes its fillers out before and compares
+    /// again after.
+    void fillersOutRequested();
+    void comparisonRequested();
 
 private:
     static int counterIndex(int kind);
@@ -48,4 +60,5 @@ private:
     int m_trackedPosition = -1;
     int m_counters[5] = {0, 0, 0, 0, 0};
     int m_comparingViews = 0;
+    QPointer<QObject> m_fillerHolder;
 };

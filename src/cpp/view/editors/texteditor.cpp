@@ -211,6 +211,8 @@ void TextEditor::initEditor()
     connect(m_document.data(), &QTextDocument::contentsChange, this, &TextEditor::shiftCursorHistory);
     connect(m_document.data(), &TextDocument::fillersChanging, this, &TextEditor::holdLineMarks);
     connect(m_document.data(), &TextDocument::fillersChanged, this, &TextEditor::placeLineMarks);
+    connect(m_document.data(), &TextDocument::fillerHolderChanged, this, &TextEditor::updateEditable);
+    updateEditable();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextEditor::verticalScrollbarValueChanged);
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, &TextEditor::verticalScrollbarValueChanged);
     updateLineNumberAreaWidth(0);
@@ -1025,7 +1027,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
             m_textTooLarge = false;
             m_undecodable = false;
             m_overlongLineTold = false;
-            setReadOnly(m_readOnlyView);
+            updateEditable();
         }
         // One decoder per text: a character split between two chunks comes out whole.
         QTextCodec *codec = record.cms() == 1 ? QTextCodec::codecForName("UTF-8") : editorCodec();
@@ -1085,7 +1087,7 @@ void TextEditor::takeChunk(const char *bytes, int length)
     if (m_receivedBytes + length > MaxTextBytes) {
         // What arrived stays to be read; saving it would cut the server's file short.
         m_textTooLarge = true;
-        setReadOnly(true);
+        updateEditable();
         const QString title = m_context ? m_context->tr(174) : QString();
         emit showIssue(InteractionModel(title,
                                         getEditName() + QStringLiteral(": der Text ist größer als ")
@@ -1793,6 +1795,13 @@ bool TextEditor::isLevelled() const
     // Only a compared text holds filler lines: the edited one, the comparison view, or the text
     // of a further view whose first view compares it.
     return m_diffMode || m_readOnlyView || m_document->isLevelled();
+}
+
+void TextEditor::updateEditable()
+{
+    // Its commands would act on lines that the comparison takes out by their places.
+    const QObject *holder = m_document->fillerHolder();
+    setReadOnly(m_readOnlyView || m_textTooLarge || (holder != nullptr && holder != this));
 }
 
 int TextEditor::ownLineNumber(int blockNumber) const

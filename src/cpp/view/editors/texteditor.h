@@ -332,6 +332,8 @@ private:
     void initEditor();
     /// Whether this view's text holds filler lines of a comparison (its own or another view's).
     bool isLevelled() const;
+    /// Read-only while another view's comparison holds its fillers in the text.
+    void updateEditable();
     /// The text as the file holds it.
     QString fileText() const;
     void holdLineMarks();
