@@ -33,6 +33,8 @@ namespace {
 
 constexpr quint32 CompareEdit = 130;
 constexpr quint32 TerminalEdit = 131;
+constexpr quint32 SharedEdit = 132;
+constexpr quint32 FurtherEdit = 133;
 
 QByteArray compareEditRecord(quint32 evnr, quint8 type, const QByteArray &name)
 {
@@ -59,6 +61,7 @@ private slots:
     void cleanupTestCase();
     void personComparesWithTheAutosaveCopy();
     void terminalEditColoursItsLines();
+    void furtherWindowOfAComparedText();
 
 private:
     void keep(const QString &name);
@@ -248,6 +251,77 @@ void TstEditorWindowScreen::terminalEditColoursItsLines()
     QCOMPARE(editor->document()->firstBlock().layout()->formats().size(), 1);
     QVERIFY(editor->document()->findBlockByNumber(2).layout()->formats().size() >= 5);
     keep(QStringLiteral("6_terminal"));
+}
+
+// Two windows of one file side by side; the left one compares the text with its autosave copy
+// and holds two filler lines in it. The right one shows the same lines with the file's own
+// numbers and takes no keys while the fillers stand; once the comparison is closed it does.
+void TstEditorWindowScreen::furtherWindowOfAComparedText()
+{
+    QByteArray text;
+    QByteArray saved;
+    for (int line = 1; line <= 40; ++line) {
+        const QByteArray row = "Satz " + QByteArray::number(line) + ": eins zwei drei\n";
+        text += row;
+        saved += row;
+        if (line == 5)
+            saved += "Neu A\nNeu B\n";
+    }
+    QFile copy(m_base.path() + QStringLiteral("/cache/files/texte~zweifach.txt.krsautosave"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(saved);
+    copy.close();
+    TestServerSession &session = *m_login->session;
+    QList<QByteArray> records{EditRecords::arrangement(2, 0, 0, 0, 0, 0.0),
+                              compareEditRecord(SharedEdit, 0, "zweifach.txt")};
+    records << EditRecords::chunks(SharedEdit, text) << compareEditRecord(FurtherEdit, 0, "zweifach.txt");
+    records << EditRecords::chunks(FurtherEdit, text) << EditRecords::arrangement(1, 1, 1, 1, SharedEdit, 0.6)
+            << EditRecords::arrangement(1, 2, 2, 1, FurtherEdit, 0.4)
+            << EditRecords::arrangement(0, 1, 0, 2, 2, 0.6) << EditRecords::showAll();
+    session.sendRecords(records);
+    QWidget *top = m_login->view()->window();
+    top->resize(1270, 700);
+    QVERIFY(ScreenInput::showActive(top));
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(SharedEdit)
+                                 && m_login->view()->windows().value(FurtherEdit),
+                             30000);
+    Editor *first = m_login->view()->windows().value(SharedEdit)->findChild<Editor *>();
+    Editor *further = m_login->view()->windows().value(FurtherEdit)->findChild<Editor *>();
+    QVERIFY(first && further);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isDiffMode() && !first->isComparisonBusy() && !first->diffMarks().isEmpty(),
+                             30000);
+    TextEditor *editor = further->textEditor();
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->toPlainText(), first->textEditor()->toPlainText());
+    // The two fillers after line 5 show no number; line 6 is the file's line 6.
+    QCOMPARE(editor->lineNumberText(editor->document()->findBlockByNumber(5)), QString());
+    QCOMPARE(editor->lineNumberText(editor->document()->findBlockByNumber(7)), QStringLiteral("6"));
+    QVERIFY(editor->isReadOnly());
+
+    // The person clicks on line 10 of the right window and types: the bar reads the file's line,
+    // the text stays.
+    const QString before = editor->toPlainText();
+    m_screen.clickAt(editor->viewport(), middleOfLine(editor, 12));
+    QTRY_VERIFY(editor->hasFocus());
+    QTRY_COMPARE(further->infoBar()->rowEdit()->text(), QStringLiteral("10"));
+    QVERIFY(m_keyboard.type(QStringLiteral("xy")));
+    QTest::qWait(200);
+    QCOMPARE(editor->toPlainText(), before);
+    keep(QStringLiteral("7_further_window"));
+
+    // The comparison closed, the right window edits the text without fillers.
+    StyledButton *close = first->infoBar()->button(InfoBar::CloseDiffId);
+    m_screen.clickAt(close, close->rect().center());
+    QTRY_VERIFY(!first->isDiffMode());
+    QVERIFY(!editor->isReadOnly());
+    QCOMPARE(editor->toPlainText(), QString::fromLatin1(text));
+    m_screen.clickAt(editor->viewport(), middleOfLine(editor, 10));
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(m_keyboard.tap("End"));
+    QVERIFY(m_keyboard.type(QStringLiteral("xy")));
+    QTRY_COMPARE(editor->document()->findBlockByNumber(9).text(), QStringLiteral("Satz 10: eins zwei dreixy"));
+    QCOMPARE(first->textEditor()->document()->findBlockByNumber(9).text(), QStringLiteral("Satz 10: eins zwei dreixy"));
+    keep(QStringLiteral("8_further_window_edits"));
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)
