@@ -309,7 +309,8 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
         return false;
     if (first > m_windowFirst && m_lexer->isEndOfInput(token)) {
         // Lexed from the window's first line, the end would have come while finishing the line
-        // above, and no further line would have been begun (unless the end is the piece's cut).
+        // above, and no further line would have been begun (unless the end is only the cut of
+        // the lines lexed).
         m_endReached = true;
         return !m_cutReached;
     }
