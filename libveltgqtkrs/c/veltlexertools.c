@@ -216,15 +216,28 @@ static void releaseSideLists(pVeltLexer lexer)
     }
 }
 
+pANTLR3_LEXER veltLexerNewStream(ANTLR3_UINT32 sizeHint, pANTLR3_INPUT_STREAM input,
+                                 pANTLR3_RECOGNIZER_SHARED_STATE state)
+{
+    pANTLR3_LEXER lexer = antlr3LexerNew(sizeHint, state);
+    if (lexer == NULL)
+        return NULL;
+    if (lexer->rec->state->tokFactory == NULL) {
+        lexer->rec->state->tokFactory = veltPooledTokenFactoryNew(input);
+        if (lexer->rec->state->tokFactory == NULL) {
+            lexer->free(lexer);
+            return NULL;
+        }
+    }
+    lexer->setCharStream(lexer, input);
+    return lexer;
+}
+
 pVeltLexer createLexerWithVectors(pANTLR3_INPUT_STREAM input)
 {
     pVeltLexer lexer = VeltLexerNew(input);
     if (lexer == NULL)
         return NULL;
-    if (veltUsePooledTokens(&lexer->pLexer->rec->state->tokFactory) != 0) {
-        lexer->free(lexer);
-        return NULL;
-    }
     /* The runtime starts the first line at column -1 and every later one at 0. */
     input->charPositionInLine = 0;
     lexer->isLiteralProbe = 0;

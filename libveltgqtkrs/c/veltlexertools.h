@@ -60,6 +60,12 @@ int veltCommentInDoxygen(struct VeltLexer_Ctx_struct *ctx);
 /* At the end of the input where "*" "/" should close a comment: raises 51 and answers 1. */
 int veltCommentNotClosed(struct VeltLexer_Ctx_struct *ctx);
 
+/* The runtime's base lexer on the input, as antlr3LexerNewStream makes it, but with pooled
+ * tokens from the start: the runtime's own factory clears a pool of a thousand tokens per
+ * lexer, which was most of the cost of lexing a short text. The generated lexer calls it. */
+pANTLR3_LEXER veltLexerNewStream(ANTLR3_UINT32 sizeHint, pANTLR3_INPUT_STREAM input,
+                                 pANTLR3_RECOGNIZER_SHARED_STATE state);
+
 /* A lexer with its fifteen side lists; it owns the input stream from now on. */
 struct VeltLexer_Ctx_struct *createLexerWithVectors(pANTLR3_INPUT_STREAM input);
 void freeLexerWithVectors(struct VeltLexer_Ctx_struct *lexer);

@@ -3,7 +3,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-enum { MEMO_FIRST_CAPACITY = 4096 };
+/* Small: most parses are of a few lines, typed into an editor, and the table doubles as it fills. */
+enum { MEMO_FIRST_CAPACITY = 64 };
 
 /* A rule index fits the low byte of a key; 0 marks a free slot. */
 typedef struct ParserMemo {

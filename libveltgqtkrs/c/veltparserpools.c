@@ -447,12 +447,11 @@ static void closeTokens(pANTLR3_TOKEN_FACTORY factory)
     free(pooled);
 }
 
-int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
+pANTLR3_TOKEN_FACTORY veltPooledTokenFactoryNew(pANTLR3_INPUT_STREAM input)
 {
-    pANTLR3_TOKEN_FACTORY old = *slot;
     TokenFactory *pooled = calloc(1, sizeof *pooled);
     if (pooled == NULL)
-        return -1;
+        return NULL;
     poolInit(&pooled->tokens, sizeof(ANTLR3_COMMON_TOKEN), 0);
     pANTLR3_TOKEN_FACTORY factory = &pooled->base;
     factory->thisPool = -1;
@@ -463,7 +462,16 @@ int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
     factory->close = closeTokens;
     antlr3SetTokenAPI(&factory->unTruc);
     factory->unTruc.factoryMade = ANTLR3_TRUE;
-    setTokenInput(factory, old->input);
+    setTokenInput(factory, input);
+    return factory;
+}
+
+int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
+{
+    pANTLR3_TOKEN_FACTORY old = *slot;
+    pANTLR3_TOKEN_FACTORY factory = veltPooledTokenFactoryNew(old->input);
+    if (factory == NULL)
+        return -1;
     factory->unTruc.strFactory = old->unTruc.strFactory;
     *slot = factory;
     old->close(old);

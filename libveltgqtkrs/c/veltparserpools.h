@@ -27,6 +27,9 @@ size_t veltKeptPoolBytes(void);
  * the parse went on), for tests and measurements. */
 size_t veltPagesMadeReady(void);
 
+/* A pooled token factory for tokens of the input (none yet); none when memory runs out. */
+pANTLR3_TOKEN_FACTORY veltPooledTokenFactoryNew(pANTLR3_INPUT_STREAM input);
+
 /* Replaces the token factory in *slot with a pooled one for the same input and string
  * factory and closes the old one; -1 (and *slot unchanged) when memory runs out. */
 int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot);

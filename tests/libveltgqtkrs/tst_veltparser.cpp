@@ -59,6 +59,8 @@ private slots:
     void recursiveInclude();
     void includedSourceSharesTheMainFlag();
     void compileRunsTheParser();
+    void copiesOfASourceParseAsTheSourceDoes_data();
+    void copiesOfASourceParseAsTheSourceDoes();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &text, int32_t kind, SourceFileRecord *parent = nullptr)
@@ -512,6 +514,37 @@ void TstVeltParser::compileRunsTheParser()
     SourceFileRecord *broken = add("broken.vlt", "f() { x = ; return; }", VELT_KIND_SOURCE);
     QCOMPARE(broken->compile(broken, nullptr, nullptr, nullptr), -1);
     QCOMPARE(m_fixture->reported.size(), 1);
+}
+
+// The memo starts small and grows while a parse goes on; an outcome it lost or misplaced on
+// the way would change the tree or the errors of the later copies. Each source leans on
+// syntactic predicates (field references, calls, assignments against calls).
+void TstVeltParser::copiesOfASourceParseAsTheSourceDoes_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("copies");
+    const QByteArray fields("f() { a.b[1].c = g(x.y[2], h(1)); if (a.b[2] > g(1)) { z = a.b; } return; }\n");
+    const QByteArray broken("f() { x = a.b[1] ; y = g(1) z = 2; return; }\n");
+    for (int copies : { 1, 30, 300 }) {
+        QTest::addRow("fields and calls, %d", copies) << fields << copies;
+        QTest::addRow("an error in each, %d", copies) << broken << copies;
+    }
+}
+
+void TstVeltParser::copiesOfASourceParseAsTheSourceDoes()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, copies);
+    const ParseRun one = parse(source, VELT_KIND_SOURCE, "one.vlt");
+    const ParseRun many = parse(source.repeated(copies), VELT_KIND_SOURCE, "many.vlt");
+    const QString end = QStringLiteral(" <EOF>");
+    QVERIFY(one.tree.endsWith(end));
+    const QString oneTree = one.tree.chopped(end.size());
+    QStringList trees;
+    for (int i = 0; i < copies; ++i)
+        trees << oneTree;
+    QCOMPARE(many.tree, trees.join(QLatin1Char(' ')) + end);
+    QCOMPARE(many.errors, one.errors * quint32(copies));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltParser)
