@@ -469,6 +469,8 @@ pANTLR3_TOKEN_FACTORY veltPooledTokenFactoryNew(pANTLR3_INPUT_STREAM input)
 int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot)
 {
     pANTLR3_TOKEN_FACTORY old = *slot;
+    if (old->newToken == newToken)
+        return 0;
     pANTLR3_TOKEN_FACTORY factory = veltPooledTokenFactoryNew(old->input);
     if (factory == NULL)
         return -1;
@@ -770,10 +772,8 @@ static void closeTrees(pANTLR3_ARBORETUM factory)
     free(pooled);
 }
 
-int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
+pANTLR3_ARBORETUM veltPooledTreeFactoryNew(pANTLR3_STRING_FACTORY strings, const ANTLR3_ARBORETUM *model)
 {
-    pANTLR3_COMMON_TREE_ADAPTOR common = adaptor->super;
-    pANTLR3_ARBORETUM old = common->arboretum;
     TreeFactory *pooled = calloc(1, sizeof *pooled);
     VectorFactory *vectors = newVectorFactory();
     pANTLR3_STACK nils = antlr3StackNew(0);
@@ -783,7 +783,7 @@ int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
             closeVectors(&vectors->base);
         if (nils != NULL)
             nils->free(nils);
-        return -1;
+        return NULL;
     }
     poolInit(&pooled->trees, sizeof(ANTLR3_COMMON_TREE), 0);
     pANTLR3_ARBORETUM factory = &pooled->base;
@@ -792,12 +792,24 @@ int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
     factory->nilStack = nils;
     factory->newTree = newTree;
     /* the runtime's own: they take their node from newTree */
-    factory->newFromTree = old->newFromTree;
-    factory->newFromToken = old->newFromToken;
+    factory->newFromTree = model->newFromTree;
+    factory->newFromToken = model->newFromToken;
     factory->close = closeTrees;
     antlr3SetCTAPI(&factory->unTruc);
     factory->unTruc.factory = factory;
-    factory->unTruc.baseTree.strFactory = old->unTruc.baseTree.strFactory;
+    factory->unTruc.baseTree.strFactory = strings;
+    return factory;
+}
+
+int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor)
+{
+    pANTLR3_COMMON_TREE_ADAPTOR common = adaptor->super;
+    pANTLR3_ARBORETUM old = common->arboretum;
+    if (old->newTree == newTree)
+        return 0;
+    pANTLR3_ARBORETUM factory = veltPooledTreeFactoryNew(old->unTruc.baseTree.strFactory, old);
+    if (factory == NULL)
+        return -1;
     common->arboretum = factory;
     old->close(old);
     return 0;

@@ -31,12 +31,18 @@ size_t veltPagesMadeReady(void);
 pANTLR3_TOKEN_FACTORY veltPooledTokenFactoryNew(pANTLR3_INPUT_STREAM input);
 
 /* Replaces the token factory in *slot with a pooled one for the same input and string
- * factory and closes the old one; -1 (and *slot unchanged) when memory runs out. */
+ * factory and closes the old one (nothing when it is pooled already); -1 (and *slot unchanged)
+ * when memory runs out. */
 int veltUsePooledTokens(pANTLR3_TOKEN_FACTORY *slot);
 
 /* Gives a common tree adaptor a pooled tree factory (with pooled child lists) in place of
- * its own, which must not have made a tree yet; -1 (adaptor unchanged) when memory runs out. */
+ * its own, which must not have made a tree yet (nothing when it is pooled already); -1
+ * (adaptor unchanged) when memory runs out. */
 int veltUsePooledTrees(pANTLR3_BASE_TREE_ADAPTOR adaptor);
+
+/* A pooled tree factory whose nodes use the strings, made from tokens and trees by the
+ * functions of the runtime's factory model; none when memory runs out. */
+pANTLR3_ARBORETUM veltPooledTreeFactoryNew(pANTLR3_STRING_FACTORY strings, const ANTLR3_ARBORETUM *model);
 
 /* Makes the imaginary nodes of a pooled adaptor (veltUsePooledTokens on its token factory)
  * share one token per type and name; -1 (adaptor unchanged) for an adaptor of other tokens. */
