@@ -7,9 +7,18 @@
 // parser, tree compiler, extraction, the tree's take-over, freeing the tables of the parse
 // before), so the ratio is the cost of the thread and the queue; after a key the service reads
 // only the changed characters of the document, which is its own gain over the plain way.
+// Each side first parses untimed on the thread it is timed on, until that thread's heap has
+// settled: the same parse, of the same instructions, takes up to half again as long once its
+// thread's heap has served about eight parses before it (their freed objects scatter the next
+// parse's), and glibc gives a new thread the heap of one that ended. Without this the direct
+// side was timed on the main thread's fresh heap, the service on an editor thread's heap of
+// unknown age (a fresh one, or that of the service benchmark before), which read as an
+// overhead of the thread of 0-50 % from run to run.
 // cpu_ms is the processor time of the whole process per parse (median): on a busy machine the
-// wall times mostly show how long the parsing thread waited for a processor, this does not;
-// editor_cpu_ms and gui_cpu_ms split the service's into its two threads.
+// wall times mostly show how long the parsing thread waited for a processor, this does not,
+// though it still rises with the load (shared caches; on a virtual machine also time the host
+// took from the processor); editor_cpu_ms and gui_cpu_ms split the service's into its two
+// threads.
 // The GUI thread's gaps between its turns while the service parses are noted by a 1 ms timer
 // in parses of their own after the timed ones (the timer's wake-ups cost the process processor
 // time that is no part of the service's): the longest gap and the 99th percentile, once for the
@@ -238,6 +247,8 @@ struct Service
 
 // Parses untimed after the timed ones while the gap timer runs.
 constexpr int GapParses = 3;
+// Untimed parses before the timed ones (see the head comment).
+constexpr int SettlingParses = 8;
 
 // Times each parse that prepare (untimed) leads up to, then notes the GUI thread's gaps in
 // parses of their own.
@@ -247,6 +258,10 @@ void measureService(benchmark::State &state, Service &service, void (Service::*p
     IterationCpu cpu;
     ThreadCpu editorCpu(service.editorClock, "editor_cpu_ms");
     ThreadCpu guiCpu(currentThreadClock(), "gui_cpu_ms");
+    for (int i = 0; i < SettlingParses; ++i) {
+        (service.*prepare)();
+        service.parse();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         (service.*prepare)();
@@ -320,14 +335,17 @@ void BM_DirectParse(benchmark::State &state)
     // One tree, as the service keeps it, so each parse also frees the tables of the one before.
     SyntaxBaum tree(1, 2, 43, QStringLiteral("gross.vlt"), QSharedPointer<StructureStore>::create(), nullptr,
                     false);
+    const auto parse = [&] {
+        wrapper.startParse(&tree, krsGlobals::toServerBytes(document->toPlainText()), 2, QStringLiteral("gross.vlt"));
+        SyntaxBaum::SupersededParse superseded;
+        tree.takeParseResult(&wrapper, &superseded);
+    };
+    for (int i = 0; i < SettlingParses; ++i)
+        parse();
     for (auto _ : state) {
         cpu.start();
         const auto start = std::chrono::steady_clock::now();
-        wrapper.startParse(&tree, krsGlobals::toServerBytes(document->toPlainText()), 2, QStringLiteral("gross.vlt"));
-        {
-            SyntaxBaum::SupersededParse superseded;
-            tree.takeParseResult(&wrapper, &superseded);
-        }
+        parse();
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         cpu.stop();
         if (result != 0)
