@@ -8,9 +8,9 @@
 // before), so the ratio is the cost of the thread and the queue; after a key the service reads
 // only the changed characters of the document, which is its own gain over the plain way.
 // Each side first parses untimed on the thread it is timed on, until that thread's heap has
-// settled: the same parse, of the same instructions, takes up to half again as long once its
-// thread's heap has served about eight parses before it (their freed objects scatter the next
-// parse's), and glibc gives a new thread the heap of one that ended. Without this the direct
+// settled: the same parse, of the same instructions, takes up to half again as long after its
+// thread's heap has served parses before it, most of that over the first eight (their freed
+// objects scatter the next parse's), and glibc gives a new thread the heap of one that ended. Without this the direct
 // side was timed on the main thread's fresh heap, the service on an editor thread's heap of
 // unknown age (a fresh one, or that of the service benchmark before), which read as an
 // overhead of the thread of 0-50 % from run to run.
