@@ -420,16 +420,30 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
     return *record->abortCode;
 }
 
+/* Buffer and offset of a token's first character; none (0) without an input or when the token
+ * does not lie in it. */
+static void tokenPlace(pANTLR3_COMMON_TOKEN token, const void **bufferStart, long *offset)
+{
+    *bufferStart = NULL;
+    *offset = 0;
+    if (token == NULL || token->input == NULL || token->input->data == NULL)
+        return;
+    const ANTLR3_MARKER data = (ANTLR3_MARKER)token->input->data;
+    const ANTLR3_MARKER start = token->getStartIndex(token);
+    if (start < data || start - data > (ANTLR3_MARKER)token->input->sizeBuf)
+        return;
+    *bufferStart = token->input->data;
+    *offset = (long)(start - data);
+}
+
 void notifyRecognitionSink(SourceFileRecord *record, const void *bufferStart, long offset,
                            pANTLR3_COMMON_TOKEN token, pANTLR3_BASE_TREE node, pANTLR3_EXCEPTION exception)
 {
     CompilerMessages *compilerMessages = record->compilerMessages;
     if (compilerMessages == NULL || compilerMessages->recognitionSink == NULL)
         return;
-    if (bufferStart == NULL && token != NULL && token->input != NULL) {
-        bufferStart = token->input->data;
-        offset = (long)((const char *)token->getStartIndex(token) - (const char *)bufferStart);
-    }
+    if (bufferStart == NULL)
+        tokenPlace(token, &bufferStart, &offset);
     compilerMessages->recognitionSink(compilerMessages, record->name, bufferStart, offset, token, node, exception);
 }
 
@@ -448,27 +462,36 @@ void lexerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tokenN
     formatRecognitionError(record, exception, token, token != NULL ? token->getText(token) : NULL, tokenNames);
 }
 
-/* Buffer and offset of a token's first character, 0 without an input. */
-static void tokenPlace(pANTLR3_COMMON_TOKEN token, const void **bufferStart, long *offset)
-{
-    *bufferStart = NULL;
-    *offset = 0;
-    if (token == NULL || token->input == NULL)
-        return;
-    *bufferStart = token->input->data;
-    *offset = (long)((const char *)token->getStartIndex(token) - (const char *)*bufferStart);
-}
-
-static void callSink(SourceFileRecord *record, pANTLR3_COMMON_TOKEN token, pANTLR3_BASE_TREE node,
-                     pANTLR3_EXCEPTION exception)
+static void callSink(SourceFileRecord *record, pANTLR3_COMMON_TOKEN token, pANTLR3_COMMON_TOKEN placed,
+                     pANTLR3_BASE_TREE node, pANTLR3_EXCEPTION exception)
 {
     CompilerMessages *compilerMessages = record->compilerMessages;
     if (compilerMessages == NULL || compilerMessages->recognitionSink == NULL)
         return;
     const void *bufferStart;
     long offset;
-    tokenPlace(token, &bufferStart, &offset);
+    tokenPlace(placed, &bufferStart, &offset);
     compilerMessages->recognitionSink(compilerMessages, record->name, bufferStart, offset, token, node, exception);
+}
+
+/* A token the parser made up to mend the input lies nowhere in the text: it takes the line and
+ * column of the token it stands before, or at the end of the input of the last one, and is
+ * placed at that token. */
+static pANTLR3_COMMON_TOKEN placedToken(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_COMMON_TOKEN token)
+{
+    const void *bufferStart;
+    long offset;
+    tokenPlace(token, &bufferStart, &offset);
+    if (token == NULL || bufferStart != NULL)
+        return token;
+    pANTLR3_TOKEN_STREAM tokens = ((pANTLR3_PARSER)recognizer->super)->tstream;
+    for (ANTLR3_INT32 k = 1; k >= -1; k -= 2) {
+        pANTLR3_COMMON_TOKEN near = tokens->_LT(tokens, k);
+        if (near != NULL && near->getLine(near) == token->getLine(token)
+            && near->getCharPositionInLine(near) == token->getCharPositionInLine(token))
+            return near;
+    }
+    return token;
 }
 
 void parserErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tokenNames)
@@ -478,7 +501,7 @@ void parserErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *token
     if (record == NULL || exception == NULL)
         return;
     pANTLR3_COMMON_TOKEN token = exception->token;
-    callSink(record, token, NULL, exception);
+    callSink(record, token, placedToken(recognizer, token), NULL, exception);
     formatRecognitionError(record, exception, token, token != NULL ? token->getText(token) : NULL, tokenNames);
 }
 
@@ -491,7 +514,7 @@ void compilerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tok
     /* The runtime's own errors of a tree parser carry the offending node as their token. */
     pANTLR3_BASE_TREE node = exception->node != NULL ? exception->node : exception->token;
     pANTLR3_COMMON_TOKEN token = node != NULL ? veltNodeToken(node) : NULL;
-    callSink(record, token, node, exception);
+    callSink(record, token, token, node, exception);
     /* After the first counted error only a failed include is still worth a message; a system
      * failure is never shown but always ends the reporting. */
     if (record->compilerMessages->errorCount == 0 || exception->type == VC_COMPILE_EXCEPTION

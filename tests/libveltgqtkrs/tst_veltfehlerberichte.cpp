@@ -45,6 +45,8 @@ private slots:
     void displayNames();
     void missingSemicolonBeforeALineComment_data();
     void missingSemicolonBeforeALineComment();
+    void aMadeUpTokenIsPlacedWhereItWasMissing_data();
+    void aMadeUpTokenIsPlacedWhereItWasMissing();
 
 private:
     pANTLR3_EXCEPTION exception(ANTLR3_UINT32 type, ANTLR3_UINT32 expecting = 0)
@@ -324,6 +326,69 @@ void TstVeltFehlerberichte::missingSemicolonBeforeALineComment()
     m_record.tokenStream->free(m_record.tokenStream);
     m_record.tokenStream = nullptr;
     lexer->free(lexer);
+}
+
+// A token the parser makes up to mend the input lies nowhere in the text; its error is placed
+// at the token where it was missing, at the end of the input at the last token ('@' marks each
+// place in the body of main), in the message and in the raw report alike.
+void TstVeltFehlerberichte::aMadeUpTokenIsPlacedWhereItWasMissing_data()
+{
+    QTest::addColumn<QByteArray>("marked");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString semicolon = QStringLiteral("Syntax-Fehler: Es fehlt ein Semikolon.");
+    const QString parenthesis = QStringLiteral("Fehlendes Symbol runde Klammer zu");
+    QTest::newRow("; between two lines") << QByteArray("main() {\n    x = 1\n    @y = 2;\n    return;\n}\n")
+                                         << QStringList { semicolon };
+    QTest::newRow("; before the closing brace") << QByteArray("main() {\n    return\n@}\n") << QStringList { semicolon };
+    QTest::newRow(") of a condition") << QByteArray("main() {\n    if (x > 1 @{ y = 2; }\n    return;\n}\n")
+                                      << QStringList { parenthesis };
+    QTest::newRow(") of a loop") << QByteArray("main() {\n    for (i, 1, 10 @{ g(i, x); }\n    return;\n}\n")
+                                 << QStringList { parenthesis };
+    QTest::newRow(") of the parameters") << QByteArray("main( @{\n    return;\n}\n") << QStringList { parenthesis };
+    QTest::newRow(") of a declaration") << QByteArray("main() {\n    var x(B,4@;\n    return;\n}\n")
+                                        << QStringList { parenthesis };
+    QTest::newRow("= and ) in one line") << QByteArray("main() {\n    f@(1@;\n    return;\n}\n")
+                                         << QStringList { "Fehlendes Symbol =", parenthesis };
+    QTest::newRow("} at the end of the input") << QByteArray("main() {\n    return@;\n")
+                                               << QStringList { "Fehlendes Symbol geschweifte Klammer zu" };
+    QTest::newRow("{ of a body") << QByteArray("main()\n    @return;\n}\n")
+                                 << QStringList { "Fehlendes Symbol geschweifte Klammer auf" };
+    QTest::newRow(": of a case") << QByteArray("main() {\n    switch (n) { case 1 @{ n = 2; } }\n    return;\n}\n")
+                                 << QStringList { "Fehlendes Symbol :" };
+    QTest::newRow("] of an index") << QByteArray("main() {\n    a.b[1 @= 2;\n    return;\n}\n")
+                                   << QStringList { "Fehlendes Symbol eckige Klammer zu" };
+}
+
+void TstVeltFehlerberichte::aMadeUpTokenIsPlacedWhereItWasMissing()
+{
+    QFETCH(QByteArray, marked);
+    QFETCH(QStringList, messages);
+    QByteArray source = "header() {\n}\n" + marked;
+    QStringList placed;
+    QStringList offsets;
+    for (int at = source.indexOf('@'); at >= 0; at = source.indexOf('@', at)) {
+        source.remove(at, 1);
+        const int line = source.left(at).count('\n') + 1;
+        const int column = at - (source.lastIndexOf('\n', at - 1) + 1) + 1;
+        placed << QStringLiteral("E m.vlt:d %1:%2 %3").arg(line).arg(column).arg(messages.value(placed.size()));
+        offsets << QStringLiteral("m.vlt %1").arg(at);
+    }
+
+    SourceFileTable *table = nullptr;
+    QCOMPARE(createSourceFileTable(&table, &m_fixture->messages, m_fixture->compilerMessages, &m_abortCode,
+                                   VELT_KIND_QUERY),
+             0);
+    SourceFileRecord *file = nullptr;
+    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
+                            "m.vlt", "m.vlt", nullptr),
+             0);
+    QCOMPARE(sourceFileSetupParser(file), 0);
+    veltRunParserStage(file);
+    table->release(table);
+
+    QCOMPARE(m_fixture->reported, placed);
+    QCOMPARE(m_fixture->recognized, offsets);
 }
 
 KRS_TEST_CORE_MAIN(TstVeltFehlerberichte)

@@ -116,11 +116,8 @@ private:
             }
             for (const QString &message : qAsConst(fixture.reported))
                 out += message.toUtf8() + "\n";
-            // A token the parser made up has no place in the text: its offset is no number to keep.
-            for (const QString &error : qAsConst(fixture.recognized)) {
-                const qlonglong offset = error.section(QLatin1Char(' '), -1).toLongLong();
-                out += "at " + (offset >= 0 && offset <= source.size() ? error.toUtf8() : QByteArray("outside")) + "\n";
-            }
+            for (const QString &error : qAsConst(fixture.recognized))
+                out += "at " + error.toUtf8() + "\n";
             constants.release(&constants);
             table->release(table);
         }
@@ -133,7 +130,7 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QByteArray>("digest");
     QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("8eb4a6507e85a45bfd7c17cb7eab0d1eee65631c");
-    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("e75e2a0d71139b11e18b412e28744318e545ddd4");
+    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("c32eb07368e3230d60dcbd66e74ed8b405a1ab55");
 }
 
 void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()

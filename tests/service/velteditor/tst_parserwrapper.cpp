@@ -34,6 +34,7 @@ private slots:
     void completionFromTheSource();
     void queryWithHeader();
     void errorsReachTheEditors();
+    void aMissingTokenIsShownWithTheSourceAroundIt();
     void refusedTexts_data();
     void refusedTexts();
     void includeResolution();
@@ -450,6 +451,31 @@ void TstParserWrapper::errorsReachTheEditors()
     parse(tree, "include \"lib/kaputt.vli\";\nf()\n{\n    return;\n}\n", 2, "kaputt.vlt");
     for (const auto &arguments : qAsConst(errors))
         QCOMPARE(arguments.first().value<VeltError>().fileName(), QStringLiteral("kaputt.vlt"));
+}
+
+// The parser mends a missing ";" by making one up; the recognizer's raw report of it carries
+// the source around the token that follows, where the message places it too.
+void TstParserWrapper::aMissingTokenIsShownWithTheSourceAroundIt()
+{
+    SyntaxBaum tree(7, 2, 43, "kaputt.vlt", m_store, nullptr, false);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QSignalSpy recognitions(m_wrapper.get(), &ParserWrapper::sendAntlrError);
+    const QByteArray text = "f()\n"
+                            "{\n"
+                            "    x = 1\n"
+                            "    y = 2;\n"
+                            "    return;\n"
+                            "}\n";
+    parse(tree, text, 2, "kaputt.vlt");
+    QCOMPARE(errors.count(), 1);
+    const auto error = errors.first().first().value<VeltError>();
+    QCOMPARE(error.line(), 4);
+    QCOMPARE(error.startColumn(), 5);
+    QCOMPARE(recognitions.count(), 1);
+    const auto raw = recognitions.first().first().value<AntlrError>();
+    const QByteArray context(raw.sourceContext);
+    QCOMPARE(context, text);
+    QCOMPARE(context.mid(raw.positionInSource), text.mid(text.indexOf("y = 2;")));
 }
 
 void TstParserWrapper::refusedTexts_data()
