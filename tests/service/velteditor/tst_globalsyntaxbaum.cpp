@@ -415,6 +415,13 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
     finished.clear();
 
     m_documents.last()->setPlainText(QString::fromLatin1(slow));
+    // Once the slow parse is stopped the next one gets time enough for a loaded machine, so only
+    // the slow one can be cut short.
+    connect(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), this,
+            [this](uint evnr) {
+                if (evnr == 1)
+                    m_project->setParseTimeLimit(60000, 0);
+            });
     m_project->parseAbfrage("slow.vlt");
     open(2, "c.vlt", SourceC);
     int turns = 0;
