@@ -15,10 +15,13 @@
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/lists/headerview.h"
+#include "view/lists/itemdelegatebase.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +37,7 @@ using TestRecords::setField;
 namespace {
 
 constexpr quint32 ColumnsWindow = 73;
+constexpr quint32 MarginsWindow = 74;
 
 // Columns just as wide as their texts: a four-byte number and a ten-byte date (as the
 // demonstration's list has them), a time, a signed amount; a wide text column between them.
@@ -161,6 +165,50 @@ QStringList cutCells(TableView *list)
     return cut;
 }
 
+// Blank pixel columns between a right-aligned text and the cell's right frame line, as the
+// screen shows the cell: from the right edge leftwards past the frame (pixel columns dark from
+// top to bottom of the cell's inside) to the text's first ink. -1 when no frame or no ink is found.
+int gapBeforeRightFrame(const QImage &screen, const QRect &cell)
+{
+    QHash<QRgb, int> counts;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ++counts[screen.pixel(x, y)];
+    }
+    QRgb fill = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            fill = it.key();
+        }
+    }
+    // The inside rows: clear of the horizontal frame lines, which no text reaches.
+    const int top = cell.top() + 3;
+    const int bottom = cell.bottom() - 3;
+    const auto inked = [&](int x) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y) {
+            const QColor c = QColor::fromRgb(screen.pixel(x, y));
+            const QColor f = QColor::fromRgb(fill);
+            count += std::abs(c.red() - f.red()) + std::abs(c.green() - f.green()) + std::abs(c.blue() - f.blue()) > 60;
+        }
+        return count;
+    };
+    const int rows = bottom - top + 1;
+    int x = cell.right();
+    while (x >= cell.left() && inked(x) != rows)
+        --x;
+    while (x >= cell.left() && inked(x) == rows)
+        --x;
+    if (x < cell.left())
+        return -1;
+    const int frameInside = x + 1;
+    while (x >= cell.left() && inked(x) == 0)
+        --x;
+    return x < cell.left() ? -1 : frameInside - x - 1;
+}
+
 } // namespace
 
 class TstListColumnsScreen : public QObject
@@ -171,6 +219,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void narrowColumnsDrawTheirWholeTexts();
+    void lastColumnKeepsTheMarginOfTheOthers();
 
 private:
     std::unique_ptr<TestServerLogin> m_login;
@@ -249,6 +298,56 @@ void TstListColumnsScreen::narrowColumnsDrawTheirWholeTexts()
         QCOMPARE(list->columnWidth(c), pixels.at(c));
     cut = cutCells(list);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+// The last column's frame stands the pen's width inside its cell; the right-aligned number in
+// it keeps the same blank to that frame as the same number in the first column to its own.
+void TstListColumnsScreen::lastColumnKeepsTheMarginOfTheOthers()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    TestServerSession *server = m_login->session;
+    const QList<Column> columns = {{"Nr", 'E', 4, 0.0, 2}, {"Text", 'X', 8, 20.0}, {"Menge", 'E', 4, 0.0, 2}};
+    const QList<QStringList> rows = {{"  17", "Kaffee", "  17"}, {"  -8", "Tee", "  -8"}};
+    const auto definition = [&](quint8 function) {
+        QByteArray record = ListTestRecords::listDefinition(MarginsWindow, columns, function);
+        setField<qint32>(record, 24, rows.size());
+        TestRecords::setTextField(record, 10160 + 72, 128, "Mengen");
+        record[10160 + 7] = 0x01;
+        setField<double>(record, 10160 + 40, 60.0);
+        setField<double>(record, 10160 + 48, 30.0);
+        return record;
+    };
+    QList<quint16> bytes;
+    for (const Column &c : columns)
+        bytes.append(c.bytes);
+    server->sendRecord(definition(1));
+    for (int i = 0; i < rows.size(); ++i)
+        server->sendRecord(ListTestRecords::listRow(MarginsWindow, 1, i, rows.at(i), bytes));
+    server->sendRecord(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecord(showAll);
+    TableView *list = m_login->shownList(MarginsWindow, rows.size());
+    QVERIFY(list);
+    auto *delegate = dynamic_cast<ItemDelegateBase *>(list->itemDelegate());
+    QVERIFY(delegate);
+    // Only a frame pen of at least a pixel moves the last frame in.
+    QVERIFY(delegate->cellFrame() && delegate->penWidth() > 0);
+    QTest::qWait(200);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_last_column_margin")));
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < rows.size(); ++row) {
+        const auto onScreen = [&](int column) {
+            const QRect cell = list->visualRect(model->index(row, column));
+            return QRect(list->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+        };
+        const int first = gapBeforeRightFrame(shown, onScreen(0));
+        const int last = gapBeforeRightFrame(shown, onScreen(columns.size() - 1));
+        QVERIFY2(first > 0, qPrintable(QString::number(row)));
+        QCOMPARE(last, first);
+    }
 }
 
 KRS_TEST_MAIN_XVFB(TstListColumnsScreen)

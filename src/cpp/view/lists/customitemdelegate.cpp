@@ -59,6 +59,14 @@ CustomItemDelegate::CellColours CustomItemDelegate::cellColours(const QModelInde
     return colours;
 }
 
+QSize CustomItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = ItemDelegateBase::sizeHint(option, index);
+    if (m_cellFrame && index.data(ListRole::LastColumn).toBool())
+        size.rwidth() += m_penWidth;
+    return size;
+}
+
 void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
@@ -83,12 +91,14 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     } else {
         painter->fillRect(cell, fill);
     }
+    // The last column's frame stands the pen's width inside the cell; its content keeps the
+    // same distance from that frame as every other cell's from its own.
+    QRect inner = cell;
+    if (m_cellFrame && index.data(ListRole::LastColumn).toBool())
+        inner.setWidth(inner.width() - m_penWidth);
     if (m_cellFrame) {
         painter->setPen(m_framePen);
-        QRect frame = cell;
-        if (index.data(ListRole::LastColumn).toBool())
-            frame.setWidth(frame.width() - m_penWidth);
-        painter->drawRect(frame.adjusted(0, 0, -1, -1));
+        painter->drawRect(inner.adjusted(0, 0, -1, -1));
     }
     const ZWFontMetrics *metrics = m_context ? m_context->fontMetrics(-12) : nullptr;
     const int cw = metrics ? metrics->narrowWidth() : opt.fontMetrics.horizontalAdvance(QLatin1Char('i'));
@@ -98,7 +108,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setPen(colours.text);
         if (m_context)
             painter->setFont(m_context->font(-12));
-        const QRect text(cell.left() + cw + indent, cell.top(), cell.width() - 2 * cw - indent, cell.height());
+        const QRect text(inner.left() + cw + indent, inner.top(), inner.width() - 2 * cw - indent, inner.height());
         const QString elided = fittedText(QFontMetrics(painter->font()), opt.text, opt.textElideMode, text.width());
         painter->drawText(text, int(opt.displayAlignment | Qt::AlignVCenter), elided);
     } else {
@@ -124,7 +134,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
         QRect icon(cell.left() + left + indent, cell.top() + top, s, s);
         if (opt.decorationAlignment & Qt::AlignRight)
-            icon.moveLeft(cell.left() + cell.width() - left - s);
+            icon.moveLeft(inner.left() + inner.width() - left - s);
         else if (opt.decorationAlignment & Qt::AlignHCenter)
             icon.moveLeft(cell.left() + (cell.width() - s) / 2 + (m_cellFrame ? m_penWidth : 0));
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -14,6 +14,8 @@ public:
     CustomItemDelegate(GlobalContext *context, int appId, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The last column's content stands the frame's pen width further in: its cell is as much wider.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     void applySizes();
 
