@@ -421,10 +421,21 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsLeft, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsRight, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(pageArea.center().x() - 5, pageArea.bottom(), 10, 1)) == 10, 30000);
-    // The screen shows the form before it is kept, not the window still being drawn.
-    QTRY_VERIFY_WITH_TIMEOUT(seenNear(ChartLayout, element(ChartLayout, 17, ChartNumber)->pixelRect(), Qt::red) > 10
-                                 && seenNear(PageContent, element(PageContent, 21, SvgNumber)->pixelRect(), Qt::magenta) > 10,
-                             30000);
+    // The screen shows every element painted before it is kept, not the window still being
+    // drawn: the widgets' own pictures above may be ready before the screen has them.
+    const auto unseen = [&] {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QStringList missing;
+        for (const Drawn &item : drawn) {
+            const QRect area = element(item.layout, item.type, item.evsub)->pixelRect();
+            const QRect global(innerWidget(item.layout)->mapToGlobal(area.topLeft()), area.size());
+            const int seen = item.colour.isValid() ? countNear(screen, global, item.colour, 30) : drawnPixels(screen, global);
+            if (seen <= 10)
+                missing.append(QStringLiteral("layout %1 element %2").arg(item.layout).arg(item.evsub));
+        }
+        return missing.join(QStringLiteral(", "));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(unseen(), QString(), 30000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("form")));
 }
 
