@@ -8,6 +8,7 @@
 #include "testserversession.h"
 #include "xtestkeyboard.h"
 #include "xtestpointer.h"
+#include "xvfbdisplay.h"
 
 #include "service/velteditor/autovervollstaendigungmodel.h"
 #include "service/velteditor/editorverwalter.h"

@@ -31,6 +31,7 @@
 #include "view/windows/searchcontrolinterface.h"
 #include "zwcc.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -42,6 +43,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <cstddef>
@@ -195,6 +197,7 @@ void InteractiveDialog::setup()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowModality(Qt::WindowModal);
     setMouseTracking(true);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractiveDialog::reclaimFocusFrom);
 
     m_context = m_content ? m_content->context() : nullptr;
     m_appId = m_content ? m_content->appId() : -1;
@@ -1203,6 +1206,22 @@ void InteractiveDialog::focusInEvent(QFocusEvent *event)
         return;
     if (FocusManager *header = m_header->focusManager())
         header->setFocus(FocusInterface::SearchRestore);
+}
+
+void InteractiveDialog::reclaimFocusFrom(QWindow *focusWindow)
+{
+    // A second window-modal dialog over the same window (a question over an open message): when
+    // the first loses the keyboard to it, the toolkit hands the keyboard on to the window both
+    // block, their common owner, where every key is dropped. The dialog in front takes it back.
+    if (!focusWindow || !isVisible() || QApplication::activeModalWidget() != this || focusWindow == windowHandle())
+        return;
+    const QWidget *focused = QWidget::find(focusWindow->winId());
+    for (const QWidget *owner = parentWidget(); focused && owner; owner = owner->parentWidget()) {
+        if (owner == focused) {
+            activateWindow();
+            return;
+        }
+    }
 }
 
 bool InteractiveDialog::takeFocus(Qt::FocusReason reason)

@@ -27,6 +27,7 @@ class GText;
 class InteractiveWindowHeader;
 class OverlayWidget;
 class QVBoxLayout;
+class QWindow;
 class ZWQobject;
 
 /// The client's modal dialog window: a frameless window with its own header around a content
@@ -169,6 +170,8 @@ private slots:
     /// A shortcut nothing in the dialog's focus tree took.
     void processUnownedShortcut(const QList<int> &keyFunctions);
     void processShowOverlayPicture(const QString &iconName, bool defaultIcon, uint delay);
+    /// The keyboard went to a window this dialog blocks while it is the modal one in front.
+    void reclaimFocusFrom(QWindow *focusWindow);
 
 protected:
     bool event(QEvent *event) override;
