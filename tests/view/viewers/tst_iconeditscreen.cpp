@@ -53,12 +53,12 @@ constexpr quint32 IconWindow = 80;
 constexpr int CustomSlot = 3;
 const QColor Custom(20, 120, 220);
 
-QByteArray screenEditRecord(quint8 function)
+QByteArray screenEditRecord(quint8 function, quint32 evnr = IconWindow)
 {
     QByteArray record = TestRecords::record('f', 14, 3400);
     setTextField(record, 32, 32, "bild.png");
     setTextField(record, 64, 256, "ikonen/bild.png");
-    const QByteArray window = TestRecords::window(IconWindow, 14, 0x03, 0x04, "Ikone", {});
+    const QByteArray window = TestRecords::window(evnr, 14, 0x03, 0x04, "Ikone", {});
     record.replace(320, 3080, window.mid(48, 3080));
     setField<double>(record, 320 + 40, 260.0);
     setField<double>(record, 320 + 48, 190.0);
@@ -66,10 +66,10 @@ QByteArray screenEditRecord(quint8 function)
     return record;
 }
 
-QByteArray screenChunk(const QByteArray &bytes)
+QByteArray screenChunk(const QByteArray &bytes, quint32 evnr = IconWindow)
 {
     QByteArray record = TestRecords::record('s', 8, 20 + bytes.size());
-    setField<quint32>(record, 8, IconWindow);
+    setField<quint32>(record, 8, evnr);
     record[18] = 1;
     record[19] = 5;
     record.replace(20, bytes.size(), bytes);
@@ -162,6 +162,56 @@ int inkSeen(QWidget *widget)
     return count;
 }
 
+// Whether the screen shows a plus in the widget: a dark bar across three quarters of it and one
+// down three fifths of it, crossing each other. The question mark of a missing picture, with
+// the menu marker over it, has no bar that long across.
+bool showsAPlus(QWidget *widget)
+{
+    const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+    const QImage shown = widget->screen()->grabWindow(0, corner.x(), corner.y(), widget->width(), widget->height()).toImage();
+    const auto dark = [&shown](int x, int y) { return qGray(shown.pixel(x, y)) < 110; };
+    // The longest dark run of each row (across) or column (down): its length, line and span.
+    struct Bar
+    {
+        int length = 0;
+        int line = 0;
+        int from = 0;
+    };
+    const auto longestBar = [&](bool across) {
+        Bar best;
+        const int lines = across ? shown.height() : shown.width();
+        const int length = across ? shown.width() : shown.height();
+        for (int line = 0; line < lines; ++line) {
+            int run = 0;
+            for (int i = 0; i < length; ++i) {
+                run = (across ? dark(i, line) : dark(line, i)) ? run + 1 : 0;
+                if (run > best.length)
+                    best = {run, line, i + 1 - run};
+            }
+        }
+        return best;
+    };
+    const Bar across = longestBar(true);
+    const Bar down = longestBar(false);
+    return across.length * 4 >= 3 * shown.width() && down.length * 5 >= 3 * shown.height()
+        && down.line >= across.from && down.line < across.from + across.length && across.line >= down.from
+        && across.line < down.from + down.length;
+}
+
+// The panel buttons a person presses, tools and functions, with their icons from the server.
+QList<StyledButton *> iconButtons(IconEdit *editor)
+{
+    QList<StyledButton *> buttons;
+    for (int tool = PaintSettings::Pen; tool <= PaintSettings::Text; ++tool) {
+        if (StyledButton *button = editor->toolArea()->toolWidget()->toolButton(tool))
+            buttons.append(button);
+    }
+    FunctionsWidget *panel = editor->toolArea()->functionsWidget();
+    buttons << panel->selectButton() << panel->cutButton() << panel->copyButton() << panel->pasteButton()
+            << panel->rotateButton() << panel->mirrorButton();
+    return buttons;
+}
+
 QByteArray whiteIcon()
 {
     QImage icon(16, 16, QImage::Format_ARGB32);
@@ -182,6 +232,7 @@ class TstIconEditScreen : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void iconsArrivingAfterTheEditorOpenedAreShown();
     void drawUndoRedoAndSave();
 
 private:
@@ -255,6 +306,46 @@ void TstIconEditScreen::dragOnCanvas(const QPoint &fromPixel, const QPoint &toPi
 void TstIconEditScreen::clickCanvas(const QPoint &pixel)
 {
     m_screen.clickAt(m_editor->canvas(), m_editor->canvas()->centreOf(pixel), 50, 100, 50);
+}
+
+// The editor opens before the client has its panels' icons: they arrive after it (asked for as
+// the panels are built, and sent by the server), and each button shows its icon without the
+// editor being opened again. The zoom button, which names no icon, shows the plus of enlarging.
+void TstIconEditScreen::iconsArrivingAfterTheEditorOpenedAreShown()
+{
+    constexpr quint32 EarlyWindow = IconWindow + 1;
+    IconContainer *icons = m_login->context()->getIconContainer();
+    QVERIFY(icons);
+    for (const QString &name : panelIconNames())
+        QVERIFY2(!icons->hasIcon(name), qPrintable(name));
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    m_login->session->sendRecords({screenEditRecord(1, EarlyWindow), screenChunk(whiteIcon(), EarlyWindow), showAll});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(EarlyWindow), 30000);
+    auto *editor = m_view->windows().value(EarlyWindow)->findChild<IconEdit *>();
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible() && m_view->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    QTest::qWait(300);
+    const QList<StyledButton *> buttons = iconButtons(editor);
+    QCOMPARE(buttons.size(), 13);
+    QVERIFY(keep(QStringLiteral("early_opened")));
+    FunctionsWidget *functions = editor->toolArea()->functionsWidget();
+    QVERIFY(showsAPlus(functions->zoomButton()));
+
+    for (const QString &name : panelIconNames())
+        m_icons->sendIcon(*m_login->session, name.toLatin1(), 32);
+    for (const QString &name : panelIconNames())
+        QTRY_VERIFY2_WITH_TIMEOUT(icons->hasIcon(name), qPrintable(name), 30000);
+    for (StyledButton *button : buttons) {
+        if (button->state() != GKnopf::Disabled)
+            QTRY_VERIFY2_WITH_TIMEOUT(inkSeen(button) > 10, qPrintable(button->toolTipText()), 10000);
+    }
+    QVERIFY(keep(QStringLiteral("early_icons_arrived")));
+
+    // The server closes the editor again.
+    m_login->session->sendRecord(screenEditRecord(2, EarlyWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(EarlyWindow), 30000);
 }
 
 void TstIconEditScreen::drawUndoRedoAndSave()

@@ -29,6 +29,8 @@ constexpr int ChooserTexts = 3;
 constexpr int EmptyFillColor = -63;
 constexpr int CheckedFrameColor = -67;
 constexpr int UncheckedFrameColor = -68;
+const QLatin1String DialogButtonIcon("colorpicker");
+const QLatin1String PickerButtonIcon("colorpicker_bereich");
 
 } // namespace
 
@@ -72,10 +74,12 @@ ColorWidget::ColorWidget(GlobalContext *context, PaintSettings *settings, QWidge
 
     setCurrentIndex(m_settings && m_settings->stdColors() ? 0 : 1);
     connect(this, &QTabWidget::currentChanged, this, &ColorWidget::tabChanged);
-    if (m_context)
+    if (m_context) {
         connect(m_context, &GlobalContext::notifyModelReceived, this,
                 qOverload<GlobalContext::ContextModelType, GlobalContext::ContextChangeType, const QString &>(
                     &ColorWidget::processModelUpdate));
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &ColorWidget::processIconUpdate);
+    }
 
     const QColor empty = designColor(EmptyFillColor);
     const QColor checked = designColor(CheckedFrameColor);
@@ -105,8 +109,8 @@ ColorWidget::ColorWidget(GlobalContext *context, PaintSettings *settings, QWidge
     m_pickerButton = new StyledButton(m_context, -1, verticalWidget);
     m_pickerButton->setObjectName(QStringLiteral("colorPickerButton"));
     if (icons) {
-        m_dialogButton->setIcon(icons->icon(QStringLiteral("colorpicker")));
-        m_pickerButton->setIcon(icons->icon(QStringLiteral("colorpicker_bereich")));
+        m_dialogButton->setIcon(icons->icon(DialogButtonIcon));
+        m_pickerButton->setIcon(icons->icon(PickerButtonIcon));
     }
     m_customLayout->addWidget(m_dialogButton, 0, 0, Qt::AlignTop);
     m_customLayout->addWidget(m_pickerButton, 0, 1, Qt::AlignTop);
@@ -155,6 +159,17 @@ QColor ColorWidget::designColor(int index) const
     default:
         return Qt::gray;
     }
+}
+
+void ColorWidget::processIconUpdate(const QString &iconName)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons)
+        return;
+    if (iconName == DialogButtonIcon)
+        m_dialogButton->setIcon(icons->icon(iconName));
+    else if (iconName == PickerButtonIcon)
+        m_pickerButton->setIcon(icons->icon(iconName));
 }
 
 void ColorWidget::colorClicked(QColor color)

@@ -58,6 +58,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
+    // An icon that arrives after the chooser was built replaces the stand-in its button shows.
+    void processIconUpdate(const QString &iconName);
     void colorClicked(QColor color);
     void customColorBtnClicked(int index);
     void tabChanged(int index);

@@ -21,6 +21,8 @@ namespace {
 constexpr int FunctionTexts = 3;
 constexpr int SmallestIcon = 8;
 constexpr int LargestIcon = 256;
+constexpr uchar ZoomInSymbol = 11;
+constexpr uchar ZoomOutSymbol = 2;
 
 } // namespace
 
@@ -32,16 +34,20 @@ FunctionsWidget::FunctionsWidget(GlobalContext *context, PaintSettings *settings
     m_redo = makeButton(QStringLiteral("redo"));
     m_undo = makeButton(QStringLiteral("undo"));
 
-    m_zoom = new StyledButton(QString(), QString(), QString(), 0, 0, m_context, -1, this);
+    // The button names no icon; without a picture of its own it showed the design's "missing"
+    // mark. It carries the picture of its first entry, enlarging, at the size of the others.
+    m_zoom = new StyledButton(symbolIcon(ZoomInSymbol, 0), QString(), 0, 0, m_context, -1, this);
     m_zoomMenu = new Menu(m_context, this);
     m_zoom->setMenu(m_zoomMenu);
     m_zoom->setMenuOnPress(true);
-    if (m_context)
+    if (m_context) {
         connect(m_context, &GlobalContext::notifyModelReceived, this,
                 qOverload<GlobalContext::ContextModelType, GlobalContext::ContextChangeType, const QString &>(
                     &FunctionsWidget::processModelUpdate));
-    m_zoomIn = new Action(symbolIcon(11, 0), QStringLiteral("+"), m_zoomMenu);
-    m_zoomOut = new Action(symbolIcon(2, 90), QStringLiteral("-"), m_zoomMenu);
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &FunctionsWidget::processIconUpdate);
+    }
+    m_zoomIn = new Action(symbolIcon(ZoomInSymbol, 0), QStringLiteral("+"), m_zoomMenu);
+    m_zoomOut = new Action(symbolIcon(ZoomOutSymbol, 90), QStringLiteral("-"), m_zoomMenu);
     m_changeSize = new Action(QIcon(), QStringLiteral("px"), m_zoomMenu);
     for (Action *action : {m_zoomIn, m_zoomOut, m_changeSize})
         m_zoomMenu->addActionSorted(action, false);
@@ -125,6 +131,22 @@ QIcon FunctionsWidget::symbolIcon(uchar symbol, float angle) const
         return QIcon();
     const QImage image = m_context->symbolImage(symbol, angle, 32);
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+void FunctionsWidget::processIconUpdate(const QString &iconName)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons)
+        return;
+    const QList<QPair<Action *, const char *>> named = {{m_rotatePlus, "rotate_plus"},
+                                                        {m_rotateMinus, "rotate_minus"},
+                                                        {m_rotateCustom, "rotate_minus"},
+                                                        {m_mirrorHorizontal, "mirror_ver"},
+                                                        {m_mirrorVertical, "mirror_hor"}};
+    for (const auto &entry : named) {
+        if (iconName == QLatin1String(entry.second))
+            entry.first->setIcon(icons->icon(iconName));
+    }
 }
 
 void FunctionsWidget::processNewFunction(int function)
@@ -212,8 +234,9 @@ void FunctionsWidget::processModelUpdate(GlobalContext::ContextModelType type, G
 {
     if (type != GlobalContext::Colors)
         return;
-    m_zoomIn->setIcon(symbolIcon(11, 0));
-    m_zoomOut->setIcon(symbolIcon(2, 90));
+    m_zoomIn->setIcon(symbolIcon(ZoomInSymbol, 0));
+    m_zoomOut->setIcon(symbolIcon(ZoomOutSymbol, 90));
+    m_zoom->setIcon(m_zoomIn->icon());
     m_zoom->updateColors();
 }
 

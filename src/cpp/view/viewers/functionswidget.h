@@ -59,6 +59,9 @@ protected slots:
     void processModelUpdate(GlobalContext::ContextModelType type, GlobalContext::ContextChangeType change);
 
 private slots:
+    // An icon that arrives after the panel was built replaces the stand-in its menus show; the
+    // buttons named by their icon follow by themselves.
+    void processIconUpdate(const QString &iconName);
     void processNewFunction(int function);
     void customRotate();
     void zoomIn();

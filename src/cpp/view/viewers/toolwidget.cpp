@@ -211,8 +211,10 @@ ToolWidget::ToolWidget(GlobalContext *context, PaintSettings *settings, QWidget 
     textMenu->addActionSorted(m_textOptions, false);
     m_toolButtons.value(PaintSettings::Text)->setMenu(textMenu);
     connect(m_toolMapper, &QSignalMapper::mappedInt, this, &ToolWidget::checkButton);
-    if (m_context)
+    if (m_context) {
         connect(m_context, &GlobalContext::notifyModelReceived, this, &ToolWidget::processModelUpdate);
+        connect(m_context, &GlobalContext::notifyIconReceived, this, &ToolWidget::processIconUpdate);
+    }
     connect(m_textOptions, &QAction::triggered, this, &ToolWidget::modifyTextOpt);
 
     // 2. Colours and function buttons.
@@ -478,6 +480,18 @@ void ToolWidget::modifyTextOpt()
     m_settings->setFontBold(answers.at(2) == QLatin1String("1"));
     m_settings->setFontItalic(answers.at(3) == QLatin1String("1"));
     m_settings->setFontUnderline(answers.at(4) == QLatin1String("1"));
+}
+
+void ToolWidget::processIconUpdate(const QString &iconName)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    if (!icons)
+        return;
+    for (const ToolEntry &entry : ToolEntries) {
+        StyledButton *button = m_toolButtons.value(entry.code);
+        if (button && iconName == QLatin1String(entry.icon))
+            button->setIcon(icons->icon(iconName));
+    }
 }
 
 void ToolWidget::processModelUpdate(GlobalContext::ContextModelType modelType, GlobalContext::ContextChangeType,

@@ -58,6 +58,8 @@ protected slots:
                             const QString &iconName);
 
 private slots:
+    // An icon that arrives after the panel was built replaces the stand-in its buttons show.
+    void processIconUpdate(const QString &iconName);
     void checkButton(int tool);
     void newFunction();
     void newfillTolerance(int tolerance);
