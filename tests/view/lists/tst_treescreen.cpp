@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "editrecords.h"
 #include "listtestrecords.h"
 #include "screeninput.h"
 #include "screenshots.h"
@@ -28,6 +29,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <cstring>
 #include <memory>
@@ -58,26 +61,26 @@ QByteArray pngOf(QColor color, bool ring = false)
     return bytes;
 }
 
-QByteArray screenTreeRecord()
+QByteArray screenTreeRecord(quint32 window = ScreenTree, double widthMm = 120.0)
 {
     QByteArray record = ClientRecords::blank('f', 5);
     record[8] = 0x02;
     record[9] = '|';
     setField<double>(record, 16, 5.0);
-    setField<quint32>(record, 344, ScreenTree);
+    setField<quint32>(record, 344, window);
     record[344 + 4] = 6;
     record[344 + 5] = 1;
     record[344 + 7] = 0x01;
-    setField<double>(record, 344 + 40, 120.0);
+    setField<double>(record, 344 + 40, widthMm);
     setField<double>(record, 344 + 48, 110.0);
     TestRecords::setTextField(record, 344 + 72, 128, "Ablage");
     return record;
 }
 
-QByteArray screenNode(const QByteArray &text, bool leaf, quint8 flags = 0)
+QByteArray screenNode(const QByteArray &text, bool leaf, quint8 flags = 0, quint32 window = ScreenTree)
 {
     QByteArray record = ClientRecords::blank('s', 7);
-    setField<quint32>(record, 8, ScreenTree);
+    setField<quint32>(record, 8, window);
     record[12] = char(flags | (leaf ? 0x01 : 0));
     TestRecords::setTextField(record, 16, 32, leaf ? "datei" : "ordner");
     TestRecords::setTextField(record, 48, 256, text);
@@ -166,6 +169,7 @@ private slots:
     void treeOpenedLevelByLevel();
     void foldOutListWithIcons();
     void foldOutListAsDialog();
+    void longNodeScrollsInTheWidthTheWindowIsGiven();
 
 private:
     template <typename T> T *content(quint32 window) const;
@@ -483,6 +487,46 @@ void TstTreeScreen::foldOutListAsDialog()
     // The server closes the dialog.
     server->sendRecords({foldEnd(DialogList, 2)});
     QTRY_VERIFY_WITH_TIMEOUT(!list || !list->isVisible(), 30000);
+}
+
+// A tree beside another window in the window area, with a node far wider than the screen: the
+// tree keeps the width its share of the area gives it and the long node scrolls, the view does
+// not grow to the screen's width.
+void TstTreeScreen::longNodeScrollsInTheWidthTheWindowIsGiven()
+{
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
+    constexpr quint32 Beside = 85;
+    constexpr quint32 WideTree = 86;
+    // A program of its own: its view holds nothing but these two windows.
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    NetworkAppViewDefault *view = login.view();
+    QTRY_VERIFY(view->isVisible());
+    TestServerSession *server = login.session;
+    const auto shown = [view](quint32 window) {
+        QWidget *content = view->windows().value(window);
+        auto *tree = qobject_cast<TreeView *>(content);
+        tree = tree ? tree : (content ? content->findChild<TreeView *>() : nullptr);
+        return tree && tree->isVisible() ? tree : nullptr;
+    };
+    server->sendRecords({screenTreeRecord(Beside, 60.0), screenNode("E|Links", true, 0, Beside),
+                         screenNode(QByteArray(), false, 0x02, Beside), EditRecords::arrangement(1, 1, 1, 1, Beside),
+                         EditRecords::showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(shown(Beside), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QTest::qWait(300);
+    server->sendRecords({screenTreeRecord(WideTree, 60.0), screenNode("E|" + QByteArray(300, 'W'), true, 0, WideTree),
+                         screenNode(QByteArray(), false, 0x02, WideTree), EditRecords::arrangement(0, 1, 0, 1, WideTree),
+                         EditRecords::showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(shown(WideTree), 30000);
+    TreeView *tree = shown(WideTree);
+    QTest::qWait(500);
+    QVERIFY(Screenshots::keep(view->window(), QStringLiteral("tree_long_node_beside")));
+    const int available = view->window()->screen()->availableGeometry().width();
+    QVERIFY2(view->window()->width() < available, qPrintable(QString::number(view->window()->width())));
+    QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
 }
 
 KRS_TEST_MAIN_XVFB(TstTreeScreen)

@@ -262,6 +262,12 @@ QSize MultiColTreeView::sizeHint() const
     return stored.isValid() && !stored.isEmpty() ? stored : viewport()->size();
 }
 
+QSize MultiColTreeView::minimumSizeHint() const
+{
+    // A fold-out list shows its rows unfolded as they stand; it is not narrowed to a tree's least.
+    return ContentWindowBase::minimumSizeHint();
+}
+
 const char *MultiColTreeView::windowRecord() const
 {
     return m_listRecord->getPackage();

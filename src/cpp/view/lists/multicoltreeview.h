@@ -32,6 +32,8 @@ public:
     const char *windowRecord() const override;
     /// The stored preferred size, else the viewport's.
     QSize sizeHint() const override;
+    /// The window base's: the stored minimum, else the list's current size.
+    QSize minimumSizeHint() const override;
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     bool showContent() override;
     void repaintContent(QList<QObject *> *objects = nullptr) override;

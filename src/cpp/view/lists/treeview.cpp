@@ -115,6 +115,14 @@ QSize TreeView::sizeHint() const
     return ContentWindowBase::sizeHint();
 }
 
+QSize TreeView::minimumSizeHint() const
+{
+    // Its current size as its least would keep the window from ever getting narrower, and a
+    // window placed beside it would push the view past the screen.
+    const QSize stored = storedMinimumSizeHint();
+    return stored.isValid() && !stored.isEmpty() ? stored : QTreeView::minimumSizeHint();
+}
+
 QString TreeView::closedBranchIconName() const
 {
     return krsGlobals::readTextField(m_treeRecord.constData() + TreeClosedIcon, TreeIconWidth).trimmed();

@@ -41,6 +41,8 @@ public:
     bool isFixedSize(Qt::Orientation orientation) const override;
     /// The stored preferred size (rows and columns as they stand), else the content's size.
     QSize sizeHint() const override;
+    /// The stored minimum size, else a scroll area's: the nodes scroll in what the tree is given.
+    QSize minimumSizeHint() const override;
     bool showContent() override;
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
     /// Marked as a dialog by its creating record, the window stays one whatever later records say.
