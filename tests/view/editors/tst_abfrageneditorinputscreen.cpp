@@ -5,6 +5,7 @@
 #include "editrecords.h"
 #include "screeninput.h"
 #include "testrecords.h"
+#include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
 #include "service/velteditor/editorverwalter.h"

@@ -8,6 +8,7 @@
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
+#include "xvfbdisplay.h"
 
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"

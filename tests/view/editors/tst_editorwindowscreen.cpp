@@ -8,6 +8,7 @@
 #include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
+#include "xvfbdisplay.h"
 
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
