@@ -3,10 +3,10 @@
 // for each size, the peak resident memory of each and the time of a first parse in a fresh
 // process (gcc always runs in one), measured in child processes of their own before the timed
 // runs: its wall time and, since that mostly shows how busy the machine is, its processor time
-// (user and system); the time and memory ratios stand side by side. Last it counts the tokens
-// (the ANTLR 3 C runtime's, of a fixed size), tree nodes (our own) and child lists a parse holds
-// at its end and the nodes it made, nil nodes made again counted once: they set a floor under
-// our peak memory.
+// (user and system); the time and memory ratios stand side by side. Last it counts the token
+// records, the tokens made of them (the ANTLR 3 C runtime's, of a fixed size), tree nodes (our
+// own) and child lists a parse holds at its end and the nodes it made, nil nodes made again
+// counted once: they set a floor under our peak memory.
 #include "benchratio.h"
 
 #pragma push_macro("emit")
@@ -15,6 +15,7 @@
 #include "quelldateien.h"
 #include "veltg_compiler_meldungen.h"
 #include "veltstages.h"
+#include "velttokenstream.h"
 #include "velttree.h"
 #pragma pop_macro("emit")
 
@@ -90,7 +91,9 @@ int countMessage(CompilerMessages *, const char *, const char *, char, int, int,
 // What a parse holds at its end.
 struct Shape
 {
-    long tokens = 0;
+    long records = 0; // the token stream's, one per token
+    long recordBytes = 0;
+    long tokens = 0; // runtime tokens made from records and still held
     long nodes = 0;
     long childLists = 0; // nodes with children
     long made = 0; // nodes the parse made
@@ -132,7 +135,13 @@ int parseVelt(const std::string &source, Shape *shape = nullptr)
             VeltNode *tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
             outcome = tree != nullptr && veltCountedErrors(record) == 0 ? 0 : 1;
             if (outcome == 0 && shape != nullptr) {
-                shape->tokens = long(record->tokenStream->tokens->count);
+                size_t records = 0;
+                size_t recordBytes = 0;
+                size_t tokens = 0;
+                veltTokenStreamHeld(record->tokenStream, &records, &recordBytes, &tokens);
+                shape->records = long(records);
+                shape->recordBytes = long(recordBytes);
+                shape->tokens = long(tokens);
                 shape->made = long(veltOwnNodeCount(veltTreeAdaptor(record)));
                 countTree(tree, *shape);
             }
@@ -313,16 +322,18 @@ int main(int argc, char **argv)
                     ratio(double(run.ours.peakKiB), double(run.gcc.peakKiB)));
         ::unlink(cSourcePath(run.lines).c_str());
     }
-    std::printf("\nheld at the end of the parse: the runtime's tokens (%zu bytes each) and our tree nodes (%zu bytes "
-                "each, made: all the parse made) beside twice gcc's peak\n",
+    std::printf("\nheld at the end of the parse: the token stream's records, the runtime's tokens made of them "
+                "(%zu bytes each) and our tree nodes (%zu bytes each, made: all the parse made) beside twice gcc's "
+                "peak\n",
                 sizeof(ANTLR3_COMMON_TOKEN), sizeof(VeltNode));
-    std::printf("%8s %10s %10s %10s %12s %12s %12s %12s\n", "lines", "tokens", "nodes", "made", "child lists",
-                "tokens KiB", "made KiB", "2 x gcc KiB");
+    std::printf("%8s %10s %12s %10s %10s %10s %12s %12s %12s %12s\n", "lines", "records", "records KiB", "tokens",
+                "nodes", "made", "child lists", "tokens KiB", "made KiB", "2 x gcc KiB");
     for (const Fresh &run : fresh) {
         Shape shape;
         if (parseVelt(veltSourceOf(run.lines), &shape) != 0)
             continue;
-        std::printf("%8d %10ld %10ld %10ld %12ld %12ld %12ld %12ld\n", run.lines, shape.tokens, shape.nodes, shape.made,
+        std::printf("%8d %10ld %12ld %10ld %10ld %10ld %12ld %12ld %12ld %12ld\n", run.lines, shape.records,
+                    shape.records * shape.recordBytes / 1024, shape.tokens, shape.nodes, shape.made,
                     shape.childLists, long(shape.tokens * sizeof(ANTLR3_COMMON_TOKEN) / 1024),
                     long(shape.made * sizeof(VeltNode) / 1024), 2 * run.gcc.peakKiB);
     }

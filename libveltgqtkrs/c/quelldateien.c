@@ -355,6 +355,9 @@ int sourceFileSetupParser(SourceFileRecord *record)
         input->close(input);
         return messages->allocFailed(messages, moduleFile, __LINE__);
     }
+    /* the token stream copies each token into a record of its own */
+    if (veltLexOneTokenAtATime(record->lexer) != 0)
+        return messages->allocFailed(messages, moduleFile, __LINE__);
     record->tokenStream = veltTokenStreamNew(VELT_TOKEN_STREAM_HINT, TOKENSOURCE(record->lexer));
     if (record->tokenStream == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);

@@ -15,9 +15,10 @@ extern "C" {
 struct VeltTree;
 
 typedef struct VeltNode {
-    const void *kind; /* veltOwnNodeKind or veltNilNodeKind */
+    const void *kind; /* veltOwnNodeKind, veltNilNodeKind or its tree's VeltRecordKind */
     union {
-        pANTLR3_COMMON_TOKEN token; /* of a node with a token */
+        pANTLR3_COMMON_TOKEN token; /* of a node with a token of its own */
+        ANTLR3_INT32 index; /* of a node with a token of the stream: its index there */
         struct VeltTree *tree; /* of a nil node: the tree it belongs to, for its strings */
     } of;
     struct VeltNode *parent;
@@ -32,12 +33,21 @@ typedef struct VeltNode {
 
 extern const char veltOwnNodeKind[];
 extern const char veltNilNodeKind[];
+extern const char veltRecordNodeKind[];
 
-/* Whether node is one of ours (else a runtime node). */
+/* The kind of the nodes whose token is a record of the token stream, one per tree: the node
+ * keeps the token's index, the stream makes the token when it is asked for. */
+typedef struct VeltRecordKind {
+    const char *marker; /* veltRecordNodeKind */
+    pANTLR3_COMMON_TOKEN_STREAM stream;
+} VeltRecordKind;
+
+/* Whether node is one of ours (else a runtime node, whose first word points to itself). */
 static inline int veltNodeIsOwn(const void *node)
 {
     const void *kind = *(const void *const *)node;
-    return kind == veltOwnNodeKind || kind == veltNilNodeKind;
+    return kind == veltOwnNodeKind || kind == veltNilNodeKind
+           || *(const void *const *)kind == (const void *)veltRecordNodeKind;
 }
 
 /* The node's token type; 0 for none. */

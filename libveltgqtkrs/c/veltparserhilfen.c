@@ -8,6 +8,7 @@
 #include "veltparsermemo.h"
 #include "veltparserpools.h"
 #include "veltstackguard.h"
+#include "velttokenstream.h"
 #include "velttree.h"
 
 #include <string.h>
@@ -406,6 +407,8 @@ pVeltParser createParser(pANTLR3_COMMON_TOKEN_STREAM tokens, SourceFileRecord *s
         return NULL;
     }
     ctx->pParser->super = ctx;
+    veltNodesOfStream(ctx->adaptor, tokens);
+    veltTokenStreamHoldExceptionsOf(tokens, ctx->pParser->rec->state);
     ctx->sourceFile = source;
     ctx->tokenStream = tokens;
     ctx->ownMainDefined = 0;

@@ -6,6 +6,7 @@
 #include "veltcompilerhilfen.h"
 #include "veltfehlerberichte.h"
 #include "veltparserhilfen.h"
+#include "velttokenstream.h"
 
 int veltSetupParserStage(SourceFileRecord *record)
 {
@@ -19,12 +20,9 @@ int veltSetupParserStage(SourceFileRecord *record)
     return 0;
 }
 
-VeltNode *veltRunParserStage(SourceFileRecord *record)
+static VeltNode *parse(pVeltParser parser, int kind)
 {
-    pVeltParser parser = record->parser;
-    if (parser == NULL)
-        return NULL;
-    switch (record->kind) {
+    switch (kind) {
     case VELT_KIND_QUERY:
         return (VeltNode *)parser->vp_abfrage(parser).tree;
     case VELT_KIND_SOURCE:
@@ -34,6 +32,18 @@ VeltNode *veltRunParserStage(SourceFileRecord *record)
     default:
         return NULL;
     }
+}
+
+VeltNode *veltRunParserStage(SourceFileRecord *record)
+{
+    pVeltParser parser = record->parser;
+    if (parser == NULL)
+        return NULL;
+    VeltNode *tree = parse(parser, record->kind);
+    /* the stream ends early when memory ran out */
+    if (veltTokenStreamFailed(record->tokenStream))
+        record->messages->allocFailed(record->messages, "veltstages.c", __LINE__);
+    return tree;
 }
 
 pANTLR3_BASE_TREE_ADAPTOR veltTreeAdaptor(SourceFileRecord *record)

@@ -4,104 +4,143 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-/* The buffer in compact form: per token its type, and the tokens on the parser's channel in
- * order, so that the k-th token ahead or behind is one look-up instead of a walk over k
+/* The buffer as records of a few dozen bytes instead of the runtime's tokens (264 bytes, most of
+ * them function pointers): the lexer hands out one token again and again and the stream copies
+ * it. The parser still reads runtime tokens: one is made from its record when asked for, kept
+ * by index while someone may hold it, and given back when the rule that read it has ended
+ * (veltTokenStreamRelease). Per index also how many tokens on the parser's channel come
+ * before it, so that the k-th token ahead or behind is one look-up instead of a walk over k
  * tokens (decisions look far ahead: a field reference is scanned to its end). */
+typedef struct VeltTokenRecord {
+    ANTLR3_MARKER start;
+    ANTLR3_MARKER stop;
+    ANTLR3_UINT32 type;
+    ANTLR3_UINT32 channel;
+    ANTLR3_UINT32 line;
+    ANTLR3_INT32 charPosition;
+} VeltTokenRecord;
+
 typedef struct VeltTokenStream {
     ANTLR3_COMMON_TOKEN_STREAM common; /* first: the runtime frees the stream by this address */
     ANTLR3_INT32 count;
-    uint8_t *types;
+    ANTLR3_INT32 room;
+    VeltTokenRecord *records;
+    /* per index the runtime token made from its record, null while none is */
+    pANTLR3_COMMON_TOKEN *made;
+    /* per index whether an exception holds the token made of it (null until one does) */
+    uint8_t *pinned;
+    pANTLR3_INPUT_STREAM input;
     /* per index 0 to count: how many tokens on the channel come before it; null while every
      * token is on the channel, which is then its own rank */
     ANTLR3_INT32 *rank;
     /* the indexes of the tokens on the channel; null with rank */
     ANTLR3_INT32 *onChannel;
     ANTLR3_INT32 onChannelCount;
-    ANTLR3_BOOLEAN unusable; /* a type beyond a byte, or no memory: the runtime's own reading */
-    pANTLR3_COMMON_TOKEN (*runtimeLT)(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k);
-    ANTLR3_UINT32 (*runtimeLA)(pANTLR3_INT_STREAM stream, ANTLR3_INT32 i);
-    void (*runtimeConsume)(pANTLR3_INT_STREAM stream);
+    ANTLR3_BOOLEAN read; /* the source has been read */
+    ANTLR3_BOOLEAN failed; /* memory ran out: the stream ends where that happened */
+    pANTLR3_RECOGNIZER_SHARED_STATE recognizer; /* whose exceptions hold tokens */
+    pANTLR3_EXCEPTION seenExceptions; /* the newest exception when they were last pinned */
+    void *seenToken; /* and its token: an exception given up may be followed by one at its address */
     void (*runtimeFree)(pANTLR3_COMMON_TOKEN_STREAM stream);
     const atomic_int *stopRequest;
 } VeltTokenStream;
-
-enum { TYPE_LIMIT = 256 };
 
 static VeltTokenStream *ownOf(pANTLR3_TOKEN_STREAM tokens)
 {
     return (VeltTokenStream *)tokens->super;
 }
 
-static pANTLR3_COMMON_TOKEN tokenAt(const VeltTokenStream *own, ANTLR3_INT32 i)
+static void dropRecords(VeltTokenStream *own)
 {
-    return (pANTLR3_COMMON_TOKEN)own->common.tokens->elements[i].element;
-}
-
-static void dropCompactForm(VeltTokenStream *own)
-{
-    free(own->types);
+    if (own->made != NULL)
+        for (ANTLR3_INT32 i = 0; i < own->count; ++i)
+            free(own->made[i]);
+    free(own->records);
+    free(own->made);
+    free(own->pinned);
     free(own->rank);
     free(own->onChannel);
-    own->types = NULL;
+    own->records = NULL;
+    own->made = NULL;
+    own->pinned = NULL;
     own->rank = NULL;
     own->onChannel = NULL;
+    own->count = 0;
 }
 
-static void readCompactForm(VeltTokenStream *own)
+static ANTLR3_BOOLEAN addRecord(VeltTokenStream *own, pANTLR3_COMMON_TOKEN token)
 {
-    ANTLR3_INT32 count = (ANTLR3_INT32)own->common.tokens->count;
-    own->types = malloc((size_t)count + 1);
-    if (own->types == NULL) {
-        own->unusable = ANTLR3_TRUE;
-        return;
+    if (own->count == own->room) {
+        if (own->room > (ANTLR3_INT32)(INT32_MAX / 2 - 1))
+            return ANTLR3_FALSE;
+        ANTLR3_INT32 room = own->room == 0 ? 1024 : own->room * 2;
+        VeltTokenRecord *records = realloc(own->records, (size_t)room * sizeof *records);
+        if (records == NULL)
+            return ANTLR3_FALSE;
+        own->records = records;
+        own->room = room;
+    }
+    own->records[own->count++] = (VeltTokenRecord){ token->start, token->stop, token->type, token->channel,
+                                                    token->line, token->charPosition };
+    if (own->input == NULL)
+        own->input = token->input;
+    return ANTLR3_TRUE;
+}
+
+/* Reads the whole source into records; on running out of memory the stream ends there. */
+static void readSource(VeltTokenStream *own)
+{
+    own->read = ANTLR3_TRUE;
+    pANTLR3_TOKEN_SOURCE source = own->common.tstream->tokenSource;
+    for (;;) {
+        pANTLR3_COMMON_TOKEN token = source->nextToken(source);
+        if (token == NULL || token->type == ANTLR3_TOKEN_EOF)
+            break;
+        /* the lexer sets no text of its own: every token's text is its stretch of the input */
+        if (token->textState != ANTLR3_TEXT_NONE || !addRecord(own, token)) {
+            own->failed = ANTLR3_TRUE;
+            break;
+        }
+    }
+    ANTLR3_INT32 count = own->count;
+    own->made = calloc((size_t)count + 1, sizeof *own->made);
+    if (own->made == NULL) {
+        own->failed = ANTLR3_TRUE;
+        dropRecords(own);
+        count = 0;
     }
     ANTLR3_INT32 on = 0;
-    for (ANTLR3_INT32 i = 0; i < count; ++i) {
-        pANTLR3_COMMON_TOKEN token = tokenAt(own, i);
-        if (token->type >= TYPE_LIMIT) {
-            dropCompactForm(own);
-            own->unusable = ANTLR3_TRUE;
-            return;
-        }
-        own->types[i] = (uint8_t)token->type;
-        on += token->channel == own->common.channel;
-    }
-    own->count = count;
+    for (ANTLR3_INT32 i = 0; i < count; ++i)
+        on += own->records[i].channel == own->common.channel;
     own->onChannelCount = on;
-    if (on == count)
-        return;
-    own->rank = malloc(((size_t)count + 1) * sizeof *own->rank);
-    own->onChannel = malloc(((size_t)on + 1) * sizeof *own->onChannel);
-    if (own->rank == NULL || own->onChannel == NULL) {
-        dropCompactForm(own);
-        own->unusable = ANTLR3_TRUE;
-        return;
+    if (on != count) {
+        own->rank = malloc(((size_t)count + 1) * sizeof *own->rank);
+        own->onChannel = malloc(((size_t)on + 1) * sizeof *own->onChannel);
+        if (own->rank == NULL || own->onChannel == NULL) {
+            own->failed = ANTLR3_TRUE;
+            dropRecords(own);
+            own->onChannelCount = 0;
+            count = 0;
+        } else {
+            on = 0;
+            for (ANTLR3_INT32 i = 0; i < count; ++i) {
+                own->rank[i] = on;
+                if (own->records[i].channel == own->common.channel)
+                    own->onChannel[on++] = i;
+            }
+            own->rank[count] = on;
+        }
     }
-    on = 0;
-    for (ANTLR3_INT32 i = 0; i < count; ++i) {
-        own->rank[i] = on;
-        if (tokenAt(own, i)->channel == own->common.channel)
-            own->onChannel[on++] = i;
-    }
-    own->rank[count] = on;
+    own->common.tstream->istream->cachedSize = (ANTLR3_UINT32)count;
+    /* the first token on the channel */
+    own->common.p = own->rank == NULL || count == 0 ? 0 : own->onChannelCount > 0 ? own->onChannel[0] : count;
 }
 
-/* Whether the compact form can answer; reads the buffer first, as the runtime's lookahead does. */
-static ANTLR3_BOOLEAN ready(VeltTokenStream *own)
+/* Reads the source at the first look, as the runtime's lookahead does. */
+static void ready(VeltTokenStream *own)
 {
-    if (own->types != NULL)
-        return ANTLR3_TRUE;
-    if (own->unusable)
-        return ANTLR3_FALSE;
-    if (own->common.p == -1)
-        fillBufferExt(&own->common);
-    /* The whole source must have been read. */
-    if ((ANTLR3_UINT32)own->common.tokens->count != own->common.tstream->istream->cachedSize) {
-        own->unusable = ANTLR3_TRUE;
-        return ANTLR3_FALSE;
-    }
-    readCompactForm(own);
-    return own->types != NULL;
+    if (!own->read)
+        readSource(own);
 }
 
 static ANTLR3_INT32 position(const VeltTokenStream *own)
@@ -155,18 +194,52 @@ static pANTLR3_COMMON_TOKEN endOfInput(pANTLR3_TOKEN_STREAM tokens)
     return end;
 }
 
+static pANTLR3_COMMON_TOKEN newToken(void)
+{
+    return antlr3CommonTokenNew(ANTLR3_TOKEN_INVALID);
+}
+
+/* The runtime token of index, made from its record when none is held; the end of input when
+ * memory runs out, after which the stream ends there. */
+static pANTLR3_COMMON_TOKEN tokenAt(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 i)
+{
+    VeltTokenStream *own = ownOf(tokens);
+    pANTLR3_COMMON_TOKEN token = own->made[i];
+    if (token != NULL)
+        return token;
+    token = newToken();
+    if (token == NULL) {
+        own->failed = ANTLR3_TRUE;
+        own->common.p = own->count;
+        return endOfInput(tokens);
+    }
+    const VeltTokenRecord *record = &own->records[i];
+    token->type = record->type;
+    token->channel = record->channel;
+    token->line = record->line;
+    token->charPosition = record->charPosition;
+    token->start = record->start;
+    token->stop = record->stop;
+    token->index = i;
+    token->input = own->input;
+    token->strFactory = own->input != NULL ? own->input->strFactory : NULL;
+    own->made[i] = token;
+    return token;
+}
+
 /* The rare cases stay out of line, so the common one saves no registers. */
 __attribute__((noinline)) static pANTLR3_COMMON_TOKEN lookTokenSlowly(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k)
 {
     VeltTokenStream *own = ownOf(tokens);
-    if (k == 0 || !ready(own))
-        return own->runtimeLT(tokens, k);
+    ready(own);
+    if (k == 0)
+        return NULL;
     if (k < 0) {
         ANTLR3_INT32 i = behindIndex(own, -k);
-        return i < 0 ? NULL : tokenAt(own, i);
+        return i < 0 ? NULL : tokenAt(tokens, i);
     }
     ANTLR3_INT32 i = aheadIndex(own, k);
-    return i < own->count ? tokenAt(own, i) : endOfInput(tokens);
+    return i < own->count ? tokenAt(tokens, i) : endOfInput(tokens);
 }
 
 /* The token at the position, asked for most, is answered without a further call. */
@@ -174,25 +247,23 @@ static pANTLR3_COMMON_TOKEN lookToken(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 
 {
     const VeltTokenStream *own = ownOf(tokens);
     ANTLR3_MARKER p = own->common.p;
-    if (k == 1 && own->types != NULL && p >= 0 && p < own->count)
-        return tokenAt(own, (ANTLR3_INT32)p);
+    if (k == 1 && own->read && p >= 0 && p < own->count && own->made[p] != NULL)
+        return own->made[p];
     return lookTokenSlowly(tokens, k);
 }
 
 __attribute__((noinline)) static ANTLR3_UINT32 lookTypeSlowly(pANTLR3_INT_STREAM stream, ANTLR3_INT32 k)
 {
     VeltTokenStream *own = ownOf(stream->super);
-    if (k == 0 || !ready(own))
-        return own->runtimeLA(stream, k);
+    ready(own);
+    if (k == 0)
+        return ANTLR3_TOKEN_INVALID;
     if (k < 0) {
         ANTLR3_INT32 i = behindIndex(own, -k);
-        return i < 0 ? ANTLR3_TOKEN_INVALID : own->types[i];
+        return i < 0 ? ANTLR3_TOKEN_INVALID : own->records[i].type;
     }
     ANTLR3_INT32 i = aheadIndex(own, k);
-    if (i < own->count)
-        return own->types[i];
-    pANTLR3_COMMON_TOKEN end = endOfInput(stream->super);
-    return end->getType(end);
+    return i < own->count ? own->records[i].type : ANTLR3_TOKEN_EOF;
 }
 
 /* The same for its type. */
@@ -200,18 +271,30 @@ static ANTLR3_UINT32 lookType(pANTLR3_INT_STREAM stream, ANTLR3_INT32 k)
 {
     const VeltTokenStream *own = ownOf(stream->super);
     ANTLR3_MARKER p = own->common.p;
-    if (k == 1 && own->types != NULL && p >= 0 && p < own->count)
-        return own->types[p];
+    if (k == 1 && own->read && p >= 0 && p < own->count)
+        return own->records[p].type;
     return lookTypeSlowly(stream, k);
+}
+
+/* The token of index, on any channel; none past the end. */
+static pANTLR3_COMMON_TOKEN tokenOfIndex(pANTLR3_TOKEN_STREAM tokens, ANTLR3_UINT32 i)
+{
+    VeltTokenStream *own = ownOf(tokens);
+    ready(own);
+    return i < (ANTLR3_UINT32)own->count ? tokenAt(tokens, (ANTLR3_INT32)i) : NULL;
+}
+
+static ANTLR3_UINT32 streamSize(pANTLR3_INT_STREAM stream)
+{
+    VeltTokenStream *own = ownOf(stream->super);
+    ready(own);
+    return (ANTLR3_UINT32)own->count;
 }
 
 static void consumeToken(pANTLR3_INT_STREAM stream)
 {
     VeltTokenStream *own = ownOf(stream->super);
-    if (own->types == NULL) {
-        own->runtimeConsume(stream);
-        return;
-    }
+    ready(own);
     if (own->common.p < 0 || own->common.p >= own->count)
         return;
     if (own->stopRequest != NULL && atomic_load_explicit(own->stopRequest, memory_order_relaxed) != 0)
@@ -225,10 +308,96 @@ void veltTokenStreamSetStopRequest(pANTLR3_COMMON_TOKEN_STREAM stream, const voi
     ((VeltTokenStream *)stream)->stopRequest = (const atomic_int *)request;
 }
 
+void veltTokenStreamHoldExceptionsOf(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_RECOGNIZER_SHARED_STATE state)
+{
+    ((VeltTokenStream *)stream)->recognizer = state;
+}
+
+/* The index of a token made here, or -1 for another (the end of input, one made up). */
+static ANTLR3_INT32 madeIndex(const VeltTokenStream *own, pANTLR3_COMMON_TOKEN token)
+{
+    if (token == NULL || own->made == NULL || token->index < 0 || token->index >= own->count)
+        return -1;
+    return own->made[token->index] == token ? (ANTLR3_INT32)token->index : -1;
+}
+
+ANTLR3_INT32 veltTokenStreamIndexOf(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_TOKEN token)
+{
+    return madeIndex((const VeltTokenStream *)stream, token);
+}
+
+pANTLR3_COMMON_TOKEN veltTokenStreamToken(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index)
+{
+    return index >= 0 ? tokenOfIndex(stream->tstream, (ANTLR3_UINT32)index) : NULL;
+}
+
+/* Exceptions stay in the recognizer after they are reported, with their tokens: those are
+ * never given back. */
+static void pinExceptionTokens(VeltTokenStream *own)
+{
+    if (own->recognizer == NULL || own->recognizer->exception == NULL)
+        return;
+    pANTLR3_EXCEPTION newest = own->recognizer->exception;
+    if (newest == own->seenExceptions && newest->token == own->seenToken)
+        return;
+    own->seenExceptions = newest;
+    own->seenToken = newest->token;
+    for (pANTLR3_EXCEPTION ex = own->seenExceptions; ex != NULL; ex = ex->nextException) {
+        ANTLR3_INT32 i = madeIndex(own, ex->token);
+        if (i < 0)
+            continue;
+        if (own->pinned == NULL) {
+            own->pinned = calloc((size_t)own->count, 1);
+            if (own->pinned == NULL) {
+                /* nothing can be given back safely any more */
+                own->recognizer = NULL;
+                own->seenExceptions = (pANTLR3_EXCEPTION)own;
+                return;
+            }
+        }
+        own->pinned[i] = 1;
+    }
+}
+
+void veltTokenStreamRelease(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_TOKEN start,
+                            pANTLR3_COMMON_TOKEN stop)
+{
+    VeltTokenStream *own = (VeltTokenStream *)stream;
+    ANTLR3_INT32 from = madeIndex(own, start);
+    ANTLR3_INT32 to = madeIndex(own, stop);
+    if (from < 0 || to <= from)
+        return;
+    pinExceptionTokens(own);
+    if (own->seenExceptions == (pANTLR3_EXCEPTION)own)
+        return;
+    for (ANTLR3_INT32 i = from + 1; i <= to; ++i) {
+        if (own->made[i] == NULL || (own->pinned != NULL && own->pinned[i]))
+            continue;
+        free(own->made[i]);
+        own->made[i] = NULL;
+    }
+}
+
+void veltTokenStreamHeld(pANTLR3_COMMON_TOKEN_STREAM stream, size_t *records, size_t *recordBytes, size_t *tokens)
+{
+    const VeltTokenStream *own = (const VeltTokenStream *)stream;
+    *records = (size_t)own->count;
+    *recordBytes = sizeof(VeltTokenRecord);
+    *tokens = 0;
+    if (own->made != NULL)
+        for (ANTLR3_INT32 i = 0; i < own->count; ++i)
+            *tokens += own->made[i] != NULL;
+}
+
+ANTLR3_BOOLEAN veltTokenStreamFailed(pANTLR3_COMMON_TOKEN_STREAM stream)
+{
+    return ((VeltTokenStream *)stream)->failed;
+}
+
 static void freeStream(pANTLR3_COMMON_TOKEN_STREAM stream)
 {
     VeltTokenStream *own = (VeltTokenStream *)stream;
-    dropCompactForm(own);
+    dropRecords(own);
     own->runtimeFree(stream);
 }
 
@@ -248,13 +417,12 @@ pANTLR3_COMMON_TOKEN_STREAM veltTokenStreamNew(ANTLR3_UINT32 hint, pANTLR3_TOKEN
     pANTLR3_COMMON_TOKEN_STREAM stream = &own->common;
     pANTLR3_TOKEN_STREAM tokens = stream->tstream;
     tokens->super = stream;
-    own->runtimeLT = tokens->_LT;
-    own->runtimeLA = tokens->istream->_LA;
-    own->runtimeConsume = tokens->istream->consume;
     own->runtimeFree = stream->free;
     tokens->_LT = lookToken;
+    tokens->get = tokenOfIndex;
     tokens->istream->_LA = lookType;
     tokens->istream->consume = consumeToken;
+    tokens->istream->size = streamSize;
     stream->free = freeStream;
     return stream;
 }

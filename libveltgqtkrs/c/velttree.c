@@ -1,6 +1,7 @@
 #include "velttree.h"
 
 #include "veltparserpools.h"
+#include "velttokenstream.h"
 
 #include <antlr3commontreeadaptor.h>
 
@@ -9,9 +10,10 @@
 #include <string.h>
 
 const char veltOwnNodeKind[] = "node";
+const char veltRecordNodeKind[] = "record";
 const char veltNilNodeKind[] = "nil";
 /* a nil node given back, waiting to be made again */
-static const char spareNodeKind[] = "spare";
+static const char spareNodeKind[sizeof(void *)] = "spare"; /* read as a word by veltNodeIsOwn */
 
 typedef struct OwnStream {
     ANTLR3_REWRITE_RULE_ELEMENT_STREAM base; /* first: the parser holds a pointer to it */
@@ -27,6 +29,7 @@ typedef struct VeltTree {
     size_t nodes;
     VeltNode *spareNodes; /* linked through parent */
     OwnStream *freeStreams; /* streams the parser gave back, for its next rules */
+    VeltRecordKind recordKind; /* stream null: tokens are held, not indexes */
     void (*runtimeFree)(pANTLR3_BASE_TREE_ADAPTOR adaptor);
 } VeltTree;
 
@@ -47,13 +50,25 @@ static int isNil(const VeltNode *node)
     return node->kind == veltNilNodeKind;
 }
 
+/* The node's token; the stream's records are made into tokens when read. */
+static pANTLR3_COMMON_TOKEN tokenOf(const VeltNode *node)
+{
+    if (node->kind == veltNilNodeKind)
+        return NULL;
+    if (node->kind == veltOwnNodeKind)
+        return node->of.token;
+    const VeltRecordKind *kind = node->kind;
+    return veltTokenStreamToken(kind->stream, node->of.index);
+}
+
 ANTLR3_UINT32 veltNodeType(const void *node)
 {
     if (node == NULL)
         return 0;
     if (veltNodeIsOwn(node)) {
         const VeltNode *own = node;
-        return isNil(own) ? 0 : own->of.token->getType(own->of.token);
+        pANTLR3_COMMON_TOKEN token = tokenOf(own);
+        return token == NULL ? 0 : token->getType(token);
     }
     pANTLR3_BASE_TREE tree = (pANTLR3_BASE_TREE)node;
     return tree->getType(tree);
@@ -65,7 +80,7 @@ pANTLR3_COMMON_TOKEN veltNodeToken(const void *node)
         return NULL;
     if (veltNodeIsOwn(node)) {
         const VeltNode *own = node;
-        return isNil(own) ? NULL : own->of.token;
+        return tokenOf(own);
     }
     pANTLR3_BASE_TREE tree = (pANTLR3_BASE_TREE)node;
     return tree->getToken(tree);
@@ -80,7 +95,7 @@ ANTLR3_UINT32 veltNodeLine(const void *node)
         return tree->getLine(tree);
     }
     const VeltNode *own = node;
-    pANTLR3_COMMON_TOKEN token = isNil(own) ? NULL : own->of.token;
+    pANTLR3_COMMON_TOKEN token = tokenOf(own);
     if (token == NULL || token->getLine(token) == 0)
         return own->childCount > 0 ? veltNodeLine(own->children[0]) : 0;
     return token->getLine(token);
@@ -95,7 +110,7 @@ ANTLR3_UINT32 veltNodeCharPosition(const void *node)
         return tree->getCharPositionInLine(tree);
     }
     const VeltNode *own = node;
-    pANTLR3_COMMON_TOKEN token = isNil(own) ? NULL : own->of.token;
+    pANTLR3_COMMON_TOKEN token = tokenOf(own);
     if (token == NULL || token->getCharPositionInLine(token) == -1)
         return own->childCount > 0 ? veltNodeCharPosition(own->children[0]) : 0;
     return (ANTLR3_UINT32)token->getCharPositionInLine(token);
@@ -114,7 +129,8 @@ pANTLR3_STRING veltNodeString(const void *node)
         pANTLR3_STRING_FACTORY strings = own->of.tree->strings;
         return strings->newPtr(strings, (pANTLR3_UINT8) "nil", 3);
     }
-    return own->of.token->getText(own->of.token);
+    pANTLR3_COMMON_TOKEN token = tokenOf(own);
+    return token == NULL ? NULL : token->getText(token);
 }
 
 ANTLR3_BOOLEAN veltNodeIsNil(const void *node)
@@ -184,7 +200,7 @@ static pANTLR3_STRING_FACTORY stringsOf(const VeltNode *node)
     for (; node != NULL; node = node->childCount > 0 ? node->children[0] : NULL) {
         if (isNil(node))
             return node->of.tree->strings;
-        pANTLR3_COMMON_TOKEN token = node->of.token;
+        pANTLR3_COMMON_TOKEN token = tokenOf(node);
         if (token->strFactory != NULL)
             return token->strFactory;
         if (token->input != NULL && token->input->strFactory != NULL)
@@ -261,7 +277,13 @@ static void *create(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_COMMON_TOKEN toke
             return NULL;
         ++tree->nodes;
     }
-    if (token != NULL) {
+    ANTLR3_INT32 index = token != NULL && tree->recordKind.stream != NULL
+                             ? veltTokenStreamIndexOf(tree->recordKind.stream, token)
+                             : -1;
+    if (index >= 0) {
+        node->kind = &tree->recordKind;
+        node->of.index = index;
+    } else if (token != NULL) {
         node->kind = veltOwnNodeKind;
         node->of.token = token;
     } else {
@@ -283,7 +305,7 @@ static void *dupNode(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *node)
     if (node == NULL)
         return NULL;
     VeltNode *own = node;
-    return create(adaptor, isNil(own) ? NULL : own->of.token);
+    return create(adaptor, tokenOf(own));
 }
 
 /* Room for wanted children; ANTLR3_FALSE when memory runs out. The old array stays in the
@@ -390,12 +412,17 @@ static void *rulePostProcessing(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *rootNod
 static void setTokenBoundaries(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *node, pANTLR3_COMMON_TOKEN start,
                                pANTLR3_COMMON_TOKEN stop)
 {
-    (void)adaptor;
     VeltNode *own = node;
+    /* A rule left by the nesting guard has no tree and never set its start. */
     if (own == NULL)
         return;
     own->startIndex = start != NULL ? (ANTLR3_INT32)start->getTokenIndex(start) : 0;
     own->stopIndex = stop != NULL ? (ANTLR3_INT32)stop->getTokenIndex(stop) : 0;
+    /* The parser calls this only outside backtracking, as a rule ends: its tokens are done (those
+     * of a rule without a tree go with its parent's). */
+    VeltTree *tree = treeOf(adaptor);
+    if (tree->recordKind.stream != NULL)
+        veltTokenStreamRelease(tree->recordKind.stream, start, stop);
 }
 
 static ANTLR3_MARKER getTokenStartIndex(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *node)
@@ -560,6 +587,7 @@ int veltUseOwnNodes(pANTLR3_BASE_TREE_ADAPTOR adaptor)
         return -1;
     }
     tree->strings = adaptor->strFactory;
+    tree->recordKind.marker = veltRecordNodeKind;
     tree->runtimeFree = adaptor->free;
     ((pANTLR3_COMMON_TREE_ADAPTOR)adaptor->super)->super = tree;
     /* the token functions stay the runtime's; those that make a node reach ours through create */
@@ -795,6 +823,11 @@ pANTLR3_REWRITE_RULE_SUBTREE_STREAM veltSubtreeStreamNewAEE(pANTLR3_BASE_TREE_AD
     return stream;
 }
 
+void veltNodesOfStream(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_COMMON_TOKEN_STREAM stream)
+{
+    treeOf(adaptor)->recordKind.stream = stream;
+}
+
 pANTLR3_REWRITE_RULE_TOKEN_STREAM veltTokenStreamNewAE(pANTLR3_BASE_TREE_ADAPTOR adaptor,
                                                        pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 description)
 {
@@ -837,7 +870,7 @@ static int pushChildren(PendingStack *stack, const VeltNode *node, pANTLR3_BASE_
 
 static pANTLR3_BASE_TREE runtimeNode(pANTLR3_ARBORETUM factory, const VeltNode *node)
 {
-    pANTLR3_BASE_TREE made = factory->newFromToken(factory, isNil(node) ? NULL : node->of.token);
+    pANTLR3_BASE_TREE made = factory->newFromToken(factory, tokenOf(node));
     if (made == NULL)
         return NULL;
     pANTLR3_COMMON_TREE common = made->super;

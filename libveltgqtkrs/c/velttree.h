@@ -18,6 +18,11 @@ extern "C" {
  * nodes; its tokens stay the runtime's. -1 (adaptor unchanged) when memory runs out. */
 int veltUseOwnNodes(pANTLR3_BASE_TREE_ADAPTOR adaptor);
 
+/* Nodes of the adaptor (veltUseOwnNodes) keep the index of a token the stream (of
+ * veltTokenStreamNew) handed out instead of the token, and each rule's end gives the stream's
+ * tokens of that rule back; the stream must live as long as the tree. */
+void veltNodesOfStream(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_COMMON_TOKEN_STREAM stream);
+
 /* Rewrite streams over our nodes, made as the runtime's constructors of the same arguments
  * make theirs; the generated parser calls these (velttreebuild.h). */
 pANTLR3_REWRITE_RULE_SUBTREE_STREAM veltSubtreeStreamNewAE(pANTLR3_BASE_TREE_ADAPTOR adaptor,

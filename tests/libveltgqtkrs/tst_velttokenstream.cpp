@@ -1,6 +1,6 @@
 #include "krstest.h"
 
-#include "veltlibrary.h"
+#include "veltmessagefixture.h"
 
 #include <memory>
 
@@ -42,7 +42,8 @@ private:
 };
 
 // What the stream shows at its position: the index of each token from 4 behind to 5 ahead
-// (-1 for none, -2 for the end of input with its start and stop) and each type.
+// with its line, column and text (none, or the end of input with its start and stop) and each
+// type.
 QString view(pANTLR3_TOKEN_STREAM tokens)
 {
     QString text = QString::number(tokens->istream->index(tokens->istream)) + ':';
@@ -56,7 +57,13 @@ QString view(pANTLR3_TOKEN_STREAM tokens)
         else if (token == &tokens->tokenSource->eofToken)
             text += QStringLiteral(" end@%1-%2/%3").arg(token->start).arg(token->stop).arg(type);
         else
-            text += QStringLiteral(" %1=%2/%3").arg(token->index).arg(token->type).arg(type);
+            text += QStringLiteral(" %1=%2/%3@%4:%5'%6'")
+                        .arg(token->index)
+                        .arg(token->type)
+                        .arg(type)
+                        .arg(token->line)
+                        .arg(token->charPosition)
+                        .arg(QString::fromLatin1(reinterpret_cast<const char *>(token->getText(token)->chars)));
     }
     return text;
 }
@@ -70,6 +77,8 @@ class TstVeltTokenStream : public QObject
 private slots:
     void answersAsTheRuntimesStream_data();
     void answersAsTheRuntimesStream();
+    void parseGivesBackTheTokensOfEndedRules_data();
+    void parseGivesBackTheTokensOfEndedRules();
 };
 
 void TstVeltTokenStream::answersAsTheRuntimesStream_data()
@@ -107,6 +116,53 @@ void TstVeltTokenStream::answersAsTheRuntimesStream()
         own.input()->consume(own.input());
         QCOMPARE(view(own.tokens()), view(runtime.tokens()));
     }
+}
+
+void TstVeltTokenStream::parseGivesBackTheTokensOfEndedRules_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("heldPerBody");
+    QTest::newRow("statements") << QByteArray("    var x(B,4);\n    x = a + b * 2 - c.d[1];\n"
+                                              "    if (x > 1) { g(x, \"abc\"); }\n    return x;\n")
+                                << 0;
+    // Exceptions stay in the recognizer with their tokens; recovery consumes tokens past rule ends.
+    QTest::newRow("errors") << QByteArray("    x = a + ;\n    if (x > ) { y = x }\n    return x;\n") << 6;
+}
+
+// The parser reads a runtime token for every token; once a rule has ended no one holds those of
+// its inner tokens, so a parse of many bodies ends holding few of them while the tree keeps
+// every one by index.
+void TstVeltTokenStream::parseGivesBackTheTokensOfEndedRules()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, heldPerBody);
+    QByteArray source;
+    for (int i = 0; i < 200; ++i)
+        source += "f" + QByteArray::number(i) + "(a(A,10)) {\n" + body + "}\n";
+    VeltMessageFixture fixture;
+    int32_t abortCode = -1;
+    SourceFileTable *table = nullptr;
+    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
+            == 0);
+    SourceFileRecord *file = nullptr;
+    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
+                            "t.vlt", "t.vlt", nullptr),
+             0);
+    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    QVERIFY(tree != nullptr);
+    size_t records = 0;
+    size_t recordBytes = 0;
+    size_t held = 0;
+    veltTokenStreamHeld(file->tokenStream, &records, &recordBytes, &held);
+    QVERIFY2(records > 2000 && held <= size_t(heldPerBody) * 200 + 1,
+             qPrintable(QStringLiteral("%1 of %2 tokens held").arg(held).arg(records)));
+    // Every node still reads its token, as the tree's text shows: the last body's name and text.
+    pANTLR3_STRING text = veltNodeTreeString(tree);
+    QVERIFY(text != nullptr);
+    const QByteArray treeText(reinterpret_cast<const char *>(text->chars));
+    QVERIFY(treeText.contains("f199"));
+    QVERIFY(treeText.contains("f0"));
+    table->release(table);
 }
 
 QTEST_APPLESS_MAIN(TstVeltTokenStream)
