@@ -39,8 +39,7 @@ typedef struct VeltTokenStream {
     ANTLR3_BOOLEAN read; /* the source has been read */
     ANTLR3_BOOLEAN failed; /* memory ran out: the stream ends where that happened */
     pANTLR3_RECOGNIZER_SHARED_STATE recognizer; /* whose exceptions hold tokens */
-    pANTLR3_EXCEPTION seenExceptions; /* the newest exception when they were last pinned */
-    void *seenToken; /* and its token: an exception given up may be followed by one at its address */
+    ANTLR3_BOOLEAN keepAll; /* memory for the pins ran out: no token is given back any more */
     void (*runtimeFree)(pANTLR3_COMMON_TOKEN_STREAM stream);
     const atomic_int *stopRequest;
 } VeltTokenStream;
@@ -332,30 +331,32 @@ pANTLR3_COMMON_TOKEN veltTokenStreamToken(pANTLR3_COMMON_TOKEN_STREAM stream, AN
 }
 
 /* Exceptions stay in the recognizer after they are reported, with their tokens: those are
- * never given back. */
+ * never given back. Only the newest exception is read again (the error helpers retype or drop
+ * it; a new one is chained before it), so the reported ones below it are freed once their
+ * tokens are pinned: each exception is walked once however many errors a source has. */
 static void pinExceptionTokens(VeltTokenStream *own)
 {
     if (own->recognizer == NULL || own->recognizer->exception == NULL)
         return;
     pANTLR3_EXCEPTION newest = own->recognizer->exception;
-    if (newest == own->seenExceptions && newest->token == own->seenToken)
-        return;
-    own->seenExceptions = newest;
-    own->seenToken = newest->token;
-    for (pANTLR3_EXCEPTION ex = own->seenExceptions; ex != NULL; ex = ex->nextException) {
+    for (pANTLR3_EXCEPTION ex = newest; ex != NULL; ex = ex->nextException) {
         ANTLR3_INT32 i = madeIndex(own, ex->token);
         if (i < 0)
             continue;
         if (own->pinned == NULL) {
             own->pinned = calloc((size_t)own->count, 1);
             if (own->pinned == NULL) {
-                /* nothing can be given back safely any more */
                 own->recognizer = NULL;
-                own->seenExceptions = (pANTLR3_EXCEPTION)own;
+                own->keepAll = ANTLR3_TRUE;
                 return;
             }
         }
         own->pinned[i] = 1;
+    }
+    pANTLR3_EXCEPTION reported = newest->nextException;
+    if (reported != NULL) {
+        newest->nextException = NULL;
+        reported->freeEx(reported);
     }
 }
 
@@ -368,7 +369,7 @@ void veltTokenStreamRelease(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_T
     if (from < 0 || to <= from)
         return;
     pinExceptionTokens(own);
-    if (own->seenExceptions == (pANTLR3_EXCEPTION)own)
+    if (own->keepAll)
         return;
     for (ANTLR3_INT32 i = from + 1; i <= to; ++i) {
         if (own->made[i] == NULL || (own->pinned != NULL && own->pinned[i]))
