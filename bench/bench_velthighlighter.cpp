@@ -4,10 +4,13 @@
 // operators): the plain way of colouring a source. Both scroll from the top to the bottom a page
 // at a time and repaint each page; the baseline's highlighter colours the whole text once (as
 // QSyntaxHighlighter does when it is given a document), ours lexes on request for the visible
-// page. Second pair: a key typed in the middle of the text until the page is repainted with its
-// colours, ours while a parse of the same text runs without pause in a worker thread (as the
-// background parse after typing would), the baseline with its highlighter rehighlighting the
-// changed line. The keystroke's longest time is reported too: no key may wait for a parse.
+// page. Second pair: a key typed in the middle of the text until what it changed is repainted
+// with its colours, as the event loop takes a keystroke: the key, then the events it posted (the
+// updates of the view, the scroll bars and our gutter, which shows line numbers as the edit record
+// asks, and the restart of our parse timer), whose update requests paint. Ours types while a
+// parse of the same text runs without pause in a worker thread (as the background parse after
+// typing would), the baseline with its highlighter rehighlighting the changed line. The
+// keystroke's longest time is reported too: no key may wait for a parse.
 // Beside the wall times the GUI thread's own CPU time is printed: on a shared machine a wall
 // time also holds the waits for a core, and with the parse running, the process's CPU time
 // holds the parse.
@@ -193,6 +196,7 @@ OurEditor openOurs()
     ours.record = ClientRecords::make(g_fixture->context(), edit);
     auto *record = dynamic_cast<ZWQbcfedit *>(ours.record.get());
     ours.editor = std::make_unique<AbfragenEditor>(g_fixture->context(), int(BenchEdit), record, nullptr, nullptr);
+    ours.editor->setDataTransfer(record);
     ours.editor->applyDesign();
     ours.editor->resize(Viewport);
     ours.editor->show();
@@ -307,6 +311,16 @@ private:
 
 double g_longestKey = 0;
 
+// One keystroke until painted. Out of line, so that a profiler tells the keystrokes from the
+// set-up around them.
+__attribute__((noinline)) void keystroke(QPlainTextEdit *view, const std::function<void()> &afterKey)
+{
+    QTest::keyClick(view, Qt::Key_X);
+    if (afterKey)
+        afterKey();
+    QCoreApplication::sendPostedEvents();
+}
+
 void BM_Key_Ours(benchmark::State &state)
 {
     OurEditor ours = openOurs();
@@ -327,9 +341,8 @@ void BM_Key_Ours(benchmark::State &state)
     double longest = 0;
     for (auto _ : state) {
         const Stopwatch watch;
-        QTest::keyClick(editor, Qt::Key_X);
-        editor->scrollBarFinishedChanged();
-        editor->viewport()->repaint();
+        // The highlight pass follows at once instead of 8 ms later.
+        keystroke(editor, [editor]() { editor->scrollBarFinishedChanged(); });
         const double seconds = watch.wall();
         g_cpu["key ours"].push_back(watch.cpu());
         times.add(seconds);
@@ -357,8 +370,7 @@ void BM_Key_Regex(benchmark::State &state)
     double longest = 0;
     for (auto _ : state) {
         const Stopwatch watch;
-        QTest::keyClick(plain.get(), Qt::Key_X);
-        plain->viewport()->repaint();
+        keystroke(plain.get(), {});
         const double seconds = watch.wall();
         g_cpu["key regex"].push_back(watch.cpu());
         times.add(seconds);
