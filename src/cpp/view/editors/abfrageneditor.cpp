@@ -406,7 +406,9 @@ void AbfragenEditor::processCursorPositionChanged()
 void AbfragenEditor::emitHighlight()
 {
     const QTextBlock first = firstVisibleBlock();
+    setColoursOnly(true);
     emit highlight(first.isValid() ? first.blockNumber() : 0, m_visibleLineCount);
+    setColoursOnly(false);
 }
 
 void AbfragenEditor::scrollPositionChanged(int position)
@@ -917,7 +919,7 @@ void AbfragenEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
                 }
             }
             if (!numberHidden)
-                painter->drawText(numberArea, Qt::AlignRight | Qt::AlignVCenter, lineNumberText(block));
+                lineNumberArea()->drawNumber(painter, numberArea, lineNumberText(block));
         }
         if (block.isVisible())
             top += height;

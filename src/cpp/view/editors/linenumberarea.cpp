@@ -4,6 +4,7 @@
 #include "service/globalcontext.h"
 #include "view/editors/texteditor.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,6 +42,30 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setFont(font());
     m_editor->paintLineNumbers(&painter, event->rect());
+}
+
+void LineNumberArea::drawNumber(QPainter *painter, const QRect &area, const QString &number)
+{
+    if (number.isEmpty())
+        return;
+    // The visible numbers of a few pages; scrolling through a long text would keep them all.
+    constexpr int MostKept = 2048;
+    if (m_numbersHeight <= 0 || painter->font() != m_numbersFont || m_numbers.size() >= MostKept) {
+        m_numbers.clear();
+        m_numbersFont = painter->font();
+        const QFontMetricsF metrics(m_numbersFont);
+        m_numbersHeight = metrics.ascent() + metrics.descent();
+    }
+    auto known = m_numbers.find(number);
+    if (known == m_numbers.end()) {
+        QStaticText text(number);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), m_numbersFont);
+        known = m_numbers.insert(number, text);
+    }
+    painter->drawStaticText(QPointF(area.x() + area.width() - known->size().width(),
+                                    area.y() + (area.height() - m_numbersHeight) / 2),
+                            *known);
 }
 
 void LineNumberArea::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 class GlobalContext;
@@ -23,6 +26,11 @@ public:
 
     QSize sizeHint() const override;
 
+    /// Draws a line's number right-aligned and centred in the area as QPainter::drawText does,
+    /// from a laid-out text kept per number: laying a number out again on every paint cost more
+    /// than the rest of the gutter.
+    void drawNumber(QPainter *painter, const QRect &area, const QString &number);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -36,4 +44,7 @@ private:
     bool m_mouseIgnored = false;
     TextEditor *m_editor;
     GlobalContext *m_context;
+    QHash<QString, QStaticText> m_numbers;
+    QFont m_numbersFont;
+    qreal m_numbersHeight = 0;
 };

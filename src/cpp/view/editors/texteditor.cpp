@@ -1523,13 +1523,22 @@ void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
 {
     Q_UNUSED(newBlockCount)
     const int width = lineNumberAreaWidth();
-    setViewportMargins(width, 0, 0, 0);
     const QRect contents = contentsRect();
-    m_lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), width, contents.height()));
+    const QRect gutter(contents.left(), contents.top(), width, contents.height());
+    // Margins set again lay the scroll bars out again, on every key that repaints the view.
+    if (viewportMargins() == QMargins(width, 0, 0, 0) && m_lineNumberArea->geometry() == gutter)
+        return;
+    setViewportMargins(width, 0, 0, 0);
+    m_lineNumberArea->setGeometry(gutter);
 }
 
 void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
 {
+    const GutterPosition position{horizontalScrollBar()->value(), verticalScrollBar()->value(), blockCount(),
+                                  firstVisibleBlock().blockNumber()};
+    const GutterPosition last = m_gutterPosition;
+    m_gutterPosition = position;
+    const bool whole = rect.contains(viewport()->rect());
     if (dy != 0) {
         m_lineNumberArea->scroll(0, dy);
         // The view scrolls its bar with the bar's signals blocked when the cursor moves out of
@@ -1537,9 +1546,15 @@ void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
         // the two views may be the one that scrolls.
         if (m_diffMode || m_readOnlyView)
             emit verticalScrollbarValueChanged(verticalScrollBar()->value());
-    } else
+    } else if (!position.sameLines(last)
+               || (!m_coloursOnly && (!whole || position.horizontal == last.horizontal))) {
         m_lineNumberArea->update(0, rect.y(), m_lineNumberArea->width(), rect.height());
-    if (rect.contains(viewport()->rect()))
+    } else {
+        // A view scrolled sideways, or coloured anew, asks for all of itself: the gutter beside
+        // it shows the same, as wide as before.
+        return;
+    }
+    if (whole)
         updateLineNumberAreaWidth(0);
 }
 

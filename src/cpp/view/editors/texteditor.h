@@ -301,6 +301,9 @@ protected:
     QMap<int, QString> &markIconsRef() { return m_markIcons; }
     void setLineMarksEnabled(bool enabled) { m_lineMarksEnabled = enabled; }
     void setGutterMargin(int margin) { m_gutterMargin = margin; }
+    /// While set, the view's update requests come from colours changed in its lines: the gutter
+    /// beside them stays as it is unless the lines moved.
+    void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }
     int currentLine() const { return m_currentLine; }
     void setCurrentPosition(int line, int column)
     {
@@ -365,6 +368,21 @@ private:
     bool m_lineNumbersShown = false;
     bool m_lineMarksEnabled = false;
     LineNumberArea *m_lineNumberArea = nullptr; // child
+    // Where the view stood at the last update request: one that only scrolled it sideways
+    // leaves the gutter as it is.
+    struct GutterPosition
+    {
+        int horizontal = -1;
+        int vertical = -1;
+        int lines = -1;
+        int firstLine = -1;
+        bool sameLines(const GutterPosition &other) const
+        {
+            return vertical == other.vertical && lines == other.lines && firstLine == other.firstLine;
+        }
+    };
+    GutterPosition m_gutterPosition;
+    bool m_coloursOnly = false;
     QMultiMap<int, int> m_lineMarks;
     QMap<int, QString> m_markIcons;
     int m_lineHeight = 0;
