@@ -209,13 +209,18 @@ bool VeltHighlighter::runPass(int first, int count)
     // Restart lines below a change hold only once the lexer meets them again.
     const int restart = restartLineFor(m_changedFrom >= 0 ? qMin(start, m_changedFrom) : start);
     m_hiddenSkipped = false;
-    // The lexer gets the lines up to a little past the window; when a token runs into the end
-    // of that piece (a long comment, blank lines), the pass is made again over a longer piece,
-    // at last over the whole rest of the text.
+    // The lexer gets the lines up to a little past the window (after an edit, past the changed
+    // lines, below which it meets its old way again); when a token runs into the end of that
+    // piece (a long comment, blank lines), the pass is made again over a longer piece, at last
+    // over the whole rest of the text.
+    const int changedLast = m_changedFrom >= 0 ? qMin(lastLine, qMax(start, m_changedTo)) : lastLine;
     bool done = false;
     bool cutTried = false;
-    for (const int margin : {ShortMargin, LongMargin}) {
-        const int cut = lastLine + margin;
+    int lastCut = -1;
+    for (const int cut : {changedLast + ShortMargin, lastLine + ShortMargin, lastLine + LongMargin}) {
+        if (cut <= lastCut)
+            continue;
+        lastCut = cut;
         if (cut >= m_document->blockCount())
             break;
         cutTried = true;
