@@ -1,0 +1,162 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "editrecords.h"
+#include "screeninput.h"
+#include "testrecords.h"
+#include "xvfbdisplay.h"
+
+#include "records/zwqrecords.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/linenumberarea.h"
+
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <memory>
+
+// The script editor's gutter as the screen shows it after real keys: a key repaints the gutter
+// only beside what it changed, so what the screen shows beside the lines must stay what the
+// gutter paints anew, numbers and marks moved with the lines.
+namespace {
+
+constexpr quint32 GutterScript = 131;
+constexpr int DebugLine = 12;
+
+QString gutterSource()
+{
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("var wert%1(9,2); // Zeile %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The gutter beside the lines: the horizontal scroll bar, once shown, covers its foot.
+QImage gutterOnScreen(QWidget *gutter, int height)
+{
+    const QPoint topLeft = gutter->mapToGlobal(QPoint(0, 0));
+    return gutter->screen()
+        ->grabWindow(0, topLeft.x(), topLeft.y(), gutter->width(), height)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TstScriptGutterScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void gutterFollowsKeys_data();
+    void gutterFollowsKeys();
+
+private:
+    std::unique_ptr<ContextFixture> m_fixture;
+    ScreenInput m_screen{QStringLiteral("scriptgutter_")};
+};
+
+void TstScriptGutterScreen::initTestCase()
+{
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::Keyboard);
+    m_fixture = std::make_unique<ContextFixture>();
+    m_fixture->context()->loadModels();
+}
+
+void TstScriptGutterScreen::cleanupTestCase()
+{
+    m_fixture.reset();
+}
+
+void TstScriptGutterScreen::gutterFollowsKeys_data()
+{
+    // Keys: "type:" text, "tap:" a key, "ctrl:" a key with Control.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("markLine");
+    QTest::addColumn<int>("lineCount");
+
+    const QString wide = QStringLiteral("type:") + QString(140, QLatin1Char('w'));
+    QTest::newRow("line break above the mark") << 5 << QStringList{"tap:Return"} << DebugLine + 1 << 41;
+    QTest::newRow("lines joined above the mark") << 5 << QStringList{"tap:Delete"} << DebugLine - 1 << 39;
+    QTest::newRow("line break undone") << 5 << QStringList{"tap:Return", "ctrl:z"} << DebugLine << 40;
+    QTest::newRow("line break below the mark") << 20 << QStringList{"tap:Return"} << DebugLine << 41;
+    QTest::newRow("typed past the right edge") << 5 << QStringList{wide} << DebugLine << 40;
+    QTest::newRow("line break after scrolling sideways")
+        << 5 << QStringList{wide, "tap:Return"} << DebugLine + 1 << 41;
+    QTest::newRow("typed past the edge on the marked line")
+        << DebugLine << QStringList{wide, "tap:BackSpace"} << DebugLine << 40;
+}
+
+void TstScriptGutterScreen::gutterFollowsKeys()
+{
+    QFETCH(int, line);
+    QFETCH(QStringList, keys);
+    QFETCH(int, markLine);
+    QFETCH(int, lineCount);
+    GlobalContext *context = m_fixture->context();
+    // Line numbers and debug marks; the debug position hides its line's number.
+    QByteArray editRecord = EditRecords::edit(GutterScript, 1, 0x01 | 0x04, "zeilen.vlt", "quellen/zeilen.vlt");
+    TestRecords::setTextField(editRecord, 248, 32, "position");
+    const auto record = ClientRecords::make(context, editRecord);
+    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+    AbfragenEditor editor(context, int(GutterScript), edit, nullptr, nullptr);
+    editor.setDataTransfer(edit);
+    editor.applyDesign();
+    editor.applyFont();
+    editor.resize(520, 420);
+    QVERIFY(ScreenInput::showActive(&editor));
+    QString error;
+    const QString source = gutterSource();
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(GutterScript, 1, 5, source.toLatin1()));
+    QVERIFY(editor.processDataRecord(*chunk, error));
+    QByteArray position = TestRecords::record('f', 13, 276);
+    position[12] = char(19);
+    TestRecords::setField<qint32>(position, 16, DebugLine);
+    const auto debugPosition = ClientRecords::make(context, position);
+    QVERIFY(editor.processEditFkt(*dynamic_cast<ZWQbcfeditfkt *>(debugPosition.get()), error));
+    QVERIFY(editor.lineMarkMap().contains(DebugLine, AbfragenEditor::DebugPosition));
+
+    QTextCursor at(editor.document()->findBlockByNumber(line - 1));
+    at.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(at);
+    editor.setFocus();
+    QTRY_VERIFY(editor.hasFocus());
+    QTest::qWait(100);
+    const int horizontal = editor.horizontalScrollBar()->value();
+    for (const QString &key : qAsConst(keys)) {
+        const QString what = key.section(QLatin1Char(':'), 1);
+        if (key.startsWith(QLatin1String("type:"))) {
+            QVERIFY(m_screen.keyboard().type(what));
+            // The line runs past the right edge: the view scrolls sideways.
+            QTRY_VERIFY(editor.horizontalScrollBar()->value() > horizontal);
+        } else if (key.startsWith(QLatin1String("ctrl:")))
+            QVERIFY(m_screen.keyboard().tapWithControl(qPrintable(what)));
+        else
+            QVERIFY(m_screen.keyboard().tap(qPrintable(what)));
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE(editor.blockCount(), lineCount);
+    if (keys.contains(QStringLiteral("ctrl:z")))
+        QTRY_COMPARE(editor.toPlainText(), source);
+    QCOMPARE(editor.lineMarkMap().keys(AbfragenEditor::DebugPosition), (QList<int>{markLine}));
+
+    // Settled (the highlight pass follows 8 ms after the last key), the screen beside the lines
+    // shows what the gutter paints anew.
+    QTest::qWait(200);
+    QWidget *gutter = editor.lineNumberArea();
+    const int height = editor.viewport()->height();
+    const QImage shown = gutterOnScreen(gutter, height);
+    const QImage painted =
+        gutter->grab(QRect(0, 0, gutter->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(m_screen.keep(&editor, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    QCOMPARE(shown.size(), painted.size());
+    QVERIFY2(shown == painted, "the gutter on the screen is not what it paints for these lines");
+}
+
+KRS_TEST_MAIN_XVFB(TstScriptGutterScreen)
+#include "tst_scriptgutterscreen.moc"
