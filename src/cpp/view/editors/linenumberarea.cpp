@@ -63,9 +63,17 @@ void LineNumberArea::drawNumber(QPainter *painter, const QRect &area, const QStr
         text.prepare(QTransform(), m_numbersFont);
         known = m_numbers.insert(number, text);
     }
-    painter->drawStaticText(QPointF(area.x() + area.width() - known->size().width(),
-                                    area.y() + (area.height() - m_numbersHeight) / 2),
-                            *known);
+    const QRectF bounds(area.x() + area.width() - known->size().width(), area.y() + (area.height() - m_numbersHeight) / 2,
+                        known->size().width(), m_numbersHeight);
+    // As drawText, a number that does not fit is cut to its area.
+    const bool clipped = !QRectF(area).contains(bounds);
+    if (clipped) {
+        painter->save();
+        painter->setClipRect(area, Qt::IntersectClip);
+    }
+    painter->drawStaticText(bounds.topLeft(), *known);
+    if (clipped)
+        painter->restore();
 }
 
 void LineNumberArea::mousePressEvent(QMouseEvent *event)
