@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 
 // The gutter draws a line's number from a text laid out once per number: it must land on the

@@ -153,7 +153,8 @@ void TstScriptGutterScreen::gutterFollowsKeys()
     const QImage shown = gutterOnScreen(gutter, height);
     const QImage painted =
         gutter->grab(QRect(0, 0, gutter->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(m_screen.keep(&editor, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    const QString shot = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QVERIFY(m_screen.keep(&editor, shot));
     QCOMPARE(shown.size(), painted.size());
     QVERIFY2(shown == painted, "the gutter on the screen is not what it paints for these lines");
 }

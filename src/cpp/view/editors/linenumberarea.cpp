@@ -63,8 +63,9 @@ void LineNumberArea::drawNumber(QPainter *painter, const QRect &area, const QStr
         text.prepare(QTransform(), m_numbersFont);
         known = m_numbers.insert(number, text);
     }
-    const QRectF bounds(area.x() + area.width() - known->size().width(), area.y() + (area.height() - m_numbersHeight) / 2,
-                        known->size().width(), m_numbersHeight);
+    const qreal width = known->size().width();
+    const QRectF bounds(area.x() + area.width() - width, area.y() + (area.height() - m_numbersHeight) / 2, width,
+                        m_numbersHeight);
     // As drawText, a number that does not fit is cut to its area.
     const bool clipped = !QRectF(area).contains(bounds);
     if (clipped) {
