@@ -93,8 +93,8 @@ void TstScriptGutterNumbers::numbersAsDrawText()
         const QImage expected = numberPainted(font, area, number, [&](QPainter &painter) {
             painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, number);
         });
-        // Twice: laid out, then from what was kept.
-        for (int pass = 0; pass < 2; ++pass) {
+        // Drawn as it is, then laid out, then from what was kept.
+        for (int pass = 0; pass < 3; ++pass) {
             const QImage drawn = numberPainted(font, area, number,
                                                [&](QPainter &painter) { gutter->drawNumber(&painter, area, number); });
             QVERIFY2(drawn == expected, qPrintable(QStringLiteral("%1, pass %2").arg(number).arg(pass)));

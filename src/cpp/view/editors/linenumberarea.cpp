@@ -50,14 +50,24 @@ void LineNumberArea::drawNumber(QPainter *painter, const QRect &area, const QStr
         return;
     // The visible numbers of a few pages; scrolling through a long text would keep them all.
     constexpr int MostKept = 2048;
-    if (m_numbersHeight <= 0 || painter->font() != m_numbersFont || m_numbers.size() >= MostKept) {
+    if (m_numbersHeight <= 0 || painter->font() != m_numbersFont || m_numbers.size() >= MostKept
+        || m_numbersSeenOnce.size() >= MostKept) {
         m_numbers.clear();
+        m_numbersSeenOnce.clear();
         m_numbersFont = painter->font();
         const QFontMetricsF metrics(m_numbersFont);
         m_numbersHeight = metrics.ascent() + metrics.descent();
     }
     auto known = m_numbers.find(number);
     if (known == m_numbers.end()) {
+        // Scrolling through a text paints most numbers once: laying them out would cost more
+        // than it saves. A number painted again (beside the lines typed in) is laid out.
+        if (!m_numbersSeenOnce.contains(number)) {
+            m_numbersSeenOnce.insert(number);
+            painter->drawText(area, Qt::AlignRight | Qt::AlignVCenter, number);
+            return;
+        }
+        m_numbersSeenOnce.remove(number);
         QStaticText text(number);
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), m_numbersFont);

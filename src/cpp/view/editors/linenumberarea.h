@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QStaticText>
 #include <QWidget>
 
@@ -26,9 +27,9 @@ public:
 
     QSize sizeHint() const override;
 
-    /// Draws a line's number right-aligned and centred in the area as QPainter::drawText does,
-    /// from a laid-out text kept per number: laying a number out again on every paint cost more
-    /// than the rest of the gutter.
+    /// Draws a line's number right-aligned and centred in the area as QPainter::drawText does;
+    /// a number painted more than once from a laid-out text kept for it: laying it out again on
+    /// every paint cost more than the rest of the gutter.
     void drawNumber(QPainter *painter, const QRect &area, const QString &number);
 
 protected:
@@ -45,6 +46,7 @@ private:
     TextEditor *m_editor;
     GlobalContext *m_context;
     QHash<QString, QStaticText> m_numbers;
+    QSet<QString> m_numbersSeenOnce;
     QFont m_numbersFont;
     qreal m_numbersHeight = 0;
 };
