@@ -283,20 +283,18 @@ void BM_Scroll_Regex(benchmark::State &state)
     times.report(state);
 }
 
-// Parses the text over and over in a thread of its own until told to stop.
-class ParseLoop : public QObject
+// Parses the text over and over in a thread of its own until told to stop. The wrapper and its
+// tree are made in that thread, as the editor thread owns the service's, so their timers are its.
+class ParseLoop
 {
 public:
-    explicit ParseLoop(const QString &folder) : m_wrapper(folder)
-    {
-        m_tree = std::make_unique<SyntaxBaum>(int(BenchEdit), 42, 1, QStringLiteral("bench.vlt"), nullptr, nullptr,
-                                              false);
-        m_text = source().toLatin1();
-    }
+    explicit ParseLoop(const QString &folder) : m_folder(folder), m_text(source().toLatin1()) {}
     void run()
     {
+        ParserWrapper wrapper(m_folder);
+        SyntaxBaum tree(int(BenchEdit), 42, 1, QStringLiteral("bench.vlt"), nullptr, nullptr, false);
         while (!stop.load()) {
-            m_wrapper.startParse(m_tree.get(), m_text, 2, QStringLiteral("bench.vlt"));
+            wrapper.startParse(&tree, m_text, 2, QStringLiteral("bench.vlt"));
             ++parses;
         }
     }
@@ -304,8 +302,7 @@ public:
     std::atomic<int> parses{0};
 
 private:
-    ParserWrapper m_wrapper;
-    std::unique_ptr<SyntaxBaum> m_tree;
+    QString m_folder;
     QByteArray m_text;
 };
 
