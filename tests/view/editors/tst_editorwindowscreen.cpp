@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -49,6 +52,21 @@ int fullWidthMarks(const TextEditor *editor)
     for (const QTextEdit::ExtraSelection &selection : editor->extraSelections())
         count += selection.format.property(QTextFormat::FullWidthSelection).toBool() ? 1 : 0;
     return count;
+}
+
+// The global rectangle of a widget that the person sees: cut by every parent (a scrolled window
+// area shows only its viewport) and by the screen.
+QRect seenPart(const QWidget *widget)
+{
+    QRect seen = widget->screen()->geometry();
+    for (const QWidget *part = widget; part; part = part->parentWidget())
+        seen &= QRect(part->mapToGlobal(QPoint()), part->size());
+    return seen;
+}
+
+bool wholeInSight(const QWidget *widget)
+{
+    return widget->isVisible() && seenPart(widget) == QRect(widget->mapToGlobal(QPoint()), widget->size());
 }
 
 } // namespace
@@ -298,6 +316,18 @@ void TstEditorWindowScreen::furtherWindowOfAComparedText()
     QCOMPARE(editor->lineNumberText(editor->document()->findBlockByNumber(5)), QString());
     QCOMPARE(editor->lineNumberText(editor->document()->findBlockByNumber(7)), QStringLiteral("6"));
     QVERIFY(editor->isReadOnly());
+    // Both windows fit the screen whole: the window area does not scroll sideways, and the
+    // scroll bars and the right end of each info bar are in sight.
+    auto *area = m_login->view()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(area);
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
+    // (The compared text scrolls with the copy beside it, whose bar it shows.)
+    for (TextEditor *view : {first->comparisonEditor(), editor}) {
+        QScrollBar *bar = view->verticalScrollBar();
+        QTRY_VERIFY2(wholeInSight(bar), qPrintable(view->parentWidget()->objectName()));
+    }
+    for (Editor *window : {first, further})
+        QTRY_VERIFY2(wholeInSight(window->infoBar()->button(InfoBar::SettingsId)), qPrintable(window->objectName()));
 
     // The person clicks on line 10 of the right window and types: the bar reads the file's line,
     // the text stays.

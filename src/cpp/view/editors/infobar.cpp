@@ -461,8 +461,19 @@ void InfoBar::setSearchVisible(bool open)
     m_rowLabel->setVisible(true);
     m_columnLabel->setVisible(true);
     m_settingsButton->setVisible(true);
-    m_statusArea->setFixedWidth(qMax(0, m_wideStatusWidth));
+    setWideStatus();
     emit closeSearch();
+}
+
+void InfoBar::setWideStatus()
+{
+    // The area keeps its wide width while the numbers in it change, but a narrow window beside
+    // another may take it down to what its row shows rather than lose the bar's right end.
+    const int width = qMax(0, m_wideStatusWidth);
+    m_statusSpacer->changeSize(width, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_statusArea->setMinimumWidth(0);
+    m_statusArea->setMaximumWidth(width);
+    m_statusRow->invalidate();
 }
 
 void InfoBar::setSelectionState(bool selectionIsActive)
@@ -721,7 +732,10 @@ void InfoBar::applyFont(const QFont &font)
                           + metrics.horizontalAdvance(m_rowLabel->text()) + 8 * z + 7 * z;
     m_wideStatusWidth = int(metrics.horizontalAdvance(m_columnPrefix + QStringLiteral(",  / Abs= 0000000"))
                             + m_narrowStatusWidth + 1.5 * m_settingsButton->sizeHint().width() + 14 * z);
-    m_statusArea->setFixedWidth(m_searchOpen ? m_narrowStatusWidth : m_wideStatusWidth);
+    if (m_searchOpen)
+        m_statusArea->setFixedWidth(m_narrowStatusWidth);
+    else
+        setWideStatus();
     setMinimumHeight(m_searchOpen ? 2 * m_barHeight : m_barHeight);
 }
 

@@ -149,6 +149,7 @@ private:
     StyledButton *makeCaptionButton(int id);
     Action *makeOption(Menu *menu, int data);
     void setSearchVisible(bool open);
+    void setWideStatus();
     void rebuildFindFlags();
     void showViewCountText();
     QString text(int number, bool longText) const;
