@@ -1,6 +1,7 @@
 // The question a lost connection raises, on the test's own X server: it comes to the front and
 // takes the keyboard, also when a message of the server is still open below it, so the person
-// answers it with the keys as any other dialog. The keys are real X key events.
+// answers it with the keys as any other dialog: Escape leaves it, Return takes its first answer.
+// The keys are real X key events.
 #include "krstest.h"
 
 #include "contextfixture.h"
@@ -49,13 +50,23 @@ private slots:
 void TstConnectionLossScreen::questionTakesTheKeys_data()
 {
     QTest::addColumn<bool>("messageBelow");
-    QTest::newRow("alone") << false;
-    QTest::newRow("over a message") << true;
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("logged");
+    // Escape leaves it without an answer: the program ends as for any answer it cannot place.
+    const QString unplaced = QStringLiteral("Kann Benutzer anwort");
+    // Return takes the first answer, as the dialog's default button.
+    const QString first = QStringLiteral("Benutzer hat sich fuer Programmende(3) entschieden.");
+    QTest::newRow("alone") << false << QByteArray("Escape") << unplaced;
+    QTest::newRow("over a message") << true << QByteArray("Escape") << unplaced;
+    QTest::newRow("Return alone") << false << QByteArray("Return") << first;
+    QTest::newRow("Return over a message") << true << QByteArray("Return") << first;
 }
 
 void TstConnectionLossScreen::questionTakesTheKeys()
 {
     QFETCH(bool, messageBelow);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, logged);
     ScreenInput screen(QStringLiteral("connectionloss_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
     auto login = std::make_unique<TestServerLogin>();
@@ -102,7 +113,7 @@ void TstConnectionLossScreen::questionTakesTheKeys()
             if (since.elapsed() < 500)
                 return;
             shotKept = screen.keep(question, QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
-            screen.keyboard().tap("Escape");
+            screen.keyboard().tap(key.constData());
             keyPressed = true;
             since.restart();
             return;
@@ -121,8 +132,7 @@ void TstConnectionLossScreen::questionTakesTheKeys()
     QTRY_VERIFY2_WITH_TIMEOUT(keyPressed && !watch.isActive(), qPrintable(login->fixture.log().right(3000)), 30000);
     QVERIFY(shotKept);
     QVERIFY2(answeredByKey, "the question did not take the key");
-    // Escape leaves it without an answer: the program ends as for any answer it cannot place.
-    QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(QStringLiteral("Kann Benutzer anwort")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(logged), 10000);
 }
 
 KRS_TEST_MAIN_XVFB(TstConnectionLossScreen)

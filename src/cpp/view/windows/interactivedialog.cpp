@@ -998,6 +998,10 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
     const InteractionModel::AnswerList answerButtons = model.answers();
     for (const InteractionModel::Answer &answer : answerButtons)
         buttons.append(Button{answer.second, answer.first, QString(), QString(), 0});
+    // The first answer is the default, as the single Ok is: the form's buttons take no keyboard
+    // focus, so without it Return would answer nothing.
+    if (!buttons.isEmpty())
+        buttons.first().keyFunction = KeyReturn;
     if (buttons.isEmpty())
         buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
     if (!addLayout(ButtonLayout, buttons.size() <= 1 ? RowLayout : CentredRowLayout, int(buttons.size()), errMessage)
