@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -148,6 +149,8 @@ private slots:
     void radioButtonsChooseOneOfTheGroup();
     void sliderDraggedAndStepped();
     void calendarWritesTheChosenDay();
+    void calendarTakesItsKeys_data();
+    void calendarTakesItsKeys();
     void colourDialogSendsThreeParts();
     void fileDialogTakesTheTypedName();
 
@@ -371,6 +374,59 @@ void TstFormChoices::calendarWritesTheChosenDay()
     leaveToNote();
     QCOMPARE(eventsUpToTheNextChoice(), QList<QByteArray>{});
     QCOMPARE(field(Delivery)->inputText(), QStringLiteral("20.02.2024"));
+}
+
+void TstFormChoices::calendarTakesItsKeys_data()
+{
+    QTest::addColumn<QString>("closingKey");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("return chooses the day") << QStringLiteral("Return") << true;
+    QTest::newRow("keypad enter chooses the day") << QStringLiteral("KP_Enter") << true;
+    QTest::newRow("escape keeps the field") << QStringLiteral("Escape") << false;
+}
+
+// A person at the keyboard walks the calendar's days with the arrow keys and takes the day with
+// Return, as a click takes it; Esc closes the calendar and leaves the field as it was.
+void TstFormChoices::calendarTakesItsKeys()
+{
+    QFETCH(QString, closingKey);
+    QFETCH(bool, chosen);
+
+    GFeld *delivery = field(Delivery);
+    const QString before = delivery->inputText();
+    const QDate shown = QDate::fromString(before, QStringLiteral("dd.MM.yyyy"));
+    QVERIFY2(shown.isValid(), qPrintable(before));
+    GKnopf *picker = delivery->pickerButton();
+    QVERIFY(picker);
+    m_form.newEvents();
+    m_form.clickAt(layoutWidget(), picker->pixelRect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(delivery->popup() && delivery->popup()->isVisible(), 30000);
+    // A calendar left open would take the next test's keys and clicks.
+    const auto closeCalendar = qScopeGuard([delivery] { delivery->popup()->hide(); });
+    QCalendarWidget *calendar = delivery->calendar();
+    QTRY_COMPARE_WITH_TIMEOUT(calendar->selectedDate(), shown, 30000);
+    // A person types once the calendar is there to take the keys.
+    auto *days = calendar->findChild<QAbstractItemView *>();
+    QVERIFY(days);
+    QTRY_VERIFY_WITH_TIMEOUT(delivery->popup()->isActiveWindow() && days->hasFocus(), 30000);
+    QVERIFY(m_form.keyboard().tap("Right"));
+    QVERIFY(m_form.keyboard().tap("Down"));
+    const QDate walked = shown.addDays(8);
+    QTRY_COMPARE_WITH_TIMEOUT(calendar->selectedDate(), walked, 30000);
+    m_form.keepImage(delivery->popup()->grab(), QStringLiteral("calendar_by_keys"));
+    QVERIFY(m_form.keyboard().tap(closingKey.toLatin1().constData()));
+    QTRY_VERIFY_WITH_TIMEOUT(!delivery->popup()->isVisible(), 30000);
+    const QString expected = chosen ? walked.toString(QStringLiteral("dd.MM.yyyy")) : before;
+    QCOMPARE(delivery->inputText(), expected);
+    if (chosen) {
+        QVERIFY(m_form.waitForEvents(1));
+        QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(Delivery, 2, expected.toLatin1())});
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(m_form.newEvents(), QList<QByteArray>{});
+    }
+    m_form.keepScreenshot(QStringLiteral("calendar_key_") + closingKey.toLower());
 }
 
 // The blue field's picker button opens the colour dialog; the person types the colour's name

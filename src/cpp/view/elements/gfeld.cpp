@@ -1286,6 +1286,16 @@ void GFeld::openCalendar(int x, int y)
                          &PopupWidget::dateChosen);
         QObject::connect(m_calendar.data(), &QCalendarWidget::clicked, m_lineEdit.data(),
                          qOverload<QDate>(&LineEdit::dateChosen));
+        // Return takes the day as a click does; a style that activates on a click has closed
+        // the popup with the click already.
+        QObject::connect(m_calendar.data(), &QCalendarWidget::activated, m_popup.data(),
+                         [popup = m_popup, edit = m_lineEdit](QDate date) {
+                             if (!popup->isVisible())
+                                 return;
+                             popup->dateChosen(date);
+                             if (edit)
+                                 edit->dateChosen(date);
+                         });
     }
     const QString format = dateFormat(formatLetter());
     QDate date = QDate::fromString(m_lineEdit->text().trimmed(), format);
