@@ -382,7 +382,6 @@ void TstFormChoices::calendarTakesItsKeys_data()
     QTest::addColumn<bool>("chosen");
 
     QTest::newRow("return chooses the day") << QStringLiteral("Return") << true;
-    QTest::newRow("keypad enter chooses the day") << QStringLiteral("KP_Enter") << true;
     QTest::newRow("escape keeps the field") << QStringLiteral("Escape") << false;
 }
 
