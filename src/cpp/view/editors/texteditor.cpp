@@ -1535,7 +1535,7 @@ void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
 void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
 {
     const GutterPosition position{horizontalScrollBar()->value(), verticalScrollBar()->value(), blockCount(),
-                                  firstVisibleBlock().blockNumber()};
+                                  firstVisibleBlock().blockNumber(), document()->lineCount()};
     const GutterPosition last = m_gutterPosition;
     m_gutterPosition = position;
     const bool whole = rect.contains(viewport()->rect());
@@ -1546,12 +1546,13 @@ void TextEditor::updateLineNumberArea(const QRect &rect, int dy)
         // the two views may be the one that scrolls.
         if (m_diffMode || m_readOnlyView)
             emit verticalScrollbarValueChanged(verticalScrollBar()->value());
-    } else if (!position.sameLines(last)
-               || (!m_coloursOnly && (!whole || position.horizontal == last.horizontal))) {
+    } else if (!position.sameLines(last) || (whole && !m_coloursOnly && position.horizontal == last.horizontal)) {
         m_lineNumberArea->update(0, rect.y(), m_lineNumberArea->width(), rect.height());
     } else {
-        // A view scrolled sideways, or coloured anew, asks for all of itself: the gutter beside
-        // it shows the same, as wide as before.
+        // With the same lines in the same places the gutter shows the same: beside a line typed
+        // in, a blinking cursor or a selection, and where a view scrolled sideways or coloured
+        // anew asks for all of itself. Marks and folds changed repaint it themselves (the view
+        // asked for whole, or the gutter directly).
         return;
     }
     if (whole)

@@ -376,9 +376,12 @@ private:
         int vertical = -1;
         int lines = -1;
         int firstLine = -1;
+        // Lines shown (folded ones not, wrapped ones each): a fold or a wrap moves the lines below.
+        int shownLines = -1;
         bool sameLines(const GutterPosition &other) const
         {
-            return vertical == other.vertical && lines == other.lines && firstLine == other.firstLine;
+            return vertical == other.vertical && lines == other.lines && firstLine == other.firstLine
+                   && shownLines == other.shownLines;
         }
     };
     GutterPosition m_gutterPosition;
