@@ -11,15 +11,17 @@
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/linenumberarea.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 
 #include <memory>
 
-// The script editor's gutter as the screen shows it after real keys: a key repaints the gutter
-// only beside what it changed, so what the screen shows beside the lines must stay what the
-// gutter paints anew, numbers and marks moved with the lines.
+// The script editor's gutter and text as the screen shows them after real keys: a key repaints
+// the gutter only where its lines moved, and of the text only the line whose colours changed, so
+// what the screen shows must stay what gutter and view paint anew, numbers and marks moved with
+// the lines, every line in its colours.
 namespace {
 
 constexpr quint32 GutterScript = 131;
@@ -33,14 +35,20 @@ QString gutterSource()
     return lines.join(QLatin1Char('\n'));
 }
 
-// The gutter beside the lines: the horizontal scroll bar, once shown, covers its foot.
-QImage gutterOnScreen(QWidget *gutter, int height)
+// The top of a widget as the screen shows it: the horizontal scroll bar, once shown, covers the
+// gutter's foot.
+QImage onScreen(QWidget *widget, int height)
 {
-    const QPoint topLeft = gutter->mapToGlobal(QPoint(0, 0));
-    return gutter->screen()
-        ->grabWindow(0, topLeft.x(), topLeft.y(), gutter->width(), height)
+    const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(0, topLeft.x(), topLeft.y(), widget->width(), height)
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage paintedAnew(QWidget *widget, int height)
+{
+    return widget->grab(QRect(0, 0, widget->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -65,6 +73,8 @@ void TstScriptGutterScreen::initTestCase()
     KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::Keyboard);
     m_fixture = std::make_unique<ContextFixture>();
     m_fixture->context()->loadModels();
+    // A blinking cursor would be on the screen or not, as the blink stood.
+    QApplication::setCursorFlashTime(0);
 }
 
 void TstScriptGutterScreen::cleanupTestCase()
@@ -90,6 +100,14 @@ void TstScriptGutterScreen::gutterFollowsKeys_data()
         << 5 << QStringList{wide, "tap:Return"} << DebugLine + 1 << 41;
     QTest::newRow("typed past the edge on the marked line")
         << DebugLine << QStringList{wide, "tap:BackSpace"} << DebugLine << 40;
+    // Keys that change one line's colours and leave the lines where they are.
+    QTest::newRow("typed before the code of a line") << 7 << QStringList{"tap:Home", "type:x = 12; "} << DebugLine << 40;
+    QTest::newRow("typed in the comment of the marked line") << DebugLine << QStringList{"type: if"} << DebugLine << 40;
+    QTest::newRow("string opened and closed")
+        << 9 << QStringList{"tap:Home", "type:'a", "type:b' "} << DebugLine << 40;
+    QTest::newRow("key taken back") << 9 << QStringList{"tap:Home", "type:q", "tap:BackSpace"} << DebugLine << 40;
+    QTest::newRow("comment opened over lines below")
+        << 6 << QStringList{"tap:Home", "type:/*"} << DebugLine << 40;
 }
 
 void TstScriptGutterScreen::gutterFollowsKeys()
@@ -133,7 +151,8 @@ void TstScriptGutterScreen::gutterFollowsKeys()
         if (key.startsWith(QLatin1String("type:"))) {
             QVERIFY(m_screen.keyboard().type(what));
             // The line runs past the right edge: the view scrolls sideways.
-            QTRY_VERIFY(editor.horizontalScrollBar()->value() > horizontal);
+            if (what.size() > 100)
+                QTRY_VERIFY(editor.horizontalScrollBar()->value() > horizontal);
         } else if (key.startsWith(QLatin1String("ctrl:")))
             QVERIFY(m_screen.keyboard().tapWithControl(qPrintable(what)));
         else
@@ -150,13 +169,17 @@ void TstScriptGutterScreen::gutterFollowsKeys()
     QTest::qWait(200);
     QWidget *gutter = editor.lineNumberArea();
     const int height = editor.viewport()->height();
-    const QImage shown = gutterOnScreen(gutter, height);
-    const QImage painted =
-        gutter->grab(QRect(0, 0, gutter->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = onScreen(gutter, height);
+    const QImage painted = paintedAnew(gutter, height);
     const QString shot = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     QVERIFY(m_screen.keep(&editor, shot));
     QCOMPARE(shown.size(), painted.size());
     QVERIFY2(shown == painted, "the gutter on the screen is not what it paints for these lines");
+    // The cursor is drawn steadily, so the screen and a fresh paint show it alike.
+    QWidget *view = editor.viewport();
+    const QImage text = onScreen(view, height);
+    QCOMPARE(text.size(), paintedAnew(view, height).size());
+    QVERIFY2(text == paintedAnew(view, height), "the text on the screen is not what the view paints for it");
 }
 
 KRS_TEST_MAIN_XVFB(TstScriptGutterScreen)

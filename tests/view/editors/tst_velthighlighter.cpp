@@ -5,6 +5,7 @@
 #include "view/editors/textdocument.h"
 #include "view/editors/velthighlighter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -128,6 +129,8 @@ private slots:
     void recordDesignatorsAreTypeDefinitions();
     void fewerRangesSamePixels_data();
     void fewerRangesSamePixels();
+    void keyRepaintsItsLineAlone_data();
+    void keyRepaintsItsLineAlone();
 };
 
 void TstVeltHighlighter::tokenKinds()
@@ -546,6 +549,69 @@ void TstVeltHighlighter::fewerRangesSamePixels()
     // Where no range colours a token, the view's pen does: the plain text colour.
     const QImage ours = drawn(h.document, plain);
     QCOMPARE(ours, drawn(*shared, plain));
+}
+
+void TstVeltHighlighter::keyRepaintsItsLineAlone_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<bool>("oneLine");
+
+    // One line recoloured: the view lays out and repaints that line and nothing else. Colours
+    // changed on more lines (a comment opened, a line break) repaint all the view shows.
+    QTest::newRow("key in a name") << 16 << 1 << 0 << "x" << true;
+    QTest::newRow("keyword made a name") << 15 << 0 << 1 << "if" << true;
+    QTest::newRow("character removed") << 16 << 0 << 1 << QString() << true;
+    QTest::newRow("comment opened") << 12 << 0 << 0 << "/*" << false;
+    QTest::newRow("line break typed") << 15 << 4 << 0 << "\n" << false;
+}
+
+void TstVeltHighlighter::keyRepaintsItsLineAlone()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(bool, oneLine);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i) {
+        lines << QStringLiteral("x%1 = f(a, 'b'); // TODO c").arg(i) << QStringLiteral("/* c %1").arg(i)
+              << QStringLiteral("d */ var y(9,4); y = o.case;") << QStringLiteral("if (y > \"z\") { w = 1; }");
+    }
+    lines << QStringLiteral("*/");
+    constexpr int First = 10;
+    constexpr int Count = 20;
+    Highlighted reused(lines.join(QLatin1Char('\n')));
+    reused.highlighter.highlight(First, Count);
+    // Laid out, as a view has the lines it shows.
+    QAbstractTextDocumentLayout *layout = reused.document.documentLayout();
+    for (int block = First; block <= First + Count; ++block)
+        layout->blockBoundingRect(reused.document.findBlockByNumber(block));
+    QTextCursor cursor(reused.document.findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, removed);
+    cursor.insertText(inserted);
+    QList<QTextBlock> lineRepaints;
+    QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock,
+                     [&lineRepaints](const QTextBlock &block) { lineRepaints << block; });
+    QSignalSpy wholeRepaints(layout, &QAbstractTextDocumentLayout::update);
+    reused.highlighter.highlight(First, Count);
+    Highlighted fresh(reused.document.toPlainText());
+    fresh.highlighter.highlight(First, Count);
+    for (int block = First; block <= First + Count; ++block)
+        QCOMPARE(rangesOf(reused.document, block), rangesOf(fresh.document, block));
+    if (!oneLine) {
+        QCOMPARE(wholeRepaints.count(), 1);
+        return;
+    }
+    QCOMPARE(wholeRepaints.count(), 0);
+    QCOMPARE(lineRepaints.count(), 1);
+    const QTextBlock repainted = lineRepaints.constFirst();
+    QCOMPARE(repainted.blockNumber(), line);
+    // Its colours reach the view: the line is laid out again before it is drawn.
+    QCOMPARE(repainted.layout()->lineCount(), 0);
 }
 
 KRS_TEST_MAIN(TstVeltHighlighter)

@@ -9,6 +9,7 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -181,10 +182,26 @@ void VeltHighlighter::highlight(int first, int count)
             m_context->getLogger()->log(m_context->tr(254, 3) + QLatin1Char(' ') + m_context->trl(254, 3),
                                         krsGlobals::ConnectionError);
     }
-    // The formats set reach the view once their blocks are laid out again.
     if (m_dirtyFrom >= 0 && !m_document.isNull())
-        m_document->markContentsDirty(m_dirtyFrom, m_dirtyTo - m_dirtyFrom);
+        markDirty();
     m_lock.unlock();
+}
+
+void VeltHighlighter::markDirty()
+{
+    // The formats set reach the view once their blocks are laid out again. Formats set on a
+    // block report a change reaching past it, for which the view lays out and repaints all it
+    // shows: when one block changed (a key typed), the view is told of that block alone.
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    const QTextBlock block = m_document->findBlock(m_dirtyFrom);
+    if (layout == nullptr || block.position() != m_dirtyFrom || block.position() + block.length() != m_dirtyTo) {
+        m_document->markContentsDirty(m_dirtyFrom, m_dirtyTo - m_dirtyFrom);
+        return;
+    }
+    const bool blocked = layout->blockSignals(true);
+    m_document->markContentsDirty(m_dirtyFrom, m_dirtyTo - m_dirtyFrom);
+    layout->blockSignals(blocked);
+    emit layout->updateBlock(block);
 }
 
 bool VeltHighlighter::runPass(int first, int count)

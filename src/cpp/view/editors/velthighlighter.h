@@ -92,6 +92,7 @@ private:
     static constexpr int LongMargin = 256;
 
     bool runPass(int first, int count);
+    void markDirty();
     bool lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine);
     void clearFormats(int from, int to);
     void forgetColouredLines() { m_colouredTo = m_colouredFrom = -1; }
