@@ -10,7 +10,11 @@
 // asks, and the restart of our parse timer), whose update requests paint. Ours types while a
 // parse of the same text runs without pause in a worker thread (as the background parse after
 // typing would), the baseline with its highlighter rehighlighting the changed line. The
-// keystroke's longest time is reported too: no key may wait for a parse.
+// keystroke's longest time is reported too: no key may wait for a parse. After each key an
+// untimed Backspace takes it out again, on both sides alike, so that every key meets the same
+// line: typed on and on, the line became the text's longest and outgrew the view, and from then
+// on every key widened the text and scrolled the view sideways, which has Qt repaint all the view
+// and its scroll bar whatever the editor does; that measured Qt's sideways scroll, not the key.
 // Beside the wall times the GUI thread's own CPU time is printed: on a shared machine a wall
 // time also holds the waits for a core, and with the parse running, the process's CPU time
 // holds the parse.
@@ -318,6 +322,15 @@ __attribute__((noinline)) void keystroke(QPlainTextEdit *view, const std::functi
     QCoreApplication::sendPostedEvents();
 }
 
+// The key taken out again, untimed, until painted.
+__attribute__((noinline)) void takeKeyBack(QPlainTextEdit *view, const std::function<void()> &afterKey)
+{
+    QTest::keyClick(view, Qt::Key_Backspace);
+    if (afterKey)
+        afterKey();
+    QCoreApplication::sendPostedEvents();
+}
+
 void BM_Key_Ours(benchmark::State &state)
 {
     OurEditor ours = openOurs();
@@ -339,11 +352,13 @@ void BM_Key_Ours(benchmark::State &state)
     for (auto _ : state) {
         const Stopwatch watch;
         // The highlight pass follows at once instead of 8 ms later.
-        keystroke(editor, [editor]() { editor->scrollBarFinishedChanged(); });
+        const auto highlight = [editor]() { editor->scrollBarFinishedChanged(); };
+        keystroke(editor, highlight);
         const double seconds = watch.wall();
         g_cpu["key ours"].push_back(watch.cpu());
         times.add(seconds);
         longest = qMax(longest, seconds);
+        takeKeyBack(editor, highlight);
     }
     loop.stop = true;
     thread->wait();
@@ -372,6 +387,7 @@ void BM_Key_Regex(benchmark::State &state)
         g_cpu["key regex"].push_back(watch.cpu());
         times.add(seconds);
         longest = qMax(longest, seconds);
+        takeKeyBack(plain.get(), {});
     }
     times.report(state);
     state.counters["longest_ms"] = longest * 1e3;
