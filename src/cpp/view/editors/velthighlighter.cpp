@@ -9,7 +9,7 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -190,9 +190,10 @@ void VeltHighlighter::highlight(int first, int count)
 void VeltHighlighter::markDirty()
 {
     // The formats set reach the view once their blocks are laid out again. Formats set on a
-    // block report a change reaching past it, for which the view lays out and repaints all it
+    // block report a change reaching past it, for which the plain text layout clears the
+    // layouts it reaches (laid out again when next drawn) and has the view repaint all it
     // shows: when one block changed (a key typed), the view is told of that block alone.
-    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(m_document->documentLayout());
     const QTextBlock block = m_document->findBlock(m_dirtyFrom);
     if (layout == nullptr || block.position() != m_dirtyFrom || block.position() + block.length() != m_dirtyTo) {
         m_document->markContentsDirty(m_dirtyFrom, m_dirtyTo - m_dirtyFrom);
