@@ -4,20 +4,36 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-/* The buffer as records of a few dozen bytes instead of the runtime's tokens (264 bytes, most of
- * them function pointers): the lexer hands out one token again and again and the stream copies
- * it. The parser still reads runtime tokens: one is made from its record when asked for, kept
- * by index while someone may hold it, and given back when the rule that read it has ended
+/* Under AddressSanitizer every made token is an allocation of its own, freed when given back,
+ * so that a token used after its rule ended is caught; otherwise given-back tokens are made
+ * again from a free list (the parser makes one for most tokens it matches or looks back at,
+ * several per token of the source). */
+#if defined(__SANITIZE_ADDRESS__)
+#define VELT_TOKENS_FREED_AT_ONCE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELT_TOKENS_FREED_AT_ONCE 1
+#endif
+#endif
+#ifndef VELT_TOKENS_FREED_AT_ONCE
+#define VELT_TOKENS_FREED_AT_ONCE 0
+#endif
+
+/* The buffer as records of 32 bytes instead of the runtime's tokens (264 bytes, most of them
+ * function pointers): the lexer hands out one token again and again and the stream copies it.
+ * The parser still reads runtime tokens: one is made from its record when asked for, kept in
+ * the record while someone may hold it, and given back when the rule that read it has ended
  * (veltTokenStreamRelease). Per index also how many tokens on the parser's channel come
  * before it, so that the k-th token ahead or behind is one look-up instead of a walk over k
  * tokens (decisions look far ahead: a field reference is scanned to its end). */
 typedef struct VeltTokenRecord {
     ANTLR3_MARKER start;
-    ANTLR3_MARKER stop;
-    ANTLR3_UINT32 type;
-    ANTLR3_UINT32 channel;
+    pANTLR3_COMMON_TOKEN made; /* the runtime token made from it, null while none is */
+    ANTLR3_INT32 extent; /* stop - start */
     ANTLR3_UINT32 line;
     ANTLR3_INT32 charPosition;
+    uint16_t type;
+    uint16_t channel;
 } VeltTokenRecord;
 
 typedef struct VeltTokenStream {
@@ -25,8 +41,6 @@ typedef struct VeltTokenStream {
     ANTLR3_INT32 count;
     ANTLR3_INT32 room;
     VeltTokenRecord *records;
-    /* per index the runtime token made from its record, null while none is */
-    pANTLR3_COMMON_TOKEN *made;
     /* per index whether an exception holds the token made of it (null until one does) */
     uint8_t *pinned;
     pANTLR3_INPUT_STREAM input;
@@ -42,6 +56,10 @@ typedef struct VeltTokenStream {
     ANTLR3_BOOLEAN keepAll; /* memory for the pins ran out: no token is given back any more */
     void (*runtimeFree)(pANTLR3_COMMON_TOKEN_STREAM stream);
     const atomic_int *stopRequest;
+    /* a token as the runtime makes a new one, copied into each made token */
+    ANTLR3_COMMON_TOKEN fresh;
+    /* given-back tokens, linked through custom */
+    pANTLR3_COMMON_TOKEN spare;
 } VeltTokenStream;
 
 static VeltTokenStream *ownOf(pANTLR3_TOKEN_STREAM tokens)
@@ -49,18 +67,25 @@ static VeltTokenStream *ownOf(pANTLR3_TOKEN_STREAM tokens)
     return (VeltTokenStream *)tokens->super;
 }
 
+static void dropSpareTokens(VeltTokenStream *own)
+{
+    while (own->spare != NULL) {
+        pANTLR3_COMMON_TOKEN next = own->spare->custom;
+        free(own->spare);
+        own->spare = next;
+    }
+}
+
 static void dropRecords(VeltTokenStream *own)
 {
-    if (own->made != NULL)
-        for (ANTLR3_INT32 i = 0; i < own->count; ++i)
-            free(own->made[i]);
+    for (ANTLR3_INT32 i = 0; i < own->count; ++i)
+        free(own->records[i].made);
+    dropSpareTokens(own);
     free(own->records);
-    free(own->made);
     free(own->pinned);
     free(own->rank);
     free(own->onChannel);
     own->records = NULL;
-    own->made = NULL;
     own->pinned = NULL;
     own->rank = NULL;
     own->onChannel = NULL;
@@ -79,8 +104,14 @@ static ANTLR3_BOOLEAN addRecord(VeltTokenStream *own, pANTLR3_COMMON_TOKEN token
         own->records = records;
         own->room = room;
     }
-    own->records[own->count++] = (VeltTokenRecord){ token->start, token->stop, token->type, token->channel,
-                                                    token->line, token->charPosition };
+    /* The lexer's types and channels are small numbers and a token lies within an input of at
+     * most 4 GiB; one that did not fit would end the stream as if memory had run out. */
+    ANTLR3_MARKER extent = token->stop - token->start;
+    if (token->type > UINT16_MAX || token->channel > UINT16_MAX || extent < INT32_MIN || extent > INT32_MAX)
+        return ANTLR3_FALSE;
+    own->records[own->count++] = (VeltTokenRecord){ token->start, NULL, (ANTLR3_INT32)extent, token->line,
+                                                    token->charPosition, (uint16_t)token->type,
+                                                    (uint16_t)token->channel };
     if (own->input == NULL)
         own->input = token->input;
     return ANTLR3_TRUE;
@@ -101,13 +132,9 @@ static void readSource(VeltTokenStream *own)
             break;
         }
     }
+    own->fresh.input = own->input;
+    own->fresh.strFactory = own->input != NULL ? own->input->strFactory : NULL;
     ANTLR3_INT32 count = own->count;
-    own->made = calloc((size_t)count + 1, sizeof *own->made);
-    if (own->made == NULL) {
-        own->failed = ANTLR3_TRUE;
-        dropRecords(own);
-        count = 0;
-    }
     ANTLR3_INT32 on = 0;
     for (ANTLR3_INT32 i = 0; i < count; ++i)
         on += own->records[i].channel == own->common.channel;
@@ -184,6 +211,28 @@ static ANTLR3_INT32 behindIndex(const VeltTokenStream *own, ANTLR3_INT32 k)
     return ordinal >= 0 ? onChannelIndex(own, ordinal) : -1;
 }
 
+/* The index of the k-th token ahead (k > 0) or behind (k < 0) of a stream that has read its
+ * source: -1 before the start, count past the end. */
+static ANTLR3_INT32 lookIndex(const VeltTokenStream *own, ANTLR3_INT32 k)
+{
+    return k > 0 ? aheadIndex(own, k) : behindIndex(own, -k);
+}
+
+/* The same where it is quick, as most looks are: the current token, or any while every token
+ * is on the channel; else -1. */
+static inline ANTLR3_INT32 quickLookIndex(const VeltTokenStream *own, ANTLR3_INT32 k)
+{
+    ANTLR3_MARKER p = own->common.p;
+    if (!own->read || p < 0 || p >= own->count)
+        return -1;
+    if (k == 1)
+        return (ANTLR3_INT32)p;
+    if (own->rank != NULL || k == 0)
+        return -1;
+    ANTLR3_MARKER i = p + (k > 0 ? k - 1 : k);
+    return i >= 0 && i < own->count ? (ANTLR3_INT32)i : -1;
+}
+
 /* The end of input token, placed where the stream stands, as the runtime hands it out. */
 static pANTLR3_COMMON_TOKEN endOfInput(pANTLR3_TOKEN_STREAM tokens)
 {
@@ -193,9 +242,27 @@ static pANTLR3_COMMON_TOKEN endOfInput(pANTLR3_TOKEN_STREAM tokens)
     return end;
 }
 
-static pANTLR3_COMMON_TOKEN newToken(void)
+/* A token as new from the runtime: a given-back one when there is one. */
+static pANTLR3_COMMON_TOKEN newToken(VeltTokenStream *own)
 {
-    return antlr3CommonTokenNew(ANTLR3_TOKEN_INVALID);
+    pANTLR3_COMMON_TOKEN token = own->spare;
+    if (token != NULL)
+        own->spare = token->custom;
+    else
+        token = malloc(sizeof *token);
+    if (token != NULL)
+        *token = own->fresh;
+    return token;
+}
+
+static void giveBackToken(VeltTokenStream *own, pANTLR3_COMMON_TOKEN token)
+{
+    if (VELT_TOKENS_FREED_AT_ONCE) {
+        free(token);
+        return;
+    }
+    token->custom = own->spare;
+    own->spare = token;
 }
 
 /* The runtime token of index, made from its record when none is held; the end of input when
@@ -203,26 +270,23 @@ static pANTLR3_COMMON_TOKEN newToken(void)
 static pANTLR3_COMMON_TOKEN tokenAt(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 i)
 {
     VeltTokenStream *own = ownOf(tokens);
-    pANTLR3_COMMON_TOKEN token = own->made[i];
-    if (token != NULL)
-        return token;
-    token = newToken();
+    VeltTokenRecord *record = &own->records[i];
+    if (record->made != NULL)
+        return record->made;
+    pANTLR3_COMMON_TOKEN token = newToken(own);
     if (token == NULL) {
         own->failed = ANTLR3_TRUE;
         own->common.p = own->count;
         return endOfInput(tokens);
     }
-    const VeltTokenRecord *record = &own->records[i];
     token->type = record->type;
     token->channel = record->channel;
     token->line = record->line;
     token->charPosition = record->charPosition;
     token->start = record->start;
-    token->stop = record->stop;
+    token->stop = record->start + record->extent;
     token->index = i;
-    token->input = own->input;
-    token->strFactory = own->input != NULL ? own->input->strFactory : NULL;
-    own->made[i] = token;
+    record->made = token;
     return token;
 }
 
@@ -233,21 +297,19 @@ __attribute__((noinline)) static pANTLR3_COMMON_TOKEN lookTokenSlowly(pANTLR3_TO
     ready(own);
     if (k == 0)
         return NULL;
-    if (k < 0) {
-        ANTLR3_INT32 i = behindIndex(own, -k);
-        return i < 0 ? NULL : tokenAt(tokens, i);
-    }
-    ANTLR3_INT32 i = aheadIndex(own, k);
+    ANTLR3_INT32 i = lookIndex(own, k);
+    if (i < 0)
+        return NULL;
     return i < own->count ? tokenAt(tokens, i) : endOfInput(tokens);
 }
 
-/* The token at the position, asked for most, is answered without a further call. */
+/* A token already made ahead or behind, asked for most, is answered without a further call. */
 static pANTLR3_COMMON_TOKEN lookToken(pANTLR3_TOKEN_STREAM tokens, ANTLR3_INT32 k)
 {
     const VeltTokenStream *own = ownOf(tokens);
-    ANTLR3_MARKER p = own->common.p;
-    if (k == 1 && own->read && p >= 0 && p < own->count && own->made[p] != NULL)
-        return own->made[p];
+    ANTLR3_INT32 i = quickLookIndex(own, k);
+    if (i >= 0 && own->records[i].made != NULL)
+        return own->records[i].made;
     return lookTokenSlowly(tokens, k);
 }
 
@@ -257,11 +319,9 @@ __attribute__((noinline)) static ANTLR3_UINT32 lookTypeSlowly(pANTLR3_INT_STREAM
     ready(own);
     if (k == 0)
         return ANTLR3_TOKEN_INVALID;
-    if (k < 0) {
-        ANTLR3_INT32 i = behindIndex(own, -k);
-        return i < 0 ? ANTLR3_TOKEN_INVALID : own->records[i].type;
-    }
-    ANTLR3_INT32 i = aheadIndex(own, k);
+    ANTLR3_INT32 i = lookIndex(own, k);
+    if (i < 0)
+        return ANTLR3_TOKEN_INVALID;
     return i < own->count ? own->records[i].type : ANTLR3_TOKEN_EOF;
 }
 
@@ -269,9 +329,9 @@ __attribute__((noinline)) static ANTLR3_UINT32 lookTypeSlowly(pANTLR3_INT_STREAM
 static ANTLR3_UINT32 lookType(pANTLR3_INT_STREAM stream, ANTLR3_INT32 k)
 {
     const VeltTokenStream *own = ownOf(stream->super);
-    ANTLR3_MARKER p = own->common.p;
-    if (k == 1 && own->read && p >= 0 && p < own->count)
-        return own->records[p].type;
+    ANTLR3_INT32 i = quickLookIndex(own, k);
+    if (i >= 0)
+        return own->records[i].type;
     return lookTypeSlowly(stream, k);
 }
 
@@ -315,9 +375,9 @@ void veltTokenStreamHoldExceptionsOf(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3
 /* The index of a token made here, or -1 for another (the end of input, one made up). */
 static ANTLR3_INT32 madeIndex(const VeltTokenStream *own, pANTLR3_COMMON_TOKEN token)
 {
-    if (token == NULL || own->made == NULL || token->index < 0 || token->index >= own->count)
+    if (token == NULL || token->index < 0 || token->index >= own->count)
         return -1;
-    return own->made[token->index] == token ? (ANTLR3_INT32)token->index : -1;
+    return own->records[token->index].made == token ? (ANTLR3_INT32)token->index : -1;
 }
 
 ANTLR3_INT32 veltTokenStreamIndexOf(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_TOKEN token)
@@ -372,10 +432,11 @@ void veltTokenStreamRelease(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_T
     if (own->keepAll)
         return;
     for (ANTLR3_INT32 i = from + 1; i <= to; ++i) {
-        if (own->made[i] == NULL || (own->pinned != NULL && own->pinned[i]))
+        VeltTokenRecord *record = &own->records[i];
+        if (record->made == NULL || (own->pinned != NULL && own->pinned[i]))
             continue;
-        free(own->made[i]);
-        own->made[i] = NULL;
+        giveBackToken(own, record->made);
+        record->made = NULL;
     }
 }
 
@@ -385,9 +446,8 @@ void veltTokenStreamHeld(pANTLR3_COMMON_TOKEN_STREAM stream, size_t *records, si
     *records = (size_t)own->count;
     *recordBytes = sizeof(VeltTokenRecord);
     *tokens = 0;
-    if (own->made != NULL)
-        for (ANTLR3_INT32 i = 0; i < own->count; ++i)
-            *tokens += own->made[i] != NULL;
+    for (ANTLR3_INT32 i = 0; i < own->count; ++i)
+        *tokens += own->records[i].made != NULL;
 }
 
 ANTLR3_BOOLEAN veltTokenStreamFailed(pANTLR3_COMMON_TOKEN_STREAM stream)
@@ -407,6 +467,13 @@ pANTLR3_COMMON_TOKEN_STREAM veltTokenStreamNew(ANTLR3_UINT32 hint, pANTLR3_TOKEN
     VeltTokenStream *own = calloc(1, sizeof *own);
     if (own == NULL)
         return NULL;
+    pANTLR3_COMMON_TOKEN fresh = antlr3CommonTokenNew(ANTLR3_TOKEN_INVALID);
+    if (fresh == NULL) {
+        free(own);
+        return NULL;
+    }
+    own->fresh = *fresh;
+    free(fresh);
     pANTLR3_COMMON_TOKEN_STREAM made = antlr3CommonTokenStreamSourceNew(hint, source);
     if (made == NULL) {
         free(own);
