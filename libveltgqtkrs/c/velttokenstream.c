@@ -390,6 +390,38 @@ pANTLR3_COMMON_TOKEN veltTokenStreamToken(pANTLR3_COMMON_TOKEN_STREAM stream, AN
     return index >= 0 ? tokenOfIndex(stream->tstream, (ANTLR3_UINT32)index) : NULL;
 }
 
+ANTLR3_BOOLEAN veltTokenStreamFacts(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index, VeltTokenFacts *facts)
+{
+    const VeltTokenStream *own = (const VeltTokenStream *)stream;
+    if (index < 0 || index >= own->count)
+        return ANTLR3_FALSE;
+    const VeltTokenRecord *record = &own->records[index];
+    *facts = (VeltTokenFacts){ record->type, record->line, record->charPosition };
+    return ANTLR3_TRUE;
+}
+
+pANTLR3_STRING veltTokenStreamText(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index)
+{
+    const VeltTokenStream *own = (const VeltTokenStream *)stream;
+    if (index < 0 || index >= own->count)
+        return NULL;
+    const VeltTokenRecord *record = &own->records[index];
+    if (record->made != NULL)
+        return record->made->getText(record->made);
+    /* a token on the stack: its text is a new string of the input's factory, not its own */
+    ANTLR3_COMMON_TOKEN token = own->fresh;
+    token.type = record->type;
+    token.start = record->start;
+    token.stop = record->start + record->extent;
+    token.index = index;
+    return token.getText(&token);
+}
+
+pANTLR3_STRING_FACTORY veltTokenStreamStrings(pANTLR3_COMMON_TOKEN_STREAM stream)
+{
+    return ((const VeltTokenStream *)stream)->fresh.strFactory;
+}
+
 /* Exceptions stay in the recognizer after they are reported, with their tokens: those are
  * never given back. Only the newest exception is read again (the error helpers retype or drop
  * it; a new one is chained before it), so the reported ones below it are freed once their

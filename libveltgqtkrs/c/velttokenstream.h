@@ -32,6 +32,23 @@ ANTLR3_INT32 veltTokenStreamIndexOf(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_
  * until a rule around it ends (veltTokenStreamRelease) or the stream is freed. */
 pANTLR3_COMMON_TOKEN veltTokenStreamToken(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index);
 
+/* What the token of index holds, read from its record without making a token. */
+typedef struct VeltTokenFacts {
+    ANTLR3_UINT32 type;
+    ANTLR3_UINT32 line;
+    ANTLR3_INT32 charPosition;
+} VeltTokenFacts;
+
+/* The facts of the token of index; ANTLR3_FALSE (facts untouched) for none. */
+ANTLR3_BOOLEAN veltTokenStreamFacts(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index, VeltTokenFacts *facts);
+
+/* The text of the token of index as the token would give it, without making one; none for
+ * none. */
+pANTLR3_STRING veltTokenStreamText(pANTLR3_COMMON_TOKEN_STREAM stream, ANTLR3_INT32 index);
+
+/* The string factory of the stream's input; none before the source has been read. */
+pANTLR3_STRING_FACTORY veltTokenStreamStrings(pANTLR3_COMMON_TOKEN_STREAM stream);
+
 /* Gives back the tokens after start up to stop, read by a rule that has ended outside
  * backtracking: no one holds them any longer (its start may be its parent's too). */
 void veltTokenStreamRelease(pANTLR3_COMMON_TOKEN_STREAM stream, pANTLR3_COMMON_TOKEN start,

@@ -61,14 +61,30 @@ static pANTLR3_COMMON_TOKEN tokenOf(const VeltNode *node)
     return veltTokenStreamToken(kind->stream, node->of.index);
 }
 
+/* The facts of the node's token, read from the stream's record where it has one, so that
+ * reading a tree makes no tokens; ANTLR3_FALSE for none. */
+static ANTLR3_BOOLEAN factsOf(const VeltNode *node, VeltTokenFacts *facts)
+{
+    if (node->kind == veltNilNodeKind)
+        return ANTLR3_FALSE;
+    if (node->kind == veltOwnNodeKind) {
+        pANTLR3_COMMON_TOKEN token = node->of.token;
+        if (token == NULL)
+            return ANTLR3_FALSE;
+        *facts = (VeltTokenFacts){ token->getType(token), token->getLine(token), token->getCharPositionInLine(token) };
+        return ANTLR3_TRUE;
+    }
+    const VeltRecordKind *kind = node->kind;
+    return veltTokenStreamFacts(kind->stream, node->of.index, facts);
+}
+
 ANTLR3_UINT32 veltNodeType(const void *node)
 {
     if (node == NULL)
         return 0;
     if (veltNodeIsOwn(node)) {
-        const VeltNode *own = node;
-        pANTLR3_COMMON_TOKEN token = tokenOf(own);
-        return token == NULL ? 0 : token->getType(token);
+        VeltTokenFacts facts;
+        return factsOf(node, &facts) ? facts.type : 0;
     }
     pANTLR3_BASE_TREE tree = (pANTLR3_BASE_TREE)node;
     return tree->getType(tree);
@@ -95,10 +111,10 @@ ANTLR3_UINT32 veltNodeLine(const void *node)
         return tree->getLine(tree);
     }
     const VeltNode *own = node;
-    pANTLR3_COMMON_TOKEN token = tokenOf(own);
-    if (token == NULL || token->getLine(token) == 0)
+    VeltTokenFacts facts;
+    if (!factsOf(own, &facts) || facts.line == 0)
         return own->childCount > 0 ? veltNodeLine(own->children[0]) : 0;
-    return token->getLine(token);
+    return facts.line;
 }
 
 ANTLR3_UINT32 veltNodeCharPosition(const void *node)
@@ -110,10 +126,10 @@ ANTLR3_UINT32 veltNodeCharPosition(const void *node)
         return tree->getCharPositionInLine(tree);
     }
     const VeltNode *own = node;
-    pANTLR3_COMMON_TOKEN token = tokenOf(own);
-    if (token == NULL || token->getCharPositionInLine(token) == -1)
+    VeltTokenFacts facts;
+    if (!factsOf(own, &facts) || facts.charPosition == -1)
         return own->childCount > 0 ? veltNodeCharPosition(own->children[0]) : 0;
-    return (ANTLR3_UINT32)token->getCharPositionInLine(token);
+    return (ANTLR3_UINT32)facts.charPosition;
 }
 
 pANTLR3_STRING veltNodeString(const void *node)
@@ -129,7 +145,9 @@ pANTLR3_STRING veltNodeString(const void *node)
         pANTLR3_STRING_FACTORY strings = own->of.tree->strings;
         return strings->newPtr(strings, (pANTLR3_UINT8) "nil", 3);
     }
-    pANTLR3_COMMON_TOKEN token = tokenOf(own);
+    if (own->kind != veltOwnNodeKind)
+        return veltTokenStreamText(((const VeltRecordKind *)own->kind)->stream, own->of.index);
+    pANTLR3_COMMON_TOKEN token = own->of.token;
     return token == NULL ? NULL : token->getText(token);
 }
 
@@ -200,7 +218,13 @@ static pANTLR3_STRING_FACTORY stringsOf(const VeltNode *node)
     for (; node != NULL; node = node->childCount > 0 ? node->children[0] : NULL) {
         if (isNil(node))
             return node->of.tree->strings;
-        pANTLR3_COMMON_TOKEN token = tokenOf(node);
+        if (node->kind != veltOwnNodeKind) {
+            pANTLR3_STRING_FACTORY strings = veltTokenStreamStrings(((const VeltRecordKind *)node->kind)->stream);
+            if (strings != NULL)
+                return strings;
+            continue;
+        }
+        pANTLR3_COMMON_TOKEN token = node->of.token;
         if (token->strFactory != NULL)
             return token->strFactory;
         if (token->input != NULL && token->input->strFactory != NULL)

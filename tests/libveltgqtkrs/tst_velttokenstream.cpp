@@ -3,6 +3,7 @@
 #include "veltmessagefixture.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,7 @@ public:
     LexedSource &operator=(const LexedSource &) = delete;
 
     bool ready() const { return m_stream != nullptr; }
+    pANTLR3_COMMON_TOKEN_STREAM stream() const { return m_stream; }
     pANTLR3_TOKEN_STREAM tokens() const { return m_stream->tstream; }
     pANTLR3_INT_STREAM input() const { return m_stream->tstream->istream; }
 
@@ -79,6 +81,9 @@ private slots:
     void answersAsTheRuntimesStream();
     void parseGivesBackTheTokensOfEndedRules_data();
     void parseGivesBackTheTokensOfEndedRules();
+    void tokenMadeAgainIsAsNew();
+    void treeReadsRecordsWithoutMakingTokens_data();
+    void treeReadsRecordsWithoutMakingTokens();
 };
 
 void TstVeltTokenStream::answersAsTheRuntimesStream_data()
@@ -162,6 +167,126 @@ void TstVeltTokenStream::parseGivesBackTheTokensOfEndedRules()
     const QByteArray treeText(reinterpret_cast<const char *>(text->chars));
     QVERIFY(treeText.contains("f199"));
     QVERIFY(treeText.contains("f0"));
+    table->release(table);
+}
+
+// A token given back and made again for another index carries nothing of its former life: not
+// the text, user fields or custom data someone set on it.
+void TstVeltTokenStream::tokenMadeAgainIsAsNew()
+{
+    const QByteArray source("x = a + b * 2 - c.d[1];\nreturn x;");
+    LexedSource runtime(source, antlr3CommonTokenStreamSourceNew);
+    LexedSource own(source, veltTokenStreamNew);
+    QVERIFY(runtime.ready() && own.ready());
+    runtime.tokens()->_LT(runtime.tokens(), 1); // reads the source
+    pANTLR3_COMMON_TOKEN first = veltTokenStreamToken(own.stream(), 0);
+    pANTLR3_COMMON_TOKEN last = nullptr;
+    for (int i = 1; i <= 4; ++i) {
+        last = veltTokenStreamToken(own.stream(), i);
+        QVERIFY(last != nullptr);
+        last->setText8(last, reinterpret_cast<pANTLR3_UINT8>(const_cast<char *>("changed")));
+        last->user1 = 7;
+        last->custom = last;
+    }
+    veltTokenStreamRelease(own.stream(), first, last);
+    size_t records = 0;
+    size_t recordBytes = 0;
+    size_t held = 0;
+    veltTokenStreamHeld(own.stream(), &records, &recordBytes, &held);
+    QCOMPARE(held, size_t(1));
+    for (int i = 5; i <= 12; ++i) {
+        pANTLR3_COMMON_TOKEN made = veltTokenStreamToken(own.stream(), i);
+        pANTLR3_COMMON_TOKEN expected = runtime.tokens()->get(runtime.tokens(), ANTLR3_UINT32(i));
+        QVERIFY(made != nullptr && expected != nullptr);
+        QCOMPARE(veltTokenStreamIndexOf(own.stream(), made), i);
+        const auto fields = [](pANTLR3_COMMON_TOKEN token) {
+            return QStringLiteral("%1/%2@%3:%4 %5-%6 #%7 '%8' text state %9 user %10 %11 %12 custom %13 made %14")
+                .arg(token->type)
+                .arg(token->channel)
+                .arg(token->line)
+                .arg(token->charPosition)
+                .arg(token->start - ANTLR3_MARKER(token->input->data)) // each stream lexes a copy
+                .arg(token->stop - ANTLR3_MARKER(token->input->data))
+                .arg(token->index)
+                .arg(QString::fromLatin1(reinterpret_cast<const char *>(token->getText(token)->chars)))
+                .arg(token->textState)
+                .arg(token->user1)
+                .arg(token->user2)
+                .arg(token->user3)
+                .arg(token->custom != nullptr)
+                .arg(token->factoryMade);
+        };
+        // the runtime's buffer holds its factory's tokens; ours are made one by one
+        QCOMPARE(fields(made), fields(expected).replace(QLatin1String("made 1"), QLatin1String("made 0")));
+    }
+}
+
+void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("statements") << QByteArray("f(a(A,10)) {\n    var x(B,4);\n    x = a + b * 2 - c.d[1];\n"
+                                              "    if (x > 1) { g(x, \"abc\"); }\n    return x;\n}\n");
+    // comments put tokens off the parser's channel between those of the tree
+    QTest::newRow("comments") << QByteArray("/* a */ f() { // b\n  x = /* c */ 1; /* d */ return x; }\n");
+    QTest::newRow("errors") << QByteArray("f() {\n    x = a + ;\n    if (x > ) { y = x }\n    return x;\n}\n");
+}
+
+// Type, line, column and text of every node are read from the stream's records: reading the
+// tree makes no token, and reads what the node's token gives.
+void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens()
+{
+    QFETCH(QByteArray, source);
+    VeltMessageFixture fixture;
+    int32_t abortCode = -1;
+    SourceFileTable *table = nullptr;
+    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
+            == 0);
+    SourceFileRecord *file = nullptr;
+    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
+                            "t.vlt", "t.vlt", nullptr),
+             0);
+    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    QVERIFY(tree != nullptr);
+    const auto held = [&] {
+        size_t records = 0;
+        size_t recordBytes = 0;
+        size_t tokens = 0;
+        veltTokenStreamHeld(file->tokenStream, &records, &recordBytes, &tokens);
+        return tokens;
+    };
+    const size_t heldAfterParse = held();
+    QStringList read;
+    std::vector<VeltNode *> nodes { tree };
+    for (size_t next = 0; next < nodes.size(); ++next) {
+        VeltNode *node = nodes[next];
+        pANTLR3_STRING text = veltNodeString(node);
+        read << QStringLiteral("%1@%2:%3'%4'")
+                    .arg(veltNodeType(node))
+                    .arg(veltNodeLine(node))
+                    .arg(veltNodeCharPosition(node))
+                    .arg(text == nullptr ? QString() : QString::fromLatin1(reinterpret_cast<const char *>(text->chars)));
+        for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(node); ++i)
+            nodes.push_back(veltNodeChild(node, i));
+    }
+    QCOMPARE(held(), heldAfterParse);
+    QVERIFY(nodes.size() > 10);
+    // the same from the tokens, made now where a node has none
+    int index = 0;
+    int recordNodes = 0;
+    for (VeltNode *node : nodes) {
+        pANTLR3_COMMON_TOKEN token = veltNodeToken(node);
+        if (token != nullptr && token->getLine(token) != 0 && token->getCharPositionInLine(token) != -1) {
+            recordNodes += veltTokenStreamIndexOf(file->tokenStream, token) >= 0;
+            QCOMPARE(read.at(index), QStringLiteral("%1@%2:%3'%4'")
+                                         .arg(token->getType(token))
+                                         .arg(token->getLine(token))
+                                         .arg(token->getCharPositionInLine(token))
+                                         .arg(QString::fromLatin1(
+                                             reinterpret_cast<const char *>(token->getText(token)->chars))));
+        }
+        ++index;
+    }
+    QVERIFY(recordNodes > 5);
     table->release(table);
 }
 
