@@ -1,8 +1,10 @@
+#define _DEFAULT_SOURCE /* MAP_ANONYMOUS, MAP_NORESERVE, madvise */
 #include "velttokenstream.h"
 
 #include <stdatomic.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 
 /* Under AddressSanitizer every made token is an allocation of its own, freed when given back,
  * so that a token used after its rule ended is caught; otherwise given-back tokens are made
@@ -41,6 +43,9 @@ typedef struct VeltTokenStream {
     ANTLR3_INT32 count;
     ANTLR3_INT32 room;
     VeltTokenRecord *records;
+    /* the mapping that holds the records of a large source; none while they are allocated */
+    void *mapping;
+    size_t mappingSize;
     /* per index whether an exception holds the token made of it (null until one does) */
     uint8_t *pinned;
     pANTLR3_INPUT_STREAM input;
@@ -81,7 +86,11 @@ static void dropRecords(VeltTokenStream *own)
     for (ANTLR3_INT32 i = 0; i < own->count; ++i)
         free(own->records[i].made);
     dropSpareTokens(own);
-    free(own->records);
+    if (own->mapping != NULL)
+        munmap(own->mapping, own->mappingSize);
+    else
+        free(own->records);
+    own->mapping = NULL;
     free(own->pinned);
     free(own->rank);
     free(own->onChannel);
@@ -92,9 +101,39 @@ static void dropRecords(VeltTokenStream *own)
     own->count = 0;
 }
 
+/* Room for the records of a large source at once, as no source has more tokens than bytes:
+ * written once, front to back, in pages of 2 MiB that fault a few times instead of once per
+ * 4 KiB, where the system gives them. Unused room costs address space only. Sanitizer builds
+ * allocate, so that the sanitizer sees the array's bounds. */
+static void mapRecords(VeltTokenStream *own, pANTLR3_INPUT_STREAM input)
+{
+    const size_t huge = (size_t)2 << 20;
+    if (VELT_TOKENS_FREED_AT_ONCE || input == NULL || input->sizeBuf >= (ANTLR3_UINT32)(INT32_MAX / 2))
+        return;
+    size_t room = (size_t)input->sizeBuf + 1;
+    size_t bytes = (room * sizeof(VeltTokenRecord) + huge - 1) & ~(huge - 1);
+    if (bytes < 2 * huge)
+        return;
+    void *mapping = mmap(NULL, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    void *aligned = (void *)(((uintptr_t)mapping + huge - 1) & ~(uintptr_t)(huge - 1));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+    own->mapping = mapping;
+    own->mappingSize = bytes + huge;
+    own->records = aligned;
+    own->room = (ANTLR3_INT32)room;
+}
+
 static ANTLR3_BOOLEAN addRecord(VeltTokenStream *own, pANTLR3_COMMON_TOKEN token)
 {
+    if (own->room == 0)
+        mapRecords(own, token->input);
     if (own->count == own->room) {
+        if (own->mapping != NULL)
+            return ANTLR3_FALSE;
         if (own->room > (ANTLR3_INT32)(INT32_MAX / 2 - 1))
             return ANTLR3_FALSE;
         ANTLR3_INT32 room = own->room == 0 ? 1024 : own->room * 2;

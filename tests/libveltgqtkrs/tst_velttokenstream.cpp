@@ -82,6 +82,7 @@ private slots:
     void parseGivesBackTheTokensOfEndedRules_data();
     void parseGivesBackTheTokensOfEndedRules();
     void tokenMadeAgainIsAsNew();
+    void largeSourceOfOneByteTokens();
     void treeReadsRecordsWithoutMakingTokens_data();
     void treeReadsRecordsWithoutMakingTokens();
 };
@@ -219,6 +220,41 @@ void TstVeltTokenStream::tokenMadeAgainIsAsNew()
         // the runtime's buffer holds its factory's tokens; ours are made one by one
         QCOMPARE(fields(made), fields(expected).replace(QLatin1String("made 1"), QLatin1String("made 0")));
     }
+}
+
+// A large source takes its records' room at once from its size, a token per byte at most: a
+// source of one-byte tokens but for its last statement fills that room and still parses whole.
+void TstVeltTokenStream::largeSourceOfOneByteTokens()
+{
+    constexpr int Statements = 50000;
+    QByteArray source("f(a(A,1)){");
+    for (int i = 0; i < Statements; ++i)
+        source += "x=1;";
+    source += "return x;}";
+    VeltMessageFixture fixture;
+    int32_t abortCode = -1;
+    SourceFileTable *table = nullptr;
+    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
+            == 0);
+    SourceFileRecord *file = nullptr;
+    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
+                            "t.vlt", "t.vlt", nullptr),
+             0);
+    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    QVERIFY(tree != nullptr);
+    QVERIFY(!veltTokenStreamFailed(file->tokenStream));
+    QVERIFY2(veltCountedErrors(file) == 0, qPrintable(fixture.reported.join(QLatin1Char('|'))));
+    size_t records = 0;
+    size_t recordBytes = 0;
+    size_t held = 0;
+    veltTokenStreamHeld(file->tokenStream, &records, &recordBytes, &held);
+    QCOMPARE(records, size_t(source.size()) - 6); // "return" and its space are one token
+    // the last statement's tokens are read from the end of the room
+    pANTLR3_COMMON_TOKEN last = veltTokenStreamToken(file->tokenStream, int(records) - 2);
+    QVERIFY(last != nullptr);
+    QCOMPARE(last->getCharPositionInLine(last), ANTLR3_INT32(source.size() - 2));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(last->getText(last)->chars)), QByteArray(";"));
+    table->release(table);
 }
 
 void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens_data()
