@@ -18,15 +18,75 @@ static int mayNote(pVeltLexer ctx, pANTLR3_VECTOR list)
     return list != NULL && state->backtracking == 0 && !state->failed && !state->error;
 }
 
-static void addPosition(pANTLR3_VECTOR list, ANTLR3_INT32 line, ANTLR3_INT32 column)
+/* A side list: the runtime's vector whose positions come from blocks of its own, one
+ * allocation per block instead of one per position (a source notes about a third of its tokens,
+ * and each allocation of 8 bytes took 32), freed with the list or when the lexer restarts. */
+enum { POSITIONS_PER_BLOCK = 1020 };
+
+typedef struct PositionBlock {
+    struct PositionBlock *next;
+    ANTLR3_UINT32 used;
+    SourcePosition positions[POSITIONS_PER_BLOCK];
+} PositionBlock;
+
+typedef struct SideList {
+    ANTLR3_VECTOR vector; /* first: the lexer's users hold it as the runtime's vector */
+    PositionBlock *blocks; /* the newest first */
+    void(ANTLR3_CDECL *runtimeFree)(pANTLR3_VECTOR vector);
+} SideList;
+
+static void dropPositions(SideList *list)
 {
-    SourcePosition *position = malloc(sizeof *position);
-    if (position == NULL)
-        return;
+    while (list->blocks != NULL) {
+        PositionBlock *next = list->blocks->next;
+        free(list->blocks);
+        list->blocks = next;
+    }
+}
+
+static void ANTLR3_CDECL freeSideList(pANTLR3_VECTOR vector)
+{
+    SideList *list = (SideList *)vector;
+    dropPositions(list);
+    list->runtimeFree(vector);
+}
+
+static pANTLR3_VECTOR newSideList(void)
+{
+    pANTLR3_VECTOR made = antlr3VectorNew(VELT_SIDE_LIST_HINT);
+    if (made == NULL)
+        return NULL;
+    SideList *list = calloc(1, sizeof *list);
+    if (list == NULL) {
+        made->free(made);
+        return NULL;
+    }
+    /* The runtime made the vector with malloc and frees it by its address, now the list's. */
+    list->vector = *made;
+    if (made->elements == made->internal)
+        list->vector.elements = list->vector.internal;
+    free(made);
+    list->runtimeFree = list->vector.free;
+    list->vector.free = freeSideList;
+    return &list->vector;
+}
+
+static void addPosition(pANTLR3_VECTOR vector, ANTLR3_INT32 line, ANTLR3_INT32 column)
+{
+    SideList *list = (SideList *)vector;
+    if (list->blocks == NULL || list->blocks->used == POSITIONS_PER_BLOCK) {
+        PositionBlock *block = malloc(sizeof *block);
+        if (block == NULL)
+            return;
+        block->next = list->blocks;
+        block->used = 0;
+        list->blocks = block;
+    }
+    SourcePosition *position = &list->blocks->positions[list->blocks->used];
     position->line = line;
     position->column = column;
-    if (list->add(list, position, free) == 0)
-        free(position);
+    if (vector->add(vector, position, NULL) != 0)
+        ++list->blocks->used;
 }
 
 ANTLR3_BOOLEAN feldErwartet(pVeltLexer ctx)
@@ -244,7 +304,7 @@ pVeltLexer createLexerWithVectors(pANTLR3_INPUT_STREAM input)
     lexer->inDeclaration = 0;
     lexer->parenDepth = 0;
     for (int i = 0; i < SIDE_LIST_COUNT; ++i) {
-        pANTLR3_VECTOR list = antlr3VectorNew(VELT_SIDE_LIST_HINT);
+        pANTLR3_VECTOR list = newSideList();
         if (list == NULL) {
             releaseSideLists(lexer);
             lexer->free(lexer);
@@ -341,6 +401,9 @@ void veltRestartLexer(pVeltLexer lexer, pANTLR3_UINT8 text, ANTLR3_UINT32 size, 
     state->backtracking = 0;
     lexer->inDeclaration = 0;
     lexer->parenDepth = 0;
-    for (int i = 0; i < SIDE_LIST_COUNT; ++i)
-        (*sideList(lexer, i))->clear(*sideList(lexer, i));
+    for (int i = 0; i < SIDE_LIST_COUNT; ++i) {
+        pANTLR3_VECTOR list = *sideList(lexer, i);
+        list->clear(list);
+        dropPositions((SideList *)list);
+    }
 }
