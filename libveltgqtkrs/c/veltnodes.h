@@ -36,7 +36,8 @@ extern const char veltNilNodeKind[];
 extern const char veltRecordNodeKind[];
 
 /* The kind of the nodes whose token is a record of the token stream, one per tree: the node
- * keeps the token's index, the stream makes the token when it is asked for. */
+ * keeps the token's index; type, position and text are read from the record, and the stream
+ * makes the token only when veltNodeToken asks for it. */
 typedef struct VeltRecordKind {
     const char *marker; /* veltRecordNodeKind */
     pANTLR3_COMMON_TOKEN_STREAM stream;
