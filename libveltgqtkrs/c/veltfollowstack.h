@@ -13,6 +13,35 @@ extern "C" {
  * functions and its vector stay the runtime's and see the same entries. */
 void veltUseInPlaceFollowStack(pANTLR3_STACK stack);
 
+/* The generated parser's push and pop around every rule it calls (its FOLLOWPUSH and FOLLOWPOP,
+ * see followstack.cmake), written where it calls them: they are the most frequent calls of a
+ * parse. A stack without room, or an entry to be released, goes through the stack's own. */
+static inline void veltFollowPush(pANTLR3_STACK stack, void *set)
+{
+    pANTLR3_VECTOR vector = stack->vector;
+    if (vector->count >= vector->elementsSize) {
+        stack->push(stack, set, NULL);
+        return;
+    }
+    stack->top = set;
+    vector->elements[vector->count].element = set;
+    vector->elements[vector->count].freeptr = NULL;
+    ++vector->count;
+}
+
+static inline void veltFollowPop(pANTLR3_STACK stack)
+{
+    pANTLR3_VECTOR vector = stack->vector;
+    ANTLR3_UINT32 count = vector->count;
+    if (count == 0 || vector->elements[count - 1].freeptr != NULL) {
+        stack->pop(stack);
+        return;
+    }
+    vector->elements[--count].element = NULL;
+    vector->count = count;
+    stack->top = count > 0 ? vector->elements[count - 1].element : NULL;
+}
+
 /* Whether a token of the type is in the follow set of a rule on the stack: where recovery
  * after an error may resume. Tests the sets one by one instead of building their union. */
 ANTLR3_BOOLEAN veltInSomeFollowSet(pANTLR3_STACK stack, ANTLR3_UINT32 type);

@@ -6,10 +6,15 @@
 /* Small: most parses are of a few lines, typed into an editor, and the table doubles as it fills. */
 enum { MEMO_FIRST_CAPACITY = 64 };
 
-/* A rule index fits the low byte of a key; 0 marks a free slot. */
+/* A rule index fits the low byte of a key; 0 marks a free slot. Key and outcome side by side:
+ * a look-up reads one cache line. */
+typedef struct MemoEntry {
+    uint64_t key;
+    ANTLR3_MARKER stop;
+} MemoEntry;
+
 typedef struct ParserMemo {
-    uint64_t *keys;
-    ANTLR3_MARKER *stops;
+    MemoEntry *entries;
     size_t capacity; /* a power of two */
     size_t used;
     /* no start before this one is asked for again */
@@ -30,23 +35,9 @@ static size_t slotOf(const ParserMemo *memo, uint64_t key)
 static size_t find(const ParserMemo *memo, uint64_t key)
 {
     size_t slot = slotOf(memo, key);
-    while (memo->keys[slot] != 0 && memo->keys[slot] != key)
+    while (memo->entries[slot].key != 0 && memo->entries[slot].key != key)
         slot = (slot + 1) & (memo->capacity - 1);
     return slot;
-}
-
-static int allocate(ParserMemo *memo, size_t capacity)
-{
-    memo->keys = calloc(capacity, sizeof *memo->keys);
-    memo->stops = malloc(capacity * sizeof *memo->stops);
-    memo->capacity = capacity;
-    if (memo->keys != NULL && memo->stops != NULL)
-        return 0;
-    free(memo->keys);
-    free(memo->stops);
-    memo->keys = NULL;
-    memo->stops = NULL;
-    return -1;
 }
 
 static int isLive(const ParserMemo *memo, uint64_t key)
@@ -54,26 +45,48 @@ static int isLive(const ParserMemo *memo, uint64_t key)
     return key != 0 && (ANTLR3_MARKER)((key - 1) >> 8) >= memo->floor;
 }
 
-/* Makes room: the outcomes that can still be asked for go into a new table, twice as large
- * when they fill an eighth of the old one. The table is kept at most a quarter full: most
- * look-ups find nothing, and they end at the first free slot. */
+/* Drops the outcomes that can no longer be asked for, in place, in one pass in slot order from
+ * a free slot on: the probe path of a key never crosses a free slot, so every survivor placed
+ * again there lands at or before its old slot, past only slots already passed. */
+static void dropDead(ParserMemo *memo)
+{
+    const size_t mask = memo->capacity - 1;
+    size_t freeSlot = 0;
+    while (memo->entries[freeSlot].key != 0)
+        ++freeSlot;
+    size_t live = 0;
+    for (size_t step = 1; step < memo->capacity; ++step) {
+        MemoEntry *entry = &memo->entries[(freeSlot + step) & mask];
+        if (entry->key == 0)
+            continue;
+        MemoEntry kept = *entry;
+        entry->key = 0;
+        if (!isLive(memo, kept.key))
+            continue;
+        memo->entries[find(memo, kept.key)] = kept;
+        ++live;
+    }
+    memo->used = live;
+}
+
+/* Makes room: the outcomes that can still be asked for stay, in a table twice as large when
+ * they fill an eighth of this one. Half full at most, so that a look-up that finds nothing,
+ * as most do, ends soon at a free slot; the dead are dropped in place, as they are most of the
+ * table and dropping them is the most frequent work of the memo. */
 static int makeRoom(ParserMemo *memo)
 {
-    size_t live = 0;
-    for (size_t i = 0; i < memo->capacity; ++i)
-        live += isLive(memo, memo->keys[i]);
-    ParserMemo next = { NULL, NULL, 0, live, memo->floor };
-    if (allocate(&next, live * 8 > memo->capacity ? memo->capacity * 2 : memo->capacity) != 0)
-        return -1;
+    dropDead(memo);
+    if (memo->used * 8 <= memo->capacity)
+        return 0;
+    MemoEntry *entries = calloc(memo->capacity * 2, sizeof *entries);
+    if (entries == NULL)
+        return memo->used * 2 < memo->capacity ? 0 : -1;
+    ParserMemo next = { entries, memo->capacity * 2, memo->used, memo->floor };
     for (size_t i = 0; i < memo->capacity; ++i) {
-        if (!isLive(memo, memo->keys[i]))
-            continue;
-        size_t slot = find(&next, memo->keys[i]);
-        next.keys[slot] = memo->keys[i];
-        next.stops[slot] = memo->stops[i];
+        if (memo->entries[i].key != 0)
+            next.entries[find(&next, memo->entries[i].key)] = memo->entries[i];
     }
-    free(memo->keys);
-    free(memo->stops);
+    free(memo->entries);
     *memo = next;
     return 0;
 }
@@ -85,10 +98,18 @@ static pANTLR3_INT_STREAM inputOf(pANTLR3_BASE_RECOGNIZER recognizer)
     return ((pANTLR3_PARSER)recognizer->super)->tstream->istream;
 }
 
-/* Room for one more outcome, or none when memory runs out. */
-static int reserve(ParserMemo *memo)
+/* Notes the outcome of key in slot, a free slot where it belongs; with a rebuilt table it
+ * looks for its slot again. A memo that cannot grow only forgets. */
+static void insert(ParserMemo *memo, size_t slot, uint64_t key, ANTLR3_MARKER stop)
 {
-    return (memo->used + 1) * 4 > memo->capacity ? makeRoom(memo) : 0;
+    if ((memo->used + 1) * 2 > memo->capacity) {
+        if (makeRoom(memo) != 0)
+            return;
+        slot = find(memo, key);
+    }
+    memo->entries[slot].key = key;
+    memo->entries[slot].stop = stop;
+    ++memo->used;
 }
 
 /* A rule that fails while it backtracks returns at once, past its memoizing: its failure is
@@ -102,48 +123,43 @@ static ANTLR3_BOOLEAN alreadyParsedRule(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
     pANTLR3_INT_STREAM input = inputOf(recognizer);
     uint64_t key = keyOf(ruleIndex, input->index(input));
     size_t slot = find(memo, key);
-    if (memo->keys[slot] == 0) {
-        if (reserve(memo) != 0)
-            return ANTLR3_FALSE;
-        slot = find(memo, key);
-        memo->keys[slot] = key;
-        memo->stops[slot] = (ANTLR3_MARKER)MEMO_RULE_FAILED;
-        ++memo->used;
+    if (memo->entries[slot].key == 0) {
+        insert(memo, slot, key, (ANTLR3_MARKER)MEMO_RULE_FAILED);
         return ANTLR3_FALSE;
     }
-    if (memo->stops[slot] == (ANTLR3_MARKER)MEMO_RULE_FAILED)
+    if (memo->entries[slot].stop == (ANTLR3_MARKER)MEMO_RULE_FAILED)
         recognizer->state->failed = ANTLR3_TRUE;
     else
-        input->seek(input, memo->stops[slot] + 1);
+        input->seek(input, memo->entries[slot].stop + 1);
     return ANTLR3_TRUE;
 }
 
-/* The outcome replaces the failure noted at the rule's start. A memo that cannot grow only
- * forgets: the rule is parsed again next time. */
+/* The outcome replaces the failure noted at the rule's start. */
 static void memoize(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_MARKER ruleIndex, ANTLR3_MARKER ruleParseStart)
 {
     ParserMemo *memo = recognizer->state->userp;
     pANTLR3_INT_STREAM input = inputOf(recognizer);
     uint64_t key = keyOf(ruleIndex, ruleParseStart);
-    size_t slot = find(memo, key);
-    if (memo->keys[slot] == 0) {
-        if (reserve(memo) != 0)
-            return;
-        slot = find(memo, key);
-        memo->keys[slot] = key;
-        ++memo->used;
-    }
-    memo->stops[slot] =
+    ANTLR3_MARKER stop =
         recognizer->state->failed == ANTLR3_TRUE ? (ANTLR3_MARKER)MEMO_RULE_FAILED : input->index(input) - 1;
+    size_t slot = find(memo, key);
+    if (memo->entries[slot].key == 0)
+        insert(memo, slot, key, stop);
+    else
+        memo->entries[slot].stop = stop;
 }
 
 int veltInstallParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
 {
     ParserMemo *memo = calloc(1, sizeof *memo);
-    if (memo == NULL || allocate(memo, MEMO_FIRST_CAPACITY) != 0) {
+    MemoEntry *entries = calloc(MEMO_FIRST_CAPACITY, sizeof *entries);
+    if (memo == NULL || entries == NULL) {
         free(memo);
+        free(entries);
         return -1;
     }
+    memo->entries = entries;
+    memo->capacity = MEMO_FIRST_CAPACITY;
     recognizer->state->userp = memo;
     recognizer->alreadyParsedRule = alreadyParsedRule;
     recognizer->memoize = memoize;
@@ -162,8 +178,7 @@ void veltReleaseParserMemo(pANTLR3_BASE_RECOGNIZER recognizer)
     ParserMemo *memo = recognizer->state->userp;
     if (memo == NULL)
         return;
-    free(memo->keys);
-    free(memo->stops);
+    free(memo->entries);
     free(memo);
     recognizer->state->userp = NULL;
 }
