@@ -23,25 +23,28 @@ typedef struct PoolBlock {
     struct PoolBlock *next;
     size_t capacity;
     size_t count;
-    size_t mapped; /* its bytes when mapped on its own, 0 when it came from calloc */
+    size_t mapped; /* its bytes when mapped on its own, 0 when it came from the heap */
     size_t written; /* bytes of objects written before it was kept for another pool */
     size_t aheadPage; /* of a mapped block: the huge page up to which it was made ready ahead */
     max_align_t objects[];
 } PoolBlock;
 
-/* Zeroed objects of one size, released all at once. Objects may reach past their size into
- * the next one (see the child lists); the last of a block into the overhang. */
+/* Objects of one size, released all at once, zeroed unless the pool's user writes every field
+ * itself. Objects may reach past their size into the next one (see the child lists); the last
+ * of a block into the overhang. */
 typedef struct Pool {
     size_t objectSize;
     size_t overhang;
+    int cleared; /* whether objects are handed out zeroed */
     size_t nextCapacity;
     PoolBlock *blocks; /* newest first */
 } Pool;
 
-static void poolInit(Pool *pool, size_t objectSize, size_t overhang)
+static void poolInit(Pool *pool, size_t objectSize, size_t overhang, int cleared)
 {
     pool->objectSize = objectSize;
     pool->overhang = overhang;
+    pool->cleared = cleared;
     pool->nextCapacity = POOL_FIRST_OBJECTS;
     pool->blocks = NULL;
 }
@@ -268,8 +271,9 @@ static int keepBlock(PoolBlock *block, size_t written)
     return 1;
 }
 
-/* The smallest kept block of at least bytes, cleared where it was written; none when none fits. */
-static PoolBlock *takeKeptBlock(size_t bytes)
+/* The smallest kept block of at least bytes, cleared where it was written when asked to; none
+ * when none fits. Its pages are the system's already: none is asked for ahead again. */
+static PoolBlock *takeKeptBlock(size_t bytes, int cleared)
 {
     BlockCache *cache = &threadCache;
     PoolBlock **best = NULL;
@@ -283,9 +287,9 @@ static PoolBlock *takeKeptBlock(size_t bytes)
     *best = block->next;
     cache->bytes -= block->mapped;
     atomic_fetch_sub(&keptBytes, block->mapped);
-    memset(block->objects, 0, block->written);
+    if (cleared)
+        memset(block->objects, 0, block->written);
     block->written = 0;
-    block->aheadPage = 0;
     return block;
 }
 
@@ -302,9 +306,9 @@ size_t veltKeptPoolBytes(void)
 /* Fresh zeroed memory of whole huge pages, aligned to them, so that the system may back all of
  * it by huge pages: the first touch of fresh memory costs per page, and a large parse touches
  * about a hundred megabytes. A kept block of the thread serves first. */
-static PoolBlock *mapBlock(size_t bytes)
+static PoolBlock *mapBlock(size_t bytes, int cleared)
 {
-    PoolBlock *kept = takeKeptBlock(bytes);
+    PoolBlock *kept = takeKeptBlock(bytes, cleared);
     if (kept != NULL)
         return kept;
     size_t span = bytes + POOL_HUGE_PAGE;
@@ -337,14 +341,17 @@ static void *poolTakeMany(Pool *pool, size_t count)
         size_t bytes = sizeof(PoolBlock) + capacity * pool->objectSize + pool->overhang;
         if (bytes >= POOL_HUGE_PAGE) {
             bytes = (bytes + POOL_HUGE_PAGE - 1) & ~(size_t)(POOL_HUGE_PAGE - 1);
-            block = mapBlock(bytes);
+            block = mapBlock(bytes, pool->cleared);
             if (block == NULL)
                 return NULL;
             capacity = (block->mapped - sizeof(PoolBlock) - pool->overhang) / pool->objectSize;
         } else {
-            block = calloc(1, bytes);
+            block = pool->cleared ? calloc(1, bytes) : malloc(bytes);
             if (block == NULL)
                 return NULL;
+            block->mapped = 0;
+            block->written = 0;
+            block->aheadPage = 0;
         }
         block->capacity = capacity;
         block->count = 0;
@@ -452,7 +459,7 @@ pANTLR3_TOKEN_FACTORY veltPooledTokenFactoryNew(pANTLR3_INPUT_STREAM input)
     TokenFactory *pooled = calloc(1, sizeof *pooled);
     if (pooled == NULL)
         return NULL;
-    poolInit(&pooled->tokens, sizeof(ANTLR3_COMMON_TOKEN), 0);
+    poolInit(&pooled->tokens, sizeof(ANTLR3_COMMON_TOKEN), 0, 1);
     pANTLR3_TOKEN_FACTORY factory = &pooled->base;
     factory->thisPool = -1;
     factory->maxPool = -1;
@@ -723,7 +730,7 @@ static VectorFactory *newVectorFactory(void)
         free(pooled);
         return NULL;
     }
-    poolInit(&pooled->vectors, LIST_STRIDE, sizeof(ANTLR3_VECTOR) - LIST_STRIDE);
+    poolInit(&pooled->vectors, LIST_STRIDE, sizeof(ANTLR3_VECTOR) - LIST_STRIDE, 1);
     pooled->base.thisPool = -1;
     antlr3SetVectorApi(&pooled->base.unTruc, 0);
     pooled->base.close = closeVectors;
@@ -785,7 +792,7 @@ pANTLR3_ARBORETUM veltPooledTreeFactoryNew(pANTLR3_STRING_FACTORY strings, const
             nils->free(nils);
         return NULL;
     }
-    poolInit(&pooled->trees, sizeof(ANTLR3_COMMON_TREE), 0);
+    poolInit(&pooled->trees, sizeof(ANTLR3_COMMON_TREE), 0, 1);
     pANTLR3_ARBORETUM factory = &pooled->base;
     factory->thisPool = -1;
     factory->vFactory = &vectors->base;
@@ -827,8 +834,8 @@ VeltNodeBlocks *veltNodeBlocksNew(size_t nodeSize)
     VeltNodeBlocks *blocks = calloc(1, sizeof *blocks);
     if (blocks == NULL)
         return NULL;
-    poolInit(&blocks->nodes, (nodeSize + sizeof(void *) - 1) & ~(sizeof(void *) - 1), 0);
-    poolInit(&blocks->slots, sizeof(void *), 0);
+    poolInit(&blocks->nodes, (nodeSize + sizeof(void *) - 1) & ~(sizeof(void *) - 1), 0, 0);
+    poolInit(&blocks->slots, sizeof(void *), 0, 0);
     return blocks;
 }
 

@@ -57,7 +57,8 @@ pANTLR3_COMMON_TOKEN veltOwnToken(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BAS
  * out. The caller checked that the vector is too small. */
 ANTLR3_BOOLEAN veltGrowVector(pANTLR3_VECTOR vector, ANTLR3_UINT32 wanted);
 
-/* Zeroed nodes of one size and arrays of pointers for their children, released all at once. */
+/* Nodes of one size and arrays of pointers for their children, released all at once. Neither
+ * comes zeroed: their user writes every field and every entry it reads. */
 typedef struct VeltNodeBlocks VeltNodeBlocks;
 VeltNodeBlocks *veltNodeBlocksNew(size_t nodeSize);
 void *veltNodeBlocksTake(VeltNodeBlocks *blocks);

@@ -300,6 +300,7 @@ static void *create(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_COMMON_TOKEN toke
         if (node == NULL)
             return NULL;
         ++tree->nodes;
+        *node = (VeltNode){ .parent = NULL };
     }
     ANTLR3_INT32 index = token != NULL && tree->recordKind.stream != NULL
                              ? veltTokenStreamIndexOf(tree->recordKind.stream, token)

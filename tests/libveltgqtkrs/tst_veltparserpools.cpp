@@ -57,6 +57,7 @@ private slots:
     void keptMemoryServesTheNextPoolsAsFreshMemoryWould();
     void aThreadsKeptMemoryGoesWithIt();
     void pagesAreMadeReadyAheadInAForkedChildToo();
+    void keptBlocksAreNotMadeReadyAgain();
 };
 
 // Children are added a round at a time, one to each parent, so the lists that lie next to
@@ -366,6 +367,42 @@ void TstVeltParserPools::pagesAreMadeReadyAheadInAForkedChildToo()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// The count of pages made ready once the helper has had no request for a while.
+static size_t pagesMadeReadyWhenIdle()
+{
+    size_t seen = veltPagesMadeReady();
+    for (int quiet = 0, wait = 0; quiet < 5 && wait < 500; ++wait) {
+        QTest::qSleep(10);
+        const size_t now = veltPagesMadeReady();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+    return seen;
+}
+
+// A kept block's pages were the system's when it was kept: the pools that take it again ask the
+// helper for none of them (each request wakes it and walks pages that are there already).
+void TstVeltParserPools::keptBlocksAreNotMadeReadyAgain()
+{
+    veltReleaseKeptPoolBlocks();
+    const size_t before = pagesMadeReadyWhenIdle();
+    QList<QList<qint64>> states;
+    {
+        PooledAdaptor adaptor;
+        QVERIFY(adaptor.ready());
+        makeMany(adaptor, true, &states);
+    }
+    const size_t afterFresh = pagesMadeReadyWhenIdle();
+    QVERIFY(afterFresh > before);
+    {
+        PooledAdaptor adaptor;
+        QVERIFY(adaptor.ready());
+        makeMany(adaptor, true, &states);
+    }
+    QCOMPARE(pagesMadeReadyWhenIdle(), afterFresh);
+    veltReleaseKeptPoolBlocks();
 }
 
 KRS_TEST_CORE_MAIN(TstVeltParserPools)

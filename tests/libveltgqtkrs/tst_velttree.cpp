@@ -3,7 +3,11 @@
 #include "veltlibrary.h"
 #include "velttree.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 // The parser's adaptor set up as the parser sets it up: pooled tokens and runtime trees (for
 // the compiler's copy), nodes of our own.
@@ -84,6 +88,7 @@ private slots:
     void rewriteStreams();
     void runtimeCopyKeepsShapeTokensAndIndexes();
     void deepTreesAreCopiedWithoutRecursion();
+    void nodesOnMemoryAnEarlierTreeWroteStartEmpty();
 };
 
 void TstVeltTree::shapes_data()
@@ -268,6 +273,92 @@ void TstVeltTree::deepTreesAreCopiedWithoutRecursion()
     for (pANTLR3_BASE_TREE node = copy; veltNodeChildCount(node) > 0; node = veltNodeChild(node, 0))
         ++depth;
     QCOMPARE(depth, Depth);
+}
+
+// Enough nodes for the large blocks, which a closed tree leaves to the thread's next one.
+constexpr int ManyNodes = 100000;
+
+// A wide tree of ManyNodes nodes, every seventh a child of the root and a parent of the six
+// after it; with marks, each node also gets token indexes. Returns what a reader sees of it:
+// whether its links hold, and every node's type, child count and token indexes.
+static QByteArray manyNodes(OwnNodeAdaptor &a, bool marks)
+{
+    pANTLR3_BASE_TREE_ADAPTOR adaptor = a.get();
+    pANTLR3_COMMON_TOKEN mark = adaptor->tokenFactory->newToken(adaptor->tokenFactory);
+    mark->setTokenIndex(mark, 4711);
+    VeltNode *root = a.node("r");
+    VeltNode *parent = root;
+    QList<VeltNode *> nodes;
+    for (int i = 0; i < ManyNodes; ++i) {
+        VeltNode *node = a.node("n");
+        nodes << node;
+        adaptor->addChild(adaptor, i % 7 == 0 ? root : parent, node);
+        if (i % 7 == 0)
+            parent = node;
+        if (marks)
+            adaptor->setTokenBoundaries(adaptor, node, mark, mark);
+    }
+    QByteArray seen = QByteArray::number(veltNodeChildCount(root)) + (linksHold(root) ? " linked" : " unlinked");
+    for (const VeltNode *node : nodes)
+        seen += ' ' + QByteArray::number(veltNodeType(node)) + ':' + QByteArray::number(veltNodeChildCount(node)) + ':'
+            + QByteArray::number(qint64(veltNodeStartIndex(node))) + ','
+            + QByteArray::number(qint64(veltNodeStopIndex(node)));
+    return seen;
+}
+
+// Leaves the heap's free memory written all over, as a long-running program leaves it: with
+// words that read as sizes and counts a block of the pools could have (two megabytes).
+static void scribbleOnTheHeap()
+{
+    std::vector<void *> chunks;
+    for (size_t size = 64; size <= 2 * 1024 * 1024; size += size / 4) {
+        for (int i = 0; i < 4; ++i) {
+            auto *chunk = static_cast<size_t *>(std::malloc(size));
+            if (chunk == nullptr)
+                continue;
+            std::fill(chunk, chunk + size / sizeof *chunk, size_t(2) * 1024 * 1024);
+            chunks.push_back(chunk);
+        }
+    }
+    for (void *chunk : chunks)
+        std::free(chunk);
+}
+
+// Nodes and child arrays do not come zeroed: a tree made on blocks that an earlier tree of the
+// thread filled with links and token indexes, or on heap memory written before, must read as one
+// made on fresh memory.
+void TstVeltTree::nodesOnMemoryAnEarlierTreeWroteStartEmpty()
+{
+    veltReleaseKeptPoolBlocks();
+    QByteArray fresh;
+    {
+        OwnNodeAdaptor a;
+        QVERIFY(a.ready());
+        fresh = manyNodes(a, false);
+    }
+    // only the large blocks are kept, the same again after each tree
+    const size_t keptFresh = veltKeptPoolBytes();
+    for (int round = 0; round < 3; ++round) {
+        scribbleOnTheHeap();
+        {
+            OwnNodeAdaptor a;
+            QVERIFY(a.ready());
+            QCOMPARE(manyNodes(a, false), fresh);
+        }
+        QCOMPARE(veltKeptPoolBytes(), keptFresh);
+    }
+    {
+        OwnNodeAdaptor a;
+        QVERIFY(a.ready());
+        QVERIFY(manyNodes(a, true).contains(",4711 "));
+    }
+    QVERIFY(veltKeptPoolBytes() > 0);
+    OwnNodeAdaptor a;
+    QVERIFY(a.ready());
+    const QByteArray again = manyNodes(a, false);
+    QVERIFY(fresh.contains(" linked "));
+    QCOMPARE(again, fresh);
+    veltReleaseKeptPoolBlocks();
 }
 
 KRS_TEST_CORE_MAIN(TstVeltTree)
