@@ -675,6 +675,7 @@ vp_feld_teil
     }
 
 vp_feld_teil_noindex
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : vp_satzbezeichner -> ^(VLV_FELDTEIL vp_satzbezeichner)
     ;
     catch [ANTLR3_RECOGNITION_EXCEPTION] {
@@ -699,6 +700,7 @@ vp_pos_int_or_const
     ;
 
 vp_zahl_literal
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : VL_POS_INT_LITERAL
     | VL_POS_INT_STRING_LITERAL
     | VL_MINUS VL_POS_INT_LITERAL -> ^(VLV_MINUS_INT_LITERAL VL_POS_INT_LITERAL)
@@ -712,12 +714,14 @@ vp_zahl_literal
     ;
 
 vp_text_literal
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : VL_ZWCC_STRING_LITERAL
     | VL_HEX_STRING_LITERAL
     | vp_string_literal
     ;
 
 vp_string_literal
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : VL_NEG_DEC_STRING_LITERAL
     | VL_NEG_INT_STRING_LITERAL
     | VL_POS_DEC_STRING_LITERAL
@@ -735,11 +739,13 @@ vp_costri_typ
     ;
 
 vp_satzbezeichner
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : VL_ZAHL_BUCHSTABEN_ZAHLEN_FOLGE
     | vp_bezeichner
     ;
 
 vp_bezeichner
+options { memoize = false; } /* a token or two: matching them again is cheaper than the memo */
     : VL_BUCHSTABEN_ZAHLEN_FOLGE
     | VL_EINZELBUCHSTABE
     ;

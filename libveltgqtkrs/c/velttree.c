@@ -789,26 +789,28 @@ static void freeStreams(VeltTree *tree)
     tree->freeStreams = NULL;
 }
 
+/* A stream given back keeps its functions and its adaptor's tree: the parser makes one for
+ * nearly every rule it enters, and only the fields that differ are written again. */
 static OwnStream *newStream(pANTLR3_BASE_TREE_ADAPTOR adaptor, pANTLR3_BASE_RECOGNIZER recognizer,
                             pANTLR3_UINT8 description)
 {
     VeltTree *tree = treeOf(adaptor);
     OwnStream *own = tree->freeStreams;
+    pANTLR3_REWRITE_RULE_ELEMENT_STREAM stream;
     if (own != NULL) {
         tree->freeStreams = own->nextFree;
-    } else {
-        own = calloc(1, sizeof *own);
-        if (own == NULL)
-            return NULL;
+        own->nextFree = NULL;
+        stream = &own->base;
+        stream->cursor = 0;
+        stream->dirty = ANTLR3_FALSE;
+        stream->elementDescription = description;
+        stream->rec = recognizer;
+        return own;
     }
-    pANTLR3_REWRITE_RULE_ELEMENT_STREAM stream = &own->base;
-    own->count = 0;
-    own->nextFree = NULL;
-    stream->cursor = 0;
-    stream->dirty = ANTLR3_FALSE;
-    stream->singleElement = NULL;
-    stream->elements = NULL;
-    stream->freeElements = ANTLR3_FALSE;
+    own = calloc(1, sizeof *own);
+    if (own == NULL)
+        return NULL;
+    stream = &own->base;
     stream->elementDescription = description;
     stream->adaptor = adaptor;
     stream->rec = recognizer;
