@@ -23,8 +23,7 @@ typedef struct VeltNode {
     } of;
     struct VeltNode *parent;
     struct VeltNode **children;
-    ANTLR3_UINT32 childCount;
-    ANTLR3_UINT32 childRoom;
+    ANTLR3_UINT32 childCount; /* the array's room follows from it (velttree.c) */
     ANTLR3_INT32 childIndex;
     /* stream indexes of the first and last token of the rule that made the node */
     ANTLR3_INT32 startIndex;

@@ -333,28 +333,39 @@ static void *dupNode(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *node)
     return create(adaptor, tokenOf(own));
 }
 
-/* Room for wanted children; ANTLR3_FALSE when memory runs out. The old array stays in the
- * blocks: arrays double, so the ones left behind hold less than the ones in use. */
-static ANTLR3_BOOLEAN makeRoom(VeltTree *tree, VeltNode *node, ANTLR3_UINT32 wanted)
+/* The room of a node's child array follows from its count, so that a node needs no field for
+ * it: arrays are made with a power of two entries, at least two, and a node's count only grows
+ * one by one or comes with a whole array. An array may be larger (a nil node made again keeps
+ * its array, emptied): less room is assumed then, never more. */
+static ANTLR3_UINT32 roomOf(const VeltNode *node)
 {
-    if (wanted <= node->childRoom)
+    if (node->children == NULL)
+        return 0;
+    if (node->childCount <= 2)
+        return 2;
+    return (ANTLR3_UINT32)1 << (32 - __builtin_clz(node->childCount - 1));
+}
+
+/* Room for one more child; ANTLR3_FALSE when memory runs out. The old array stays in the
+ * blocks: arrays double, so the ones left behind hold less than the ones in use. */
+static ANTLR3_BOOLEAN makeRoom(VeltTree *tree, VeltNode *node)
+{
+    ANTLR3_UINT32 room = roomOf(node);
+    if (node->childCount < room)
         return ANTLR3_TRUE;
-    ANTLR3_UINT32 room = node->childRoom == 0 ? 2 : node->childRoom * 2;
-    if (room < wanted)
-        room = wanted;
+    room = room == 0 ? 2 : room * 2;
     VeltNode **children = (VeltNode **)veltNodeBlocksTakeSlots(tree->blocks, room);
     if (children == NULL)
         return ANTLR3_FALSE;
     if (node->childCount > 0)
         memcpy(children, node->children, node->childCount * sizeof *children);
     node->children = children;
-    node->childRoom = room;
     return ANTLR3_TRUE;
 }
 
 static void appendChild(VeltTree *tree, VeltNode *parent, VeltNode *child)
 {
-    if (!makeRoom(tree, parent, parent->childCount + 1))
+    if (!makeRoom(tree, parent))
         return;
     child->childIndex = (ANTLR3_INT32)parent->childCount;
     child->parent = parent;
@@ -379,10 +390,8 @@ static void addChild(pANTLR3_BASE_TREE_ADAPTOR adaptor, void *parentNode, void *
     if (parent->children == NULL) {
         parent->children = child->children;
         parent->childCount = child->childCount;
-        parent->childRoom = child->childRoom;
         child->children = NULL;
         child->childCount = 0;
-        child->childRoom = 0;
         for (ANTLR3_UINT32 i = 0; i < parent->childCount; ++i) {
             parent->children[i]->childIndex = (ANTLR3_INT32)i;
             parent->children[i]->parent = parent;
