@@ -1,20 +1,6 @@
 #include "view/elements/radiobutton.h"
 
-#include "view/elements/checkbox.h"
-
-#include <QMouseEvent>
-
-RadioButton::RadioButton(QWidget *parent) : QRadioButton(parent) {}
-
-bool RadioButton::isCheckedText(const QString &text)
-{
-    return CheckBox::isCheckedText(text);
-}
-
-void RadioButton::setValueText(const QString &text)
-{
-    setCheckedState(isCheckedText(text));
-}
+RadioButton::RadioButton(QWidget *parent) : ToggleButtonElement(parent) {}
 
 void RadioButton::setCheckedState(bool checked)
 {
@@ -29,76 +15,16 @@ void RadioButton::setCheckedState(bool checked)
     setAutoExclusive(exclusive);
 }
 
+// Unlike the check box, it toggles also when disabled.
 void RadioButton::focusElement(Qt::FocusReason reason)
 {
     setFocus(reason);
-    if (reason == Qt::MouseFocusReason) {
-        toggle();
-        m_toggledBeforeRelease = m_pressedHere;
-    }
-}
-
-void RadioButton::setError(bool value, bool setFocus)
-{
-    if (value != m_error) {
-        m_error = value;
-        emit errorChanged(m_evsub, value, setFocus);
-    }
-}
-
-bool RadioButton::takeValueChange()
-{
-    if (isChecked() == m_storedChecked)
-        return false;
-    m_storedChecked = isChecked();
-    return true;
-}
-
-void RadioButton::focusInEvent(QFocusEvent *event)
-{
-    QRadioButton::focusInEvent(event);
-    m_storedChecked = isChecked();
-    emit gotFocus(m_evsub);
+    if (reason == Qt::MouseFocusReason)
+        toggleForMouseFocus();
 }
 
 void RadioButton::focusOutEvent(QFocusEvent *event)
 {
     QRadioButton::focusOutEvent(event);
     emit lostFocus(m_evsub);
-}
-
-void RadioButton::mousePressEvent(QMouseEvent *event)
-{
-    if (m_ignoreMouse) {
-        event->ignore();
-        return;
-    }
-    m_pressedHere = true;
-    m_toggledBeforeRelease = false;
-    QRadioButton::mousePressEvent(event);
-}
-
-void RadioButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_ignoreMouse) {
-        event->ignore();
-        return;
-    }
-    QRadioButton::mouseMoveEvent(event);
-}
-
-void RadioButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_ignoreMouse) {
-        event->ignore();
-        return;
-    }
-    m_pressedHere = false;
-    if (m_toggledBeforeRelease) {
-        m_toggledBeforeRelease = false;
-        setDown(false);
-        event->accept();
-        return;
-    }
-    QRadioButton::mouseReleaseEvent(event);
 }

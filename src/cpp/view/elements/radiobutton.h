@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/windows/mainelementinterface.h"
+#include "view/elements/togglebuttonelement.h"
 
 #include <QDate>
 #include <QPoint>
@@ -9,26 +9,16 @@
 class InteractionModel;
 class QKeyEvent;
 
-// The radio button of a field. Its value is textual on the interface: "j" or "1" checked,
-// anything else unchecked.
-class RadioButton : public QRadioButton, public MainElementInterface
+// The radio button of a field.
+class RadioButton : public ToggleButtonElement<RadioButton, QRadioButton>
 {
     Q_OBJECT
 
 public:
     explicit RadioButton(QWidget *parent = nullptr);
 
-    // MainElementInterface
-    QWidget *elementWidget() override { return this; }
-    void setValueText(const QString &text) override;
     void focusElement(Qt::FocusReason reason) override;
-    bool hasSelectedText() const override { return false; }
-    void setError(bool value, bool setFocus) override;
-    bool takeValueChange() override;
-    void storeValue() override { m_storedChecked = isChecked(); }
-
     void setCheckedState(bool checked);
-    static bool isCheckedText(const QString &text);
 
 signals:
     void gotFocus(int evsub);
@@ -48,16 +38,5 @@ signals:
     void showIssue(const InteractionModel &issue);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool m_storedChecked = false;
-    // A press on the box makes its field current on the release, which toggles the box (the
-    // mouse reason): that release must toggle nothing more, neither here nor in the layout.
-    bool m_pressedHere = false;
-    bool m_toggledBeforeRelease = false;
 };
