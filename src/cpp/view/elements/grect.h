@@ -1,33 +1,24 @@
 #pragma once
 
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
-#include "view/elements/gelement.h"
-
-class GlobalContext;
+#include "view/elements/shapeelement.h"
 
 // The rectangle element (g/4): a filled background pattern painted by the renderer.
 // Built by the record factory in the connection's thread from the command bytes; it makes no
 // widget there. Once dispatched it belongs to its receiver.
-class GRect : public ZWQbcgrect, public GElement
+class GRect : public ShapeElement<GRect, ZWQbcgrect, PatternRecord::Block, PatternRecord::Opacity,
+                                  PatternRecord::Change>
 {
 public:
-    GRect(const char *command, GlobalContext *context, int appId);
-    // An empty shape, filled in place by its creator.
-    GRect(GlobalContext *context, int appId);
+    using ShapeElement::ShapeElement;
 
     bool canTakeFocus() const override;
-    bool applyRecord() override;
     QString describe() const override;
     bool updateGeometry() override;
     void updatePosition(double *x, double *y) override;
-    void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
-    bc_gpos *gpos() override;
-    const bc_gpos *gpos() const override;
-    quint8 recordType() const override { return cmd(); }
     bool eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const override;
     void updateColors() override;
-    bool isChangeRecord() const override;
     void paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,
                int caseSensitivity, const QString &searchText) override;
-    bool updateFromElement(GElement *newer, QString *log) override;
 };
