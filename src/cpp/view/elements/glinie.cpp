@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -28,18 +27,8 @@ constexpr int MaxPenPixels = 1000;
 } // namespace
 
 GLinie::GLinie(const char *command, GlobalContext *context, int appId)
-    : ZWQbcglinie(command), GElement(context, appId)
+    : DrawnRecordElement(command, context, appId)
 {
-}
-
-bc_gpos *GLinie::gpos()
-{
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
-}
-
-const bc_gpos *GLinie::gpos() const
-{
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
 }
 
 int GLinie::pointCount() const
@@ -109,9 +98,7 @@ QString GLinie::describe() const
 
 bool GLinie::updateGeometry()
 {
-    applyAssignedSize();
-    sizeFromGpos();
-    paintRectRef().setSize(pixelRect().size());
+    fitPaintRect();
     if (value<quint8>(Flags) & (RelativeX | RelativeY))
         buildPath();
     return true;
@@ -119,8 +106,7 @@ bool GLinie::updateGeometry()
 
 void GLinie::updatePosition(double *x, double *y)
 {
-    placeBlock(x, y);
-    paintRectRef().moveTopLeft(pixelRect().topLeft());
+    placePaintRect(x, y);
 }
 
 void GLinie::setLogicalWidth(double mm)
@@ -154,10 +140,9 @@ void GLinie::updateColors()
 bool GLinie::updateFromElement(GElement *newer, QString *log)
 {
     Q_UNUSED(log)
-    const auto *other = dynamic_cast<const GLinie *>(newer);
+    const GLinie *other = copyRecordFrom(newer);
     if (!other || other == this)
         return false;
-    std::memcpy(getPackage(), other->getPackage(), RecordSize);
     applyRecord();
     refreshDesign();
     return true;

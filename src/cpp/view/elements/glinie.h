@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "view/elements/gelement.h"
+#include "view/elements/drawnrecordelement.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -12,10 +12,9 @@ class GlobalContext;
 // element's size, drawn open or filled in one colour. Built by the record factory in the
 // connection's thread from the command bytes; it makes no widget there. Once dispatched it
 // belongs to its receiver.
-class GLinie : public ZWQbcglinie, public GElement
+class GLinie : public DrawnRecordElement<GLinie, ZWQbcglinie, 56>
 {
 public:
-    static constexpr int PositionBlock = 56;
     static constexpr int MaxPoints = 1000;
     enum Flag : quint8 { RelativeX = 0x01, RelativeY = 0x02, Antialiased = 0x04, Filled = 0x08 };
 
@@ -36,9 +35,6 @@ public:
     void updatePosition(double *x, double *y) override;
     void setLogicalWidth(double mm) override;
     void setLogicalHeight(double mm) override;
-    void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
-    bc_gpos *gpos() override;
-    const bc_gpos *gpos() const override;
     quint8 recordType() const override { return 22; }
     bool isChangeRecord() const override { return value<quint8>(8) == 1; }
     bool isAutoSize(bool horizontal) const override;

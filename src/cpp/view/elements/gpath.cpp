@@ -9,7 +9,6 @@
 #include <QPen>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -33,7 +32,7 @@ constexpr int MaxTextPixels = 1000;
 } // namespace
 
 GPath::GPath(const char *command, GlobalContext *context, int appId)
-    : ZWQbcgpath(command), GElement(context, appId)
+    : DrawnRecordElement(command, context, appId)
 {
 }
 
@@ -43,16 +42,6 @@ QPointF GPath::cubicEndPoint(const GlobalContext *context, double first, double 
     const float x = context->mmToPixelXF(first * scaleX);
     const float y = context->mmToPixelYF(second * scaleY);
     return QPointF(y, x);
-}
-
-bc_gpos *GPath::gpos()
-{
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
-}
-
-const bc_gpos *GPath::gpos() const
-{
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
 }
 
 int GPath::commandCount() const
@@ -171,16 +160,13 @@ QString GPath::describe() const
 
 bool GPath::updateGeometry()
 {
-    applyAssignedSize();
-    sizeFromGpos();
-    paintRectRef().setSize(pixelRect().size());
+    fitPaintRect();
     return true;
 }
 
 void GPath::updatePosition(double *x, double *y)
 {
-    placeBlock(x, y);
-    paintRectRef().moveTopLeft(pixelRect().topLeft());
+    placePaintRect(x, y);
 }
 
 void GPath::setLogicalWidth(double mm)
@@ -218,10 +204,9 @@ void GPath::updateColors()
 bool GPath::updateFromElement(GElement *newer, QString *log)
 {
     Q_UNUSED(log)
-    const auto *other = dynamic_cast<const GPath *>(newer);
+    const GPath *other = copyRecordFrom(newer);
     if (!other || other == this)
         return false;
-    std::memcpy(getPackage(), other->getPackage(), RecordSize);
     if (!context())
         rebind(other->context(), appId());
     applyRecord();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "view/elements/gelement.h"
+#include "view/elements/drawnrecordelement.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -13,10 +13,9 @@ class GlobalContext;
 // ellipses, rectangles, texts, translations) with its own outline and fill colours. Built by
 // the record factory in the connection's thread from the command bytes; it makes no widget
 // there. Once dispatched it belongs to its receiver.
-class GPath : public ZWQbcgpath, public GElement
+class GPath : public DrawnRecordElement<GPath, ZWQbcgpath, 64>
 {
 public:
-    static constexpr int PositionBlock = 64;
     static constexpr int MaxCommands = 512;
     enum Flag : quint8 { WindingFill = 0x01, NoAntialiasing = 0x02 };
     enum Drawing : quint8 { Outline = 0x01, Fill = 0x02 };
@@ -43,9 +42,6 @@ public:
     void updatePosition(double *x, double *y) override;
     void setLogicalWidth(double mm) override;
     void setLogicalHeight(double mm) override;
-    void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
-    bc_gpos *gpos() override;
-    const bc_gpos *gpos() const override;
     quint8 recordType() const override { return 26; }
     bool isChangeRecord() const override { return value<quint8>(8) == 1; }
     bool isAutoSize(bool horizontal) const override;

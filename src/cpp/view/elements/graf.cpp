@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -64,21 +63,11 @@ QRectF rectAt(const ZWQbcgrafel &element)
 } // namespace
 
 Graf::Graf(const char *command, GlobalContext *context, int appId)
-    : ZWQbcgraf(command), GElement(context, appId)
+    : DrawnRecordElement(command, context, appId)
 {
 }
 
 Graf::~Graf() = default;
-
-bc_gpos *Graf::gpos()
-{
-    return reinterpret_cast<bc_gpos *>(getPackage() + PositionBlock);
-}
-
-const bc_gpos *Graf::gpos() const
-{
-    return reinterpret_cast<const bc_gpos *>(getPackage() + PositionBlock);
-}
 
 const QPainterPath *Graf::storedPath(int index) const
 {
@@ -97,16 +86,13 @@ QString Graf::describe() const
 
 bool Graf::updateGeometry()
 {
-    applyAssignedSize();
-    sizeFromGpos();
-    paintRectRef().setSize(pixelRect().size());
+    fitPaintRect();
     return true;
 }
 
 void Graf::updatePosition(double *x, double *y)
 {
-    placeBlock(x, y);
-    paintRectRef().moveTopLeft(pixelRect().topLeft());
+    placePaintRect(x, y);
 }
 
 void Graf::setLogicalWidth(double mm)
@@ -130,10 +116,9 @@ bool Graf::isAutoSize(bool horizontal) const
 bool Graf::updateFromElement(GElement *newer, QString *log)
 {
     Q_UNUSED(log)
-    const auto *other = dynamic_cast<const Graf *>(newer);
+    const Graf *other = copyRecordFrom(newer);
     if (!other || other == this)
         return false;
-    std::memcpy(getPackage(), other->getPackage(), RecordSize);
     if (!context())
         rebind(other->context(), appId());
     clearElements();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/zwqrecords.h"
-#include "view/elements/gelement.h"
+#include "view/elements/drawnrecordelement.h"
 
 #include <QSet>
 
@@ -16,10 +16,9 @@ class QPainterPath;
 // operations) and an indexed list of paths built by path sub-elements. Built by the record
 // factory in the connection's thread from the command bytes; it makes no widget there. Once
 // dispatched it belongs to its receiver.
-class Graf : public ZWQbcgraf, public GElement
+class Graf : public DrawnRecordElement<Graf, ZWQbcgraf, 16>
 {
 public:
-    static constexpr int PositionBlock = 16;
     enum Flag : quint8 { WidthFollows = 0x01, HeightFollows = 0x02 };
 
     Graf(const char *command, GlobalContext *context, int appId);
@@ -41,9 +40,6 @@ public:
     void updatePosition(double *x, double *y) override;
     void setLogicalWidth(double mm) override;
     void setLogicalHeight(double mm) override;
-    void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
-    bc_gpos *gpos() override;
-    const bc_gpos *gpos() const override;
     quint8 recordType() const override { return 27; }
     bool isChangeRecord() const override { return false; }
     bool isAutoSize(bool horizontal) const override;
