@@ -96,6 +96,51 @@ InnerBreakLayout::Limit InnerBreakLayout::limitFor(int fixedCount, int perLine) 
     return limit;
 }
 
+InnerBreakLayout::FlowPass InnerBreakLayout::beginFlow(int fixedCount, int perLine)
+{
+    m_separators.clear();
+    m_lineWidths.clear();
+    if (m_statisticsWanted)
+        restartStatistics();
+    FlowPass pass;
+    pass.elements = elements();
+    pass.fixedCount = fixedCount;
+    pass.limit = limitFor(fixedCount, perLine);
+    pass.startOffset = startOffset();
+    pass.own = ownDistances();
+    if (!pass.elements.isEmpty() && !isSubLayout(pass.elements.first()))
+        pass.start = pass.startOffset;
+    pass.lineEnds.swap(m_lineEnds);
+    pass.lineEnds.clear();
+    return pass;
+}
+
+InnerBreakLayout::FlowStep InnerBreakLayout::flowStep(FlowPass &pass, GElement *element,
+                                                      bool overflows, int line, int *index,
+                                                      int *inLine, double *position)
+{
+    Limit &limit = pass.limit;
+    if (limit.g > 0 && limit.m == 1) {
+        if (*inLine >= limit.g)
+            return FlowStep::NewLine;
+    } else if (overflows) {
+        if (limit.m == 1)
+            return FlowStep::NewLine;
+        limit.m = 1;
+        if (limit.g > 0 && limit.g < *index && line == 0) {
+            cutStatistics(limit.g);
+            *position = lineEnd(pass.lineEnds, limit.g - 1, *position);
+            *inLine = limit.g;
+            *index = limit.g - 1;
+            return FlowStep::Restart;
+        }
+        if (limit.g == 0)
+            limit.g = pass.fixedCount;
+        return FlowStep::SameLine;
+    }
+    return element->breaksLine() ? FlowStep::NewLine : FlowStep::SameLine;
+}
+
 double InnerBreakLayout::startOffset() const
 {
     return layoutIndex() == 0 ? captionOffset() : 0.0;

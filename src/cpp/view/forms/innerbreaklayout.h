@@ -76,6 +76,33 @@ protected:
     Distances ownDistances() const;
     Distances distancesOf(GElement *element, const Distances &own) const;
     Limit limitFor(int fixedCount, int perLine) const;
+
+    // What a flow pass starts from and carries along. The line ends are the layout's own,
+    // borrowed for the pass (a pass of this layout run from inside it would find them empty)
+    // and given back by endFlow.
+    struct FlowPass
+    {
+        QList<GElement *> elements;
+        int fixedCount = 0;
+        Limit limit;
+        double startOffset = 0.0;
+        Distances own;
+        // Where the first element starts across the flow.
+        double start = 0.0;
+        // The far edge after each element of the current line (column), to go back to when a
+        // step count moves elements on.
+        std::vector<double> lineEnds;
+    };
+    // Empties the separators and line widths and, when they are wanted, the statistics.
+    FlowPass beginFlow(int fixedCount, int perLine);
+    void endFlow(FlowPass &pass) { m_lineEnds.swap(pass.lineEnds); }
+    enum class FlowStep { SameLine, NewLine, Restart };
+    // Where the element at list index *index, the *inLine-th of line `line`, goes; overflows:
+    // it would run over the far edge. Restart: a step count gave way to that edge, the
+    // statistics are cut to the line's first limit.g elements and the pass goes on after them
+    // (*index, *inLine and *position set back).
+    FlowStep flowStep(FlowPass &pass, GElement *element, bool overflows, int line, int *index,
+                      int *inLine, double *position);
     static double lineEnd(const std::vector<double> &ends, int index, double fallback)
     {
         return index >= 0 && size_t(index) < ends.size() ? ends[size_t(index)] : fallback;

@@ -30,30 +30,17 @@ InnerHOZLayout::~InnerHOZLayout() = default;
 void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *height, int perLine)
 {
     GlobalContext *ctx = context();
-    m_separators.clear();
-    m_lineWidths.clear();
-    if (m_statisticsWanted)
-        restartStatistics();
-    const QList<GElement *> list = elements();
-    const int fixed = layoutRecord().value<quint16>(Spalten);
-    Limit limit = limitFor(fixed, perLine);
+    FlowPass pass = beginFlow(layoutRecord().value<quint16>(Spalten), perLine);
+    const QList<GElement *> &list = pass.elements;
+    Limit &limit = pass.limit;
+    std::vector<double> &edges = pass.lineEnds;
     const float W = float(m_available.width());
-    const double d = startOffset();
     const bool leadLeft = leadFlags & 0x00FF;
     const bool leadTop = leadFlags & 0xFF00;
-    const Distances own = ownDistances();
-    double x = 0.0;
+    double x = pass.start;
     double y = 0.0;
     int j = 0;
     int k = 0;
-    if (!list.isEmpty() && !isSubLayout(list.first()))
-        x = d;
-    // The right edge after each element of the current line, to go back when a step count
-    // sends elements to the next line.
-    // Borrowed for the pass (a pass of this layout run from inside it would find it empty).
-    std::vector<double> edges;
-    edges.swap(m_lineEnds);
-    edges.clear();
     for (int i = 0; i < list.size(); ++i) {
         GElement *u = list.at(i);
         if (isSkipped(u))
@@ -62,32 +49,11 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double w = 0.0;
         double h = 0.0;
         u->logicalSize(&w, &h, k == 0 ? 1 : 0);
-        const Distances dist = distancesOf(u, own);
-        bool lineBreak = false;
-        bool decided = false;
-        if (limit.g > 0 && limit.m == 1) {
-            lineBreak = k >= limit.g;
-            decided = lineBreak;
-        } else if (x + w > W) {
-            decided = true;
-            if (limit.m == 1) {
-                lineBreak = true;
-            } else {
-                limit.m = 1;
-                if (limit.g > 0 && limit.g < i && j == 0) {
-                    cutStatistics(limit.g);
-                    x = lineEnd(edges, limit.g - 1, x);
-                    k = limit.g;
-                    i = limit.g - 1;
-                    continue;
-                }
-                if (limit.g == 0)
-                    limit.g = fixed;
-            }
-        }
-        if (!decided)
-            lineBreak = u->breaksLine();
-        if (!lineBreak) {
+        const Distances dist = distancesOf(u, pass.own);
+        const FlowStep step = flowStep(pass, u, x + w > W, j, &i, &k, &x);
+        if (step == FlowStep::Restart)
+            continue;
+        if (step == FlowStep::SameLine) {
             if (k > 0) {
                 const bool field = u->recordType() == FieldType;
                 x = dist.left + (field && k < m_positions.size() ? m_positions.at(k) : x);
@@ -103,7 +69,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
                 recordSeparator(ctx->mmToPixelY(y), ctx->mmToPixelX(x));
                 y += m_separatorMm;
             }
-            x = (leadLeft ? dist.left : 0.0) + (isSubLayout(u) ? 0.0 : d);
+            x = (leadLeft ? dist.left : 0.0) + (isSubLayout(u) ? 0.0 : pass.startOffset);
             ++j;
             k = 0;
             edges.clear();
@@ -128,7 +94,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     m_lineWidths.append(x);
     if (separatorsOn() && ctx && m_separators.size() >= 1)
         extendLastSeparator(ctx->mmToPixelX(x));
-    m_lineEnds.swap(edges);
+    endFlow(pass);
 }
 
 void InnerHOZLayout::alignColumns(quint16 leadFlags, double *width, double *height, int columns)

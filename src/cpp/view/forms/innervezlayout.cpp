@@ -49,27 +49,16 @@ InnerVEZLayout::~InnerVEZLayout() = default;
 void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *height, int perColumn)
 {
     GlobalContext *ctx = context();
-    m_separators.clear();
-    m_lineWidths.clear();
-    if (m_statisticsWanted)
-        restartStatistics();
-    const QList<GElement *> list = elements();
-    const int fixed = layoutRecord().value<quint16>(Zeilen);
-    Limit limit = limitFor(fixed, perColumn);
+    FlowPass pass = beginFlow(layoutRecord().value<quint16>(Zeilen), perColumn);
+    const QList<GElement *> &list = pass.elements;
+    Limit &limit = pass.limit;
+    std::vector<double> &bottoms = pass.lineEnds;
     const float H = float(m_available.height());
-    const double d = startOffset();
     const bool leadTop = leadFlags & 0xFF00;
-    const Distances own = ownDistances();
-    double x = 0.0;
+    double x = pass.start;
     double y = 0.0;
     int j = 0;
     int k = 0;
-    if (!list.isEmpty() && !isSubLayout(list.first()))
-        x = d;
-    // Borrowed for the pass (a pass of this layout run from inside it would find it empty).
-    std::vector<double> bottoms;
-    bottoms.swap(m_lineEnds);
-    bottoms.clear();
     for (int i = 0; i < list.size(); ++i) {
         GElement *u = list.at(i);
         if (isSkipped(u))
@@ -78,32 +67,11 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double w = 0.0;
         double h = 0.0;
         u->logicalSize(&w, &h, 1);
-        const Distances dist = distancesOf(u, own);
-        bool columnBreak = false;
-        bool decided = false;
-        if (limit.g > 0 && limit.m == 1) {
-            columnBreak = k >= limit.g;
-            decided = columnBreak;
-        } else if (y + h > H) {
-            decided = true;
-            if (limit.m == 1) {
-                columnBreak = true;
-            } else {
-                limit.m = 1;
-                if (limit.g > 0 && limit.g < i && j == 0) {
-                    cutStatistics(limit.g);
-                    y = lineEnd(bottoms, limit.g - 1, y);
-                    k = limit.g;
-                    i = limit.g - 1;
-                    continue;
-                }
-                if (limit.g == 0)
-                    limit.g = fixed;
-            }
-        }
-        if (!decided)
-            columnBreak = u->breaksLine();
-        if (!columnBreak) {
+        const Distances dist = distancesOf(u, pass.own);
+        const FlowStep step = flowStep(pass, u, y + h > H, j, &i, &k, &y);
+        if (step == FlowStep::Restart)
+            continue;
+        if (step == FlowStep::SameLine) {
             if (k > 0 || leadTop)
                 y += dist.top;
         } else {
@@ -122,7 +90,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
             limit.g = k + 1;
         double px = x;
         if (j == 0 && isSubLayout(u))
-            px -= d;
+            px -= pass.startOffset;
         u->setLayoutCell(k, j);
         px += dist.left;
         double py = y;
@@ -148,7 +116,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     }
     if (separatorsOn() && ctx && m_separators.size() >= 1)
         extendLastSeparator(ctx->mmToPixelY(y));
-    m_lineEnds.swap(bottoms);
+    endFlow(pass);
 }
 
 int InnerVEZLayout::alignColumns(quint16 leadFlags, double *width, double *height, bool *rebuilt)
