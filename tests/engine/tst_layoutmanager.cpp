@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 
@@ -75,6 +76,14 @@ struct WindowArea
         if (announce)
             manager->processWidgetAdded(number);
         return window;
+    }
+    // Adds the windows in this order, then hands the manager the arrangement records.
+    void arrange(std::initializer_list<quint32> numbers, const QList<QByteArray> &records)
+    {
+        for (quint32 number : numbers)
+            addWindow(number);
+        for (const QByteArray &record : records)
+            receive(record);
     }
     // Hands a record to the manager the way the view does.
     void receive(const QByteArray &bytes)
@@ -255,10 +264,7 @@ void TstLayoutManager::treeFromRecords()
 {
     WindowArea area(m_fixture->context());
     // Windows come in another order than the records name them.
-    for (quint32 number : {14u, 12u, 10u, 13u, 11u})
-        area.addWindow(number);
-    for (const QByteArray &record : nestedTree())
-        area.receive(record);
+    area.arrange({14u, 12u, 10u, 13u, 11u}, nestedTree());
     area.showAll();
     LayoutManager &manager = *area.manager;
     auto *main = dynamic_cast<LiniarLayout *>(manager.mainLayout());
@@ -306,10 +312,7 @@ void TstLayoutManager::minimumFollowsTheChildren()
     QFETCH(QSize, expected);
 
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
-        area.addWindow(number);
-    for (const QByteArray &record : nestedTree())
-        area.receive(record);
+    area.arrange({10u, 11u, 12u, 13u, 14u}, nestedTree());
     area.showAll();
     auto *main = dynamic_cast<LiniarLayout *>(area.manager->mainLayout());
     QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
@@ -327,10 +330,7 @@ void TstLayoutManager::minimumFollowsTheChildren()
 void TstLayoutManager::exportAfterSplitterMove()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
-        area.addWindow(number);
-    for (const QByteArray &record : nestedTree())
-        area.receive(record);
+    area.arrange({10u, 11u, 12u, 13u, 14u}, nestedTree());
     area.showAll();
     LayoutManager &manager = *area.manager;
     auto *main = dynamic_cast<LiniarLayout *>(manager.mainLayout());
@@ -413,12 +413,10 @@ void TstLayoutManager::secondCreateIsReported()
 void TstLayoutManager::referenceMovesWindowOutOfFormerLayout()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
-    area.receive(arrangementBytes(1, 2, 2, 1, 12, 1.0));
+    area.arrange({10u, 11u, 12u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                   arrangementBytes(0, 1, 0, 1, 11, 1.0),
+                                   arrangementBytes(0, 1, 0, 2, 2, 1.0),
+                                   arrangementBytes(1, 2, 2, 1, 12, 1.0)});
     area.showAll();
     verifyMaps(area);
     // The server places window 11 again, now in layout 2.
@@ -502,11 +500,9 @@ void TstLayoutManager::drops()
 void TstLayoutManager::outerDropWrapsTheArea()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 20u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 2, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 1, 20, 1.0));
+    area.arrange({10u, 11u, 20u}, {arrangementBytes(1, 1, 2, 1, 10, 1.0),
+                                   arrangementBytes(0, 1, 0, 1, 11, 1.0),
+                                   arrangementBytes(0, 1, 0, 1, 20, 1.0)});
     area.showAll();
     // Window 20 goes to the outer right edge of the vertical main layout: a horizontal splitter
     // becomes the main layout with the old one on its left.
@@ -524,16 +520,14 @@ void TstLayoutManager::outerDropWrapsTheArea()
 void TstLayoutManager::tabLayoutDroppedOnWindowInTabLayout()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u, 13u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 1, 2, 2, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 2, 3, 1.0));
-    area.receive(arrangementBytes(1, 2, 3, 0, 0, 0.0));
-    area.receive(arrangementBytes(0, 2, 0, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 2, 0, 1, 11, 1.0));
-    area.receive(arrangementBytes(1, 3, 3, 0, 0, 0.0));
-    area.receive(arrangementBytes(0, 3, 0, 1, 12, 1.0));
-    area.receive(arrangementBytes(0, 3, 0, 1, 13, 1.0));
+    area.arrange({10u, 11u, 12u, 13u}, {arrangementBytes(1, 1, 1, 2, 2, 1.0),
+                                        arrangementBytes(0, 1, 0, 2, 3, 1.0),
+                                        arrangementBytes(1, 2, 3, 0, 0, 0.0),
+                                        arrangementBytes(0, 2, 0, 1, 10, 1.0),
+                                        arrangementBytes(0, 2, 0, 1, 11, 1.0),
+                                        arrangementBytes(1, 3, 3, 0, 0, 0.0),
+                                        arrangementBytes(0, 3, 0, 1, 12, 1.0),
+                                        arrangementBytes(0, 3, 0, 1, 13, 1.0)});
     area.showAll();
     verifyMaps(area);
     // Tab layout 3 is dropped in the centre of window 10, a tab of layout 2: it joins layout 2.
@@ -591,10 +585,7 @@ void TstLayoutManager::layoutNumbersStayWithinOneByte()
 void TstLayoutManager::deleteDetachesWindows()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u, 13u, 14u})
-        area.addWindow(number);
-    for (const QByteArray &record : nestedTree())
-        area.receive(record);
+    area.arrange({10u, 11u, 12u, 13u, 14u}, nestedTree());
     area.showAll();
     area.receive(arrangementBytes(2, 0, 0, 0, 0, 0.0));
     QVERIFY(!area.manager->mainLayout());
@@ -613,13 +604,11 @@ void TstLayoutManager::deleteDetachesWindows()
 void TstLayoutManager::editModePrunesSingleChildLayouts()
 {
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 2, 2, 3.0));
-    area.receive(arrangementBytes(1, 2, 2, 2, 3, 1.0));
-    area.receive(arrangementBytes(1, 3, 1, 1, 11, 1.0));
-    area.receive(arrangementBytes(0, 3, 0, 1, 12, 1.0));
+    area.arrange({10u, 11u, 12u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                   arrangementBytes(0, 1, 0, 2, 2, 3.0),
+                                   arrangementBytes(1, 2, 2, 2, 3, 1.0),
+                                   arrangementBytes(1, 3, 1, 1, 11, 1.0),
+                                   arrangementBytes(0, 3, 0, 1, 12, 1.0)});
     area.showAll();
     QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[10:1,V[H[11:1,12:1]:1]:3]"));
     QSignalSpy structure(area.manager.get(), &LayoutManager::notifyStructureChanged);
@@ -661,11 +650,9 @@ void TstLayoutManager::dragAndDropWithMouse()
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
     XTestPointer &pointer = screen.pointer();
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 1, 11, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 1, 12, 1.0));
+    area.arrange({10u, 11u, 12u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                   arrangementBytes(0, 1, 0, 1, 11, 1.0),
+                                   arrangementBytes(0, 1, 0, 1, 12, 1.0)});
     area.manager->setGeometry(0, 0, 1200, 500);
     area.showAll();
     QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
@@ -711,14 +698,12 @@ void TstLayoutManager::tabAndLayoutDragsWithMouse()
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
     XTestPointer &pointer = screen.pointer();
     WindowArea area(m_fixture->context());
-    for (quint32 number : {10u, 11u, 12u, 13u})
-        area.addWindow(number);
-    area.receive(arrangementBytes(1, 1, 1, 1, 10, 1.0));
-    area.receive(arrangementBytes(0, 1, 0, 2, 2, 1.0));
-    area.receive(arrangementBytes(1, 2, 3, 0, 0, 0.0));
-    area.receive(arrangementBytes(0, 2, 0, 1, 11, 1.0));
-    area.receive(arrangementBytes(0, 2, 0, 1, 12, 1.0));
-    area.receive(arrangementBytes(0, 2, 0, 1, 13, 1.0));
+    area.arrange({10u, 11u, 12u, 13u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                        arrangementBytes(0, 1, 0, 2, 2, 1.0),
+                                        arrangementBytes(1, 2, 3, 0, 0, 0.0),
+                                        arrangementBytes(0, 2, 0, 1, 11, 1.0),
+                                        arrangementBytes(0, 2, 0, 1, 12, 1.0),
+                                        arrangementBytes(0, 2, 0, 1, 13, 1.0)});
     area.manager->setGeometry(0, 0, 1200, 500);
     area.showAll();
     QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));

@@ -319,6 +319,55 @@ QString artefactFolder()
     return folder;
 }
 
+// A form fed as the connection feeds it: window 7 with its root layout 1, and records made by
+// the record factory; message holds the form's answer to the last record sent.
+struct FedDrawnForm
+{
+    explicit FedDrawnForm(GlobalContext *context) : form(7, 1, context, 1), factory(context, 1) {}
+
+    // False when the form refuses its root layout.
+    bool open()
+    {
+        FormRecords::LayoutFields fields;
+        fields.typ = 3;
+        fields.grox = 1;
+        fields.groy = 1;
+        root = FormRecords::layout(fields);
+        return form.processIncomingData(root.get(), message);
+    }
+
+    bool send(const QByteArray &bytes)
+    {
+        int error = -1;
+        std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
+        message.clear();
+        return record && form.processIncomingData(record.get(), message);
+    }
+
+    // The form placed in 400 x 300 pixels.
+    void place()
+    {
+        form.resize(400, 300);
+        form.checkContentFits(QSize(400, 300), true);
+    }
+
+    // The root layout placed and rendered on white.
+    QImage render()
+    {
+        place();
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        form.layoutElement(1)->render(&image);
+        return image;
+    }
+
+    FrameWidget form;
+    QString message;
+    // Outlived by the form, as the layout record it was built from is in the client.
+    std::unique_ptr<ZWQglayout> root;
+    RecordFactory factory;
+};
+
 } // namespace
 
 class TstDrawnElements : public QObject
@@ -1029,40 +1078,19 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
 {
     // A form fed as the connection feeds it: element records made by the record factory, then
     // the series, sub-elements and document blocks that follow them.
-    FrameWidget form(7, 1, m_context, 1);
-    QString message;
-    FormRecords::LayoutFields fields;
-    fields.typ = 3;
-    fields.grox = 1;
-    fields.groy = 1;
-    auto root = FormRecords::layout(fields);
-    QVERIFY(form.processIncomingData(root.get(), message));
-    RecordFactory factory(m_context, 1);
-    const auto send = [&](const QByteArray &bytes) {
-        int error = -1;
-        std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
-        message.clear();
-        return record && form.processIncomingData(record.get(), message);
-    };
+    FedDrawnForm fed(m_context);
+    QVERIFY(fed.open());
     QByteArray chart = chartRecord(1, QRect(0, 0, 180, 60), 0, 10, 1, 0x00);
     put<qint32>(chart, 168 + 16, 1);
-    QVERIFY2(send(chart), qPrintable(message));
+    QVERIFY2(fed.send(chart), qPrintable(fed.message));
     QByteArray graf = grafRecord(QRect(0, 0, 60, 60));
     put<qint32>(graf, 16 + 8, 6);
     put<qint32>(graf, 16 + 16, 1);
-    QVERIFY2(send(graf), qPrintable(message));
+    QVERIFY2(fed.send(graf), qPrintable(fed.message));
     QByteArray svg = svgRecord(0, 1, QRect(0, 0, 60, 60));
     put<qint32>(svg, 24 + 16, 1);
-    QVERIFY2(send(svg), qPrintable(message));
-    const auto render = [&form]() {
-        form.resize(400, 300);
-        form.checkContentFits(QSize(400, 300), true);
-        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        form.layoutElement(1)->render(&image);
-        return image;
-    };
-    QImage before = render();
+    QVERIFY2(fed.send(svg), qPrintable(fed.message));
+    QImage before = fed.render();
     QCOMPARE(countColor(before, Qt::red), 0);
     QCOMPARE(countColor(before, Qt::yellow), 0);
     QCOMPARE(countColor(before, Qt::magenta), 0);
@@ -1070,22 +1098,22 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     QByteArray series = seriesRecord(0, {{0, 8}}, 1);
     put<qint32>(series, 12, 1);
     put<qint32>(series, 16, 5);
-    QVERIFY2(send(series), qPrintable(message));
+    QVERIFY2(fed.send(series), qPrintable(fed.message));
     const auto whole = [](const ZWQbcsdata &block) {
         return QByteArray(block.getPackage(), block.packageLength());
     };
     const auto part = [](std::unique_ptr<ZWQbcgrafel> element) {
         return QByteArray(element->getPackage(), 72);
     };
-    QVERIFY(send(part(grafBrush(Qt::yellow))));
-    QVERIFY(send(part(grafRect(257, QRectF(5, 5, 40, 40)))));
-    QVERIFY(send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
+    QVERIFY(fed.send(part(grafBrush(Qt::yellow))));
+    QVERIFY(fed.send(part(grafRect(257, QRectF(5, 5, 40, 40)))));
+    QVERIFY(fed.send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
     // A document naming a local file is refused with a reason, and the form goes on.
-    QVERIFY(!send(whole(svgBlock(1, 0x05, svgDocument("<image xlink:href=\"/etc/hosts\"/>")))));
-    QVERIFY(message.contains(QStringLiteral("/etc/hosts")));
-    QVERIFY(send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
+    QVERIFY(!fed.send(whole(svgBlock(1, 0x05, svgDocument("<image xlink:href=\"/etc/hosts\"/>")))));
+    QVERIFY(fed.message.contains(QStringLiteral("/etc/hosts")));
+    QVERIFY(fed.send(whole(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"#ff00ff\"/>")))));
 
-    const QImage after = render();
+    const QImage after = fed.render();
     QVERIFY(after.save(artefactFolder() + QStringLiteral("/drawnelements_form.png")));
     QVERIFY(countColor(after, Qt::red) > 100);
     QVERIFY(countColor(after, Qt::yellow) > 100);
@@ -1094,37 +1122,24 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     // Function 3 takes the overlay away; a second time there is none to take.
     QByteArray remove = svgRecord(3, 1, QRect(0, 0, 60, 60));
     put<qint32>(remove, 24 + 16, 1);
-    QVERIFY2(send(remove), qPrintable(message));
-    QCOMPARE(countColor(render(), Qt::magenta), 0);
-    QVERIFY(!send(remove));
-    QVERIFY2(message.startsWith(m_context->trl(274)), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("gsvg.ovlnr = 1")), qPrintable(message));
+    QVERIFY2(fed.send(remove), qPrintable(fed.message));
+    QCOMPARE(countColor(fed.render(), Qt::magenta), 0);
+    QVERIFY(!fed.send(remove));
+    QVERIFY2(fed.message.startsWith(m_context->trl(274)), qPrintable(fed.message));
+    QVERIFY2(fed.message.contains(QStringLiteral("gsvg.ovlnr = 1")), qPrintable(fed.message));
     // An SVG the layout does not hold names the element it looked for.
     QByteArray elsewhere = remove;
     put<qint32>(elsewhere, 24 + 8, 99);
-    QVERIFY(!send(elsewhere));
-    QVERIFY2(message.contains(QStringLiteral("(evsub = 99)")) && message.contains(QStringLiteral("gsvg.fkt = 3")),
-             qPrintable(message));
+    QVERIFY(!fed.send(elsewhere));
+    QVERIFY2(fed.message.contains(QStringLiteral("(evsub = 99)")) && fed.message.contains(QStringLiteral("gsvg.fkt = 3")),
+             qPrintable(fed.message));
 }
 
 // Function 4 takes one SVG picture out of its layout, function 5 every SVG picture of the form.
 void TstDrawnElements::svgPicturesLeaveTheForm()
 {
-    FrameWidget form(7, 1, m_context, 1);
-    QString message;
-    FormRecords::LayoutFields fields;
-    fields.typ = 3;
-    fields.grox = 1;
-    fields.groy = 1;
-    auto root = FormRecords::layout(fields);
-    QVERIFY(form.processIncomingData(root.get(), message));
-    RecordFactory factory(m_context, 1);
-    const auto send = [&](const QByteArray &bytes) {
-        int error = -1;
-        std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
-        message.clear();
-        return record && form.processIncomingData(record.get(), message);
-    };
+    FedDrawnForm fed(m_context);
+    QVERIFY(fed.open());
     const auto picture = [](qint32 evsub, quint8 fkt, qint32 layevnr = 1) {
         QByteArray bytes = svgRecord(fkt, 1, QRect(0, evsub == 5 ? 0 : 70, 60, 60));
         put<qint32>(bytes, 24 + 8, evsub);
@@ -1137,38 +1152,30 @@ void TstDrawnElements::svgPicturesLeaveTheForm()
         put<qint32>(bytes, 12, evsub);
         return bytes;
     };
-    QVERIFY2(send(picture(5, 1)), qPrintable(message));
-    QVERIFY2(send(picture(6, 1)), qPrintable(message));
-    QVERIFY2(send(document(5, Qt::magenta)), qPrintable(message));
-    QVERIFY2(send(document(6, Qt::cyan)), qPrintable(message));
-    const auto render = [&form]() {
-        form.resize(400, 300);
-        form.checkContentFits(QSize(400, 300), true);
-        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        form.layoutElement(1)->render(&image);
-        return image;
-    };
-    QImage image = render();
+    QVERIFY2(fed.send(picture(5, 1)), qPrintable(fed.message));
+    QVERIFY2(fed.send(picture(6, 1)), qPrintable(fed.message));
+    QVERIFY2(fed.send(document(5, Qt::magenta)), qPrintable(fed.message));
+    QVERIFY2(fed.send(document(6, Qt::cyan)), qPrintable(fed.message));
+    QImage image = fed.render();
     QVERIFY(countColor(image, Qt::magenta) > 100);
     QVERIFY(countColor(image, Qt::cyan) > 100);
 
-    QVERIFY(!send(picture(5, 4, 9)));
-    QCOMPARE(message, m_context->msgNoLayout(QStringLiteral("WWin"), 7, 9, QStringLiteral("gsvg"), 5));
-    QVERIFY2(send(picture(5, 4)), qPrintable(message));
-    image = render();
+    QVERIFY(!fed.send(picture(5, 4, 9)));
+    QCOMPARE(fed.message, m_context->msgNoLayout(QStringLiteral("WWin"), 7, 9, QStringLiteral("gsvg"), 5));
+    QVERIFY2(fed.send(picture(5, 4)), qPrintable(fed.message));
+    image = fed.render();
     QCOMPARE(countColor(image, Qt::magenta), 0);
     QVERIFY(countColor(image, Qt::cyan) > 100);
-    QVERIFY(!form.layoutElement(1)->findElement(21, 5));
+    QVERIFY(!fed.form.layoutElement(1)->findElement(21, 5));
     // Its document blocks now have nowhere to go.
-    QVERIFY(!send(document(5, Qt::magenta)));
-    QVERIFY(!send(picture(5, 4)));
+    QVERIFY(!fed.send(document(5, Qt::magenta)));
+    QVERIFY(!fed.send(picture(5, 4)));
 
-    QVERIFY2(send(picture(6, 5)), qPrintable(message));
-    QCOMPARE(countColor(render(), Qt::cyan), 0);
-    QVERIFY(!form.layoutElement(1)->findElement(21, 6));
-    QVERIFY(!send(picture(6, 5)));
-    QCOMPARE(message, m_context->trl(275) + QStringLiteral("gsvg.gpos.evsub = 6gsvg.gpos.parlayevnr = 1gsvg.gpos.parevnr = 77"));
+    QVERIFY2(fed.send(picture(6, 5)), qPrintable(fed.message));
+    QCOMPARE(countColor(fed.render(), Qt::cyan), 0);
+    QVERIFY(!fed.form.layoutElement(1)->findElement(21, 6));
+    QVERIFY(!fed.send(picture(6, 5)));
+    QCOMPARE(fed.message, m_context->trl(275) + QStringLiteral("gsvg.gpos.evsub = 6gsvg.gpos.parlayevnr = 1gsvg.gpos.parevnr = 77"));
 }
 
 void TstDrawnElements::chartClickCarriesChartValues_data()
@@ -1183,15 +1190,8 @@ void TstDrawnElements::chartClickCarriesChartValues_data()
 void TstDrawnElements::chartClickCarriesChartValues()
 {
     QFETCH(int, kind);
-    FrameWidget form(7, 1, m_context, 1);
-    QString message;
-    FormRecords::LayoutFields fields;
-    fields.typ = 3;
-    fields.grox = 1;
-    fields.groy = 1;
-    auto root = FormRecords::layout(fields);
-    QVERIFY(form.processIncomingData(root.get(), message));
-    RecordFactory factory(m_context, 1);
+    FedDrawnForm fed(m_context);
+    QVERIFY(fed.open());
     // Four rows from 0 to 100, labels inside the plot, no frame: a row is a quarter of the height.
     QByteArray bytes = chartRecord(quint8(kind), QRect(0, 0, 200, 120), 0, 100, 4, 0x02);
     bytes[48] = 0x02;
@@ -1200,17 +1200,14 @@ void TstDrawnElements::chartClickCarriesChartValues()
     put<double>(bytes, 48 + 32, 100.0);
     bytes[168 + 7] = 1; // active
     put<qint32>(bytes, 168 + 16, 1);
-    int error = -1;
-    std::unique_ptr<ZWQobject> record(factory.createPackage(bytes.constData(), &error));
-    QVERIFY(record && form.processIncomingData(record.get(), message));
-    form.resize(400, 300);
-    form.checkContentFits(QSize(400, 300), true);
-    auto *chart = dynamic_cast<GChart *>(form.layoutElement(1)->findElement(17, 5));
+    QVERIFY2(fed.send(bytes), qPrintable(fed.message));
+    fed.place();
+    auto *chart = dynamic_cast<GChart *>(fed.form.layoutElement(1)->findElement(17, 5));
     QVERIFY(chart);
-    auto *inner = dynamic_cast<QWidget *>(form.layoutElement(1)->innerLayout());
+    auto *inner = dynamic_cast<QWidget *>(fed.form.layoutElement(1)->innerLayout());
     QVERIFY(inner);
     qRegisterMetaType<bcallTyp>();
-    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    QSignalSpy events(&fed.form, &FrameWidget::sendEvent);
     QList<QPointF> values;
     for (const QPoint &at : {QPoint(100, 15), QPoint(150, 75)}) {
         QTest::mouseClick(inner, Qt::LeftButton, Qt::NoModifier, at);
