@@ -2,10 +2,10 @@
 // stays in sight at either end, and Return reports the row the person sees. Screenshots beside the test program.
 #include "krstest.h"
 
-#include "clientrecords.h"
 #include "listtestrecords.h"
 #include "screeninput.h"
 #include "screenshots.h"
+#include "shownlistwindow.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -21,7 +21,6 @@
 
 using ListTestRecords::Column;
 using TestRecords::field;
-using TestRecords::setField;
 
 namespace {
 
@@ -36,17 +35,6 @@ QList<Column> columns()
 QStringList row(int i)
 {
     return {QString::number(i), QStringLiteral("Kunde %1").arg(i), QString::number(100 * i)};
-}
-
-QByteArray definition(quint8 function)
-{
-    QByteArray record = ListTestRecords::listDefinition(Window, columns(), function);
-    setField<qint32>(record, 24, Rows);
-    TestRecords::setTextField(record, 10160 + 72, 128, "Zeilen");
-    record[10160 + 7] = 0x01;
-    setField<double>(record, 10160 + 40, 120.0);
-    setField<double>(record, 10160 + 48, 60.0);
-    return record;
 }
 
 QList<QByteArray> rowEventsOf(const TestServerSession &server)
@@ -81,16 +69,10 @@ void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
     QTRY_VERIFY(view->isVisible());
     TestServerSession *server = login.session;
 
-    QList<quint16> widths;
-    for (const Column &c : columns())
-        widths.append(c.bytes);
-    QList<QByteArray> records = {definition(1)};
+    QList<QStringList> rows;
     for (int i = 0; i < Rows; ++i)
-        records.append(ListTestRecords::listRow(Window, 1, i, row(i), widths));
-    records.append(definition(5));
-    QByteArray showAll = ClientRecords::blank('f', 10);
-    showAll[8] = 0x01;
-    records.append(showAll);
+        rows.append(row(i));
+    const QList<QByteArray> records = ShownListWindow::records(Window, columns(), rows);
     server->sendRecords(records);
     TableView *list = login.shownList(Window, Rows);
     QVERIFY(list);

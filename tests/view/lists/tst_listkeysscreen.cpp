@@ -2,10 +2,10 @@
 // on with the row keys; where the current row is must be seen before Return reports it.
 #include "krstest.h"
 
-#include "clientrecords.h"
 #include "listtestrecords.h"
 #include "screeninput.h"
 #include "screenshots.h"
+#include "shownlistwindow.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -25,7 +25,6 @@
 
 using ListTestRecords::Column;
 using TestRecords::field;
-using TestRecords::setField;
 
 namespace {
 
@@ -41,18 +40,6 @@ QStringList row(int i)
 {
     return {QString::number(i), QStringLiteral("0%1.02.2020").arg(i + 1), QStringLiteral("Kunde %1").arg(i),
             QString::number(100 * i)};
-}
-
-QByteArray definition(quint8 function)
-{
-    QByteArray record = ListTestRecords::listDefinition(Window, columns(), function);
-    // A list record with window function 5 and no row count would clear the list.
-    setField<qint32>(record, 24, Rows);
-    TestRecords::setTextField(record, 10160 + 72, 128, "Zeilen");
-    record[10160 + 7] = 0x01;
-    setField<double>(record, 10160 + 40, 120.0);
-    setField<double>(record, 10160 + 48, 60.0);
-    return record;
 }
 
 QList<QByteArray> rowEventsOf(const TestServerSession &server)
@@ -89,16 +76,10 @@ void TstListKeysScreen::rowKeysMoveAVisibleCurrentRow()
     QTRY_VERIFY(view->isVisible());
     TestServerSession *server = login.session;
 
-    QList<quint16> widths;
-    for (const Column &c : columns())
-        widths.append(c.bytes);
-    QList<QByteArray> records = {definition(1)};
+    QList<QStringList> rows;
     for (int i = 0; i < Rows; ++i)
-        records.append(ListTestRecords::listRow(Window, 1, i, row(i), widths));
-    records.append(definition(5));
-    QByteArray showAll = ClientRecords::blank('f', 10);
-    showAll[8] = 0x01;
-    records.append(showAll);
+        rows.append(row(i));
+    const QList<QByteArray> records = ShownListWindow::records(Window, columns(), rows);
     for (const QByteArray &record : records)
         server->sendRecord(record);
     TableView *list = login.shownList(Window, Rows);

@@ -2,6 +2,7 @@
 
 #include "clientrecords.h"
 #include "contextfixture.h"
+#include "listdialogcontentrows.h"
 #include "testrecords.h"
 
 #include "model/multicoltreemodel.h"
@@ -429,19 +430,7 @@ void TstMultiColTreeView::iconSizeAndRowHeightFromTheListRecord()
 // creating record on (the view places such content in a dialog) or from a later build or refresh.
 void TstMultiColTreeView::dialogContentFromTheRecords_data()
 {
-    QTest::addColumn<quint8>("displayMode");
-    QTest::addColumn<quint8>("windowFlags");
-    QTest::addColumn<quint8>("laterFunction");
-    QTest::addColumn<quint8>("laterDisplayMode");
-    QTest::addColumn<bool>("dialogAtOnce");
-    QTest::addColumn<bool>("dialogAfter");
-    QTest::newRow("plain list") << quint8(0) << quint8(0) << quint8(5) << quint8(0) << false << false;
-    QTest::newRow("display mode 1") << quint8(1) << quint8(0) << quint8(5) << quint8(0) << true << true;
-    QTest::newRow("display mode 2") << quint8(2) << quint8(0) << quint8(5) << quint8(2) << false << false;
-    QTest::newRow("window dialog bit") << quint8(0) << quint8(0x20) << quint8(5) << quint8(0) << true << true;
-    QTest::newRow("other window bits") << quint8(0) << quint8(0xdf) << quint8(5) << quint8(0) << false << false;
-    QTest::newRow("refresh in mode 1") << quint8(0) << quint8(0) << quint8(5) << quint8(1) << false << true;
-    QTest::newRow("build in mode 1") << quint8(0) << quint8(0) << quint8(8) << quint8(1) << false << true;
+    ListDialogContentRows::addColumnsAndCommonRows();
     QTest::newRow("header only in mode 1") << quint8(0) << quint8(0) << quint8(6) << quint8(1) << false << false;
 }
 

@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "listdialogcontentrows.h"
 #include "listtestrecords.h"
 #include "testrecords.h"
 
@@ -601,19 +602,7 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
 // applies the list's settings; a later record without them does not take it back.
 void TstTableView::dialogFromTheListRecords_data()
 {
-    QTest::addColumn<quint8>("displayMode");
-    QTest::addColumn<quint8>("windowFlags");
-    QTest::addColumn<quint8>("laterFunction");
-    QTest::addColumn<quint8>("laterDisplayMode");
-    QTest::addColumn<bool>("dialogAtOnce");
-    QTest::addColumn<bool>("dialogAfter");
-    QTest::newRow("plain list") << quint8(0) << quint8(0) << quint8(5) << quint8(0) << false << false;
-    QTest::newRow("display mode 1") << quint8(1) << quint8(0) << quint8(5) << quint8(0) << true << true;
-    QTest::newRow("display mode 2") << quint8(2) << quint8(0) << quint8(5) << quint8(2) << false << false;
-    QTest::newRow("window dialog bit") << quint8(0) << quint8(0x20) << quint8(5) << quint8(0) << true << true;
-    QTest::newRow("other window bits") << quint8(0) << quint8(0xdf) << quint8(5) << quint8(0) << false << false;
-    QTest::newRow("refresh in mode 1") << quint8(0) << quint8(0) << quint8(5) << quint8(1) << false << true;
-    QTest::newRow("build in mode 1") << quint8(0) << quint8(0) << quint8(8) << quint8(1) << false << true;
+    ListDialogContentRows::addColumnsAndCommonRows();
     QTest::newRow("title only in mode 1") << quint8(0) << quint8(0) << quint8(6) << quint8(1) << false << true;
     QTest::newRow("sort in mode 1") << quint8(0) << quint8(0) << quint8(22) << quint8(1) << false << false;
 }
