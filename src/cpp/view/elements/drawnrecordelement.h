@@ -28,6 +28,19 @@ public:
         return reinterpret_cast<const bc_gpos *>(this->getPackage() + Block);
     }
     void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
+    // Painted in a rectangle of its own that takes the position block's size and place.
+    bool updateGeometry() override
+    {
+        applyAssignedSize();
+        sizeFromGpos();
+        paintRectRef().setSize(pixelRect().size());
+        return true;
+    }
+    void updatePosition(double *x, double *y) override
+    {
+        placeBlock(x, y);
+        paintRectRef().moveTopLeft(pixelRect().topLeft());
+    }
 
 protected:
     // The newer element when it is of the same kind, its record copied into this one unless
@@ -38,20 +51,5 @@ protected:
         if (other && other != this)
             std::memcpy(this->getPackage(), other->getPackage(), Record::RecordSize);
         return other;
-    }
-
-    // The size of the position block, also given to the rectangle painted in.
-    void fitPaintRect()
-    {
-        applyAssignedSize();
-        sizeFromGpos();
-        paintRectRef().setSize(pixelRect().size());
-    }
-
-    // The place of the position block, also given to the rectangle painted in.
-    void placePaintRect(double *x, double *y)
-    {
-        placeBlock(x, y);
-        paintRectRef().moveTopLeft(pixelRect().topLeft());
     }
 };

@@ -98,15 +98,10 @@ QString GLinie::describe() const
 
 bool GLinie::updateGeometry()
 {
-    fitPaintRect();
+    DrawnRecordElement::updateGeometry();
     if (value<quint8>(Flags) & (RelativeX | RelativeY))
         buildPath();
     return true;
-}
-
-void GLinie::updatePosition(double *x, double *y)
-{
-    placePaintRect(x, y);
 }
 
 void GLinie::setLogicalWidth(double mm)

@@ -158,17 +158,6 @@ QString GPath::describe() const
     return QStringLiteral("gpath(evsub =%1, parevnr = %2).").arg(gpos()->evsub).arg(gpos()->parevnr);
 }
 
-bool GPath::updateGeometry()
-{
-    fitPaintRect();
-    return true;
-}
-
-void GPath::updatePosition(double *x, double *y)
-{
-    placePaintRect(x, y);
-}
-
 void GPath::setLogicalWidth(double mm)
 {
     if (value<quint8>(PathFlags) & WindingFill)

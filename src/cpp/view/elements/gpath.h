@@ -38,8 +38,6 @@ public:
     bool applyRecord() override;
     void applyPosition() override;
     QString describe() const override;
-    bool updateGeometry() override;
-    void updatePosition(double *x, double *y) override;
     void setLogicalWidth(double mm) override;
     void setLogicalHeight(double mm) override;
     quint8 recordType() const override { return 26; }

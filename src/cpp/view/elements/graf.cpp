@@ -84,17 +84,6 @@ QString Graf::describe() const
         .arg(gpos()->parevsub);
 }
 
-bool Graf::updateGeometry()
-{
-    fitPaintRect();
-    return true;
-}
-
-void Graf::updatePosition(double *x, double *y)
-{
-    placePaintRect(x, y);
-}
-
 void Graf::setLogicalWidth(double mm)
 {
     if (value<quint8>(9) & WidthFollows)

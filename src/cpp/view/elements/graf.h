@@ -36,8 +36,6 @@ public:
     bool canTakeFocus() const override { return false; }
     bool applyRecord() override { return false; }
     QString describe() const override;
-    bool updateGeometry() override;
-    void updatePosition(double *x, double *y) override;
     void setLogicalWidth(double mm) override;
     void setLogicalHeight(double mm) override;
     quint8 recordType() const override { return 27; }

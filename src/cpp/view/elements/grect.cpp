@@ -19,15 +19,15 @@ QString GRect::describe() const
     return QStringLiteral("grect(evsub =%1, parevnr = %2)").arg(gpos()->evsub).arg(gpos()->parevnr);
 }
 
+// Unlike the other shapes, painted in a rectangle of its own.
 bool GRect::updateGeometry()
 {
-    fitPaintRect();
-    return true;
+    return DrawnRecordElement::updateGeometry();
 }
 
 void GRect::updatePosition(double *x, double *y)
 {
-    placePaintRect(x, y);
+    DrawnRecordElement::updatePosition(x, y);
 }
 
 bool GRect::eventSource(qint32 *evsub, quint8 *evtyp, quint8 *evfkt, qint32 *parlayevnr) const
