@@ -2,9 +2,13 @@
 
 #include <QFont>
 #include <QHash>
+#include <QPointF>
+#include <QRawFont>
 #include <QSet>
 #include <QStaticText>
 #include <QWidget>
+
+#include <array>
 
 class GlobalContext;
 class TextEditor;
@@ -27,10 +31,13 @@ public:
 
     QSize sizeHint() const override;
 
-    /// Draws a line's number right-aligned and centred in the area as QPainter::drawText does;
-    /// a number painted more than once from a laid-out text kept for it: laying it out again on
-    /// every paint cost more than the rest of the gutter.
+    /// Draws a line's number right-aligned and centred in the area as QPainter::drawText does:
+    /// from the glyphs of its digits where the font places digits side by side alike in every
+    /// order (laying out each number scrolled past cost more than the rest of the gutter), else a
+    /// number painted more than once from a laid-out text kept for it.
     void drawNumber(QPainter *painter, const QRect &area, const QString &number);
+    /// Whether the numbers of the font last painted in are drawn from their digits' glyphs.
+    bool drawsDigitGlyphs() const { return m_digitsComposable; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +47,8 @@ protected:
 
 private:
     void resetCursor();
+    void prepareDigits(const QFont &font);
+    bool drawDigits(QPainter *painter, const QRectF &bounds, const QString &number);
 
     bool m_handCursorShown = false;
     bool m_mouseIgnored = false;
@@ -48,5 +57,14 @@ private:
     QHash<QString, QStaticText> m_numbers;
     QSet<QString> m_numbersSeenOnce;
     QFont m_numbersFont;
+    int m_numbersDpi = 0;
     qreal m_numbersHeight = 0;
+    // Each digit's glyph, its place from the pen and the pen's advance, as layout gives them
+    // when no digit changes its neighbour's place or form (no kerning, ligature or contextual
+    // form among digits): then a number's glyphs are its digits' side by side.
+    bool m_digitsComposable = false;
+    QRawFont m_digitsFont;
+    std::array<quint32, 10> m_digitGlyphs{};
+    std::array<QPointF, 10> m_digitOffsets{};
+    std::array<qreal, 10> m_digitAdvances{};
 };
