@@ -18,6 +18,9 @@
 // Beside the wall times the GUI thread's own CPU time is printed: on a shared machine a wall
 // time also holds the waits for a core, and with the parse running, the process's CPU time
 // holds the parse.
+// Ours shows the design's colours, which the client loads at its start: without them every kind
+// of token took the same grey, unlike the text's, so every name had a range of its own, where in
+// the design names are drawn in the text's own colour and need none.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -404,6 +407,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     g_fixture = std::make_unique<ContextFixture>();
     ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
+    // The designs, as the client loads them at its start.
+    g_fixture->context()->loadModels();
     source();
     const auto add = [](const char *name, void (*function)(benchmark::State &), int iterations) {
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(iterations);
