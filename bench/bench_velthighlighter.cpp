@@ -21,10 +21,8 @@
 // Ours shows the design's colours, which the client loads at its start: without them every kind
 // of token took the same grey, unlike the text's, so every name had a range of its own, where in
 // the design names are drawn in the text's own colour and need none.
-// The baseline's rule for names colours them black, the view's own text colour, after the
-// keyword rule, so keywords are drawn black too: ranges a highlighter need not make. Without
-// that rule its scroll took a sixth fewer instructions (24.2 against 29.2 billion over the five
-// scrolls; ours 23.5 with its line numbers), so read its scroll figure as an upper bound.
+// The baseline leaves names in the text's colour as ours does; a rule of its own for them would
+// only make ranges of the view's own colour (and, after the keyword rule, turn keywords back).
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -147,7 +145,6 @@ public:
         m_rules.append({QRegularExpression(QStringLiteral("\\b(") + keywords.join(QLatin1Char('|'))
                                            + QStringLiteral(")\\b")),
                         format(Qt::darkBlue)});
-        m_rules.append({QRegularExpression(QStringLiteral("\\b[A-Za-z_][A-Za-z0-9_]*\\b")), format(Qt::black)});
         m_rules.append({QRegularExpression(QStringLiteral("\\b\\d+\\b")), format(Qt::darkRed)});
         m_rules.append({QRegularExpression(QStringLiteral("[-+*/=<>&|,.%:]")), format(Qt::darkMagenta)});
         m_rules.append({QRegularExpression(QStringLiteral("\"[^\"]*\"|'[^']*'")), format(Qt::darkRed)});
