@@ -1,19 +1,23 @@
 // The background parse of a large Velt source (50,000 lines; KRS_BENCH_PARSE_LINES=N sets the
 // size) as the script editor asks for it: through the parse service, which hands the editor's
 // text to the parser wrapper in the editor thread, until the service reports the parse done.
-// Baseline: the same parse done the plain way in this thread: the text read whole from the
-// same kind of document and converted to the server code page, as every parse of an editor's
-// text needs, then the same wrapper called directly. Both sides run the wrapper in full (lexer,
-// parser, tree compiler, extraction, the tree's take-over, freeing the tables of the parse
-// before), so the ratio is the cost of the thread and the queue; after a key the service reads
-// only the changed characters of the document, which is its own gain over the plain way.
-// Each side first parses untimed on the thread it is timed on, until that thread's heap has
-// settled: the same parse, of the same instructions, takes up to half again as long after its
-// thread's heap has served parses before it, most of that over the first eight (their freed
-// objects scatter the next parse's), and glibc gives a new thread the heap of one that ended. Without this the direct
-// side was timed on the main thread's fresh heap, the service on an editor thread's heap of
-// unknown age (a fresh one, or that of the service benchmark before), which read as an
-// overhead of the thread of 0-50 % from run to run.
+// Baseline: the same parse done the plain way: the text read whole from the same document and
+// converted to the server code page, as every parse of an editor's text needs, then a wrapper
+// of its own called directly, into a tree of its own as the service keeps it. Both sides run
+// the wrapper in full (lexer, parser, tree compiler, extraction, the tree's take-over, freeing
+// the tables of the parse before), so the ratio is the cost of the thread and the queue; after
+// a key the service reads only the changed characters of the document, which is its own gain
+// over the plain way.
+// The baseline parses in the editor thread itself, timed there, its parses taking turns with
+// the service's (the GUI thread waits meanwhile). A parse spends about a third of its time in
+// the C library's allocator walking its free lists, which waits on memory: the same parse, of
+// the same instructions, runs up to twice as long in one heap as in another (each thread has a
+// heap of its own, the main thread's grown by the start-up), as the heap serves more parses,
+// and as other processes load the machine's caches. Timed in the main thread, and in
+// benchmarks of their own, the service's parse read from 0.63 to 1.67 times the bare one's
+// from run to run. Sharing the thread, its heap and the minutes of the run, both sides wait on
+// the same memory, so the ratio is the service's own cost. Each side first parses eight times
+// untimed.
 // cpu_ms is the processor time of the whole process per parse (median): on a busy machine the
 // wall times mostly show how long the parsing thread waited for a processor, this does not,
 // though it still rises with the load (shared caches; on a virtual machine also time the host
@@ -208,9 +212,47 @@ struct Service
     }
     ~Service()
     {
+        runInEditorThread([this] {
+            directTree.reset();
+            directWrapper.reset();
+        });
         project.reset();
         thread.quit();
         thread.wait();
+    }
+    // Runs a function in the editor thread while this one waits.
+    template<typename Function>
+    void runInEditorThread(Function function)
+    {
+        QMetaObject::invokeMethod(project->parser(), function, Qt::BlockingQueuedConnection);
+    }
+    // The baseline: the same text parsed by a wrapper of its own called directly in the editor
+    // thread, timed there; the GUI thread waits, so the document is read by one thread at a time.
+    double parseDirectly()
+    {
+        double seconds = 0;
+        bool parsed = false;
+        runInEditorThread([this, &seconds, &parsed] {
+            if (!directWrapper) {
+                directWrapper = std::make_unique<ParserWrapper>(g_base->path());
+                directTree = std::make_unique<SyntaxBaum>(1, 2, 43, QStringLiteral("gross.vlt"),
+                                                          QSharedPointer<StructureStore>::create(), nullptr, false);
+            }
+            int result = -1;
+            const QMetaObject::Connection noted = QObject::connect(directWrapper.get(), &ParserWrapper::finished,
+                                                                   [&result](int r) { result = r; });
+            const auto start = std::chrono::steady_clock::now();
+            {
+                directWrapper->startParse(directTree.get(), krsGlobals::toServerBytes(document->toPlainText()), 2,
+                                          QStringLiteral("gross.vlt"));
+                SyntaxBaum::SupersededParse superseded;
+                directTree->takeParseResult(directWrapper.get(), &superseded);
+            }
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            QObject::disconnect(noted);
+            parsed = result == 0;
+        });
+        return parsed ? seconds : -1.0;
     }
     // Opens the document as the editor would: the first parse reads its whole text.
     void open()
@@ -240,6 +282,9 @@ struct Service
     std::unique_ptr<GlobalSyntaxBaum> project;
     QSharedPointer<QTextDocument> document;
     clockid_t editorClock{};
+    // The baseline's wrapper and tree, made and freed in the editor thread.
+    std::unique_ptr<ParserWrapper> directWrapper;
+    std::unique_ptr<SyntaxBaum> directTree;
     int keys = 0;
     bool done = false;
     bool failed = false;
@@ -250,9 +295,37 @@ constexpr int GapParses = 3;
 // Untimed parses before the timed ones (see the head comment).
 constexpr int SettlingParses = 8;
 
-// Times each parse that prepare (untimed) leads up to, then notes the GUI thread's gaps in
-// parses of their own.
-void measureService(benchmark::State &state, Service &service, void (Service::*prepare)())
+// The baseline's times and processor times per parse, measured beside a service benchmark's
+// parses and reported by the baseline benchmark registered after it.
+struct DirectFigures
+{
+    KrsBench::IterationTimes times;
+    std::vector<double> seconds;
+    std::vector<double> cpuMs;
+    bool failed = false;
+};
+
+// A direct parse in the editor thread, noted with its processor time.
+void measureDirect(Service &service, DirectFigures *figures)
+{
+    const double cpuStart = processCpuSeconds();
+    const double seconds = service.parseDirectly();
+    const double cpuMs = (processCpuSeconds() - cpuStart) * 1e3;
+    if (figures == nullptr)
+        return;
+    if (seconds < 0) {
+        figures->failed = true;
+        return;
+    }
+    figures->times.add(seconds);
+    figures->seconds.push_back(seconds);
+    figures->cpuMs.push_back(cpuMs);
+}
+
+// Times each parse that prepare (untimed) leads up to, taking turns with the baseline's parse of
+// the same text (which of the two goes first alternates), then notes the GUI thread's gaps in
+// parses of the service alone.
+void measureService(benchmark::State &state, Service &service, void (Service::*prepare)(), DirectFigures &direct)
 {
     KrsBench::IterationTimes times;
     IterationCpu cpu;
@@ -261,10 +334,15 @@ void measureService(benchmark::State &state, Service &service, void (Service::*p
     for (int i = 0; i < SettlingParses; ++i) {
         (service.*prepare)();
         service.parse();
+        measureDirect(service, nullptr);
     }
+    int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         (service.*prepare)();
+        const bool directFirst = turn++ % 2 == 1;
+        if (directFirst)
+            measureDirect(service, &direct);
         state.ResumeTiming();
         cpu.start();
         editorCpu.start();
@@ -279,6 +357,10 @@ void measureService(benchmark::State &state, Service &service, void (Service::*p
             state.SkipWithError("the source did not parse");
             return;
         }
+        state.PauseTiming();
+        if (!directFirst)
+            measureDirect(service, &direct);
+        state.ResumeTiming();
     }
     times.report(state);
     cpu.report(state);
@@ -294,10 +376,13 @@ void measureService(benchmark::State &state, Service &service, void (Service::*p
     gaps.report(state);
 }
 
+DirectFigures g_directFirst;
+DirectFigures g_directAfterKey;
+
 void BM_ServiceFirstParse(benchmark::State &state)
 {
     Service service;
-    measureService(state, service, &Service::open);
+    measureService(state, service, &Service::open, g_directFirst);
 }
 
 void BM_ServiceParseAfterKey(benchmark::State &state)
@@ -305,7 +390,7 @@ void BM_ServiceParseAfterKey(benchmark::State &state)
     Service service;
     service.open();
     service.parse();
-    measureService(state, service, &Service::typeKey);
+    measureService(state, service, &Service::typeKey, g_directAfterKey);
 }
 
 // The same gaps while the GUI thread has nothing to do for a second: what the machine's load
@@ -324,35 +409,32 @@ void BM_IdleGaps(benchmark::State &state)
     gaps.report(state);
 }
 
-void BM_DirectParse(benchmark::State &state)
+// Reports the baseline's parses measured beside the service benchmark before it.
+void reportDirect(benchmark::State &state, const DirectFigures &figures)
 {
-    ParserWrapper wrapper(g_base->path());
-    int result = -1;
-    QObject::connect(&wrapper, &ParserWrapper::finished, [&result](int r) { result = r; });
-    const QSharedPointer<QTextDocument> document = openDocument();
-    KrsBench::IterationTimes times;
-    IterationCpu cpu;
-    // One tree, as the service keeps it, so each parse also frees the tables of the one before.
-    SyntaxBaum tree(1, 2, 43, QStringLiteral("gross.vlt"), QSharedPointer<StructureStore>::create(), nullptr,
-                    false);
-    const auto parse = [&] {
-        wrapper.startParse(&tree, krsGlobals::toServerBytes(document->toPlainText()), 2, QStringLiteral("gross.vlt"));
-        SyntaxBaum::SupersededParse superseded;
-        tree.takeParseResult(&wrapper, &superseded);
-    };
-    for (int i = 0; i < SettlingParses; ++i)
-        parse();
+    size_t parse = 0;
     for (auto _ : state) {
-        cpu.start();
-        const auto start = std::chrono::steady_clock::now();
-        parse();
-        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        cpu.stop();
-        if (result != 0)
-            state.SkipWithError("the source did not parse");
+        if (figures.failed || parse >= figures.seconds.size()) {
+            state.SkipWithError("the source did not parse directly");
+            return;
+        }
+        state.SetIterationTime(figures.seconds[parse++]);
     }
+    KrsBench::IterationTimes times = figures.times;
     times.report(state);
-    cpu.report(state);
+    std::vector<double> cpuMs = figures.cpuMs;
+    std::sort(cpuMs.begin(), cpuMs.end());
+    state.counters["cpu_ms"] = cpuMs[cpuMs.size() / 2];
+}
+
+void BM_DirectFirstParse(benchmark::State &state)
+{
+    reportDirect(state, g_directFirst);
+}
+
+void BM_DirectParseAfterKey(benchmark::State &state)
+{
+    reportDirect(state, g_directAfterKey);
 }
 
 } // namespace
@@ -373,11 +455,18 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(5);
         return std::string(name) + "/iterations:5";
     };
-    const std::string direct = add("BM_DirectParse", BM_DirectParse);
+    // Each baseline reports what was measured beside the service benchmark before it.
+    const auto addDirect = [](const char *name, void (*function)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+        return std::string(name) + "/iterations:5/manual_time";
+    };
     benchmark::RegisterBenchmark("BM_IdleGaps", BM_IdleGaps)->Unit(benchmark::kMillisecond)->Iterations(3);
     std::vector<KrsBench::Pair> pairs;
-    pairs.push_back({add("BM_ServiceFirstParse", BM_ServiceFirstParse), direct, "first parse, service vs direct"});
-    pairs.push_back({add("BM_ServiceParseAfterKey", BM_ServiceParseAfterKey), direct, "parse after a key, service vs direct"});
+    const std::string first = add("BM_ServiceFirstParse", BM_ServiceFirstParse);
+    pairs.push_back({first, addDirect("BM_DirectFirstParse", BM_DirectFirstParse), "first parse, service vs direct"});
+    const std::string afterKey = add("BM_ServiceParseAfterKey", BM_ServiceParseAfterKey);
+    pairs.push_back({afterKey, addDirect("BM_DirectParseAfterKey", BM_DirectParseAfterKey),
+                     "parse after a key, service vs direct"});
     std::printf("%d lines; gap_max_ms and gap_p99_ms: the GUI thread's longest and 99th-percentile gap between "
                 "turns while the service parses\n",
                 lineCount());
