@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,9 +166,11 @@ int nodeLine(pANTLR3_BASE_TREE node)
     return node != nullptr ? int(veltNodeLine(node)) : -1;
 }
 
-QList<SourcePosition> sidePositions(pANTLR3_VECTOR list)
+// One block for all: a QList allocates each entry of a C struct on its own, some hundred
+// thousand per large source, and every such malloc and free of a parse slows the next ones.
+QVector<SourcePosition> sidePositions(pANTLR3_VECTOR list)
 {
-    QList<SourcePosition> positions;
+    QVector<SourcePosition> positions;
     if (list == nullptr)
         return positions;
     positions.reserve(int(list->count));
@@ -486,9 +489,9 @@ void ParserWrapper::pairBlocks(const void *openerList, const void *closerList,
                                ParseResult::BlockList *blocks,
                                QList<SharedAbfragenPosition> *positions)
 {
-    const QList<SourcePosition> openers =
+    const QVector<SourcePosition> openers =
         sidePositions(static_cast<pANTLR3_VECTOR>(const_cast<void *>(openerList)));
-    const QList<SourcePosition> closers =
+    const QVector<SourcePosition> closers =
         sidePositions(static_cast<pANTLR3_VECTOR>(const_cast<void *>(closerList)));
     // The openers strictly before the current closer that are still open, last on top: the
     // closers come in source order, so the top is the opener the closer belongs to.
@@ -522,7 +525,7 @@ void ParserWrapper::collectComments(const QStringList &lines, const void *lineCo
     m_lineComments.clear();
     m_briefTexts.clear();
     const int count = lines.size();
-    const QList<SourcePosition> behindComments =
+    const QVector<SourcePosition> behindComments =
         sidePositions(static_cast<pANTLR3_VECTOR>(const_cast<void *>(lineCommentList)));
     for (const SourcePosition &p : behindComments) {
         // The position stands on the line after the comment.
