@@ -43,6 +43,44 @@ private:
     pANTLR3_COMMON_TOKEN_STREAM m_stream = nullptr;
 };
 
+// A source in a table of its own, run through the parser stage; the table released at the end.
+class ParsedSource
+{
+public:
+    explicit ParsedSource(const QByteArray &source)
+    {
+        int32_t abortCode = -1;
+        if (createSourceFileTable(&m_table, &m_fixture.messages, m_fixture.compilerMessages, &abortCode,
+                                  VELT_KIND_SOURCE)
+            != 0)
+            return;
+        if (m_table->addText(m_table, nullptr, nullptr, &m_file, strdup(source.constData()), uint32_t(source.size()),
+                             "t.vlt", "t.vlt", nullptr)
+            != 0)
+            return;
+        if (sourceFileSetupParser(m_file) == 0)
+            m_tree = veltRunParserStage(m_file);
+    }
+    ~ParsedSource()
+    {
+        if (m_table != nullptr)
+            m_table->release(m_table);
+    }
+    ParsedSource(const ParsedSource &) = delete;
+    ParsedSource &operator=(const ParsedSource &) = delete;
+
+    // null when the table, the text or the parser stage failed
+    VeltNode *tree() const { return m_tree; }
+    SourceFileRecord *file() const { return m_file; }
+    const VeltMessageFixture &fixture() const { return m_fixture; }
+
+private:
+    VeltMessageFixture m_fixture;
+    SourceFileTable *m_table = nullptr;
+    SourceFileRecord *m_file = nullptr;
+    VeltNode *m_tree = nullptr;
+};
+
 // What the stream shows at its position: the index of each token from 4 behind to 5 ahead
 // with its line, column and text (none, or the end of input with its start and stop) and each
 // type.
@@ -145,17 +183,10 @@ void TstVeltTokenStream::parseGivesBackTheTokensOfEndedRules()
     QByteArray source;
     for (int i = 0; i < 200; ++i)
         source += "f" + QByteArray::number(i) + "(a(A,10)) {\n" + body + "}\n";
-    VeltMessageFixture fixture;
-    int32_t abortCode = -1;
-    SourceFileTable *table = nullptr;
-    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
-            == 0);
-    SourceFileRecord *file = nullptr;
-    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
-                            "t.vlt", "t.vlt", nullptr),
-             0);
-    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    ParsedSource parsed(source);
+    VeltNode *tree = parsed.tree();
     QVERIFY(tree != nullptr);
+    SourceFileRecord *file = parsed.file();
     size_t records = 0;
     size_t recordBytes = 0;
     size_t held = 0;
@@ -168,7 +199,6 @@ void TstVeltTokenStream::parseGivesBackTheTokensOfEndedRules()
     const QByteArray treeText(reinterpret_cast<const char *>(text->chars));
     QVERIFY(treeText.contains("f199"));
     QVERIFY(treeText.contains("f0"));
-    table->release(table);
 }
 
 // A token given back and made again for another index carries nothing of its former life: not
@@ -231,19 +261,12 @@ void TstVeltTokenStream::largeSourceOfOneByteTokens()
     for (int i = 0; i < Statements; ++i)
         source += "x=1;";
     source += "return x;}";
-    VeltMessageFixture fixture;
-    int32_t abortCode = -1;
-    SourceFileTable *table = nullptr;
-    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
-            == 0);
-    SourceFileRecord *file = nullptr;
-    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
-                            "t.vlt", "t.vlt", nullptr),
-             0);
-    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    ParsedSource parsed(source);
+    VeltNode *tree = parsed.tree();
     QVERIFY(tree != nullptr);
+    SourceFileRecord *file = parsed.file();
     QVERIFY(!veltTokenStreamFailed(file->tokenStream));
-    QVERIFY2(veltCountedErrors(file) == 0, qPrintable(fixture.reported.join(QLatin1Char('|'))));
+    QVERIFY2(veltCountedErrors(file) == 0, qPrintable(parsed.fixture().reported.join(QLatin1Char('|'))));
     size_t records = 0;
     size_t recordBytes = 0;
     size_t held = 0;
@@ -254,7 +277,6 @@ void TstVeltTokenStream::largeSourceOfOneByteTokens()
     QVERIFY(last != nullptr);
     QCOMPARE(last->getCharPositionInLine(last), ANTLR3_INT32(source.size() - 2));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(last->getText(last)->chars)), QByteArray(";"));
-    table->release(table);
 }
 
 void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens_data()
@@ -272,17 +294,10 @@ void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens_data()
 void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens()
 {
     QFETCH(QByteArray, source);
-    VeltMessageFixture fixture;
-    int32_t abortCode = -1;
-    SourceFileTable *table = nullptr;
-    QVERIFY(createSourceFileTable(&table, &fixture.messages, fixture.compilerMessages, &abortCode, VELT_KIND_SOURCE)
-            == 0);
-    SourceFileRecord *file = nullptr;
-    QCOMPARE(table->addText(table, nullptr, nullptr, &file, strdup(source.constData()), uint32_t(source.size()),
-                            "t.vlt", "t.vlt", nullptr),
-             0);
-    VeltNode *tree = sourceFileSetupParser(file) == 0 ? veltRunParserStage(file) : nullptr;
+    ParsedSource parsed(source);
+    VeltNode *tree = parsed.tree();
     QVERIFY(tree != nullptr);
+    SourceFileRecord *file = parsed.file();
     const auto held = [&] {
         size_t records = 0;
         size_t recordBytes = 0;
@@ -323,7 +338,6 @@ void TstVeltTokenStream::treeReadsRecordsWithoutMakingTokens()
         ++index;
     }
     QVERIFY(recordNodes > 5);
-    table->release(table);
 }
 
 QTEST_APPLESS_MAIN(TstVeltTokenStream)
