@@ -6,6 +6,7 @@
 // can be set against the parse. Times are medians of the iterations; the peak memory of one
 // run of each is measured in a child process.
 #include "benchratio.h"
+#include "veltbenchmessages.h"
 
 #include "service/velteditor/parserwrapper.h"
 #include "service/velteditor/structurestore.h"
@@ -83,18 +84,6 @@ std::string treeSource()
     return text;
 }
 
-int texts(void *, const char **table, unsigned, char *)
-{
-    for (int i = 0; i < VELT_TEXT_COUNT; ++i)
-        table[i] = "";
-    return 0;
-}
-
-int ignoreMessage(CompilerMessages *, const char *, const char *, char, int, int, char)
-{
-    return 0;
-}
-
 int designator(TypeTable *table, void **result, const char *name, pANTLR3_BASE_TREE, int32_t *length)
 {
     *length = 0;
@@ -127,11 +116,8 @@ int oneElement(void *, int32_t *dimensions, int32_t *kind, int32_t *second, int3
 // the text went through without errors.
 int runLibrary(const std::string &source, bool compile)
 {
-    static char out[VELT_OUT_SIZE];
-    MessageContext messages{};
-    initMessages(&messages, 1, out, nullptr, texts);
-    CompilerMessages *compilerMessages = nullptr;
-    if (createCompilerMessages(&compilerMessages, &messages, ignoreMessage, nullptr) != 0)
+    VeltBenchMessages run;
+    if (!run.ready())
         return -1;
     int32_t abortCode = 0;
     SourceFileTable *table = nullptr;
@@ -139,16 +125,12 @@ int runLibrary(const std::string &source, bool compile)
     TypeTable *types = nullptr;
     SourceFileRecord *current = nullptr;
     int outcome = -1;
-    if (createSourceFileTable(&table, &messages, compilerMessages, &abortCode, VELT_KIND_SOURCE) == 0
-        && initConstantTable(&constants, nullptr, nullptr, &messages) == 0
-        && createTypeTable(&types, &current, &constants.valueAccess, &messages, compilerMessages, designator,
+    if (createSourceFileTable(&table, run.messages(), run.compilerMessages(), &abortCode, VELT_KIND_SOURCE) == 0
+        && initConstantTable(&constants, nullptr, nullptr, run.messages()) == 0
+        && createTypeTable(&types, &current, &constants.valueAccess, run.messages(), run.compilerMessages(), designator,
                            oneElement, nullptr, nullptr)
                == 0) {
-        char *text = strdup(source.c_str());
-        SourceFileRecord *record = nullptr;
-        if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt",
-                           "bench.vlt", nullptr)
-            == 0) {
+        if (SourceFileRecord *record = VeltBenchMessages::addSource(table, source)) {
             current = record;
             if (compile)
                 outcome = record->compile(record, &constants, types, nullptr);
@@ -157,8 +139,6 @@ int runLibrary(const std::string &source, bool compile)
                                   && veltCountedErrors(record) == 0
                               ? 0
                               : 1;
-        } else {
-            std::free(text);
         }
     }
     if (constants.release != nullptr)
@@ -167,7 +147,6 @@ int runLibrary(const std::string &source, bool compile)
         table->release(table);
     if (types != nullptr)
         types->release(types);
-    compilerMessages->release(compilerMessages);
     return outcome;
 }
 

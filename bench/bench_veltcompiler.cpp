@@ -6,6 +6,7 @@
 // on the other, started again to compile once and exit. A forked child of the benchmark would
 // carry the benchmark's own memory into the figure.
 #include "benchratio.h"
+#include "veltbenchmessages.h"
 
 #pragma push_macro("emit")
 #undef emit
@@ -103,18 +104,6 @@ std::string cSource()
     return text;
 }
 
-int texts(void *, const char **table, unsigned, char *)
-{
-    for (int i = 0; i < VELT_TEXT_COUNT; ++i)
-        table[i] = "";
-    return 0;
-}
-
-int countMessage(CompilerMessages *, const char *, const char *, char, int, int, char)
-{
-    return 0;
-}
-
 int lookupRecordDesignator(TypeTable *table, void **result, const char *name, pANTLR3_BASE_TREE, int32_t *length)
 {
     *length = 0;
@@ -146,11 +135,8 @@ int oneElement(void *, int32_t *dimensions, int32_t *kind, int32_t *second, int3
 // Compiles the program with its includes; 0, or the compile's failure.
 int compileVelt(const std::string &source, const std::string &folder)
 {
-    static char out[VELT_OUT_SIZE];
-    MessageContext messages {};
-    initMessages(&messages, 1, out, nullptr, texts);
-    CompilerMessages *compilerMessages = nullptr;
-    if (createCompilerMessages(&compilerMessages, &messages, countMessage, nullptr) != 0)
+    VeltBenchMessages run;
+    if (!run.ready())
         return -1;
     int32_t abortCode = 0;
     SourceFileTable *table = nullptr;
@@ -158,21 +144,15 @@ int compileVelt(const std::string &source, const std::string &folder)
     TypeTable *types = nullptr;
     SourceFileRecord *current = nullptr;
     int outcome = -1;
-    if (createSourceFileTable(&table, &messages, compilerMessages, &abortCode, VELT_KIND_SOURCE) == 0
+    if (createSourceFileTable(&table, run.messages(), run.compilerMessages(), &abortCode, VELT_KIND_SOURCE) == 0
         && sourceFileTableSetIncludeFolder(table, folder.c_str()) == 0
-        && initConstantTable(&constants, nullptr, nullptr, &messages) == 0
-        && createTypeTable(&types, &current, &constants.valueAccess, &messages, compilerMessages,
+        && initConstantTable(&constants, nullptr, nullptr, run.messages()) == 0
+        && createTypeTable(&types, &current, &constants.valueAccess, run.messages(), run.compilerMessages(),
                            lookupRecordDesignator, oneElement, nullptr, nullptr)
                == 0) {
-        char *text = strdup(source.c_str());
-        SourceFileRecord *record = nullptr;
-        if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
-                           nullptr)
-            == 0) {
+        if (SourceFileRecord *record = VeltBenchMessages::addSource(table, source)) {
             current = record;
             outcome = record->compile(record, &constants, types, nullptr);
-        } else {
-            std::free(text);
         }
     }
     if (constants.release != nullptr)
@@ -181,7 +161,6 @@ int compileVelt(const std::string &source, const std::string &folder)
         table->release(table);
     if (types != nullptr)
         types->release(types);
-    compilerMessages->release(compilerMessages);
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 // own) and child lists a parse holds at its end and the nodes it made, nil nodes made again
 // counted once: they set a floor under our peak memory.
 #include "benchratio.h"
+#include "veltbenchmessages.h"
 
 #pragma push_macro("emit")
 #undef emit
@@ -76,18 +77,6 @@ std::string cSource(int lines)
     return text;
 }
 
-int texts(void *, const char **table, unsigned, char *)
-{
-    for (int i = 0; i < VELT_TEXT_COUNT; ++i)
-        table[i] = "";
-    return 0;
-}
-
-int countMessage(CompilerMessages *, const char *, const char *, char, int, int, char)
-{
-    return 0;
-}
-
 // What a parse holds at its end.
 struct Shape
 {
@@ -117,21 +106,14 @@ void countTree(VeltNode *root, Shape &shape)
 // -1 when the run could not start. With shape, counts what the parse holds.
 int parseVelt(const std::string &source, Shape *shape = nullptr)
 {
-    static char out[VELT_OUT_SIZE];
-    MessageContext messages {};
-    initMessages(&messages, 1, out, nullptr, texts);
-    CompilerMessages *compilerMessages = nullptr;
-    if (createCompilerMessages(&compilerMessages, &messages, countMessage, nullptr) != 0)
+    VeltBenchMessages run;
+    if (!run.ready())
         return -1;
     int32_t abortCode = 0;
     SourceFileTable *table = nullptr;
     int outcome = -1;
-    if (createSourceFileTable(&table, &messages, compilerMessages, &abortCode, VELT_KIND_SOURCE) == 0) {
-        char *text = strdup(source.c_str());
-        SourceFileRecord *record = nullptr;
-        if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
-                           nullptr)
-            == 0) {
+    if (createSourceFileTable(&table, run.messages(), run.compilerMessages(), &abortCode, VELT_KIND_SOURCE) == 0) {
+        if (SourceFileRecord *record = VeltBenchMessages::addSource(table, source)) {
             VeltNode *tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
             outcome = tree != nullptr && veltCountedErrors(record) == 0 ? 0 : 1;
             if (outcome == 0 && shape != nullptr) {
@@ -145,11 +127,9 @@ int parseVelt(const std::string &source, Shape *shape = nullptr)
                 shape->made = long(veltOwnNodeCount(veltTreeAdaptor(record)));
                 countTree(tree, *shape);
             }
-        } else
-            std::free(text);
+        }
         table->release(table);
     }
-    compilerMessages->release(compilerMessages);
     return outcome;
 }
 

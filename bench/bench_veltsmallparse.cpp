@@ -12,6 +12,7 @@
 // the times each side reports its page faults per parse ("faults"): the fresh memory it
 // touched, which is what such a slow process pays for.
 #include "benchratio.h"
+#include "veltbenchmessages.h"
 
 #pragma push_macro("emit")
 #undef emit
@@ -69,44 +70,22 @@ const std::string &sourceOf(int lines)
     return source;
 }
 
-int texts(void *, const char **table, unsigned, char *)
-{
-    for (int i = 0; i < VELT_TEXT_COUNT; ++i)
-        table[i] = "";
-    return 0;
-}
-
-int ignoreMessage(CompilerMessages *, const char *, const char *, char, int, int, char)
-{
-    return 0;
-}
-
 // Ours, as the editors parse: 0 when the source parsed without errors.
 int parseOurs(const std::string &source)
 {
-    static char out[VELT_OUT_SIZE];
-    MessageContext messages {};
-    initMessages(&messages, 1, out, nullptr, texts);
-    CompilerMessages *compilerMessages = nullptr;
-    if (createCompilerMessages(&compilerMessages, &messages, ignoreMessage, nullptr) != 0)
+    VeltBenchMessages run;
+    if (!run.ready())
         return -1;
     int32_t abortCode = 0;
     SourceFileTable *table = nullptr;
     int outcome = -1;
-    if (createSourceFileTable(&table, &messages, compilerMessages, &abortCode, VELT_KIND_SOURCE) == 0) {
-        char *text = strdup(source.c_str());
-        SourceFileRecord *record = nullptr;
-        if (table->addText(table, nullptr, nullptr, &record, text, uint32_t(source.size()), "bench.vlt", "bench.vlt",
-                           nullptr)
-            == 0) {
+    if (createSourceFileTable(&table, run.messages(), run.compilerMessages(), &abortCode, VELT_KIND_SOURCE) == 0) {
+        if (SourceFileRecord *record = VeltBenchMessages::addSource(table, source)) {
             VeltNode *tree = sourceFileSetupParser(record) == 0 ? veltRunParserStage(record) : nullptr;
             outcome = tree != nullptr && veltCountedErrors(record) == 0 ? 0 : 1;
-        } else {
-            std::free(text);
         }
         table->release(table);
     }
-    compilerMessages->release(compilerMessages);
     return outcome;
 }
 
