@@ -397,7 +397,7 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn_data()
 {
     QTest::addColumn<QByteArray>("slow");
     QTest::newRow("a long source") << longSource(60000);
-    QTest::newRow("calls nested deep") << nestedCalls(40, 400);
+    QTest::newRow("calls nested deep") << nestedCalls(40, 1200);
 }
 
 // A parse that takes longer than its limit is stopped: its editor hears why, keeps what the last

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -324,6 +325,14 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
         m_text.clear();
     }
     m_releaseParseMemory->start();
+    const QVector<VeltError> errors = std::exchange(m_heldErrors, {});
+    const QVector<AntlrError> antlrErrors = std::exchange(m_heldAntlrErrors, {});
+    if (result != ParseStopped) {
+        for (const VeltError &error : errors)
+            emit sendParserError(error);
+        for (const AntlrError &error : antlrErrors)
+            emit sendAntlrError(error);
+    }
     emit finished(result);
 }
 
@@ -941,8 +950,8 @@ void ParserWrapper::deliverCompilerMessage(const char *text, const char *fileNam
         return;
     QString message = messageText(text);
     krsGlobals::chopTrailingSpaces(message);
-    emit sendParserError(VeltError(line, line, column, column - 1, typeLetter, message,
-                                   QString::fromUtf8(reported)));
+    m_heldErrors.append(VeltError(line, line, column, column - 1, typeLetter, message,
+                                  QString::fromUtf8(reported)));
 }
 
 void ParserWrapper::deliverRecognitionError(const char *fileName, long offset, int tokenType,
@@ -954,9 +963,9 @@ void ParserWrapper::deliverRecognitionError(const char *fileName, long offset, i
     const QByteArray reported(fileName != nullptr ? fileName : "");
     if (reported != m_fileNameBytes)
         return;
-    emit sendAntlrError(AntlrError::fromReport(reported, hasSource ? m_text : QByteArray(),
-                                               qint64(offset), tokenType, tree, positionInLine,
-                                               exceptionType));
+    m_heldAntlrErrors.append(AntlrError::fromReport(reported, hasSource ? m_text : QByteArray(),
+                                                    qint64(offset), tokenType, tree, positionInLine,
+                                                    exceptionType));
 }
 
 int ParserWrapper::registerFieldText(int *index, const char *text)

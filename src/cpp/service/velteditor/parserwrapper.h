@@ -13,6 +13,7 @@
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -136,4 +137,7 @@ private:
     QMap<int, QString> m_includes;
     ParseResult m_result;
     QByteArray m_text; // the text being parsed, for the excerpts of recognition errors
+    // A parse's messages wait for its end: one stopped after some of them came reports none.
+    QVector<VeltError> m_heldErrors;
+    QVector<AntlrError> m_heldAntlrErrors;
 };
