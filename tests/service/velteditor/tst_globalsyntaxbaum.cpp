@@ -335,13 +335,24 @@ void TstGlobalSyntaxBaum::includeThatNeverArrivesIsReported()
 void TstGlobalSyntaxBaum::requestsForOneFileMerge()
 {
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    QSignalSpy started(m_project.get(), &GlobalSyntaxBaum::startParse);
     m_server.clear();
     open(1, "c.vlt", SourceC);
-    // The running parse counts as queued: these merge into it.
-    m_project->parseAbfrage("c.vlt");
+    // The running parse has its text: what is asked for meanwhile waits behind it as one task,
+    // with the text as it is then, and no second parse runs beside it.
+    m_documents.last()->setPlainText(QStringLiteral("var spaet(9,4);\n"));
     m_project->parseAbfrage("c.vlt", true);
+    m_project->parseAbfrage("c.vlt");
+    m_project->parseInclude("inc/z.vli");
+    m_project->parseAbfrage("c.vlt");
+    QCOMPARE(started.count(), 1);
     QVERIFY(settle());
-    QCOMPARE(finishedFor(finished), QStringList{"1"});
+    QCOMPARE(started.count(), 3);
+    QCOMPARE(started.at(1).at(1).toString(), QStringLiteral("var spaet(9,4);\n"));
+    QCOMPARE(started.at(2).at(3).toString(), QStringLiteral("inc/z.vli"));
+    // The request for the includes alone became a parse of the source's own.
+    QCOMPARE(finishedFor(finished), (QStringList{"1", "1"}));
+    QVERIFY(m_project->tree("c.vlt")->getIncludes().isEmpty());
 }
 
 void TstGlobalSyntaxBaum::requestWithoutTreeEndsTheTask()
@@ -406,13 +417,14 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
 {
     QFETCH(QByteArray, slow);
     m_server.clear();
-    m_project->setParseTimeLimit(100, 0);
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     QSignalSpy errors(m_project.get(), &GlobalSyntaxBaum::sendParserError);
     open(1, "slow.vlt", "var a(9,4);\n// TODO behalten\n");
     QVERIFY(settle());
     QCOMPARE(m_project->tree("slow.vlt")->getTodos().size(), 1);
     finished.clear();
+    // Only now: on a loaded machine even the short parse above can take 100 ms.
+    m_project->setParseTimeLimit(100, 0);
 
     m_documents.last()->setPlainText(QString::fromLatin1(slow));
     // Once the slow parse is stopped the next one gets time enough for a loaded machine, so only

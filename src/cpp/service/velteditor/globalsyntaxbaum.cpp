@@ -133,8 +133,12 @@ void GlobalSyntaxBaum::stopOverlongParse()
 GlobalSyntaxBaum::~GlobalSyntaxBaum()
 {
     // The editor thread is waited for when it ends: a parse still running must not hold it.
-    if (m_parser && !m_parseQueue.isEmpty())
+    if (m_parser && !m_parseQueue.isEmpty()) {
         m_parser->requestStop();
+        // It may be past its last look at the stop and writing into its tree: the trees go
+        // with this object, so the rest of that parse is waited for.
+        QWriteLocker locker(&m_parser->lock());
+    }
     disconnectParser();
     qDeleteAll(m_parseQueue);
     if (m_parser && m_parser->thread() == QThread::currentThread())
@@ -232,14 +236,17 @@ void GlobalSyntaxBaum::parseAbfrage(const QString &fileName, bool forIncludes)
             emit finished();
         return;
     }
+    const bool idle = m_parseQueue.isEmpty();
     enqueueParse(fileName, forIncludes);
-    if (m_parseQueue.size() == 1)
+    if (idle)
         startNextParse();
 }
 
 void GlobalSyntaxBaum::enqueueParse(const QString &fileName, bool forIncludes)
 {
-    for (ParserTask *task : qAsConst(m_parseQueue)) {
+    // The first task is the running parse: it has taken its text already, so a request for its
+    // file waits behind it (one task, however many requests), and no second parse starts.
+    for (ParserTask *task : m_parseQueue.mid(1)) {
         if (task->fileName == fileName) {
             if (!forIncludes)
                 task->forIncludes = false;
@@ -263,8 +270,9 @@ void GlobalSyntaxBaum::parseInclude(const QString &fileName)
         tree->forgetLocalCopy();
     }
     m_arrivedIncludes.insert(fileName);
+    const bool idle = m_parseQueue.isEmpty();
     enqueueParse(fileName, true);
-    if (m_parseQueue.size() == 1)
+    if (idle)
         startNextParse();
 }
 
