@@ -4,6 +4,7 @@
 
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/editors/highlighter.h"
 #include "view/editors/textdocument.h"
 
@@ -34,6 +35,7 @@ private slots:
     void scanning_data();
     void scanning();
     void formatsFollowTheDesign();
+    void paleDesignColoursStayReadable();
     void onlyTheRequestedBlocksAreFormatted();
 
 private:
@@ -87,16 +89,39 @@ void TstHighlighter::scanning()
 
 void TstHighlighter::formatsFollowTheDesign()
 {
+    m_fixture->context()->loadModels();
     Highlighter highlighter(QSharedPointer<TextDocument>::create(), m_fixture->context());
     QVERIFY(!highlighter.hasFormats());
     QVERIFY(highlighter.format(Highlighter::CommentFormat).foreground().style() == Qt::NoBrush);
     highlighter.updateFormats();
+    // Colours that read well on the editor's background are taken as the design has them.
     ColorModel &colours = m_fixture->context()->colorModel();
-    QCOMPARE(highlighter.format(Highlighter::CommentFormat).foreground().color(), colours.color(-111, -1));
+    QCOMPARE(highlighter.format(Highlighter::TagFormat).foreground().color(), colours.color(-116, -1));
+    QCOMPARE(highlighter.format(Highlighter::IdentifierFormat).foreground().color(), colours.color(-60, -1));
     QCOMPARE(highlighter.format(Highlighter::DoubleDollarFormat).foreground().color(), colours.color(-115, -1));
-    QCOMPARE(highlighter.format(Highlighter::AtFormat).foreground().color(), colours.color(-123, -1));
     // A kind without a format gives an empty one.
     QVERIFY(highlighter.format(7).properties().isEmpty());
+}
+
+// The built-in design's tints for strings, $ tokens and operators are all but white: the
+// highlighter darkens them until they read on the editor's background.
+void TstHighlighter::paleDesignColoursStayReadable()
+{
+    m_fixture->context()->loadModels();
+    Highlighter highlighter(QSharedPointer<TextDocument>::create(), m_fixture->context());
+    highlighter.updateFormats();
+    ColorModel &colours = m_fixture->context()->colorModel();
+    const QColor background = colours.color(-55, -1);
+    for (int design : {-113, -114, -117})
+        QVERIFY(ReadableColor::contrast(colours.color(design, -1), background) < 1.5);
+    for (int kind : {int(Highlighter::TagFormat), int(Highlighter::StringFormat), int(Highlighter::CommentFormat),
+                     int(Highlighter::DollarFormat), int(Highlighter::IdentifierFormat),
+                     int(Highlighter::OperatorFormat), int(Highlighter::DoubleDollarFormat),
+                     int(Highlighter::AtFormat)}) {
+        const QColor shown = highlighter.format(kind).foreground().color();
+        QVERIFY2(ReadableColor::contrast(shown, background) >= ReadableColor::TextContrast - 0.01,
+                 qPrintable(QStringLiteral("kind %1: %2").arg(kind).arg(shown.name())));
+    }
 }
 
 void TstHighlighter::onlyTheRequestedBlocksAreFormatted()

@@ -12,7 +12,9 @@
 #include "service/velteditor/veltmethodproxy.h"
 #include "utilitys/user.h"
 #include "view/editors/editor.h"
+#include "view/editors/highlighter.h"
 #include "view/editors/terminaleditor.h"
+#include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
 
 #include <QDateTime>
@@ -188,7 +190,9 @@ void TstTerminalEditor::visibleLinesAreColoured()
     editor->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(!editor->document()->firstBlock().layout()->formats().isEmpty(), 5000);
     const QTextLayout::FormatRange comment = editor->document()->firstBlock().layout()->formats().first();
-    QCOMPARE(comment.format.foreground().color(), m_fixture->context()->colorModel().color(-111, -1));
+    Highlighter formats(QSharedPointer<TextDocument>(), m_fixture->context());
+    formats.updateFormats();
+    QCOMPARE(comment.format.foreground().color(), formats.format(Highlighter::CommentFormat).foreground().color());
     QVERIFY(editor->document()->findBlockByNumber(190).layout()->formats().isEmpty());
     // Scrolling down colours the lines that come into view.
     editor->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);

@@ -1,6 +1,7 @@
 #include "view/editors/highlighter.h"
 
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/editors/textdocument.h"
 
 #include <QTextBlock>
@@ -42,9 +43,13 @@ void Highlighter::updateFormats()
     m_formats.clear();
     if (!m_context)
         return;
+    // As in the script editor: a design's pale tints made tokens and operators all but vanish
+    // on the editor's background.
+    ColorModel &colours = m_context->colorModel();
+    const QColor background = colours.color(-55, -1);
     for (const HighlighterKindColour &entry : HighlighterKindColours) {
         QTextCharFormat format;
-        format.setForeground(QBrush(m_context->colorModel().color(entry.colour, -1), Qt::SolidPattern));
+        format.setForeground(QBrush(ReadableColor::on(colours.color(entry.colour, -1), background), Qt::SolidPattern));
         m_formats.insert(entry.kind, format);
     }
 }
