@@ -49,6 +49,15 @@ inline std::unique_ptr<QTemporaryDir> isolateHome()
 // A test without widgets that still needs an event loop (QCoreApplication).
 #define KRS_TEST_CORE_MAIN(TestObject) KRS_TEST_MAIN_IMPL(TestObject, QCoreApplication)
 
+// Waits end as soon as their condition holds, so a long limit costs a passing test nothing; Qt's
+// five seconds are short for a loaded machine (two cores, the sanitizer build).
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 20000)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 20000)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 20000)
+
 // Qt Test's own entry points register their class the same way, so that no test defines main.
 #undef QTEST_MAIN
 #define QTEST_MAIN(TestObject) KRS_TEST_MAIN(TestObject)
