@@ -703,7 +703,7 @@ void TstAbfragenEditorInput::sourceHeaderRenewed_data()
     QTest::addColumn<QStringList>("expected");
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy"));
     const QStringList all = {"    dh.aname = \"anna\";", "    dh.aknam = \"AN\";", "    dh.adat  = '" + date + "';",
-                             "    dh.adatv = '??:??';", "    dh.size  = '*';"};
+                             "    dh.adatv = '?\?:?\?';", "    dh.size  = '*';"};
     QTest::newRow("all present")
         << "header()\n{\n    dh.aname = \"x\";\n    dh.aknam = \"y\";\n    dh.adat  = '01.01.2000';\n    dh.adatv = '10:00';\n    dh.size  = '1';\n}\n"
         << all;
@@ -716,7 +716,7 @@ void TstAbfragenEditorInput::sourceHeaderRenewed_data()
     QTest::newRow("adatv above adat")
         << "header()\n{\n    dh.adatv = '10:00';\n    dh.adat  = '01.01.2000';\n}\n"
         << QStringList({"    dh.adat  = '" + date + "';", "    dh.adat  = '01.01.2000';", "    dh.aname = \"anna\";",
-                        "    dh.aknam = \"AN\";", "    dh.adatv = '??:??';", "    dh.size  = '*';"});
+                        "    dh.aknam = \"AN\";", "    dh.adatv = '?\?:?\?';", "    dh.size  = '*';"});
 }
 
 void TstAbfragenEditorInput::sourceHeaderRenewed()

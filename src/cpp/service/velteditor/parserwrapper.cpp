@@ -633,7 +633,7 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
         table->documentation = takeDocumentation(line);
 
         // The methods, in line order so that the method bodies pair with the brace blocks.
-        QMap<int, Rumpf *> bodies;
+        QMultiMap<int, Rumpf *> bodies;
         HashTableIterator *methods = createHashTableIterator(klasse->rumpfe);
         if (methods == nullptr)
             iteratorOutOfMemory(561);
@@ -641,8 +641,7 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
             methods->next(methods);
             auto *rumpf = static_cast<Rumpf *>(methods->value(methods));
             if (rumpf != nullptr)
-                bodies.insertMulti(rumpf->definitionNode != nullptr ? int(rumpf->getLine(rumpf)) : -1,
-                                   rumpf);
+                bodies.insert(rumpf->definitionNode != nullptr ? int(rumpf->getLine(rumpf)) : -1, rumpf);
         }
         methods->release(methods);
         QMap<int, VeltMethodProxy> proxies;
