@@ -43,15 +43,19 @@ void Highlighter::updateFormats()
     m_formats.clear();
     if (!m_context)
         return;
-    // As in the script editor: a design's pale tints made tokens and operators all but vanish
-    // on the editor's background.
-    ColorModel &colours = m_context->colorModel();
-    const QColor background = colours.color(-55, -1);
     for (const HighlighterKindColour &entry : HighlighterKindColours) {
         QTextCharFormat format;
-        format.setForeground(QBrush(ReadableColor::on(colours.color(entry.colour, -1), background), Qt::SolidPattern));
+        format.setForeground(QBrush(readableDesignColour(entry.colour), Qt::SolidPattern));
         m_formats.insert(entry.kind, format);
     }
+}
+
+QColor Highlighter::readableDesignColour(int index) const
+{
+    if (m_context == nullptr)
+        return ReadableColor::on(QColor(Qt::black), QColor(Qt::white));
+    ColorModel &colours = m_context->colorModel();
+    return ReadableColor::on(colours.color(index, -1), colours.color(-55, -1));
 }
 
 QString Highlighter::documentText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -62,6 +63,9 @@ public slots:
     void highlight(int first, int count);
 
 protected:
+    // A design colour for text, darkened or lightened until it reads on the editor's background:
+    // a design's pale tints made tokens, strings and operators all but vanish.
+    QColor readableDesignColour(int index) const;
     virtual void scanLine();
     /// Appends a range with the format of kind.
     void addRange(int start, int length, int kind);

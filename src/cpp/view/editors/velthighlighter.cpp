@@ -7,7 +7,6 @@
 #include "service/velteditor/veltlexerwrapper.h"
 #include "view/editors/textdocument.h"
 #include "utilitys/krsglobals.h"
-#include "utilitys/readablecolor.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
@@ -52,34 +51,27 @@ VeltHighlighter::~VeltHighlighter() = default;
 
 void VeltHighlighter::updateFormats()
 {
-    // Token colours stay readable on the editor's background whatever the design holds: a pale
-    // tint of it made literals, names and operators all but vanish.
-    const QColor background = m_context != nullptr ? m_context->colorModel().color(-55, -1) : QColor(Qt::white);
-    const auto colour = [this, &background](int index) {
-        const QColor design = m_context != nullptr ? m_context->colorModel().color(index, -1) : QColor(Qt::black);
-        return ReadableColor::on(design, background);
-    };
     forgetColouredLines();
     m_formats.clear();
-    m_formats.insert(Keyword, foregroundFormat(colour(-116)));
-    m_formats.insert(Literal, foregroundFormat(colour(-113)));
-    m_formats.insert(Comment, foregroundFormat(colour(-111)));
-    m_formats.insert(LocalName, foregroundFormat(colour(-114)));
-    m_formats.insert(Identifier, foregroundFormat(colour(-60)));
-    m_formats.insert(Operator, foregroundFormat(colour(-117)));
-    m_formats.insert(10, foregroundFormat(colour(-115)));
-    m_formats.insert(11, foregroundFormat(colour(-123)));
-    m_formats.insert(TypeDefinition, foregroundFormat(colour(-115)));
-    m_formats.insert(DocComment, foregroundFormat(colour(-112)));
-    QTextCharFormat error = foregroundFormat(colour(-58));
+    m_formats.insert(Keyword, foregroundFormat(readableDesignColour(-116)));
+    m_formats.insert(Literal, foregroundFormat(readableDesignColour(-113)));
+    m_formats.insert(Comment, foregroundFormat(readableDesignColour(-111)));
+    m_formats.insert(LocalName, foregroundFormat(readableDesignColour(-114)));
+    m_formats.insert(Identifier, foregroundFormat(readableDesignColour(-60)));
+    m_formats.insert(Operator, foregroundFormat(readableDesignColour(-117)));
+    m_formats.insert(10, foregroundFormat(readableDesignColour(-115)));
+    m_formats.insert(11, foregroundFormat(readableDesignColour(-123)));
+    m_formats.insert(TypeDefinition, foregroundFormat(readableDesignColour(-115)));
+    m_formats.insert(DocComment, foregroundFormat(readableDesignColour(-112)));
+    QTextCharFormat error = foregroundFormat(readableDesignColour(-58));
     error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    error.setUnderlineColor(colour(-58));
+    error.setUnderlineColor(readableDesignColour(-58));
     m_formats.insert(ErrorMark, error);
-    QTextCharFormat todo = foregroundFormat(colour(-118));
+    QTextCharFormat todo = foregroundFormat(readableDesignColour(-118));
     todo.setFontWeight(QFont::Bold);
     todo.setUnderlineStyle(QTextCharFormat::NoUnderline);
     m_formats.insert(TodoTag, todo);
-    m_formats.insert(Structure, foregroundFormat(colour(-123)));
+    m_formats.insert(Structure, foregroundFormat(readableDesignColour(-123)));
 }
 
 void VeltHighlighter::setPlainTextColor(const QColor &colour)
