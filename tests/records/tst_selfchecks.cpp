@@ -151,11 +151,12 @@ void TstSelfChecks::cursorChecks_data()
 
     QTest::newRow("function and event number") << cursor(42, 1, 0) << 0 << QString();
     QTest::newRow("only a selection function") << cursor(42, 0, 3) << 0 << QString();
+    // The message window shows the long text, one blank and this text.
     QTest::newRow("no function at all") << cursor(42, 0, 0) << 286
-                                        << QStringLiteral(" wcur.evnr=42.");
+                                        << QStringLiteral("wcur.evnr=42.");
     // Without a function the missing event number is not reported on top.
-    QTest::newRow("nothing set") << cursor(0, 0, 0) << 286 << QStringLiteral(" wcur.evnr=0.");
-    QTest::newRow("no event number") << cursor(0, 2, 0) << 287 << QStringLiteral(" wcur.evnr=0.");
+    QTest::newRow("nothing set") << cursor(0, 0, 0) << 286 << QStringLiteral("wcur.evnr=0.");
+    QTest::newRow("no event number") << cursor(0, 2, 0) << 287 << QStringLiteral("wcur.evnr=0.");
 }
 
 void TstSelfChecks::cursorChecks()

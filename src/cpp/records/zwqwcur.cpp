@@ -24,9 +24,9 @@ QList<InteractionModel> ZWQwcur::checkPackage(GlobalContext *)
     else if (value<quint32>(Evnr) == 0)
         textNumber = TextNoEventNumber;
     if (textNumber != 0) {
+        // Shown after the long text and the one blank the message window puts between them.
         issues.append(InteractionModel(textNumber, krsGlobals::Error,
-                                       QLatin1Char(' ') + packageDescription()
-                                           + QLatin1Char('.')));
+                                       packageDescription() + QLatin1Char('.')));
         setPackageValid(false);
     }
     return issues;
