@@ -1,11 +1,14 @@
 #include "krstest.h"
 
+#include "contextfixture.h"
+#include "screenshots.h"
+
 #include "service/datatransferdialog.h"
+#include "view/elements/styledbutton.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -50,9 +53,10 @@ void TstDataTransferDialog::builtHidden()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("KRS Filetransfere"));
     QCOMPARE(dialog.textLabel()->text(), QStringLiteral(" Loading files..."));
-    QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+    // The client's own button, drawn in its button design.
+    QCOMPARE(dialog.cancelButton()->caption(), QStringLiteral("Cancel"));
     QCOMPARE(dialog.cancelButton()->shortcut(), QKeySequence(Qt::Key_Percent));
-    QCOMPARE(dialog.cancelButton()->toolTip(),
+    QCOMPARE(dialog.cancelButton()->toolTipText(),
              QStringLiteral(" Cancel the transfer and keep the previously received data."));
 }
 
@@ -181,10 +185,16 @@ void TstDataTransferDialog::successWithoutLastValueCloses()
 
 void TstDataTransferDialog::cancelButtonKeepsData()
 {
-    DataTransferDialog dialog(nullptr);
+    // The button takes its size from the context's button design.
+    const ContextFixture fixture;
+    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
+    fixture.context()->loadModels();
+    DataTransferDialog dialog(fixture.context());
     QSignalSpy cancel(&dialog, &DataTransferDialog::notifyCancelTransfer);
     dialog.processStartTransfer(krsGlobals::Download, 100, 0);
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.cancelButton()->size().isEmpty());
+    QVERIFY(Screenshots::keepWidget(&dialog, QStringLiteral("datatransferdialog_running")));
     QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
     QCOMPARE(cancel.count(), 1);
     QCOMPARE(cancel.first().first().toBool(), true);

@@ -16,6 +16,7 @@
 #include "utilitys/host.h"
 #include "utilitys/user.h"
 #include "view/elements/gknopf.h"
+#include "view/elements/styledbutton.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/smartwindowstack.h"
 

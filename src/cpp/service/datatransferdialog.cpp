@@ -1,13 +1,13 @@
 #include "service/datatransferdialog.h"
 
 #include "service/globalcontext.h"
+#include "view/elements/styledbutton.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,7 +25,7 @@ DataTransferDialog::DataTransferDialog(GlobalContext *context, QWidget *parent)
       m_mainLayout(new QVBoxLayout(this)), m_topRow(new QHBoxLayout()),
       m_buttonRow(new QHBoxLayout()), m_progressBar(new QProgressBar(this)),
       m_acceptTimer(new QTimer(this)), m_valueTimer(new QTimer(this)), m_iconLabel(new QLabel(this)),
-      m_cancelButton(new QPushButton(this))
+      m_cancelButton(new StyledButton(context, -1, this))
 {
     setWindowTitle(QStringLiteral("KRS Filetransfere"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTitleHint
@@ -43,11 +43,13 @@ DataTransferDialog::DataTransferDialog(GlobalContext *context, QWidget *parent)
     m_progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_mainLayout->addWidget(m_progressBar);
 
-    m_cancelButton->setText(text(TextCancel, false));
-    m_cancelButton->setShortcut(QKeySequence(Qt::Key_Percent));
+    // Drawn in the client's button design, like every other button of the program.
+    // The picture first: the caption then lays the button out with room for both.
     m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    m_cancelButton->setToolTip(text(TextCancel, true));
-    connect(m_cancelButton, &QPushButton::released, this,
+    m_cancelButton->setCaption(text(TextCancel, false));
+    m_cancelButton->setShortcut(QKeySequence(Qt::Key_Percent));
+    m_cancelButton->setToolTipText(text(TextCancel, true));
+    connect(m_cancelButton, &StyledButton::released, this,
             &DataTransferDialog::processCancelTransfer, Qt::UniqueConnection);
     m_buttonRow->addWidget(m_cancelButton);
     m_mainLayout->addLayout(m_buttonRow);

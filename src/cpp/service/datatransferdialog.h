@@ -8,7 +8,7 @@ class GlobalContext;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class StyledButton;
 class QTimer;
 class QVBoxLayout;
 
@@ -33,7 +33,7 @@ public:
 
     QLabel *textLabel() const { return m_textLabel; }
     QProgressBar *progressBar() const { return m_progressBar; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
+    StyledButton *cancelButton() const { return m_cancelButton; }
     bool isAcceptTimerActive() const;
 
 public slots:
@@ -83,5 +83,5 @@ private:
     QTimer *m_valueTimer;
     int m_pendingValue = 0;
     QLabel *m_iconLabel;
-    QPushButton *m_cancelButton;
+    StyledButton *m_cancelButton;
 };
