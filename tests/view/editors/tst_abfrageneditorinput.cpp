@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolTip>
@@ -130,6 +131,7 @@ private slots:
     void ctrlWSendsTheVariableRequest();
     void callTipShownAndHidden_data();
     void callTipShownAndHidden();
+    void callTipLiftedByTheBarsBelowTheEditor();
     void callTipsComeFromTheParse();
     void ctrlKJumpsToThePartner();
     void ctrlDoubleClickSelectsTheWholePath();
@@ -518,6 +520,24 @@ void TstAbfragenEditorInput::callTipShownAndHidden()
     QVERIFY(!editor->isCallTipShown());
     if (shown)
         QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// The tip is lifted by what the editor's parent holds below it, as the edit window's bars.
+void TstAbfragenEditorInput::callTipLiftedByTheBarsBelowTheEditor()
+{
+    AbfragenEditor *editor = open(QStringLiteral("x = rechne@\ny = 1;"), 2, false);
+    QWidget holder;
+    holder.resize(editor->width(), editor->height() + 60);
+    editor->setParent(&holder);
+    // The test keeps the editor: it leaves the holder before the holder goes, even on a failed check.
+    const auto giveBack = qScopeGuard([editor]() { editor->setParent(nullptr); });
+    holder.show();
+    editor->setFocus();
+    editor->setCallTips({{QStringLiteral("rechne"), QStringLiteral("rechne(a(9,4), *b(9,4))")}});
+    const QPoint corner = editor->viewport()->mapToGlobal(editor->cursorRect().topRight());
+    QTest::keyClicks(editor, QStringLiteral("("));
+    QVERIFY(editor->isCallTipShown());
+    QCOMPARE(editor->callTipPosition(), corner - QPoint(0, 60));
 }
 
 void TstAbfragenEditorInput::callTipsComeFromTheParse()

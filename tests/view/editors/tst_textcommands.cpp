@@ -67,6 +67,7 @@ void TstTextCommands::adaptCase_data()
     QTest::newRow("lower beyond the pattern") << "Ab" << "XYZW" << "Xyzw";
     QTest::newRow("empty pattern") << "" << "MiXed" << "mixed";
     QTest::newRow("empty text") << "ABC" << "" << "";
+    QTest::newRow("keeps its length where the case mapping would not") << "AB" << "abc\u00df" << "ABC\u00df";
 }
 
 void TstTextCommands::adaptCase()

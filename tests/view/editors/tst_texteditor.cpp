@@ -422,7 +422,10 @@ void TstTextEditor::search()
     TextEditor *editor = open(0, QStringLiteral("Wort wort Wortlaut wort"));
     place(1, from);
     QSignalSpy overlay(editor, qOverload<const QString &, bool, uint>(&TextEditor::notifyShowOverlayPicture));
+    QSignalSpy scrolled(editor, &TextEditor::verticalScrollbarValueChanged);
     QVERIFY(editor->searchFor(QStringLiteral("Wort"), false, QString(), TextEditor::FindFlags(flags)));
+    // A comparison editor beside it follows every search.
+    QVERIFY(!scrolled.isEmpty());
     QCOMPARE(editor->textCursor().selectionStart(), hitAt);
     QCOMPARE(editor->textCursor().selectedText().toLower(), QStringLiteral("wort"));
     QCOMPARE(overlay.count(), wrapped ? 1 : 0);
@@ -431,10 +434,9 @@ void TstTextEditor::search()
     QCOMPARE(editor->searchHits().size(), marked);
     QCOMPARE(editor->markedPattern(), QStringLiteral("Wort"));
 
-    // No hit at all: nothing selected, no marks.
-    const QTextCursor before = editor->textCursor();
+    // No hit at all: nothing selected, not even the earlier hit, and no marks.
     QVERIFY(!editor->searchFor(QStringLiteral("fehlt"), false, QString(), TextEditor::FindFlags(flags)));
-    QCOMPARE(editor->textCursor(), before);
+    QVERIFY(!editor->textCursor().hasSelection());
     QVERIFY(editor->searchHits().isEmpty());
     QVERIFY(editor->markedPattern().isEmpty());
 }

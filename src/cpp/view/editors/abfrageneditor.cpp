@@ -810,7 +810,7 @@ bool AbfragenEditor::jumpToPartnerBrace()
         AbfragenPosition position(cursor.blockNumber() + 1, cursor.positionInBlock(), 0);
         if (findPartnerBrace(position, cursor.block().text(), kind, partner, false)) {
             moveCursorToPos(partner.line(), partner.column() + (partner.closing() != 0 ? 0 : 1));
-            return true;
+            return false;
         }
     }
     // No bracket at the cursor: to the start of the block that holds it.
@@ -1712,7 +1712,11 @@ void AbfragenEditor::showCallTip(const QTextCursor &cursor)
     if (tip == m_callTips.constEnd())
         return;
     m_callTipText = *tip;
+    // The viewport already lies right of the gutter; the bars below the editor in its parent
+    // lift the tip by their height.
     m_callTipPos = viewport()->mapToGlobal(cursorRect(cursor).topRight());
+    if (parentWidget())
+        m_callTipPos.ry() += height() - parentWidget()->height();
     m_callTipShown = true;
     m_callTipDepth = 0;
     QToolTip::showText(m_callTipPos, m_callTipText, this);

@@ -289,6 +289,7 @@ public:
     bool isCallTipShown() const { return m_callTipShown; }
     int callTipDepth() const { return m_callTipDepth; }
     QString callTipText() const { return m_callTipText; }
+    QPoint callTipPosition() const { return m_callTipPos; }
     QTimer *mouseCheckTimer() const { return m_mouseCheckTimer; }
 
     void updateSourceHeader();

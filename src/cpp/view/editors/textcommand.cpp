@@ -97,17 +97,15 @@ void TextCommand::redo()
 
 QString TextCommand::adaptCase(const QString &pattern, const QString &text)
 {
+    // Character by character: a string's case mapping may change its length ("ß" becomes
+    // "SS"), and the caller selects the replacement by its length.
     QString result;
     result.reserve(text.size());
     bool lastUpper = false;
     for (int i = 0; i < text.size(); ++i) {
-        if (i < pattern.size()) {
+        if (i < pattern.size())
             lastUpper = pattern.at(i).isUpper();
-            result += lastUpper ? text.at(i).toUpper() : text.at(i).toLower();
-        } else {
-            result += lastUpper ? text.mid(i).toUpper() : text.mid(i).toLower();
-            break;
-        }
+        result += lastUpper ? text.at(i).toUpper() : text.at(i).toLower();
     }
     return result;
 }

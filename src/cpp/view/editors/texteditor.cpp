@@ -2224,15 +2224,17 @@ bool TextEditor::searchFor(const QString &findString, bool replace, const QStrin
     }
     bool found = searchOnce(findString, replace, newString, options, once);
     if (!found && once && !m_searchInSelection) {
-        const QTextCursor before = textCursor();
-        QTextCursor wrapped = before;
+        // A search that fails after wrapping leaves the cursor at the wrap point with nothing
+        // selected, so no stale hit looks like a result.
+        QTextCursor wrapped = textCursor();
         wrapped.movePosition(options & FindBackward ? QTextCursor::End : QTextCursor::Start);
         setTextCursor(wrapped);
         found = searchOnce(findString, replace, newString, options, once);
-        if (found)
+        if (found) {
             emit notifyShowOverlayPicture(QStringLiteral("refresh_col"), true, 400);
-        else
-            setTextCursor(before);
+            emit verticalScrollbarValueChanged(verticalScrollBar()->value());
+        }
+        emit verticalScrollbarValueChanged(verticalScrollBar()->value());
     }
     markSearchHits(findString, options, found);
     return found;
@@ -2250,6 +2252,8 @@ bool TextEditor::searchOnce(const QString &findString, bool replace, const QStri
         if (replace && !isReadOnly())
             replaceText(plainSelection(textCursor()), newString, options & FindPreserveCase);
     }
+    // A comparison editor beside this one follows even when the scroll bar did not move.
+    emit verticalScrollbarValueChanged(verticalScrollBar()->value());
     return found;
 }
 
