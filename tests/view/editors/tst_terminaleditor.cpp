@@ -67,6 +67,16 @@ QSharedPointer<VeltMeldungProxy> compilerMessage(char type, int line)
     return QSharedPointer<VeltMeldungProxy>::create(row);
 }
 
+// An s/11 list that puts the server's line mark on one line.
+QByteArray serverMarkList(qint32 line)
+{
+    QByteArray record = TestRecords::record('s', 11, 4024);
+    record[8] = 1;
+    setField<qint32>(record, 20, 1);
+    setField<qint32>(record, 24, line);
+    return record;
+}
+
 QList<int> marksOf(const TerminalEditor *editor, int line)
 {
     return editor->lineMarkMap().values(line);
@@ -209,6 +219,16 @@ void TstTerminalEditor::compilerMessagesMarkLines()
     QCOMPARE(marksOf(editor, 3), QList<int>{TerminalEditor::WarningMark});
     QCOMPARE(editor->lineColours().value(3), editor->warningLineColour());
     QCOMPARE(editor->messages().value(3), warning);
+    // The server's line mark stays beside a compiler mark that comes after it.
+    QString refusal;
+    QVERIFY(editor->processEditList(*ClientRecords::make(m_fixture->context(), serverMarkList(7)), refusal));
+    editor->processCompilerMessage(compilerMessage('E', 7), 1);
+    editor->processCompilerMessage(compilerMessage('W', 7), 1);
+    QCOMPARE(marksOf(editor, 7).size(), 2);
+    QVERIFY(marksOf(editor, 7).contains(TerminalEditor::ServerMarkKind));
+    QVERIFY(marksOf(editor, 7).contains(TerminalEditor::WarningMark));
+    editor->processCompilerMessage(compilerMessage('E', 7), 3);
+    QCOMPARE(marksOf(editor, 7), QList<int>{TerminalEditor::ServerMarkKind});
     editor->processCompilerMessage(compilerMessage('I', 5), 1);
     QVERIFY(marksOf(editor, 5).isEmpty());
     QVERIFY(editor->messages().contains(5));

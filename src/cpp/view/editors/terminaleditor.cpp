@@ -371,12 +371,15 @@ void TerminalEditor::markCompilerMessage(int line, QSharedPointer<VeltMeldungPro
     if (mark < 0)
         return;
     QMultiMap<int, int> &marks = lineMarks();
-    // The line's newest mark is replaced.
-    const auto newest = marks.find(line);
-    if (newest != marks.end())
-        newest.value() = mark;
-    else
-        marks.insert(line, mark);
+    // The line's newest compiler mark is replaced; the server's line mark on it is sent back at
+    // the next save and must stay.
+    for (auto it = marks.find(line); it != marks.end() && it.key() == line; ++it) {
+        if (it.value() == ErrorMark || it.value() == WarningMark) {
+            it.value() = mark;
+            return;
+        }
+    }
+    marks.insert(line, mark);
 }
 
 void TerminalEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> message, int updateKind)
