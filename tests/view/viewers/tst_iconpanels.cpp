@@ -18,6 +18,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCursor>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -38,6 +40,7 @@ private slots:
     void sliderAtTheCurrentAlphaEmitsNothing();
     void customSlotsSelectAndStore();
     void transparentStandardColour();
+    void desktopPickerShowsItsOwnPointer();
     void toolButtonsAndFunctions();
     void toolOptionsWriteTheSettings();
     void numberFieldsShowTheirValues();
@@ -127,6 +130,23 @@ void TstIconPanels::transparentStandardColour()
     QCOMPARE(chooser.standardButtons().at(3)->color().rgba(), qRgb(0xFF, 0x66, 0x00));
     chooser.standardButtons().last()->click();
     QCOMPARE(colours.last().at(0).value<QColor>(), QColor(Qt::transparent));
+}
+
+// While picking a colour from the screen the pointer is the picker picture with its tip as hot
+// spot, not a stand-in; a press ends the picking and gives the pointer back.
+void TstIconPanels::desktopPickerShowsItsOwnPointer()
+{
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    chooser.pickerButton()->click();
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    const QCursor pointer = *QApplication::overrideCursor();
+    QCOMPARE(pointer.shape(), Qt::BitmapCursor);
+    QCOMPARE(pointer.pixmap().size(), QSize(20, 20));
+    QCOMPARE(pointer.hotSpot(), QPoint(2, 18));
+    QTest::mouseClick(&chooser, Qt::RightButton);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TstIconPanels::toolButtonsAndFunctions()
