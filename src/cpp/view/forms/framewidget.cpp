@@ -2638,7 +2638,8 @@ void FrameWidget::mouseReleaseEvent(QMouseEvent *event)
         fields.x1 = m_context->pixelToMmX(event->x());
         fields.y1 = m_context->pixelToMmY(event->y());
     }
-    processFeldEvent(static_cast<ZWQobject *>(release));
+    // Logged above with the root layout's description: handed on without a second line.
+    handOn(release);
     event->accept();
 }
 
@@ -2706,6 +2707,11 @@ void FrameWidget::processFeldEvent(ZWQobject *event)
 {
     if (event)
         logEvent(event->getPackage(), true, QString());
+    handOn(event);
+}
+
+void FrameWidget::handOn(ZWQobject *event)
+{
     // The receiver owns the event; without one nobody else would release it.
     if (isSignalConnected(QMetaMethod::fromSignal(&FrameWidget::sendZwqObject)))
         emit sendZwqObject(event);

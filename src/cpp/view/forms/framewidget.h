@@ -366,6 +366,7 @@ private:
     void connectScrollLayouts(QList<QObject *> *others);
     void processPictureRequest(qint32 layevnr, qint32 evsub);
     void logEvent(const char *record, bool logText, const QString &id) const;
+    void handOn(ZWQobject *event);
     void warn(int number, const QString &text);
     QString longText(int number) const;
     QString shortText(int number) const;
