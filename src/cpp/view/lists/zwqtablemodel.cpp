@@ -265,11 +265,13 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
         if (!names.isEmpty()) {
             connect(m_context, &GlobalContext::notifyIconReceived, this, &ZWQTableModel::processIconUpdate,
                     Qt::UniqueConnection);
-            const int pixels = m_context->mmToPixelX(m_list->value<double>(LF::IconSize));
+            const double millimetres = m_list->value<double>(LF::IconSize);
+            // A screen whose pixels are not square gets an icon square in millimetres.
+            const QSize pixels(m_context->mmToPixelX(millimetres), m_context->mmToPixelY(millimetres));
             const QString requester = krsGlobals::commandText(m_list->header(), m_windowNumber);
             for (const QString &name : names)
                 if (!name.isEmpty() && icons)
-                    icons->requestIcon(name, requester, QSize(pixels, pixels));
+                    icons->requestIcon(name, requester, pixels);
         }
         if (function == 6)
             return;

@@ -1,0 +1,54 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "listtestrecords.h"
+#include "testrecords.h"
+
+#include "model/iconcontainer.h"
+#include "records/zwqflist.h"
+#include "records/zwqrecords.h"
+#include "service/globalcontext.h"
+#include "view/lists/zwqtablemodel.h"
+
+#include <QSignalSpy>
+
+#include <cstring>
+
+// The icons a list names are asked for at the list's icon size, each side converted on its own
+// axis: on a screen whose pixels are not square the request is still square in millimetres.
+class TstListIconRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iconSizeConvertedPerAxis();
+};
+
+void TstListIconRequests::iconSizeConvertedPerAxis()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.5);
+    QByteArray model = ClientRecords::blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+    QSignalSpy asked(context->getIconContainer(), &IconContainer::notifyNeedIcon);
+
+    QByteArray definition = ListTestRecords::listDefinition(41, {{"Nr", 'X', 4}});
+    definition[14] = 1;
+    TestRecords::setTextField(definition, 48, 32, "chart");
+    const double millimetres = 8.0;
+    std::memcpy(definition.data() + 40, &millimetres, sizeof millimetres);
+    const ZWQflist list(definition.constData());
+    ZWQTableModel tableModel(1, context, &list);
+
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("chart"));
+    QCOMPARE(asked.at(0).at(1).toSize(), QSize(32, 16));
+}
+
+KRS_TEST_MAIN(TstListIconRequests)
+#include "tst_listiconrequests.moc"
