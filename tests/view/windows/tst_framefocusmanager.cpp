@@ -448,6 +448,10 @@ void TstFrameFocusManager::errorsOnly()
     QCOMPARE(manager.currentElement(), named(QStringLiteral("F4")));
     pressKeyFunction(panel, 2);
     QCOMPARE(manager.currentElement(), named(QStringLiteral("F2")));
+    // Among two or more errors the first one, already marked, takes the focus back.
+    manager.setCurrentElement(named(QStringLiteral("F3")), 1, true);
+    manager.setElementError(named(QStringLiteral("F2")), true, true);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("F2")));
     manager.setElementError(named(QStringLiteral("F4")), false, false);
     pressKeyFunction(panel, 1);
     QCOMPARE(manager.currentElement(), named(QStringLiteral("F3")));

@@ -314,7 +314,7 @@ void FrameFocusManager::setElementError(FrameFocusInterface *element, bool hasEr
         return;
     }
     const bool first = m_errorElements.isEmpty()
-        || (m_errorElements.size() >= 2 && place < m_errorElements.firstKey());
+        || (m_errorElements.size() >= 2 && place <= m_errorElements.firstKey());
     if (setFocus && first) {
         if (m_releasing > 0 || element == m_currentElement) {
             // The refusal came from the element's own release (here or in its layout), in the
