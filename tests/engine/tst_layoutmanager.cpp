@@ -233,6 +233,7 @@ private slots:
     void layoutNumbersStayWithinOneByte();
     void deleteDetachesWindows();
     void editModePrunesSingleChildLayouts();
+    void dissolvingGoesOnUpwards();
     void looseWindowsAreCollected();
     void dragAndDropWithMouse();
     void tabAndLayoutDragsWithMouse();
@@ -620,6 +621,25 @@ void TstLayoutManager::editModePrunesSingleChildLayouts()
     QCOMPARE(structure.count(), 0);
     area.manager->toggleSplitterHandleState();
     QCOMPARE(structure.count(), 1);
+    verifyMaps(area);
+}
+
+// A splitter left with one window by a drag is dissolved into its parent; a parent that then
+// holds that window alone is dissolved in turn.
+void TstLayoutManager::dissolvingGoesOnUpwards()
+{
+    WindowArea area(m_fixture->context());
+    area.arrange({10u, 11u, 12u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                   arrangementBytes(0, 1, 0, 2, 2, 3.0),
+                                   arrangementBytes(1, 2, 2, 2, 3, 1.0),
+                                   arrangementBytes(1, 3, 2, 1, 11, 1.0),
+                                   arrangementBytes(0, 3, 0, 1, 12, 1.0)});
+    area.showAll();
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[10:1,V[V[11:1,12:1]:1]:3]"));
+    area.manager->processMoveWidget(area.window(12), area.window(10), krsGlobals::RightDropArea, false);
+    QTRY_VERIFY(!area.manager->layoutNumbers().contains(3));
+    QVERIFY(!area.manager->layoutNumbers().contains(2));
+    QCOMPARE(describe(area.manager->mainLayout()), QStringLiteral("H[10:0.5,12:0.5,11:3]"));
     verifyMaps(area);
 }
 

@@ -960,7 +960,8 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
     bool dissolved = false;
     const bool isMain = layout == m_mainLayout;
     const bool hasParent = m_layout2ParentLayout.contains(layoutId);
-    auto *parent = hasParent ? m_layouts.value(m_layout2ParentLayout.value(layoutId)) : nullptr;
+    const uint parentId = m_layout2ParentLayout.value(layoutId);
+    auto *parent = hasParent ? m_layouts.value(parentId) : nullptr;
     if (layout->widgetCount() == 1 && !isMain && parent) {
         const int position = parent->indexOfChild(layoutId, krsGlobals::LayoutWidget);
         if (layout->layoutType() == krsGlobals::TabLayout) {
@@ -1044,6 +1045,12 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
         m_layouts.remove(layoutId);
         m_layout2ParentLayout.remove(layoutId);
         m_changed = true;
+        // The parent took the single child in the dissolved layout's place: when that leaves
+        // it with one child, it is unnecessary in turn.
+        if (parent && m_layouts.value(parentId) == parent && parent->widgetCount() < 2) {
+            removeUnnecessaryLayout(parentId);
+            return;
+        }
     }
     exportLayouts();
 }
