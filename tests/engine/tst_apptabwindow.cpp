@@ -11,6 +11,7 @@
 #include "view/windows/tabbaritem.h"
 
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -31,6 +32,14 @@ public:
     }
     bool renderModel(std::unique_ptr<ZWQobject>, QString &) override { return true; }
     void setupHeader(ZWQobject *) override {}
+};
+
+// A program view whose window options hide its tab icon.
+class IconlessView : public PlainView
+{
+public:
+    using PlainView::PlainView;
+    bool hasTabIcon() const override { return false; }
 };
 
 QByteArray tabRecord(quint8 function = 1, quint8 control = 0x04)
@@ -56,6 +65,7 @@ private slots:
     void lastTabLeavesNoCloseButton();
     void keysGoToTheServer();
     void viewsSurviveTheTab();
+    void tabIconFollowsTheWindowOptions();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -221,6 +231,30 @@ void TstAppTabWindow::viewsSurviveTheTab()
     QVERIFY(!first->parentWidget());
     QVERIFY(!second->parentWidget());
     QVERIFY(!first->isEmbedded());
+}
+
+// A view's tab shows its window icon unless the view's window options hide it, also when its
+// title is renewed.
+void TstAppTabWindow::tabIconFollowsTheWindowOptions()
+{
+    const QByteArray bytes = tabRecord();
+    ZWQbcwwin record(bytes.constData());
+    AppTabWindow tab(&record, 1, m_fixture->context(), true);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    PlainView shown(m_fixture->context(), 2, 201);
+    shown.setWindowIcon(QIcon(picture));
+    IconlessView hidden(m_fixture->context(), 3, 202);
+    hidden.setWindowIcon(QIcon(picture));
+    tab.addViewTab(&shown);
+    tab.addViewTab(&hidden);
+    QVERIFY(!tab.tabBar()->itemAt(0)->icon().isNull());
+    QVERIFY(tab.tabBar()->itemAt(1)->icon().isNull());
+    tab.updateTabTitel(202, QStringLiteral("Neu"), QString());
+    QVERIFY(tab.tabBar()->itemAt(1)->icon().isNull());
+    QCOMPARE(tab.tabBar()->itemAt(1)->text(), QStringLiteral("Neu"));
+    shown.setParent(nullptr);
+    hidden.setParent(nullptr);
 }
 
 KRS_TEST_MAIN(TstAppTabWindow)

@@ -170,17 +170,17 @@ int TabLayout::insertTab(int index, QWidget *page, const QIcon &icon, const QStr
         processShowChildWidget(int(widgetId));
         processCurrentChanged(newIndex);
     }
-    if (auto *header = dynamic_cast<WindowWithHeaderBarInterface *>(page))
-        updateTabTitel(widgetId, header->titelText(), header->titelTooltip());
-    else
-        updateTabTitel(widgetId, page->windowTitle(), QString());
+    refreshTabTexts(widgetId, page);
     return newIndex;
 }
 
 int TabLayout::addTab(QWidget *page, const QIcon &icon, const QString &title, uint widgetId)
 {
-    const int index = TabWidget::insertTab(count(), page, title, QString(), icon,
-                                           forceCloseButtons());
+    auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(page);
+    const bool closable = embeddable && embeddable->isClosable();
+    const int index = embeddable && embeddable->hasTabIcon()
+                          ? TabWidget::insertTab(count(), page, title, QString(), icon, closable)
+                          : TabWidget::insertTab(count(), page, title, QString(), closable);
     // Pages that answer no widget interface are application views.
     auto *node = dynamic_cast<WidgetInterface *>(page);
     LayoutBase::registerChild(widgetId, index,
@@ -192,7 +192,19 @@ int TabLayout::addTab(QWidget *page, const QIcon &icon, const QString &title, ui
         processShowChildWidget(int(widgetId));
         processCurrentChanged(index);
     }
+    refreshTabTexts(widgetId, page);
     return index;
+}
+
+void TabLayout::refreshTabTexts(uint widgetId, QWidget *page)
+{
+    // A page built without its header bar (a program's view before its header) has only its
+    // window title.
+    auto *header = dynamic_cast<WindowWithHeaderBarInterface *>(page);
+    if (header && !header->titelText().isEmpty())
+        updateTabTitel(widgetId, header->titelText(), header->titelTooltip());
+    else
+        updateTabTitel(widgetId, page->windowTitle(), QString());
 }
 
 void TabLayout::updateTabTitel(uint widgetId, QString titelText, QString tooltip)
@@ -204,8 +216,11 @@ void TabLayout::updateTabTitel(uint widgetId, QString titelText, QString tooltip
         return;
     setTabText(index, titelText);
     setTabToolTip(index, tooltip);
-    if (QWidget *page = widget(index))
-        setTabIcon(index, page->windowIcon());
+    if (QWidget *page = widget(index)) {
+        // A page whose window options hide the tab icon keeps its tab without one.
+        auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(page);
+        setTabIcon(index, embeddable && embeddable->hasTabIcon() ? page->windowIcon() : QIcon());
+    }
 }
 
 void TabLayout::forgetWindow(QWidget *page, uint, krsGlobals::WidgetType type)
@@ -395,13 +410,13 @@ void TabLayout::selectChild(uint widgetId)
         focused->setFocus(Qt::OtherFocusReason);
 }
 
-void TabLayout::processResizeChildWidgets(bool recusive, bool)
+void TabLayout::processResizeChildWidgets(bool recusive, bool inclusiveMinsizes)
 {
     if (recusive) {
         for (int i = 0; i < count(); ++i) {
             if (auto *layout = dynamic_cast<LayoutInterface *>(widget(i));
                 layout && layout->widgetType() == krsGlobals::LayoutWidget)
-                layout->processResizeChildWidgets(recusive, false);
+                layout->processResizeChildWidgets(recusive, inclusiveMinsizes);
         }
     }
     if (childrenShown())

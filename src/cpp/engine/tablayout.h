@@ -173,6 +173,7 @@ private:
     QObject *announcer();
     void afterTakeAway();
     void forgetWindow(QWidget *page, uint widgetId, krsGlobals::WidgetType type);
+    void refreshTabTexts(uint widgetId, QWidget *page);
     void startLayoutDrag();
     int labelWidth(int textNumber, const QString &fallback, int fallbackWidth, QString *text) const;
     void paintZones(QPainter *painter) const;
