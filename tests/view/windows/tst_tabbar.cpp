@@ -3,6 +3,7 @@
 #include "contextfixture.h"
 
 #include "model/colormodel.h"
+#include "model/designmodel.h"
 #include "view/windows/focusmanager.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -51,6 +53,8 @@ private slots:
     void paintsThroughTheRenderer();
     void insertsPlaceEveryTab_data();
     void insertsPlaceEveryTab();
+    void emptyBarAsksFiveMillimetres();
+    void designChangeLaysTheBarOut();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -156,6 +160,46 @@ void TstTabBar::insertsPlaceEveryTab()
         QCOMPARE(bar.total(), total);
         QCOMPARE(bar.focusManager()->count(), bar.count());
     }
+}
+
+// A bar without tabs has no minimum of its own yet: it asks for 5 mm by 5 mm.
+void TstTabBar::emptyBarAsksFiveMillimetres()
+{
+    TabBar bar(m_fixture->context(), 1, nullptr);
+    QCOMPARE(bar.minimumSizeHint(), m_fixture->context()->mmToPixelSize(5.0, 5.0));
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), false, nullptr);
+    QCOMPARE(bar.minimumSizeHint(), QSize(bar.itemAt(0)->shortWidth(), bar.barHeight()));
+}
+
+// A design with a wider gap between the tabs makes the row longer without changing the bar's
+// height: the bar is laid out again and shows its scroll buttons once the tabs no longer fit.
+void TstTabBar::designChangeLaysTheBarOut()
+{
+    GlobalContext *context = m_fixture->context();
+    const DesignModel &loaded = context->designModel();
+    QVERIFY(loaded.lenc() > 0);
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    TabBar bar(context, 1, nullptr);
+    for (int i = 0; i < 6; ++i)
+        bar.insertTab(i, QStringLiteral("Seite %1").arg(i), QString(), false, nullptr);
+    const int before = bar.total();
+    bar.resize(before + 4, bar.barHeight());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(!bar.scrollButtonsShown());
+
+    const int height = bar.barHeight();
+    QByteArray wider = original;
+    const double millimetres = 4.0;
+    std::memcpy(wider.data() + 392, &millimetres, sizeof millimetres);
+    DesignModel widerDesign(wider.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &widerDesign, true);
+    QTRY_VERIFY(bar.total() > before + 4);
+    QCOMPARE(bar.barHeight(), height);
+    QTRY_VERIFY(bar.scrollButtonsShown());
+
+    DesignModel restored(original.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &restored, true);
 }
 
 KRS_TEST_MAIN(TstTabBar)

@@ -567,9 +567,8 @@ void TabBar::setBarHeight()
     m_barHeight = h;
     m_container->setFixedHeight(h);
     m_sizeHint.setHeight(h);
+    // Without a tab the minimum keeps no width: the bar then asks for the 5 mm fallback.
     m_minimumSize.setHeight(h);
-    if (!m_minimumSize.isValid())
-        m_minimumSize.setWidth(0);
     setFixedHeight(h);
 }
 
@@ -820,9 +819,10 @@ void TabBar::processModelUpdate(GlobalContext::ContextModelType modelType,
         applyColors();
         break;
     default:
-        relayout(layoutExtent());
         break;
     }
+    // Widths may have changed: the scroll buttons and the container follow.
+    relayout(layoutExtent());
 }
 
 void TabBar::applyDesign()
@@ -892,6 +892,7 @@ void TabBar::applyFonts()
         for (int i = 0; i < m_items.size(); ++i)
             m_total += m_items.at(i)->fullWidth() + (i > 0 ? m_gap.width() : 0);
         placeAll();
+        m_minimumSize.setWidth(first->shortWidth());
         trackCurrent();
     } else {
         m_rowHeight = m_fontRowHeight;
