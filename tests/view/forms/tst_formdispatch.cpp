@@ -1,7 +1,12 @@
 #include "krstest.h"
 
+#include "clientrecords.h"
+#include "connectionrig.h"
 #include "contextfixture.h"
 #include "craftedimages.h"
+#include "demoscript.h"
+#include "testrecords.h"
+#include "testserverdemo.h"
 
 #include "model/colormodel.h"
 #include "records/shaperecords.h"
@@ -23,6 +28,7 @@
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/windows/framefocusmanager.h"
+#include "view/windows/tabbaritem.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -298,6 +304,8 @@ private slots:
     void cursorCommandsReachTheLayout();
     void coupledLayoutsScrollTogether();
     void tabWalksThePagesInTheirOrder();
+    void tabsJoinTheHeaderFocusOrder();
+    void serverRemovesTheClickedTabPage();
     void colourFieldsJoinTheBlueOne_data();
     void colourFieldsJoinTheBlueOne();
     void formAsksForTheSizeItsWindowWishes();
@@ -1838,6 +1846,194 @@ void TstFormDispatch::tabWalksThePagesInTheirOrder()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), shown(410, 7), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, 30000);
+}
+
+// The tabs of a tab host stand in the form's header focus order in their page order, after
+// the host's header buttons; the walk reaches each, and activating one shows its page.
+void TstFormDispatch::tabsJoinTheHeaderFocusOrder()
+{
+    GlobalContext *context = m_fixture->context();
+    context->loadModels();
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    const auto ofKind = [](qint32 layevnr, qint32 parent, quint8 kind, const QString &title = QString()) {
+        auto record = layout(layevnr, parent);
+        record->setValue<quint8>(9, kind);
+        record->setValue<quint8>(12, 1);
+        static_cast<ZWQglayout *>(record.get())->setText(0, 0, title);
+        return record;
+    };
+    auto root = ofKind(1, 0, 3);
+    auto host = ofKind(4, 1, 9);
+    host->setValue<quint8>(11, 0x04);  // a header
+    host->setValue<quint8>(36, 0x01);  // with the collapse button
+    auto notes = ofKind(41, 4, 11, QStringLiteral("Notizen"));
+    auto notesContent = ofKind(410, 41, 3);
+    auto date = ofKind(42, 4, 11, QStringLiteral("Termin"));
+    auto dateContent = ofKind(420, 42, 3);
+    QVERIFY(feed(*form, {root.get(), host.get(), notes.get(), notesContent.get(), date.get(),
+                         dateContent.get()}));
+    GLayout *hostShown = form->layoutElement(4);
+    QVERIFY(hostShown);
+    auto *tabs = dynamic_cast<InnerTabLayout *>(hostShown->innerLayout());
+    QVERIFY(tabs);
+    FrameFocusManager *header = form->headerFocusManager();
+    QVERIFY(header);
+    TabBarItem *first = tabs->tabItemAt(0);
+    TabBarItem *second = tabs->tabItemAt(1);
+    QVERIFY(first && second);
+    header->sortElements();
+    const QList<FrameFocusInterface *> order = header->elements();
+    const int firstPlace = order.indexOf(first);
+    const int secondPlace = order.indexOf(second);
+    QVERIFY(firstPlace >= 0);
+    QCOMPARE(secondPlace, firstPlace + 1);
+    // The host answers for its tabs.
+    QCOMPARE(first->positionBlock().parlayevnr, 4);
+    QCOMPARE(second->positionBlock().parlayevnr, 4);
+
+    window.resize(400, 300);
+    window.show();
+    form->showContent();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    header->setCurrentElement(first, 1, true);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first));
+    // Tab goes on to the next page's tab, Shift+Tab back.
+    header->handleKeyFunction(FocusManager::KeyNext, nullptr);
+    QCOMPARE(header->currentElement(), static_cast<FrameFocusInterface *>(second));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second));
+    QCOMPARE(tabs->currentIndex(), 0);
+    // Activating the focused tab shows its page.
+    QVERIFY(hostShown->processKeyFunction(21, second));
+    QCOMPARE(tabs->currentIndex(), 1);
+    header->handleKeyFunction(FocusManager::KeyPrevious, nullptr);
+    QCOMPARE(header->currentElement(), static_cast<FrameFocusInterface *>(first));
+}
+
+// The server answers a click on a tab by removing that tab's page; the next click on another
+// tab must not reach the removed tab (it once read freed memory and ended the client).
+void TstFormDispatch::serverRemovesTheClickedTabPage()
+{
+    const QByteArray text = R"(
+on e/2 i32@12=1 u8@18=99            # the test's start: a form with two tab pages
+  send g/9 288                      # layout 1: the root
+    u8 9 = 3
+    u8 12 = 1
+    i32 32 = 1
+    i32 48 = 1
+    i32 52 = 7
+  send g/9 288                      # layout 4: the tabs
+    u8 9 = 9
+    u8 12 = 1
+    u8 13 = 1
+    i32 32 = 4
+    i32 48 = 4
+    i32 52 = 7
+    i32 56 = 1
+  send g/9 288                      # page 41, the current one
+    u8 9 = 11
+    u8 17 = 0x10
+    i32 32 = 41
+    i32 48 = 41
+    i32 52 = 7
+    i32 56 = 4
+    text 160 128 = "Notizen"
+  send g/9 288                      # its content
+    u8 9 = 3
+    u8 12 = 1
+    i32 32 = 410
+    i32 48 = 410
+    i32 52 = 7
+    i32 56 = 41
+  send g/9 288                      # page 42
+    u8 9 = 11
+    i32 32 = 42
+    i32 48 = 42
+    i32 52 = 7
+    i32 56 = 4
+    text 160 128 = "Termin"
+  send g/9 288                      # its content
+    u8 9 = 3
+    u8 12 = 1
+    i32 32 = 420
+    i32 48 = 420
+    i32 52 = 7
+    i32 56 = 42
+on e/2 i32@12=42 u8@16=13 u8@18=8   # the tab "Termin" chosen: its page goes
+  send g/1 32
+    u32 8 = 0x400
+    i32 16 = 420
+)";
+    QString error;
+    const auto script = DemoScript::parse(text, &error);
+    QVERIFY2(script, qPrintable(error));
+    ConnectionRig connection;
+    TestServerDemo demo(connection.server, *script);
+    connection.start();
+    QVERIFY(connection.waitForSession());
+    QVERIFY(connection.waitForState(Communicator::Connected));
+
+    GlobalContext *context = m_fixture->context();
+    context->loadModels();
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    const auto toServer = [&connection](const bcallTyp &event) {
+        connection.post([event](Communicator &c) { c.sendPackage(event); });
+    };
+    connect(form, &FrameWidget::sendEvent, form, toServer);
+    connect(form, &FrameWidget::sendFeldEvent, form, toServer);
+    int fed = 0;
+    // Hands what the server sent so far to the form, as the program's dispatch does.
+    const auto take = [&](int expected) {
+        if (!QTest::qWaitFor([&] { return connection.dispatcher.count() >= expected; }, 20000))
+            return false;
+        const QList<QByteArray> records = connection.dispatcher.records();
+        for (; fed < records.size(); ++fed) {
+            auto record = ClientRecords::make(context, records.at(fed));
+            QString message;
+            if (!record || !form->processIncomingData(record.get(), message))
+                return false;
+        }
+        return true;
+    };
+    bcallTyp start = bcallTyp();
+    QByteArray startRecord = TestRecords::record('e', 2, 368);
+    TestRecords::setField<qint32>(startRecord, 12, 1);
+    startRecord[18] = char(99);
+    std::memcpy(start.bytes, startRecord.constData(), size_t(startRecord.size()));
+    toServer(start);
+    QVERIFY(take(6));
+
+    window.resize(400, 300);
+    window.show();
+    form->showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = dynamic_cast<InnerTabLayout *>(form->layoutElement(4)->innerLayout());
+    QVERIFY(tabs);
+    FrameFocusManager *header = form->headerFocusManager();
+    TabBarItem *date = tabs->tabItemAt(1);
+    QVERIFY(date);
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, date->rect().center());
+    QCOMPARE(header->currentElement(), static_cast<FrameFocusInterface *>(date));
+    // The server's answer takes the page, its tab with it.
+    QVERIFY(take(7));
+    QCOMPARE(TestRecords::groupOf(connection.dispatcher.records().last()), 'g');
+    QCOMPARE(tabs->count(), 1);
+    QVERIFY(!form->hasLayout(420));
+    QVERIFY(!header->currentElement());
+    QVERIFY(!header->elements().contains(date));
+    // The removed tab goes at the next turn of the event loop; the other tab takes the click.
+    QTest::qWait(50);
+    TabBarItem *notes = tabs->tabItemAt(0);
+    QVERIFY(notes);
+    QTest::mouseClick(notes, Qt::LeftButton, Qt::NoModifier, notes->rect().center());
+    QCOMPARE(header->currentElement(), static_cast<FrameFocusInterface *>(notes));
+    QCOMPARE(tabs->currentIndex(), 0);
 }
 
 void TstFormDispatch::coupledLayoutsScrollTogether()

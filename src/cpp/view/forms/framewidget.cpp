@@ -53,6 +53,7 @@ constexpr int WindowOptions = 63;      // w/1
 constexpr int WindowPlacement = 62;    // w/1: placement flags of the window block
 constexpr int FunctionByte = 8;
 constexpr quint8 TabHostKind = 9;     // horizontal tabs
+constexpr quint8 TabBesideKind = 10;  // vertical tabs
 constexpr quint8 TabPageKind = 11;
 constexpr quint8 TabEndKind = 12;
 constexpr quint8 AbsoluteGridKind = 14;
@@ -2108,10 +2109,14 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
                                 .arg(parent)
                                 .arg(m_windowId));
             drawn->setParentWidget(nullptr);
-        } else if (drawn->kind() == TabHostKind) {
-            // A horizontal tab host's bar stands above its pages; the form's minimum height
-            // keeps room for it.
-            m_tabBarReserve += drawn->minimumSizeHint().height();
+        } else {
+            if (parentElement->kind() == TabHostKind || parentElement->kind() == TabBesideKind)
+                parentElement->registerTabItem(layevnr);
+            if (drawn->kind() == TabHostKind) {
+                // A horizontal tab host's bar stands above its pages; the form's minimum
+                // height keeps room for it.
+                m_tabBarReserve += drawn->minimumSizeHint().height();
+            }
         }
     }
     layout.drawn = drawn;

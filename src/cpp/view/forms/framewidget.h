@@ -173,6 +173,7 @@ public:
     GLayout *layoutElement(qint32 layevnr) const;
     FeldManager *feldManager() const { return m_feldManager; }
     FrameFocusManager *elementFocusManager() const { return m_elementFocus; }
+    FrameFocusManager *headerFocusManager() const { return m_headerFocus; }
     /// Couples the scrolling of a layout of another window with its partner in this form.
     void connectScrollLayout(GLayout *layout);
     /// Fits the root layout into the available size; true when the root layout's size changed.

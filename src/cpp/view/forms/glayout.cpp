@@ -22,6 +22,8 @@
 #include "view/forms/layoutscrollbar.h"
 #include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
 #include "view/windows/zwqeevent.h"
 
 #include <QFontMetrics>
@@ -1087,6 +1089,28 @@ bool GLayout::addTabPage(const ZWQglayout &page)
     return true;
 }
 
+void GLayout::registerTabItem(qint32 contentNumber)
+{
+    auto *tabs = dynamic_cast<InnerTabLayout *>(m_inner);
+    FrameFocusManager *header = m_formContext ? m_formContext->headerFocusManager : nullptr;
+    TabBarItem *item = tabs ? tabs->tabItemOfContent(contentNumber) : nullptr;
+    if (!header || !item)
+        return;
+    item->setLayoutNumber(layevnr());
+    FrameFocusInterface *after = tabs->previousTabItem(contentNumber);
+    if (!after) {
+        for (GKnopf *button : {m_hideModeButton.get(), m_subLayoutsButton.get(), m_searchButton.get(),
+                               m_collapseButton.get()}) {
+            if (button) {
+                after = button;
+                break;
+            }
+        }
+    }
+    const int place = after ? header->elements().indexOf(after) : -1;
+    header->addElement(static_cast<FrameFocusInterface *>(item), place + 1);
+}
+
 bool GLayout::addElement(GElement *element)
 {
     if (!m_inner || !element)
@@ -1560,6 +1584,14 @@ bool GLayout::processKeyFunction(int function, FrameFocusInterface *element)
     if (element == m_hideModeButton.get()) {
         setDisabled(!m_hideMode);
         return true;
+    }
+    // Any other element of a tab host is one of its tabs: its page comes to the front.
+    if (auto *tabs = dynamic_cast<InnerTabLayout *>(m_inner)) {
+        const int index = tabs->tabBar()->indexOfItem(dynamic_cast<TabBarItem *>(element));
+        if (index >= 0) {
+            tabs->setCurrentIndex(index);
+            return true;
+        }
     }
     return false;
 }

@@ -60,6 +60,10 @@ public:
     bool addElement(GElement *element);
     // Tab kinds: announces a page for the page record (kind 11); false for other kinds.
     bool addTabPage(const ZWQglayout &page);
+    /// Tab hosts: the tab of the page whose content layout is `contentNumber` joins the form's
+    /// header-button focus order, after the previous page's tab or, for the first page, after
+    /// the header buttons; this layout answers for it there.
+    void registerTabItem(qint32 contentNumber);
     // The main entry for a new available size (pixels, frame included).
     void reorderElements(QSize available, quint16 leadFlags, bool force);
     void setAvailableWidth(double mm, quint16 leadFlags);

@@ -233,6 +233,11 @@ bool InnerTabLayout::removeElement(quint8 recordType, qint32 evsub, QString *log
                 + QString::number(m_record->value<qint32>(Gpos + 12));
         return false;
     }
+    // The tab goes with the page: no focus manager may keep it, a clicked one least of all.
+    if (m_formContext && m_formContext->headerFocusManager) {
+        if (TabBarItem *item = tabBar()->itemAt(k))
+            m_formContext->headerFocusManager->removeElement(static_cast<FrameFocusInterface *>(item));
+    }
     takeWidget(k);
     m_pages.removeOne(page);
     // The page stays its owner's: neither the stack nor the host may keep it.

@@ -150,19 +150,22 @@ void FrameFocusManager::insertElementAt(FrameFocusInterface *element,
 void FrameFocusManager::removeElement(FrameFocusInterface *element)
 {
     const int place = placeOf(element);
-    if (place < 0)
-        return;
-    m_elements.removeAt(place);
+    if (place >= 0)
+        m_elements.removeAt(place);
+    // An element made current without being a member (a clicked tab) is forgotten as well:
+    // its owner is about to delete it.
     if (m_currentElement == element) {
         m_currentElement = nullptr;
         m_currentLayoutNumber = 0;
-    } else if (m_rememberedElement == element) {
-        m_rememberedElement = nullptr;
     }
+    if (m_rememberedElement == element)
+        m_rememberedElement = nullptr;
     if (m_keyCatcher == element)
         m_keyCatcher = nullptr;
     if (m_errorFocus == element)
         m_errorFocus = nullptr;
+    if (place < 0)
+        return;
     m_errorElements.remove(place);
     renumber(place);
 }

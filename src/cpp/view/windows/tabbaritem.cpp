@@ -443,7 +443,7 @@ void TabBarItem::installFocusFilter(QObject *filter)
 bc_gpos TabBarItem::positionBlock() const
 {
     bc_gpos block;
-    block.parlayevnr = -1;
+    block.parlayevnr = m_layoutNumber;
     return block;
 }
 

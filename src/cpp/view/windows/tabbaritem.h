@@ -88,6 +88,8 @@ public:
     bool canTakeFocus() const override { return true; }
     quint8 elementType() const override { return 9; }
     bc_gpos positionBlock() const override;
+    /// The form layout that answers for this tab in a focus manager; -1 for none.
+    void setLayoutNumber(qint32 layevnr) { m_layoutNumber = layevnr; }
     bool isHidden() const override { return !isVisible(); }
     void setFocusIndex(int index) override { m_focusIndex = index; }
     int focusIndex() const override { return m_focusIndex; }
@@ -196,4 +198,5 @@ private:
     bool m_moveDrag = false;
     QPoint m_pressPos;
     int m_focusIndex = -1;
+    qint32 m_layoutNumber = -1;
 };
