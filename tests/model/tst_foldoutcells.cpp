@@ -110,6 +110,10 @@ private slots:
     void signedNumbersKeepTheSignsPlace();
     void iconSizesOfTheList();
     void unsafeIconNamesAreNotAskedFor();
+    void designColoursAreSignedNumbers();
+    void packedRowIsItsFieldsThenZeroBytes();
+    void noHeaderForAnyListFunction_data();
+    void noHeaderForAnyListFunction();
 
 private:
     bool feed(const QByteArray &bytes);
@@ -239,6 +243,67 @@ void TstFoldOutCells::unsafeIconNamesAreNotAskedFor()
     QVERIFY(!cellOf(*m_model, 4, 2)->hasIconNames());
     QCOMPARE(m_fixture->context()->getIconContainer()->iconState(QStringLiteral("../../config")), IconContainer::NoState);
     QVERIFY(m_fixture->log().contains(QStringLiteral("Iconname '../../config' ist nicht erlaubt")));
+}
+
+// Negative colour numbers name the global design colours, not application colours 251, 249 ...
+void TstFoldOutCells::designColoursAreSignedNumbers()
+{
+    QVERIFY(feed(cellList(0)));
+    QByteArray row = cellRow(5, 0, {"a", "b", "c", "1", "d"});
+    row[20] = char(-5);
+    row[21] = char(-7);
+    QVERIFY(feed(row));
+    for (int column = 0; column < CellWidths.size(); ++column) {
+        QCOMPARE(cellOf(*m_model, 5, column)->data(TableModelItem::BackgroundColourRole).toInt(), -5);
+        QCOMPARE(cellOf(*m_model, 5, column)->data(TableModelItem::TextColourRole).toInt(), -7);
+    }
+    // An update keeps them signed as well.
+    row[13] = 2;
+    row[20] = char(-2);
+    QVERIFY(feed(row));
+    QCOMPARE(cellOf(*m_model, 5, 4)->data(TableModelItem::BackgroundColourRole).toInt(), -2);
+}
+
+void TstFoldOutCells::packedRowIsItsFieldsThenZeroBytes()
+{
+    QVERIFY(feed(cellList(0)));
+    QVERIFY(feed(cellRow(6, 0, {"", "", "", "12", "Zeile 4"})));
+    const QByteArray packed = m_model->packRowData(6);
+    int widths = 0;
+    for (quint16 width : CellWidths)
+        widths += width;
+    QCOMPARE(packed.size(), widths + MultiColTreeModel::PackedRowSize);
+    // Each field ends in NUL when its text is shorter; no blanks pad it. The icon columns
+    // show no text.
+    QCOMPARE(packed.left(24), QByteArray(24, '\0'));
+    QCOMPARE(packed.mid(24, 8), QByteArray("12 \0\0\0\0\0", 8));
+    QCOMPARE(packed.mid(32, 12), QByteArray("Zeile 4\0\0\0\0\0", 12));
+    QCOMPARE(packed.mid(widths), QByteArray(MultiColTreeModel::PackedRowSize, '\0'));
+    QCOMPARE(m_model->packRowData(99), QByteArray(MultiColTreeModel::PackedRowSize, '\0'));
+}
+
+void TstFoldOutCells::noHeaderForAnyListFunction_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::newRow("new list") << quint8(1);
+    QTest::newRow("header") << quint8(5);
+    QTest::newRow("6") << quint8(6);
+    QTest::newRow("8") << quint8(8);
+}
+
+void TstFoldOutCells::noHeaderForAnyListFunction()
+{
+    QFETCH(quint8, function);
+    QByteArray list = cellList(0x10);
+    list[10165] = char(function);
+    QVERIFY(feed(list));
+    QVERIFY(!m_model->horizontalHeaderItem(0));
+    // Without the flag the same function builds it.
+    m_model.reset();
+    list[10] = 0;
+    QVERIFY(feed(list));
+    QVERIFY(m_model->horizontalHeaderItem(0));
+    QCOMPARE(m_model->horizontalHeaderItem(0)->text(), QStringLiteral("Spalte 0"));
 }
 
 KRS_TEST_MAIN(TstFoldOutCells)

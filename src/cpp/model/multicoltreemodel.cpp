@@ -99,8 +99,7 @@ bool MultiColTreeModel::processIncomingData(ZWQobject *package, QString *errorTe
             if (m_context)
                 connect(m_context, &GlobalContext::notifyIconReceived, this, &MultiColTreeModel::processIconUpdate,
                         Qt::UniqueConnection);
-            buildHeader();
-            return true;
+            Q_FALLTHROUGH();
         case 5:
             if (!(list->value<quint8>(ListRecord::LayoutFlagsA) & NoHeader))
                 buildHeader();
@@ -178,8 +177,9 @@ QStringList MultiColTreeModel::rowTexts(const ZWQobject &row) const
 
 void MultiColTreeModel::setCellData(TableModelItem *cell, int column, const ZWQobject &row, const QString &text)
 {
-    cell->setBackgroundColour(row.value<quint8>(RowBackground));
-    cell->setTextColour(row.value<quint8>(RowTextColour));
+    // Negative numbers name the global design colours, as in the flat list.
+    cell->setBackgroundColour(row.value<qint8>(RowBackground));
+    cell->setTextColour(row.value<qint8>(RowTextColour));
     cell->setPatternKind(row.value<quint8>(RowPattern));
     const bool marked = row.value<quint8>(RowMarked) == 1;
     cell->setMarked(marked);
@@ -664,9 +664,17 @@ void MultiColTreeModel::copyRowToBuffer(const QModelIndex &index, char *buffer, 
 
 QByteArray MultiColTreeModel::packRowData(int ind) const
 {
-    QByteArray packed(PackedRowSize, ' ');
+    QByteArray packed(PackedRowSize, '\0');
     const QModelIndex found = findIndex(ind, 0);
-    if (found.isValid())
-        copyRowToBuffer(found, packed.data(), packed.size());
+    if (!found.isValid())
+        return packed;
+    int position = 0;
+    for (int column = 0; column < columnCount(found.parent()); ++column) {
+        const int width = m_definition->value<quint16>(ListColumnWidths + 2 * column);
+        QByteArray field(width, '\0');
+        krsGlobals::writeTextField(found.sibling(found.row(), column).data().toString(), field.data(), width);
+        packed.insert(position, field);
+        position += width;
+    }
     return packed;
 }

@@ -60,7 +60,8 @@ public:
     int deepestLevel() const { return m_deepestLevel; }
     /// The row's cells as blank-padded fields of the column widths, in at most `size` bytes.
     void copyRowToBuffer(const QModelIndex &index, char *buffer, int size) const;
-    /// The row of that ind packed as copyRowToBuffer does, PackedRowSize bytes.
+    /// The row of that ind as fields of the column widths (NUL after a shorter text), followed
+    /// by PackedRowSize zero bytes; only the zero bytes for an unknown ind.
     QByteArray packRowData(int ind) const;
     /// The list's icon margin, and its icon size times the client's icon scale (millimetres).
     double iconMarginMm() const;

@@ -505,7 +505,7 @@ void TstListWindows::foldOutListFromServerRecords()
     const QPersistentModelIndex kunden = model->index(0, 0);
     QCOMPARE(model->rowCount(kunden), 2);
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wert"));
-    QCOMPARE(model->packRowData(201).left(18), QByteArray("Meier   1         "));
+    QCOMPARE(model->packRowData(201).left(18), QByteArray("Meier\0\0\0" "1\0\0\0\0\0\0\0\0\0", 18));
     list->expandAll();
     const QPersistentModelIndex meier = model->index(0, 1, kunden);
     // The fold-out list's own events: source 7 and its window number.

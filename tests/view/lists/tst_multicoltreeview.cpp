@@ -109,6 +109,7 @@ private slots:
     void cleanup();
     void shiftClicksMarkTheRangeInEitherOrder();
     void ctrlClickTogglesOneRow();
+    void doubleClickMarksAsAReleaseDoes();
     void markingDragRestoresRowsItGivesBack();
     void unmarkingDragUnmarksThePassedRows();
     void marksReportedInRecordsOfFourThousand();
@@ -217,6 +218,29 @@ void TstMultiColTreeView::ctrlClickTogglesOneRow()
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(102));
     QCOMPARE(sentOf(*m_sent, 2).size(), 1);
     QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(40)), quint8(1));
+}
+
+// A Ctrl or Shift double click in the marking mode marks as its release would and sends no row
+// event; a plain double click first reports the marks, then the row with click code 6.
+void TstMultiColTreeView::doubleClickMarksAsAReleaseDoes()
+{
+    build(FoldOut | Marking, plainRows(6));
+    send(QEvent::MouseButtonDblClick, 101, Qt::LeftButton, Qt::ControlModifier);
+    QVERIFY(marked(101));
+    send(QEvent::MouseButtonDblClick, 101, Qt::LeftButton, Qt::ControlModifier);
+    QVERIFY(!marked(101));
+    send(QEvent::MouseButtonDblClick, 102, Qt::LeftButton, Qt::ShiftModifier);
+    send(QEvent::MouseButtonDblClick, 104, Qt::LeftButton, Qt::ShiftModifier);
+    for (int ind = 100; ind < 106; ++ind)
+        QCOMPARE(marked(ind), ind >= 102 && ind <= 104);
+    QCOMPARE(m_sent->count(), 0);
+    send(QEvent::MouseButtonDblClick, 105, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(m_sent->count(), 2);
+    QCOMPARE(quint8(m_sent->at(0).at(0).value<bcallTyp>().bytes[5]), quint8(6)); // the marks first
+    QCOMPARE(sentOf(*m_sent, 6).at(0).toHex(), markRecord(true, {102, 103, 104}).toHex());
+    QCOMPARE(sentOf(*m_sent, 2).size(), 1);
+    QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(38)), quint8(6));
+    QCOMPARE(field<qint32>(sentOf(*m_sent, 2).at(0), 12), 105);
 }
 
 // A marking drag from row 2 down to row 6 and back up to row 4 leaves rows 2 to 4 marked and

@@ -622,6 +622,14 @@ void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
     if (m_pressFolded)
         return;
     const QModelIndex index = indexAt(event->pos());
+    if (markByClick(event, index) || !index.isValid())
+        return;
+    QTreeView::setCurrentIndex(index);
+    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 0, event->modifiers());
+}
+
+bool MultiColTreeView::markByClick(QMouseEvent *event, const QModelIndex &index)
+{
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (markingMode() && event->button() == Qt::LeftButton
         && (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier)) {
@@ -643,15 +651,12 @@ void MultiColTreeView::mouseReleaseEvent(QMouseEvent *event)
             m_dragSnapshot.clear();
         }
         m_lastMousePosition = QPoint(0, 0);
-        return;
+        return true;
     }
     if (markingMode())
         sendQueuedMarks();
     m_lastMousePosition = QPoint(0, 0);
-    if (!index.isValid())
-        return;
-    QTreeView::setCurrentIndex(index);
-    sendRowEvent(index, ZWQeevent::mouseButton(event->button()), 0, modifiers);
+    return false;
 }
 
 void MultiColTreeView::mouseMoveEvent(QMouseEvent *event)
@@ -826,7 +831,7 @@ void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)
     if (m_pressFolded)
         return;
     QModelIndex index = indexAt(event->pos());
-    if (!index.isValid())
+    if (markByClick(event, index) || !index.isValid())
         return;
     const int click = m_listRecord->value<qint8>(ListClickColumn);
     if (click >= 0 && click < m_listRecord->value<quint8>(ListRecord::ColumnCount) && index.column() != click)

@@ -51,6 +51,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     /// Sends the marks that changed since the last report, in records of at most 4,000 inds.
     void sendQueuedMarks();
+    /// The marking steps a release and a double click share: true when a Shift or Ctrl click
+    /// in marking mode has taken the click; otherwise the queued marks have gone out.
+    bool markByClick(QMouseEvent *event, const QModelIndex &index);
 
     /// Pixels around the rows: none without cell frames, else the design's frame line.
     int rowFrameWidth() const { return m_frameWidth; }
