@@ -90,6 +90,8 @@ private slots:
     void blockedCanvasIgnoresTheMouse();
     void textToolTypesAndCommits();
     void rotationOfTheWholeImageOrTheSelection();
+    void firstHandleMovesTheCommittedCorner_data();
+    void firstHandleMovesTheCommittedCorner();
 };
 
 void TstDrawWidget::widgetCoordinatesMapToPixels_data()
@@ -224,22 +226,24 @@ void TstDrawWidget::fillClickAndUndoRedo()
     QCOMPARE(rig.canvas->image().pixel(0, 0), qRgb(255, 0, 0));
 }
 
-// A selection from pixel (2, 2) to (5, 5): the clipboard gets 3 x 3 pixels, the cut clears the
-// 4 x 4 area with both ends; a copy changes nothing.
+// A selection from pixel (2, 2) to (5, 5) holds 4 x 4 pixels, both ends included: the copy
+// puts them all on the clipboard, the cut clears them all and a paste gives them all back.
 void TstDrawWidget::cutAndCopyOfASelection()
 {
     CanvasRig rig(PaintSettings::Select);
     rig.canvas->toolChanged(PaintSettings::Select);
     rig.drag(rig.at(2, 2), rig.at(5, 5));
     rig.canvas->functionTriggered(PaintSettings::Copy);
-    QCOMPARE(QApplication::clipboard()->image().size(), QSize(3, 3));
+    QCOMPARE(QApplication::clipboard()->image().size(), QSize(4, 4));
+    QCOMPARE(QApplication::clipboard()->image().pixel(3, 3), rig.original.pixel(5, 5));
     QCOMPARE(rig.stack.count(), 0);
     QVERIFY(!rig.canvas->handlesActive());
 
     rig.drag(rig.at(2, 2), rig.at(5, 5));
     rig.canvas->functionTriggered(PaintSettings::Cut);
-    QCOMPARE(QApplication::clipboard()->image().size(), QSize(3, 3));
-    QCOMPARE(QApplication::clipboard()->image().pixel(0, 0), rig.original.pixel(2, 2));
+    const QImage taken = QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(taken.size(), QSize(4, 4));
+    QCOMPARE(taken, rig.original.copy(2, 2, 4, 4));
     QCOMPARE(rig.stack.count(), 1);
     const QImage cut = rig.canvas->image();
     int cleared = 0;
@@ -252,6 +256,13 @@ void TstDrawWidget::cutAndCopyOfASelection()
     // Without a selection neither does anything.
     rig.canvas->functionTriggered(PaintSettings::Cut);
     QCOMPARE(rig.stack.count(), 1);
+
+    // Pasted back over the same selection, every cut pixel returns unscaled.
+    rig.drag(rig.at(2, 2), rig.at(5, 5));
+    rig.canvas->functionTriggered(PaintSettings::Paste);
+    rig.click(rig.at(20, 20));
+    QCOMPARE(rig.stack.count(), 2);
+    QCOMPARE(rig.canvas->image(), rig.original);
 }
 
 // A 2 x 2 image pasted into an active 4 x 4 selection and committed covers the selection.
@@ -371,10 +382,51 @@ void TstDrawWidget::rotationOfTheWholeImageOrTheSelection()
     rig.canvas->mirror(0);
     QVERIFY(!rig.canvas->handlesActive());
     const QImage mirrored = rig.canvas->image();
-    // The area is x2 - x1 wide: pixels 0 to 2.
-    QCOMPARE(mirrored.pixel(0, 0), rig.original.pixel(2, 0));
-    QCOMPARE(mirrored.pixel(3, 0), rig.original.pixel(3, 0));
+    // The area is the selection's, both ends included: pixels 0 to 3.
+    QCOMPARE(mirrored.pixel(0, 0), rig.original.pixel(3, 0));
+    QCOMPARE(mirrored.pixel(3, 3), rig.original.pixel(0, 3));
+    QCOMPARE(mirrored.pixel(4, 0), rig.original.pixel(4, 0));
     QCOMPARE(mirrored.pixel(10, 10), rig.original.pixel(10, 10));
+    // A quarter turn of the 4 x 4 selection keeps it in place.
+    rig.canvas->functionTriggered(PaintSettings::Undo);
+    rig.drag(rig.at(0, 0), rig.at(3, 3));
+    rig.canvas->rotate(90);
+    const QImage turned = rig.canvas->image();
+    QCOMPARE(turned.pixel(3, 0), rig.original.pixel(0, 0));
+    QCOMPARE(turned.pixel(0, 3), rig.original.pixel(3, 3));
+    QCOMPARE(turned.pixel(4, 4), rig.original.pixel(4, 4));
+}
+
+// Dragging the first handle of a shape moves that corner of what the click commits.
+void TstDrawWidget::firstHandleMovesTheCommittedCorner_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::newRow("rectangle") << int(PaintSettings::Rectangle);
+    QTest::newRow("selection") << int(PaintSettings::Select);
+}
+
+void TstDrawWidget::firstHandleMovesTheCommittedCorner()
+{
+    QFETCH(int, tool);
+    CanvasRig rig(tool);
+    rig.canvas->toolChanged(tool);
+    rig.drag(rig.at(6, 6), rig.at(9, 9));
+    rig.drag(rig.at(6, 6), rig.at(3, 4));
+    QCOMPARE(rig.canvas->handles().first(), rig.at(3, 4));
+    if (tool == PaintSettings::Select) {
+        // The selection now starts at (3, 4): a copy takes 7 x 6 pixels from there.
+        rig.canvas->functionTriggered(PaintSettings::Copy);
+        const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(copied, rig.original.copy(3, 4, 7, 6));
+        return;
+    }
+    rig.click(rig.at(25, 25));
+    QCOMPARE(rig.stack.count(), 1);
+    const QImage drawn = rig.canvas->image();
+    // The outline now runs through the new corner, not through the old one.
+    QVERIFY(qRed(drawn.pixel(3, 6)) > 100);
+    QVERIFY(qRed(drawn.pixel(6, 4)) > 100);
+    QCOMPARE(drawn.pixel(7, 7), rig.original.pixel(7, 7));
 }
 
 KRS_TEST_MAIN(TstDrawWidget)

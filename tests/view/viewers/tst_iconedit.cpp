@@ -108,6 +108,7 @@ private slots:
     void controlKeysCutCopyPaste();
     void unknownSuffixIsASaveError();
     void newIconClearsTheHistory();
+    void headerButtonStateWithoutAHeaderBar();
 
 private:
     bool feed(const QByteArray &bytes, QString *message = nullptr);
@@ -137,6 +138,19 @@ void TstIconEdit::cleanup()
     m_issues.reset();
     m_editor.reset();
     m_fixture.reset();
+}
+
+// A header-button state for a window that shows no header bar is simply not taken: there is no
+// button to be unknown.
+void TstIconEdit::headerButtonStateWithoutAHeaderBar()
+{
+    QVERIFY(!m_editor->header());
+    QByteArray state = TestRecords::record('g', 3, 24);
+    setField<quint32>(state, 8, IconEditWindow);
+    setField<qint32>(state, 20, 12);
+    QString message = QStringLiteral("unchanged");
+    QVERIFY(!feed(state, &message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
 }
 
 bool TstIconEdit::feed(const QByteArray &bytes, QString *message)
@@ -294,7 +308,8 @@ void TstIconEdit::controlKeysCutCopyPaste()
     mouse(QEvent::MouseButtonRelease, QPoint(5, 5));
     QTest::keyClick(m_editor.get(), Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(m_editor->undoStack()->count(), 1);
-    QCOMPARE(QApplication::clipboard()->image().size(), QSize(4, 4));
+    // Pixels 1 to 5, both ends: all that the cut cleared.
+    QCOMPARE(QApplication::clipboard()->image().size(), QSize(5, 5));
     QTest::keyClick(m_editor.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_editor->undoStack()->index(), 1);
     QTest::keyClick(m_editor.get(), Qt::Key_V, Qt::ControlModifier);

@@ -412,8 +412,8 @@ void DrawWidget::functionTriggered(int code)
         break;
     case PaintSettings::Cut:
         if (selectionArea(&area)) {
-            QApplication::clipboard()->setImage(
-                m_image.copy(area.left(), area.top(), area.right() - area.left(), area.bottom() - area.top()));
+            // Both end pixels belong to the selection, as the cut clears them.
+            QApplication::clipboard()->setImage(m_image.copy(area));
             push(new Cut(&m_image, area.left(), area.top(), area.right(), area.bottom(), m_settings));
         }
         reset();
@@ -421,8 +421,7 @@ void DrawWidget::functionTriggered(int code)
         break;
     case PaintSettings::Copy:
         if (selectionArea(&area))
-            QApplication::clipboard()->setImage(
-                m_image.copy(area.left(), area.top(), area.right() - area.left(), area.bottom() - area.top()));
+            QApplication::clipboard()->setImage(m_image.copy(area));
         reset();
         update();
         break;
@@ -472,8 +471,10 @@ void DrawWidget::colorChanged(QColor color)
 void DrawWidget::transform(int kind, int angle)
 {
     if (m_handlesActive) {
+        // The step takes the area's end exclusive; the shape's last pixels are inside it.
         const QRect area = pixelArea();
-        push(new Transform(&m_image, kind, angle, m_settings, area.left(), area.top(), area.right(), area.bottom()));
+        push(new Transform(&m_image, kind, angle, m_settings, area.left(), area.top(), area.right() + 1,
+                           area.bottom() + 1));
     } else {
         push(new Transform(&m_image, kind, angle, m_settings));
     }

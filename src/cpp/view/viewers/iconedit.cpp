@@ -276,7 +276,9 @@ bool IconEdit::processIncomingData(ZWQobject *package, QString &errMessage)
     const char group = package->cmgr();
     const quint8 number = package->cmd();
     if (group == 'g' && number == 3) {
-        if (header() && header()->processButtonState(package->getPackage()))
+        if (!header())
+            return false;
+        if (header()->processButtonState(package->getPackage()))
             return true;
         errMessage = ctx ? ctx->msgUnknownElement(QStringLiteral("fIcoedit"), widgetId(), QStringLiteral("headerButton"),
                                                   package->value<qint32>(20), QString())
