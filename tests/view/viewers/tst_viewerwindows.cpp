@@ -146,6 +146,7 @@ private slots:
     void runsThatCannotStart();
     void webViewShowsTheServersDocument();
     void webViewLoadsNothingTheDocumentNames();
+    void webViewDropsADocumentPastItsBound();
     void webViewRefusals_data();
     void webViewRefusals();
     void fileShowOfTheWebKindOpensAViewer();
@@ -322,6 +323,40 @@ void TstViewerWindows::webViewLoadsNothingTheDocumentNames()
     QCOMPARE(web->documentsShown(), 1);
     QVERIFY(render(webView(51, 7, 1)));
     QTRY_VERIFY(!view()->windows().contains(51));
+}
+
+// A document whose chunks outgrow the web view's bound is dropped with one warning, not kept;
+// the next document is taken again.
+void TstViewerWindows::webViewDropsADocumentPastItsBound()
+{
+    QVERIFY(render(webView(53, 1, 1)));
+    WebViewWidget *web = content<WebViewWidget>(53);
+    QVERIFY(web);
+    QSignalSpy issues(web, &WebViewWidget::showIssue);
+    auto piece = ClientRecords::make(m_login->context(), chunk(53, 0, QByteArray(16364, 'x')));
+    QVERIFY(piece);
+    QString message;
+    piece->setValue<quint8>(19, 1);
+    QVERIFY(web->processIncomingData(piece.get(), message));
+    piece->setValue<quint8>(19, 0);
+    const int chunks = WebViewWidget::DocumentLimit / 16364 + 1;
+    for (int i = 1; i < chunks && issues.isEmpty(); ++i)
+        QVERIFY(web->processIncomingData(piece.get(), message));
+    QCOMPARE(issues.count(), 1);
+    QVERIFY(issues.first().at(0).value<InteractionModel>().getText().contains(QStringLiteral("64 MB")));
+    QVERIFY(web->documentBytes().isEmpty());
+    // The rest of that document, its last chunk included, shows nothing and warns no more.
+    QVERIFY(web->processIncomingData(piece.get(), message));
+    piece->setValue<quint8>(19, 4);
+    QVERIFY(web->processIncomingData(piece.get(), message));
+    QCOMPARE(issues.count(), 1);
+    QCOMPARE(web->documentsShown(), 0);
+    QVERIFY(web->documentBytes().isEmpty());
+    QVERIFY(render(chunk(53, 5, "<p>klein</p>")));
+    QCOMPARE(web->documentBytes(), QByteArray("<p>klein</p>"));
+    QCOMPARE(web->documentsShown(), 1);
+    QVERIFY(render(webView(53, 7, 1)));
+    QTRY_VERIFY(!view()->windows().contains(53));
 }
 
 void TstViewerWindows::webViewRefusals_data()

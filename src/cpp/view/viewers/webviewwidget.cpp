@@ -289,11 +289,26 @@ bool WebViewWidget::processFileShowRecord(const ZWQobject &record, QString &errM
 bool WebViewWidget::processChunk(const ZWQobject &record)
 {
     const quint8 function = record.value<quint8>(WebDataFunction);
-    if (function & WebFirstChunk)
+    if (function & WebFirstChunk) {
         m_document.clear();
+        m_documentDropped = false;
+    }
+    if (m_documentDropped)
+        return true;
     // The chunk holds what arrived after its header: bytes past lenc were never received.
     const int available = record.recordSize() - WebDataBytes;
     const int length = std::clamp(int(record.lenc()) - WebDataBytes, 0, std::max(0, available));
+    if (m_document.size() > DocumentLimit - length) {
+        m_document.clear();
+        m_document.squeeze();
+        m_documentDropped = true;
+        const QString text = QStringLiteral("WebView[") + QString::number(widgetId())
+            + QStringLiteral("]: Das Dokument ist größer als ") + QString::number(DocumentLimit / (1024 * 1024))
+            + QStringLiteral(" MB und wird nicht angezeigt.");
+        log(text, krsGlobals::Warning);
+        emit showIssue(InteractionModel(QStringLiteral("WebView"), text, krsGlobals::Warning));
+        return true;
+    }
     m_document.append(record.getPackage() + WebDataBytes, length);
     if (function & WebLastChunk)
         showDocument();

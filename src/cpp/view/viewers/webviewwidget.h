@@ -32,6 +32,8 @@ public:
     // Where the record keeps its window block, by record kind.
     static constexpr int WebViewBlock = 1048;
     static constexpr int FileShowBlock = 536;
+    // A server document larger than this is not kept: its bytes are dropped with a warning.
+    static constexpr int DocumentLimit = 64 * 1024 * 1024;
 
     WebViewWidget(uint windowNumber, int appId, ZWQobject *record, GlobalContext *context,
                   QWidget *parent = nullptr, bool flag = true);
@@ -113,6 +115,8 @@ private:
     double m_zoom = 1.0;
     int m_expectedLength = 0;
     QByteArray m_document;
+    // The document grew past DocumentLimit: its chunks are dropped until the next first chunk.
+    bool m_documentDropped = false;
     QString m_mimeType;
     QString m_documentName;
     QString m_url;
