@@ -9,6 +9,9 @@ class TstProfileData : public QObject
 private slots:
     void defaults();
     void addressThroughProfile();
+    void newEmptyProfiles();
+    void timeoutBelowZeroIsIgnored_data();
+    void timeoutBelowZeroIsIgnored();
     void hasSameServer_data();
     void hasSameServer();
 };
@@ -33,6 +36,46 @@ void TstProfileData::defaults()
     QCOMPARE(full.domain(), QStringLiteral("dom"));
     QVERIFY(full.isDefault() && full.savePass() && !full.autoLoginActive() && full.savePassEnabled());
     QVERIFY(full.isHostValid());
+}
+
+void TstProfileData::newEmptyProfiles()
+{
+    for (const bool enabled : {true, false}) {
+        const ProfileData numbered(5, enabled);
+        QCOMPARE(numbered.number(), 5);
+        QCOMPARE(numbered.savePassEnabled(), enabled);
+        const ProfileData unnumbered(enabled);
+        QCOMPARE(unnumbered.number(), 0);
+        QCOMPARE(unnumbered.savePassEnabled(), enabled);
+        for (const ProfileData &profile : {numbered, unnumbered}) {
+            QVERIFY(profile.name().isEmpty() && profile.userName().isEmpty() && profile.domain().isEmpty());
+            QVERIFY(profile.storedPassword().isEmpty() && profile.hostName().isEmpty());
+            QCOMPARE(profile.port(), quint16(0));
+            QCOMPARE(profile.timeout(), 10000);
+            QVERIFY(!profile.isDefault() && !profile.savePass() && !profile.autoLoginActive());
+            // Port 0: not valid until a server is given.
+            QVERIFY(!profile.isHostValid());
+        }
+    }
+}
+
+void TstProfileData::timeoutBelowZeroIsIgnored_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("-1") << -1 << 2500;
+    QTest::newRow("-30000") << -30000 << 2500;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("500") << 500 << 500;
+}
+
+void TstProfileData::timeoutBelowZeroIsIgnored()
+{
+    QFETCH(int, given);
+    QFETCH(int, kept);
+    ProfileData profile(3, Host(QStringLiteral("srv"), 8800, 2500));
+    profile.setTimeout(given);
+    QCOMPARE(profile.timeout(), kept);
 }
 
 void TstProfileData::addressThroughProfile()

@@ -4,6 +4,21 @@ ProfileData::ProfileData(int number) : m_number(number)
 {
 }
 
+ProfileData::ProfileData(int number, bool savePassEnabled)
+    : m_number(number), m_savePassEnabled(savePassEnabled)
+{
+}
+
+ProfileData::ProfileData(bool savePassEnabled) : m_savePassEnabled(savePassEnabled)
+{
+}
+
+void ProfileData::setTimeout(int milliseconds)
+{
+    if (milliseconds > -1)
+        m_host.setTimeout(milliseconds);
+}
+
 ProfileData::ProfileData(int number, const Host &host) : m_number(number), m_host(host)
 {
 }

@@ -13,6 +13,10 @@ class ProfileData
 {
 public:
     explicit ProfileData(int number = 0);
+    /// A new empty profile: no texts, port 0, a time-out of 10 s, every flag but the one given off.
+    ProfileData(int number, bool savePassEnabled);
+    /// As above without a number: what a lookup of an unknown profile number answers.
+    explicit ProfileData(bool savePassEnabled);
     ProfileData(int number, const Host &host);
     ProfileData(int number, const QString &name, const QString &userName, const QByteArray &storedPassword,
                 const QString &hostText, quint16 port, bool isDefault, bool savePass, bool autoLoginActive,
@@ -36,7 +40,8 @@ public:
     quint16 port() const { return m_host.getPort(); }
     void setPort(quint16 port) { m_host.setPort(port); }
     int timeout() const { return m_host.timeout(); }
-    void setTimeout(int milliseconds) { m_host.setTimeout(milliseconds); }
+    /// -1 and below mean "not given" and leave the time-out as it is.
+    void setTimeout(int milliseconds);
     // The address as text; empty when the host has none.
     QString addressText() const;
     // A text that is no IP address leaves the host without an address.
