@@ -596,6 +596,14 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
         m_pathList.clear();
 }
 
+void TreeModel::setCurrentNode(TreeModelItemProxy *node)
+{
+    if (!node)
+        return;
+    m_current = node;
+    emit setActualIndex(node->index());
+}
+
 void TreeModel::requestData(const QByteArray &textField)
 {
     if (m_localTree) {

@@ -46,6 +46,8 @@ public:
     const QByteArray &treeRecord() const { return m_treeRecord; }
     /// The node the last path step reached, or null.
     TreeModelItemProxy *currentNode() const { return m_current; }
+    /// Makes the node the current one and has the view select it.
+    void setCurrentNode(TreeModelItemProxy *node);
     /// Nodes inserted since the last clearing.
     int nodeCount() const { return m_nodeCount; }
     TreeModelItemProxy *node(const QModelIndex &index) const;

@@ -10,6 +10,7 @@
 #include "records/eventrecord.h"
 #include "records/zwqobject.h"
 #include "utilitys/krsglobals.h"
+#include "view/elements/gelement.h"
 #include "view/lists/customtreeitemdelegate.h"
 #include "view/lists/headerview.h"
 #include "view/windows/customheaderbarinterface.h"
@@ -253,6 +254,9 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
                 setIconSize(QSize(pixels, pixels));
             if (TreeModelItemProxy *first = m_model->node(m_model->index(0, 0)))
                 m_baseLevel = first->level();
+            // The client's own files are all listed already: every folder shows what it holds.
+            if (m_model->isLocalTree())
+                expandAll();
             updatePreferredWidth();
             emit showWindow();
             emit makeImportantWindow(widgetId());
@@ -286,8 +290,9 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
     if (group == 'g' && number == 11 && (package->value<quint8>(15) & 0x01)) {
         if (ContentWindowBase::header())
             return ContentWindowBase::header()->processHeaderElement(package, errMessage);
+        const auto *element = dynamic_cast<const GElement *>(package);
         errMessage = (context() ? context()->trl(283) : QString()) + QStringLiteral(" wwin.wwin.evnr = ")
-                     + QString::number(widgetId());
+                     + QString::number(widgetId()) + QLatin1Char(' ') + (element ? element->describe() : QString());
         return false;
     }
     if (group == 's' && number == 7) {
@@ -350,7 +355,15 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
     }
     if (!node->isLeaf()) {
         const QModelIndex index = node->index();
-        if (node->rowCount() == 0) {
+        if (node->rowCount() == 0 && m_model->isLocalTree()) {
+            // A local folder is listed at once; the path leads the model to it as its current node.
+            const QByteArray text = node->textField();
+            m_model->setPathList(krsGlobals::readTextField(text.constData(), text.size()).trimmed());
+            m_model->requestData(text);
+            m_pending = index;
+            m_model->setCurrentNode(node);
+            expand(index);
+        } else if (node->rowCount() == 0) {
             // The view waits for this node alone; the model's pending list would open and load
             // everything below it as it arrives.
             m_model->requestData(node->textField());

@@ -1,0 +1,174 @@
+#include "krstest.h"
+
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+
+#include "model/treemodel.h"
+#include "model/treemodelitemproxy.h"
+#include "records/zwqobject.h"
+#include "view/lists/treeview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using ClientRecords::blank;
+using ClientRecords::make;
+using TestRecords::setField;
+
+constexpr quint32 Tree = 78;
+
+// A tree record (f/5) of a local file tree of the path, with the window function.
+QByteArray localTree(const QByteArray &path, quint8 function)
+{
+    QByteArray record = blank('f', 5);
+    record[8] = 0x08;
+    record[9] = '/';
+    TestRecords::setTextField(record, 88, 256, path);
+    setField<quint32>(record, 344, Tree);
+    record[344 + 5] = char(function);
+    return record;
+}
+
+// Whether every node below the parent that holds nodes is open.
+bool allOpen(const TreeView &view, const QModelIndex &parent = QModelIndex())
+{
+    const QAbstractItemModel *model = view.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex child = model->index(row, 0, parent);
+        if (model->rowCount(child) > 0 && (!view.isExpanded(child) || !allOpen(view, child)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The tree window over the client's own files and over header elements it has no bar for.
+class TstTreeView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void localTreeOpensEveryFolder_data();
+    void localTreeOpensEveryFolder();
+    void openedLocalFolderBecomesTheCurrentNode();
+    void headerElementWithoutHeaderBarIsNamed();
+
+private:
+    void build(quint8 function);
+
+    std::unique_ptr<ContextFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<TreeView> m_view;
+};
+
+void TstTreeView::init()
+{
+    m_fixture = std::make_unique<ContextFixture>();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QDir root(m_folder->path());
+    QVERIFY(root.mkpath(QStringLiteral("Akten/Alt")));
+    QVERIFY(root.mkpath(QStringLiteral("Post")));
+    for (const QString &name : {QStringLiteral("Akten/brief.txt"), QStringLiteral("Akten/Alt/a.txt"),
+                                QStringLiteral("Post/karte.txt")}) {
+        QFile file(root.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+}
+
+void TstTreeView::cleanup()
+{
+    m_view.reset();
+    m_folder.reset();
+    m_fixture.reset();
+}
+
+void TstTreeView::build(quint8 function)
+{
+    const QByteArray path = m_folder->path().toUtf8() + "/Akten/brief.txt";
+    auto record = make(m_fixture->context(), localTree(path, function));
+    QVERIFY(record);
+    m_view = std::make_unique<TreeView>(Tree, 1, record.get(), m_fixture->context(), nullptr, 1);
+    QString message;
+    QVERIFY2(m_view->processIncomingData(record.get(), message), qPrintable(message));
+    QVERIFY(m_view->treeModel()->isLocalTree());
+}
+
+void TstTreeView::localTreeOpensEveryFolder_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::newRow("create") << quint8(1);
+    QTest::newRow("show") << quint8(5);
+    QTest::newRow("8") << quint8(8);
+}
+
+// Not only the folders on the way to the path: every folder listed is open.
+void TstTreeView::localTreeOpensEveryFolder()
+{
+    QFETCH(quint8, function);
+    build(1);
+    if (function != 1) {
+        m_view->collapseAll();
+        auto again = make(m_fixture->context(), localTree(m_folder->path().toUtf8() + "/Akten/brief.txt", function));
+        QString message;
+        QVERIFY2(m_view->processIncomingData(again.get(), message), qPrintable(message));
+    }
+    QVERIFY(m_view->treeModel()->nodeCount() > 5);
+    QVERIFY(allOpen(*m_view));
+}
+
+// A folder of the local tree whose entries were never listed is listed when it is opened,
+// shown open and made the model's current node, which the view selects.
+void TstTreeView::openedLocalFolderBecomesTheCurrentNode()
+{
+    build(1);
+    TreeModel *model = m_view->treeModel();
+    QModelIndex post;
+    const QModelIndex akten = model->currentNode()->index().parent();
+    const QModelIndex base = akten.parent();
+    for (int row = 0; row < model->rowCount(base); ++row) {
+        if (model->node(model->index(row, 0, base))->key() == QStringLiteral("Post"))
+            post = model->index(row, 0, base);
+    }
+    QVERIFY(post.isValid());
+    QCOMPARE(model->rowCount(post), 0);
+    QSignalSpy selected(model, &TreeModel::setActualIndex);
+    m_view->setCurrentIndex(post);
+    m_view->activateCurrent();
+    QCOMPARE(model->rowCount(post), 1);
+    QCOMPARE(model->currentNode(), model->node(post));
+    QVERIFY(!selected.isEmpty());
+    QCOMPARE(selected.last().at(0).value<QModelIndex>(), post);
+    QVERIFY(m_view->isExpanded(post));
+    QVERIFY(model->pathList().isEmpty() || model->pathList().last() == QStringLiteral("Post"));
+}
+
+// A header element (g/11 marked for the header) for a window without a header bar is refused
+// with text 283 and the element's description.
+void TstTreeView::headerElementWithoutHeaderBarIsNamed()
+{
+    build(1);
+    QByteArray bytes = TestRecords::record('g', 11, 832);
+    bytes[15] = 0x01;
+    setField<qint32>(bytes, 216, 33);
+    auto field = make(m_fixture->context(), bytes);
+    QVERIFY(field);
+    QString message;
+    QVERIFY(!m_view->processIncomingData(field.get(), message));
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(283)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("gfeld(evsub =33,")), qPrintable(message));
+}
+
+KRS_TEST_MAIN(TstTreeView)
+#include "tst_treeview.moc"
