@@ -89,6 +89,7 @@ private slots:
     void batchEndsSortOnlyWhatChanged();
     void removedNodesLeaveNoTrace();
     void nodeKeepsWhatItsRecordSays();
+    void textFillingItsWholeFieldIsKeptWhole();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -408,6 +409,31 @@ void TstTreeModelNodes::nodeKeepsWhatItsRecordSays()
     root->setLeaf();
     QVERIFY(root->isLeaf());
     QCOMPARE(root->recordIconName(), QStringLiteral("zu"));
+}
+
+// A text of all 256 bytes has no NUL to end it: the node keeps every byte, and the extra text
+// behind it stays apart.
+void TstTreeModelNodes::textFillingItsWholeFieldIsKeptWhole()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    const auto feed = [&](const QByteArray &bytes) {
+        auto record = make(fixture.context(), bytes);
+        QString error;
+        return record && model.processIncomingData(record.get(), error);
+    };
+    QVERIFY(feed(serverTree()));
+    QVERIFY(feed(treeNode("R|Wurzel")));
+    const QByteArray text = "R|L|" + QByteArray(252, 'y').replace(251, 1, "z");
+    QCOMPARE(text.size(), 256);
+    QByteArray bytes = treeNode(text);
+    TestRecords::setTextField(bytes, 304, 512, "Hinweis");
+    QVERIFY(feed(bytes));
+    TreeModelItemProxy *child = model.node(model.index(0, 0, model.index(0, 0)));
+    QVERIFY(child);
+    QCOMPARE(child->textField(), text);
+    QCOMPARE(child->key(), QStringLiteral("L"));
+    QCOMPARE(child->extraField(), QByteArray("Hinweis"));
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

@@ -84,6 +84,7 @@ private slots:
     void bulkRowsCutAtTheRecordEnd();
     void markedRowsInChunks_data();
     void markedRowsInChunks();
+    void invertMarksRunsDownFromTheFirstRow();
     void sortsByValue_data();
     void sortsByValue();
     void sortsWithoutBuildingCells_data() { sortsByValue_data(); }
@@ -245,6 +246,35 @@ void TstListModels::markedRowsInChunks_data()
     QTest::newRow("4,000") << 4000 << QList<int>{4000};
     QTest::newRow("4,001") << 4001 << QList<int>{4000, 1};
     QTest::newRow("8,001") << 8001 << QList<int>{4000, 4000, 1};
+}
+
+// Inverting runs from the first ind's row down to the last's, both included: one row alone
+// flips, a range given bottom first or naming an unknown ind inverts nothing.
+void TstListModels::invertMarksRunsDownFromTheFirstRow()
+{
+    auto model = modelWith({{"A", 'X', 2}});
+    QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}})));
+    const auto marks = [&model] {
+        QList<int> marked;
+        for (int ind = 0; ind < 5; ++ind) {
+            if (model->row(ind)->isMarked())
+                marked.append(ind);
+        }
+        return marked;
+    };
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    model->invertMarks(2, 2);
+    QCOMPARE(marks(), QList<int>{2});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 2);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), 2);
+    model->invertMarks(1, 3);
+    QCOMPARE(marks(), (QList<int>{1, 3}));
+    model->invertMarks(4, 0);
+    QCOMPARE(marks(), (QList<int>{1, 3}));
+    model->invertMarks(0, 99);
+    QCOMPARE(marks(), (QList<int>{1, 3}));
+    QCOMPARE(changed.count(), 2);
 }
 
 // Marked rows go out as e/6 records of at most 4,000 inds in row order, byte by byte.

@@ -95,6 +95,8 @@ private slots:
     void initTestCase();
     void clickSendsTheRow_data();
     void clickSendsTheRow();
+    void clickCarriesOneModifier_data();
+    void clickCarriesOneModifier();
     void doubleClickSendsThreeEvents();
     void returnAndMenuKey();
     void headerClickIsCompleted();
@@ -184,6 +186,37 @@ void TstTableView::clickSendsTheRow()
     QCOMPARE(sent.count(), 1);
     QCOMPARE(eventBytes(sent.at(0).at(0)).toHex(), rowEvent(3, 1, pos, 1, 0, text).toHex());
     QCOMPARE(list->listModel()->markedInds(), marked);
+}
+
+void TstTableView::clickCarriesOneModifier_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    QTest::newRow("none") << int(Qt::NoModifier) << 0;
+    QTest::newRow("Ctrl") << int(Qt::ControlModifier) << 1;
+    QTest::newRow("Shift") << int(Qt::ShiftModifier) << 2;
+    QTest::newRow("Alt") << int(Qt::AltModifier) << 4;
+    QTest::newRow("Meta") << int(Qt::MetaModifier) << 0x10;
+    // Held together, one code stands: Shift over Meta over Ctrl over Alt.
+    QTest::newRow("Ctrl+Alt") << int(Qt::ControlModifier | Qt::AltModifier) << 1;
+    QTest::newRow("Meta+Ctrl") << int(Qt::MetaModifier | Qt::ControlModifier) << 0x10;
+    QTest::newRow("Shift+Meta") << int(Qt::ShiftModifier | Qt::MetaModifier) << 2;
+}
+
+// A row click names the key held with it in byte 40.
+void TstTableView::clickCarriesOneModifier()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    auto list = makeList({{"Name", 'X', 10}, {"Nr", 'E', 4}}, {{"Kuhn", "7"}, {"Meier", "12"}});
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    const QPoint pos = list->visualRect(list->filterModel()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(modifiers), pos);
+    QVERIFY(!sent.isEmpty());
+    const QByteArray event = eventBytes(sent.last().at(0));
+    QCOMPARE(event.at(5), char(2));
+    QCOMPARE(at<qint32>(event, 12), 3);
+    QCOMPARE(int(quint8(event.at(40))), code);
 }
 
 void TstTableView::doubleClickSendsThreeEvents()
