@@ -419,11 +419,11 @@ bool TabBarItem::takeFocus(Qt::FocusReason reason)
             m_focusPart = m_focusPart < 0 ? 1 : 0;
         else if (m_focusPart < 0 || !m_closable)
             m_focusPart = 0;
-        if (m_closable)
-            update();
     } else {
         m_focusPart = 0;
     }
+    // The focus frame shows at once, wherever the focus came from.
+    update();
     if (m_focusPart == 0)
         emit itemFocused(this);
     return true;

@@ -1,0 +1,96 @@
+#include "krstest.h"
+
+#include "contextfixture.h"
+#include "screeninput.h"
+#include "xvfbdisplay.h"
+
+#include "records/zwqglayout.h"
+#include "service/globalcontext.h"
+#include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innertablayout.h"
+#include "view/windows/framefocusmanager.h"
+#include "view/windows/tabbar.h"
+#include "view/windows/tabbaritem.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<ZWQglayout> layout(qint32 layevnr, qint32 parent, quint8 kind, const QString &title = QString())
+{
+    auto record = std::make_unique<ZWQglayout>();
+    record->setValue<quint8>(9, kind);
+    record->setValue<quint8>(12, 1);
+    record->setValue<qint32>(32, layevnr);
+    record->setValue<qint32>(56, parent);
+    record->setValue<double>(80, 60.0);
+    record->setValue<double>(88, 20.0);
+    record->setText(0, 0, title);
+    return record;
+}
+
+} // namespace
+
+// The tabs of a form on a real X server: a person clicks one, the keyboard walks on to the next
+// and the space bar shows its page.
+class TstFormTabsScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyboardWalksTheTabs();
+};
+
+void TstFormTabsScreen::keyboardWalksTheTabs()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    ScreenInput screen(QStringLiteral("formtabs_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    QString message;
+    for (const auto &record : {layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
+                               layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin")),
+                               layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")),
+                               layout(430, 43, 3)}) {
+        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
+    }
+    window.resize(420, 240);
+    QVERIFY(ScreenInput::showActive(&window));
+    form->showContent();
+    auto *tabs = dynamic_cast<InnerTabLayout *>(form->layoutElement(4)->innerLayout());
+    QVERIFY(tabs);
+    TabBarItem *notes = tabs->tabItemAt(0);
+    TabBarItem *date = tabs->tabItemAt(1);
+    QVERIFY(notes && date);
+    QTRY_VERIFY_WITH_TIMEOUT(notes->isVisible() && notes->width() > 0, 30000);
+
+    screen.clickAt(notes, notes->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(form->headerFocusManager()->currentElement(),
+                              static_cast<FrameFocusInterface *>(notes), 30000);
+    QVERIFY(screen.keyboard().tap("Tab"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(date), 30000);
+    QCOMPARE(tabs->currentIndex(), 0);
+    // The tab's text part holds the focus frame.
+    QCOMPARE(date->focusPart(), 0);
+    QVERIFY(screen.keep(&window, QStringLiteral("second_tab_focused"), 200));
+    QVERIFY(screen.keyboard().tap("space"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 1, 30000);
+    QVERIFY(screen.keep(&window, QStringLiteral("second_page_shown"), 200));
+    QVERIFY(screen.keyboard().tapWithShift("Tab"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(notes), 30000);
+}
+
+KRS_TEST_MAIN_XVFB(TstFormTabsScreen)
+#include "tst_formtabsscreen.moc"
