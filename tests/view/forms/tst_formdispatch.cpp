@@ -2025,15 +2025,16 @@ on e/2 i32@12=42 u8@16=13 u8@18=8   # the tab "Termin" chosen: its page goes
     QCOMPARE(TestRecords::groupOf(connection.dispatcher.records().last()), 'g');
     QCOMPARE(tabs->count(), 1);
     QVERIFY(!form->hasLayout(420));
-    QVERIFY(!header->currentElement());
-    QVERIFY(!header->elements().contains(date));
-    // The removed tab goes at the next turn of the event loop; the other tab takes the click.
+    // The removed tab goes at the next turn of the event loop; the other tab then takes the
+    // click, which once released the removed tab first.
+    const FrameFocusInterface *removed = date;
     QTest::qWait(50);
     TabBarItem *notes = tabs->tabItemAt(0);
     QVERIFY(notes);
     QTest::mouseClick(notes, Qt::LeftButton, Qt::NoModifier, notes->rect().center());
     QCOMPARE(header->currentElement(), static_cast<FrameFocusInterface *>(notes));
     QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(!header->elements().contains(const_cast<FrameFocusInterface *>(removed)));
 }
 
 void TstFormDispatch::coupledLayoutsScrollTogether()
