@@ -660,11 +660,11 @@ bool DynamicZWStyle::drawHeaderLabel(const QStyleOption *option, QPainter *paint
     const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
     if (!header)
         return false;
-    const QRect rect =
-        header->rect.adjusted(m_headerInset, m_headerInset, -m_headerInset, -m_headerInset);
-    int available = rect.width();
+    QRect rect = header->rect.adjusted(m_headerInset, m_headerInset, -m_headerInset, -m_headerInset);
+    // The sort indicator stands square at the section's right end; a title that reached under
+    // it (a right-aligned one always did) lost its last letters to the triangle.
     if (header->sortIndicator != QStyleOptionHeader::None)
-        available -= rect.height();
+        rect.setRight(rect.right() - rect.height());
     painter->save();
     const QColor text = option->palette.color(QPalette::ButtonText);
     painter->setPen(text);
@@ -672,7 +672,7 @@ bool DynamicZWStyle::drawHeaderLabel(const QStyleOption *option, QPainter *paint
     const QFontMetrics metrics = painter->fontMetrics();
     const QString label = metrics.horizontalAdvance(header->text) <= rect.width()
                               ? header->text
-                              : metrics.elidedText(header->text, Qt::ElideRight, std::max(0, available));
+                              : metrics.elidedText(header->text, Qt::ElideRight, std::max(0, rect.width()));
     painter->drawText(rect, int(header->textAlignment | Qt::AlignVCenter), label);
     painter->restore();
     return true;

@@ -4,7 +4,9 @@
 #include "krstest.h"
 
 #include "clientrecords.h"
+#include "contextfixture.h"
 #include "listtestrecords.h"
+#include "renderrecords.h"
 #include "screeninput.h"
 #include "screenshots.h"
 #include "testrecords.h"
@@ -12,13 +14,18 @@
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/lists/headerview.h"
 #include "view/lists/itemdelegatebase.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
+#include "utilitys/readablecolor.h"
+#include "view/lists/listfields.h"
 
+#include <QBrush>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -26,7 +33,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -38,6 +48,7 @@ namespace {
 
 constexpr quint32 ColumnsWindow = 73;
 constexpr quint32 MarginsWindow = 74;
+constexpr quint32 SortedWindow = 75;
 
 // Columns just as wide as their texts: a four-byte number and a ten-byte date (as the
 // demonstration's list has them), a time, a signed amount; a wide text column between them.
@@ -209,6 +220,30 @@ int gapBeforeRightFrame(const QImage &screen, const QRect &cell)
     return x < cell.left() ? -1 : frameInside - x - 1;
 }
 
+// The columns of a header section the style inks: where the label's pixels lie differ from a
+// transparent picture.
+QImage headerPicture(HeaderView *header, QStyle::ControlElement element, const QStyleOptionHeader &option)
+{
+    QImage picture(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(header->font());
+    header->style()->drawControl(element, &option, &painter, header);
+    return picture;
+}
+
+// The rightmost column of the label's ink, -1 when it draws nothing.
+int rightmostInk(const QImage &picture)
+{
+    for (int x = picture.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (qAlpha(picture.pixel(x, y)) > 0)
+                return x;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class TstListColumnsScreen : public QObject
@@ -220,6 +255,7 @@ private slots:
     void cleanupTestCase();
     void narrowColumnsDrawTheirWholeTexts();
     void lastColumnKeepsTheMarginOfTheOthers();
+    void sortedTitlesStayWholeAndDark();
 
 private:
     std::unique_ptr<TestServerLogin> m_login;
@@ -348,6 +384,73 @@ void TstListColumnsScreen::lastColumnKeepsTheMarginOfTheOthers()
         QVERIFY2(first > 0, qPrintable(QString::number(row)));
         QCOMPARE(last, first);
     }
+}
+
+// A right-aligned title ("Betrag") of a sorted column ends left of the sort triangle instead of
+// under it, and the sorted column's title is as dark as the others, not a grey that looks
+// disabled.
+void TstListColumnsScreen::sortedTitlesStayWholeAndDark()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    // The demonstration's list, sorted downwards by its amounts.
+    const auto definition = [](quint8 function) {
+        QByteArray record = ListTestRecords::listDefinition(SortedWindow, narrowColumns(), function, 0, 0, 4, 1);
+        setField<qint32>(record, 24, narrowRows().size());
+        TestRecords::setTextField(record, 10160 + 72, 128, "Sortiert");
+        record[10160 + 7] = 0x01;
+        setField<double>(record, 10160 + 40, 120.0);
+        setField<double>(record, 10160 + 48, 40.0);
+        return record;
+    };
+    QList<quint16> bytes;
+    for (const Column &c : narrowColumns())
+        bytes.append(c.bytes);
+    m_login->session->sendRecord(definition(1));
+    for (int i = 0; i < narrowRows().size(); ++i)
+        m_login->session->sendRecord(ListTestRecords::listRow(SortedWindow, 1, i, narrowRows().at(i), bytes));
+    m_login->session->sendRecord(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    m_login->session->sendRecord(showAll);
+    TableView *list = m_login->shownList(SortedWindow, narrowRows().size());
+    QVERIFY(list);
+    // The screen's measures let the program's style draw the header itself.
+    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
+    HeaderView *header = list->headerView();
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_sorted_titles")));
+    const int amount = narrowColumns().size() - 1;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = QRect(0, 0, header->sectionSize(amount), header->height());
+    option.section = amount;
+    option.position = QStyleOptionHeader::Middle;
+    option.text = list->model()->headerData(amount, Qt::Horizontal).toString();
+    QCOMPARE(option.text, QStringLiteral("Betrag"));
+    option.textAlignment = Qt::AlignRight;
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const QImage label = headerPicture(header, QStyle::CE_HeaderLabel, option);
+    // The triangle stands in a square of the section's height less twice the inset, half an
+    // inset from the section's right end.
+    auto *style = qobject_cast<DynamicZWStyle *>(header->style());
+    QVERIFY(style);
+    const double inset = style->headerInset();
+    const double triangle = option.rect.width() - (option.rect.height() - 2 * inset) - inset / 2;
+    const int titleEnd = rightmostInk(label);
+    QVERIFY(titleEnd > 0);
+    QVERIFY2(titleEnd < triangle, qPrintable(QStringLiteral("title ends at %1, triangle starts at %2").arg(titleEnd).arg(triangle)));
+    label.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_sorted_title_label.png"));
+
+    const QAbstractItemModel *model = list->model();
+    const int sorted = int(list->listRecord().value<qint8>(ListFields::SortColumn));
+    QCOMPARE(sorted, amount);
+    const int other = 0;
+    const auto titleContrast = [model](int section) {
+        return ReadableColor::contrast(model->headerData(section, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+                                       model->headerData(section, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color());
+    };
+    QVERIFY2(titleContrast(sorted) >= std::min(titleContrast(other), 7.0),
+             qPrintable(QStringLiteral("sorted %1, other %2").arg(titleContrast(sorted)).arg(titleContrast(other))));
 }
 
 KRS_TEST_MAIN_XVFB(TstListColumnsScreen)
