@@ -132,7 +132,8 @@ void TstDrawWidget::canvasSizeAndGrid_data()
     QTest::newRow("330 while zooming") << 330 << true << 330 << 10 << true;
     QTest::newRow("257: no grid") << 257 << true << 257 << 8 << false;
     QTest::newRow("258: grid") << 258 << true << 258 << 8 << true;
-    QTest::newRow("smaller than the icon") << 16 << false << 32 << 1 << false;
+    // Factor 0 and an empty display: the zoom panel fits the canvas again at its next resize.
+    QTest::newRow("smaller than the icon") << 16 << false << 1 << 0 << false;
 }
 
 void TstDrawWidget::canvasSizeAndGrid()

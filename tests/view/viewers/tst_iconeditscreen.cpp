@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -379,6 +380,11 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     // And the view's own window follows it onto the screen.
     QTRY_VERIFY_WITH_TIMEOUT(m_view->window()->frameGeometry().bottom() <= available.bottom(), 10000);
     QVERIFY(keep(QStringLiteral("opened")));
+    // The 16 x 16 icon fills its area at the largest whole factor, not a dot in its corner.
+    const QWidget *canvasArea = m_editor->findChild<ZoomPanel *>()->viewport();
+    const int areaSide = std::min(canvasArea->width(), canvasArea->height());
+    QVERIFY2(canvas->displaySize() > areaSide - 16,
+             qPrintable(QStringLiteral("%1 of %2").arg(canvas->displaySize()).arg(areaSide)));
     // Every panel button that can be pressed shows its icon from the server in its own colours
     // (the disabled ones grey it).
     QList<StyledButton *> panelButtons;
@@ -395,19 +401,21 @@ void TstIconEditScreen::drawUndoRedoAndSave()
             QVERIFY2(inkSeen(button) > 10, qPrintable(button->toolTipText()));
     }
 
-    // Zoomed in twice from the functions panel's zoom menu.
+    // Zoomed in once and out twice from the functions panel's zoom menu: the icon, which
+    // filled its area, ends at a quarter of that, every pixel the mouse draws on in sight.
     ToolArea *area = m_editor->toolArea();
     FunctionsWidget *functions = area->functionsWidget();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         const int before = canvas->pixelFactor();
         m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
         QMenu *menu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 10000);
         if (i == 0)
             QVERIFY(m_screen.keep(menu, QStringLiteral("zoom_menu")));
-        m_screen.clickAt(menu, menu->actionGeometry(menu->actions().first()).center(), 50, 100, 50);
-        QTRY_COMPARE(canvas->pixelFactor(), before * 2);
+        m_screen.clickAt(menu, menu->actionGeometry(menu->actions().at(i == 0 ? 0 : 1)).center(), 50, 100, 50);
+        QTRY_COMPARE(canvas->pixelFactor(), i == 0 ? before * 2 : before / 2);
     }
+    QVERIFY(canvas->displaySize() <= areaSide);
     const QImage original = m_editor->image();
 
     // A colour from the custom colours: its page, then its slot.

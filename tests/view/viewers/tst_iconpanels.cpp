@@ -308,10 +308,22 @@ void TstIconPanels::zoomPanelSizesTheCanvas()
     QVERIFY(side > 288 && side <= 300);
     QCOMPARE(canvas->minimumSize(), QSize(side, side));
     QCOMPARE(canvas->displaySize(), 288);
+    // Until the person zooms, the canvas follows the panel: a window that grows after it opened
+    // shows the icon larger, not as before in a corner.
     panel.resize(500, 500);
-    QTest::qWait(20);
-    QCOMPARE(canvas->minimumSize(), QSize(side, side));
+    const int grown = std::min(panel.viewport()->width(), panel.viewport()->height());
+    QTRY_COMPARE(canvas->minimumSize(), QSize(grown, grown));
+    QCOMPARE(canvas->displaySize(), grown / 32 * 32);
+    // Zooming out stops at one screen pixel per icon pixel.
+    canvas->resizeCanvas(32, 32);
+    panel.zoom(false);
+    QCOMPARE(canvas->displaySize(), 32);
+    QCOMPARE(canvas->pixelFactor(), 1);
+    // Once zoomed, the canvas keeps its size when the panel's changes.
     canvas->resizeCanvas(160, 160);
+    panel.resize(400, 300);
+    QTest::qWait(20);
+    QCOMPARE(canvas->displaySize(), 160);
     panel.zoom(true);
     QCOMPARE(canvas->displaySize(), 320);
     panel.zoom(false);

@@ -524,8 +524,9 @@ void DrawWidget::resizeCanvas(int width, int height)
     // A factor that shows as a whole number in six digits counts as whole.
     bool whole = false;
     QString::number(q, 'g', 6).toInt(&whole);
-    // Below one screen pixel per icon pixel the icon is shown at factor 1 and scrolls.
-    const int factor = std::max(1, int(q));
+    // An area smaller than the icon gives factor 0 and an empty display, which asks the zoom
+    // panel to fit the canvas again once it has its size.
+    const int factor = int(q);
     if (!whole && !m_zooming)
         display = factor * m_iconSize;
     const QRect area = pixelArea();

@@ -24,9 +24,11 @@ void ZoomPanel::sizeCanvas(int side)
 
 void ZoomPanel::zoom(bool zoomIn)
 {
+    m_fitting = false;
     m_factor = zoomIn ? 2.0f : 0.5f;
     m_canvas->startZooming();
-    sizeCanvas(int(m_canvas->displaySize() * m_factor));
+    // Zooming out stops at one screen pixel per icon pixel: below it the icon would vanish.
+    sizeCanvas(std::max(int(m_canvas->displaySize() * m_factor), m_canvas->iconSize()));
     m_factor = 1.0f;
 }
 
@@ -42,7 +44,12 @@ void ZoomPanel::wheelEvent(QWheelEvent *event)
 
 void ZoomPanel::resizeEvent(QResizeEvent *event)
 {
-    if (m_canvas->displaySize() <= 1)
-        sizeCanvas(int(std::min(event->size().width(), event->size().height()) * m_factor));
+    // A window that grows after it opened, as server windows do, would otherwise leave a small
+    // icon as a dot in the corner of its area.
+    if (m_canvas->displaySize() <= 1 || m_fitting) {
+        const int side = int(std::min(event->size().width(), event->size().height()) * m_factor);
+        // An icon larger than the area keeps one screen pixel per icon pixel and scrolls.
+        sizeCanvas(std::max(side, m_canvas->iconSize()));
+    }
     QScrollArea::resizeEvent(event);
 }

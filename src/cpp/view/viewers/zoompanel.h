@@ -5,7 +5,7 @@
 class DrawWidget;
 
 /// The scroll area that holds the icon editor's canvas: it doubles or halves the canvas on
-/// request or on Ctrl + wheel, and gives it its first size from its own.
+/// request or on Ctrl + wheel, and fits the canvas to its own size until the person zooms.
 class ZoomPanel : public QScrollArea
 {
     Q_OBJECT
@@ -27,5 +27,6 @@ private:
     void sizeCanvas(int side);
 
     float m_factor = 1.0f;
+    bool m_fitting = true; // the canvas follows the area's size
     DrawWidget *m_canvas; // child of the viewport
 };
