@@ -24,9 +24,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTemporaryDir>
@@ -105,9 +107,21 @@ void TstHelpDialog::logTabShowsTheEndOfALargeLog()
     QVERIFY(shown.startsWith(QStringLiteral("D 14.12 10:00:00: eine Zeile")));
     QVERIFY(dialog.logPlaceholder().endsWith(path));
 
-    // The line of the text cursor is marked across the view's width.
+    // The view opens on the newest line, not on the oldest.
     auto *view = dialog.findChild<QPlainTextEdit *>(QStringLiteral("logTextEdit"));
     QVERIFY(view);
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(view->textCursor().block().text(), lines.last());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QScrollBar *scroll = view->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    QVERIFY2(scroll->value() >= scroll->maximum() - 1, qPrintable(QString::number(scroll->value())));
+    const QRect lastLine = view->cursorRect();
+    QVERIFY2(view->viewport()->rect().contains(lastLine), qPrintable(QStringLiteral("%1,%2").arg(lastLine.y()).arg(view->viewport()->height())));
+    dialog.hide();
+
+    // The line of the text cursor is marked across the view's width.
     QTextCursor cursor = view->textCursor();
     cursor.movePosition(QTextCursor::End);
     cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
