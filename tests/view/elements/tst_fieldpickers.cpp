@@ -16,7 +16,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstring>
@@ -177,6 +181,11 @@ void TstFieldPickers::calendarPreselectsTheFieldsDate()
     QFETCH(QByteArray, letter);
     QFETCH(QString, text);
     QFETCH(QDate, selected);
+    // The client's texts in German: the calendar's month names follow them, not the machine.
+    QSettings *settings = m_fixture->settings();
+    const QVariant english = settings->value(QStringLiteral("SYSTEM/english"));
+    settings->setValue(QStringLiteral("SYSTEM/english"), false);
+    const auto restore = qScopeGuard([settings, english] { settings->setValue(QStringLiteral("SYSTEM/english"), english); });
     GFeld *field = addField(fieldRecord(1, 0, letter, "V4"));
     QVERIFY(field->pickerButton());
     field->setInputText(text);
@@ -185,6 +194,9 @@ void TstFieldPickers::calendarPreselectsTheFieldsDate()
     QVERIFY(field->popup());
     QTRY_VERIFY(field->popup()->isVisible());
     QCOMPARE(field->calendar()->selectedDate(), selected);
+    auto *month = field->calendar()->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QLocale(QLocale::German).standaloneMonthName(selected.month()));
     // The calendar stays inside the window.
     const QRect inside(QPoint(0, 0), field->popup()->size());
     QVERIFY(inside.contains(field->calendar()->geometry()));

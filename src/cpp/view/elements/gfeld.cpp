@@ -1281,6 +1281,11 @@ void GFeld::openCalendar(int x, int y)
         m_calendar = new QCalendarWidget(m_popup); // owned by the popup
         m_calendar->setGridVisible(true);
         m_calendar->setStyle(m_lineEdit->style());
+        // Month and day names in the language of the client's texts, not of the machine.
+        const QSettings *settings = context() ? context()->getSettings() : nullptr;
+        const bool english = settings && settings->value(QStringLiteral("SYSTEM/english")).toBool();
+        m_calendar->setLocale(english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                      : QLocale(QLocale::German, QLocale::Germany));
         m_popup->setContent(m_calendar);
         QObject::connect(m_calendar.data(), &QCalendarWidget::clicked, m_popup.data(),
                          &PopupWidget::dateChosen);
