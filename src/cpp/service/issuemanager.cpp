@@ -9,6 +9,9 @@
 #include "view/windows/overlaywidget.h"
 #include "view/windows/smartwindowstack.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace {
 
 // bcfmelde (f/3)
@@ -250,8 +253,11 @@ void IssueManager::showNextIssue()
 
 void IssueManager::issueClosed()
 {
+    QPointer<QWidget> owner;
     if (m_currentDialog) {
         InteractiveDialog *dialog = m_currentDialog;
+        if (dialog->parentWidget())
+            owner = dialog->parentWidget()->window();
         disconnect(dialog, &QObject::destroyed, this, &IssueManager::issueDialogDeleted);
         disconnect(dialog, &InteractiveDialog::closed, this, &IssueManager::issueClosed);
         log(QStringLiteral("IssueManager: Remove Dialog from Stack"), krsGlobals::Debug);
@@ -262,10 +268,15 @@ void IssueManager::issueClosed()
         m_currentDialog = nullptr;
         m_currentRecord.reset();
     }
-    if (allEmpty())
-        emit notifyAllIssuesClosed();
-    else
+    if (!allEmpty()) {
         showNextIssue();
+        return;
+    }
+    // The keys go back to the window the message stood over, to the widget that had them
+    // there: without a window manager no one else gives them back.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+    emit notifyAllIssuesClosed();
 }
 
 void IssueManager::issueDialogDeleted(QObject *object)

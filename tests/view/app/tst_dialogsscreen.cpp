@@ -11,6 +11,7 @@
 
 #include "controller/profiledata.h"
 #include "service/logger.h"
+#include "utilitys/interactionmodel.h"
 #include "view/app/helpdialog.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
@@ -22,6 +23,7 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -40,6 +42,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +205,35 @@ void verifyNothingCut(QWidget *window, const QString &name)
     }
 }
 
+// Captions side by side in one row keep at least a blank between them: "Breite in mm," and
+// "in Pixeln" once ran together.
+void verifyCaptionsApart(QWidget *window, const QString &name)
+{
+    QList<QLabel *> labels;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap())
+            labels.append(label);
+    }
+    for (QLabel *left : labels) {
+        const QRect leftRect(left->mapTo(window, QPoint(0, 0)), left->size());
+        const int textEnd = leftRect.left() + left->contentsRect().left()
+                            + left->fontMetrics().horizontalAdvance(left->text());
+        for (QLabel *right : labels) {
+            const QRect rightRect(right->mapTo(window, QPoint(0, 0)), right->size());
+            if (right == left || rightRect.left() < leftRect.right() || rightRect.top() != leftRect.top())
+                continue;
+            QVERIFY2(textEnd + left->fontMetrics().horizontalAdvance(QLatin1Char(' ')) <= rightRect.left(),
+                     qPrintable(QStringLiteral("%1: \"%2\" runs into \"%3\"").arg(name, left->text(), right->text())));
+        }
+    }
+}
+
+// Whether the message stands over its owner: its centre on the owner's frame.
+bool standsOver(const QWidget *message, const QWidget *owner)
+{
+    return owner->frameGeometry().contains(message->frameGeometry().center());
+}
+
 // Every push button of the dialog is the program's own drawn button.
 void verifyOwnButtons(QWidget *dialog)
 {
@@ -254,6 +286,9 @@ private slots:
     void settingsDialogPages();
     void profileDialog();
     void mailButtonWithoutAMailProgram();
+    void settingsMessageOpensOverTheSettings();
+    void helpWithoutAProgramSaysSoUnderATitle();
+    void closedMessageGivesTheKeysBack();
 };
 
 void TstDialogsScreen::initTestCase()
@@ -330,6 +365,7 @@ void TstDialogsScreen::settingsDialogPages()
         QTest::qWait(200);
         verifyReadable(&dialog, QStringLiteral("dialogs_settings_") + pages.at(page));
         verifyNothingCut(&dialog, pages.at(page));
+        verifyCaptionsApart(&dialog, pages.at(page));
     }
     verifyOwnButtons(&dialog);
 }
@@ -381,6 +417,111 @@ void TstDialogsScreen::mailButtonWithoutAMailProgram()
     QVERIFY(screen.keyboard().tap("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(!message, 30000);
     QVERIFY(help.isVisible());
+}
+
+// A message of the settings dialog (here: the settings could not be saved) opens over the
+// dialog the person works in, not over the main window that lies elsewhere on the screen.
+void TstDialogsScreen::settingsMessageOpensOverTheSettings()
+{
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.move(0, 0);
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        const auto done = qScopeGuard([&] {
+            if (auto *settings = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                settings->reject();
+        });
+        SettingsDialog *settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = window.findChild<SettingsDialog *>()) && settings->isVisible(), 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        settings->move(QGuiApplication::primaryScreen()->availableGeometry().center() - settings->rect().center()
+                       + QPoint(200, 100));
+        QTest::qWait(100);
+        emit settings->showIssue(InteractionModel(QStringLiteral("Einstellungen"), QStringLiteral("Nicht gespeichert."),
+                                                  krsGlobals::Warning));
+        InteractiveDialog *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = settings->findChild<InteractiveDialog *>()) && message->isVisible(), 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(message));
+        QTest::qWait(200);
+        QVERIFY(Screenshots::keep(message, QStringLiteral("dialogs_settings_message")));
+        QVERIFY2(standsOver(message, settings),
+                 qPrintable(QStringLiteral("message at %1,%2, settings at %3,%4")
+                                .arg(message->x()).arg(message->y()).arg(settings->x()).arg(settings->y())));
+        message->hideAndNotify();
+        checked = true;
+    });
+    window.showSystemDialog();
+    QVERIFY(checked);
+    stack.removeWindow(&window, false);
+}
+
+// Before the login the main window's manual, tips and changes cannot be fetched: the box that
+// says so has a title of its own, in the chosen language, and stands over the main window.
+void TstDialogsScreen::helpWithoutAProgramSaysSoUnderATitle()
+{
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.move(300, 200);
+    QTest::qWait(100);
+    // As the program's controller does: the context's issues reach the main window.
+    connect(fixture.context(), &GlobalContext::showIssue, &window, &MainAppWindow::showIssue);
+    window.header()->buildWindowMenu(true);
+    QAction *manual = nullptr;
+    for (QAction *action : window.header()->windowMenu()->actions()) {
+        if (action->text() == fixture.context()->tr(198))
+            manual = action;
+    }
+    QVERIFY(manual);
+    manual->trigger();
+    InteractiveDialog *message = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((message = window.findChild<InteractiveDialog *>()) && message->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(message));
+    QTest::qWait(200);
+    verifyReadable(message, QStringLiteral("dialogs_help_without_program"));
+    QCOMPARE(message->issueTitle(), fixture.context()->tr(201));
+    QCOMPARE(message->issueTitle(), QStringLiteral("Online Dokumentation"));
+    QVERIFY(message->messageText().startsWith(QStringLiteral("Bitte für die Online Dokumentation")));
+    QVERIFY(standsOver(message, &window));
+    message->hideAndNotify();
+    stack.removeWindow(&window, false);
+}
+
+// A login error (here: a wrong password) closed with Return gives the keys back to the login
+// page: a person types on without reaching for the mouse.
+void TstDialogsScreen::closedMessageGivesTheKeysBack()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ScreenInput::showActive(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window, 30000);
+    window.showMessage(QStringLiteral("Anmeldefehler"), QStringLiteral("Das Kennwort ist falsch."), krsGlobals::Warning);
+    InteractiveDialog *message = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((message = window.findChild<InteractiveDialog *>()) && message->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(message));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == message, 30000);
+    QVERIFY(screen.keyboard().tap("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<InteractiveDialog *>(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 30000);
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
+    stack.removeWindow(&window, false);
 }
 
 KRS_TEST_MAIN_XVFB(TstDialogsScreen)

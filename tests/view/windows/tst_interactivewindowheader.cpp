@@ -499,6 +499,14 @@ void TstInteractiveWindowHeader::mainWindowHelpUsesItsOwnProgram()
     QCOMPARE(TestRecords::field<quint8>(record, 18), quint8(15));
     QCOMPARE(TestRecords::textField(record, 112, 256), QByteArray("krs"));
     QCOMPARE(login.session->receivedOf('e', 2).size(), 1);
+    // The main window's header belongs to no program: once logged in, its manual, tips and
+    // changes go over the first program's connection instead of asking to log in first.
+    QCOMPARE(login.app->appId(), 1);
+    InteractiveWindowHeader mainHeader(0, context, false, &window);
+    mainHeader.sendHelpRequest(InteractiveWindowHeader::HelpManual);
+    QTRY_COMPARE_WITH_TIMEOUT(login.session->receivedOf('e', 2).size(), 2, 30000);
+    QCOMPARE(TestRecords::field<quint32>(login.session->receivedOf('e', 2).last(), 12), 3u);
+    QCOMPARE(issues.size(), 1);
 }
 
 void TstInteractiveWindowHeader::searchFieldFollowsTheSettings()

@@ -588,7 +588,13 @@ void MainAppWindow::openSettingsDialog(int tab)
     SettingsDialog dialog(settings, m_context, withProfiles, this);
     dialog.showTab(tab);
     connect(&dialog, &SettingsDialog::showIssue, this, &MainAppWindow::showIssue);
-    if (dialog.exec() == QDialog::Accepted && m_pages->currentIndex() == LoginPage) {
+    // On the stack while it runs, so that its messages open over it and not over this window.
+    if (m_windowStack)
+        m_windowStack->pushWindow(&dialog);
+    const int result = dialog.exec();
+    if (m_windowStack)
+        m_windowStack->removeWindow(&dialog, false);
+    if (result == QDialog::Accepted && m_pages->currentIndex() == LoginPage) {
         if (IconContainer *icons = m_context->getIconContainer())
             icons->emitSaveIconsEnabled();
         m_loginController->loadFromSettings();

@@ -63,6 +63,8 @@ constexpr int FieldShortText = 364;
 
 // Event record e/2.
 constexpr quint8 HelpEventKind = 15;
+// The program whose connection carries the main window's help requests.
+constexpr uint FirstProgram = 1;
 constexpr quint8 PatternChanged = 3;
 
 // Element types.
@@ -959,7 +961,9 @@ void InteractiveWindowHeader::sendHelpRequest(uint kind)
     }
     krsGlobals::writeTextField(QStringLiteral("krs"), record.bytes + EventRecord::Text, 256);
     // The connection of the header's own program: another program's may be closed or foreign.
-    NetworkApp *app = m_context ? m_context->networkApp(uint(m_appId)) : nullptr;
+    // The main window belongs to no program; its help goes over the first program's connection.
+    const uint program = m_appId > 0 ? uint(m_appId) : FirstProgram;
+    NetworkApp *app = m_context ? m_context->networkApp(program) : nullptr;
     Communicator *connection = app ? app->communicator() : nullptr;
     if (!connection) {
         if (m_context)
