@@ -16,7 +16,11 @@
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
 #include "view/app/settingsdialog.h"
+#include "view/elements/gknopf.h"
 #include "view/elements/styledbutton.h"
+#include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
+#include "view/forms/innerlayoutinterface.h"
 #include "view/lists/menu.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindowheader.h"
@@ -289,6 +293,7 @@ private slots:
     void settingsMessageOpensOverTheSettings();
     void helpWithoutAProgramSaysSoUnderATitle();
     void closedMessageGivesTheKeysBack();
+    void loginButtonReadsOnceTheLoginIsComplete();
 };
 
 void TstDialogsScreen::initTestCase()
@@ -521,6 +526,47 @@ void TstDialogsScreen::closedMessageGivesTheKeysBack()
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<InteractiveDialog *>(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 30000);
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
+    stack.removeWindow(&window, false);
+}
+
+// The profile fills server and user; the person types the password: the login button, which
+// then works, is drawn as usable, its caption as readable as the other buttons'.
+void TstDialogsScreen::loginButtonReadsOnceTheLoginIsComplete()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/1/Name"), QStringLiteral("Produktion"));
+        settings.setValue(QStringLiteral("PROFILES/1/Host"), QStringLiteral("appserver"));
+        settings.setValue(QStringLiteral("PROFILES/1/Port"), 4711);
+        settings.setValue(QStringLiteral("PROFILES/1/Username"), QStringLiteral("anna"));
+        settings.setValue(QStringLiteral("USER/LastSelectedProfile"), 1);
+        germanSettings(settings);
+    });
+    startLikeTheProgram(fixture.context());
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    stack.pushWindow(&window);
+    QVERIFY(ScreenInput::showActive(&window));
+    QTest::qWait(300);
+    FrameWidget *page = window.loginPage();
+    GLayout *row = page->layoutElement(21);
+    QVERIFY(row);
+    auto *login = dynamic_cast<GKnopf *>(row->findElement(FrameWidget::ButtonElement, 1));
+    QVERIFY(login);
+    QCOMPARE(int(login->state()), 3);
+    QVERIFY(screen.keyboard().type(QStringLiteral("geheim")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(login->state()), 0, 30000);
+    QTest::qWait(300);
+    const QImage shot = grabScreen(&window);
+    QVERIFY(Screenshots::keep(&window, QStringLiteral("dialogs_login_ready")));
+    // The row's inner layout paints its buttons; the caption lies right of the picture.
+    auto *painter = dynamic_cast<QWidget *>(row->innerLayout());
+    QVERIFY(painter);
+    QRect rect = login->pixelRect();
+    rect.setLeft(rect.left() + rect.height());
+    const double ratio = textContrast(shot, QRect(painter->mapToGlobal(rect.topLeft()), rect.size()).adjusted(2, 2, -2, -2));
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("Anmelden has a contrast of %1").arg(ratio, 0, 'f', 2)));
     stack.removeWindow(&window, false);
 }
 

@@ -1536,6 +1536,18 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
     return true;
 }
 
+namespace {
+
+// The inner layout paints the elements: a change to one shows only once its widget paints again.
+void repaintElements(GLayout *layout)
+{
+    layout->update();
+    if (auto *inner = dynamic_cast<QWidget *>(layout->innerLayout()))
+        inner->update();
+}
+
+} // namespace
+
 bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessage)
 {
     const quint8 kind = record.value<quint8>(ButtonStateRecord::Kind);
@@ -1578,7 +1590,8 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
         drawn->setState(state);
         drawn->applyStateStyle();
         if (GLayout *layout = layoutElement(layevnr)) {
-            layout->update();
+            // A login button that became usable was still drawn greyed.
+            repaintElements(layout);
             if (relayout)
                 layout->processNotifyGeometryUpdated();
         }
@@ -1604,11 +1617,8 @@ void showPicture(GLayout *layout, const std::shared_ptr<GElement> &drawn, const 
     element->updateGeometry();
     if (layout) {
         layout->processNotifyGeometryUpdated();
-        layout->update();
-        // The inner layout paints the elements: a picture that arrives after the form was
-        // painted shows only once its widget paints again.
-        if (auto *inner = dynamic_cast<QWidget *>(layout->innerLayout()))
-            inner->update();
+        // A picture that arrives after the form was painted.
+        repaintElements(layout);
     }
 }
 
