@@ -29,6 +29,9 @@
 
 namespace {
 
+// The usual minimum contrast of a control's parts against their surroundings.
+constexpr double ThumbContrast = 3.0;
+
 // Offsets of the element-design record (s/2) the style reads.
 constexpr int DesignSplitterVertical = 112;
 constexpr int DesignSplitterHorizontal = 113;
@@ -699,6 +702,27 @@ bool DynamicZWStyle::drawSplitter(const QStyleOption *option, QPainter *painter,
 void DynamicZWStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                         QPainter *painter, const QWidget *widget) const
 {
+    if (control == CC_ScrollBar) {
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            // The default style draws thumb and groove from the same button colour, set apart
+            // by a thin outline only: in a light design the thumb was hardly told from its
+            // groove. It gets a body of its own that stands out from the groove.
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            const QRect thumb = subControlRect(control, bar, SC_ScrollBarSlider, widget).adjusted(2, 2, -2, -2);
+            if (!(bar->subControls & SC_ScrollBarSlider) || !thumb.isValid() || bar->minimum == bar->maximum)
+                return;
+            // The default style shades the groove a little darker than the button colour.
+            const QColor groove = bar->palette.color(QPalette::Button).darker(108);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ReadableColor::on(groove.darker(130), groove, ThumbContrast));
+            const qreal radius = std::min(thumb.width(), thumb.height()) / 3.0;
+            painter->drawRoundedRect(QRectF(thumb), radius, radius);
+            painter->restore();
+            return;
+        }
+    }
     if (canPaint() && option && painter) {
         switch (control) {
         case CC_SpinBox:

@@ -17,6 +17,7 @@
 #include "engine/networkapp.h"
 #include "model/iconcontainer.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/styledbutton.h"
 #include "view/viewers/colorbtn.h"
@@ -30,12 +31,16 @@
 #include "view/viewers/zoompanel.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QBuffer>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -224,6 +229,44 @@ QByteArray whiteIcon()
     return bytes;
 }
 
+// The contrast between a scroll bar's thumb and its groove as the screen shows them: the
+// colour in the middle of the thumb against the groove's most frequent colour beside it.
+double thumbContrast(const QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QImage shown = bar->screen()->grabWindow(0).toImage();
+    const QPoint origin = bar->mapToGlobal(QPoint(0, 0));
+    const QColor thumbColour = shown.pixelColor(origin + slider.center());
+    QHash<QRgb, int> counts;
+    for (int y = groove.top(); y <= groove.bottom(); ++y) {
+        if (y >= slider.top() && y <= slider.bottom())
+            continue;
+        ++counts[shown.pixel(origin + QPoint(groove.center().x(), y))];
+    }
+    QRgb grooveColour = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            grooveColour = it.key();
+        }
+    }
+    return ReadableColor::contrast(thumbColour, QColor::fromRgb(grooveColour));
+}
+
 } // namespace
 
 class TstIconEditScreen : public QObject
@@ -385,6 +428,11 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     const int areaSide = std::min(canvasArea->width(), canvasArea->height());
     QVERIFY2(canvas->displaySize() > areaSide - 16,
              qPrintable(QStringLiteral("%1 of %2").arg(canvas->displaySize()).arg(areaSide)));
+    // The side panel's scroll bar: its thumb stands out from its groove.
+    const QScrollBar *bar = m_editor->toolArea()->verticalScrollBar();
+    QVERIFY(bar->isVisible() && bar->maximum() > 0);
+    const double thumb = thumbContrast(bar);
+    QVERIFY2(thumb >= 3.0, qPrintable(QStringLiteral("thumb against groove: %1").arg(thumb)));
     // Every panel button that can be pressed shows its icon from the server in its own colours
     // (the disabled ones grey it).
     QList<StyledButton *> panelButtons;
