@@ -272,6 +272,16 @@ void startLikeTheProgram(GlobalContext *context)
     context->loadModels();
 }
 
+// The main window on its window stack, as the program's controller keeps it.
+struct StackedMainWindow
+{
+    explicit StackedMainWindow(GlobalContext *context) : window(context, &stack) { stack.pushWindow(&window); }
+    ~StackedMainWindow() { stack.removeWindow(&window, false); }
+
+    SmartWindowStack stack;
+    MainAppWindow window;
+};
+
 // The built-in design in German, whose captions are the longest.
 void germanSettings(QSettings &settings)
 {
@@ -306,9 +316,8 @@ void TstDialogsScreen::mainWindowAndItsMenu()
 {
     ContextFixture fixture(germanSettings);
     startLikeTheProgram(fixture.context());
-    SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
-    stack.pushWindow(&window);
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(300);
@@ -347,7 +356,6 @@ void TstDialogsScreen::mainWindowAndItsMenu()
     const double hotRatio = textContrast(highlighted, onScreen(menu, hotRect));
     QVERIFY2(hotRatio >= 4.5, qPrintable(hot->text() + QStringLiteral(" has a contrast of ") + QString::number(hotRatio)));
     menu->hide();
-    stack.removeWindow(&window, false);
 }
 
 void TstDialogsScreen::settingsDialogPages()
@@ -430,9 +438,8 @@ void TstDialogsScreen::settingsMessageOpensOverTheSettings()
 {
     ContextFixture fixture(germanSettings);
     startLikeTheProgram(fixture.context());
-    SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
-    stack.pushWindow(&window);
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.move(0, 0);
@@ -463,7 +470,6 @@ void TstDialogsScreen::settingsMessageOpensOverTheSettings()
     });
     window.showSystemDialog();
     QVERIFY(checked);
-    stack.removeWindow(&window, false);
 }
 
 // Before the login the main window's manual, tips and changes cannot be fetched: the box that
@@ -472,9 +478,8 @@ void TstDialogsScreen::helpWithoutAProgramSaysSoUnderATitle()
 {
     ContextFixture fixture(germanSettings);
     startLikeTheProgram(fixture.context());
-    SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
-    stack.pushWindow(&window);
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.move(300, 200);
@@ -499,7 +504,6 @@ void TstDialogsScreen::helpWithoutAProgramSaysSoUnderATitle()
     QVERIFY(message->messageText().startsWith(QStringLiteral("Bitte für die Online Dokumentation")));
     QVERIFY(standsOver(message, &window));
     message->hideAndNotify();
-    stack.removeWindow(&window, false);
 }
 
 // A login error (here: a wrong password) closed with Return gives the keys back to the login
@@ -510,9 +514,8 @@ void TstDialogsScreen::closedMessageGivesTheKeysBack()
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
     ContextFixture fixture(germanSettings);
     startLikeTheProgram(fixture.context());
-    SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
-    stack.pushWindow(&window);
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(ScreenInput::showActive(&window));
@@ -526,7 +529,6 @@ void TstDialogsScreen::closedMessageGivesTheKeysBack()
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<InteractiveDialog *>(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 30000);
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
-    stack.removeWindow(&window, false);
 }
 
 // The profile fills server and user; the person types the password: the login button, which
@@ -544,9 +546,8 @@ void TstDialogsScreen::loginButtonReadsOnceTheLoginIsComplete()
         germanSettings(settings);
     });
     startLikeTheProgram(fixture.context());
-    SmartWindowStack stack;
-    MainAppWindow window(fixture.context(), &stack);
-    stack.pushWindow(&window);
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
     QVERIFY(ScreenInput::showActive(&window));
     QTest::qWait(300);
     FrameWidget *page = window.loginPage();
@@ -567,7 +568,6 @@ void TstDialogsScreen::loginButtonReadsOnceTheLoginIsComplete()
     rect.setLeft(rect.left() + rect.height());
     const double ratio = textContrast(shot, QRect(painter->mapToGlobal(rect.topLeft()), rect.size()).adjusted(2, 2, -2, -2));
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("Anmelden has a contrast of %1").arg(ratio, 0, 'f', 2)));
-    stack.removeWindow(&window, false);
 }
 
 KRS_TEST_MAIN_XVFB(TstDialogsScreen)

@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QSizeF>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -70,19 +71,27 @@ const QList<QStringList> &narrowRows()
     return rows;
 }
 
+// A list window of the given title and size in millimetres holding that many rows; sorted by
+// a column when one is named.
+QByteArray titledList(quint32 window, const QList<Column> &columns, int rows, const char *title, QSizeF mm,
+                      quint8 function, qint8 sortColumn = -1, quint8 descending = 0)
+{
+    QByteArray record = ListTestRecords::listDefinition(window, columns, function, 0, 0, sortColumn, descending);
+    // Window function 5 without a row count would clear the list.
+    setField<qint32>(record, 24, rows);
+    TestRecords::setTextField(record, 10160 + 72, 128, title);
+    record[10160 + 7] = 0x01;
+    setField<double>(record, 10160 + 40, mm.width());
+    setField<double>(record, 10160 + 48, mm.height());
+    return record;
+}
+
 QByteArray columnsDefinition(quint8 function, const QList<double> &widthsMm = {})
 {
     QList<Column> columns = narrowColumns();
     for (int c = 0; c < widthsMm.size() && c < columns.size(); ++c)
         columns[c].mm = widthsMm.at(c);
-    QByteArray record = ListTestRecords::listDefinition(ColumnsWindow, columns, function);
-    // Window function 5 without a row count would clear the list.
-    setField<qint32>(record, 24, narrowRows().size());
-    TestRecords::setTextField(record, 10160 + 72, 128, "Liste");
-    record[10160 + 7] = 0x01;
-    setField<double>(record, 10160 + 40, 120.0);
-    setField<double>(record, 10160 + 48, 40.0);
-    return record;
+    return titledList(ColumnsWindow, columns, narrowRows().size(), "Liste", QSizeF(120.0, 40.0), function);
 }
 
 // A paint engine that keeps the texts it is given and draws nothing: what a cell draws.
@@ -346,13 +355,7 @@ void TstListColumnsScreen::lastColumnKeepsTheMarginOfTheOthers()
     const QList<Column> columns = {{"Nr", 'E', 4, 0.0, 2}, {"Text", 'X', 8, 20.0}, {"Menge", 'E', 4, 0.0, 2}};
     const QList<QStringList> rows = {{"  17", "Kaffee", "  17"}, {"  -8", "Tee", "  -8"}};
     const auto definition = [&](quint8 function) {
-        QByteArray record = ListTestRecords::listDefinition(MarginsWindow, columns, function);
-        setField<qint32>(record, 24, rows.size());
-        TestRecords::setTextField(record, 10160 + 72, 128, "Mengen");
-        record[10160 + 7] = 0x01;
-        setField<double>(record, 10160 + 40, 60.0);
-        setField<double>(record, 10160 + 48, 30.0);
-        return record;
+        return titledList(MarginsWindow, columns, rows.size(), "Mengen", QSizeF(60.0, 30.0), function);
     };
     QList<quint16> bytes;
     for (const Column &c : columns)
@@ -395,13 +398,8 @@ void TstListColumnsScreen::sortedTitlesStayWholeAndDark()
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
     // The demonstration's list, sorted downwards by its amounts.
     const auto definition = [](quint8 function) {
-        QByteArray record = ListTestRecords::listDefinition(SortedWindow, narrowColumns(), function, 0, 0, 4, 1);
-        setField<qint32>(record, 24, narrowRows().size());
-        TestRecords::setTextField(record, 10160 + 72, 128, "Sortiert");
-        record[10160 + 7] = 0x01;
-        setField<double>(record, 10160 + 40, 120.0);
-        setField<double>(record, 10160 + 48, 40.0);
-        return record;
+        return titledList(SortedWindow, narrowColumns(), narrowRows().size(), "Sortiert", QSizeF(120.0, 40.0), function,
+                          4, 1);
     };
     QList<quint16> bytes;
     for (const Column &c : narrowColumns())
