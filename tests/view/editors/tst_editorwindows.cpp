@@ -130,6 +130,7 @@ private slots:
     void cleanupTestCase();
     void editorTakesTextTypingAndSaves();
     void autosaveKeepsACopyUntilTheSaveIsConfirmed();
+    void reloadOverAModifiedTextTellsTheServer();
     void furtherViewSharesTextAndUndo();
     void saveUnderAnotherNameThenClose();
     void marksFollowTheLinesAndGoBackWithTheSave();
@@ -278,6 +279,35 @@ void TstEditorWindows::autosaveKeepsACopyUntilTheSaveIsConfirmed()
     QVERIFY(m_login->session->receivedOf('c', 5).size() > uploads);
     QVERIFY(render(edit(91, 7, "notiz.txt", "notiz.txt", "notiz.txt")));
     QTRY_VERIFY(!view()->windows().contains(91));
+}
+
+// The server sends a new text while the person's changes are unsaved: the new text is unmodified,
+// and the server hears so, once, as it heard of the change.
+void TstEditorWindows::reloadOverAModifiedTextTellsTheServer()
+{
+    TestServerSession &session = *m_login->session;
+    session.sendRecords({edit(95, 1, "t.txt", "t.txt", "t.txt"), chunk(95, 5, "alt")});
+    QTRY_VERIFY_WITH_TIMEOUT(editor(95) && editor(95)->textEditor()->isContentComplete(), 30000);
+    Editor *window = editor(95);
+    TextEditor *text = window->textEditor();
+    QTest::keyClicks(text, QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 95, 1).size(), 1, 30000);
+    QCOMPARE(window->windowTitle(), QStringLiteral("t.txt*"));
+
+    session.sendRecords({chunk(95, 1, "ne"), chunk(95, 4, "u")});
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 95, 4).size(), 1, 30000);
+    QCOMPARE(eventsOf(session, 95, 4).first(), editorEvent(95, 8, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QStringLiteral("neu"), 30000);
+    QVERIFY(text->isContentComplete());
+    QCOMPARE(window->windowTitle(), QStringLiteral("t.txt"));
+    QVERIFY(!text->sharedUndoStack()->isModified());
+    // An empty text reloaded is no change either way.
+    session.sendRecords({chunk(95, 5, "")});
+    QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QString(), 30000);
+    QCOMPARE(eventsOf(session, 95, 4).size(), 1);
+    QCOMPARE(eventsOf(session, 95, 1).size(), 1);
+    QVERIFY(render(edit(95, 7, "t.txt", "t.txt", "t.txt")));
+    QTRY_VERIFY(!view()->windows().contains(95));
 }
 
 // A second window on the same file shares text and undo stack; the first opening alone is

@@ -97,6 +97,8 @@ private slots:
     void textThatCannotGoBackIsNotSaved();
     void textIsWrittenBackByteByByte_data();
     void textIsWrittenBackByteByByte();
+    void savingLogsItsSteps_data();
+    void savingLogsItsSteps();
     void oversizedTextIsShownButNotSaved();
     void overlongLineIsKeptAsItCame();
     void bytesWithoutCharacterAreReported();
@@ -696,6 +698,44 @@ void TstTextEditor::textIsWrittenBackByteByByte()
     QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(reason));
     QCOMPARE(copy.readAll(), bytes);
     copy.remove();
+}
+
+void TstTextEditor::savingLogsItsSteps_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("steps");
+    const QString editor = QStringLiteral("Editor ") + QString::number(Window);
+    QTest::newRow("save") << 0
+                          << QStringList{editor + ": open file", editor + ": filled file", editor + ": closed file",
+                                         editor + ": start task to transfer file to server."};
+    QTest::newRow("autosave") << 1
+                              << QStringList{editor + ": open file", editor + ": filled file",
+                                             editor + ": closed file"};
+    QTest::newRow("save under another name") << 2 << QStringList{editor + ": start task to transfer file to server."};
+}
+
+// The log shows how far a save came before it failed: opened, filled and closed, in order.
+void TstTextEditor::savingLogsItsSteps()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, steps);
+    TextEditor *editor = open(0, QStringLiteral("eins"));
+    const int before = m_fixture->log().size();
+    if (kind == 2)
+        editor->saveFile(QStringLiteral("srv/anders.txt"));
+    else
+        editor->save(kind == 1);
+    QStringList found;
+    for (const QString &line : m_fixture->log().mid(before).split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QStringLiteral("Editor ") + QString::number(Window) + QStringLiteral(": "));
+        if (at >= 0)
+            found << line.mid(at);
+    }
+    QCOMPARE(found.size(), steps.size());
+    for (int i = 0; i < steps.size(); ++i)
+        QVERIFY2(found.at(i).startsWith(steps.at(i)), qPrintable(found.join(QLatin1Char('|'))));
+    QString reason;
+    QFile::remove(editor->autosavePath(&reason));
 }
 
 void TstTextEditor::oversizedTextIsShownButNotSaved()

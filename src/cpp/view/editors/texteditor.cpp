@@ -1017,8 +1017,11 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     const bool last = flags & EditorLastChunk;
     if (first || !m_decoder) {
         if (first) {
-            if (m_receiveBuffer.isEmpty())
+            // A reload over a text that arrived keeps the text complete: the modified state that
+            // the undo stack now withdraws must reach the server.
+            if (m_receiveBuffer.isEmpty() && !m_receivedText)
                 m_contentComplete = false;
+            m_receivedText = false;
             if (!m_documentShared)
                 m_undoStack->resetClean();
             m_receiveBuffer.clear();
@@ -1070,6 +1073,8 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     m_contentComplete = true;
     resetCursorHistory();
     m_decoder.reset();
+    // The text is in the document now; only whether there was any is remembered.
+    m_receivedText = !m_receiveBuffer.isEmpty();
     m_receiveBuffer.clear();
     m_receiveBuffer.squeeze();
     if (m_documentShared) {
@@ -1265,7 +1270,7 @@ QString TextEditor::fileText() const
     return text;
 }
 
-bool TextEditor::writeCopy(const QString &target, bool autosave)
+bool TextEditor::writeCopy(const QString &target, bool autosave, bool logSteps)
 {
     const QString filePath = getFilePath();
     const QString number = QString::number(m_editorNumber);
@@ -1287,22 +1292,22 @@ bool TextEditor::writeCopy(const QString &target, bool autosave)
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
     if (autosave)
         log((m_context ? m_context->tr(67, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
-    if (autosave)
+    if (logSteps)
         log(QStringLiteral("Editor ") + number + QStringLiteral(": open file") + target, krsGlobals::Information);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return refuse(file.errorString() + QLatin1Char(' ') + QString::number(file.error()));
     const bool written = file.write(bytes) == bytes.size();
-    if (autosave) {
+    if (logSteps)
         log(QStringLiteral("Editor ") + number + QStringLiteral(": filled file"), krsGlobals::Information);
+    if (autosave)
         log((m_context ? m_context->tr(68, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
-    }
     const bool flushed = file.flush();
     file.close();
-    if (autosave) {
+    if (logSteps)
         log(QStringLiteral("Editor ") + number + QStringLiteral(": closed file"), krsGlobals::Information);
+    if (autosave)
         log((m_context ? m_context->tr(69, 3) : QString()) + filePath + QLatin1Char('.'), krsGlobals::Information);
-    }
     if (!written || !flushed || file.error() != QFile::NoError)
         return refuse(file.errorString() + QLatin1Char(' ') + QString::number(file.error()));
     // The local copy is the client's own, like a download; an autosave copy is kept for recovery.
@@ -1350,10 +1355,7 @@ void TextEditor::save(bool autosave)
                                         krsGlobals::Error));
         return;
     }
-    if (!autosave)
-        log(QStringLiteral("Editor ") + QString::number(m_editorNumber) + QStringLiteral(": open file") + target,
-            krsGlobals::Information);
-    if (!writeCopy(target, autosave))
+    if (!writeCopy(target, autosave, true))
         return;
     if (autosave) {
         emit showIssueIntern(InteractionModel(QStringLiteral("Autosave"), QStringLiteral("Autosavedatei erstellt."),
@@ -1394,9 +1396,12 @@ void TextEditor::saveFile(const QString &serverPath)
         emit showIssue(InteractionModel(failedTitle, failedText + reason, krsGlobals::Error));
         return;
     }
-    if (!writeCopy(target, false))
+    if (!writeCopy(target, false, false))
         return;
     const TransferTask task(0, target, serverPath, m_editorNumber, 8, 5, -1, -1);
+    log(QStringLiteral("Editor ") + QString::number(m_editorNumber)
+            + QStringLiteral(": start task to transfer file to server."),
+        krsGlobals::Information);
     if (!m_transferWorker) {
         m_failedTasks.append(task);
         return;

@@ -264,6 +264,8 @@ public slots:
     void updateLineNumberArea(const QRect &rect, int dy);
     void searchFromMenu();
     virtual void processFilePackage(ZWQobject *package);
+    // An icon named by the edit record arrived in the icon cache.
+    virtual void processIconUpdate(const QString &iconName) { Q_UNUSED(iconName) }
     void handleWorkerMessage(const QString &message, krsGlobals::MessageType type);
     virtual void allFilesRequested();
     void undo();
@@ -357,7 +359,8 @@ private:
     void renewRangeHighlight();
     bool touchesOverlongLine(int position, int length);
     void removeSelectionOrCharacter(bool before);
-    bool writeCopy(const QString &target, bool autosave);
+    // logSteps: the open, filled and closed lines that a save of the edit logs.
+    bool writeCopy(const QString &target, bool autosave, bool logSteps);
 
     ZWQbcfedit *m_editRecord; // the window's copy; the window outlives its editor
     int m_editorNumber;
@@ -405,6 +408,8 @@ private:
     QList<TransferTask> m_failedTasks;
     QTimer *m_autosaveTimer = nullptr; // child
     QString m_receiveBuffer;
+    // The last complete text was not empty (its buffer is let go once the document holds it).
+    bool m_receivedText = false;
     std::unique_ptr<QTextDecoder> m_decoder;
     bool m_contentComplete = false;
     qint64 m_receivedBytes = 0;
