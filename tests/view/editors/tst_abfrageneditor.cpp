@@ -129,6 +129,8 @@ private slots:
     void openDocCommentHoldsTheParse();
     void resultOfAnotherEditorChangesNothing();
     void designatorsAskedAtEveryResult();
+    void localDefinitionsReachTheHighlighter();
+    void correctedEditTypeReachesTheTree();
     void resultMarksTodosAndRefolds();
     void foldHidesInnerLines();
     void foldingTwiceHidesNothingMore();
@@ -297,6 +299,51 @@ void TstAbfragenEditor::designatorsAskedAtEveryResult()
     const auto formats = editor->document()->firstBlock().layout()->formats();
     QVERIFY(!formats.isEmpty());
     QCOMPARE(formats.first().format, editor->highlighter()->format(VeltHighlighter::TypeDefinition));
+}
+
+// A structure declared inside a method is coloured as a type definition within its method's
+// lines, and as any name outside them.
+void TstAbfragenEditor::localDefinitionsReachTheHighlighter()
+{
+    m_fixture->context()->loadModels();
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("Posten = 1;\nPosten = 2;\nPosten = 3;"));
+    ParseResult result = blocks({});
+    result.localDefinitionLines.insert(QStringLiteral("Posten"), ParseResult::MethodSpan(2, 3));
+    parsed(result);
+    editor->highlighter()->highlight(0, 3);
+    const auto formatOfLine = [editor](int line) {
+        const auto formats = editor->document()->findBlockByNumber(line - 1).layout()->formats();
+        return formats.isEmpty() ? QTextCharFormat() : formats.first().format;
+    };
+    const QColor definition = editor->highlighter()->format(VeltHighlighter::TypeDefinition).foreground().color();
+    QCOMPARE(formatOfLine(2).foreground().color(), definition);
+    QVERIFY(formatOfLine(1).foreground().color() != definition);
+    QVERIFY(formatOfLine(3).foreground().color() != definition);
+}
+
+// The server names another edit type for the source: the tree's next parse reads it so, also
+// when the tree is registered only afterwards.
+void TstAbfragenEditor::correctedEditTypeReachesTheTree()
+{
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("x = 1;"));
+    editor->setEditType(2);
+    QCOMPARE(editor->fileType(), 43);
+    QCOMPARE(m_tree->fileType(), 2);
+    QCOMPARE(m_tree->mappedEditType(), 43);
+
+    GlobalContext *context = m_fixture->context();
+    m_record = ClientRecords::make(context, scriptRecord(0, 1, "err"));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    m_editor = std::make_unique<AbfragenEditor>(context, int(ScriptWindow), edit, nullptr, m_templates);
+    QSignalSpy asked(m_editor.get(), &AbfragenEditor::syntaxBaumRequested);
+    m_editor->setEditType(3);
+    m_editor->setDataTransfer(edit);
+    const auto record = ClientRecords::make(context, textChunk("x = 1;"));
+    QString error;
+    m_editor->processDataRecord(*record, error);
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().at(1).toInt(), 3);
+    QCOMPARE(asked.first().at(2).toInt(), 44);
 }
 
 void TstAbfragenEditor::resultMarksTodosAndRefolds()

@@ -5,6 +5,8 @@
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
+#include "model/iconcacheentry.h"
+#include "model/iconcontainer.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/templatestore.h"
@@ -12,12 +14,15 @@
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
+#include "view/editors/linenumberarea.h"
 #include "view/editors/scrollsummaryview.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
+#include "view/editors/veltmeldunglist.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
@@ -141,6 +146,8 @@ private slots:
     void lineBreakTypedIntoAFiller_data();
     void lineBreakTypedIntoAFiller();
     void copyAllTakesTheOtherTextInOneStep();
+    void blockedWindowBlocksBothTexts();
+    void arrivingIconsReachTheCompilerMessageList();
     void jumpsWrapAround();
     void viewsStayLevel();
     void autosaveCopyIsComparedAndHistoryWaits();
@@ -886,6 +893,66 @@ void TstEditorDiff::copyAllTakesTheOtherTextInOneStep()
     QCOMPARE(text->sharedUndoStack()->count(), 1);
     text->undo();
     QCOMPARE(text->toPlainText(), QStringLiteral("eins\nzwei\ndrei"));
+}
+
+// A blocked window takes no mouse in either text, the comparison's included, also when the
+// comparison opens while the window is blocked.
+void TstEditorDiff::blockedWindowBlocksBothTexts()
+{
+    Editor *window = open("eins\nzwei\ndrei");
+    QVERIFY(compareWith("eins\nZWEI\nzwei\ndrei"));
+    window->setBlocked(true);
+    QVERIFY(window->textEditor()->lineNumberArea()->isMouseIgnored());
+    QVERIFY(window->comparisonEditor()->lineNumberArea()->isMouseIgnored());
+    window->setBlocked(false);
+    QVERIFY(!window->comparisonEditor()->lineNumberArea()->isMouseIgnored());
+    window->closeDiff();
+    window->setBlocked(true);
+    QVERIFY(compareWith("eins\nDREI"));
+    QVERIFY(window->comparisonEditor()->lineNumberArea()->isMouseIgnored());
+}
+
+// The compiler message list of a script editor opened before its icons were at hand shows
+// them as soon as they arrive, each in its own place.
+void TstEditorDiff::arrivingIconsReachTheCompilerMessageList()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    QByteArray model = ClientRecords::blank('s', 13);
+    setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+    QByteArray bytes = diffEditRecord("q.vlt", 1);
+    bytes[10] = char(0x02);
+    setTextField(bytes, 88, 32, "fehler");
+    setTextField(bytes, 152, 32, "warnung");
+    const auto record = ClientRecords::make(context, bytes);
+    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+    const ScriptEditorStores stores{QSharedPointer<StructureStore>::create(), QSharedPointer<TemplateStore>::create()};
+    Editor window(DiffWindow, 1, edit, context, &m_thread, nullptr, true, stores);
+    QString message;
+    window.processIncomingData(record.get(), message);
+    VeltMeldungList *list = window.getAbfragenEditor()->findChild<VeltMeldungList *>();
+    QVERIFY(list && list->errorIcon() && list->warningIcon());
+    const qint64 standInError = list->errorIcon()->pixmap(16).toImage().pixel(8, 8);
+    const qint64 standInWarning = list->warningIcon()->pixmap(16).toImage().pixel(8, 8);
+
+    const auto arrive = [context](const QString &name, QColor colour) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
+        entry->setSize(16);
+        context->getIconContainer()->insertIcon(entry);
+        emit context->notifyIconReceived(name);
+    };
+    arrive(QStringLiteral("warnung"), Qt::blue);
+    QCOMPARE(list->warningIcon()->pixmap(16).toImage().pixel(8, 8), QColor(Qt::blue).rgb());
+    QCOMPARE(qint64(list->errorIcon()->pixmap(16).toImage().pixel(8, 8)), standInError);
+    arrive(QStringLiteral("fehler"), Qt::red);
+    QCOMPARE(list->errorIcon()->pixmap(16).toImage().pixel(8, 8), QColor(Qt::red).rgb());
+    QCOMPARE(list->warningIcon()->pixmap(16).toImage().pixel(8, 8), QColor(Qt::blue).rgb());
+    QVERIFY(qint64(QColor(Qt::blue).rgb()) != standInWarning);
 }
 
 void TstEditorDiff::jumpsWrapAround()

@@ -40,5 +40,7 @@ struct ParseResult
     // The same names with the line after the body's end, as the highlighter takes them: made
     // beside the parse, so the GUI thread does not convert them for every parse it shows.
     QMultiHash<QString, MethodSpan> localNameLines;
+    // Structures declared inside a method, with the lines where they hold, as localNameLines.
+    QMultiHash<QString, MethodSpan> localDefinitionLines;
     QMultiHash<QString, MethodSpan> referenceParameters;
 };

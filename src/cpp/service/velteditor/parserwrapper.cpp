@@ -764,6 +764,9 @@ void ParserWrapper::pairMethodBodies(const SourceSymbolTable &table)
             m_result.localNames.insert(variable.name, span);
             m_result.localNameLines.insert(variable.name, lines);
         }
+        const QMap<int, QSharedPointer<VeltStrukturProxy>> structures = method->localStructures();
+        for (const QSharedPointer<VeltStrukturProxy> &structure : structures)
+            m_result.localDefinitionLines.insert(structure->name(), lines);
         for (const DeclarationEntry &parameter : method->parameters()) {
             if (parameter.byReference) {
                 m_result.referenceParameters.insert(parameter.name, span);

@@ -58,6 +58,7 @@ public:
     int fileType() const { return m_fileType; }
     void setFileType(int fileType) { m_fileType = fileType; }
     int mappedEditType() const { return m_mappedEditType; }
+    void setMappedEditType(int mappedEditType) { m_mappedEditType = mappedEditType; }
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     QString extraText() const { return m_extraText; }
@@ -117,6 +118,11 @@ public:
     QMultiHash<QString, ParseResult::MethodSpan> getLocalNames() const { return m_localNames; }
     // The local names with the line after their method's end, ready for the highlighter.
     QMultiHash<QString, ParseResult::MethodSpan> getLocalNameLines() const { return m_localNameLines; }
+    // The structures declared inside methods, in the same form.
+    QMultiHash<QString, ParseResult::MethodSpan> getLocalDefinitionLines() const
+    {
+        return m_result.localDefinitionLines;
+    }
     QMultiHash<QString, ParseResult::MethodSpan> getReferenceParameters() const
     {
         return m_referenceParameters;

@@ -297,7 +297,7 @@ void AbfragenEditor::processSyntaxbaumChanged(uint evnr, const QString &error, b
         // Shared, not copied: the editor thread made them ready for the highlighter.
         const QStringList designators = m_recordDesignators ? m_recordDesignators(m_fileType) : QStringList();
         m_highlighter->setSyntaxData(m_syntaxBaum->getIdentifierKinds(), designators,
-                                     m_syntaxBaum->getLocalNameLines(), {});
+                                     m_syntaxBaum->getLocalNameLines(), m_syntaxBaum->getLocalDefinitionLines());
     }
     emitHighlight();
     if (m_syntaxBaum) {
@@ -561,8 +561,13 @@ void AbfragenEditor::setFullPath(const QString &fullPath)
 
 void AbfragenEditor::setEditType(int type)
 {
-    // The tree keeps the file type it was registered with; only later parses see the new one.
     m_fileType = AutovervollstaendigungModel::mapEditType(type);
+    // The next parse reads the source as the server now names it.
+    m_parseType = type;
+    if (m_syntaxBaum) {
+        m_syntaxBaum->setFileType(type);
+        m_syntaxBaum->setMappedEditType(m_fileType);
+    }
 }
 
 bool AbfragenEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
@@ -571,7 +576,8 @@ bool AbfragenEditor::processDataRecord(const ZWQobject &record, QString &errMess
         return takeFieldAnswer(record, errMessage);
     const bool result = TextEditor::processDataRecord(record, errMessage);
     if (m_syntaxBaum == nullptr)
-        emit syntaxBaumRequested(uint(editorNumber()), editType(), m_fileType, getFilePath());
+        emit syntaxBaumRequested(uint(editorNumber()), m_parseType < 0 ? editType() : m_parseType, m_fileType,
+                                 getFilePath());
     return result;
 }
 
@@ -1235,6 +1241,7 @@ void AbfragenEditor::processIconUpdate(const QString &iconName)
             m_messageList->setWarningIcon(m_warningIcon.get());
         }
     }
+    TextEditor::processIconUpdate(iconName);
     repaintGutter();
 }
 

@@ -201,7 +201,7 @@ public slots:
     void processParserError(uint evnr, const VeltError &error);
     void clearParserErrors(uint evnr);
     bool jumpToPartnerBrace();
-    void processIconUpdate(const QString &iconName);
+    void processIconUpdate(const QString &iconName) override;
     void processFilePackage(ZWQobject *package) override;
     void processCursorPositionChanged() override;
     void scrollBarFinishedChanged();
@@ -263,6 +263,8 @@ private:
     int m_methodEndLine = 0;
     int m_methodNumber = 0;
     int m_fileType = 0;
+    // The edit type the server corrected the record's to; -1 while it has not.
+    int m_parseType = -1;
     int m_iconSize = 0;
 
     // ---- keys, pointer, call tips, definitions, conversions, header and documentation ----

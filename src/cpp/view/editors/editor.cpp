@@ -341,7 +341,7 @@ void Editor::setFindString(const QString &findString)
 
 void Editor::processIconUpdate(const QString &iconName)
 {
-    Q_UNUSED(iconName)
+    m_innerEditor->processIconUpdate(iconName);
     // The gutter paints the mark icons as they are at hand.
     if (m_innerEditor->lineNumberArea())
         m_innerEditor->lineNumberArea()->update();
@@ -473,6 +473,8 @@ void Editor::setBlocked(bool blocked)
 {
     ContentWindowBase::setBlocked(blocked);
     m_innerEditor->setBlocked(blocked);
+    if (m_comparisonEditor)
+        m_comparisonEditor->setBlocked(blocked);
 }
 
 void Editor::setHeaderBar(CustomHeaderBarInterface *header)
@@ -953,6 +955,7 @@ void Editor::openDiff(const QString &name)
             m_comparisonEditor->setStyle(ctx->getStyle());
         m_comparisonEditor->applyDesign();
         m_comparisonEditor->applyFont();
+        m_comparisonEditor->setBlocked(isBlocked());
         connect(m_comparisonEditor, &TextEditor::focusEvent, this,
                 [this](uint number) { setSearchFocusToDiffWidget(int(number)); });
         m_editorRow->insertWidget(m_editorRow->indexOf(m_innerEditor) + 1, m_comparisonEditor, 1);

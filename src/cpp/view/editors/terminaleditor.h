@@ -84,7 +84,7 @@ signals:
 
 public slots:
     void scrollBarFinishedChanged();
-    void processIconUpdate(const QString &iconName);
+    void processIconUpdate(const QString &iconName) override;
     void scrollPositionChanged(int action);
     void scrollPositionChanged();
 
