@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void requestsForOneFileMerge();
     void requestWithoutTreeEndsTheTask();
     void resetWaitsForARunningParse();
+    void savingUnderTheNameOfASourceBeingParsed();
     void overlongParseIsStoppedAndTheQueueGoesOn_data();
     void overlongParseIsStoppedAndTheQueueGoesOn();
 
@@ -381,6 +383,36 @@ void TstGlobalSyntaxBaum::resetWaitsForARunningParse()
     open(2, "c.vlt", SourceC);
     QVERIFY(settle());
     QCOMPARE(finishedFor(finished).first(), QStringLiteral("2"));
+}
+
+// A source saved under the name of another open source while that one is parsed: the tree that
+// goes is let go only after its parse, whose findings reach neither tree.
+void TstGlobalSyntaxBaum::savingUnderTheNameOfASourceBeingParsed()
+{
+    m_server.clear();
+    open(1, "a.vlt", "var ersteA(9,4);\n");
+    QVERIFY(settle());
+    SyntaxBaum *renamed = m_project->tree("a.vlt");
+    QVERIFY(renamed != nullptr);
+    QByteArray big;
+    for (int i = 0; i < 20000; ++i)
+        big += "var v" + QByteArray::number(i) + "(9,4);\n";
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(2, "gross.vlt", big);
+    QVERIFY(m_project->isParsing());
+    QPointer<SyntaxBaum> going = m_project->tree("gross.vlt");
+    m_project->renameSource(1, "gross.vlt");
+    QCOMPARE(m_project->tree("gross.vlt"), renamed);
+    QVERIFY(settle());
+    QTRY_VERIFY(going.isNull());
+    QVERIFY(!renamed->getIdentifierKinds().contains("v0"));
+    QVERIFY(renamed->getIdentifierKinds().contains("ersteA"));
+    for (const QList<QVariant> &arguments : finished)
+        QCOMPARE(arguments.at(1).toString(), QString());
+    // The next parse under the name is the renamed source's.
+    m_project->parseAbfrage("gross.vlt");
+    QVERIFY(settle());
+    QVERIFY(renamed->getIdentifierKinds().contains("ersteA"));
 }
 
 namespace {

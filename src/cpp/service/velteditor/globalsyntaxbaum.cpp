@@ -306,7 +306,7 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     m_parseLimitTimer.stop();
     const ParserTask task = *m_parseQueue.first();
     debug(QStringLiteral("parser finished ") + task.fileName);
-    SyntaxBaum *tree = m_trees.value(task.fileName);
+    SyntaxBaum *tree = task.treeGone ? nullptr : m_trees.value(task.fileName);
     const bool stopped = retc == ParserWrapper::ParseStopped;
     if (tree != nullptr && !stopped) {
         auto superseded = std::make_shared<SyntaxBaum::SupersededParse>();
@@ -318,14 +318,15 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     }
     QString error;
     int status = 2;
-    if (stopped) {
+    if (stopped && !task.treeGone) {
         // The tree keeps the last whole parse's findings; the person learns why nothing changes.
         const int seconds = (m_parseLimitTimer.interval() + 999) / 1000;
         error = (m_context != nullptr ? m_context->trl(ParseStoppedText, ParseCompilerTextGroup)
                                       : QStringLiteral("Die Analyse wurde nach %1 s abgebrochen."))
                     .arg(seconds);
         status = 3;
-    } else if (retc > 0) {
+    } else if (retc > 0 && !task.treeGone) {
+        // A parse stopped because its tree went is no failure of the source now under the name.
         QReadLocker locker(&m_parser->lock());
         error = m_parser->errorText() + QStringLiteral("(retc=") + QString::number(retc)
                 + QLatin1Char(')');
@@ -504,10 +505,25 @@ void GlobalSyntaxBaum::renameSource(uint evnr, const QString &fileName)
     if (tree == nullptr)
         return;
     tree->setFileName(fileName);
-    if (SyntaxBaum *replaced = m_trees.value(fileName))
+    if (SyntaxBaum *replaced = m_trees.value(fileName)) {
+        if (m_parser && !m_parseQueue.isEmpty() && m_parseQueue.first()->fileName == fileName)
+            stopParseOfGoingTree();
         replaced->deleteLater();
+    }
     m_trees.insert(fileName, tree);
     m_editorFiles.insert(evnr, fileName);
+}
+
+void GlobalSyntaxBaum::stopParseOfGoingTree()
+{
+    // Its result belongs to the tree that goes: the parse ends early and its finish takes nothing.
+    m_parser->requestStop();
+    QThread *worker = m_parser->thread();
+    if (worker != QThread::currentThread() && worker->isRunning())
+        QMetaObject::invokeMethod(m_parser.data(), [] {}, Qt::BlockingQueuedConnection);
+    // It may be past its last look at the stop and writing into the tree.
+    QWriteLocker locker(&m_parser->lock());
+    m_parseQueue.first()->treeGone = true;
 }
 
 void GlobalSyntaxBaum::editorRemoved(uint evnr)

@@ -111,6 +111,7 @@ private:
     void enqueueParse(const QString &fileName, bool forIncludes);
     bool isQueued(const QString &fileName) const;
     void startNextParse();
+    void stopParseOfGoingTree();
     void processIncludes(SyntaxBaum *tree);
     // Whether the include trees reachable from include lead back to fileName.
     bool includesFile(const QString &include, const QString &fileName) const;

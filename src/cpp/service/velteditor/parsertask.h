@@ -17,4 +17,6 @@ public:
 
     QString fileName;
     bool forIncludes;
+    // The tree it was started on went while it ran (another took its name): nothing to take.
+    bool treeGone = false;
 };
