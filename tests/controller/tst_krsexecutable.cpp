@@ -18,7 +18,27 @@ private slots:
     void unknownUpdateStepTouchesNothing();
     void eventLoopExitCode();
     void outOfMemoryIsAFailure();
+    void languageFactoriesAreExported();
 };
+
+// The factories of the generated lexer, parser and tree compiler stand in the program's dynamic
+// symbol table, where code loaded into the program finds them.
+void TstKrsExecutable::languageFactoriesAreExported()
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", QStringLiteral(KRS_EXECUTABLE_PATH)});
+    QVERIFY2(nm.waitForFinished(60000), qPrintable(nm.errorString()));
+    QCOMPARE(nm.exitCode(), 0);
+    QStringList exported;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3 && fields.at(1) == "T")
+            exported << QString::fromLatin1(fields.at(2));
+    }
+    for (const char *factory : {"VeltLexerNew", "VeltLexerNewSSD", "VeltParserNew", "VeltParserNewSSD",
+                                "VeltCompilerNew", "VeltCompilerNewSSD"})
+        QVERIFY2(exported.contains(QLatin1String(factory)), factory);
+}
 
 void TstKrsExecutable::unknownUpdateStepTouchesNothing()
 {
