@@ -18,6 +18,7 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/user.h"
 #include "view/editors/abfrageneditor.h"
+#include "view/editors/velthighlighter.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
 
@@ -146,6 +147,7 @@ private slots:
     void savingRenewsHeaderAndChangeEntry();
     void headerBlockOnlyInAQuery_data();
     void headerBlockOnlyInAQuery();
+    void findingsFollowTheRenewedHeader();
     void changeEntry_data();
     void changeEntry();
     void classTemplates();
@@ -834,6 +836,42 @@ void TstAbfragenEditorInput::headerBlockOnlyInAQuery()
                                            "    dh.adatv = '" + now.mid(11) + "';",
                                            "    dh.size  = '" + QString::number(editor->toPlainText().size()) + "';"}));
     QCOMPARE(lines.at(12), QStringLiteral("}"));
+}
+
+// Saving renews the header with four lines more: the fold of main's body, the parser error in
+// it and its underline stand on their lines in the new text, before any new parse.
+void TstAbfragenEditorInput::findingsFollowTheRenewedHeader()
+{
+    const QString source = QStringLiteral("include \"inc/lager.vli\";\n/**\n * @brief  Lager\n"
+                                          " * @change 01.01.2000 10:00 anna\n */\nheader()\n{\n"
+                                          "    dh.aname = \"x\";\n}\nvar menge(9,2);\n"
+                                          "main()\n{\n    menge = ;\n    return;\n}\n@");
+    AbfragenEditor *editor = open(source, 1);
+    QVERIFY(editor->setBlockFolded(12, true));
+    editor->processParserError(InputWindow, VeltError(13, 13, 13, 12, 'E', QStringLiteral("Ausdruck fehlt"),
+                                                      QStringLiteral("srv/e.vlt")));
+    editor->save(false);
+    QCOMPARE(editor->document()->findBlockByNumber(12 + 4 - 1).text(), QStringLiteral("{"));
+    bool folded = false;
+    QVERIFY(m_tree->isBlockStart(16, &folded));
+    QVERIFY(folded);
+    QVERIFY(!m_tree->isBlockStart(12, &folded));
+    QVERIFY(editor->document()->findBlockByNumber(15).isVisible());
+    QVERIFY(!editor->document()->findBlockByNumber(16).isVisible());
+    QVERIFY(editor->lineMarkMap().contains(17, AbfragenEditor::ParserError));
+    QVERIFY(!editor->lineMarkMap().contains(13, AbfragenEditor::ParserError));
+    QString message;
+    QVERIFY(editor->highlighter()->errorMessageAt(17, 12, message));
+    QCOMPARE(message, QStringLiteral("Ausdruck fehlt"));
+    QVERIFY(!editor->highlighter()->errorMessageAt(13, 12, message));
+    // Taking lines out moves them back.
+    QTextCursor cursor(editor->document()->findBlockByNumber(1));
+    cursor.setPosition(editor->document()->findBlockByNumber(3).position(), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QVERIFY(m_tree->isBlockStart(14, &folded));
+    QVERIFY(editor->lineMarkMap().contains(15, AbfragenEditor::ParserError));
+    QVERIFY(editor->highlighter()->errorMessageAt(15, 12, message));
 }
 
 void TstAbfragenEditorInput::changeEntry_data()

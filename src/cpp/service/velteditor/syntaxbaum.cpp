@@ -428,6 +428,44 @@ void SyntaxBaum::rebuildBlockIndex()
     }
 }
 
+void SyntaxBaum::shiftLines(int firstLine, int delta)
+{
+    if (delta == 0)
+        return;
+    // Removed lines fall onto the line before them.
+    const auto moved = [firstLine, delta](int line) {
+        return line < firstLine ? line : qMax(firstLine - 1, line + delta);
+    };
+    QWriteLocker locker(&m_syntaxLock);
+    for (ParseResult::BlockList *blocks : {&m_result.braceBlocks, &m_result.commentBlocks, &m_result.parenthesisBlocks,
+                                           &m_result.bracketBlocks, &m_result.statementBlocks}) {
+        for (QSharedPointer<AbfragenBlock> &block : *blocks) {
+            if (block->endLine() < firstLine && block->startLine() < firstLine)
+                continue;
+            // A new block: the one before may still be held by the parse that made it.
+            auto shifted = QSharedPointer<AbfragenBlock>::create(moved(block->startLine()), block->startColumn(),
+                                                                 block->endLine() == 0 ? 0 : moved(block->endLine()),
+                                                                 block->endColumn());
+            shifted->setExpanded(block->expanded());
+            block = shifted;
+        }
+    }
+    for (QList<SharedAbfragenPosition> *positions : {&m_result.bracePositions, &m_result.todoPositions}) {
+        for (SharedAbfragenPosition &position : *positions) {
+            if (position->line() >= firstLine)
+                position = SharedAbfragenPosition::create(moved(position->line()), position->column(),
+                                                          position->closing());
+        }
+    }
+    QHash<int, QSharedPointer<AbfragenBlock>> folded;
+    for (auto it = m_foldedBlocks.constBegin(); it != m_foldedBlocks.constEnd(); ++it)
+        folded.insert(moved(it.key()), it.value());
+    m_foldedBlocks = folded;
+    for (int &line : m_pendingFoldLines)
+        line = moved(line);
+    rebuildBlockIndex();
+}
+
 // ---- line queries ----------------------------------------------------------------------------
 
 QSharedPointer<AbfragenBlock> SyntaxBaum::bodyBlock(int definitionLine) const

@@ -128,6 +128,10 @@ public:
         return m_referenceParameters;
     }
 
+    // Lines from firstLine on moved by delta in the text (GUI thread): blocks, folds and
+    // positions follow until the next parse replaces them.
+    void shiftLines(int firstLine, int delta);
+
     // Blocks and folding (GUI thread). Kinds: 0 parentheses, 1 braces, 2 brackets,
     // 3 statements, 4 comments. Modes: 0 by start, 1 by end, other: containing the place.
     QSharedPointer<AbfragenBlock> findEnclosingBlock(int line, int column, int mode, int kind,

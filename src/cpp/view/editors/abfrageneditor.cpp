@@ -182,6 +182,8 @@ void AbfragenEditor::init()
     // Queued: the timer starts once the change is complete.
     connect(document(), &QTextDocument::contentsChanged, this, &AbfragenEditor::startParserTimer,
             Qt::QueuedConnection);
+    m_followedBlockCount = document()->blockCount();
+    connect(document(), &QTextDocument::contentsChange, this, &AbfragenEditor::followLineChanges);
     connect(this, &AbfragenEditor::highlight, m_highlighter, &VeltHighlighter::highlight);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AbfragenEditor::scrollPositionChanged);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { scrollPositionChanged(); });
@@ -376,6 +378,40 @@ void AbfragenEditor::checkNewBlockCount(int blockCount)
     moveMessageLines([from, delta](int line) { return line < from ? line : line + delta; });
     if (!moved.isEmpty())
         emit issuesUpdated();
+}
+
+// What the last parse found stays on its lines until the next parse: fold markers, parser
+// error marks and their underlines move with every change of the line count, also with those
+// made for the person (a renewed header, a template).
+void AbfragenEditor::followLineChanges(int position, int removed, int added)
+{
+    const int count = document()->blockCount();
+    const int delta = count - m_followedBlockCount;
+    m_followedBlockCount = count;
+    // A whole new text has no earlier findings to keep; fillers of a comparison are no lines.
+    if (delta == 0 || lineMarksHeld() || (position == 0 && added + 1 >= document()->characterCount()))
+        return;
+    Q_UNUSED(removed)
+    const QTextBlock block = document()->findBlock(position);
+    const int line = block.blockNumber() + 1;
+    const int firstLine = delta > 0 && position == block.position() ? line : line + 1;
+    const auto moved = [firstLine, delta](int at) { return at < firstLine ? at : qMax(firstLine - 1, at + delta); };
+    if (m_syntaxBaum)
+        m_syntaxBaum->shiftLines(firstLine, delta);
+    for (int &held : m_heldFolds)
+        held = moved(held);
+    m_highlighter->shiftErrorLines(firstLine, delta);
+    QMultiMap<int, int> &marks = lineMarks();
+    QList<int> errorLines;
+    for (int at : marks.keys(ParserError)) {
+        if (at >= firstLine && marks.remove(at, ParserError) > 0)
+            errorLines << moved(at);
+    }
+    for (int at : qAsConst(errorLines))
+        marks.insert(at, ParserError);
+    if (!errorLines.isEmpty())
+        emit issuesUpdated();
+    repaintGutter();
 }
 
 void AbfragenEditor::processCursorPositionChanged()
@@ -1121,19 +1157,21 @@ void AbfragenEditor::save(bool autosave)
         TextEditor::save(true);
         return;
     }
-    QList<int> folds;
     if (m_syntaxBaum) {
-        folds = m_syntaxBaum->getFoldLines(-1);
-        for (int line : qAsConst(folds))
+        m_heldFolds = m_syntaxBaum->getFoldLines(-1);
+        for (int line : qAsConst(m_heldFolds))
             setBlockFolded(line, false);
-        sendLineList(ListFolds, folds);
+        sendLineList(ListFolds, m_heldFolds);
     }
     const QList<int> breakpoints = lineMarks().keys(Breakpoint);
     if (!breakpoints.isEmpty())
         sendLineList(ListBreakpoints, breakpoints);
+    // The renewed header moves the held folds with the lines below it.
     updateHeaderFor(true);
     TextEditor::save(false);
-    for (int line : qAsConst(folds))
+    const QList<int> folds = std::move(m_heldFolds);
+    m_heldFolds.clear();
+    for (int line : folds)
         setBlockFolded(line, true);
 }
 

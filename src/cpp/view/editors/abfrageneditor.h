@@ -219,6 +219,7 @@ protected slots:
 
 private:
     void init();
+    void followLineChanges(int position, int removed, int added);
     void emitHighlight();
     void drawFoldImages();
     void watchTemplateFile(ZWQobject *package);
@@ -265,6 +266,10 @@ private:
     int m_fileType = 0;
     // The edit type the server corrected the record's to; -1 while it has not.
     int m_parseType = -1;
+    // The line count that the findings of the last parse are placed for.
+    int m_followedBlockCount = 1;
+    // The folds a save opens to write the whole text, folded again after it.
+    QList<int> m_heldFolds;
     int m_iconSize = 0;
 
     // ---- keys, pointer, call tips, definitions, conversions, header and documentation ----

@@ -314,6 +314,7 @@ protected:
     }
     QList<QAction *> &contextActionsRef() { return m_contextActions; }
     int lastBlockCount() const { return m_lastBlockCount; }
+    bool lineMarksHeld() const { return m_lineMarksHeld > 0; }
     void setLastBlockCount(int count) { m_lastBlockCount = count; }
     int loadedBlockCount() const { return m_loadedBlockCount; }
     void setLoadedBlockCount(int count) { m_loadedBlockCount = count; }

@@ -103,6 +103,23 @@ void VeltHighlighter::addError(const VeltError &error)
     m_errors.insert(error.line(), error);
 }
 
+void VeltHighlighter::shiftErrorLines(int firstLine, int delta)
+{
+    if (delta == 0 || m_errors.isEmpty() || m_errors.lastKey() < firstLine)
+        return;
+    forgetColouredLines();
+    const auto moved = [firstLine, delta](int line) { return line < firstLine ? line : qMax(firstLine - 1, line + delta); };
+    QMultiMap<int, VeltError> errors;
+    // Backwards: an insertion goes before the errors of its line, so their order stays.
+    for (auto it = m_errors.constEnd(); it != m_errors.constBegin();) {
+        const VeltError &error = *--it;
+        const VeltError shifted(moved(error.startLine()), moved(error.line()), error.startColumn(), error.column(),
+                                error.kind(), error.text(), error.fileName());
+        errors.insert(shifted.line(), shifted);
+    }
+    m_errors = errors;
+}
+
 void VeltHighlighter::clearErrors()
 {
     forgetColouredLines();

@@ -65,6 +65,8 @@ public:
     /// A compiler or parser error, filed under its last line (counted from 1).
     void addError(const VeltError &error);
     void clearErrors();
+    // The errors of lines from firstLine on move by delta lines, as the text did.
+    void shiftErrorLines(int firstLine, int delta);
     int errorCount() const { return m_errors.size(); }
     void setSyntaxData(const QMultiHash<QString, int> &identifierKinds, const QStringList &recordDesignators,
                        const QMultiHash<QString, LineRange> &localNames,
