@@ -32,6 +32,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -158,6 +160,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void personMendsAnError();
+    void savedHeaderKeepsFoldsAndUnderlinesOnTheirLines();
 
 private:
     void keep(const QString &name);
@@ -446,6 +449,116 @@ void TstScriptEditorErrorDemo::personMendsAnError()
             breakpoints << field<qint32>(list, 24 + 4 * i);
     }
     QCOMPARE(breakpoints, QList<qint32>{13});
+}
+
+// A query whose save renews its header, five lines longer: the folded block and the underlined
+// error of the last parse stand where their text went, before the next parse.
+void TstScriptEditorErrorDemo::savedHeaderKeepsFoldsAndUnderlinesOnTheirLines()
+{
+    constexpr quint32 Query = 170;
+    const QByteArray text = "/**\n"
+                            " * @brief  Lager\n"
+                            " */\n"
+                            "header()\n"
+                            "{\n"
+                            "    dh.aname = \"x\";\n"
+                            "}\n"
+                            "var menge(9,2);\n"
+                            "\n"
+                            "main()\n"
+                            "{\n"
+                            "    if (menge > 0) {\n"
+                            "        menge = menge - 1;\n"
+                            "        menge = menge * 2;\n"
+                            "    }\n"
+                            "    menge = menge +;\n"
+                            "    return;\n"
+                            "}\n";
+    QByteArray edit = EditRecords::edit(Query, 1, 0x01 | 0x02, "lager.vlq", "quellen/lager.vlq");
+    setTextField(edit, 88, 32, "fehler");
+    edit[952 + 5] = 1;
+    m_login->session->sendRecords({EditRecords::arrangement(2, 0, 0, 0, 0, 0.0), edit,
+                                   EditRecords::chunk(Query, 1, 5, text),
+                                   EditRecords::arrangement(0, 1, 0, 1, Query, 1.0), EditRecords::showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(m_login->view()->windows().value(Query), 30000);
+    m_editor = m_login->view()->windows().value(Query)->findChild<Editor *>()->getAbfragenEditor();
+    QVERIFY(m_editor);
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->isContentComplete() && m_editor->isVisible(), 30000);
+    waitForParse();
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->highlighter()->errorCount() > 0, 30000);
+    const int errorLine = parserErrorLine();
+    QVERIFY2(errorLine == 16 || errorLine == 17, qPrintable(QString::number(errorLine)));
+    const auto underlined = [this](int line) {
+        QString message;
+        for (int column = 0; column <= 24; ++column) {
+            if (m_editor->highlighter()->errorMessageAt(line, column, message))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(underlined(errorLine));
+    // The person folds the if block from its marker.
+    clickGutter(12, m_editor->lineNumberArea()->width() - 3);
+    QTRY_VERIFY(!m_editor->document()->findBlockByNumber(12).isVisible());
+    keep(QStringLiteral("8_query_before_save"));
+
+    const int linesBefore = m_editor->blockCount();
+    m_login->session->sendRecords({[] {
+        QByteArray record = TestRecords::record('f', 13, 276);
+        setField<quint32>(record, 8, Query);
+        record[12] = 16;
+        return record;
+    }()});
+    QTRY_VERIFY_WITH_TIMEOUT(m_editor->toPlainText().contains(QStringLiteral("dh.size  = '")), 30000);
+    const int added = m_editor->blockCount() - linesBefore;
+    QCOMPARE(added, 5);
+    QCOMPARE(m_editor->document()->findBlockByNumber(11 + added).text(), QStringLiteral("    if (menge > 0) {"));
+    bool folded = false;
+    QVERIFY(m_editor->syntaxBaum()->isBlockStart(12 + added, &folded));
+    QVERIFY(folded);
+    QVERIFY(m_editor->document()->findBlockByNumber(11 + added).isVisible());
+    QVERIFY(!m_editor->document()->findBlockByNumber(12 + added).isVisible());
+    QVERIFY(!m_editor->document()->findBlockByNumber(13 + added).isVisible());
+    QVERIFY(m_editor->document()->findBlockByNumber(15 + added).isVisible());
+    QCOMPARE(parserErrorLine(), errorLine + added);
+    QVERIFY(underlined(errorLine + added));
+    QVERIFY(!underlined(errorLine));
+    // The underline stands out from the background where it is drawn, under the blank before
+    // the plus sign as everywhere.
+    const QTextBlock errorBlock = m_editor->document()->findBlockByNumber(errorLine + added - 1);
+    m_editor->setTextCursor(QTextCursor(errorBlock));
+    m_editor->ensureCursorVisible();
+    QTRY_VERIFY(m_editor->viewport()->rect().contains(m_editor->cursorRect(QTextCursor(errorBlock)).bottomLeft()));
+    // The cursor one line up: the error's line is drawn on the plain background.
+    m_editor->setTextCursor(QTextCursor(errorBlock.previous()));
+    QTest::qWait(300);
+    QCOMPARE(errorBlock.text(), QStringLiteral("    menge = menge +;"));
+    QTextCursor blank(errorBlock);
+    blank.setPosition(errorBlock.position() + errorBlock.text().indexOf(QLatin1String(" +")));
+    const QRect before = m_editor->cursorRect(blank);
+    blank.movePosition(QTextCursor::Right);
+    const QRect after = m_editor->cursorRect(blank);
+    // As the screen shows it, where the wave is blended into the background.
+    const QPoint origin = m_editor->viewport()->mapToGlobal(QPoint(0, 0));
+    const QImage shown = m_editor->screen()->grabWindow(0, origin.x(), origin.y(), m_editor->viewport()->width(),
+                                                        m_editor->viewport()->height())
+                             .toImage();
+    const QColor background = m_editor->palette().base().color();
+    // Along the whole blank, each column's darkest pixel: the wave shows at every point.
+    double weakest = 21.0;
+    for (int x = before.left() + 1; x < after.left(); ++x) {
+        double column = 1.0;
+        for (int y = before.center().y(); y <= before.bottom() + 2 && y < shown.height(); ++y)
+            column = qMax(column, ReadableColor::contrast(shown.pixelColor(x, y), background));
+        weakest = qMin(weakest, column);
+    }
+    QVERIFY2(weakest >= 3.0, qPrintable(QString::number(weakest)));
+    m_editor->lineNumberArea()->update();
+    keep(QStringLiteral("9_query_after_save"));
+    // The marker on the moved line opens the same block again.
+    clickGutter(12 + added, m_editor->lineNumberArea()->width() - 3);
+    QTRY_VERIFY(m_editor->document()->findBlockByNumber(12 + added).isVisible());
+    QVERIFY(m_editor->document()->findBlockByNumber(2).isVisible());
 }
 
 KRS_TEST_MAIN_XVFB(TstScriptEditorErrorDemo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilitys/readablecolor.h"
+
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -65,7 +67,8 @@ public slots:
 protected:
     // A design colour for text, darkened or lightened until it reads on the editor's background:
     // a design's pale tints made tokens, strings and operators all but vanish.
-    QColor readableDesignColour(int index) const;
+    // The design colour, moved until it stands out from the editor's background by minimum.
+    QColor readableDesignColour(int index, double minimum = ReadableColor::TextContrast) const;
     virtual void scanLine();
     /// Appends a range with the format of kind.
     void addRange(int start, int length, int kind);

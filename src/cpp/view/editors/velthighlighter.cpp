@@ -65,7 +65,9 @@ void VeltHighlighter::updateFormats()
     m_formats.insert(DocComment, foregroundFormat(readableDesignColour(-112)));
     QTextCharFormat error = foregroundFormat(readableDesignColour(-58));
     error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    error.setUnderlineColor(readableDesignColour(-58));
+    // The wave is a line one pixel thin drawn blended into the background: only a colour far
+    // darker than text needs keeps it at 3:1 where it is drawn.
+    error.setUnderlineColor(readableDesignColour(-58, UnderlineColourContrast));
     m_formats.insert(ErrorMark, error);
     QTextCharFormat todo = foregroundFormat(readableDesignColour(-118));
     todo.setFontWeight(QFont::Bold);

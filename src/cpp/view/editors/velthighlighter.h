@@ -50,6 +50,9 @@ public:
         TodoTag = 23,
         Structure = 24
     };
+    /// The contrast of the error underline's colour to the background: drawn thin and blended,
+    /// the wave then stands at 3:1 or more.
+    static constexpr double UnderlineColourContrast = 10.0;
     /// A range of lines, the first included and the end excluded (counted from 1).
     using LineRange = QPair<int, int>;
 
