@@ -45,6 +45,7 @@ private slots:
     void leavingTheStartCloses();
     void mousePressCloses();
     void ctrlSpaceListsScopeProposals();
+    void returnTakesTheFirstProposalAfterTheFocusWasAway();
     void statementStartOutsideFunctionsOffersReservedWordsOnly();
     void afterAnAssignmentOutsideFunctions();
     void unfinishedStatementKeepsItsFunctionsScope_data();
@@ -339,16 +340,16 @@ void TstAbfragenCompletion::keysWhileOpen_data()
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("open");
-    QTest::newRow("Down Return chooses the first") << "KU." << QList<int>{Qt::Key_Down, Qt::Key_Return}
-                                                   << "    KU.name" << false;
-    QTest::newRow("Down Down Enter chooses the second")
-        << "KU." << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "    KU.nummer" << false;
+    QTest::newRow("Return chooses the first") << "KU." << QList<int>{Qt::Key_Return} << "    KU.name" << false;
+    QTest::newRow("Down Return chooses the second") << "KU." << QList<int>{Qt::Key_Down, Qt::Key_Return}
+                                                    << "    KU.nummer" << false;
+    QTest::newRow("Down Down Enter chooses the third")
+        << "KU." << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "    KU.ort" << false;
     QTest::newRow("Up comes back") << "KU." << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}
-                                   << "    KU.name" << false;
+                                   << "    KU.nummer" << false;
     QTest::newRow("a chosen proposal replaces the typed word")
         << "KU.o" << QList<int>{Qt::Key_Down, Qt::Key_Return} << "    KU.ort" << false;
     QTest::newRow("Escape closes, text kept") << "KU.nu" << QList<int>{Qt::Key_Escape} << "    KU.nu" << false;
-    QTest::newRow("Return without a choice stays") << "KU." << QList<int>{Qt::Key_Return} << "    KU." << true;
     QTest::newRow("Tab goes to the text") << "KU." << QList<int>{Qt::Key_Tab} << "    KU. " << true;
     QTest::newRow("after Down letters go to the popup")
         << "KU." << QList<int>{Qt::Key_Down, Qt::Key_O} << "    KU." << true;
@@ -432,9 +433,10 @@ void TstAbfragenCompletion::ctrlSpaceListsScopeProposals()
         QVERIFY2(shown.contains(QLatin1String(expected)), qPrintable(shown.join(',')));
     QVERIFY(m_editor->completionModel()->isCategoryRow(m_editor->completionModel()->index(0, 0)));
     QVERIFY(m_editor->completionView()->rootIsDecorated());
-    // Down steps over the first heading to the first proposal.
-    QTest::keyClick(m_editor.get(), Qt::Key_Down);
+    // The first proposal, under the first heading, is current at once; Down goes on from it.
     QCOMPARE(m_editor->completionView()->currentIndex().row(), 1);
+    QTest::keyClick(m_editor.get(), Qt::Key_Down);
+    QVERIFY(m_editor->completionView()->currentIndex().row() > 1);
     QTest::keyClick(m_editor.get(), Qt::Key_Escape);
     QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
     QTest::keyClicks(m_editor.get(), "ers");
@@ -445,6 +447,31 @@ void TstAbfragenCompletion::ctrlSpaceListsScopeProposals()
     // One undo step takes the chosen word back to the typed one.
     m_editor->undo();
     QCOMPARE(lineText(6), QStringLiteral("    ers"));
+}
+
+// A warning shown while the popup is open takes the focus for a moment; Return afterwards
+// still takes the first proposal.
+void TstAbfragenCompletion::returnTakesTheFirstProposalAfterTheFocusWasAway()
+{
+    open(CompletionSource);
+    QVERIFY(parsed());
+    place(6, 4);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(m_editor->completionView()->isVisible());
+    QWidget warning;
+    warning.show();
+    warning.activateWindow();
+    warning.setFocus();
+    warning.hide();
+    m_editor->activateWindow();
+    m_editor->setFocus();
+    const QModelIndex current = m_editor->completionView()->currentIndex();
+    QVERIFY(current.isValid());
+    QVERIFY(!m_editor->completionModel()->isCategoryRow(current));
+    int length = 0;
+    const QString first = m_editor->completionModel()->chosenText(current, &length);
+    QTest::keyClick(m_editor.get(), Qt::Key_Return);
+    QCOMPARE(lineText(6), QStringLiteral("    ") + first);
 }
 
 void TstAbfragenCompletion::statementStartOutsideFunctionsOffersReservedWordsOnly()
@@ -616,7 +643,6 @@ void TstAbfragenCompletion::fieldsAskedFromTheServerResumeTheCompletion()
     int number = -1;
     QCOMPARE(m_manager->structureStore()->fieldsOf(QStringLiteral("ARTIKEL"), &number).size(), 3);
     QCOMPARE(number, int(tag));
-    QTest::keyClick(m_editor.get(), Qt::Key_Down);
     QTest::keyClick(m_editor.get(), Qt::Key_Down);
     QTest::keyClick(m_editor.get(), Qt::Key_Return);
     QCOMPARE(lineText(6), QStringLiteral("    ART.menge"));

@@ -2601,6 +2601,10 @@ void AbfragenEditor::showCompletionPopup()
         }
     }
     m_completionView->resize(w, h);
+    // Until the person moves in the list, Return takes its first proposal, however the list
+    // was narrowed and whatever took the focus meanwhile.
+    if (!m_popupNavigating || !m_completionView->currentIndex().isValid())
+        m_completionView->makeFirstProposalCurrent();
     // Viewport coordinates into the editor's, whose child the popup is.
     x += viewport()->x();
     y += viewport()->y();

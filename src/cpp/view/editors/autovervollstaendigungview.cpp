@@ -106,6 +106,20 @@ void AutovervollstaendigungView::showAt(int x, int y)
     raise();
 }
 
+void AutovervollstaendigungView::makeFirstProposalCurrent()
+{
+    QAbstractItemModel *items = model();
+    if (items == nullptr)
+        return;
+    QModelIndex index = items->index(0, 0);
+    while (index.isValid() && isCategory(index))
+        index = items->hasChildren(index) ? items->index(0, 0, index) : index.sibling(index.row() + 1, 0);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void AutovervollstaendigungView::toggleExpanded(const QModelIndex &index)
 {
     setExpanded(index, !isExpanded(index));

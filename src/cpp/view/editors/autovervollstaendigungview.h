@@ -26,6 +26,8 @@ public:
     void fitToContents();
     /// Shows the popup at (x, y) of its parent, unless it is smaller than one row.
     void showAt(int x, int y);
+    /// Makes the first proposal (no heading) current, so that Return takes it at once.
+    void makeFirstProposalCurrent();
     /// Return on the popup: a group opens or closes, a proposal is chosen.
     void activateCurrent();
     void toggleExpanded(const QModelIndex &index);
