@@ -145,7 +145,7 @@ void TstAbfragenCompletionScreen::completingARecordDesignator()
     // A word anywhere in a proposal counts: the parameter and the function that names it.
     QTRY_COMPARE(editor->completionModel()->rowCount(), 2);
     keep(QStringLiteral("2_scope_filtered"));
-    QVERIFY(m_keyboard.tap("Down"));
+    // The first proposal is current already.
     QVERIFY(m_keyboard.tap("Return"));
     QTRY_COMPARE(editor->document()->findBlockByNumber(6).text(), QStringLiteral("    menge"));
     QVERIFY(!editor->completionView()->isVisible());
@@ -163,7 +163,7 @@ void TstAbfragenCompletionScreen::completingARecordDesignator()
     QTRY_COMPARE(editor->completionModel()->rowCount(), 1);
     QVERIFY(m_keyboard.tap("BackSpace"));
     QTRY_COMPARE(editor->completionModel()->rowCount(), 5);
-    QVERIFY(m_keyboard.tap("Down"));
+    // From the first proposal, current at once, one step down.
     QVERIFY(m_keyboard.tap("Down"));
     QTRY_COMPARE(editor->completionView()->currentIndex().row(), 1);
     keep(QStringLiteral("4_second_chosen"));
