@@ -32,6 +32,8 @@ private slots:
     void searchOptionsAreKept();
     void editorSettingIsKept();
     void messagesWaitTheirTurn();
+    void singleViewHidesTheLabelAfterItsLastMessage_data();
+    void singleViewHidesTheLabelAfterItsLastMessage();
     void viewCount();
     void cursorPositionAndHistory();
     void diffArea();
@@ -222,6 +224,29 @@ void TstInfoBar::editorSettingIsKept()
     QCOMPARE(settings->value(QStringLiteral("EDITORSETTINGS/GenerateBraces")).toBool(), false);
     QCOMPARE(m_bar->loadEditorSettings(), 0);
     m_bar->bracesAction()->trigger();
+}
+
+void TstInfoBar::singleViewHidesTheLabelAfterItsLastMessage_data()
+{
+    QTest::addColumn<int>("views");
+    QTest::addColumn<bool>("countShown");
+    QTest::newRow("one view") << 1 << false;
+    QTest::newRow("two views") << 2 << true;
+}
+
+// When the last message has had its time, a single view shows nothing there, a shared one its
+// count again.
+void TstInfoBar::singleViewHidesTheLabelAfterItsLastMessage()
+{
+    QFETCH(int, views);
+    QFETCH(bool, countShown);
+    m_bar->setViewCount(views > 1, views);
+    m_bar->showEditorMessage(InteractionModel(QStringLiteral("T"), QStringLiteral("eine"), krsGlobals::Information));
+    QVERIFY(m_bar->messageLabel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bar->messageQueue().isEmpty(), 4000);
+    QCOMPARE(m_bar->messageLabel()->isVisible(), countShown);
+    if (countShown)
+        QVERIFY(m_bar->messageLabel()->text().endsWith(QStringLiteral(" (anz= 2)")));
 }
 
 // A second message waits until the first has been shown for its time.
