@@ -301,11 +301,23 @@ void TstEditorWindows::reloadOverAModifiedTextTellsTheServer()
     QVERIFY(text->isContentComplete());
     QCOMPARE(window->windowTitle(), QStringLiteral("t.txt"));
     QVERIFY(!text->sharedUndoStack()->isModified());
+    // Back to the saved state undoes every edit since, not the last one alone.
+    QTest::keyClicks(text, QStringLiteral("a"));
+    QTextCursor end = text->textCursor();
+    end.movePosition(QTextCursor::End);
+    text->setTextCursor(end);
+    QTest::keyClick(text, Qt::Key_Delete);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QVERIFY(text->sharedUndoStack()->count() >= 2);
+    QCOMPARE(text->toPlainText(), QStringLiteral("ane"));
+    QVERIFY(render(editFunction(95, 17)));
+    QCOMPARE(text->toPlainText(), QStringLiteral("neu"));
+    QVERIFY(!text->sharedUndoStack()->isModified());
     // An empty text reloaded is no change either way.
     session.sendRecords({chunk(95, 5, "")});
     QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QString(), 30000);
-    QCOMPARE(eventsOf(session, 95, 4).size(), 1);
-    QCOMPARE(eventsOf(session, 95, 1).size(), 1);
+    QCOMPARE(eventsOf(session, 95, 4).size(), 2);
+    QCOMPARE(eventsOf(session, 95, 1).size(), 2);
     QVERIFY(render(edit(95, 7, "t.txt", "t.txt", "t.txt")));
     QTRY_VERIFY(!view()->windows().contains(95));
 }
