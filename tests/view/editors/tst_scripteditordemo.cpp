@@ -326,8 +326,11 @@ void TstScriptEditorDemo::personEditsAScript()
     QVERIFY(m_editor->completionView()->geometry().top() >= typed.bottom());
     keep(QStringLiteral("4_fields"));
     QTest::qWait(200);
+    // The first proposal is current at once; Down goes on to the next.
+    QVERIFY(m_editor->completionView()->currentIndex().isValid());
+    const int firstRow = m_editor->completionView()->currentIndex().row();
     QVERIFY(m_keyboard.tap("Down"));
-    QTRY_VERIFY(m_editor->completionView()->currentIndex().isValid());
+    QTRY_VERIFY(m_editor->completionView()->currentIndex().row() != firstRow);
     const QString chosen = m_editor->completionView()->currentIndex().data().toString();
     QVERIFY(!chosen.isEmpty());
     QVERIFY(m_keyboard.tap("Return"));
