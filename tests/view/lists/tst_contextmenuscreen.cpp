@@ -4,13 +4,20 @@
 #include "contextfixture.h"
 #include "screeninput.h"
 #include "testrecords.h"
+#include "testserverlogin.h"
+#include "testserversession.h"
 #include "xvfbdisplay.h"
 
+#include "model/treemodel.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/lists/action.h"
+#include "view/lists/treeview.h"
 #include "view/lists/windowmenu.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
@@ -48,6 +55,41 @@ QByteArray contextRecord(quint8 function, qint32 evsub = 0, const QByteArray &te
     return record;
 }
 
+constexpr quint32 LeafTree = 91;
+
+QByteArray leafTreeRecord()
+{
+    QByteArray record = ClientRecords::blank('f', 5);
+    record[9] = '|';
+    setField<double>(record, 16, 5.0);
+    setField<quint32>(record, 344, LeafTree);
+    record[344 + 4] = 6;
+    record[344 + 5] = 1;
+    record[344 + 7] = 0x01;
+    setField<double>(record, 344 + 40, 80.0);
+    setField<double>(record, 344 + 48, 60.0);
+    TestRecords::setTextField(record, 344 + 72, 128, "Ablage");
+    return record;
+}
+
+QByteArray leafRecord(const QByteArray &text, quint8 flags = 0x01)
+{
+    QByteArray record = ClientRecords::blank('s', 7);
+    setField<quint32>(record, 8, LeafTree);
+    record[12] = char(flags);
+    TestRecords::setTextField(record, 48, 256, text);
+    return record;
+}
+
+// The leaf a click of the tree reports, or an empty text for another window's event.
+QByteArray clickedLeaf(const QByteArray &event)
+{
+    if (field<quint32>(event, EventRecord::Window) != LeafTree)
+        return QByteArray();
+    QByteArray text = event.mid(EventRecord::Text, 256);
+    return text.left(text.indexOf('\0'));
+}
+
 QByteArray sentBytes(const QSignalSpy &spy, int i)
 {
     return QByteArray(spy.at(i).at(0).value<bcallTyp>().bytes, 368);
@@ -63,6 +105,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void opensAtTheCursorAndReportsTheChoice();
+    void closedMenuGivesItsViewBack_data();
+    void closedMenuGivesItsViewBack();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -145,6 +189,87 @@ void TstContextMenuScreen::opensAtTheCursorAndReportsTheChoice()
     QCOMPARE(field<quint32>(closed, 8), MenuWindow);
     QCOMPARE(field<qint32>(closed, 12), 0);
     QCOMPARE(quint8(closed.at(16)), quint8(4));
+}
+
+void TstContextMenuScreen::closedMenuGivesItsViewBack_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("an entry chosen") << QStringLiteral("entry");
+    QTest::newRow("a click outside") << QStringLiteral("outside");
+    QTest::newRow("the server hides it") << QStringLiteral("server");
+}
+
+// The server makes its context menu once and pops it up whenever a leaf of its tree is
+// right-clicked. However the menu closes, the view behind it takes the next click again.
+void TstContextMenuScreen::closedMenuGivesItsViewBack()
+{
+    QFETCH(QString, closing);
+    ScreenInput screen(QStringLiteral("context_menu_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    NetworkAppViewDefault *view = login.view();
+    TestServerSession *server = login.session;
+    login.server.setHandler('e', 2, [](TestServerSession &session, const QByteArray &event) {
+        if (field<quint32>(event, EventRecord::Window) == LeafTree && quint8(event.at(EventRecord::Button)) == 2)
+            session.sendRecords({contextRecord(5)});
+    });
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecords({leafTreeRecord(), leafRecord("A|Eins"), leafRecord("B|Zwei"), leafRecord(QByteArray(), 0x02),
+                         contextRecord(1), contextRecord(3, 21, "Neu"), contextRecord(3, 22, "Bearbeiten"), showAll});
+    QTRY_VERIFY_WITH_TIMEOUT(view->windows().value(MenuWindow) && view->windows().value(LeafTree), 30000);
+    auto *menu = qobject_cast<WindowMenu *>(view->windows().value(MenuWindow));
+    QVERIFY(menu);
+    QTRY_COMPARE_WITH_TIMEOUT(menu->entries().size(), 2, 30000);
+    TreeView *tree = view->windows().value(LeafTree)->findChild<TreeView *>();
+    QVERIFY(tree);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->isVisible() && tree->treeModel()->rowCount() == 2, 30000);
+    QVERIFY(ScreenInput::showActive(view));
+    QTest::qWait(200);
+    const auto leafAt = [tree](int row) {
+        const QModelIndex index = tree->model()->index(row, 0);
+        return tree->viewport()->mapToGlobal(tree->visualRect(index).center());
+    };
+    const auto leavesClicked = [server] {
+        QList<QByteArray> leaves;
+        for (const QByteArray &event : server->receivedOf('e', 2)) {
+            if (!clickedLeaf(event).isEmpty())
+                leaves.append(clickedLeaf(event));
+        }
+        return leaves;
+    };
+
+    XTestPointer &pointer = screen.pointer();
+    pointer.moveTo(leafAt(0));
+    QTRY_COMPARE(QCursor::pos(), leafAt(0));
+    QTest::qWait(60);
+    pointer.press(3);
+    pointer.release(3);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(200);
+    QVERIFY(screen.keep(view, QStringLiteral("open_") + closing));
+    if (closing == QLatin1String("escape")) {
+        QVERIFY(screen.keyboard().tap("Escape"));
+    } else if (closing == QLatin1String("entry")) {
+        screen.click(menu->mapToGlobal(menu->actionGeometry(menu->entries().at(1)).center()), 60);
+    } else if (closing == QLatin1String("outside")) {
+        screen.click(view->mapToGlobal(QPoint(view->width() - 10, view->height() - 10)), 60);
+    } else {
+        server->sendRecords({contextRecord(6)});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 30000);
+    // The menu reports its closing half a second later; the view must not wait for that.
+    const int before = leavesClicked().size();
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    screen.click(leafAt(1), 60);
+    QVERIFY2(QTest::qWaitFor([&] { return leavesClicked().size() > before; }, 10000),
+             "the click on the second leaf did not reach the server");
+    QVERIFY(leavesClicked().last().contains("Zwei"));
+    QVERIFY(screen.keep(view, QStringLiteral("closed_") + closing, 200));
 }
 
 KRS_TEST_MAIN_XVFB(TstContextMenuScreen)

@@ -39,6 +39,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -367,6 +368,7 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
             if (function == 1) {
                 auto *menu = new WindowMenu(window, appId(), &record, context(), nullptr, true); // owned by the view
                 processAddWidget(menu);
+                stackWhileShown(menu);
                 m_dialogOpen = true;
                 processEnabledUpdates();
                 return true;
@@ -981,6 +983,24 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
     log(QStringLiteral("NetworkAppViewDefault: Add Dialog to Stack"));
     if (app() && app()->windowStack())
         app()->windowStack()->pushWindow(widget);
+}
+
+// A context menu is made once and popped up as often as the server asks; closing only hides it.
+// Left on the window stack while hidden it would keep its view veiled and deaf to the pointer,
+// so it stands on the stack from its popping up to its closing, however it closes.
+void NetworkAppViewDefault::stackWhileShown(QMenu *menu)
+{
+    const auto stack = [this]() { return app() ? app()->windowStack() : nullptr; };
+    if (SmartWindowStack *windows = stack(); windows && !menu->isVisible() && windows->topWindow() == menu)
+        windows->removeWindow(menu, false);
+    connect(menu, &QMenu::aboutToShow, this, [menu, stack] {
+        if (SmartWindowStack *windows = stack(); windows && !windows->contains(menu))
+            windows->pushWindow(menu);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [menu, stack] {
+        if (SmartWindowStack *windows = stack(); windows && windows->topWindow() == menu)
+            windows->removeWindow(menu, false);
+    });
 }
 
 void NetworkAppViewDefault::watchWindow(uint number, QWidget *widget)

@@ -14,6 +14,7 @@ class FileViewerManager;
 class FocusInterface;
 class FocusManager;
 class LayoutManager;
+class QMenu;
 class QScrollArea;
 class QTimer;
 class WidgetInterface;
@@ -110,6 +111,8 @@ private:
     void processCommand(const ZWQobject &record);
     void showAll(bool saveLayout);
     void connectWindow(QWidget *window);
+    /// Keeps a context menu on the window stack only while it is shown.
+    void stackWhileShown(QMenu *menu);
     /// Whoever deletes a filed window, the view forgets it under its number.
     void watchWindow(uint number, QWidget *widget);
     void forgetDestroyedWindow(uint number, QObject *gone, FocusInterface *focus);
