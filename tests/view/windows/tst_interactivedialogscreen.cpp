@@ -122,6 +122,8 @@ private slots:
     void dialogPaintsEveryPixelItCovers();
     void typingIntoTheHeaderSearchFieldReachesTheContent();
     void captionsOfButtonsWithoutIconsStandInTheirMiddle();
+    void choiceIsAnsweredByKeyboard_data();
+    void choiceIsAnsweredByKeyboard();
 
 private:
     // A shown dialog of the issue queue's kind for a server record, over the page.
@@ -558,6 +560,46 @@ void TstInteractiveDialogScreen::captionsOfButtonsWithoutIconsStandInTheirMiddle
                                                             .arg(left)
                                                             .arg(right)));
     }
+}
+
+
+void TstInteractiveDialogScreen::choiceIsAnsweredByKeyboard_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<quint32>("evsub");
+
+    QTest::newRow("space on the first answer") << QStringList{QStringLiteral("space")} << 1u;
+    QTest::newRow("tab to the second, space") << QStringList{QStringLiteral("Tab"), QStringLiteral("space")} << 2u;
+    QTest::newRow("tab there and back") << QStringList{QStringLiteral("Tab"), QStringLiteral("ISO_Left_Tab"),
+                                                       QStringLiteral("space")}
+                                        << 1u;
+}
+
+// A question of the server whose answers own no key: the first answer has the keyboard when the
+// dialog opens, Tab walks to the next one and the space bar answers with the one that has it.
+void TstInteractiveDialogScreen::choiceIsAnsweredByKeyboard()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(quint32, evsub);
+    ScreenInput screen(QStringLiteral("choice_keys_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
+
+    InteractiveDialog *dialog = openDialog(DialogRecords::choice(46, {"Ja", "Nein"}));
+    QVERIFY(dialog);
+    QVERIFY(ScreenInput::showActive(dialog));
+    QSignalSpy sent(dialog, &InteractiveDialog::sendEvent);
+    QSignalSpy closed(dialog, &InteractiveDialog::closed);
+    const QList<GKnopf *> buttons = dialog->buttons();
+    QCOMPARE(buttons.size(), 2);
+    QTRY_VERIFY(buttons.first()->hasElementFocus());
+    QVERIFY(screen.keep(dialog, QStringLiteral("opened"), 100));
+    for (const QString &key : keys) {
+        QVERIFY(screen.keyboard().tap(key.toLatin1().constData()));
+        QTest::qWait(100);
+    }
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sentRecord(sent, 0), choiceAnswer(46, evsub));
 }
 
 KRS_TEST_MAIN_XVFB(TstInteractiveDialogScreen)

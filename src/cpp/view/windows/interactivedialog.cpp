@@ -57,6 +57,9 @@ constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
 constexpr int KeyEscape = 37;
+// The source type with which a button takes the keyboard focus whatever the configuration says
+// of buttons: a question must be answerable without the mouse.
+constexpr quint8 FocusableButtonSource = 3;
 // Key functions that move the focus forward (Tab, cursor down) and backward.
 constexpr int KeyNext = 1;
 constexpr int KeyPrevious = 2;
@@ -636,7 +639,7 @@ bool InteractiveDialog::addButtons(const QList<Button> &buttons, quint8 displayF
         GKnopf button(m_context, m_appId);
         button.setValue<quint8>(GKnopf::DisplayFlagsByte, displayFlags);
         button.setValue<quint8>(GKnopf::ShortcutByte, quint8(entry.keyFunction));
-        button.setValue<quint8>(GKnopf::SourceTypeByte, FrameWidget::ButtonSource);
+        button.setValue<quint8>(GKnopf::SourceTypeByte, FocusableButtonSource);
         bc_gpos *block = button.gpos();
         block->flags = bc_gpos::ActiveFlag;
         block->evsub = entry.evsub;
