@@ -54,6 +54,7 @@ class TstListEndKeysScreen : public QObject
 
 private slots:
     void endKeysKeepTheCurrentRowInSight();
+    void pageKeysTurnTheListPageByPage();
 };
 
 void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
@@ -104,6 +105,55 @@ void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
     QVERIFY(keyboard.tap("Return"));
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
     QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), qint32(Rows - 2));
+}
+
+// Page Down and Page Up, which no button of the program claims, move the current row a page
+// down and up, and the list scrolls with it.
+void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
+{
+    ScreenInput screen(QStringLiteral("list_pages_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestKeyboard &keyboard = screen.keyboard();
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    QTRY_VERIFY(login.view()->isVisible());
+    TestServerSession *server = login.session;
+    constexpr int PagedRows = 80;
+    QList<QStringList> rows;
+    for (int i = 0; i < PagedRows; ++i)
+        rows.append(row(i));
+    server->sendRecords(ShownListWindow::records(Window, columns(), rows));
+    TableView *list = login.shownList(Window, PagedRows);
+    QVERIFY(list);
+    const auto inSight = [list](int r) {
+        const QRect cell = list->visualRect(list->filterModel()->index(r, 0));
+        return cell.isValid() && list->viewport()->rect().contains(cell);
+    };
+    const int events = rowEventsOf(*server).size();
+    screen.click(list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(0, 1)).center()), 50);
+    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().row(), 0);
+    const int page = list->viewport()->height() / list->rowHeight(0);
+    QVERIFY(page >= 3);
+
+    QVERIFY(keyboard.tap("Next"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() >= page - 1, 10000);
+    const int firstPage = list->currentIndex().row();
+    QVERIFY(inSight(firstPage));
+    QVERIFY(keyboard.tap("Next"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() > firstPage, 10000);
+    const int secondPage = list->currentIndex().row();
+    QTRY_VERIFY(inSight(secondPage));
+    QVERIFY(!inSight(0));
+    QVERIFY(screen.keep(list->window(), QStringLiteral("two_pages_down"), 100));
+    QVERIFY(keyboard.tap("Prior"));
+    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() < secondPage, 10000);
+    QVERIFY(keyboard.tap("Prior"));
+    QVERIFY(keyboard.tap("Prior"));
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), 0, 10000);
+    QTRY_VERIFY(inSight(0));
 }
 
 KRS_TEST_MAIN_XVFB(TstListEndKeysScreen)

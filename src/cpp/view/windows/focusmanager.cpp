@@ -4,6 +4,7 @@
 #include "service/globalcontext.h"
 #include "view/windows/zwqeevent.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -491,6 +492,25 @@ bool FocusManager::filterCommonKeys(QKeyEvent *event, bool *handled)
     return false;
 }
 
+// Page Up and Page Down are shortcuts a form's button may own; in a list, table or tree they page
+// the view unless such a button claims them, rather than being dropped.
+bool FocusManager::isPageKeyOfItemView(QObject *watched, QKeyEvent *event) const
+{
+    if (!m_context || !qobject_cast<QAbstractItemView *>(watched))
+        return false;
+    const int code = m_context->keyCode(event);
+    return code == KeyPageUp || code == KeyPageDown;
+}
+
+bool FocusManager::takenAsShortcut(const QList<int> &keyFunctions)
+{
+    for (FocusManager *manager = this; manager; manager = manager->parentManager()) {
+        if (manager->processShortcut(keyFunctions))
+            return true;
+    }
+    return false;
+}
+
 bool FocusManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
@@ -503,6 +523,8 @@ bool FocusManager::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (!m_keyHandlingDisabled && isPageKeyOfItemView(watched, key))
+        return takenAsShortcut(m_context->keyModel().keyCodes(key));
     bool handled = false;
     const bool consumed = filterCommonKeys(key, &handled);
     if (handled)

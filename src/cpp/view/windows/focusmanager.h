@@ -33,6 +33,8 @@ public:
         KeyFirst = 11,
         KeyLast = 12,
         KeyActivate = 21,
+        KeyPageUp = 49,
+        KeyPageDown = 50,
     };
     FocusManager(GlobalContext *context, QObject *parent);
     ~FocusManager() override;
@@ -114,6 +116,9 @@ protected:
     /// Key handling shared by all managers: disabled keys to the server, shortcuts up the
     /// tree. True when the key is consumed; *handled tells whether it was taken at all.
     bool filterCommonKeys(QKeyEvent *event, bool *handled);
+    bool isPageKeyOfItemView(QObject *watched, QKeyEvent *event) const;
+    /// Whether a member of this manager or of one above it owns one of the shortcuts and took it.
+    bool takenAsShortcut(const QList<int> &keyFunctions);
 
     QList<FocusInterface *> m_members;
     QMap<int, FocusManager *> m_memberManagers;
