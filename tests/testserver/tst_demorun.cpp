@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 using namespace TestRecords;
@@ -177,6 +178,33 @@ QPoint closeButtonOf(const QImage &screen)
     return count > 0 ? sum / count : QPoint();
 }
 
+// The key a field's tooltip in the script tells the person to press ("... press Tab: ..."), as
+// the X server names it; empty when the field or its advice is missing.
+QByteArray keyThatTooltipNames(const DemoScript &script, qint32 evsub)
+{
+    for (const DemoScript::Rule &rule : script.rules()) {
+        for (const DemoScript::Record &record : rule.records) {
+            if (record.group != 'g' || record.number != 11)
+                continue;
+            const auto number = std::find_if(record.fields.cbegin(), record.fields.cend(),
+                                              [](const DemoScript::Field &f) { return f.offset == 216; });
+            const auto tooltip = std::find_if(record.fields.cbegin(), record.fields.cend(),
+                                               [](const DemoScript::Field &f) { return f.offset == 428; });
+            if (number == record.fields.cend() || qint32(number->number) != evsub || tooltip == record.fields.cend())
+                continue;
+            const int at = tooltip->text.indexOf("press ");
+            if (at < 0)
+                return QByteArray();
+            QByteArray key = tooltip->text.mid(at + 6);
+            int end = 0;
+            while (end < key.size() && std::isalpha(static_cast<unsigned char>(key.at(end))))
+                ++end;
+            return key.left(end);
+        }
+    }
+    return QByteArray();
+}
+
 QList<QByteArray> receivedOf(const TestServer &server, char group, quint8 number)
 {
     TestServerSession *session = server.lastSession();
@@ -315,16 +343,18 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     };
     const auto focusedOn = [&home](const char *element) { return focusedIn(home.path(), element); };
 
-    // The form's first field has the keyboard. A name is typed and Tab leaves the field, which
+    // The form's first field has the keyboard. A name is typed and the key its tooltip names
     // hands in its value: the server echoes the name. Tab walks on through the fields in the
     // form's order to the check box, which the space bar ticks.
+    const QByteArray handIn = keyThatTooltipNames(*script, 10);
+    QVERIFY2(!handIn.isEmpty(), "the name field's tooltip names no key");
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =10,"), 30000);
     // The field can have the form's focus before its window has the keyboard: on a loaded machine
     // all but the first typed letter once went elsewhere. A person starts typing once the form
     // has settled on the screen.
     QTest::qWait(700);
     QVERIFY(keyboard.type(QStringLiteral("Anna")));
-    QVERIFY(keyboard.tap("Tab"));
+    QVERIFY(keyboard.tap(handIn.constData()));
     QTRY_VERIFY_WITH_TIMEOUT(answerToValue(10).has_value(), 30000);
     const TestServerDemo::Played echo = *answerToValue(10);
     QCOMPARE(textField(echo.received, 112, 256), QByteArray("Anna"));
