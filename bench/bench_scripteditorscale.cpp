@@ -1,0 +1,356 @@
+// The script editor on a large Velt source (10,000, 50,000, 100,000 and 200,000 lines;
+// KRS_BENCH_SCRIPT_LINES=a,b,... sets the sizes), opened through the editor manager as the client
+// opens it: the edit record makes the editor, the text arrives in data records, one per turn of
+// the event loop, and the background parse of the editor thread follows; then a person types a
+// letter every 40 ms for three seconds in the middle of the text, each key restarting the parse.
+// What counts is how long the GUI thread is kept from its event loop: a 1 ms timer notes the gaps
+// between its turns (longest and 99th percentile, in the opening with its parse and in the
+// typing), and the heap the editor holds at its peak, per line.
+// Baseline: a QPlainTextEdit with the regular-expression highlighter of the highlighter benchmark
+// given the same text and the same keys: the plain way of showing and colouring a source, which
+// colours the whole text once when it is given it and each changed line after a key. It parses
+// nothing, so the parse's own work in the editor thread is ours alone; the GUI thread's gaps and
+// the heap per line are what the two share.
+// Load-independent beside the gaps: the GUI thread's CPU time of each phase, and the blocks the
+// highlighter of ours coloured.
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "testrecords.h"
+#include "veltbenchsource.h"
+
+#include "records/zwqrecords.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/editor.h"
+#include "view/editors/velthighlighter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <malloc.h>
+
+namespace {
+
+constexpr quint32 BenchWindow = 17;
+constexpr int ChunkRoom = 16364;
+const QSize EditorSize(900, 700);
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The GUI thread's turns noted by a 1 ms timer, and the heap at its peak (sampled every 20 ms,
+// a sample walks the allocator's lists).
+class GapMonitor
+{
+public:
+    GapMonitor()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start(size_t heapBase)
+    {
+        m_heapBase = heapBase;
+        m_peak = heapBase;
+        m_gaps.clear();
+        m_clock.start();
+        m_last = 0;
+        m_lastSample = 0;
+        m_cpu = threadCpuSeconds();
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+        m_cpu = threadCpuSeconds() - m_cpu;
+    }
+    double longest() const { return m_gaps.empty() ? 0 : *std::max_element(m_gaps.begin(), m_gaps.end()); }
+    double percentile99() const
+    {
+        if (m_gaps.empty())
+            return 0;
+        std::vector<double> sorted = m_gaps;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
+    }
+    double cpuSeconds() const { return m_cpu; }
+    size_t peakAboveBase() const { return m_peak > m_heapBase ? m_peak - m_heapBase : 0; }
+
+    void note(const char *what)
+    {
+        if (qEnvironmentVariableIsSet("KRS_BENCH_SCRIPT_TRACE"))
+            std::fprintf(stderr, "%9.1f ms: %s\n", double(m_clock.nsecsElapsed()) / 1e6, what);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (double(now - m_last) / 1e6 > 50 && qEnvironmentVariableIsSet("KRS_BENCH_SCRIPT_TRACE"))
+            std::fprintf(stderr, "%9.1f ms: gap of %.1f ms\n", double(now) / 1e6, double(now - m_last) / 1e6);
+        m_gaps.push_back(double(now - m_last) / 1e6);
+        m_last = now;
+        if (now - m_lastSample >= 20000000) {
+            m_peak = std::max(m_peak, heapInUse());
+            m_lastSample = now;
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastSample = 0;
+    std::vector<double> m_gaps;
+    size_t m_heapBase = 0;
+    size_t m_peak = 0;
+    double m_cpu = 0;
+};
+
+struct Figures
+{
+    double openLongest = 0;
+    double openP99 = 0;
+    double openCpu = 0;
+    double typeLongest = 0;
+    double typeP99 = 0;
+    double typeCpu = 0;
+    double bytesPerLine = 0;
+    long long blocksColoured = -1;
+};
+
+QByteArray editRecord()
+{
+    QByteArray record = TestRecords::record('f', 11, 4032);
+    record[8] = 1;
+    record[10] = 0x01;
+    TestRecords::setTextField(record, 312, 128, "gross.vlt");
+    TestRecords::setTextField(record, 440, 256, "quellen/gross.vlt");
+    TestRecords::setTextField(record, 696, 256, "gross.vlt");
+    const QByteArray window = TestRecords::window(BenchWindow, 8, 0x03, 0x04, "gross.vlt", {});
+    record.replace(952, 3080, window.mid(48, 3080));
+    record[952 + 5] = 1;
+    return record;
+}
+
+QList<QByteArray> textRecords(const QByteArray &bytes)
+{
+    QList<QByteArray> records;
+    for (int offset = 0; offset < bytes.size(); offset += ChunkRoom) {
+        const QByteArray part = bytes.mid(offset, ChunkRoom);
+        QByteArray chunk = TestRecords::record('s', 8, 20 + part.size());
+        TestRecords::setField<quint32>(chunk, 8, BenchWindow);
+        chunk[19] = char((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= bytes.size() ? 4 : 0));
+        chunk.replace(20, part.size(), part);
+        records << chunk;
+    }
+    return records;
+}
+
+// Runs the event loop until the condition holds (checked every 5 ms) or the limit passes.
+bool runUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A letter every 40 ms for three seconds, each taken back by the next key's Backspace, on a
+// line in the middle of the text.
+void typeInTheMiddle(QPlainTextEdit *edit, int lines)
+{
+    QTextCursor cursor(edit->document()->findBlockByNumber(lines / 2));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    edit->setTextCursor(cursor);
+    edit->centerCursor();
+    QElapsedTimer clock;
+    clock.start();
+    bool typed = false;
+    while (clock.elapsed() < 3000) {
+        QTest::keyClick(edit, typed ? Qt::Key_Backspace : Qt::Key_X);
+        typed = !typed;
+        QTest::qWait(40);
+    }
+}
+
+Figures runOurs(ContextFixture &fixture, int lines)
+{
+    Figures figures;
+    const QByteArray bytes = VeltBenchSource::source(lines).toLatin1();
+    const QList<QByteArray> chunks = textRecords(bytes);
+    GapMonitor monitor;
+    const size_t base = heapInUse();
+    monitor.start(base);
+    auto manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+    const auto record = ClientRecords::make(fixture.context(), editRecord());
+    std::unique_ptr<Editor> editor(manager->createEditor(record.get()));
+    editor->resize(EditorSize);
+    editor->show();
+    AbfragenEditor *inner = editor->getAbfragenEditor();
+    QObject::connect(manager->syntaxTree().data(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished),
+                     [&monitor] { monitor.note("parse result taken"); });
+    monitor.note("editor made");
+    for (const QByteArray &chunk : chunks) {
+        const auto data = ClientRecords::make(fixture.context(), chunk);
+        QString error;
+        editor->processIncomingData(data.get(), error);
+        monitor.note("chunk taken");
+        QTest::qWait(1);
+    }
+    if (inner->document()->blockCount() < lines)
+        std::fprintf(stderr, "ours: %d lines of %d arrived\n", inner->document()->blockCount(), lines);
+    GlobalSyntaxBaum *project = manager->syntaxTree().data();
+    const auto settled = [&] {
+        return inner->syntaxBaum() != nullptr && !project->isParsing() && !inner->parserTimer()->isActive()
+               && !manager->threadBusy();
+    };
+    if (!runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000))
+        std::fprintf(stderr, "ours, %d lines: the parse did not end (tree %d, parsing %d, timer %d, busy %d)\n", lines,
+                     inner->syntaxBaum() != nullptr, project->isParsing(), inner->parserTimer()->isActive(),
+                     manager->threadBusy());
+    QTest::qWait(1000);
+    monitor.stop();
+    figures.openLongest = monitor.longest();
+    figures.openP99 = monitor.percentile99();
+    figures.openCpu = monitor.cpuSeconds();
+    size_t peak = monitor.peakAboveBase();
+
+    monitor.start(base);
+    typeInTheMiddle(inner, lines);
+    runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000);
+    QTest::qWait(500);
+    monitor.stop();
+    figures.typeLongest = monitor.longest();
+    figures.typeP99 = monitor.percentile99();
+    figures.typeCpu = monitor.cpuSeconds();
+    peak = std::max(peak, monitor.peakAboveBase());
+    figures.bytesPerLine = double(peak) / lines;
+    if (inner->highlighter() != nullptr)
+        figures.blocksColoured = inner->highlighter()->passCount();
+    editor.reset();
+    manager.reset();
+    return figures;
+}
+
+Figures runPlain(ContextFixture &fixture, int lines)
+{
+    Figures figures;
+    const QString text = VeltBenchSource::source(lines);
+    GapMonitor monitor;
+    const size_t base = heapInUse();
+    monitor.start(base);
+    auto plain = std::make_unique<QPlainTextEdit>();
+    plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain->setFont(fixture.context()->font(-14, -1));
+    plain->resize(EditorSize);
+    plain->show();
+    auto highlighter = std::make_unique<VeltBenchSource::RegexHighlighter>(plain->document());
+    plain->setPlainText(text);
+    QTest::qWait(1000);
+    monitor.stop();
+    figures.openLongest = monitor.longest();
+    figures.openP99 = monitor.percentile99();
+    figures.openCpu = monitor.cpuSeconds();
+    size_t peak = monitor.peakAboveBase();
+
+    monitor.start(base);
+    typeInTheMiddle(plain.get(), lines);
+    QTest::qWait(500);
+    monitor.stop();
+    figures.typeLongest = monitor.longest();
+    figures.typeP99 = monitor.percentile99();
+    figures.typeCpu = monitor.cpuSeconds();
+    peak = std::max(peak, monitor.peakAboveBase());
+    figures.bytesPerLine = double(peak) / lines;
+    highlighter.reset();
+    plain.reset();
+    return figures;
+}
+
+QList<int> sizes()
+{
+    const QByteArray given = qgetenv("KRS_BENCH_SCRIPT_LINES");
+    QList<int> made;
+    for (const QByteArray &part : given.split(',')) {
+        const int lines = part.trimmed().toInt();
+        if (lines > 0)
+            made << lines;
+    }
+    return made.isEmpty() ? QList<int>{10000, 50000, 100000, 200000} : made;
+}
+
+double ratio(double ours, double baseline)
+{
+    return baseline > 0 ? ours / baseline : 0;
+}
+
+void print(const char *side, int lines, const Figures &f)
+{
+    std::printf("%-9s %7d  open: longest %8.1f ms  p99 %6.1f ms  cpu %7.2f s | typing: longest %7.1f ms  p99 %6.1f ms"
+                "  cpu %6.2f s | peak heap %7.0f B/line",
+                side, lines, f.openLongest, f.openP99, f.openCpu, f.typeLongest, f.typeP99, f.typeCpu,
+                f.bytesPerLine);
+    if (f.blocksColoured >= 0)
+        std::printf(" | blocks coloured %lld", f.blocksColoured);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    ContextFixture fixture;
+    qRegisterMetaType<bcallTyp>();
+    qRegisterMetaType<InteractionModel>();
+    std::printf("The script editor opened through the editor manager beside a QPlainTextEdit with a "
+                "regular-expression highlighter; gaps of the GUI thread\n");
+    double firstOurs = 0;
+    int firstLines = 0;
+    for (int lines : sizes()) {
+        const Figures plain = runPlain(fixture, lines);
+        const Figures ours = runOurs(fixture, lines);
+        print("baseline", lines, plain);
+        print("ours", lines, ours);
+        std::printf("%-9s %7d  open longest x%.2f, typing longest x%.2f, heap per line x%.2f\n", "ratio", lines,
+                    ratio(ours.openLongest, plain.openLongest), ratio(ours.typeLongest, plain.typeLongest),
+                    ratio(ours.bytesPerLine, plain.bytesPerLine));
+        if (firstLines == 0) {
+            firstLines = lines;
+            firstOurs = ours.bytesPerLine;
+        } else {
+            std::printf("%-9s %7d  heap per line x%.2f that of %d lines\n", "growth", lines,
+                        ratio(ours.bytesPerLine, firstOurs), firstLines);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
