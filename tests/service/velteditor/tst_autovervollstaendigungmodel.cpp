@@ -7,6 +7,8 @@
 #include <QItemSelectionModel>
 #include <QRegExp>
 
+#include <algorithm>
+
 class TstAutovervollstaendigungModel : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ private slots:
     void typeDefinitions();
     void widthsCountCharacters();
     void sortingAndUniqueAppends();
+    void sortedPairsAreSharedAndMerged();
+    void aLetterTypedLooksAtTheShownRows();
 };
 
 namespace {
@@ -294,6 +298,75 @@ void TstAutovervollstaendigungModel::sortingAndUniqueAppends()
         texts << pair.text;
     QCOMPARE(texts, (QStringList{"B", "a", "b"}));
     QCOMPARE(calls->pairs().first().text, QStringLiteral("z"));
+}
+
+void TstAutovervollstaendigungModel::sortedPairsAreSharedAndMerged()
+{
+    // A server's designators come sorted: a fill that sorted them again compared a million texts
+    // some twenty million times at every Ctrl+Space.
+    QVector<ProposalPair> sorted;
+    for (int i = 0; i < 1000; ++i)
+        sorted.append({QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0')), QString()});
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    ProposalList *designators = model.proposalLists().value(AutovervollstaendigungModel::RecordDesignators);
+    designators->appendSorted(sorted);
+    QCOMPARE(designators->pairs().constData(), sorted.constData());
+    model.sortProposalLists();
+    QCOMPARE(designators->comparisonCount(), 0);
+    QCOMPARE(designators->pairs().constData(), sorted.constData());
+    // Added after them, from the source: only those are sorted, then merged in.
+    for (const char *name : {"t", "a", "s0500x"})
+        designators->append(name, QString());
+    model.sortProposalLists();
+    QVERIFY2(designators->comparisonCount() < 1100, qPrintable(QString::number(designators->comparisonCount())));
+    QCOMPARE(designators->size(), 1003);
+    QCOMPARE(designators->pairs().first().text, QStringLiteral("a"));
+    QCOMPARE(designators->pairs().at(502).text, QStringLiteral("s0500x"));
+    QCOMPARE(designators->pairs().last().text, QStringLiteral("t"));
+    QVERIFY(std::is_sorted(designators->pairs().cbegin(), designators->pairs().cend(),
+                           [](const ProposalPair &a, const ProposalPair &b) { return a.text < b.text; }));
+    // Into a list that holds pairs already they are added, still in order after a sort.
+    ProposalList *constants = model.proposalLists().value(AutovervollstaendigungModel::Constants);
+    constants->append("r", QString());
+    constants->appendSorted({{"q", QString()}, {"s", QString()}});
+    model.sortProposalLists();
+    QCOMPARE(constants->pairs(), (QVector<ProposalPair>{{"q", QString()}, {"r", QString()}, {"s", QString()}}));
+    model.clear();
+    QVERIFY(designators->isEmpty());
+}
+
+void TstAutovervollstaendigungModel::aLetterTypedLooksAtTheShownRows()
+{
+    // At a million proposals every letter looked at every row built, though a longer word only
+    // keeps rows the shorter one showed.
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    QList<ProposalPair> pairs;
+    for (int i = 0; i < 2000; ++i)
+        pairs.append({QStringLiteral("a%1").arg(i, 4, 10, QLatin1Char('0')), QString()});
+    pairs.append({"b.a0012", QString()});
+    model.addProposals(pairs);
+    model.setCaseSensitive(true);
+    model.setFilterWord("a");
+    QCOMPARE(model.rowCount(), 2001);
+    const QList<std::pair<QString, int>> steps = {{"a0", 1001}, {"a00", 101}, {"a001", 11}, {"a0012", 2}};
+    for (const auto &step : steps) {
+        const int shownBefore = model.rowCount();
+        const qint64 examined = model.rowsExamined();
+        model.setFilterWord(step.first);
+        QCOMPARE(model.rowsExamined() - examined, qint64(shownBefore));
+        QCOMPARE(model.rowCount(), step.second);
+    }
+    QCOMPARE(shownRows(model), (QStringList{"a0012", "b.a0012"}));
+    // Shorter again: every row may show.
+    model.setFilterWord("a00");
+    QCOMPARE(model.rowCount(), 101);
+    // A word that is no plain word is a pattern: every row is looked at.
+    const qint64 examined = model.rowsExamined();
+    model.setFilterWord("a00.");
+    QCOMPARE(model.rowsExamined() - examined, qint64(model.builtRowCount()));
+    QCOMPARE(model.rowCount(), 101);
 }
 
 KRS_TEST_MAIN(TstAutovervollstaendigungModel)

@@ -20,6 +20,7 @@ private slots:
     void recordDesignators();
     void callFunctionsAndClear();
     void manyEntriesStayLinear();
+    void designatorsMadeOnceAfterAChange();
     void structureStore();
     void storesUnderTwoThreads();
     void templates_data();
@@ -136,6 +137,42 @@ void TstEditorStores::manyEntriesStayLinear()
     }
     QCOMPARE(store.getRecordDesignators(2).size(), 100000);
     QCOMPARE(store.getFunctions(2).size(), 100000);
+}
+
+void TstEditorStores::designatorsMadeOnceAfterAChange()
+{
+    ServerSymbolStore store;
+    Satzbezeichner customer("KU", "Kunden");
+    customer.setTypeName("KUNDE");
+    store.addRecordDesignator(customer, 2, false);
+    store.addRecordDesignator(Satzbezeichner("ART", "Artikel"), 2, false);
+    store.addRecordDesignator(Satzbezeichner("BE", "Belege"), 2, false);
+    store.addRecordDesignator(Satzbezeichner("Z", "anderer Typ"), 3, false);
+    const QVector<ProposalPair> sorted = store.sortedRecordDesignators(2);
+    QCOMPARE(sorted, (QVector<ProposalPair>{{"ART", "Artikel"}, {"BE", "Belege"}, {"KU", "Kunden"}}));
+    const QStringList held = store.recordDesignatorNames(2);
+    QCOMPARE(held, names(store.getRecordDesignators(2)));
+    // Asked again without a change: what was made is handed out again, not made anew (at a
+    // million designators, every parse and every completion made them).
+    QCOMPARE(store.sortedRecordDesignators(2).constData(), sorted.constData());
+    QVERIFY(store.recordDesignatorNames(2).constBegin() == held.constBegin());
+    QString type;
+    QVERIFY(store.findRecordDesignatorType("KU", 2, &type));
+    QCOMPARE(type, QStringLiteral("KUNDE"));
+    QVERIFY(!store.findRecordDesignatorType("KU", 3, &type));
+    QVERIFY(!store.findRecordDesignatorType("ku", 2, &type));
+
+    store.addRecordDesignator(Satzbezeichner("AB", "Abteilung"), 2, false);
+    QCOMPARE(store.sortedRecordDesignators(2).first(), (ProposalPair{"AB", "Abteilung"}));
+    QCOMPARE(store.recordDesignatorNames(2).first(), QStringLiteral("AB"));
+    QCOMPARE(store.sortedRecordDesignators(3), (QVector<ProposalPair>{{"Z", "anderer Typ"}}));
+    store.addRecordDesignator(Satzbezeichner("X", "neu"), 2, true);
+    QCOMPARE(store.sortedRecordDesignators(2), (QVector<ProposalPair>{{"X", "neu"}}));
+    QCOMPARE(store.recordDesignatorNames(2), QStringList{"X"});
+    QVERIFY(!store.findRecordDesignatorType("KU", 2, &type));
+    store.clear();
+    QVERIFY(store.sortedRecordDesignators(2).isEmpty());
+    QVERIFY(store.recordDesignatorNames(3).isEmpty());
 }
 
 void TstEditorStores::structureStore()

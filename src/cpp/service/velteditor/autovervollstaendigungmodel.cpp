@@ -329,15 +329,20 @@ bool AutovervollstaendigungModel::isCategoryRow(const QModelIndex &index) const
 
 void AutovervollstaendigungModel::setFilterWord(const QString &word)
 {
+    const QString typedBefore = m_filterWord;
     m_filterWord = word;
     if (m_rows.empty()) {
         beginResetModel();
         buildRows(word.isEmpty());
-        m_shown = matchingRows();
+        m_shown = matchingRows(nullptr);
         endResetModel();
         return;
     }
-    std::vector<int> shown = matchingRows();
+    // A plain word grown at its end matches only rows its start matched: a letter typed looks
+    // at the rows shown, not at every row built.
+    const bool narrowed = m_caseSensitivity == Qt::CaseSensitive && word.startsWith(typedBefore)
+                          && isPlainWord(word) && isPlainWord(typedBefore);
+    std::vector<int> shown = matchingRows(narrowed ? &m_shown : nullptr);
     if (shown == m_shown)
         return;
     // A layout change, not a reset: the popup's current row stays current while it still shows.
@@ -357,16 +362,27 @@ void AutovervollstaendigungModel::setFilterWord(const QString &word)
     emit layoutChanged();
 }
 
-std::vector<int> AutovervollstaendigungModel::matchingRows() const
+std::vector<int> AutovervollstaendigungModel::matchingRows(const std::vector<int> *candidates)
 {
     std::vector<int> shown;
     const bool plain = m_caseSensitivity == Qt::CaseSensitive && isPlainWord(m_filterWord);
     // The word is part of the pattern as typed: a metacharacter in it acts as one, and an
     // invalid pattern hides every row.
     QRegExp pattern(QStringLiteral("\\b") + m_filterWord + QStringLiteral(".*"), m_caseSensitivity, QRegExp::RegExp2);
+    const auto matches = [&](int i) {
+        ++m_rowsExamined;
+        const QString text = rowText(m_rows[size_t(i)]);
+        return plain ? startsAWord(text, m_filterWord) : pattern.indexIn(text) != -1;
+    };
+    if (candidates != nullptr) {
+        for (int i : *candidates) {
+            if (matches(i))
+                shown.push_back(i);
+        }
+        return shown;
+    }
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const QString text = rowText(m_rows[i]);
-        if (plain ? startsAWord(text, m_filterWord) : pattern.indexIn(text) != -1)
+        if (matches(int(i)))
             shown.push_back(int(i));
     }
     return shown;

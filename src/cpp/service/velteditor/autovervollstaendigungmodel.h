@@ -103,6 +103,8 @@ public:
     int columnWidth(int column);
     // The rows built for the fill, before filtering.
     int builtRowCount() const { return int(m_rows.size()); }
+    // Rows the filters have looked at, for the tests of their cost.
+    qint64 rowsExamined() const { return m_rowsExamined; }
 
 private:
     // A function with a cursor at the start of its head line, which the document moves with
@@ -133,8 +135,8 @@ private:
 
     void buildRows(bool withCategories);
     void addHeading(int kind);
-    // The rows whose text the word matches, in built order.
-    std::vector<int> matchingRows() const;
+    // The rows whose text the word matches, in built order; of the candidates only, if given.
+    std::vector<int> matchingRows(const std::vector<int> *candidates);
     const Row *rowAt(const QModelIndex &index) const;
     QString rowText(const Row &row) const;
     QString rowDescription(const Row &row) const;
@@ -163,4 +165,5 @@ private:
     // position in the field list -> position in m_typeDefinitions
     QHash<int, int> m_typeDefinitionOfField;
     std::vector<RememberedFunction> m_functions;
+    qint64 m_rowsExamined = 0;
 };

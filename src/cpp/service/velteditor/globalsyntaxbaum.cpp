@@ -661,21 +661,12 @@ bool GlobalSyntaxBaum::findDefinition(SyntaxBaum *tree, const QString &name,
 
 QStringList GlobalSyntaxBaum::getRecordDesignatorNames(int fileType) const
 {
-    QStringList names;
-    for (const Satzbezeichner &designator : m_serverSymbols->getRecordDesignators(fileType))
-        names.append(designator.name());
-    return names;
+    return m_serverSymbols->recordDesignatorNames(fileType);
 }
 
 bool GlobalSyntaxBaum::findRecordDesignator(const QString &name, int fileType, QString *text) const
 {
-    for (const Satzbezeichner &designator : m_serverSymbols->getRecordDesignators(fileType)) {
-        if (designator.name() == name) {
-            *text = designator.typeName();
-            return true;
-        }
-    }
-    return false;
+    return m_serverSymbols->findRecordDesignatorType(name, fileType, text);
 }
 
 QMap<QString, QString> GlobalSyntaxBaum::collectMethodMap(int fileType, SyntaxBaum *tree) const
@@ -746,9 +737,8 @@ void GlobalSyntaxBaum::collectProposalLists(const Where &where, int fileType, Sy
         }
     }
     if (flags.withRecordDesignators && list(AutovervollstaendigungModel::RecordDesignators) != nullptr) {
-        for (const Satzbezeichner &designator : m_serverSymbols->getRecordDesignators(tree->fileType()))
-            list(AutovervollstaendigungModel::RecordDesignators)
-                ->append(designator.name(), designator.descriptionText());
+        list(AutovervollstaendigungModel::RecordDesignators)
+            ->appendSorted(m_serverSymbols->sortedRecordDesignators(tree->fileType()));
     }
     QStringList visited;
     if (fileType == IncludeTreeFileType || fileType == IncludeTreeFileType + 1)

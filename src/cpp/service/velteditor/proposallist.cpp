@@ -20,17 +20,39 @@ void ProposalList::appendUnique(const ProposalPair &pair)
         append(pair);
 }
 
+void ProposalList::appendSorted(const QVector<ProposalPair> &pairs)
+{
+    if (m_pairs.isEmpty() && !m_textsKept) {
+        m_pairs = pairs;
+        m_sortedCount = m_pairs.size();
+        return;
+    }
+    for (const ProposalPair &pair : pairs)
+        append(pair);
+}
+
 void ProposalList::clear()
 {
     // Released, not only emptied: a closed popup keeps no room for thousands of proposals.
     m_pairs = QVector<ProposalPair>();
     m_texts = QSet<QString>();
     m_textsKept = false;
+    m_sortedCount = 0;
 }
 
 void ProposalList::sortByText()
 {
     // By character code, case-sensitive; the order of equal texts is not kept.
-    std::sort(m_pairs.begin(), m_pairs.end(),
-              [](const ProposalPair &a, const ProposalPair &b) { return a.text < b.text; });
+    if (m_sortedCount >= m_pairs.size())
+        return;
+    qint64 comparisons = 0;
+    const auto less = [&comparisons](const ProposalPair &a, const ProposalPair &b) {
+        ++comparisons;
+        return a.text < b.text;
+    };
+    const auto middle = m_pairs.begin() + m_sortedCount;
+    std::sort(middle, m_pairs.end(), less);
+    std::inplace_merge(m_pairs.begin(), middle, m_pairs.end(), less);
+    m_sortedCount = m_pairs.size();
+    m_comparisons += comparisons;
 }

@@ -15,16 +15,26 @@ public:
     // linear for sources that declare a name by the hundred thousand. The set is made at the
     // first such call, so lists filled only by append hold none.
     void appendUnique(const ProposalPair &pair);
+    // Appends pairs already sorted by text. Into an empty list they are shared, not copied, and
+    // a later sort leaves them where they are: a server's million record designators, sorted
+    // once when they arrived, cost a completion neither a copy nor a sort.
+    void appendSorted(const QVector<ProposalPair> &pairs);
     void reserve(int count) { m_pairs.reserve(count); }
     void clear();
+    // By text; only what was appended since the last sort is sorted, then merged with the rest.
     void sortByText();
 
     const QVector<ProposalPair> &pairs() const { return m_pairs; }
     int size() const { return m_pairs.size(); }
     bool isEmpty() const { return m_pairs.isEmpty(); }
+    // Comparisons of texts the sorts of this list made, for the tests of its cost.
+    qint64 comparisonCount() const { return m_comparisons; }
 
 private:
     QVector<ProposalPair> m_pairs;
     QSet<QString> m_texts;
     bool m_textsKept = false;
+    // The leading pairs known to be in order.
+    int m_sortedCount = 0;
+    qint64 m_comparisons = 0;
 };

@@ -17,6 +17,13 @@ void removeKeysOf(QSet<QPair<int, QString>> &keys, int editType)
     }
 }
 
+void forget(QMutex &lock, QHash<int, QStringList> &names, QHash<int, QVector<ProposalPair>> &sorted, int editType)
+{
+    QMutexLocker locker(&lock);
+    names.remove(editType);
+    sorted.remove(editType);
+}
+
 } // namespace
 
 ServerSymbolStore::ServerSymbolStore() : m_storeLock(new QReadWriteLock) {}
@@ -38,13 +45,14 @@ void ServerSymbolStore::addRecordDesignator(const Satzbezeichner &designator, in
                                             bool clearFirst)
 {
     QWriteLocker locker(m_storeLock.data());
-    const QPair<int, QString> key(editType, designator.name());
-    if (m_designatorKeys.contains(key))
+    QMap<QString, NamedDesignator> &byName = m_designatorsByName[editType];
+    if (byName.contains(designator.name()))
         return;
     if (clearFirst && m_recordDesignators.remove(editType) > 0)
-        removeKeysOf(m_designatorKeys, editType);
-    m_designatorKeys.insert(key);
+        byName.clear();
+    byName.insert(designator.name(), {designator.descriptionText(), designator.typeName()});
     m_recordDesignators.insert(editType, designator);
+    forget(m_madeLock, m_madeNames, m_madeSorted, editType);
 }
 
 void ServerSymbolStore::addCallFunction(const VeltMethodProxy &function, bool clearFirst)
@@ -62,7 +70,10 @@ void ServerSymbolStore::clear()
     m_recordDesignators.clear();
     m_callFunctions.clear();
     m_functionKeys.clear();
-    m_designatorKeys.clear();
+    m_designatorsByName.clear();
+    QMutexLocker made(&m_madeLock);
+    m_madeNames.clear();
+    m_madeSorted.clear();
 }
 
 QList<VeltMethodProxy> ServerSymbolStore::getFunctions(int editType) const
@@ -75,6 +86,50 @@ QList<Satzbezeichner> ServerSymbolStore::getRecordDesignators(int editType) cons
 {
     QReadLocker locker(m_storeLock.data());
     return m_recordDesignators.values(editType);
+}
+
+QStringList ServerSymbolStore::recordDesignatorNames(int editType) const
+{
+    QReadLocker locker(m_storeLock.data());
+    QMutexLocker made(&m_madeLock);
+    const auto found = m_madeNames.constFind(editType);
+    if (found != m_madeNames.constEnd())
+        return found.value();
+    QStringList names;
+    for (auto it = m_recordDesignators.constFind(editType);
+         it != m_recordDesignators.constEnd() && it.key() == editType; ++it)
+        names.append(it.value().name());
+    m_madeNames.insert(editType, names);
+    return names;
+}
+
+QVector<ProposalPair> ServerSymbolStore::sortedRecordDesignators(int editType) const
+{
+    QReadLocker locker(m_storeLock.data());
+    QMutexLocker made(&m_madeLock);
+    const auto found = m_madeSorted.constFind(editType);
+    if (found != m_madeSorted.constEnd())
+        return found.value();
+    QVector<ProposalPair> pairs;
+    const QMap<QString, NamedDesignator> byName = m_designatorsByName.value(editType);
+    pairs.reserve(byName.size());
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        pairs.append({it.key(), it.value().description});
+    m_madeSorted.insert(editType, pairs);
+    return pairs;
+}
+
+bool ServerSymbolStore::findRecordDesignatorType(const QString &name, int editType, QString *typeName) const
+{
+    QReadLocker locker(m_storeLock.data());
+    const auto byName = m_designatorsByName.constFind(editType);
+    if (byName == m_designatorsByName.constEnd())
+        return false;
+    const auto found = byName.value().constFind(name);
+    if (found == byName.value().constEnd())
+        return false;
+    *typeName = found.value().typeName;
+    return true;
 }
 
 QList<VeltMethodProxy> ServerSymbolStore::getCallFunctions() const

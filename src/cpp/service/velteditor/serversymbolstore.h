@@ -1,14 +1,20 @@
 #pragma once
 
+#include "service/velteditor/proposalpair.h"
 #include "service/velteditor/satzbezeichner.h"
 #include "service/velteditor/veltmethodproxy.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMultiMap>
+#include <QMutex>
 #include <QPair>
 #include <QReadWriteLock>
 #include <QSet>
 #include <QSharedPointer>
+#include <QStringList>
+#include <QVector>
 
 // The predefined functions and record designators the server lists per edit type, and the
 // functions scripts call. Any thread may call it; every read returns a copy, newest first per
@@ -28,6 +34,14 @@ public:
 
     QList<VeltMethodProxy> getFunctions(int editType) const;
     QList<Satzbezeichner> getRecordDesignators(int editType) const;
+    // The names of getRecordDesignators, in its order. Made once after a change and shared, so
+    // that every parse of a source can hand them to its highlighter.
+    QStringList recordDesignatorNames(int editType) const;
+    // (name, description) of the record designators, sorted by name; made once after a change,
+    // from an order kept as they arrive, and shared.
+    QVector<ProposalPair> sortedRecordDesignators(int editType) const;
+    // The type name of the designator of that name, into *typeName; false when none is stored.
+    bool findRecordDesignatorType(const QString &name, int editType, QString *typeName) const;
     QList<VeltMethodProxy> getCallFunctions() const;
     // Both functions and designators of the edit type have arrived.
     bool hasSymbols(int editType) const;
@@ -41,5 +55,16 @@ private:
     // entries is not compared entry by entry: a function's identity is its name and parameter
     // text, a designator's its name.
     QSet<QPair<int, QString>> m_functionKeys;
-    QSet<QPair<int, QString>> m_designatorKeys;
+    struct NamedDesignator
+    {
+        QString description;
+        QString typeName;
+    };
+    // edit type -> name -> its designator: their identities, their order by name, and a look-up
+    // by name.
+    QHash<int, QMap<QString, NamedDesignator>> m_designatorsByName;
+    // Made on demand by readers, who may be several at once: guarded by a lock of their own.
+    mutable QMutex m_madeLock;
+    mutable QHash<int, QStringList> m_madeNames;
+    mutable QHash<int, QVector<ProposalPair>> m_madeSorted;
 };
