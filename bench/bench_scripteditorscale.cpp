@@ -185,26 +185,41 @@ bool runUntil(const std::function<bool()> &done, int limitMs)
 
 // A letter every 40 ms for three seconds, each taken back by the next key's Backspace, on a
 // line in the middle of the text.
-void typeInTheMiddle(QPlainTextEdit *edit, int lines)
+void typeInTheMiddle(QPlainTextEdit *edit, int lines, GapMonitor &monitor)
 {
     QTextCursor cursor(edit->document()->findBlockByNumber(lines / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);
     edit->setTextCursor(cursor);
+    monitor.note("cursor placed");
     edit->centerCursor();
+    monitor.note("view centred");
     QElapsedTimer clock;
     clock.start();
     bool typed = false;
     while (clock.elapsed() < 3000) {
         QTest::keyClick(edit, typed ? Qt::Key_Backspace : Qt::Key_X);
+        monitor.note("key");
         typed = !typed;
         QTest::qWait(40);
     }
 }
 
+// KRS_BENCH_SCRIPT_DECLARATIONS=1: a source of global declarations only, one a line, as the
+// parse service's benchmark has it, in place of the classes and bodies.
+QString benchSource(int lines)
+{
+    if (!qEnvironmentVariableIsSet("KRS_BENCH_SCRIPT_DECLARATIONS"))
+        return VeltBenchSource::source(lines);
+    QStringList made;
+    for (int i = 0; i < lines; ++i)
+        made << QStringLiteral("var v%1(9,4);").arg(i);
+    return made.join(QLatin1Char('\n'));
+}
+
 Figures runOurs(ContextFixture &fixture, int lines)
 {
     Figures figures;
-    const QByteArray bytes = VeltBenchSource::source(lines).toLatin1();
+    const QByteArray bytes = benchSource(lines).toLatin1();
     const QList<QByteArray> chunks = textRecords(bytes);
     GapMonitor monitor;
     const size_t base = heapInUse();
@@ -244,7 +259,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
     size_t peak = monitor.peakAboveBase();
 
     monitor.start(base);
-    typeInTheMiddle(inner, lines);
+    typeInTheMiddle(inner, lines, monitor);
     runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000);
     QTest::qWait(500);
     monitor.stop();
@@ -263,7 +278,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
 Figures runPlain(ContextFixture &fixture, int lines)
 {
     Figures figures;
-    const QString text = VeltBenchSource::source(lines);
+    const QString text = benchSource(lines);
     GapMonitor monitor;
     const size_t base = heapInUse();
     monitor.start(base);
@@ -282,7 +297,7 @@ Figures runPlain(ContextFixture &fixture, int lines)
     size_t peak = monitor.peakAboveBase();
 
     monitor.start(base);
-    typeInTheMiddle(plain.get(), lines);
+    typeInTheMiddle(plain.get(), lines, monitor);
     QTest::qWait(500);
     monitor.stop();
     figures.typeLongest = monitor.longest();

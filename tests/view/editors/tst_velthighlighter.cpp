@@ -127,6 +127,7 @@ private slots:
     void aPassLeavesNothingToTheNext_data();
     void aPassLeavesNothingToTheNext();
     void recordDesignatorsAreTypeDefinitions();
+    void aFarWindowIsReachedAStretchAtATime();
     void fewerRangesSamePixels_data();
     void fewerRangesSamePixels();
     void keyRepaintsItsLineAlone_data();
@@ -495,6 +496,47 @@ void TstVeltHighlighter::recordDesignatorsAreTypeDefinitions()
     h.highlighter.setSyntaxData(kinds, {}, names, {});
     h.highlighter.highlight(0, 0);
     QCOMPARE(rangesOf(h.document, 0).last(), QStringLiteral("12+1:4"));
+    // The same shared names at the next parse: the set made of them is kept (a server's
+    // hundreds of thousands were put into it again at every parse); other names replace it.
+    const QStringList designators = {QStringLiteral("d"), QStringLiteral("n"), QStringLiteral("r")};
+    h.highlighter.setSyntaxData(kinds, designators, names, {});
+    const int made = h.highlighter.designatorSetsMade();
+    h.highlighter.setSyntaxData(kinds, designators, names, {});
+    QCOMPARE(h.highlighter.designatorSetsMade(), made);
+    h.highlighter.highlight(0, 0);
+    QCOMPARE(rangesOf(h.document, 0).last(), QStringLiteral("12+1:20"));
+    h.highlighter.setSyntaxData(kinds, {QStringLiteral("d"), QStringLiteral("r")}, names, {});
+    QCOMPARE(h.highlighter.designatorSetsMade(), made + 1);
+    h.highlighter.highlight(0, 0);
+    QCOMPARE(rangesOf(h.document, 0).last(), QStringLiteral("12+1:4"));
+}
+
+void TstVeltHighlighter::aFarWindowIsReachedAStretchAtATime()
+{
+    // A window 15,000 lines down, inside a comment opened near the top: the lexer must pass
+    // every line above it, which held the event loop for a quarter second at 50,000 lines.
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("x%1 = %1;").arg(i);
+    lines[10] = QStringLiteral("/* offen");
+    lines[15005] = QStringLiteral("zu */ y = 1;");
+    const QString text = lines.join(QLatin1Char('\n'));
+    Highlighted<> far(text);
+    far.highlighter.highlight(15000, 20);
+    QVERIFY2(far.highlighter.linesLexed() < 5000, qPrintable(QString::number(far.highlighter.linesLexed())));
+    QVERIFY(far.document.findBlockByNumber(15000).layout()->formats().isEmpty());
+    // Turn by turn the lexer reaches the window, which is then coloured.
+    QTRY_VERIFY(!far.document.findBlockByNumber(15010).layout()->formats().isEmpty());
+    QCOMPARE(far.highlighter.passCount(), 1);
+    Highlighted<> near(text);
+    for (int first = 0; first <= 15000; first += 3000)
+        near.highlighter.highlight(first, 20);
+    for (int line : {15000, 15004, 15005, 15006, 15020})
+        QCOMPARE(rangesOf(far.document, line), rangesOf(near.document, line));
+    const QStringList inComment = rangesOf(far.document, 15000);
+    QCOMPARE(inComment.size(), 1);
+    QVERIFY2(inComment.first().endsWith(QLatin1String(":2")), qPrintable(inComment.first()));
+    QVERIFY(!rangesOf(far.document, 15006).first().endsWith(QLatin1String(":2")));
 }
 
 void TstVeltHighlighter::fewerRangesSamePixels_data()

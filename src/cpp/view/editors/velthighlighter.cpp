@@ -10,6 +10,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextDocument>
 
 namespace {
@@ -136,9 +137,19 @@ void VeltHighlighter::setSyntaxData(const QMultiHash<QString, int> &identifierKi
     forgetColouredLines();
     // The designators are kept apart: added to the kinds, they would copy the whole shared hash.
     m_identifierKinds = identifierKinds;
-    m_recordDesignators.clear();
-    for (const QString &name : recordDesignators)
-        m_recordDesignators.insert(name);
+    // The store hands out the same shared list until its designators change (the list kept
+    // here holds it, so a new one never takes its place in memory): a server's hundreds of
+    // thousands are put into the set once, not at every parse.
+    if (recordDesignators.isEmpty()) {
+        m_recordDesignators.clear();
+    } else if (m_designatorList.constBegin() != recordDesignators.constBegin()) {
+        m_recordDesignators.clear();
+        m_recordDesignators.reserve(recordDesignators.size());
+        for (const QString &name : recordDesignators)
+            m_recordDesignators.insert(name);
+        ++m_designatorSetsMade;
+    }
+    m_designatorList = recordDesignators;
     m_localNames = localNames;
     m_localDefinitions = localDefinitions;
 }
@@ -178,6 +189,22 @@ void VeltHighlighter::highlight(int first, int count)
 {
     if (!m_lock.tryLockForWrite()) {
         ++m_droppedCount;
+        return;
+    }
+    if (catchUpTo(first)) {
+        // The window lies far below the lines lexed so far: the lexer goes on towards it a
+        // stretch at a time, each between two turns of the event loop, and the window is
+        // coloured once it is near.
+        m_catchUpFirst = first;
+        m_catchUpCount = count;
+        if (!m_catchUpPending) {
+            m_catchUpPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_catchUpPending = false;
+                highlight(m_catchUpFirst, m_catchUpCount);
+            });
+        }
+        m_lock.unlock();
         return;
     }
     ++m_passCount;
@@ -315,6 +342,7 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
     m_pieceLines.clear();
     m_pieceStart = restart;
     for (QTextBlock line = restartBlock; line.isValid() && line != end; line = line.next()) {
+        ++m_linesLexed;
         m_pieceLines.append(line.text());
         piece += m_pieceLines.constLast();
         // A line comment ends with its line break: the last line gets one too, as in a file.
@@ -369,6 +397,47 @@ VeltLexerToken *VeltHighlighter::readToken()
     // A line comment takes its line break: it ends at the start of the next line.
     m_lastTokenLine = token->endColumn() == 0 ? token->endLine() - 1 : token->endLine();
     return token;
+}
+
+bool VeltHighlighter::catchUpTo(int window)
+{
+    if (m_document.isNull() || window >= m_document->blockCount())
+        return false;
+    // A pass begins above the lines changed since the last one: their restart lines hold.
+    const int line = m_changedFrom >= 0 ? qMin(window, m_changedFrom) : window;
+    const int restart = restartLineFor(line);
+    if (line - restart <= CatchUpLines)
+        return false;
+    const int cut = restart + CatchUpLines;
+    const QTextBlock restartBlock = m_document->findBlockByNumber(restart);
+    const QTextBlock end = m_document->findBlockByNumber(cut);
+    QString piece;
+    piece.reserve(end.position() - restartBlock.position());
+    for (QTextBlock block = restartBlock; block.isValid() && block != end; block = block.next()) {
+        piece += block.text();
+        piece += QLatin1Char('\n');
+    }
+    m_linesLexed += cut - restart;
+    m_pieceLines.clear();
+    if (m_lexer && m_lexerFileName == m_fileName) {
+        if (!m_lexer->restart(piece, restart))
+            return false;
+    } else {
+        m_lexer = std::make_unique<VeltLexerWrapper>(piece, m_fileName, restart);
+        m_lexerFileName = m_fileName;
+    }
+    m_cutLine = cut;
+    m_cutReached = false;
+    m_lastTokenLine = restart - 1;
+    m_lastNotedLine = restart - 1;
+    m_resyncLine = -1;
+    m_resynced = false;
+    noteRestartLine(restart);
+    for (VeltLexerToken *token = readToken(); token != nullptr && !m_cutReached && !m_lexer->isEndOfInput(token);
+         token = readToken()) {
+    }
+    // No line start met outside a token (a comment over the whole stretch): one pass lexes on.
+    return restartLineFor(line) > restart;
 }
 
 void VeltHighlighter::noteRestartLine(int line)

@@ -81,6 +81,10 @@ public:
     /// How many passes ran and were dropped; lines the last pass lexed (for measurements).
     int passCount() const { return m_passCount; }
     int droppedCount() const { return m_droppedCount; }
+    /// Lines handed to the lexer, in passes and in the stretches lexed towards a far window.
+    qint64 linesLexed() const { return m_linesLexed; }
+    /// How often the set of record designators was made from the names handed in.
+    int designatorSetsMade() const { return m_designatorSetsMade; }
 
 public slots:
     /// Colours the blocks first to first + count, both included, with the script lexer's tokens
@@ -95,7 +99,14 @@ private:
     /// token ran into the cut.
     static constexpr int ShortMargin = 8;
     static constexpr int LongMargin = 256;
+    /// Lines lexed at most in one turn of the event loop towards a window far below the last
+    /// line lexed, a few milliseconds' work.
+    static constexpr int CatchUpLines = 4000;
 
+    /// Lexes a stretch towards the window's first line (or the first line changed since the last
+    /// pass, if above it) from the nearest restart line above, noting restart lines; true when
+    /// that line still lies too far below the last one noted.
+    bool catchUpTo(int window);
     bool runPass(int first, int count);
     void markDirty();
     bool lexAndFormat(const QTextBlock &block, int restart, int cut, int lastLine);
@@ -124,6 +135,9 @@ private:
     QMultiHash<QString, int> m_identifierKinds;
     // Record designators: identifiers of kind 20 beside those of the kinds.
     QSet<QString> m_recordDesignators;
+    // The names the set was made from, shared with whoever handed them in.
+    QStringList m_designatorList;
+    int m_designatorSetsMade = 0;
     QMultiHash<QString, LineRange> m_localNames;
     QMultiHash<QString, LineRange> m_localDefinitions;
     std::unique_ptr<VeltLexerWrapper> m_lexer;
@@ -171,5 +185,10 @@ private:
     int m_dirtyFrom = -1;
     int m_dirtyTo = -1;
     int m_passCount = 0;
+    qint64 m_linesLexed = 0;
+    // The window asked for last while the lexer catches up, and whether a turn is due.
+    int m_catchUpFirst = 0;
+    int m_catchUpCount = 0;
+    bool m_catchUpPending = false;
     int m_droppedCount = 0;
 };
