@@ -9,12 +9,10 @@
 // would let the pattern match inside them, so both sides show the same rows. Second pair: the
 // popup opened over the whole list (rows built, filtered to nothing typed, shown). Memory: the
 // heap each side holds for its model and popup once opened, per proposal.
-// Third and fourth pairs: the same count of record designators as a server sends them (s/8 records
-// of kind 7 for edit type 1, 97 to a record, and one function) to an editor made by the editor
-// manager, then Ctrl+Space after "a" until the popup shows, and the keys "00012" each until
-// filtered and repainted, beside the QCompleter opened over the designators' names and given the
-// same keys. Fifth pair: one record of designators taken by the manager, beside the plain way of
-// taking it: its names read into a list of texts.
+// Third pair: the same count of record designators as a server sends them (s/8 records of kind 7
+// for edit type 1, 97 to a record, and one function) to an editor made by the editor manager, one
+// record taken by the manager (median, longest and all), beside the plain way of taking it: its
+// names read into a list of texts.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -288,7 +286,6 @@ void BM_Open_Completer(benchmark::State &state)
 
 constexpr quint32 DesignatorEdit = 11;
 constexpr int DesignatorsPerRecord = 97;
-const QList<Qt::Key> DesignatorKeys = {Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_2};
 
 const QStringList &designatorNames()
 {
@@ -308,13 +305,13 @@ QByteArray designatorRecord(int first, int count)
     TestRecords::setField<quint16>(record, 16, quint16(count));
     record[18] = 7;
     record[19] = char(first == 0 ? 1 : 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, DesignatorsPerRecord); ++i) {
         char *row = record.data() + 20 + Satzbezeichner::RowSize * i;
         const QByteArray name = designatorNames().at(first + i).toLatin1();
         memcpy(row, name.constData(), size_t(name.size()));
         memcpy(row + 20, "KUNDE", 5);
         memcpy(row + 40, "Kundenstamm", 11);
-        row[167] = 1;
+        record[20 + Satzbezeichner::RowSize * i + 167] = 1;
     }
     return record;
 }
@@ -351,7 +348,7 @@ struct DesignatorSide
         editor->resize(EditorSize);
         editor->show();
         QString error;
-        QByteArray text = completionChunk("f()\n{\n    x = 1;\n    \n}\n");
+        QByteArray text = completionChunk("f()\n{\n    x = 1;\n}\n");
         TestRecords::setField<quint32>(text, 8, DesignatorEdit);
         const auto chunk = ClientRecords::make(context, text);
         editor->processIncomingData(chunk.get(), error);
@@ -365,18 +362,7 @@ struct DesignatorSide
             manager->processServerData(designators.get(), error);
             recordSeconds.push_back(timer.nsecsElapsed() / 1e9);
         }
-        AbfragenEditor *inner = editor->getAbfragenEditor();
-        GlobalSyntaxBaum *project = manager->syntaxTree().data();
-        QTest::qWaitFor([&] {
-            return inner->syntaxBaum() != nullptr && !project->isParsing() && !inner->parserTimer()->isActive()
-                   && !manager->threadBusy();
-        }, 60000);
-        QTextCursor cursor(inner->document()->findBlockByNumber(3));
-        cursor.movePosition(QTextCursor::EndOfBlock);
-        inner->setTextCursor(cursor);
-        QTest::keyClick(inner, Qt::Key_A);
     }
-    AbfragenEditor *inner() const { return editor->getAbfragenEditor(); }
     ~DesignatorSide()
     {
         editor.reset();
@@ -391,91 +377,6 @@ DesignatorSide &designatorSide()
     if (!g_designators)
         g_designators = std::make_unique<DesignatorSide>();
     return *g_designators;
-}
-
-void BM_CtrlSpace_Ours(benchmark::State &state)
-{
-    DesignatorSide &side = designatorSide();
-    KrsBench::IterationTimes times;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(side.inner(), Qt::Key_Space, Qt::ControlModifier);
-        side.inner()->completionView()->viewport()->repaint();
-        times.add(timer.nsecsElapsed() / 1e9);
-        state.PauseTiming();
-        if (!side.inner()->completionView()->isVisible())
-            state.SkipWithError("no popup");
-        state.counters["rows"] = side.inner()->completionModel()->rowCount();
-        QTest::keyClick(side.inner(), Qt::Key_Escape);
-        state.ResumeTiming();
-    }
-    times.report(state);
-}
-
-void BM_DesignatorKeys_Ours(benchmark::State &state)
-{
-    DesignatorSide &side = designatorSide();
-    KrsBench::IterationTimes times;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTest::keyClick(side.inner(), Qt::Key_Space, Qt::ControlModifier);
-        state.ResumeTiming();
-        for (Qt::Key key : DesignatorKeys) {
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClick(side.inner(), key);
-            side.inner()->completionView()->viewport()->repaint();
-            times.add(timer.nsecsElapsed() / 1e9);
-        }
-        state.PauseTiming();
-        state.counters["rows"] = side.inner()->completionModel()->rowCount();
-        QTest::keyClick(side.inner(), Qt::Key_Escape);
-        for (int i = 0; i < DesignatorKeys.size(); ++i)
-            QTest::keyClick(side.inner(), Qt::Key_Backspace);
-        state.ResumeTiming();
-    }
-    times.report(state);
-}
-
-void BM_CtrlSpace_Completer(benchmark::State &state)
-{
-    KrsBench::IterationTimes times;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto side = std::make_unique<CompleterSide>();
-        QTest::keyClick(side->editor.get(), Qt::Key_A);
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        side->editor->open(designatorNames());
-        times.add(timer.nsecsElapsed() / 1e9);
-        state.PauseTiming();
-        side.reset();
-        state.ResumeTiming();
-    }
-    times.report(state);
-}
-
-void BM_DesignatorKeys_Completer(benchmark::State &state)
-{
-    CompleterSide side;
-    QTest::keyClick(side.editor.get(), Qt::Key_A);
-    side.editor->open(designatorNames());
-    KrsBench::IterationTimes times;
-    for (auto _ : state) {
-        for (Qt::Key key : DesignatorKeys) {
-            QElapsedTimer timer;
-            timer.start();
-            QTest::keyClick(side.editor.get(), key);
-            times.add(timer.nsecsElapsed() / 1e9);
-        }
-        state.PauseTiming();
-        for (int i = 0; i < DesignatorKeys.size(); ++i)
-            QTest::keyClick(side.editor.get(), Qt::Key_Backspace);
-        state.ResumeTiming();
-    }
-    times.report(state);
 }
 
 // The median and the longest time one record of designators took to be received.
@@ -538,12 +439,6 @@ int main(int argc, char **argv)
                      "a key over " + count + " proposals until repainted"});
     pairs.push_back({add("BM_Open/Ours", BM_Open_Ours, 5), add("BM_Open/Completer", BM_Open_Completer, 5),
                      "the popup opened over " + count + " proposals"});
-    pairs.push_back({add("BM_CtrlSpace/Ours", BM_CtrlSpace_Ours, 5),
-                     add("BM_CtrlSpace/Completer", BM_CtrlSpace_Completer, 5),
-                     "Ctrl+Space after \"a\" over " + count + " record designators until the popup shows"});
-    pairs.push_back({add("BM_DesignatorKeys/Ours", BM_DesignatorKeys_Ours, 3),
-                     add("BM_DesignatorKeys/Completer", BM_DesignatorKeys_Completer, 3),
-                     "a key of \"00012\" over " + count + " record designators until repainted"});
     pairs.push_back({add("BM_ReceiveRecord/Ours", BM_ReceiveRecord_Ours, 1),
                      add("BM_ReceiveRecord/Plain", BM_ReceiveRecord_Plain, 1),
                      "one record of 97 designators taken, of " + count});
