@@ -98,6 +98,12 @@ public:
         return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
     }
     double cpuSeconds() const { return m_cpu; }
+    void takeInto(double *longestMs, double *p99Ms, double *cpu) const
+    {
+        *longestMs = longest();
+        *p99Ms = percentile99();
+        *cpu = cpuSeconds();
+    }
     size_t peakAboveBase() const { return m_peak > m_heapBase ? m_peak - m_heapBase : 0; }
 
     void note(const char *what)
@@ -253,19 +259,15 @@ Figures runOurs(ContextFixture &fixture, int lines)
                      manager->threadBusy());
     QTest::qWait(1000);
     monitor.stop();
-    figures.openLongest = monitor.longest();
-    figures.openP99 = monitor.percentile99();
-    figures.openCpu = monitor.cpuSeconds();
     size_t peak = monitor.peakAboveBase();
+    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openCpu);
 
     monitor.start(base);
     typeInTheMiddle(inner, lines, monitor);
     runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000);
     QTest::qWait(500);
     monitor.stop();
-    figures.typeLongest = monitor.longest();
-    figures.typeP99 = monitor.percentile99();
-    figures.typeCpu = monitor.cpuSeconds();
+    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeCpu);
     peak = std::max(peak, monitor.peakAboveBase());
     figures.bytesPerLine = double(peak) / lines;
     if (inner->highlighter() != nullptr)
@@ -291,18 +293,14 @@ Figures runPlain(ContextFixture &fixture, int lines)
     plain->setPlainText(text);
     QTest::qWait(1000);
     monitor.stop();
-    figures.openLongest = monitor.longest();
-    figures.openP99 = monitor.percentile99();
-    figures.openCpu = monitor.cpuSeconds();
     size_t peak = monitor.peakAboveBase();
+    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openCpu);
 
     monitor.start(base);
     typeInTheMiddle(plain.get(), lines, monitor);
     QTest::qWait(500);
     monitor.stop();
-    figures.typeLongest = monitor.longest();
-    figures.typeP99 = monitor.percentile99();
-    figures.typeCpu = monitor.cpuSeconds();
+    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeCpu);
     peak = std::max(peak, monitor.peakAboveBase());
     figures.bytesPerLine = double(peak) / lines;
     highlighter.reset();

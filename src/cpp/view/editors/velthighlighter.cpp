@@ -350,14 +350,8 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
     }
     m_cutLine = cut;
     m_cutReached = false;
-    // One lexer serves every pass: making it anew cost more than lexing a page.
-    if (m_lexer && m_lexerFileName == m_fileName) {
-        if (!m_lexer->restart(piece, restart))
-            return false;
-    } else {
-        m_lexer = std::make_unique<VeltLexerWrapper>(piece, m_fileName, restart);
-        m_lexerFileName = m_fileName;
-    }
+    if (!startLexer(piece, restart))
+        return false;
     m_lastTokenLine = restart - 1;
     m_lastNotedLine = restart - 1;
     m_resyncLine = -1;
@@ -379,6 +373,16 @@ bool VeltHighlighter::lexAndFormat(const QTextBlock &block, int restart, int cut
     const bool done = highlightBlocks(block, token, lastLine) == 0;
     // Lines the pass stopped before keep colours made when no cut was near.
     return done && (m_resynced || !m_cutReached);
+}
+
+bool VeltHighlighter::startLexer(const QString &piece, int restart)
+{
+    // One lexer serves every pass: making it anew cost more than lexing a page.
+    if (m_lexer && m_lexerFileName == m_fileName)
+        return m_lexer->restart(piece, restart);
+    m_lexer = std::make_unique<VeltLexerWrapper>(piece, m_fileName, restart);
+    m_lexerFileName = m_fileName;
+    return true;
 }
 
 VeltLexerToken *VeltHighlighter::readToken()
@@ -419,13 +423,8 @@ bool VeltHighlighter::catchUpTo(int window)
     }
     m_linesLexed += cut - restart;
     m_pieceLines.clear();
-    if (m_lexer && m_lexerFileName == m_fileName) {
-        if (!m_lexer->restart(piece, restart))
-            return false;
-    } else {
-        m_lexer = std::make_unique<VeltLexerWrapper>(piece, m_fileName, restart);
-        m_lexerFileName = m_fileName;
-    }
+    if (!startLexer(piece, restart))
+        return false;
     m_cutLine = cut;
     m_cutReached = false;
     m_lastTokenLine = restart - 1;

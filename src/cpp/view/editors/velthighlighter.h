@@ -113,6 +113,8 @@ private:
     void clearFormats(int from, int to);
     void forgetColouredLines() { m_colouredTo = m_colouredFrom = -1; }
     int highlightBlocks(QTextBlock block, VeltLexerToken *token, int lastLine);
+    /// The lexer over the piece, whose first line is restart; false when it cannot read it.
+    bool startLexer(const QString &piece, int restart);
     VeltLexerToken *readToken();
     void startBlock(const QTextBlock &block);
     void finishBlock(QTextBlock &block);
