@@ -1092,6 +1092,18 @@ void NetworkApp::renderInView(std::unique_ptr<ZWQobject> package)
         processingError(group, number, message);
 }
 
+QString NetworkApp::refusalCause(const QString &detail)
+{
+    // The numbers name the record (window, layout, element), the rest what is wrong with it.
+    QString cause;
+    cause.reserve(detail.size());
+    for (const QChar c : detail) {
+        if (!c.isDigit())
+            cause += c;
+    }
+    return cause;
+}
+
 void NetworkApp::processingError(const ZWQobject &package, const QString &message)
 {
     processingError(package.cmgr(), package.cmd(), message);
@@ -1099,10 +1111,19 @@ void NetworkApp::processingError(const ZWQobject &package, const QString &messag
 
 void NetworkApp::processingError(char group, quint8 number, const QString &message)
 {
+    const QString detail = krsGlobals::commandName(uchar(group), number) + QStringLiteral(": ") + message;
+    log(prefix() + QStringLiteral("]: Satz zurueckgewiesen, ") + detail, krsGlobals::Warning);
+    // A server that sends the same wrong record thousands of times would otherwise queue a
+    // message for each: while one of a cause waits or shows, the others are only logged.
+    if (m_issueManager && !m_issueManager->currentDialog() && m_issueManager->waitingIssues() == 0)
+        m_refusalCauses.clear();
+    const QString cause = refusalCause(detail);
+    if (m_refusalCauses.contains(cause))
+        return;
+    m_refusalCauses.insert(cause);
     processShowIssue(InteractionModel(name() + QLatin1Char(' ') + text(TextProcessingError),
                                       QStringLiteral("(210)") + longText(TextProcessingError) + QLatin1Char(' ')
-                                          + krsGlobals::commandName(uchar(group), number)
-                                          + QStringLiteral(": ") + message,
+                                          + detail,
                                       krsGlobals::Warning));
 }
 

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QTimer>
 #include <QVector>
@@ -229,6 +230,8 @@ private:
     void renderInView(std::unique_ptr<ZWQobject> package);
     void processingError(const ZWQobject &package, const QString &message);
     void processingError(char group, quint8 number, const QString &message);
+    // What a refusal's text says without the numbers that name the record.
+    static QString refusalCause(const QString &detail);
     QString mainWindowMessage() const;
     bool checkPackage(ZWQobject *package);
     void processProgramRecord(const ZWQobject &record);
@@ -313,6 +316,8 @@ private:
     bool m_closeWaitsForIssues = false;
     // Windows of running print and PDF runs: window number -> the view that renders the run.
     QHash<qint32, uint> m_printWindows;
+    // Causes of refused records with a message waiting or shown; see processingError.
+    QSet<QString> m_refusalCauses;
     // A connection error that came while a view was printing, handled when the run's window goes.
     QString m_errorDuringPrint;
     bool m_hasErrorDuringPrint = false;
