@@ -5,7 +5,8 @@
 // repainted: ours through its undoable command, the plain widget through its own undo. Replace
 // all of 10,000 hits as one undo step: the plain widget once with the usual find-and-replace
 // loop in one edit block, once by replacing the whole text in one edit block as ours does. Each
-// side reports the heap it holds once the text is open.
+// side reports the heap it holds once the text is open. A text of one 1 MiB line opened the same
+// two ways: the plain widget lays the line out once, which no editor showing it can avoid.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr int Lines = 100000;
 constexpr int HitEvery = 10; // 10,000 hits
 constexpr int ChunkRoom = 16364;
+constexpr int LongLineBytes = 1024 * 1024;
 constexpr quint32 BenchEdit = 5;
 const QSize Viewport(900, 700);
 
@@ -58,22 +60,43 @@ const QByteArray &serverText()
     return text;
 }
 
+// One line of 1 MiB without a line end.
+const QByteArray &serverLongLine()
+{
+    static const QByteArray text = [] {
+        QByteArray bytes;
+        while (bytes.size() < LongLineBytes)
+            bytes += "wert = feld + 42; \xe4\xf6\xfc ";
+        bytes.truncate(LongLineBytes);
+        return bytes;
+    }();
+    return text;
+}
+
+std::vector<std::unique_ptr<ZWQobject>> chunksOf(const QByteArray &text)
+{
+    std::vector<std::unique_ptr<ZWQobject>> made;
+    for (int offset = 0; offset < text.size(); offset += ChunkRoom) {
+        const QByteArray part = text.mid(offset, ChunkRoom);
+        QByteArray record = TestRecords::record('s', 8, 20 + part.size());
+        TestRecords::setField<quint32>(record, 8, BenchEdit);
+        record[18] = 1;
+        record[19] = char((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= text.size() ? 4 : 0));
+        record.replace(20, part.size(), part);
+        made.push_back(ClientRecords::make(g_fixture->context(), record));
+    }
+    return made;
+}
+
 const std::vector<std::unique_ptr<ZWQobject>> &chunks()
 {
-    static const std::vector<std::unique_ptr<ZWQobject>> records = [] {
-        std::vector<std::unique_ptr<ZWQobject>> made;
-        const QByteArray &text = serverText();
-        for (int offset = 0; offset < text.size(); offset += ChunkRoom) {
-            const QByteArray part = text.mid(offset, ChunkRoom);
-            QByteArray record = TestRecords::record('s', 8, 20 + part.size());
-            TestRecords::setField<quint32>(record, 8, BenchEdit);
-            record[18] = 1;
-            record[19] = char((offset == 0 ? 1 : 0) | (offset + ChunkRoom >= text.size() ? 4 : 0));
-            record.replace(20, part.size(), part);
-            made.push_back(ClientRecords::make(g_fixture->context(), record));
-        }
-        return made;
-    }();
+    static const std::vector<std::unique_ptr<ZWQobject>> records = chunksOf(serverText());
+    return records;
+}
+
+const std::vector<std::unique_ptr<ZWQobject>> &longLineChunks()
+{
+    static const std::vector<std::unique_ptr<ZWQobject>> records = chunksOf(serverLongLine());
     return records;
 }
 
@@ -83,7 +106,7 @@ struct OurEditor
     std::unique_ptr<TextEditor> editor;
 };
 
-OurEditor openOurs()
+OurEditor openOurs(const std::vector<std::unique_ptr<ZWQobject>> &text = chunks())
 {
     QByteArray edit = TestRecords::record('f', 11, 4032);
     edit[10] = 0x01;
@@ -100,19 +123,19 @@ OurEditor openOurs()
     ours.editor->resize(Viewport);
     ours.editor->show();
     QString message;
-    for (const auto &chunk : chunks())
+    for (const auto &chunk : text)
         ours.editor->processDataRecord(*chunk, message);
     ours.editor->viewport()->repaint();
     return ours;
 }
 
-std::unique_ptr<QPlainTextEdit> openPlain()
+std::unique_ptr<QPlainTextEdit> openPlain(const QByteArray &text = serverText())
 {
     auto plain = std::make_unique<QPlainTextEdit>();
     plain->setLineWrapMode(QPlainTextEdit::NoWrap);
     plain->resize(Viewport);
     plain->show();
-    plain->setPlainText(QTextCodec::codecForName("ISO-8859-15")->toUnicode(serverText()));
+    plain->setPlainText(QTextCodec::codecForName("ISO-8859-15")->toUnicode(text));
     plain->viewport()->repaint();
     return plain;
 }
@@ -153,6 +176,36 @@ void BM_Open_Plain(benchmark::State &state)
     }
     times.report(state);
     state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
+}
+
+void BM_LongLine_Ours(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        OurEditor ours = openOurs(longLineChunks());
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        ours.editor.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_LongLine_Plain(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto plain = openPlain(serverLongLine());
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
 }
 
 // A key typed on the middle line, until the view has painted it.
@@ -270,6 +323,7 @@ int main(int argc, char **argv)
     g_fixture = std::make_unique<ContextFixture>();
     ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
     chunks();
+    longLineChunks();
     const auto add = [](const char *name, void (*function)(benchmark::State &), int iterations) {
         benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Iterations(iterations);
         return std::string(name) + "/iterations:" + std::to_string(iterations);
@@ -279,6 +333,8 @@ int main(int argc, char **argv)
                      "100,000 lines opened and painted"});
     pairs.push_back({add("BM_Key/Ours", BM_Key_Ours, 200), add("BM_Key/Plain", BM_Key_Plain, 200),
                      "a key in the middle until painted"});
+    pairs.push_back({add("BM_LongLine/Ours", BM_LongLine_Ours, 5), add("BM_LongLine/Plain", BM_LongLine_Plain, 5),
+                     "one 1 MiB line opened and painted"});
     const std::string replaceOurs = add("BM_ReplaceAll/Ours", BM_ReplaceAll_Ours, 5);
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainLoop", BM_ReplaceAll_PlainLoop, 5),
                      "replace all 10,000 hits vs find loop"});

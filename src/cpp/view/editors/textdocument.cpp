@@ -61,6 +61,10 @@ bool TextDocument::isTrackedLine(int line)
 void TextDocument::setTextAndReset(const QString &text)
 {
     resetTracking();
+    // Emptied first, the old text's lines leave the layout at once: replaced in one step, a
+    // text of as many lines as the old one (one long line after the first chunk of it) is laid
+    // out twice, once to measure the old size it no longer has.
+    clear();
     setPlainText(text);
 }
 

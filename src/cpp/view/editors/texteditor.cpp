@@ -1061,9 +1061,9 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         cursorRowChanged(m_pendingRow);
         m_pendingRow = -1;
     } else {
-        QTextCursor start(document());
-        start.movePosition(QTextCursor::Start);
-        setTextCursor(start);
+        // A new cursor stands at the start already; moving it there would lay out the first
+        // line once more to find its column, which for one long line costs as much as showing it.
+        setTextCursor(QTextCursor(document()));
     }
     setFocus(Qt::OtherFocusReason);
     ensureCursorVisible();
