@@ -591,6 +591,16 @@ void TstAbfragenEditorInput::ctrlDoubleClickSelectsTheWholePath()
     QVERIFY(!editor->selectIdentifierAt(cursor, true).hasSelection());
     cursor.setPosition(2);
     QVERIFY(!editor->selectIdentifierAt(cursor, false).hasSelection());
+    // A name that starts the line keeps its first character, from just after it and from inside it.
+    cursor.setPosition(1);
+    QCOMPARE(editor->selectIdentifierAt(cursor, false).selectedText(), QStringLiteral("x"));
+    editor = open(QStringLiteral("@kunde.name = 1;\n"), 2, false);
+    QTextCursor inName(editor->document());
+    for (int position : {1, 3, 5}) {
+        inName.setPosition(position);
+        QCOMPARE(editor->selectIdentifierAt(inName, false).selectedText(), QStringLiteral("kunde"));
+        QCOMPARE(editor->selectIdentifierAt(inName, true).selectedText(), QStringLiteral("kunde.name"));
+    }
 }
 
 void TstAbfragenEditorInput::ctrlClickJumpsToDefinitionsAndIncludes()

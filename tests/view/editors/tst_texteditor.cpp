@@ -85,6 +85,8 @@ private slots:
     void lineCommands();
     void keys_data();
     void keys();
+    void overwriteMode_data();
+    void overwriteMode();
     void search_data();
     void search();
     void searchMarksWithoutSearchingAgain();
@@ -393,6 +395,36 @@ void TstTextEditor::keys()
     // Whatever changed the text went through the undo stack.
     editor->sharedUndoStack()->setIndex(0);
     QCOMPARE(editor->toPlainText(), QStringLiteral("abcd"));
+}
+
+void TstTextEditor::overwriteMode_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("inside the line replaces") << 1 << QStringLiteral("axcd\nef");
+    QTest::newRow("on the last character") << 3 << QStringLiteral("abcx\nef");
+    QTest::newRow("at the line end the break stays") << 4 << QStringLiteral("abcdx\nef");
+}
+
+void TstTextEditor::overwriteMode()
+{
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    TextEditor *editor = open(0, QStringLiteral("abcd\nef"));
+    QTest::keyClick(editor, Qt::Key_Insert);
+    QVERIFY(editor->overwriteMode());
+    place(1, column);
+    QTest::keyClick(editor, Qt::Key_X);
+    QCOMPARE(editor->toPlainText(), expected);
+    editor->sharedUndoStack()->setIndex(0);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("abcd\nef"));
+    // Insert again: typing inserts once more.
+    QTest::keyClick(editor, Qt::Key_Insert);
+    QVERIFY(!editor->overwriteMode());
+    place(1, 1);
+    QTest::keyClick(editor, Qt::Key_X);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("axbcd\nef"));
 }
 
 void TstTextEditor::search_data()

@@ -106,6 +106,8 @@ class TstVeltHighlighter : public QObject
 
 private slots:
     void tokenKinds();
+    void keywordsTakeTheKeywordColour_data();
+    void keywordsTakeTheKeywordColour();
     void blockCommentFromInsideTheWindow();
     void localNamesHoldTheirLines_data();
     void localNamesHoldTheirLines();
@@ -139,6 +141,26 @@ void TstVeltHighlighter::tokenKinds()
     Highlighted h(QStringLiteral("x = acos(y); // c"));
     h.highlighter.highlight(0, 10);
     QCOMPARE(rangesOf(h.document, 0), QStringList({"0+1:4", "2+1:5", "4+4:0", "9+1:4", "13+5:2"}));
+}
+
+void TstVeltHighlighter::keywordsTakeTheKeywordColour_data()
+{
+    QTest::addColumn<QString>("keyword");
+
+    // Every keyword of the language, from the lowest token type (acos) to the highest (while).
+    const QStringList keywords = QStringLiteral(
+        "acos asin atan atan2 atexit break cancel case ceil class classgroup const continue cos cosh ddname def default deg else exp fabs floor fmax fmin fmod for frac function header if import in include init ln log10 main noround notrans pow prepare rad return round sin sinh sqrt switch tan tanh trans trunc union var varparam while")
+                                     .split(QLatin1Char(' '));
+    for (const QString &keyword : keywords)
+        QTest::newRow(qPrintable(keyword)) << keyword;
+}
+
+void TstVeltHighlighter::keywordsTakeTheKeywordColour()
+{
+    QFETCH(QString, keyword);
+    Highlighted h(QStringLiteral("x;\n") + keyword);
+    h.highlighter.highlight(0, 10);
+    QCOMPARE(rangesOf(h.document, 1), QStringList({QStringLiteral("0+%1:0").arg(keyword.size())}));
 }
 
 void TstVeltHighlighter::blockCommentFromInsideTheWindow()
@@ -199,6 +221,8 @@ void TstVeltHighlighter::todoTags_data()
     QTest::newRow("later in the comment") << "// fix TODO" << 8 << QStringList({"0+12:2", "7+4:23"});
     QTest::newRow("outside the comment") << "x // c" << 1 << QStringList({"0+1:4", "2+5:2"});
     QTest::newRow("reaching past its end") << "/* TO */" << 7 << QStringList({"0+8:2"});
+    QTest::newRow("ending a block comment") << "/*TODO*/" << 3 << QStringList({"0+8:2", "2+4:23"});
+    QTest::newRow("ending the last line") << "x // TODO" << 6 << QStringList({"0+1:4", "2+8:2", "5+4:23"});
 }
 
 void TstVeltHighlighter::todoTags()
@@ -265,6 +289,17 @@ void TstVeltHighlighter::errorMessages()
     QCOMPARE(text, QStringLiteral("second"));
     QVERIFY(!h.highlighter.errorMessageAt(1, 6, text));
     QVERIFY(!h.highlighter.errorMessageAt(2, 1, text));
+    // Both ends of each span belong to it.
+    for (int column : {1, 3}) {
+        QVERIFY(h.highlighter.errorMessageAt(1, column, text));
+        QCOMPARE(text, QStringLiteral("first"));
+    }
+    for (int column : {9, 11}) {
+        QVERIFY(h.highlighter.errorMessageAt(1, column, text));
+        QCOMPARE(text, QStringLiteral("second"));
+    }
+    QVERIFY(!h.highlighter.errorMessageAt(1, 4, text));
+    QVERIFY(!h.highlighter.errorMessageAt(1, 8, text));
 }
 
 void TstVeltHighlighter::lastLineIsColoured()
