@@ -5,15 +5,31 @@
 #include "model/flistfktcolumn.h"
 #include "records/zwqflist.h"
 #include "view/lists/listfields.h"
+#include "view/lists/listrow.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/lists/zwqtablemodel.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QPixmap>
 #include <QSignalSpy>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KRS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRS_TEST_ASAN 1
+#endif
+#endif
+#ifdef KRS_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using ListTestRecords::Column;
 using Steps = QList<QPair<int, int>>; // list function, ind
@@ -61,6 +77,59 @@ QList<qint32> inds(const QAbstractItemModel &model)
     return result;
 }
 
+// Heap bytes in use: the sanitizers' allocator counts its own.
+size_t heapInUse()
+{
+#ifdef KRS_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A list of customers as a server sends it in bulk: about 60 bytes of text a row.
+const QList<Column> &customerColumns()
+{
+    static const QList<Column> columns = {{"Nr", 'E', 8},       {"Datum", 'D', 10}, {"Name", 'X', 24},
+                                          {"Betrag", 'E', 10}, {"Ort", 'X', 16}};
+    return columns;
+}
+
+QStringList customer(int i)
+{
+    return {QString::number(i), QDate(2000, 1, 1).addDays(i % 9000).toString(QStringLiteral("dd.MM.yyyy")),
+            QStringLiteral("Kunde Nummer %1").arg(i), QString::number((i * 7919) % 200001 - 100000),
+            QStringLiteral("Ort %1").arg(i % 500)};
+}
+
+// Hands the rows in as bulk records of a few hundred rows each, without the event loop turning;
+// answers the bytes the rows take in the records.
+qint64 sendCustomers(ZWQTableModel &model, int count, int perRecord = 200)
+{
+    qint64 bytes = 0;
+    for (int first = 0; first < count; first += perRecord) {
+        QList<QStringList> rows;
+        for (int i = first; i < std::min(count, first + perRecord); ++i)
+            rows.append(customer(i));
+        const QByteArray record = ListTestRecords::bulkRows(Window, rows);
+        bytes += record.size() - ListFields::BulkPayload;
+        ZWQbcsdata bulk(record.constData());
+        QString problem;
+        if (!model.processIncomingData(&bulk, problem))
+            return -1;
+    }
+    return bytes;
+}
+
+int builtRows(ZWQTableModel &model)
+{
+    int built = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        built += model.row(r)->needsCells() ? 0 : 1;
+    return built;
+}
+
 QStringList column(const QAbstractItemModel &model, int c)
 {
     QStringList result;
@@ -99,6 +168,10 @@ private slots:
     void matchesWrap();
     void iconCellsNeverMatch();
     void searchOffShowsEverything();
+    void rowsTakeAboutTheirRecordsBytes_data();
+    void rowsTakeAboutTheirRecordsBytes();
+    void bulkRowsInOneBurstAreAnnouncedTogether();
+    void shownRowsOnlyKeepTheirCells();
 };
 
 // The cells of a row follow the column kinds, widths and the row's text encoding; a row whose
@@ -644,6 +717,115 @@ void TstListModels::searchOffShowsEverything()
     search.setSearchState(SortFilterModel::SearchOff);
     QCOMPARE(search.rowCount(), 2);
     QCOMPARE(search.filterPattern(), QString());
+}
+
+void TstListModels::rowsTakeAboutTheirRecordsBytes_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("as loaded") << false << false;
+    QTest::newRow("sorted by text and by date") << true << false;
+    QTest::newRow("sorted, every row shown once") << true << true;
+}
+
+// A row keeps about its record's bytes: at most twice the bytes its texts take in the bulk
+// records, plus a few dozen, however it was sorted and whether or not it was shown.
+void TstListModels::rowsTakeAboutTheirRecordsBytes()
+{
+    QFETCH(bool, sorted);
+    QFETCH(bool, shown);
+    constexpr int Rows = 100000;
+    const size_t before = heapInUse();
+    auto model = modelWith(customerColumns());
+    SortFilterModel proxy;
+    proxy.setSourceModel(model.get());
+    const qint64 recordBytes = sendCustomers(*model, Rows);
+    QCOMPARE(recordBytes > 0, true);
+    QCoreApplication::processEvents();
+    QCOMPARE(proxy.rowCount(), Rows);
+    if (sorted) {
+        proxy.sort(2, Qt::DescendingOrder);
+        proxy.sort(1, Qt::AscendingOrder);
+        QCOMPARE(proxy.index(0, 1).data().toString(), QStringLiteral("01.01.2000"));
+    }
+    if (shown) {
+        for (int r = 0; r < proxy.rowCount(); ++r)
+            for (int c = 0; c < proxy.columnCount(); ++c)
+                for (const int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::SizeHintRole),
+                                       int(ListRole::Marked), int(ListRole::SearchMatch)})
+                    proxy.index(r, c).data(role);
+    }
+    QCoreApplication::processEvents();
+    const double perRow = double(heapInUse() - before) / Rows;
+    const double recordPerRow = double(recordBytes) / Rows;
+    QVERIFY2(perRow <= 2 * recordPerRow + 48,
+             qPrintable(QStringLiteral("%1 bytes a row for %2 bytes of record").arg(perRow).arg(recordPerRow)));
+}
+
+// Bulk records handed in while the event loop does not turn reach the views as one notice, not
+// one each: every notice costs the sort model and the view time in proportion to all rows. A
+// list function among them finds every row that came before it.
+void TstListModels::bulkRowsInOneBurstAreAnnouncedTogether()
+{
+    auto model = modelWith(customerColumns());
+    SortFilterModel proxy;
+    proxy.setSourceModel(model.get());
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QCOMPARE(sendCustomers(*model, 20000, 100) > 0, true);
+    QVERIFY2(inserted.count() <= 2, qPrintable(QString::number(inserted.count())));
+    QCoreApplication::processEvents();
+    QCOMPARE(proxy.rowCount(), 20000);
+    QCOMPARE(model->rowCount(), 20000);
+    QVERIFY(inserted.count() <= 2);
+    // No row was built for arriving.
+    QCOMPARE(builtRows(*model), 0);
+
+    // A row function after bulk rows in the same burst acts on them.
+    auto marked = modelWith(customerColumns());
+    QCOMPARE(sendCustomers(*marked, 1000, 100) > 0, true);
+    QVERIFY(apply(*marked, ListTestRecords::listRow(Window, 12, 999, {"x"}, {8})));
+    QCOMPARE(marked->rowCount(), 1000);
+    QCOMPARE(marked->markedInds(), QList<qint32>{999});
+    QCOMPARE(marked->index(999, 2).data().toString(), QStringLiteral("Kunde Nummer 999"));
+}
+
+// Rows build their cells when they are shown, and only the rows shown last keep them: showing a
+// long list row by row leaves a few screens' worth built. Marks, search matches, sizes and the
+// row's record fields are answered without building.
+void TstListModels::shownRowsOnlyKeepTheirCells()
+{
+    auto model = modelWith(customerColumns());
+    SortFilterModel proxy;
+    proxy.setSourceModel(model.get());
+    QCOMPARE(sendCustomers(*model, 3000) > 0, true);
+    QCoreApplication::processEvents();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (const int role : {int(ListRole::Ind), int(ListRole::Marked), int(ListRole::SearchMatch),
+                               int(ListRole::CurrentMatch), int(ListRole::PatternKind), int(ListRole::RawData),
+                               int(Qt::SizeHintRole), int(ListRole::LastColumn)})
+            model->index(r, 2).data(role);
+    }
+    QCOMPARE(builtRows(*model), 0);
+    QCOMPARE(model->index(7, 0).data(ListRole::PatternKind).toInt(), 1);
+    QCOMPARE(model->index(7, 0).data(ListRole::RawData).toByteArray().left(20), QByteArray("7       08.01.2000Ku"));
+    QCOMPARE(model->index(7, 4).data(ListRole::LastColumn).toBool(), true);
+    proxy.sort(3, Qt::AscendingOrder);
+    QCOMPARE(builtRows(*model), 0);
+    QVERIFY(model->setData(model->index(5, 2), 1, ListRole::SearchMatch));
+    QCOMPARE(builtRows(*model), 0);
+    QCOMPARE(model->index(5, 2).data(ListRole::SearchMatch).toBool(), true);
+
+    for (int r = 0; r < proxy.rowCount(); ++r)
+        QCOMPARE(proxy.index(r, 0).data().toString(), QString::number(proxy.mapToSource(proxy.index(r, 0)).row()));
+    const int built = builtRows(*model);
+    QVERIFY2(built > 0 && built <= 512, qPrintable(QString::number(built)));
+    // What a row was given stays when its cells go: its mark and its search match.
+    model->markRow(5);
+    for (int r = 0; r < model->rowCount(); ++r)
+        model->index(r, 1).data();
+    QCOMPARE(model->index(5, 2).data(ListRole::SearchMatch).toBool(), true);
+    QCOMPARE(model->index(5, 0).data(ListRole::Marked).toInt(), 1);
+    QCOMPARE(model->index(5, 2).data().toString(), QStringLiteral("Kunde Nummer 5"));
 }
 
 KRS_TEST_MAIN(TstListModels)

@@ -13,6 +13,7 @@
 #include "view/lists/customitemdelegate.h"
 #include "view/lists/headerview.h"
 #include "view/lists/listfields.h"
+#include "view/lists/listrow.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqbcflistfktitem.h"
@@ -115,6 +116,7 @@ private slots:
     void titlesAndRowsStandOutFromTheirBackgrounds();
     void dialogFromTheListRecords_data();
     void dialogFromTheListRecords();
+    void sortingBuildsOnlyTheRowsShown();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -663,6 +665,36 @@ void TstTableView::dialogFromTheListRecords()
     ZWQflist refresh(later.constData());
     view.processIncomingData(&refresh, problem);
     QCOMPARE(view.isDialog(), dialogAfter);
+}
+
+// A long list lays out its columns and sorts (window function 22, as the server answers a header
+// click) with the values read from the rows' records: only the rows on screen build their cells.
+void TstTableView::sortingBuildsOnlyTheRowsShown()
+{
+    const QList<Column> columns = {{"Nr", 'E', 6}, {"Name", 'X', 12}, {"Datum", 'D', 10}};
+    QList<QStringList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.append({QString::number(i), QStringLiteral("Name %1").arg((i * 7) % 3000, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("%1.01.2024").arg(1 + i % 28, 2, 10, QLatin1Char('0'))});
+    auto list = makeList(columns, rows);
+    QApplication::processEvents();
+    ZWQTableModel *model = list->listModel();
+    const auto built = [model] {
+        int count = 0;
+        for (int r = 0; r < model->rowCount(); ++r)
+            count += model->row(r)->needsCells() ? 0 : 1;
+        return count;
+    };
+    QVERIFY2(built() <= 100, qPrintable(QString::number(built())));
+    QString problem;
+    for (const qint8 sortColumn : {qint8(1), qint8(2), qint8(0)}) {
+        ZWQflist sort(ListTestRecords::listDefinition(ListWindow, columns, 22, 0, 0, sortColumn, 1).constData());
+        QVERIFY(list->processIncomingData(&sort, problem));
+        QApplication::processEvents();
+        QVERIFY2(built() <= 100, qPrintable(QString::number(built())));
+    }
+    QCOMPARE(list->filterModel()->index(0, 0).data().toString(), QStringLiteral("2999"));
+    QCOMPARE(list->filterModel()->index(2999, 0).data().toString(), QStringLiteral("0"));
 }
 
 KRS_TEST_MAIN(TstTableView)

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <numeric>
 
 SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
@@ -48,11 +49,33 @@ bool SortFilterModel::prepareSortKeys(int column) const
     if (column == m_sortKeyColumn)
         return true;
     const int rows = m_table->rowCount();
-    m_sortKeys.clear();
-    m_sortKeys.reserve(size_t(rows));
+    std::vector<ListSortKey> keys;
+    keys.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r)
-        m_sortKeys.push_back(m_table->sortKey(r, column));
+        keys.push_back(m_table->sortKey(r, column));
     m_sortKeyColumn = column;
+    m_sortRanks.clear();
+    const bool oneKind = std::all_of(keys.cbegin(), keys.cend(), [&keys](const ListSortKey &key) {
+        return key.kind() != ListSortKey::None && key.kind() == keys.front().kind();
+    });
+    if (oneKind && rows > 0) {
+        // Each row's place among the values, equal values sharing one: the proxy's own sort then
+        // compares two numbers where it would compare two texts or dates, and the keys go.
+        std::vector<quint32> order(static_cast<size_t>(rows));
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(),
+                  [&keys](quint32 a, quint32 b) { return keys[a].lessThan(keys[b]); });
+        m_sortRanks.resize(size_t(rows));
+        quint32 rank = 0;
+        m_sortRanks[order.front()] = 0;
+        for (size_t i = 1; i < order.size(); ++i) {
+            if (keys[order[i - 1]].lessThan(keys[order[i]]))
+                ++rank;
+            m_sortRanks[order[i]] = rank;
+        }
+    } else {
+        m_sortKeys.swap(keys);
+    }
     // A sort the proxy starts by itself (after a reset or a filter) keeps the keys only until
     // it is over.
     if (!m_dropScheduled) {
@@ -67,6 +90,7 @@ void SortFilterModel::dropSortKeys()
     m_dropScheduled = false;
     m_sortKeyColumn = -1;
     std::vector<ListSortKey>().swap(m_sortKeys);
+    std::vector<quint32>().swap(m_sortRanks);
 }
 
 void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int, int)
@@ -231,6 +255,8 @@ bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right
     if (left.column() == right.column() && prepareSortKeys(left.column())) {
         const size_t l = size_t(left.row());
         const size_t r = size_t(right.row());
+        if (l < m_sortRanks.size() && r < m_sortRanks.size())
+            return m_sortRanks[l] < m_sortRanks[r];
         if (l < m_sortKeys.size() && r < m_sortKeys.size()) {
             const ListSortKey &a = m_sortKeys[l];
             const ListSortKey &b = m_sortKeys[r];

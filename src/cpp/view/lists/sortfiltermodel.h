@@ -68,8 +68,8 @@ private slots:
 
 private:
     void markCurrent(int value);
-    // The keys of every row for one column, taken once per sort: a sort compares each row
-    // some twenty times, and taking the value from the record spares building its cells.
+    // The keys of every row for one column, taken once per sort from the rows' records (a row's
+    // cells are not built for it): a sort compares each row some twenty times.
     bool prepareSortKeys(int column) const;
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
     static QByteArray bytePattern(const QString &pattern);
@@ -88,6 +88,8 @@ private:
     mutable bool m_bytePatternCaseSensitive = false;
     mutable QByteArray m_bytePattern;
     mutable std::vector<ListSortKey> m_sortKeys;
+    // The rows' places in the order of their keys, when all keys are of one kind.
+    mutable std::vector<quint32> m_sortRanks;
     mutable int m_sortKeyColumn = -1;
     mutable bool m_dropScheduled = false;
 };

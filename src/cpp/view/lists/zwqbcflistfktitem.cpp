@@ -109,16 +109,15 @@ void ZWQbcflistfktItem::fieldOf(const ZWQbcflist &list, int column, int *offset,
     }
 }
 
-int ZWQbcflistfktItem::fieldCharacters(int offset, int width) const
+int ZWQbcflistfktItem::fieldCharacters(const char *field, int width, bool utf8)
 {
     if (width <= 0)
         return 0;
-    const char *field = getPackage() + DataOffset + offset;
     const void *nul = std::memchr(field, 0, size_t(width));
     int length = nul ? int(static_cast<const char *>(nul) - field) : width;
     while (length > 0 && field[length - 1] == ' ')
         --length;
-    if (!(cms() & 0x01))
+    if (!utf8)
         return length;
     int characters = 0;
     for (int i = 0; i < length; ++i)
@@ -126,11 +125,10 @@ int ZWQbcflistfktItem::fieldCharacters(int offset, int width) const
     return characters;
 }
 
-int ZWQbcflistfktItem::asciiFieldContains(int offset, int width, const QByteArray &pattern, bool caseSensitive) const
+int ZWQbcflistfktItem::asciiFieldContains(const char *field, int width, const QByteArray &pattern, bool caseSensitive)
 {
     if (width <= 0)
         return 0;
-    const char *field = getPackage() + DataOffset + offset;
     const void *nul = std::memchr(field, 0, size_t(width));
     int length = nul ? int(static_cast<const char *>(nul) - field) : width;
     while (length > 0 && field[length - 1] == ' ')
@@ -147,14 +145,17 @@ int ZWQbcflistfktItem::asciiFieldContains(int offset, int width, const QByteArra
     return std::search(lowered, lowered + length, pattern.cbegin(), pattern.cend()) != lowered + length ? 1 : 0;
 }
 
-QString ZWQbcflistfktItem::fieldText(int offset, int width) const
+QString ZWQbcflistfktItem::fieldText(const char *field, int width, bool utf8)
 {
     if (width <= 0)
         return QString();
-    const char *area = getPackage() + DataOffset;
-    const bool utf8 = cms() & 0x01;
-    return FlistfktColumn::withoutTrailingBlanks(utf8 ? krsGlobals::readTextFieldUtf8(area + offset, width)
-                                                      : krsGlobals::readTextField(area + offset, width));
+    return FlistfktColumn::withoutTrailingBlanks(utf8 ? krsGlobals::readTextFieldUtf8(field, width)
+                                                      : krsGlobals::readTextField(field, width));
+}
+
+QString ZWQbcflistfktItem::fieldText(int offset, int width) const
+{
+    return fieldText(getPackage() + DataOffset + offset, width, cms() & 0x01);
 }
 
 QString ZWQbcflistfktItem::cellText(const ZWQbcflist &list, int column) const
@@ -283,11 +284,20 @@ void ZWQbcflistfktItem::findIcon(FlistfktColumn &cell, int column, const ZWQbcfl
 void ZWQbcflistfktItem::computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                         GlobalContext *context, const ZWFontMetrics &metrics)
 {
+    cell.setSizeHint(sizeOf(cell.text(), column, list, context, metrics));
+}
+
+QSize ZWQbcflistfktItem::cellSizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context)
+{
+    return sizeOf(text, column, list, context, rowMetrics(context));
+}
+
+QSize ZWQbcflistfktItem::sizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context,
+                                const ZWFontMetrics &metrics)
+{
     using namespace ListFields;
-    if (!(list.value<quint8>(ColumnFlags + column) & (IconByText | IconByIndex))) {
-        cell.setSizeHint(QSize(metrics.horizontalAdvance(cell.text()) + 2 * metrics.narrowWidth(), metrics.rowHeight()));
-        return;
-    }
+    if (!(list.value<quint8>(ColumnFlags + column) & (IconByText | IconByIndex)))
+        return QSize(metrics.horizontalAdvance(text) + 2 * metrics.narrowWidth(), metrics.rowHeight());
     double mm = list.value<double>(IconSize);
     if (!(mm > 0.0) && context)
         mm = context->designModel().value<double>(328);
@@ -297,7 +307,7 @@ void ZWQbcflistfktItem::computeCellSize(FlistfktColumn &cell, int column, const 
         if (pixels > 0 && (list.value<quint8>(FlagsA) & IconInset))
             pixels += 2 * context->mmToPixelX(list.value<double>(IconMargin));
     }
-    cell.setSizeHint(pixels > 0 ? QSize(pixels, pixels) : QSize(metrics.rowHeight(), metrics.rowHeight()));
+    return pixels > 0 ? QSize(pixels, pixels) : QSize(metrics.rowHeight(), metrics.rowHeight());
 }
 
 void ZWQbcflistfktItem::refreshCellSizes(const ZWQbcflist &list, GlobalContext *context)

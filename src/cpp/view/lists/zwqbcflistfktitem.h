@@ -51,15 +51,20 @@ public:
     QString cellText(const ZWQbcflist &list, int column) const;
     // The field of a column in the data area; a field that runs past the area is cut at its end.
     static void fieldOf(const ZWQbcflist &list, int column, int *offset, int *width);
-    // How many characters the text in a field of the data area has, trailing blanks not counted.
-    int fieldCharacters(int offset, int width) const;
+    // The text of a field's bytes as a cell keeps it: UTF-8 or the server code page, trailing
+    // blanks dropped.
+    static QString fieldText(const char *field, int width, bool utf8);
+    // How many characters the text in a field has, trailing blanks not counted.
+    static int fieldCharacters(const char *field, int width, bool utf8);
     // Whether the text in a field holds the pattern, decided on the bytes when the field is plain
     // ASCII (which every server code page reads alike); -1 when the text must be decoded.
     // The pattern is ASCII, lower case unless case counts; pattern empty means undecided.
-    int asciiFieldContains(int offset, int width, const QByteArray &pattern, bool caseSensitive) const;
+    static int asciiFieldContains(const char *field, int width, const QByteArray &pattern, bool caseSensitive);
     static std::unique_ptr<FlistfktColumn> createCell(const QString &text, char kind, int alignment);
     static void computeCellSize(FlistfktColumn &cell, int column, const ZWQbcflist &list,
                                 GlobalContext *context, const ZWFontMetrics &metrics);
+    // The size hint a cell of the column with this text gets, without a cell.
+    static QSize cellSizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context);
     void refreshCellSizes(const ZWQbcflist &list, GlobalContext *context);
     // The cell's size hint, measured on first use.
     QSize cellSize(int column, const ZWQbcflist &list, GlobalContext *context);
@@ -73,6 +78,8 @@ public:
 
 private:
     QString fieldText(int offset, int width) const;
+    static QSize sizeOf(const QString &text, int column, const ZWQbcflist &list, GlobalContext *context,
+                        const ZWFontMetrics &metrics);
     void findIcon(FlistfktColumn &cell, int column, const ZWQbcflist &list, GlobalContext *context,
                   QString &problem);
 

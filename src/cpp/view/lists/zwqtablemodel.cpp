@@ -9,10 +9,12 @@
 #include "utilitys/krsglobals.h"
 #include "utilitys/readablecolor.h"
 #include "view/lists/listfields.h"
+#include "view/lists/listrow.h"
 #include "view/lists/zwqbcflistfktitem.h"
 
 #include <QBrush>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -52,14 +54,22 @@ ZWQTableModel::~ZWQTableModel()
     emit aboutToRemove();
 }
 
+QModelIndex ZWQTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // A sort asks for two indexes at each of its millions of comparisons.
+    if (parent.isValid() || row < 0 || column < 0 || row >= m_announced || column >= m_columns)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int ZWQTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_announced;
 }
 
 int ZWQTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : columnsOf(*m_list);
+    return parent.isValid() ? 0 : m_columns;
 }
 
 Qt::ItemFlags ZWQTableModel::flags(const QModelIndex &index) const
@@ -68,21 +78,59 @@ Qt::ItemFlags ZWQTableModel::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-ZWQbcflistfktItem *ZWQTableModel::row(int position) const
+const ListRow *ZWQTableModel::rowAt(int position) const
 {
+    return position >= 0 && position < int(m_rows.size()) ? m_rows[size_t(position)].get() : nullptr;
+}
+
+ListRow *ZWQTableModel::row(int position)
+{
+    announceRows();
     return position >= 0 && position < int(m_rows.size()) ? m_rows[size_t(position)].get() : nullptr;
 }
 
 ZWQbcflistfktItem *ZWQTableModel::builtRow(int position) const
 {
-    ZWQbcflistfktItem *item = row(position);
-    if (item && item->needsCells()) {
-        item->buildCells(*m_list, m_context, m_problem);
-        for (const QString &name : item->awaitedIconNames())
-            m_awaitedIcons.insert(name, item);
+    ListRow *item = position >= 0 && position < int(m_rows.size()) ? m_rows[size_t(position)].get() : nullptr;
+    if (!item)
+        return nullptr;
+    if (item->needsCells()) {
+        auto built = std::make_unique<ZWQbcflistfktItem>(item->record(qint32(m_windowNumber)).constData());
+        built->buildCells(*m_list, m_context, m_problem);
+        // Built again after a while unshown, the row waits for the same icons.
+        if (!item->awaitsKnown()) {
+            item->setAwaitsKnown();
+            for (const QString &name : built->awaitedIconNames())
+                m_awaitedIcons.insert(name, item);
+        }
         reportProblem();
+        item->setBuilt(std::move(built));
+        keepBuilt(item);
     }
-    return item;
+    item->setLastUse(++m_uses);
+    return item->built();
+}
+
+void ZWQTableModel::keepBuilt(ListRow *row) const
+{
+    if (m_builtRows.size() >= size_t(BuiltRowsKept)) {
+        // The half shown longest ago gives its cells back; the row just asked for, and any whose
+        // cell a caller still holds from the last few asks, is among the other half.
+        const auto middle = m_builtRows.begin() + BuiltRowsKept / 2;
+        std::nth_element(m_builtRows.begin(), middle, m_builtRows.end(),
+                         [](const ListRow *a, const ListRow *b) { return a->lastUse() < b->lastUse(); });
+        for (auto it = m_builtRows.begin(); it != middle; ++it)
+            (*it)->dropBuilt();
+        m_builtRows.erase(m_builtRows.begin(), middle);
+    }
+    m_builtRows.push_back(row);
+}
+
+void ZWQTableModel::dropBuiltRows()
+{
+    for (ListRow *item : m_builtRows)
+        item->dropBuilt();
+    m_builtRows.clear();
 }
 
 FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
@@ -91,9 +139,19 @@ FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
     return item ? item->cell(column) : nullptr;
 }
 
+QString ZWQTableModel::fieldText(const ListRow &row, int column) const
+{
+    int offset = 0;
+    int width = 0;
+    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
+    char field[ListFields::RowDataSize];
+    row.readArea(offset, width, field);
+    return ZWQbcflistfktItem::fieldText(field, width, row.isUtf8());
+}
+
 ListSortKey ZWQTableModel::sortKey(int position, int column) const
 {
-    const ZWQbcflistfktItem *item = row(position);
+    const ListRow *item = rowAt(position);
     if (!item || column < 0)
         return ListSortKey();
     if (!item->needsCells()) {
@@ -102,29 +160,31 @@ ListSortKey ZWQTableModel::sortKey(int position, int column) const
     }
     if (column >= columnsOf(*m_list))
         return ListSortKey();
-    return ListSortKey::ofText(item->cellText(*m_list, column), m_list->value<char>(LF::KindLetters + column));
+    return ListSortKey::ofText(fieldText(*item, column), m_list->value<char>(LF::KindLetters + column));
 }
 
 bool ZWQTableModel::plainCellText(int position, int column, QString *text) const
 {
-    const ZWQbcflistfktItem *item = row(position);
+    const ListRow *item = rowAt(position);
     if (!item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
         || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
         return false;
-    *text = item->cellText(*m_list, column);
+    *text = fieldText(*item, column);
     return true;
 }
 
 int ZWQTableModel::plainCellContains(int position, int column, const QByteArray &pattern, bool caseSensitive) const
 {
-    const ZWQbcflistfktItem *item = row(position);
+    const ListRow *item = rowAt(position);
     if (pattern.isEmpty() || !item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
         || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
         return -1;
     int offset = 0;
     int width = 0;
     ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
-    return item->asciiFieldContains(offset, width, pattern, caseSensitive);
+    char field[ListFields::RowDataSize];
+    item->readArea(offset, width, field);
+    return ZWQbcflistfktItem::asciiFieldContains(field, width, pattern, caseSensitive);
 }
 
 int ZWQTableModel::rowWithLongestText(int column) const
@@ -136,11 +196,13 @@ int ZWQTableModel::rowWithLongestText(int column) const
     ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
     int longest = -1;
     int position = -1;
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        const int characters = m_rows[r]->fieldCharacters(offset, width);
+    char field[ListFields::RowDataSize];
+    for (int r = 0; r < m_announced; ++r) {
+        m_rows[size_t(r)]->readArea(offset, width, field);
+        const int characters = ZWQbcflistfktItem::fieldCharacters(field, width, m_rows[size_t(r)]->isUtf8());
         if (characters > longest) {
             longest = characters;
-            position = int(r);
+            position = r;
         }
     }
     return position;
@@ -155,26 +217,82 @@ QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
     if (role == ListRole::IconSize)
         return m_context ? m_context->mmToPixelX(m_list->value<double>(LF::IconSize) * m_context->krsCon().symbolScaleFactor())
                          : 0;
-    ZWQbcflistfktItem *item = builtRow(index.row());
-    if (item && role == Qt::SizeHintRole)
-        return item->cellSize(index.column(), *m_list, m_context);
-    return item ? item->data(index.column(), role) : QVariant();
+    const ListRow *item = rowAt(index.row());
+    if (!item)
+        return QVariant();
+    const int column = index.column();
+    // What the row's record says is answered without building its cells.
+    switch (role) {
+    case ListRole::Ind:
+        return item->ind();
+    case ListRole::PatternKind:
+        return std::max(1, int(item->recordByte(LF::RowPattern)));
+    case ListRole::Background:
+        return int(qint8(item->recordByte(LF::RowBackground)));
+    case ListRole::TextColour:
+        return int(qint8(item->recordByte(LF::RowTextColour)));
+    case ListRole::Level:
+        return int(item->recordByte(LF::RowLevel));
+    case ListRole::RowOption:
+        return item->recordByte(LF::RowOption) == 0;
+    case ListRole::Marked:
+        return int(item->recordByte(LF::RowMarked));
+    case ListRole::SearchMatch:
+    case ListRole::CurrentMatch: {
+        const auto marks = m_searchMarks.constFind(item);
+        if (role == ListRole::SearchMatch)
+            return marks != m_searchMarks.constEnd() && (marks->columns & (quint64(1) << column));
+        return marks != m_searchMarks.constEnd() && marks->currentColumn == column ? 1 : -1;
+    }
+    case ListRole::RawData:
+        return item->data();
+    case ListRole::LastColumn:
+        return column == columnCount() - 1;
+    case Qt::SizeHintRole:
+        // A column's width is measured over many rows that need not be shown.
+        if (item->needsCells())
+            return ZWQbcflistfktItem::cellSizeOf(fieldText(*item, column), column, *m_list, m_context);
+        break;
+    default:
+        break;
+    }
+    ZWQbcflistfktItem *built = builtRow(index.row());
+    if (built && role == Qt::SizeHintRole)
+        return built->cellSize(column, *m_list, m_context);
+    return built ? built->data(column, role) : QVariant();
 }
 
 bool ZWQTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != ListRole::SearchMatch && role != ListRole::CurrentMatch)
         return false;
-    if (!index.isValid())
+    const ListRow *item = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!item)
         return true;
-    // A row without cells has no match to clear: clearing a search builds no rows.
-    const ZWQbcflistfktItem *unbuilt = row(index.row());
-    if (unbuilt && unbuilt->needsCells() && value.toInt() < 0)
-        return true;
-    if (ZWQbcflistfktItem *item = builtRow(index.row())) {
-        if (item->setData(index.column(), value, role))
-            emit dataChanged(index, index, {role});
+    const int column = index.column();
+    const quint64 bit = quint64(1) << column;
+    auto marks = m_searchMarks.find(item);
+    const bool clearing = role == ListRole::SearchMatch ? value.toInt() < 0 : value.toInt() != 1;
+    if (marks == m_searchMarks.end()) {
+        // Clearing a search keeps no entry for the rows it never marked.
+        if (clearing)
+            return true;
+        marks = m_searchMarks.insert(item, SearchMarks());
     }
+    bool changed = true;
+    if (role == ListRole::SearchMatch) {
+        changed = clearing ? (marks->columns & bit) != 0 : (marks->columns & bit) == 0;
+        if (clearing)
+            marks->columns &= ~bit;
+        else
+            marks->columns |= bit;
+    } else {
+        marks->currentColumn = clearing ? qint8(-1) : qint8(column);
+    }
+    if (marks->columns == 0 && marks->currentColumn < 0)
+        m_searchMarks.erase(marks);
+    if (changed)
+        emit dataChanged(index, index, {role});
     return true;
 }
 
@@ -257,11 +375,12 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
         if (oldColumns != newColumns)
             beginResetModel();
         m_list = std::make_unique<ZWQflist>(list.getPackage());
+        m_columns = newColumns;
         m_problemReported = false;
         if (oldColumns != newColumns) {
-            for (auto &item : m_rows)
-                if (!item->needsCells())
-                    item->buildCells(*m_list, m_context, m_problem);
+            // Built again for the new columns when next shown.
+            dropBuiltRows();
+            m_announced = int(m_rows.size());
             endResetModel();
         }
     }
@@ -306,6 +425,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
     if (package->cmgr() == 's' && package->cmd() == 8)
         return appendRowsFromData(*package);
     if (package->cmgr() == 'f' && package->cmd() == 8) {
+        announceRows();
         const auto *list = dynamic_cast<const ZWQbcflist *>(package);
         if (!list)
             return false;
@@ -318,10 +438,12 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
     }
     if (package->cmgr() != 'f' || package->cmd() != 9)
         return false;
+    // A list function acts on the rows by position: the views must know every row first.
+    announceRows();
     const quint8 function = package->value<quint8>(LF::RowFunction);
     const qint32 ind = package->value<qint32>(LF::RowInd);
     // The record stays the caller's: the row is a copy of it.
-    const auto copy = [package] { return std::make_unique<ZWQbcflistfktItem>(package->getPackage()); };
+    const auto copy = [package] { return ListRow::fromRecord(package->getPackage()); };
     const auto notFound = [&] {
         logDebug(QStringLiteral("Model der Liste (%1, %2) ").arg(m_windowNumber).arg(listTitle())
                  + (m_context ? m_context->trl(220) : QString())
@@ -342,12 +464,9 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
         const int position = rowOfInd(ind);
         if (position >= 0) {
             beginResetModel();
-            forgetAwaited(m_rows[size_t(position)].get());
+            forgetRow(m_rows[size_t(position)].get());
             m_rows[size_t(position)] = copy();
-            m_rows[size_t(position)]->buildCells(*m_list, m_context, m_problem);
-            reportProblem();
-            for (const QString &name : m_rows[size_t(position)]->awaitedIconNames())
-                m_awaitedIcons.insert(name, m_rows[size_t(position)].get());
+            builtRow(position);
             endResetModel();
         }
         logDebug(QStringLiteral("Model in Liste (%1, %2): Beende Update in Liste").arg(m_windowNumber).arg(listTitle()));
@@ -358,8 +477,9 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
         if (position < 0)
             return false;
         beginRemoveRows(QModelIndex(), position, position);
-        forgetAwaited(m_rows[size_t(position)].get());
+        forgetRow(m_rows[size_t(position)].get());
         m_rows.erase(m_rows.begin() + position);
+        m_announced = int(m_rows.size());
         endRemoveRows();
         return true;
     }
@@ -402,12 +522,44 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
     }
 }
 
-void ZWQTableModel::appendRow(std::unique_ptr<ZWQbcflistfktItem> row)
+void ZWQTableModel::appendRow(std::unique_ptr<ListRow> row)
 {
+    announceRows();
     const int n = int(m_rows.size());
     beginInsertRows(QModelIndex(), n, n);
     m_rows.push_back(std::move(row));
+    m_announced = n + 1;
     endInsertRows();
+}
+
+void ZWQTableModel::announceRows()
+{
+    if (m_announced >= int(m_rows.size()))
+        return;
+    beginInsertRows(QModelIndex(), m_announced, int(m_rows.size()) - 1);
+    m_announced = int(m_rows.size());
+    endInsertRows();
+}
+
+void ZWQTableModel::takeRows(std::vector<std::unique_ptr<ListRow>> rows)
+{
+    if (rows.empty())
+        return;
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    // Each notice costs the sort model and the view time in proportion to every row there is:
+    // the first rows of a burst show at once, the rest go out in one notice when the event loop
+    // turns.
+    if (m_announceQueued)
+        return;
+    announceRows();
+    m_announceQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_announceQueued = false;
+            announceRows();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
@@ -419,7 +571,7 @@ bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
     const int count = bulk.value<quint16>(LF::BulkCount);
     if (count == 0)
         return true;
-    char record[LF::RowRecordSize] = {};
+    char record[LF::RowData] = {};
     bchcmd header;
     header.lenc = LF::RowRecordSize;
     header.cmgr = 'f';
@@ -430,50 +582,50 @@ bool ZWQTableModel::appendRowsFromData(const ZWQobject &bulk)
     record[LF::RowFunction] = 1;
     record[LF::RowPattern] = 1;
     const int columns = columnCount();
+    int widths[LF::MaxColumns];
+    int offset = 0;
+    for (int c = 0; c < columns; ++c) {
+        widths[c] = std::max(0, std::min<int>(m_list->value<quint16>(LF::FieldWidths + 2 * c), LF::RowDataSize - offset));
+        offset += widths[c];
+    }
     const char *payload = bulk.getPackage() + LF::BulkPayload;
     // The payload is read only up to the end of what arrived.
     const char *const end = bulk.getPackage() + bulk.packageLength();
     const qint32 first = qint32(m_rows.size());
     const qint32 marked = m_list->value<qint32>(LF::MarkedInd);
-    std::vector<std::unique_ptr<ZWQbcflistfktItem>> rows;
+    std::vector<std::unique_ptr<ListRow>> rows;
     rows.reserve(size_t(count));
+    ListRow::Packer packer;
     for (int i = 0; i < count && payload < end; ++i) {
         const qint32 ind = first + i;
         std::memcpy(record + LF::RowInd, &ind, sizeof ind);
         record[LF::RowMarked] = marked >= 0 && marked == ind ? 1 : 0;
-        int offset = 0;
-        char *area = record + LF::RowData;
         for (int c = 0; c < columns; ++c) {
-            const int width = std::min<int>(m_list->value<quint16>(LF::FieldWidths + 2 * c), LF::RowDataSize - offset);
             const char *nul = payload < end ? static_cast<const char *>(std::memchr(payload, 0, size_t(end - payload)))
                                             : nullptr;
             const char *textEnd = nul ? nul : end;
             const int length = int(textEnd - payload);
-            if (width > 0) {
-                const int copied = std::min(length, width);
-                std::memcpy(area + offset, payload, size_t(copied));
-                std::memset(area + offset + copied, ' ', size_t(width - copied));
-                offset += width;
+            if (widths[c] > 0) {
+                const int copied = std::min(length, widths[c]);
+                packer.append(payload, copied);
+                packer.appendBlanks(widths[c] - copied);
             }
             payload = nul ? nul + 1 : end;
         }
-        std::memset(area + offset, 0, size_t(LF::RowDataSize - offset));
-        rows.push_back(std::make_unique<ZWQbcflistfktItem>(record));
+        rows.push_back(packer.finish(record));
     }
-    if (rows.empty())
-        return true;
-    // One notice for the whole record: a sort model re-sorts once instead of once a row.
-    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endInsertRows();
+    takeRows(std::move(rows));
     return true;
 }
 
 void ZWQTableModel::resetData()
 {
     beginResetModel();
+    m_builtRows.clear();
     m_rows.clear();
+    m_announced = 0;
     m_awaitedIcons.clear();
+    m_searchMarks.clear();
     endResetModel();
 }
 
@@ -496,7 +648,7 @@ QList<qint32> ZWQTableModel::markedInds() const
 
 void ZWQTableModel::reportAllChanged()
 {
-    if (!m_rows.empty() && columnCount() > 0)
+    if (m_announced > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {ListRole::Marked});
 }
 
@@ -601,23 +753,36 @@ bool ZWQTableModel::sendMarkedRows()
     return true;
 }
 
-void ZWQTableModel::forgetAwaited(const ZWQbcflistfktItem *row)
+void ZWQTableModel::forgetAwaited(const ListRow *row)
 {
     for (auto it = m_awaitedIcons.begin(); it != m_awaitedIcons.end();)
         it = it.value() == row ? m_awaitedIcons.erase(it) : std::next(it);
+}
+
+void ZWQTableModel::forgetRow(const ListRow *row)
+{
+    if (row->awaitsKnown())
+        forgetAwaited(row);
+    m_searchMarks.remove(row);
+    const auto built = std::find(m_builtRows.begin(), m_builtRows.end(), row);
+    if (built != m_builtRows.end())
+        m_builtRows.erase(built);
 }
 
 void ZWQTableModel::processIconUpdate(const QString &name)
 {
     int lowest = -1;
     int highest = -1;
-    const QList<ZWQbcflistfktItem *> waiting = m_awaitedIcons.values(name);
-    if (waiting.isEmpty())
+    const QList<const ListRow *> list = m_awaitedIcons.values(name);
+    if (list.isEmpty())
         return;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
+    const QSet<const ListRow *> waiting(list.cbegin(), list.cend());
+    for (int i = 0; i < m_announced; ++i) {
         if (!waiting.contains(m_rows[size_t(i)].get()))
             continue;
-        m_rows[size_t(i)]->checkAndSetIcon(name, m_context);
+        // A row shown no more finds the icon in the cache when it is built again.
+        if (ZWQbcflistfktItem *built = m_rows[size_t(i)]->built())
+            built->checkAndSetIcon(name, m_context);
         lowest = lowest < 0 ? i : lowest;
         highest = i;
     }
@@ -638,9 +803,8 @@ void ZWQTableModel::processModelUpdate(GlobalContext::ContextModelType type, Glo
     if (type == GlobalContext::ClientConfiguration || type == GlobalContext::Fonts)
         updateHeaderMetrics();
     if (type == GlobalContext::ClientConfiguration || type == GlobalContext::Fonts || type == GlobalContext::ElementDesign)
-        for (auto &item : m_rows)
-            if (!item->needsCells())
-                item->refreshCellSizes(*m_list, m_context);
+        for (ListRow *item : m_builtRows)
+            item->built()->refreshCellSizes(*m_list, m_context);
 }
 
 void ZWQTableModel::reportProblem() const

@@ -7,6 +7,7 @@
 #include "view/windows/widgetdatainterface.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QMultiHash>
 #include <QMutex>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 class FlistfktColumn;
+class ListRow;
 class ZWQbcflist;
 class ZWQbcflistfktItem;
 class ZWQobject;
@@ -22,6 +24,9 @@ class ZWQobject;
 // the list functions (f/9) and bulk rows (s/8 kind 2), keeps the rows' marks and reports them
 // to the server (e/6), answers the header and refreshes cells when icons arrive or the design
 // changes. Records handed in are copied: the caller keeps its objects.
+// Rows are kept packed (ListRow); the cells of a row are built when it is shown, and only the
+// rows last shown keep them. Bulk rows that arrive while the event loop does not turn are
+// announced to the views together, once it turns or before any other record is applied.
 class ZWQTableModel : public QAbstractTableModel, public WidgetDataInterface
 {
     Q_OBJECT
@@ -30,6 +35,7 @@ public:
     ZWQTableModel(int appId, GlobalContext *context, const ZWQbcflist *list, QObject *parent = nullptr);
     ~ZWQTableModel() override;
 
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -40,7 +46,7 @@ public:
 
     bool processIncomingData(ZWQobject *package, QString &errMessage) override;
 
-    void appendRow(std::unique_ptr<ZWQbcflistfktItem> row);
+    void appendRow(std::unique_ptr<ListRow> row);
     bool appendRowsFromData(const ZWQobject &bulk);
     void applyListSetup(const ZWQbcflist &list);
 
@@ -60,7 +66,13 @@ public:
     ZWQbcflist &listRecord() { return *m_list; }
     // The position of the row with the ind, -1 when no row has it.
     int rowOfInd(qint32 ind) const;
-    ZWQbcflistfktItem *row(int position) const;
+    // The row at a position, rows not yet announced announced first.
+    ListRow *row(int position);
+    // How many rows keep their cells built at most: a few screens full.
+    static constexpr int BuiltRowsKept = 512;
+    int builtRowCount() const { return int(m_builtRows.size()); }
+    // Announces the bulk rows that arrived since the views last heard of rows.
+    void announceRows();
     // The cell at a position, its row's cells built first; null outside the table.
     FlistfktColumn *cellAt(int position, int column) const;
     // What the cell at a position sorts by, without building its row's cells; a key of kind
@@ -92,23 +104,45 @@ signals:
     void sendEvent(const bcallTyp &event);
 
 private:
+    struct SearchMarks
+    {
+        quint64 columns = 0;
+        qint8 currentColumn = -1;
+    };
+
+    const ListRow *rowAt(int position) const;
     ZWQbcflistfktItem *builtRow(int position) const;
+    void keepBuilt(ListRow *row) const;
+    void dropBuiltRows();
+    // The text a column's field of an unbuilt row holds.
+    QString fieldText(const ListRow &row, int column) const;
+    void takeRows(std::vector<std::unique_ptr<ListRow>> rows);
+    void forgetRow(const ListRow *row);
     bool setMark(qint32 ind, bool marked);
     void reportAllChanged();
     void logDebug(const QString &text) const;
     // Logs what building a row's cells found wrong, once for each list record.
     void reportProblem() const;
     QString listTitle() const;
-    void forgetAwaited(const ZWQbcflistfktItem *row);
+    void forgetAwaited(const ListRow *row);
 
     uint m_windowNumber = 0;
     int m_appId = 0;
     std::unique_ptr<ZWQbcflist> m_list;
     GlobalContext *m_context = nullptr;
     // Rows whose cells wait for an icon; a row leaves when it is removed.
-    mutable QMultiHash<QString, ZWQbcflistfktItem *> m_awaitedIcons;
+    mutable QMultiHash<QString, const ListRow *> m_awaitedIcons;
     QList<int> m_headerWidths;
-    std::vector<std::unique_ptr<ZWQbcflistfktItem>> m_rows;
+    std::vector<std::unique_ptr<ListRow>> m_rows;
+    // Rows the views know of; the rows after them arrived in the current burst of bulk records.
+    int m_announced = 0;
+    // The list record's column count, at most 48.
+    int m_columns = 0;
+    bool m_announceQueued = false;
+    // The rows whose cells are built, and a count of uses that tells the ones shown last.
+    mutable std::vector<ListRow *> m_builtRows;
+    mutable quint64 m_uses = 0;
+    QHash<const ListRow *, SearchMarks> m_searchMarks;
     int m_headerHeight = 20;
     bool m_hasList = false;
     mutable QString m_problem;
