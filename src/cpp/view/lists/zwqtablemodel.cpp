@@ -189,23 +189,41 @@ int ZWQTableModel::plainCellContains(int position, int column, const QByteArray 
 
 int ZWQTableModel::rowWithLongestText(int column) const
 {
-    if (column < 0 || column >= columnsOf(*m_list))
+    if (column < 0 || column >= m_columns)
         return -1;
-    int offset = 0;
-    int width = 0;
-    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
-    int longest = -1;
-    int position = -1;
-    char field[ListFields::RowDataSize];
-    for (int r = 0; r < m_announced; ++r) {
-        m_rows[size_t(r)]->readArea(offset, width, field);
-        const int characters = ZWQbcflistfktItem::fieldCharacters(field, width, m_rows[size_t(r)]->isUtf8());
-        if (characters > longest) {
-            longest = characters;
-            position = r;
+    measureLongest();
+    return size_t(column) < m_longest.size() ? m_longest[size_t(column)].position : -1;
+}
+
+void ZWQTableModel::measureLongest() const
+{
+    if (m_longestMeasured >= m_announced)
+        return;
+    int offsets[LF::MaxColumns];
+    int widths[LF::MaxColumns];
+    int area = 0;
+    for (int c = 0; c < m_columns; ++c) {
+        ZWQbcflistfktItem::fieldOf(*m_list, c, &offsets[c], &widths[c]);
+        area = std::max(area, offsets[c] + widths[c]);
+    }
+    m_longest.resize(size_t(m_columns));
+    char fields[ListFields::RowDataSize];
+    for (int r = m_longestMeasured; r < m_announced; ++r) {
+        const ListRow &row = *m_rows[size_t(r)];
+        row.readArea(0, area, fields);
+        for (int c = 0; c < m_columns; ++c) {
+            const int characters = ZWQbcflistfktItem::fieldCharacters(fields + offsets[c], widths[c], row.isUtf8());
+            if (characters > m_longest[size_t(c)].characters)
+                m_longest[size_t(c)] = {characters, r};
         }
     }
-    return position;
+    m_longestMeasured = m_announced;
+}
+
+void ZWQTableModel::forgetLongest()
+{
+    m_longest.clear();
+    m_longestMeasured = 0;
 }
 
 QVariant ZWQTableModel::data(const QModelIndex &index, int role) const
@@ -374,6 +392,11 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
         // A changed column count reshapes the table: the view must hear of it.
         if (oldColumns != newColumns)
             beginResetModel();
+        // Other field widths split the rows' texts anew.
+        if (oldColumns != newColumns
+            || std::memcmp(m_list->getPackage() + LF::FieldWidths, list.getPackage() + LF::FieldWidths,
+                           2 * LF::MaxColumns) != 0)
+            forgetLongest();
         m_list = std::make_unique<ZWQflist>(list.getPackage());
         m_columns = newColumns;
         m_problemReported = false;
@@ -465,6 +488,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
         if (position >= 0) {
             beginResetModel();
             forgetRow(m_rows[size_t(position)].get());
+            forgetLongest();
             m_rows[size_t(position)] = copy();
             builtRow(position);
             endResetModel();
@@ -478,6 +502,7 @@ bool ZWQTableModel::processIncomingData(ZWQobject *package, QString &errMessage)
             return false;
         beginRemoveRows(QModelIndex(), position, position);
         forgetRow(m_rows[size_t(position)].get());
+        forgetLongest();
         m_rows.erase(m_rows.begin() + position);
         m_announced = int(m_rows.size());
         endRemoveRows();
@@ -626,6 +651,7 @@ void ZWQTableModel::resetData()
     m_announced = 0;
     m_awaitedIcons.clear();
     m_searchMarks.clear();
+    forgetLongest();
     endResetModel();
 }
 

@@ -117,6 +117,9 @@ private:
     // The text a column's field of an unbuilt row holds.
     QString fieldText(const ListRow &row, int column) const;
     void takeRows(std::vector<std::unique_ptr<ListRow>> rows);
+    // Measures the rows not measured yet for rowWithLongestText; forgetLongest starts over.
+    void measureLongest() const;
+    void forgetLongest();
     void forgetRow(const ListRow *row);
     bool setMark(qint32 ind, bool marked);
     void reportAllChanged();
@@ -143,6 +146,15 @@ private:
     mutable std::vector<ListRow *> m_builtRows;
     mutable quint64 m_uses = 0;
     QHash<const ListRow *, SearchMarks> m_searchMarks;
+    // Per column the most characters a row's text has and the first row with them, over the
+    // first m_longestMeasured rows: a layout after a sort or a repaint measures no row again.
+    struct Longest
+    {
+        int characters = -1;
+        int position = -1;
+    };
+    mutable std::vector<Longest> m_longest;
+    mutable int m_longestMeasured = 0;
     int m_headerHeight = 20;
     bool m_hasList = false;
     mutable QString m_problem;
