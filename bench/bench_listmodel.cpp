@@ -1,13 +1,14 @@
-// A list window's rows: up to 1,000,000 rows of 20 columns arriving as bulk records (s/8), sorted by a
-// date column and by a number column, then filtered by a text, in our table model with its sort
-// and filter model, beside the plain way with the toolkit's standard item model and sort-filter
-// proxy. The baseline does the same necessary work: it splits the same bulk records into cell
-// texts, keeps one item per cell, sorts dates and numbers by value (a date or number kept in a
-// sort role of its items) and filters case-insensitively on every column. Each side is built,
-// measured and released before the other, so their memory does not add up; memory per row is the
-// heap in use after loading and after sorting (which builds our rows' typed cells), per row.
-// The row count is the largest of 1,000,000, 200,000 and 100,000 whose peak fits in half the
-// machine's available memory; KRS_BENCH_LIST_ROWS sets another.
+// A list window's rows: 100,000 and 1,000,000 rows of 20 columns arriving as bulk records (s/8),
+// sorted by a date column (a first sort and a later one) and by a number column, then filtered by
+// a text, in our table model with its sort and filter model, beside the plain way with the
+// toolkit's standard item model and sort-filter proxy. The baseline does the same necessary work:
+// it splits the same bulk records into cell texts, keeps one item per cell, sorts dates and
+// numbers by value (a date or number kept in a sort role of its items) and filters
+// case-insensitively on every column. Each side is built, measured and released before the other,
+// so their memory does not add up; memory per row is the heap in use after loading and after
+// sorting, per row, printed beside the bytes a row takes in the bulk records (record_B_per_row).
+// A size runs only when its peak fits in half the machine's available memory;
+// KRS_BENCH_LIST_ROWS sets one size of its own.
 #include "benchratio.h"
 
 #include "listtestrecords.h"
@@ -44,10 +45,10 @@ constexpr int NumberColumn = 3;
 const QString FilterText = QStringLiteral("sonder");
 
 // What a row needs of both sides together: the peak resident memory per row of each side alone
-// (with the bulk records both read) at 100,000, 200,000 and more rows, ours 3.3-3.5 KB, the
+// (with the bulk records both read) at 100,000 and 1,000,000 rows, ours below 0.5 KB, the
 // baseline's 5.8-6.0 KB, linear in the rows. Added, as memory one side gave back may not have
 // left the process when the other loads.
-constexpr double PeakBytesPerRow = 9500.0;
+constexpr double PeakBytesPerRow = 6500.0;
 
 // The memory the kernel could still give without swapping, in bytes; 0 when unknown.
 qint64 availableMemory()
@@ -65,38 +66,45 @@ qint64 availableMemory()
 }
 
 // The benchmark must never exhaust a shared machine: unless KRS_BENCH_LIST_ROWS asks for a count,
-// it takes the largest of its sizes whose peak fits in half the available memory.
-int chooseRowCount()
+// it runs those of its sizes whose peak fits in half the available memory.
+std::vector<int> chooseRowCounts()
 {
     const int asked = qEnvironmentVariableIntValue("KRS_BENCH_LIST_ROWS");
     if (asked > 0) {
         std::printf("rows: %d, as KRS_BENCH_LIST_ROWS asks\n", asked);
-        return asked;
+        return {asked};
     }
     const qint64 available = availableMemory();
     if (available <= 0) {
         std::printf("rows: 100000: the available memory is unknown (no MemAvailable in /proc/meminfo)\n");
-        return 100000;
+        return {100000};
     }
     const double room = double(available) / 2;
-    for (const int rows : {1000000, 200000, 100000}) {
+    std::vector<int> counts;
+    for (const int rows : {100000, 1000000}) {
         if (rows * PeakBytesPerRow <= room) {
             std::printf("rows: %d: they need about %.1f GB at the peak, %.1f GB available\n", rows,
                         rows * PeakBytesPerRow / 1e9, available / 1e9);
-            return rows;
+            counts.push_back(rows);
+        } else {
+            std::printf("rows: not %d: they need about %.1f GB at the peak, only %.1f GB available\n", rows,
+                        rows * PeakBytesPerRow / 1e9, available / 1e9);
         }
     }
-    // Less than the smallest size fits: as many rows as fit, in tens of thousands.
-    const int rows = std::max(10000, int(room / PeakBytesPerRow) / 10000 * 10000);
-    std::printf("rows: %d: only %.1f GB available, %d rows need about %.1f GB at the peak\n", rows,
-                available / 1e9, rows, rows * PeakBytesPerRow / 1e9);
-    return rows;
+    if (counts.empty()) {
+        // Less than the smallest size fits: as many rows as fit, in tens of thousands.
+        counts.push_back(std::max(10000, int(room / PeakBytesPerRow) / 10000 * 10000));
+        std::printf("rows: %d: only %.1f GB available\n", counts.back(), available / 1e9);
+    }
+    return counts;
 }
+
+// The size the benchmarks running now measure.
+int g_rows = 0;
 
 int rowCount()
 {
-    static const int rows = chooseRowCount();
-    return rows;
+    return g_rows;
 }
 
 qint64 residentBytes()
@@ -151,11 +159,15 @@ QStringList row(int i)
     return cells;
 }
 
-// The bulk records both sides read.
+// The bulk records both sides read, made again when the size changes.
 const std::vector<QByteArray> &bulkRecords()
 {
-    static const std::vector<QByteArray> records = [] {
-        std::vector<QByteArray> result;
+    static int madeFor = -1;
+    static std::vector<QByteArray> records;
+    if (madeFor != rowCount()) {
+        madeFor = rowCount();
+        records.clear();
+        std::vector<QByteArray> &result = records;
         QList<QStringList> batch;
         int payload = 0;
         for (int i = 0; i < rowCount(); ++i) {
@@ -170,9 +182,17 @@ const std::vector<QByteArray> &bulkRecords()
             payload += size;
         }
         result.push_back(ListTestRecords::bulkRows(BenchWindow, batch));
-        return result;
-    }();
+    }
     return records;
+}
+
+// The bytes a row takes in the bulk records: its texts with their NULs.
+double recordBytesPerRow()
+{
+    double bytes = 0;
+    for (const QByteArray &record : bulkRecords())
+        bytes += record.size() - ListFields::BulkPayload;
+    return bytes / rowCount();
 }
 
 size_t heapInUse()
@@ -224,9 +244,12 @@ void BM_OursLoad(benchmark::State &state)
                 return;
             }
         }
+        // As when the event loop turns after the records.
+        g_ours->model->announceRows();
         benchmark::DoNotOptimize(g_ours->sorted->rowCount());
     }
     perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+    state.counters["record_B_per_row"] = recordBytesPerRow();
     state.counters["rows"] = g_ours->model->rowCount();
 }
 
@@ -276,6 +299,7 @@ void BM_PlainLoad(benchmark::State &state)
         benchmark::DoNotOptimize(g_plain->sorted->rowCount());
     }
     perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+    state.counters["record_B_per_row"] = recordBytesPerRow();
     state.counters["rows"] = g_plain->model->rowCount();
 }
 
@@ -302,6 +326,24 @@ void BM_PlainSortByDate(benchmark::State &state)
         return;
     sortBy(state, g_plain->sorted.get(), DateColumn);
     perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+}
+
+// The same sort once more: the first sort may not cost more than a later one.
+void BM_OursSortByDateAgain(benchmark::State &state)
+{
+    if (skippedWithout(state, bool(g_ours)))
+        return;
+    g_ours->sorted->sort(-1);
+    sortBy(state, g_ours->sorted.get(), DateColumn);
+    perRow(state, "heap_B_per_row", heapInUse() - g_heapBefore);
+}
+
+void BM_PlainSortByDateAgain(benchmark::State &state)
+{
+    if (skippedWithout(state, bool(g_plain)))
+        return;
+    g_plain->sorted->sort(-1);
+    sortBy(state, g_plain->sorted.get(), DateColumn);
 }
 
 void BM_OursSortByNumber(benchmark::State &state)
@@ -348,14 +390,16 @@ void BM_PlainFilter(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OursLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursSortByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursSortByNumber)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSortByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSortByNumber)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Runs a benchmark at the size given, first making the size current.
+void registerAt(const std::string &name, void (*function)(benchmark::State &), int rows)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [function, rows](benchmark::State &state) {
+        g_rows = rows;
+        function(state);
+    })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
 
 int main(int argc, char **argv)
 {
@@ -363,10 +407,32 @@ int main(int argc, char **argv)
     const qint64 available = availableMemory();
     if (available > 0)
         g_memoryLimit = residentBytes() + available / 2;
-    std::printf("list: %d rows of %d columns in %zu bulk records\n", rowCount(), BenchColumns, bulkRecords().size());
-    return KrsBench::runWithRatios(argc, argv,
-                                   {{"BM_OursLoad/iterations:1", "BM_PlainLoad/iterations:1", "load from s/8"},
-                                    {"BM_OursSortByDate/iterations:1", "BM_PlainSortByDate/iterations:1", "sort by date"},
-                                    {"BM_OursSortByNumber/iterations:1", "BM_PlainSortByNumber/iterations:1", "sort by number"},
-                                    {"BM_OursFilter/iterations:1", "BM_PlainFilter/iterations:1", "filter by text"}});
+    const struct
+    {
+        const char *ours;
+        void (*oursFunction)(benchmark::State &);
+        const char *plain;
+        void (*plainFunction)(benchmark::State &);
+        const char *what;
+    } steps[] = {{"OursLoad", BM_OursLoad, "PlainLoad", BM_PlainLoad, "load from s/8"},
+                 {"OursSortByDate", BM_OursSortByDate, "PlainSortByDate", BM_PlainSortByDate, "first sort, by date"},
+                 {"OursSortByDateAgain", BM_OursSortByDateAgain, "PlainSortByDateAgain", BM_PlainSortByDateAgain,
+                  "later sort, by date"},
+                 {"OursSortByNumber", BM_OursSortByNumber, "PlainSortByNumber", BM_PlainSortByNumber, "sort by number"},
+                 {"OursFilter", BM_OursFilter, "PlainFilter", BM_PlainFilter, "filter by text"}};
+    std::vector<KrsBench::Pair> pairs;
+    for (const int rows : chooseRowCounts()) {
+        const std::string size = "/" + std::to_string(rows);
+        // Each side loads, sorts and filters before the other starts.
+        for (const auto &step : steps)
+            registerAt(std::string("BM_") + step.ours + size, step.oursFunction, rows);
+        for (const auto &step : steps)
+            registerAt(std::string("BM_") + step.plain + size, step.plainFunction, rows);
+        for (const auto &step : steps)
+            pairs.push_back({std::string("BM_") + step.ours + size + "/iterations:1",
+                             std::string("BM_") + step.plain + size + "/iterations:1",
+                             step.what + std::string(", ") + std::to_string(rows) + " rows"});
+    }
+    std::printf("list: %d columns in bulk records of up to 16,300 bytes of rows\n", BenchColumns);
+    return KrsBench::runWithRatios(argc, argv, pairs);
 }
