@@ -16,8 +16,8 @@ class ZWFontMetrics;
 
 // One row of a list window (f/9): the record, and the cells its 2,048-byte data area splits
 // into by the list definition's field widths. The cells are built on first use, each typed by
-// its column's kind letter so that rows sort by value. The data area is read from the record
-// itself rather than kept twice: a list of a million rows would otherwise carry 2 GB more.
+// its column's kind letter so that rows sort by value. The list model keeps its rows packed
+// (ListRow) and makes one of these only for the rows it shows.
 class ZWQbcflistfktItem : public ZWQbcflistfkt
 {
 public:
