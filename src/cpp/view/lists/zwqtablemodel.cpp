@@ -139,13 +139,24 @@ FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
     return item ? item->cell(column) : nullptr;
 }
 
-QString ZWQTableModel::fieldText(const ListRow &row, int column) const
+const char *ZWQTableModel::unpackedField(const ListRow &row, int column, int *width) const
 {
     int offset = 0;
+    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, width);
+    if (&row != m_unpackedRow) {
+        int end = 0;
+        ZWQbcflistfktItem::fieldOf(*m_list, m_columns - 1, &end, width);
+        row.readArea(0, end + *width, m_unpacked);
+        m_unpackedRow = &row;
+        ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, width);
+    }
+    return m_unpacked + offset;
+}
+
+QString ZWQTableModel::fieldText(const ListRow &row, int column) const
+{
     int width = 0;
-    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
-    char field[ListFields::RowDataSize];
-    row.readArea(offset, width, field);
+    const char *field = unpackedField(row, column, &width);
     return ZWQbcflistfktItem::fieldText(field, width, row.isUtf8());
 }
 
@@ -179,11 +190,8 @@ int ZWQTableModel::plainCellContains(int position, int column, const QByteArray 
     if (pattern.isEmpty() || !item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
         || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
         return -1;
-    int offset = 0;
     int width = 0;
-    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, &width);
-    char field[ListFields::RowDataSize];
-    item->readArea(offset, width, field);
+    const char *field = unpackedField(*item, column, &width);
     return ZWQbcflistfktItem::asciiFieldContains(field, width, pattern, caseSensitive);
 }
 
@@ -224,6 +232,8 @@ void ZWQTableModel::forgetLongest()
 {
     m_longest.clear();
     m_longestMeasured = 0;
+    // Rows gone or fields split anew: the unpacked row may be neither.
+    m_unpackedRow = nullptr;
 }
 
 QVariant ZWQTableModel::data(const QModelIndex &index, int role) const

@@ -116,6 +116,8 @@ private:
     void dropBuiltRows();
     // The text a column's field of an unbuilt row holds.
     QString fieldText(const ListRow &row, int column) const;
+    // A column's field of a row, unpacked; a search reads one row's fields one after another.
+    const char *unpackedField(const ListRow &row, int column, int *width) const;
     void takeRows(std::vector<std::unique_ptr<ListRow>> rows);
     // Measures the rows not measured yet for rowWithLongestText; forgetLongest starts over.
     void measureLongest() const;
@@ -155,6 +157,9 @@ private:
     };
     mutable std::vector<Longest> m_longest;
     mutable int m_longestMeasured = 0;
+    // The data area of the row last read field by field, up to the end of the last field.
+    mutable const ListRow *m_unpackedRow = nullptr;
+    mutable char m_unpacked[2048];
     int m_headerHeight = 20;
     bool m_hasList = false;
     mutable QString m_problem;
