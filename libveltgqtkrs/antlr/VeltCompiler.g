@@ -216,8 +216,9 @@ vc_typdekl
     | ^(VLV_TYPDEKL vc_satzbezeichner vc_satzbezeichner vc_tabelle_fix?)
     ;
 
+/* The parser makes a union of any number of alternatives, and the type table lays out each. */
 vc_feldunion
-    : ^(VLV_FELDUNION vc_strukturliste vc_strukturliste?)
+    : ^(VLV_FELDUNION vc_strukturliste+)
     ;
 
 /* The parser writes a format with lengths as FELDZWCC_FIX and one with only a type and a

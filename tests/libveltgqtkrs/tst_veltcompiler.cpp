@@ -255,6 +255,13 @@ void TstVeltCompiler::instructions_data()
            "(VLV_FELDZWCC_FIX A 10))) (VLV_RUMPF_PARAMETER_VALUE b b)) (VLV_BLOCK (var (VLV_VARBES x (VLV_FELDBES "
            "(VLV_FELDZWCC_FIX A 2)))) VLS_UNION (= x a) (return x) "
            + end + "))";
+    const auto member = [](const char *name, int length) {
+        return QStringLiteral("(VLV_TYPDEKL %1 (VLV_FELDBES (VLV_FELDZWCC_FIX X %2)))").arg(name).arg(length);
+    };
+    QTest::newRow("a union of three alternatives is copied")
+        << int(VELT_KIND_SOURCE) << QByteArray("def T = (x(X,1), { a(X,1) | b(X,2) | c(X,3) });")
+        << "(def T (VLV_STRUKTURLISTE " + member("x", 1) + " (VLV_FELDUNION (VLV_STRUKTURLISTE " + member("a", 1)
+               + ") (VLV_STRUKTURLISTE " + member("b", 2) + ") (VLV_STRUKTURLISTE " + member("c", 3) + "))))";
     QTest::newRow("query: header, main, a single-part field without its wrappers")
         << int(VELT_KIND_QUERY) << QByteArray("header() { a.b = 1; }\nmain() { c = d[1] + e; return; }")
         << "(VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= (VLV_FELD "
