@@ -153,7 +153,7 @@ private slots:
     void bulkRowsCutAtTheRecordEnd();
     void markedRowsInChunks_data();
     void markedRowsInChunks();
-    void invertMarksRunsDownFromTheFirstRow();
+    void invertMarksTakesTheRowsBetweenTheTwoInds();
     void sortsByValue_data();
     void sortsByValue();
     void sortsWithoutBuildingCells_data() { sortsByValue_data(); }
@@ -321,9 +321,9 @@ void TstListModels::markedRowsInChunks_data()
     QTest::newRow("8,001") << 8001 << QList<int>{4000, 4000, 1};
 }
 
-// Inverting runs from the first ind's row down to the last's, both included: one row alone
-// flips, a range given bottom first or naming an unknown ind inverts nothing.
-void TstListModels::invertMarksRunsDownFromTheFirstRow()
+// Inverting takes the rows between the two inds' rows, both included, in whichever order they
+// come: one row alone flips; a range naming an unknown ind inverts nothing.
+void TstListModels::invertMarksTakesTheRowsBetweenTheTwoInds()
 {
     auto model = modelWith({{"A", 'X', 2}});
     QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}})));
@@ -343,11 +343,14 @@ void TstListModels::invertMarksRunsDownFromTheFirstRow()
     QCOMPARE(changed.last().at(1).toModelIndex().row(), 2);
     model->invertMarks(1, 3);
     QCOMPARE(marks(), (QList<int>{1, 3}));
+    // Given bottom first, as a Shift+click above the anchor gives them, the same rows.
     model->invertMarks(4, 0);
-    QCOMPARE(marks(), (QList<int>{1, 3}));
+    QCOMPARE(marks(), (QList<int>{0, 2, 4}));
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), 4);
     model->invertMarks(0, 99);
-    QCOMPARE(marks(), (QList<int>{1, 3}));
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(marks(), (QList<int>{0, 2, 4}));
+    QCOMPARE(changed.count(), 3);
 }
 
 // Marked rows go out as e/6 records of at most 4,000 inds in row order, byte by byte.

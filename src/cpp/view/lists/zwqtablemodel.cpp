@@ -728,9 +728,11 @@ void ZWQTableModel::toggleRows(qint32 a, qint32 b)
 
 void ZWQTableModel::invertMarks(qint32 first, qint32 last)
 {
-    const int r1 = rowOfInd(first);
-    const int r2 = rowOfInd(last);
-    if (r1 < 0 || r2 < 0 || r1 > r2)
+    // The list hands in its anchor and the clicked row in click order: a Shift+click above the
+    // anchor takes the rows between the two all the same.
+    const int r1 = std::min(rowOfInd(first), rowOfInd(last));
+    const int r2 = std::max(rowOfInd(first), rowOfInd(last));
+    if (r1 < 0)
         return;
     for (int i = r1; i <= r2; ++i)
         m_rows[size_t(i)]->setMarked(!m_rows[size_t(i)]->isMarked());
