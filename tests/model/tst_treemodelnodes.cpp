@@ -52,6 +52,14 @@ QByteArray treeNode(const QByteArray &text, const QByteArray &icon = QByteArray(
     return record;
 }
 
+// Hands the tree a record as the view does; false when it is refused.
+bool feedTree(TreeModel &model, GlobalContext *context, const QByteArray &bytes)
+{
+    auto record = make(context, bytes);
+    QString error;
+    return record && model.processIncomingData(record.get(), error);
+}
+
 // A context whose icon cache has a model, so that names are asked for and pictures kept.
 void prepareIcons(GlobalContext *context)
 {
@@ -99,11 +107,7 @@ void TstTreeModelNodes::textBelowTheParentIsNotAddedTwice()
 {
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(fixture.context(), bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
     QVERIFY(feed(serverTree()));
     QVERIFY(feed(treeNode("R|Wurzel")));
     constexpr int Children = 20000;
@@ -143,11 +147,7 @@ void TstTreeModelNodes::nodeIconsAreAskedForAndShownAsTheyArrive()
     GlobalContext *context = fixture.context();
     prepareIcons(context);
     TreeModel model(NodesTree, 1, context, nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(context, bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, context, bytes); };
     QVERIFY(feed(serverTree(0x02)));
     QVERIFY(model.showsIcons());
     QSignalSpy updated(&model, &TreeModel::updateItem);
@@ -201,11 +201,7 @@ void TstTreeModelNodes::iconNamesThatCouldLeaveTheCacheAreRefused()
     GlobalContext *context = fixture.context();
     prepareIcons(context);
     TreeModel model(NodesTree, 1, context, nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(context, bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, context, bytes); };
     QVERIFY(feed(serverTree(0x02)));
     QVERIFY(feed(treeNode("R|Wurzel", "../../config/krs")));
     QVERIFY(feed(treeNode("../x|Zweig", "ordner")));
@@ -297,11 +293,7 @@ void TstTreeModelNodes::batchEndsSortOnlyWhatChanged()
 {
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(fixture.context(), bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
     QVERIFY(feed(serverTree()));
     QVERIFY(feed(treeNode("R|Wurzel")));
     QVERIFY(feed(treeNode("R|C2|Zweig")));
@@ -333,11 +325,7 @@ void TstTreeModelNodes::removedNodesLeaveNoTrace()
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
     QSignalSpy requests(&model, &TreeModel::sendEvent);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(fixture.context(), bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
     const auto node = [](const QByteArray &text, quint8 level, quint8 flags = 0) {
         QByteArray record = treeNode(text, QByteArray(), flags);
         record[14] = char(level);
@@ -377,11 +365,7 @@ void TstTreeModelNodes::nodeKeepsWhatItsRecordSays()
 {
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(fixture.context(), bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
     QVERIFY(feed(serverTree()));
     QByteArray bytes = treeNode("R|Wurzel  ", "ordner_gelb_offen_mit_langem_nam");
     TestRecords::setTextField(bytes, 304, 512, "Hinweis ok");
@@ -417,11 +401,7 @@ void TstTreeModelNodes::textFillingItsWholeFieldIsKeptWhole()
 {
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
-    const auto feed = [&](const QByteArray &bytes) {
-        auto record = make(fixture.context(), bytes);
-        QString error;
-        return record && model.processIncomingData(record.get(), error);
-    };
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
     QVERIFY(feed(serverTree()));
     QVERIFY(feed(treeNode("R|Wurzel")));
     const QByteArray text = "R|L|" + QByteArray(252, 'y').replace(251, 1, "z");
