@@ -313,9 +313,14 @@ void TstEditorWindows::reloadOverAModifiedTextTellsTheServer()
     QVERIFY(render(editFunction(95, 17)));
     QCOMPARE(text->toPlainText(), QStringLiteral("neu"));
     QVERIFY(!text->sharedUndoStack()->isModified());
+    // The notices of the typing and of the way back travel through the connection's thread.
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 95, 1).size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 95, 4).size(), 2, 30000);
     // An empty text reloaded is no change either way.
     session.sendRecords({chunk(95, 5, "")});
     QTRY_COMPARE_WITH_TIMEOUT(text->toPlainText(), QString(), 30000);
+    // A notice the reload sent would arrive as soon as those above did.
+    QTest::qWait(200);
     QCOMPARE(eventsOf(session, 95, 4).size(), 2);
     QCOMPARE(eventsOf(session, 95, 1).size(), 2);
     QVERIFY(render(edit(95, 7, "t.txt", "t.txt", "t.txt")));
