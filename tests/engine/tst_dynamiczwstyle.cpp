@@ -1,12 +1,17 @@
 #include "krstest.h"
 #include "renderrecords.h"
 
+#include "engine/branchicons.h"
 #include "engine/dynamiczwstyle.h"
+#include "engine/headersearchsection.h"
+#include "engine/liniarlayout.h"
 #include "engine/zwrenderer.h"
 #include "engine/zwrenderinterface.h"
 #include "model/buttonmodel.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "model/iconcacheentry.h"
+#include "model/iconcontainer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,7 +23,9 @@
 #include <QStyleOption>
 #include <QTextEdit>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace RenderRecords;
 
@@ -111,6 +118,52 @@ public:
     mutable int adjusted = 0;
 };
 
+// A header whose third section is the search column.
+class SearchHeader : public QWidget, public HeaderSearchSection
+{
+public:
+    bool isSearchSection(int section) const override { return section == 2; }
+};
+
+// A tree that names its own branch pictures, "offen" and "zu"; the item drawn at a point may have
+// children unless it is drawn at x 0.
+class PictureTree : public QWidget, public BranchIcons
+{
+public:
+    QString branchIconName(bool open) const override
+    {
+        return open ? QStringLiteral("offen") : QStringLiteral("zu");
+    }
+    bool mayHaveChildrenAt(const QPoint &point, bool *open) const override
+    {
+        *open = itemOpen;
+        return point.x() != 0;
+    }
+    QString branchIconRequester() const override { return QStringLiteral("tree"); }
+
+    bool itemOpen = false;
+};
+
+QByteArray iconModelRecord()
+{
+    QByteArray bytes(144, '\0');
+    const quint32 length = 144;
+    std::memcpy(bytes.data(), &length, sizeof length);
+    bytes[4] = 's';
+    bytes[5] = 13;
+    std::memcpy(bytes.data() + 8, "standard", 8);
+    return bytes;
+}
+
+IconCacheEntry *squareIcon(const QString &name, const QColor &color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image);
+    entry->setSize(16);
+    return entry;
+}
+
 } // namespace
 
 class TstDynamicZWStyle : public QObject
@@ -126,6 +179,7 @@ private slots:
     void spinBox();
     void narrowSpinBox();
     void header();
+    void searchSection();
     void renderInterfaceFrame();
     void textEditFrame_data();
     void textEditFrame();
@@ -134,6 +188,9 @@ private slots:
     void menuItem();
     void tabShape();
     void branchLines();
+    void branchPictures_data();
+    void branchPictures();
+    void splitter_data();
     void splitter();
     void toolBarPanel();
     void rendererErrorIsReported();
@@ -324,6 +381,45 @@ void TstDynamicZWStyle::header()
     QCOMPARE(empty.pixelColor(60, 12), rig.color(-84));
 }
 
+// The search column carries the search glass at its right end, left of a sort triangle, and
+// its title keeps clear of both.
+void TstDynamicZWStyle::searchSection()
+{
+    StyleRig rig;
+    SearchHeader header;
+    QStyleOptionHeader option;
+    option.rect = QRect(0, 0, 120, 24);
+    option.state = QStyle::State_Enabled;
+    option.position = QStyleOptionHeader::End;
+    option.palette.setColor(QPalette::Button, QColor(200, 220, 160));
+    option.palette.setColor(QPalette::ButtonText, Qt::black);
+    const QColor fill = rig.color(-70);
+    const auto draw = [&](int section, QStyleOptionHeader::SortIndicator sort, const QString &text) {
+        option.section = section;
+        option.sortIndicator = sort;
+        option.text = text;
+        return paint(120, 24, [&](QPainter *p) {
+            rig.style.drawControl(QStyle::CE_Header, &option, p, &header);
+        });
+    };
+
+    QCOMPARE(countColor(draw(1, QStyleOptionHeader::None, QString()), fill), 0);
+    const QImage search = draw(2, QStyleOptionHeader::None, QString());
+    QVERIFY(countColor(search, fill, QRect(95, 0, 25, 24)) > 10);
+    QCOMPARE(countColor(search, fill, QRect(0, 0, 95, 24)), 0);
+
+    // With a sort triangle at the very right the glass moves left by one square.
+    const QImage sorted = draw(2, QStyleOptionHeader::SortUp, QString());
+    QVERIFY(countColor(sorted, fill, QRect(75, 0, 20, 24)) > 10);
+    QVERIFY(countColor(sorted, fill, QRect(97, 0, 23, 24)) > 10);
+
+    // A right-aligned title ends left of both symbols.
+    option.textAlignment = Qt::AlignRight;
+    const QImage titled = draw(2, QStyleOptionHeader::SortUp, QStringLiteral("Betrag"));
+    QCOMPARE(countColor(titled, Qt::black, QRect(79, 0, 41, 24)), 0);
+    QVERIFY(countColor(titled, Qt::black) > 10);
+}
+
 // A widget implementing the render interface: its kind's records, its side mask, and with
 // focus a frame on every side in style 10 even when it wants no border.
 void TstDynamicZWStyle::renderInterfaceFrame()
@@ -501,20 +597,85 @@ void TstDynamicZWStyle::branchLines()
     QCOMPARE(last.pixelColor(10, 5), line);
 }
 
+void TstDynamicZWStyle::branchPictures_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("itemOpen");
+    QTest::addColumn<QColor>("expected");
+    const int children = int(QStyle::State_Item | QStyle::State_Children);
+    QTest::newRow("closed branch") << children << 20 << false << QColor(Qt::red);
+    QTest::newRow("open branch") << int(children | QStyle::State_Open) << 20 << false << QColor(Qt::green);
+    QTest::newRow("item not yet opened") << int(QStyle::State_Item) << 20 << false << QColor(Qt::red);
+    QTest::newRow("item shown open") << int(QStyle::State_Item) << 20 << true << QColor(Qt::green);
+    QTest::newRow("leaf item") << int(QStyle::State_Item | QStyle::State_Sibling) << 0 << false << QColor();
+}
+
+// A tree's own pictures stand for its branches, also for an item whose children have not come yet;
+// a leaf keeps the lines.
+void TstDynamicZWStyle::branchPictures()
+{
+    QFETCH(int, state);
+    QFETCH(int, x);
+    QFETCH(bool, itemOpen);
+    QFETCH(QColor, expected);
+    StyleRig rig;
+    const QByteArray model = iconModelRecord();
+    const ZWQbcsmodico iconModel(model.constData());
+    IconContainer icons(&iconModel, QDir::tempPath(), nullptr, nullptr);
+    icons.insertIcon(squareIcon(QStringLiteral("zu"), Qt::red));
+    icons.insertIcon(squareIcon(QStringLiteral("offen"), Qt::green));
+    rig.style.setIconContainer(&icons);
+    PictureTree tree;
+    tree.itemOpen = itemOpen;
+    QStyleOption option;
+    option.rect = QRect(x, 0, 20, 20);
+    option.state = QStyle::State(state);
+    const QImage image = paint(x + 20, 20, [&](QPainter *p) {
+        rig.style.drawPrimitive(QStyle::PE_IndicatorBranch, &option, p, &tree);
+    });
+    if (expected.isValid()) {
+        QCOMPARE(image.pixelColor(x + 8, 10), expected);
+        QCOMPARE(countColor(image, rig.color(-91)), 0);
+    } else {
+        QCOMPARE(image.pixelColor(x + 10, 19), rig.color(-91));
+    }
+}
+
+void TstDynamicZWStyle::splitter_data()
+{
+    QTest::addColumn<bool>("windowArea");
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<int>("colour");
+    QTest::newRow("plain splitter") << false << false << -109;
+    QTest::newRow("window area") << true << false << -109;
+    QTest::newRow("blocked window area") << true << true << -110;
+}
+
 void TstDynamicZWStyle::splitter()
 {
+    QFETCH(bool, windowArea);
+    QFETCH(bool, blocked);
+    QFETCH(int, colour);
     StyleRig rig;
     rig.design.setValue<quint8>(113, 1);
-    QSplitter splitter(Qt::Horizontal);
-    splitter.addWidget(new QWidget);  // owned by the splitter
-    splitter.addWidget(new QWidget);  // owned by the splitter
+    std::unique_ptr<QSplitter> splitter;
+    if (windowArea) {
+        auto layout = std::make_unique<LiniarLayout>(7u, 1, nullptr, Qt::Horizontal, false);
+        layout->setBlocked(blocked);
+        splitter = std::move(layout);
+    } else {
+        splitter = std::make_unique<QSplitter>(Qt::Horizontal);
+    }
+    splitter->addWidget(new QWidget);  // owned by the splitter
+    splitter->addWidget(new QWidget);  // owned by the splitter
     QStyleOption option;
     option.rect = QRect(0, 0, 6, 40);
     option.state = QStyle::State_Horizontal;
     const QImage image = paint(6, 40, [&](QPainter *p) {
-        rig.style.drawControl(QStyle::CE_Splitter, &option, p, splitter.handle(1));
+        rig.style.drawControl(QStyle::CE_Splitter, &option, p, splitter->handle(1));
     });
-    QCOMPARE(image.pixelColor(3, 20), rig.color(-109));
+    QCOMPARE(image.pixelColor(3, 20), rig.color(colour));
 }
 
 // The tool bar panel has the kind-2 background colour.

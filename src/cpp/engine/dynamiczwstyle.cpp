@@ -1,11 +1,15 @@
 #include "engine/dynamiczwstyle.h"
 
+#include "engine/branchicons.h"
+#include "engine/headersearchsection.h"
+#include "engine/liniarlayout.h"
 #include "engine/menukeycolumn.h"
 #include "engine/zwrenderer.h"
 #include "engine/zwrenderinterface.h"
 #include "model/buttonmodel.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "model/iconcontainer.h"
 #include "records/designrecords.h"
 #include "records/shaperecords.h"
 #include "records/zwqrecords.h"
@@ -23,6 +27,7 @@
 #include <QStyleOption>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +74,7 @@ constexpr int KindFrames = 13;
 constexpr int SymbolTriangle = 1;
 constexpr int SymbolCheck = 7;
 constexpr int SymbolDisc = 12;
+constexpr int SymbolGlass = 15;
 constexpr int AllSides = 15;
 constexpr int AllSidesWithBackground = 31;
 
@@ -375,15 +381,24 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
     return true;
 }
 
-// Branch lines of tree views in the design's line colour.
+// Branches of tree views: the tree's own pictures where it names them, else lines in the
+// design's line colour.
 void DynamicZWStyle::drawBranch(const QStyleOption *option, QPainter *painter,
                                 const QWidget *widget) const
 {
+    const auto *tree = dynamic_cast<const BranchIcons *>(widget);
+    const QRect &r = option->rect;
     if (option->state & State_Children) {
-        QProxyStyle::drawPrimitive(PE_IndicatorBranch, option, painter, widget);
+        if (!tree || !drawBranchIcon(*tree, option->state & State_Open, r, painter))
+            QProxyStyle::drawPrimitive(PE_IndicatorBranch, option, painter, widget);
         return;
     }
-    const QRect &r = option->rect;
+    bool open = false;
+    if ((option->state & State_Item) && tree && tree->mayHaveChildrenAt(r.topLeft(), &open)) {
+        if (!drawBranchIcon(*tree, open, r, painter))
+            QProxyStyle::drawPrimitive(PE_IndicatorBranch, option, painter, widget);
+        return;
+    }
     const int midX = r.left() + r.width() / 2;
     const int midY = r.top() + r.height() / 2;
     painter->save();
@@ -395,6 +410,21 @@ void DynamicZWStyle::drawBranch(const QStyleOption *option, QPainter *painter,
         painter->drawLine(midX, r.top(), midX, r.bottom());
     }
     painter->restore();
+}
+
+bool DynamicZWStyle::drawBranchIcon(const BranchIcons &tree, bool open, const QRect &rect,
+                                    QPainter *painter) const
+{
+    const QString name = tree.branchIconName(open);
+    // The names become files of the icon cache: one that could leave its folder is not asked for.
+    if (!m_iconContainer || name.isEmpty() || !IconContainer::isSafeFileName(name))
+        return false;
+    bool found = false;
+    const QIcon icon = m_iconContainer->iconOrMissing(name, tree.branchIconRequester(), &found);
+    if (!found)
+        return false;
+    icon.paint(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
+    return true;
 }
 
 void DynamicZWStyle::drawControl(ControlElement element, const QStyleOption *option,
@@ -426,10 +456,10 @@ void DynamicZWStyle::drawControl(ControlElement element, const QStyleOption *opt
         proxy()->drawControl(CE_HeaderLabel, option, painter, widget);
         return;
     case CE_HeaderSection:
-        drawHeaderSection(option, painter);
+        drawHeaderSection(option, painter, widget);
         return;
     case CE_HeaderLabel:
-        if (drawHeaderLabel(option, painter))
+        if (drawHeaderLabel(option, painter, widget))
             return;
         break;
     case CE_Splitter:
@@ -613,7 +643,18 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
     return true;
 }
 
-void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *painter) const
+namespace {
+
+bool isSearchSection(const QStyleOptionHeader *header, const QWidget *widget)
+{
+    const auto *search = dynamic_cast<const HeaderSearchSection *>(widget);
+    return header && search && search->isSearchSection(header->section);
+}
+
+} // namespace
+
+void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *painter,
+                                       const QWidget *widget) const
 {
     ZWQbcgrahm frame;
     ZWQbcgrect pattern;
@@ -630,18 +671,27 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
 
     QRectF mm = toMm(option->rect);
     const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
-    bool withSymbol = false;
-    ZWQbcgsym symbol;
+    QVector<ZWQbcgsym> symbols;
     if (header) {
         setColor(pattern, PatternRecord::Color, option->palette.color(QPalette::Button));
+        // Both symbols stand in a square at the section's right end, the search glass left of
+        // the sort triangle when both are shown.
+        const double inset = m_headerInsetMm;
+        const double side = mm.height() - 2 * inset;
+        QRectF square(mm.right() - side - inset / 2, mm.top() + inset, side, side);
         if (header->sortIndicator != QStyleOptionHeader::None) {
-            const double inset = m_headerInsetMm;
-            const double side = mm.height() - 2 * inset;
+            ZWQbcgsym symbol;
             initSymbol(symbol, SymbolTriangle,
                        header->sortIndicator == QStyleOptionHeader::SortDown ? 180.0f : 0.0f);
-            setMmRect(symbol, SymbolRecord::Block,
-                      QRectF(mm.right() - side - inset / 2, mm.top() + inset, side, side));
-            withSymbol = true;
+            setMmRect(symbol, SymbolRecord::Block, square);
+            symbols.append(symbol);
+            square.translate(-side, 0);
+        }
+        if (isSearchSection(header, widget)) {
+            ZWQbcgsym symbol;
+            initSymbol(symbol, SymbolGlass, -45.0f);
+            setMmRect(symbol, SymbolRecord::Block, square);
+            symbols.append(symbol);
         }
         // Neighbouring sections overlap by one frame so that a single line parts them.
         if (header->position == QStyleOptionHeader::Beginning ||
@@ -654,19 +704,22 @@ void DynamicZWStyle::drawHeaderSection(const QStyleOption *option, QPainter *pai
     setMmRect(frame, FrameRecord::Block, mm);
     paintPattern(pattern, painter, __LINE__);
     paintFrame(frame, painter, AllSides, QColor(), __LINE__);
-    if (withSymbol)
+    for (const ZWQbcgsym &symbol : qAsConst(symbols))
         paintSymbol(symbol, painter, __LINE__);
 }
 
-bool DynamicZWStyle::drawHeaderLabel(const QStyleOption *option, QPainter *painter) const
+bool DynamicZWStyle::drawHeaderLabel(const QStyleOption *option, QPainter *painter,
+                                     const QWidget *widget) const
 {
     const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
     if (!header)
         return false;
     QRect rect = header->rect.adjusted(m_headerInset, m_headerInset, -m_headerInset, -m_headerInset);
-    // The sort indicator stands square at the section's right end; a title that reached under
-    // it (a right-aligned one always did) lost its last letters to the triangle.
+    // The sort indicator and the search glass stand square at the section's right end; a title
+    // that reached under them (a right-aligned one always did) lost its last letters to them.
     if (header->sortIndicator != QStyleOptionHeader::None)
+        rect.setRight(rect.right() - rect.height());
+    if (isSearchSection(header, widget))
         rect.setRight(rect.right() - rect.height());
     painter->save();
     const QColor text = option->palette.color(QPalette::ButtonText);
@@ -693,7 +746,10 @@ bool DynamicZWStyle::drawSplitter(const QStyleOption *option, QPainter *painter,
     pattern.setValue<quint8>(PatternRecord::Style, m_designModel->value<quint8>(
                                               horizontal ? DesignSplitterHorizontal
                                                          : DesignSplitterVertical));
-    setColor(pattern, PatternRecord::Color, -109);
+    const auto *splitter = qobject_cast<const LiniarLayout *>(widget);
+    if (!splitter && widget)
+        splitter = qobject_cast<const LiniarLayout *>(widget->parentWidget());
+    setColor(pattern, PatternRecord::Color, splitter && splitter->isBlocked() ? -110 : -109);
     setMmRect(pattern, PatternRecord::Block, option->rect);
     paintPattern(pattern, painter, __LINE__);
     return true;

@@ -5,6 +5,7 @@
 class ButtonModel;
 class ColorModel;
 class DesignModel;
+class BranchIcons;
 class IconContainer;
 class KeyModel;
 class QColor;
@@ -93,12 +94,14 @@ private:
 
     bool drawFrame(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
     void drawBranch(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
+    // The tree's own picture of an open or closed branch; false when it has none to show.
+    bool drawBranchIcon(const BranchIcons &tree, bool open, const QRect &rect, QPainter *painter) const;
     void drawCheckBox(const QStyleOption *option, QPainter *painter, const QRect &rect) const;
     void drawRadioButton(const QStyleOption *option, QPainter *painter) const;
     void drawTabShape(const QStyleOption *option, QPainter *painter) const;
     bool drawMenuItem(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
-    void drawHeaderSection(const QStyleOption *option, QPainter *painter) const;
-    bool drawHeaderLabel(const QStyleOption *option, QPainter *painter) const;
+    void drawHeaderSection(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
+    bool drawHeaderLabel(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
     bool drawSplitter(const QStyleOption *option, QPainter *painter, const QWidget *widget) const;
     bool drawSpinBox(const QStyleOptionComplex *option, QPainter *painter,
                      const QWidget *widget) const;

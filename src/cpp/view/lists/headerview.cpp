@@ -1,7 +1,6 @@
 #include "view/lists/headerview.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 #include <cstring>
 
@@ -98,16 +97,4 @@ void HeaderView::repaintSection(int section)
 {
     if (section >= 0)
         headerDataChanged(orientation(), section, section);
-}
-
-void HeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!isSearchSection(logicalIndex))
-        return;
-    // The search column's title is underlined in the text colour.
-    painter->save();
-    painter->setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter->drawLine(rect.left() + 2, rect.bottom() - 1, rect.right() - 2, rect.bottom() - 1);
-    painter->restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/headersearchsection.h"
 #include "records/bcalltyp.h"
 
 #include <QHeaderView>
@@ -7,14 +8,14 @@
 // The column header of the server's lists: Ctrl and a left click chooses the search column,
 // the end of a border drag is announced once, and every other click becomes a partly filled
 // event record that the owning window completes and sends.
-class HeaderView : public QHeaderView
+class HeaderView : public QHeaderView, public HeaderSearchSection
 {
     Q_OBJECT
 
 public:
     explicit HeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    bool isSearchSection(int section) const { return section >= 0 && section == m_searchSection; }
+    bool isSearchSection(int section) const override { return section >= 0 && section == m_searchSection; }
     int searchSection() const { return m_searchSection; }
     void toggleSearchSection(int section);
 
@@ -31,7 +32,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:
     void repaintSection(int section);

@@ -283,6 +283,11 @@ QString MultiColTreeView::openBranchIconName() const
     return m_listRecord->texts(IconNameField).value(0);
 }
 
+QString MultiColTreeView::branchIconRequester() const
+{
+    return krsGlobals::commandName('f', 8) + QStringLiteral(", evnr = ") + QString::number(widgetId());
+}
+
 void MultiColTreeView::checkClickColumn()
 {
     const qint8 click = m_listRecord->value<qint8>(ListClickColumn);

@@ -39,6 +39,7 @@ public:
     void repaintContent(QList<QObject *> *objects = nullptr) override;
     QString closedBranchIconName() const override;
     QString openBranchIconName() const override;
+    QString branchIconRequester() const override;
     MultiColTreeModel *treeModel() const { return m_listModel; }
     /// Chooses the current row as a left click does.
     void activateCurrent() override;

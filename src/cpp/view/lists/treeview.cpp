@@ -134,6 +134,28 @@ QString TreeView::openBranchIconName() const
     return krsGlobals::readTextField(m_treeRecord.constData() + TreeOpenIcon, TreeIconWidth).trimmed();
 }
 
+QString TreeView::branchIconName(bool open) const
+{
+    return open ? openBranchIconName() : closedBranchIconName();
+}
+
+// A node not marked as a leaf may have children the server has not sent yet: it shows the
+// branch picture of its own state.
+bool TreeView::mayHaveChildrenAt(const QPoint &point, bool *open) const
+{
+    const TreeModelItemProxy *node = itemAt(point);
+    if (!node || !node->isNode() || node->isLeaf())
+        return false;
+    if (open)
+        *open = node->isExpandedNode();
+    return true;
+}
+
+QString TreeView::branchIconRequester() const
+{
+    return krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ") + QString::number(widgetId());
+}
+
 TreeModelItemProxy *TreeView::itemFromIndex(const QModelIndex &index) const
 {
     auto *items = qobject_cast<QStandardItemModel *>(model());
@@ -231,8 +253,7 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
         case 6:
         case 8:
             if (IconContainer *icons = context() ? context()->getIconContainer() : nullptr) {
-                const QString requester = krsGlobals::commandName('f', 5) + QStringLiteral(", evnr = ")
-                                          + QString::number(widgetId());
+                const QString requester = branchIconRequester();
                 // The names become files of the icon cache: one that could leave its folder is
                 // not asked for.
                 for (const QString &name : {closedBranchIconName(), openBranchIconName()})

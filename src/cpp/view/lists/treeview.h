@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/branchicons.h"
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
@@ -22,7 +23,7 @@ class ZWQobject;
 /// clicks, the menu key and activation keys on nodes become e/2 events; opening a node whose
 /// children are not loaded asks the server for them; the path the tree record names is opened
 /// and selected as its levels arrive.
-class TreeView : public QTreeView, public ContentWindowBase, public ItemViewFocusInterface
+class TreeView : public QTreeView, public ContentWindowBase, public ItemViewFocusInterface, public BranchIcons
 {
     Q_OBJECT
 
@@ -60,6 +61,11 @@ public:
     /// The node at a point of the viewport, or null.
     TreeModelItemProxy *itemAt(const QPoint &point) const;
     TreeModelItemProxy *itemFromIndex(const QModelIndex &index) const;
+
+    // BranchIcons
+    QString branchIconName(bool open) const override;
+    bool mayHaveChildrenAt(const QPoint &point, bool *open) const override;
+    QString branchIconRequester() const override;
 
     // ItemViewFocusInterface
     bool hasItems() const override;
