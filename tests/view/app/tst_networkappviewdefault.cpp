@@ -15,6 +15,7 @@
 #include "service/globalcontext.h"
 #include "service/issuemanager.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/editors/editor.h"
 #include "view/elements/gelement.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
@@ -169,6 +170,7 @@ private slots:
     void malformedRecordsAreRefusedCleanly();
     void buttonStateForTheMainWindowGoesToItsHeader();
     void editorListsGoToTheEditorManager();
+    void editorHoldsThePaintingBack();
     void viewGivesTheFocusBackWhenItAppears();
     void windowWithTheNumberOfAnotherReplacesIt();
     void windowDeletedByAnotherOwnerIsForgotten();
@@ -632,6 +634,26 @@ void TstNetworkAppViewDefault::editorListsGoToTheEditorManager()
     QCOMPARE(message, context->msgNoMainWindow(QStringLiteral("Das Window"), 77, QStringLiteral("SDATA  typ 7")));
     view()->processRemoveWidget(61, false);
     view()->processRemoveWidget(60, false);
+}
+
+// While an editor rewrites its text in several steps the program's view paints nothing.
+void TstNetworkAppViewDefault::editorHoldsThePaintingBack()
+{
+    NetworkAppViewDefault *programView = view();
+    QTRY_VERIFY(programView->updatesEnabled());
+    QVERIFY(render(editor(62)));
+    auto *editorWindow = programView->windows().value(62);
+    QVERIFY(editorWindow);
+    Editor *editorContent = editorWindow->findChild<Editor *>();
+    QVERIFY(editorContent);
+    // The opening record itself held painting back until show-all.
+    QVERIFY(render(EditRecords::showAll()));
+    QVERIFY(programView->updatesEnabled());
+    emit editorContent->enablePaintevents(false);
+    QVERIFY(!programView->updatesEnabled());
+    emit editorContent->enablePaintevents(true);
+    QVERIFY(programView->updatesEnabled());
+    programView->processRemoveWidget(62, false);
 }
 
 // Shown again, the view hands the focus to its windows instead of keeping it itself.

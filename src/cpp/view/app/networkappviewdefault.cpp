@@ -455,6 +455,9 @@ bool NetworkAppViewDefault::renderForms(std::unique_ptr<ZWQobject> &owned, QStri
                              + QStringLiteral(") FEDIT: kein Editsatz");
                 return false;
             }
+            // The editor holds painting back while it rewrites its text in several steps.
+            connect(editor, &Editor::enablePaintevents, this,
+                    qOverload<bool>(&NetworkAppViewDefault::processEnabledUpdates), Qt::UniqueConnection);
             processAddContentWidget(editor, &record);
             return true;
         }
