@@ -40,6 +40,8 @@ private slots:
     void includeResolution();
     void hostileSources_data();
     void hostileSources();
+    void recordDesignatorsUsedTwice_data();
+    void recordDesignatorsUsedTwice();
 
 private:
     int parse(SyntaxBaum &tree, const QByteArray &text, int queryType, const QString &name);
@@ -582,6 +584,37 @@ void TstParserWrapper::hostileSources()
     QVERIFY(tree.getSymbolTable(-1));
     tree.getMethodEntries();
     tree.foldBlock(2);
+}
+
+void TstParserWrapper::recordDesignatorsUsedTwice_data()
+{
+    QTest::addColumn<QByteArray>("designator");
+    QTest::addColumn<QString>("typeName");
+
+    QTest::newRow("short") << QByteArray("KUNDE") << "KUNDE";
+    QTest::newRow("24 characters") << QByteArray("KUNDENSTAMMSATZBEZEICHNE")
+                                   << "KUNDENSTAMMSATZBEZEICHNE";
+    // The name is kept to 24 characters, as its record holds it.
+    QTest::newRow("30 characters") << QByteArray("KUNDENSTAMMSATZBEZEICHNER_ALT")
+                                   << "KUNDENSTAMMSATZBEZEICHNE";
+}
+
+void TstParserWrapper::recordDesignatorsUsedTwice()
+{
+    QFETCH(QByteArray, designator);
+    QFETCH(QString, typeName);
+    SyntaxBaum tree(7, 2, 43, "paar.vlt", m_store, nullptr, false);
+    const QByteArray text = "def Paar = (alt = " + designator + ", neu = " + designator + ");\n"
+                            "f()\n{\n    return;\n}\n";
+    const int result = parse(tree, text, 2, "paar.vlt");
+    QVERIFY2(result == 0, qPrintable(m_reported.join('\n') + m_wrapper->errorText()));
+    QVERIFY(m_reported.isEmpty());
+    const auto structures = tree.getSymbolTable(-1)->structures;
+    QCOMPARE(structures.size(), 1);
+    const auto members = structures.first()->members();
+    QCOMPARE(members.keys(), (QList<QString>{"alt", "neu"}));
+    for (const auto &member : members)
+        QCOMPARE(member->typeName(), typeName);
 }
 
 KRS_TEST_CORE_MAIN(TstParserWrapper)

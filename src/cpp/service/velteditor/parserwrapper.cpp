@@ -90,22 +90,25 @@ int wrapperRegisterText(void *data, int32_t *index, const char *text, const char
 }
 
 // A type name the source does not declare names a record designator: one record per name,
-// whose first 24 bytes hold the name.
+// whose first 24 bytes hold the name. The record is its own key, so a longer name is looked up
+// as cut: its second use finds the first's record instead of failing as a duplicate.
 int wrapperUnknownType(TypeTable *table, void **result, const char *name, pANTLR3_BASE_TREE,
                        int32_t *length)
 {
     *length = 0;
-    void *entry = table->recordDesignators->get(table->recordDesignators, const_cast<char *>(name));
+    char key[VELT_TYPE_NAME_SIZE + 1] = {};
+    std::strncpy(key, name, VELT_TYPE_NAME_SIZE);
+    void *entry = table->recordDesignators->get(table->recordDesignators, key);
     if (entry == nullptr) {
+        // Zeroed past the name: a name of all 24 bytes still ends there.
         entry = std::calloc(1, 36);
         if (entry == nullptr)
             return table->messages->allocFailed(table->messages, ParserWrapperSource, 187);
-        std::strncpy(static_cast<char *>(entry), name, 24);
-        static_cast<char *>(entry)[23] = '\0';
+        std::memcpy(entry, key, VELT_TYPE_NAME_SIZE);
         const int put = table->recordDesignators->put(table->recordDesignators, entry, entry, std::free);
         if (put != ANTLR3_SUCCESS) {
             std::free(entry);
-            return table->messages->checkState(table->messages, 0, ParserWrapperSource, 192);
+            return table->messages->fromRuntimeCode(table->messages, put, ParserWrapperSource, 192);
         }
     }
     *result = entry;
@@ -129,7 +132,7 @@ int wrapperDimensions(void *, int32_t *dimensions, int32_t *kind, int32_t *secon
     return 0;
 }
 
-int wrapperIncludeResolver(char *path, const char *name, void *handle)
+int parserIncludeCallback(char *path, const char *name, void *handle)
 {
     if (handle == nullptr)
         return 1;
@@ -394,7 +397,7 @@ int ParserWrapper::parse(const QByteArray &text)
         return created;
     sourceFileTableSetIncludeFolder(table, QFile::encodeName(m_directory).constData());
     sourceFileTableSetStopRequest(table, &m_stopRequest);
-    table->resolveInclude = wrapperIncludeResolver;
+    table->resolveInclude = parserIncludeCallback;
     m_fieldTexts = QSharedPointer<QStringList>::create();
 
     m_text = text;
