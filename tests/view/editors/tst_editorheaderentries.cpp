@@ -63,6 +63,7 @@ class TstEditorHeaderEntries : public QObject
 private slots:
     void compileEntryArmsTheEndNotice_data();
     void compileEntryArmsTheEndNotice();
+    void buttonStateWithoutAHeaderBar();
 };
 
 void TstEditorHeaderEntries::compileEntryArmsTheEndNotice_data()
@@ -108,6 +109,28 @@ void TstEditorHeaderEntries::compileEntryArmsTheEndNotice()
     // Once: the next translation's end is not announced unless asked for again.
     script->showCompilerMessages(true);
     QCOMPARE(notice.count(), notices);
+}
+
+// A header-button state for a window that shows no header bar is not taken, and there is no
+// button to be unknown: nothing to report.
+void TstEditorHeaderEntries::buttonStateWithoutAHeaderBar()
+{
+    ContextFixture fixture;
+    const auto record = ClientRecords::make(fixture.context(), headerEditRecord(0, -1));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+    QVERIFY(edit);
+    Editor window(HeaderWindow, 1, edit, fixture.context(), nullptr);
+    QVERIFY(!window.header());
+    QByteArray bytes = TestRecords::record('g', 3, 24);
+    std::memcpy(bytes.data() + 12, &HeaderWindow, sizeof HeaderWindow);
+    bytes[8] = 2;
+    const qint32 button = 1;
+    std::memcpy(bytes.data() + 20, &button, sizeof button);
+    const auto state = ClientRecords::make(fixture.context(), bytes);
+    QVERIFY(state);
+    QString message;
+    QVERIFY(!window.processIncomingData(state.get(), message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
 }
 
 KRS_TEST_MAIN(TstEditorHeaderEntries)

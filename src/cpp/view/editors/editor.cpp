@@ -842,8 +842,11 @@ bool Editor::processDataRecord(const ZWQobject &record, QString &errMessage)
 bool Editor::processButtonState(const ZWQobject &record, QString &errMessage)
 {
     CustomHeaderBarInterface *bar = header();
+    // Without a header bar there is no button to be unknown.
+    if (!bar)
+        return false;
     const int button = record.value<qint32>(ButtonNumber);
-    if (!bar || !bar->processButtonState(record.getPackage())) {
+    if (!bar->processButtonState(record.getPackage())) {
         errMessage = context() ? context()->msgUnknownElement(QStringLiteral("fedit"), widgetId(),
                                                               QStringLiteral(" headerButton"), button, QString())
                                : QStringLiteral("headerButton ") + QString::number(button);
