@@ -68,6 +68,20 @@ int kindOf(const bcallTyp &event)
     return quint8(event.bytes[18]);
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstTextEditor : public QObject
@@ -105,6 +119,8 @@ private slots:
     void overlongLineIsKeptAsItCame();
     void bytesWithoutCharacterAreReported();
     void editsWhileComparing();
+    void serverMarksReachTheGutter_data();
+    void serverMarksReachTheGutter();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -885,6 +901,56 @@ void TstTextEditor::editsWhileComparing()
     QVERIFY(!editor->isDiffMode());
     QTest::keyClicks(editor, QStringLiteral("c"));
     QCOMPARE(editor->sharedUndoStack()->count(), 1);
+}
+
+void TstTextEditor::serverMarksReachTheGutter_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QList<int>>("marked");
+
+    QByteArray mark = TestRecords::record('f', 13, 276);
+    setField<quint32>(mark, 8, Window);
+    mark[12] = char(30);
+    setField<qint32>(mark, 16, 3);
+    QTest::newRow("a mark set") << mark << QList<int>{2, 3};
+    QByteArray unmark = mark;
+    unmark[12] = char(31);
+    setField<qint32>(unmark, 16, 2);
+    QTest::newRow("a mark taken away") << unmark << QList<int>{};
+    QByteArray list = TestRecords::record('s', 11, 4024);
+    list[8] = char(1);
+    setField<quint32>(list, 16, Window);
+    setField<qint32>(list, 20, 2);
+    setField<qint32>(list, 24, 4);
+    setField<qint32>(list, 28, 5);
+    QTest::newRow("a new list of marks") << list << QList<int>{4, 5};
+}
+
+// The server's marks show in the gutter as they come, not at its next repaint for another cause.
+void TstTextEditor::serverMarksReachTheGutter()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QList<int>, marked);
+    TextEditor *editor = open(8, lines(5), "mark");
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QByteArray first = TestRecords::record('f', 13, 276);
+    setField<quint32>(first, 8, Window);
+    first[12] = char(30);
+    setField<qint32>(first, 16, 2);
+    const auto markFirst = ClientRecords::make(m_fixture->context(), first);
+    QString message;
+    QVERIFY(editor->processEditFkt(*dynamic_cast<ZWQbcfeditfkt *>(markFirst.get()), message));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    editor->lineNumberArea()->installEventFilter(&counter);
+    const auto received = ClientRecords::make(m_fixture->context(), record);
+    QVERIFY(received);
+    if (auto *function = dynamic_cast<ZWQbcfeditfkt *>(received.get()))
+        QVERIFY(editor->processEditFkt(*function, message));
+    else
+        QVERIFY(editor->processEditList(*received, message));
+    QCOMPARE(editor->lineMarkMap().keys(3), marked);
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 KRS_TEST_MAIN(TstTextEditor)

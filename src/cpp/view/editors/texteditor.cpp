@@ -978,7 +978,9 @@ bool TextEditor::processMarkFkt(int function, int ownLine, QString &errMessage)
         handled = false;
     }
     emit issuesUpdated();
-    viewport()->update();
+    // The marks are painted by the gutter, which a repaint of the text does not reach.
+    if (m_lineNumberArea)
+        m_lineNumberArea->update();
     return handled;
 }
 
@@ -1005,7 +1007,8 @@ bool TextEditor::processEditList(const ZWQobject &record, QString &errMessage)
             m_lineMarks.insert(line, ServerMarkKind);
         emit issuesUpdated();
     }
-    viewport()->update();
+    if (m_lineNumberArea)
+        m_lineNumberArea->update();
     return true;
 }
 
