@@ -4,6 +4,7 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "records/zwqrecords.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/globalsyntaxbaum.h"
@@ -160,6 +161,7 @@ private slots:
     void templatesRequestedOncePerApplication();
     void methodAndSearchJumps();
     void messageListGeometry();
+    void messageListTakesTheProgramStyle();
     void resizeAsksForNewLinesOnly();
     void parsesThroughTheEditorManager();
 
@@ -879,6 +881,17 @@ void TstAbfragenEditor::messageListGeometry()
     QCOMPARE(list.x(), 500 - list.columnWidthNeeded());
     list.alignRight(600);
     QCOMPARE(list.x(), 600 - list.columnWidthNeeded());
+}
+
+// The list of a line's compiler messages is drawn in the program's style like the editor.
+void TstAbfragenEditor::messageListTakesTheProgramStyle()
+{
+    GlobalContext *context = m_fixture->context();
+    QVERIFY(context->getStyle());
+    m_record = ClientRecords::make(context, scriptRecord(0, 2));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    AbfragenEditor editor(context, int(ScriptWindow), edit, nullptr, nullptr);
+    QCOMPARE(editor.messageList()->style(), static_cast<QStyle *>(context->getStyle()));
 }
 
 void TstAbfragenEditor::resizeAsksForNewLinesOnly()

@@ -1,5 +1,6 @@
 #include "view/editors/abfrageneditor.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "model/iconcontainer.h"
 #include "records/bcallput.h"
 #include "records/eventrecord.h"
@@ -211,6 +212,9 @@ void AbfragenEditor::init()
     });
     m_messageList = new VeltMeldungList(viewport()); // child of the viewport
     m_messageList->hide();
+    // A widget's style does not pass to its children: the list takes the program's own.
+    if (context() != nullptr && context()->getStyle() != nullptr)
+        m_messageList->setStyle(context()->getStyle());
     setLineMarksEnabled(false);
     m_debugMarksEnabled = false;
     m_indenter = new Indenter(this, 2); // child
