@@ -274,6 +274,7 @@ private slots:
     void sizeReply();
     void reactiveRepaintAfterLayoutCommand();
     void scrollPositionSurvivesClearing();
+    void scrollPositionStaysWhenTheRangeChanges();
     void firstEnsureVisibleWins();
     void picturesFromTheFileFolder_data();
     void picturesFromTheFileFolder();
@@ -902,6 +903,22 @@ void TstFormDispatch::scrollPositionSurvivesClearing()
     QVERIFY(form.processIncomingData(clear.get(), message));
     bar->setRange(0, 450);
     QCOMPARE(bar->value(), 200);
+}
+
+void TstFormDispatch::scrollPositionStaysWhenTheRangeChanges()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QScrollBar *vertical = form.verticalScrollBar();
+    QScrollBar *horizontal = form.horizontalScrollBar();
+    vertical->setRange(0, 500);
+    horizontal->setRange(0, 500);
+    vertical->setValue(120);
+    horizontal->setValue(80);
+    // A resized window or a growing form changes the ranges; nothing was cleared.
+    vertical->setRange(0, 600);
+    horizontal->setRange(0, 300);
+    QCOMPARE(vertical->value(), 120);
+    QCOMPARE(horizontal->value(), 80);
 }
 
 void TstFormDispatch::firstEnsureVisibleWins()

@@ -2283,10 +2283,14 @@ void FrameWidget::resizeEvent(QResizeEvent *event)
     m_delayedReorderTimer->start();
 }
 
+// Only a position saved before a clearing is put back: any other range change (a resize, a
+// growing form) leaves the position the person scrolled to.
 void FrameWidget::verticalScrollbarChanged(int min, int max)
 {
     Q_UNUSED(min)
     Q_UNUSED(max)
+    if (!m_verticalScrollSaved)
+        return;
     verticalScrollBar()->setValue(m_verticalScrollValue);
     m_verticalScrollSaved = false;
 }
@@ -2295,6 +2299,8 @@ void FrameWidget::horizontalScrollbarChanged(int min, int max)
 {
     Q_UNUSED(min)
     Q_UNUSED(max)
+    if (!m_horizontalScrollSaved)
+        return;
     horizontalScrollBar()->setValue(m_horizontalScrollValue);
     m_horizontalScrollSaved = false;
 }
