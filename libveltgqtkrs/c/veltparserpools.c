@@ -263,7 +263,8 @@ static int keepBlock(PoolBlock *block, size_t written)
             return 0;
         cache->registered = 1;
     }
-    block->written = written;
+    if (written > block->written)
+        block->written = written;
     block->next = cache->blocks;
     cache->blocks = block;
     cache->bytes += block->mapped;
@@ -287,9 +288,12 @@ static PoolBlock *takeKeptBlock(size_t bytes, int cleared)
     *best = block->next;
     cache->bytes -= block->mapped;
     atomic_fetch_sub(&keptBytes, block->mapped);
-    if (cleared)
+    /* A user that needs no cleared memory leaves the written extent as it was: its own objects
+     * may cover less of the block than the earlier ones did. */
+    if (cleared) {
         memset(block->objects, 0, block->written);
-    block->written = 0;
+        block->written = 0;
+    }
     return block;
 }
 

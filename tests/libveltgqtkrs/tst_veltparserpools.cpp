@@ -58,6 +58,7 @@ private slots:
     void aThreadsKeptMemoryGoesWithIt();
     void pagesAreMadeReadyAheadInAForkedChildToo();
     void keptBlocksAreNotMadeReadyAgain();
+    void keptMemoryComesZeroedAfterAPoolThatNeedsNoClearing();
 };
 
 // Children are added a round at a time, one to each parent, so the lists that lie next to
@@ -402,6 +403,54 @@ void TstVeltParserPools::keptBlocksAreNotMadeReadyAgain()
         makeMany(adaptor, true, &states);
     }
     QCOMPARE(pagesMadeReadyWhenIdle(), afterFresh);
+    veltReleaseKeptPoolBlocks();
+}
+
+// Tokens the factory made, counted when any field that a fresh token has zero is not.
+static int madeUnclean(pANTLR3_TOKEN_FACTORY tokens, int count, bool scribble)
+{
+    int unclean = 0;
+    for (int i = 0; i < count; ++i) {
+        pANTLR3_COMMON_TOKEN token = tokens->newToken(tokens);
+        if (token == nullptr)
+            return -1;
+        if (token->type != 0 || token->line != 0 || token->charPosition != 0 || token->user1 != 0
+            || token->start != 0 || token->custom != nullptr)
+            ++unclean;
+        if (scribble) {
+            token->type = VL_EINZELBUCHSTABE;
+            token->line = 77;
+            token->charPosition = 5;
+            token->user1 = 9;
+            token->start = 10;
+        }
+    }
+    return unclean;
+}
+
+// Node blocks hand out memory as it is, their user writing what it reads. A kept block they
+// used only in part still holds what an earlier pool wrote further on, and a pool of objects
+// that must start zeroed takes it after them.
+void TstVeltParserPools::keptMemoryComesZeroedAfterAPoolThatNeedsNoClearing()
+{
+    veltReleaseKeptPoolBlocks();
+    constexpr int Tokens = 200000;
+    pANTLR3_TOKEN_FACTORY written = veltPooledTokenFactoryNew(nullptr);
+    QVERIFY(written != nullptr);
+    QCOMPARE(madeUnclean(written, Tokens, true), 0);
+    written->close(written);
+    QVERIFY(veltKeptPoolBytes() > 0);
+
+    // one run of two megabytes of slots: a block of its own, taken from the kept ones
+    VeltNodeBlocks *nodes = veltNodeBlocksNew(16);
+    QVERIFY(nodes != nullptr);
+    QVERIFY(veltNodeBlocksTakeSlots(nodes, (size_t(2) << 20) / sizeof(void *)) != nullptr);
+    veltNodeBlocksRelease(nodes);
+
+    pANTLR3_TOKEN_FACTORY reused = veltPooledTokenFactoryNew(nullptr);
+    QVERIFY(reused != nullptr);
+    QCOMPARE(madeUnclean(reused, Tokens, false), 0);
+    reused->close(reused);
     veltReleaseKeptPoolBlocks();
 }
 
