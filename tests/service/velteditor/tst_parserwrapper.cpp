@@ -30,6 +30,10 @@ private slots:
     void declarationsInAClassAreNotGlobal();
     void blocksFoldsAndTodoMarks();
     void localNamesComeWithTheirLines();
+    void briefTextOfTwoCommentsEndingOnOneLine();
+    void anIncludedMethodTakesNoBodyOfThisText();
+    void methodAtLine_data();
+    void methodAtLine();
     void lookupsAcrossAnInclude();
     void completionFromTheSource();
     void queryWithHeader();
@@ -313,6 +317,95 @@ void TstParserWrapper::localNamesComeWithTheirLines()
     QCOMPARE(tree.getLocalNameLines().values("a"), Lines({{1, 4}}));
     QCOMPARE(tree.getLocalNameLines().values("b"), Lines({{4, 8}}));
     QVERIFY(!tree.getLocalNameLines().contains("name"));
+}
+
+// The comment that ends a line first gives the brief text, though a second one ends there too.
+void TstParserWrapper::briefTextOfTwoCommentsEndingOnOneLine()
+{
+    SyntaxBaum tree(7, 2, 43, "kurz.vlt", m_store, nullptr, false);
+    const QByteArray source = "/**\n"
+                              " * @brief rechnet nach\n"
+                              " */ /* geprueft */\n"
+                              "nachrechnen(a(9,2))\n"
+                              "{\n"
+                              "    return;\n"
+                              "}\n";
+    QVERIFY2(parse(tree, source, 2, "kurz.vlt") == 0, qPrintable(m_reported.join('\n')));
+    QCOMPARE(tree.getSymbolTable(-1)->methods.value(4).description(), QStringLiteral("rechnet nach"));
+}
+
+// A class takes the methods of an include named in it; their bodies lie in the include, so
+// the next method's body, opened on its own definition line, stays that method's.
+void TstParserWrapper::anIncludedMethodTakesNoBodyOfThisText()
+{
+    SyntaxBaum tree(7, 2, 43, "lager.vlt", m_store, nullptr, false);
+    const QByteArray source = "class Lager [1] (\"L\")\n"
+                              "{\n"
+                              "    include \"lib/teil.vli\";\n"
+                              "    buche(b(9,2)) {\n"
+                              "        var c(9,2);\n"
+                              "        return;\n"
+                              "    }\n"
+                              "}\n";
+    QVERIFY2(parse(tree, source, 2, "lager.vlt") == 0, qPrintable(m_reported.join('\n')));
+    const auto methods = tree.getSymbolTable(1)->methods;
+    QCOMPARE(methods.value(3).name(), QStringLiteral("hilfe"));
+    QCOMPARE(methods.value(4).name(), QStringLiteral("buche"));
+    using Lines = QList<ParseResult::MethodSpan>;
+    const auto lines = tree.getLocalNameLines();
+    QCOMPARE(lines.values("b"), Lines({{4, 8}}));
+    QCOMPARE(lines.values("c"), Lines({{4, 8}}));
+    QVERIFY(!lines.contains("a"));
+    QVERIFY(!lines.contains("zwischen"));
+    QVERIFY(!tree.getLocalNames().contains("zwischen"));
+}
+
+// A line belongs to a method from its definition line to the line before its body's closing
+// brace; the brace's own line is the enclosing level's, as a line behind a class's closing
+// brace is no longer the class's.
+void TstParserWrapper::methodAtLine_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("methodLine");
+    QTest::addColumn<int>("bodyEnd");
+
+    QTest::newRow("definition line") << 2 << 2 << 5;
+    QTest::newRow("last statement") << 4 << 2 << 5;
+    QTest::newRow("closing brace of a function") << 5 << -1 << -7;
+    QTest::newRow("in a class's method") << 10 << 8 << 11;
+    QTest::newRow("closing brace of a class's method") << 11 << -1 << -7;
+    QTest::newRow("closing brace of the class") << 12 << -1 << -7;
+}
+
+void TstParserWrapper::methodAtLine()
+{
+    QFETCH(int, line);
+    QFETCH(int, methodLine);
+    QFETCH(int, bodyEnd);
+    SyntaxBaum tree(7, 2, 43, "lager.vlt", m_store, nullptr, false);
+    const QByteArray source = "var summe(9,4);\n"
+                              "rechne(a(9,2))\n"
+                              "{\n"
+                              "    return;\n"
+                              "}\n"
+                              "class Lager [1] (\"L\")\n"
+                              "{\n"
+                              "    buche()\n"
+                              "    {\n"
+                              "        return;\n"
+                              "    }\n"
+                              "}\n";
+    QVERIFY2(parse(tree, source, 2, "lager.vlt") == 0, qPrintable(m_reported.join('\n')));
+    int foundLine = -7;
+    int foundEnd = -7;
+    int index = -7;
+    QVERIFY(tree.findMethodAtLine(line, &foundLine, &foundEnd, &index));
+    QCOMPARE(foundLine, methodLine);
+    QCOMPARE(foundEnd, bodyEnd);
+    // the method list's entry of the method found, where it has one
+    const QList<MethodListEntry> entries = tree.getMethodEntries();
+    if (methodLine > 0)
+        QCOMPARE(entries.value(index).line, methodLine);
 }
 
 void TstParserWrapper::lookupsAcrossAnInclude()
