@@ -601,6 +601,8 @@ void AbfragenEditor::setFullPath(const QString &fullPath)
 
 void AbfragenEditor::setEditType(int type)
 {
+    // The editor manager keeps the server's symbols under the type the editor then reports.
+    takeEditType(type);
     m_fileType = AutovervollstaendigungModel::mapEditType(type);
     // The next parse reads the source as the server now names it.
     m_parseType = type;

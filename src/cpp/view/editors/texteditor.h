@@ -303,6 +303,8 @@ protected:
     QMap<int, QString> &markIconsRef() { return m_markIcons; }
     void setLineMarksEnabled(bool enabled) { m_lineMarksEnabled = enabled; }
     void setGutterMargin(int margin) { m_gutterMargin = margin; }
+    // The server names another edit type for the source than its edit record did.
+    void takeEditType(int type) { m_editType = type; }
     /// While set, the view's update requests come from colours changed in its lines: the gutter
     /// beside them stays as it is unless the lines moved.
     void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }
