@@ -12,8 +12,10 @@
 
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
+#include "utilitys/readablecolor.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
+#include "view/editors/linenumberarea.h"
 #include "view/editors/terminaleditor.h"
 #include "view/editors/texteditor.h"
 #include "view/editors/undostack.h"
@@ -21,6 +23,7 @@
 #include "view/elements/styledbutton.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -81,6 +84,8 @@ private slots:
     void personComparesWithTheAutosaveCopy();
     void terminalEditColoursItsLines();
     void furtherWindowOfAComparedText();
+    void lineNumbersStandClearOfTheText_data();
+    void lineNumbersStandClearOfTheText();
 
 private:
     void keep(const QString &name);
@@ -353,6 +358,71 @@ void TstEditorWindowScreen::furtherWindowOfAComparedText()
     QTRY_COMPARE(editor->document()->findBlockByNumber(9).text(), QStringLiteral("Satz 10: eins zwei dreixy"));
     QCOMPARE(first->textEditor()->document()->findBlockByNumber(9).text(), QStringLiteral("Satz 10: eins zwei dreixy"));
     keep(QStringLiteral("8_further_window_edits"));
+}
+
+void TstEditorWindowScreen::lineNumbersStandClearOfTheText_data()
+{
+    QTest::addColumn<quint32>("evnr");
+    QTest::addColumn<quint8>("type");
+
+    QTest::newRow("plain text") << 140u << quint8(0);
+    QTest::newRow("terminal") << 141u << quint8(9);
+    QTest::newRow("script") << 142u << quint8(3);
+}
+
+// Where a line's number ends and its text begins, the person sees a gap of a digit's width,
+// with two-digit numbers as with one.
+void TstEditorWindowScreen::lineNumbersStandClearOfTheText()
+{
+    QFETCH(quint32, evnr);
+    QFETCH(quint8, type);
+    const QByteArray name = "abstand" + QByteArray::number(evnr) + ".txt";
+    QByteArray text;
+    for (int line = 1; line <= 14; ++line)
+        text += "Satz " + QByteArray::number(line) + " eins zwei\n";
+    Editor *window = openEdit(evnr, type, name, text);
+    QVERIFY(window);
+    TextEditor *editor = window->textEditor();
+    QTRY_VERIFY(editor->isVisible() && editor->lineNumberArea()->width() > 0);
+    QTest::qWait(200);
+    const QWidget *gutter = editor->lineNumberArea();
+    const int digit = QFontMetrics(gutter->font()).horizontalAdvance(QLatin1Char('0'));
+    const QPoint origin = gutter->mapToGlobal(QPoint());
+    const int edge = editor->viewport()->mapToGlobal(QPoint()).x() - origin.x();
+    for (int line : {9, 12}) {
+        const QRect cursor = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1)));
+        const int top = editor->viewport()->mapToGlobal(cursor.topLeft()).y();
+        const QImage shown =
+            editor->screen()->grabWindow(0, origin.x(), top, edge + 6 * digit, cursor.height()).toImage();
+        const QColor gutterPaper = shown.pixelColor(0, 0);
+        const QColor textPaper = shown.pixelColor(shown.width() - 1, 0);
+        const auto inked = [&shown](int x, const QColor &paper) {
+            for (int y = 0; y < shown.height(); ++y) {
+                if (ReadableColor::contrast(shown.pixelColor(x, y), paper) > 1.5)
+                    return true;
+            }
+            return false;
+        };
+        int numberEnd = -1;
+        for (int x = 0; x < edge; ++x) {
+            if (inked(x, gutterPaper))
+                numberEnd = x;
+        }
+        int textStart = -1;
+        for (int x = edge; x < shown.width() && textStart < 0; ++x) {
+            if (inked(x, textPaper))
+                textStart = x;
+        }
+        QVERIFY2(numberEnd >= 0 && textStart >= 0, qPrintable(QString::number(line)));
+        const int gap = textStart - numberEnd - 1;
+        QVERIFY2(gap >= digit, qPrintable(QStringLiteral("line %1: %2 px between number and text, digit %3 px")
+                                                 .arg(line).arg(gap).arg(digit)));
+    }
+    keep(QStringLiteral("9_line_numbers_") + QString::number(evnr));
+    QByteArray close = compareEditRecord(evnr, type, name);
+    close[952 + 5] = 7;
+    m_login->session->sendRecord(close);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_login->view()->windows().contains(evnr), 30000);
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorWindowScreen)

@@ -206,7 +206,7 @@ void TstTextEditor::gutterWidth_data()
 }
 
 // The gutter has no width unless the edit asks for numbers or marks; else as many digits as
-// the line count has.
+// the line count has, and half a digit between the numbers and the text.
 void TstTextEditor::gutterWidth()
 {
     QFETCH(quint8, options);
@@ -214,7 +214,7 @@ void TstTextEditor::gutterWidth()
     QFETCH(int, digits);
     TextEditor *editor = open(options, lines(lineCount));
     const int digit = ZWFontMetrics(m_fixture->context()->font(-14, -1)).digitWidth();
-    const int expected = digits == 0 ? 0 : digits * digit + 3;
+    const int expected = digits == 0 ? 0 : digits * digit + 3 + (digit + 1) / 2;
     QCOMPARE(editor->lineNumberAreaWidth(), expected);
     QCOMPARE(editor->viewport()->geometry().left(), editor->contentsRect().left() + expected);
     QCOMPARE(editor->lineNumberArea()->width(), expected);

@@ -1521,10 +1521,20 @@ int TextEditor::gutterWidthFor(int lines) const
     int digits = 1;
     for (int count = qMax(1, lines); count >= 10; count /= 10)
         ++digits;
-    const int digitWidth = m_context ? ZWFontMetrics(m_context->font(-14, -1)).digitWidth()
-                                     : fontMetrics().horizontalAdvance(QLatin1Char('0'));
     // The margin stands on both sides of the numbers, not in their place.
-    return digits * digitWidth + 3 + 2 * m_gutterMargin;
+    return digits * gutterDigitWidth() + 3 + 2 * m_gutterMargin + gutterPadding();
+}
+
+int TextEditor::gutterDigitWidth() const
+{
+    return m_context ? ZWFontMetrics(m_context->font(-14, -1)).digitWidth()
+                     : fontMetrics().horizontalAdvance(QLatin1Char('0'));
+}
+
+int TextEditor::gutterPadding() const
+{
+    // Right-aligned numbers would end where the text begins: half a digit keeps them apart.
+    return (gutterDigitWidth() + 1) / 2;
 }
 
 void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
@@ -1575,7 +1585,8 @@ void TextEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
     qreal bottom = top + blockBoundingRect(block).height();
     painter->setPen(m_lineNumberArea->textColor());
     m_lineHeight = rowHeight();
-    QRect cell(m_gutterMargin, int(top), m_lineNumberArea->width() - 2 * m_gutterMargin, m_lineHeight);
+    QRect cell(m_gutterMargin, int(top), m_lineNumberArea->width() - 2 * m_gutterMargin - gutterPadding(),
+               m_lineHeight);
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
     const QString markIcon = m_markIcons.value(ServerMarkKind);
     while (block.isValid() && top <= eventRect.bottom()) {

@@ -305,6 +305,8 @@ protected:
     void setGutterMargin(int margin) { m_gutterMargin = margin; }
     // The server names another edit type for the source than its edit record did.
     void takeEditType(int type) { m_editType = type; }
+    // Room between the numbers and the text, in the gutter's width.
+    int gutterPadding() const;
     /// While set, the view's update requests come from colours changed in its lines: the gutter
     /// beside them stays as it is unless the lines moved.
     void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }
@@ -355,6 +357,7 @@ private:
     int firstVisibleLine() const;
     int rowHeight() const;
     int gutterWidthFor(int lines) const;
+    int gutterDigitWidth() const;
     QTextDocument::FindFlags documentFlags(FindFlags flags) const;
     /// Where the text cannot go back to the server's code page: empty when it can.
     QString unwritableText() const;
