@@ -121,6 +121,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void personWorksWithTheSideWindows();
+    void compilerListShowsWholeLinesAndFiles_data();
+    void compilerListShowsWholeLinesAndFiles();
 
 private:
     void keep(const QString &name);
@@ -266,6 +268,69 @@ void TstEditorSideWindowScreen::personWorksWithTheSideWindows()
     keep(QStringLiteral("5_cursor_in_method"));
     for (const QByteArray &event : session.receivedOf('e', 2).mid(sentBefore))
         QVERIFY(field<quint32>(event, 8) != ScreenMethods);
+}
+
+void TstEditorSideWindowScreen::compilerListShowsWholeLinesAndFiles_data()
+{
+    QTest::addColumn<quint32>("evnr");
+    QTest::addColumn<double>("lineMm");
+    QTest::addColumn<double>("fileMm");
+
+    QTest::newRow("no widths from the server") << 150u << 0.0 << 0.0;
+    QTest::newRow("the server's widths") << 151u << 18.0 << 42.0;
+}
+
+// The rows come after the list: a column the server gives no width is as wide as its texts,
+// a column it gives one as wide as that.
+void TstEditorSideWindowScreen::compilerListShowsWholeLinesAndFiles()
+{
+    QFETCH(quint32, evnr);
+    QFETCH(double, lineMm);
+    QFETCH(double, fileMm);
+    TestServerSession &session = *m_login->session;
+    session.sendRecords({EditRecords::arrangement(2, 0, 0, 0, 0, 0.0),
+                         screenList(evnr,
+                                    {{"", 'X', 1, 0.0},
+                                     {"T", 'X', 1, 0.0},
+                                     {"Zeile", 'X', 6, lineMm},
+                                     {"", 'X', 6, 0.0},
+                                     {"Datei", 'X', 260, fileMm},
+                                     {"Meldung", 'X', 253, 0.0}},
+                                    "Meldungen"),
+                         EditRecords::arrangement(1, 1, 1, 1, evnr, 0.5), EditRecords::showAll()});
+    QWidget *top = m_login->view()->window();
+    top->resize(1200, 700);
+    QVERIFY(ScreenInput::showActive(top));
+    QTRY_VERIFY_WITH_TIMEOUT(table(evnr) && table(evnr)->isVisible(), 30000);
+    const QString file = QStringLiteral("quellen/verwaltung/lagerbuchhaltung.vlt");
+    QList<QByteArray> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows << ListTestRecords::listRow(evnr, 1, i,
+                                         {QStringLiteral(" "), QStringLiteral("E"),
+                                          QStringLiteral("%1").arg(123450 + i, 6, 10, QLatin1Char('0')), QString(),
+                                          file, QStringLiteral("Operand unbekannt")},
+                                         ScreenMessageWidths);
+    }
+    rows << screenRepaint(evnr);
+    session.sendRecords(rows);
+    TableView *list = table(evnr);
+    QTRY_COMPARE(list->listModel()->rowCount(), 3);
+    QTest::qWait(300);
+    keep(QStringLiteral("6_compiler_list_") + QString::number(evnr));
+    const QFontMetrics metrics(list->font());
+    for (int column : {2, 4}) {
+        const QModelIndex cell = list->filterModel()->mapFromSource(list->listModel()->index(0, column));
+        const QString text = cell.data().toString();
+        const double mm = column == 2 ? lineMm : fileMm;
+        if (mm > 0.0)
+            QCOMPARE(list->columnWidth(column), m_login->context()->mmToPixelX(mm));
+        else
+            QVERIFY2(list->visualRect(cell).width() > metrics.horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                    .arg(text)
+                                    .arg(list->visualRect(cell).width())
+                                    .arg(metrics.horizontalAdvance(text))));
+    }
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorSideWindowScreen)
