@@ -4,12 +4,15 @@
 
 #include "model/colormodel.h"
 #include "model/designmodel.h"
+#include "model/krscon.h"
 #include "view/windows/focusmanager.h"
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -55,6 +58,7 @@ private slots:
     void insertsPlaceEveryTab();
     void emptyBarAsksFiveMillimetres();
     void designChangeLaysTheBarOut();
+    void tabIconFollowsTheIconScale();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -200,6 +204,39 @@ void TstTabBar::designChangeLaysTheBarOut()
 
     DesignModel restored(original.constData(), context);
     context->setModel(GlobalContext::ElementDesign, &restored, true);
+}
+
+// A tab's icon is sized by the client configuration's icon scale, not by its font scale: a
+// configuration that doubles the icons and keeps the fonts gives twice the design's icon size.
+void TstTabBar::tabIconFollowsTheIconScale()
+{
+    GlobalContext *context = m_fixture->context();
+    const KrsCon &loaded = context->krsCon();
+    QVERIFY(loaded.lenc() > 0);
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    QByteArray scaled = original;
+    const double fontScale = 1.0;
+    const double iconScale = 2.0;
+    std::memcpy(scaled.data() + 16, &fontScale, sizeof fontScale);
+    std::memcpy(scaled.data() + 24, &iconScale, sizeof iconScale);
+    KrsCon configuration(scaled.constData());
+    context->setModel(GlobalContext::ClientConfiguration, &configuration, true);
+
+    const DesignModel &design = context->designModel();
+    double iconMm = design.value<double>(440);
+    if (!(iconMm > 0))
+        iconMm = design.value<double>(328);
+    QVERIFY(iconMm > 0);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    TabBar bar(context, 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), QIcon(picture), false, nullptr);
+    const int expected = int(iconScale * context->mmToPixelX(iconMm));
+    const QSize shown = bar.itemAt(0)->iconRect().size();
+
+    KrsCon restored(original.constData());
+    context->setModel(GlobalContext::ClientConfiguration, &restored, true);
+    QCOMPARE(shown, QSize(expected, expected));
 }
 
 KRS_TEST_MAIN(TstTabBar)

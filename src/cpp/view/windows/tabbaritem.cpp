@@ -141,7 +141,7 @@ void TabBarItem::applyDesign()
         if (!(iconMm > 0))
             iconMm = design.value<double>(328);
         if (iconMm > 0)
-            m_iconSize = int(m_context->getFontFactor() * m_context->mmToPixelX(iconMm));
+            m_iconSize = int(m_context->krsCon().symbolScaleFactor() * m_context->mmToPixelX(iconMm));
         const double radius = design.value<double>(424);
         const double frame = design.value<double>(432);
         if (radius > 0)
