@@ -302,8 +302,8 @@ void InteractiveWindow::installFocusFilter(QObject *filter)
 
 bool InteractiveWindow::processFocusKey(uint keyFunction)
 {
-    Q_UNUSED(keyFunction)
-    return false;
+    FocusManager *manager = focusManager();
+    return manager && manager->processKeyFunction(int(keyFunction), nullptr);
 }
 
 void InteractiveWindow::processShortCut()
