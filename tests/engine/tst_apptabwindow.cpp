@@ -10,6 +10,7 @@
 #include "view/windows/tabbar.h"
 #include "view/windows/tabbaritem.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -66,6 +67,7 @@ private slots:
     void keysGoToTheServer();
     void viewsSurviveTheTab();
     void tabIconFollowsTheWindowOptions();
+    void headerButtonCarriesTheTabIcon();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -255,6 +257,29 @@ void TstAppTabWindow::tabIconFollowsTheWindowOptions()
     QCOMPARE(tab.tabBar()->itemAt(1)->text(), QStringLiteral("Neu"));
     shown.setParent(nullptr);
     hidden.setParent(nullptr);
+}
+
+// The header of a program tab shows its own button at the left, and the button carries the
+// tab's icon ("krs" for a record without an icon name): the tab keeps that icon.
+void TstAppTabWindow::headerButtonCarriesTheTabIcon()
+{
+    const QByteArray bytes = tabRecord();
+    ZWQbcwwin record(bytes.constData());
+    AppTabWindow tab(&record, 1, m_fixture->context(), true);
+    InteractiveWindowHeader *header = tab.header();
+    QVERIFY(header->rowIndexes().contains(-3));
+    QVERIFY(!tab.windowIcon().isNull());
+    QCOMPARE(header->headerIcon().cacheKey(), tab.windowIcon().cacheKey());
+
+    PlainView view(m_fixture->context(), 5, 501);
+    tab.addViewTab(&view);
+    tab.resize(500, 200);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    const QString folder = QDir::currentPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    QVERIFY(tab.grab().save(folder + QStringLiteral("/apptabwindow_header.png")));
+    tab.takeAwayWidget(501, krsGlobals::WindowWidget);
 }
 
 KRS_TEST_MAIN(TstAppTabWindow)

@@ -70,13 +70,14 @@ AppTabWindow::~AppTabWindow()
 void AppTabWindow::setupHeader()
 {
     const char *part = m_record.getPackage() + WindowBlock;
+    m_header->setOwnButtonVisible(true);
     m_header->setWindowRecord(part, part + ContentWindowBase::WwinButtons);
     setWindowTitle(m_header->titelText());
     setWindowIconByName(m_header->tabName(QString()));
     m_header->setVisible(m_header->headerFlags() & 0x03);
     connect(m_header, &InteractiveWindowHeader::notifyHeaderButtonTriggered, this,
             &AppTabWindow::processMainHeaderButtonTriggered);
-    setWindowIcon(m_header->headerIcon());
+    m_header->setIcon(windowIcon());
 }
 
 void AppTabWindow::setWindowIconByName(const QString &name)
