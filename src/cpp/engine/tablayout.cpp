@@ -526,7 +526,7 @@ int TabLayout::labelWidth(int textNumber, const QString &fallback, int fallbackW
     if (ctx && ctx->allModelsReady()) {
         *text = ctx->tr(textNumber);
         int width = text->length() * ctx->charWidth(-14, 1, -1) + 8;
-        if (text->contains(QLatin1Char(' ')))
+        if (text->split(QLatin1Char(' '), Qt::SkipEmptyParts).size() > 1)
             width /= 2;
         return width;
     }
