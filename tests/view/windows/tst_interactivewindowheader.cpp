@@ -554,10 +554,24 @@ void TstInteractiveWindowHeader::embeddingBlanksTheTitle()
 {
     InteractiveWindowHeader *header = makeHeader(0,
         TestRecords::window(0, SourceType, 0x01, 0x1c, "Im Reiter", {}), 400);
+    // Outside a tab the close button answers a tooltip; in a tab, where it is not drawn, nothing
+    // answers at its place.
+    const QPoint close = header->elementRect(102).center();
+    const auto tooltipAt = [header](const QPoint &at) {
+        QHelpEvent help(QEvent::ToolTip, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QVERIFY(tooltipAt(close).startsWith(m_context->tr(180)));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
     header->setEmbedded(true);
     QCOMPARE(header->shownTitle(), QString());
     QCOMPARE(header->titelText(), QStringLiteral("Im Reiter"));
     QVERIFY(header->elementAt(102)->isElementHidden());
+    QCOMPARE(tooltipAt(close), QString());
     header->setEmbedded(false);
     QCOMPARE(header->shownTitle(), QStringLiteral("Im Reiter"));
     QVERIFY(!header->elementAt(102)->isElementHidden());

@@ -1258,8 +1258,13 @@ bool InteractiveWindowHeader::event(QEvent *event)
     auto *help = static_cast<QHelpEvent *>(event);
     const QPoint inside = help->pos() - m_elementWidget->pos();
     const QMap<int, GElement *> row = m_elementWidget->elements();
+    // While the window is a tab its title, window controls and own button give no tooltip; a
+    // hidden element keeps its last place, where it must not answer for what is drawn there now.
+    const QList<GElement *> outsideTabsOnly = {m_titleElement.get(), m_minimiseButton.get(),
+                                               m_maximiseButton.get(), m_closeButton.get(),
+                                               m_ownButton.get()};
     for (GElement *element : row) {
-        if (m_embedded && element == m_titleElement.get())
+        if (element->isElementHidden() || (m_embedded && outsideTabsOnly.contains(element)))
             continue;
         QString tip;
         if (element->hasToolTip() && element->toolTipAt(inside, &tip)) {
