@@ -25,25 +25,27 @@ QString FlistfktColDate::formatOf(char kind)
 namespace {
 
 // Two digits at a position, -1 when they are not.
-int twoDigits(const QString &text, int at)
+template <typename Text>
+int twoDigits(const Text &text, int at)
 {
-    const QChar a = text.at(at);
-    const QChar b = text.at(at + 1);
-    if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') || b > QLatin1Char('9'))
+    const char16_t a = text(at);
+    const char16_t b = text(at + 1);
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
         return -1;
-    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+    return (a - u'0') * 10 + (b - u'0');
 }
 
 // The usual written form of every format (two-digit day, month, hour, minute and second, a
 // four-digit year) read directly: the general parser costs a long list dozens of microseconds
-// a row. Anything else is left to the general parser.
-bool parseFixed(const QString &text, char kind, QDate *date, QTime *time)
+// a row. Anything else is left to the general parser. `text` gives the code unit at a position.
+template <typename Text>
+bool parseFixed(const Text &text, int size, char kind, QDate *date, QTime *time)
 {
     const bool withTime = kind == 'Q';
-    if (text.size() != (withTime ? 19 : 10))
+    if (size != (withTime ? 19 : 10))
         return false;
-    const QChar separator = kind == 'A' || kind == 'e' ? QLatin1Char('/') : QLatin1Char('.');
-    if (text.at(2) != separator || text.at(5) != separator)
+    const char16_t separator = kind == 'A' || kind == 'e' ? u'/' : u'.';
+    if (text(2) != separator || text(5) != separator)
         return false;
     const int first = twoDigits(text, 0);
     const int second = twoDigits(text, 3);
@@ -57,7 +59,7 @@ bool parseFixed(const QString &text, char kind, QDate *date, QTime *time)
         *time = QTime(0, 0);
         return true;
     }
-    if (text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+    if (text(10) != u' ' || text(13) != u':' || text(16) != u':')
         return false;
     const int hour = twoDigits(text, 11);
     const int minute = twoDigits(text, 14);
@@ -68,14 +70,20 @@ bool parseFixed(const QString &text, char kind, QDate *date, QTime *time)
     return true;
 }
 
+QDateTime valueOfParts(const QDate &date, const QTime &time)
+{
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+}
+
 } // namespace
 
 QDateTime FlistfktColDate::valueOf(const QString &text, char kind)
 {
     QDate fixedDate;
     QTime fixedTime;
-    if (parseFixed(text, kind, &fixedDate, &fixedTime))
-        return fixedDate.isValid() && fixedTime.isValid() ? QDateTime(fixedDate, fixedTime, Qt::UTC) : QDateTime();
+    if (parseFixed([&text](int at) { return char16_t(text.at(at).unicode()); }, text.size(), kind, &fixedDate,
+                   &fixedTime))
+        return valueOfParts(fixedDate, fixedTime);
     // Date and time are read apart: read as one local time, a time in the hour skipped when
     // summer time begins would be invalid.
     const QString format = formatOf(kind);
@@ -91,7 +99,17 @@ QDateTime FlistfktColDate::valueOf(const QString &text, char kind)
             time = QTime::fromString(text.mid(textBlank + 1), format.mid(formatBlank + 1));
         }
     }
-    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    return valueOfParts(date, time);
+}
+
+bool FlistfktColDate::fixedValueOf(const char *text, int length, char kind, QDateTime *value)
+{
+    QDate date;
+    QTime time;
+    if (!parseFixed([text](int at) { return char16_t(quint8(text[at])); }, length, kind, &date, &time))
+        return false;
+    *value = valueOfParts(date, time);
+    return true;
 }
 
 void FlistfktColDate::parse()

@@ -18,6 +18,9 @@ public:
     static QString formatOf(char kind);
     // The value of a cell of this kind with this text; invalid when the text does not fit.
     static QDateTime valueOf(const QString &text, char kind);
+    // As valueOf for text in ASCII bytes, when it has the usual written form of its kind (two
+    // digits for each part but the year's four); false for any other form.
+    static bool fixedValueOf(const char *text, int length, char kind, QDateTime *value);
 
     void parse();
 

@@ -17,8 +17,13 @@ public:
     static ListSortKey ofCell(const FlistfktColumn &cell);
     // The text without trailing blanks, as a cell of the kind letter keeps it.
     static ListSortKey ofText(const QString &text, char kindLetter);
+    // As ofText for text held as ASCII bytes (without trailing blanks), for the kinds that sort
+    // by a value; false when the kind sorts by text or the bytes must be decoded to be read.
+    static bool ofAsciiText(const char *text, int length, char kindLetter, ListSortKey *key);
 
     Kind kind() const { return m_kind; }
+    // The value a key of any kind but Text sorts by: keys of one such kind order as their values.
+    qint64 value() const { return m_value; }
     // For keys of the same kind only.
     bool lessThan(const ListSortKey &other) const
     {

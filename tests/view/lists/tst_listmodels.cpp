@@ -3,6 +3,7 @@
 #include "listtestrecords.h"
 
 #include "model/flistfktcolumn.h"
+#include "model/listsortkey.h"
 #include "records/zwqflist.h"
 #include "view/lists/listfields.h"
 #include "view/lists/listrow.h"
@@ -160,6 +161,8 @@ private slots:
     void sortsWithoutBuildingCells();
     void equalAndInvalidDatesKeepTheirOrder_data();
     void equalAndInvalidDatesKeepTheirOrder();
+    void sortKeysInTheirUsualFormAreReadFromTheBytes_data();
+    void sortKeysInTheirUsualFormAreReadFromTheBytes();
     void filterReadsUnbuiltRowsWithoutBuildingThem();
     void searchOnRecordsFindsWhatCellsFind_data();
     void searchOnRecordsFindsWhatCellsFind();
@@ -415,6 +418,10 @@ void TstListModels::sortsByValue_data()
                                       << QStringList{"31.12.2023 23:59:59", "01.01.2024 09:59:59", "01.01.2024 10:00:00"};
     QTest::newRow("numbers among other text") << 'G' << QStringList{"1-0", "x9", "-3"}
                                               << QStringList{"1-0", "-3", "x9"};
+    QTest::newRow("unsigned numbers among other text") << 'F' << QStringList{"7", "-5", "1 2", "ab"}
+                                                       << QStringList{"ab", "-5", "7", "1 2"};
+    QTest::newRow("times of other forms") << 'T' << QStringList{"1:00:00", "x:5", "59", "2::"}
+                                          << QStringList{"x:5", "59", "1:00:00", "2::"};
 }
 
 // Rows sort by the typed value of their cells, not by text; descending reverses.
@@ -525,6 +532,46 @@ void TstListModels::equalAndInvalidDatesKeepTheirOrder()
         QCOMPARE(order(), ascending);
         sorted.sort(1, Qt::DescendingOrder);
         QCOMPARE(order(), descending);
+    }
+}
+
+void TstListModels::sortKeysInTheirUsualFormAreReadFromTheBytes_data()
+{
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("decoded");
+
+    QTest::newRow("dates") << 'D' << QStringList{"04.01.2024", "31.12.2023", "29.02.2023", "", "   "} << 0;
+    QTest::newRow("dates with times") << 'Q' << QStringList{"01.01.2024 10:00:00", "01.01.2024 24:00:00"} << 0;
+    QTest::newRow("numbers") << 'E' << QStringList{"-12", "7", "1-0", "x9"} << 0;
+    QTest::newRow("times") << 't' << QStringList{"1:00", "10:00:00", "::5"} << 0;
+    QTest::newRow("dates in another form") << 'D' << QStringList{"1.2.2024", "04.01.2024", "kein Datum"} << 2;
+    QTest::newRow("times with a sign or a blank") << 't' << QStringList{"+1:00", "10:00:00", " 5"} << 2;
+    QTest::newRow("numbers beyond ASCII") << 'E' << QStringList{"12", "ä3"} << 1;
+}
+
+// A sort reads a date, number or time written in its usual form straight from the row's bytes;
+// only other forms are decoded as text first.
+void TstListModels::sortKeysInTheirUsualFormAreReadFromTheBytes()
+{
+    QFETCH(char, kind);
+    QFETCH(QStringList, texts);
+    QFETCH(int, decoded);
+    const QList<Column> columns = {{"Nr", 'E', 4}, {"Wert", kind, 20}};
+    auto model = modelWith(columns);
+    QList<QStringList> rows;
+    for (int i = 0; i < texts.size(); ++i)
+        rows.append({QString::number(i), texts.at(i)});
+    fill(*model, columns, rows);
+    std::vector<qint64> values;
+    QVERIFY(model->valueSortKeys(1, &values));
+    QCOMPARE(model->textDecodedSortKeys(), decoded);
+    QCOMPARE(int(values.size()), texts.size());
+    // Each value is the one the row's own cell sorts by.
+    for (int r = 0; r < model->rowCount(); ++r) {
+        auto *cell = model->index(r, 1).data(ListRole::Cell).value<FlistfktColumn *>();
+        QVERIFY(cell);
+        QCOMPARE(values[size_t(r)], ListSortKey::ofCell(*cell).value());
     }
 }
 

@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 
 #include <cmath>
 #include <cstring>
@@ -86,6 +88,19 @@ void mouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton butto
     QApplication::sendEvent(target, &event);
 }
 
+// Notes the rows whose cells a view asks to measure.
+class MeasuringDelegate : public QStyledItemDelegate
+{
+public:
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        measured.insert(index.row());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    mutable QSet<int> measured;
+};
+
 } // namespace
 
 class TstTableView : public QObject
@@ -117,6 +132,7 @@ private slots:
     void dialogFromTheListRecords_data();
     void dialogFromTheListRecords();
     void sortingBuildsOnlyTheRowsShown();
+    void sortingMeasuresOnlyTheRowsShown();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -698,4 +714,30 @@ void TstTableView::sortingBuildsOnlyTheRowsShown()
 }
 
 KRS_TEST_MAIN(TstTableView)
+// A sort lays the columns out again by the rows a screen holds and the row with the longest
+// text, not by a thousand rows of every column that nobody sees.
+void TstTableView::sortingMeasuresOnlyTheRowsShown()
+{
+    const QList<Column> columns = {{"Nr", 'E', 6}, {"Name", 'X', 12}, {"Datum", 'D', 10}};
+    QList<QStringList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.append({QString::number(i), QStringLiteral("Name %1").arg((i * 7) % 3000, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("%1.01.2024").arg(1 + i % 28, 2, 10, QLatin1Char('0'))});
+    auto list = makeList(columns, rows);
+    QApplication::processEvents();
+    QAbstractItemDelegate *own = list->itemDelegate();
+    MeasuringDelegate measuring;
+    list->setItemDelegate(&measuring);
+    QString problem;
+    for (const qint8 sortColumn : {qint8(1), qint8(2), qint8(0)}) {
+        measuring.measured.clear();
+        ZWQflist sort(ListTestRecords::listDefinition(ListWindow, columns, 22, 0, 0, sortColumn, 1).constData());
+        QVERIFY(list->processIncomingData(&sort, problem));
+        QApplication::processEvents();
+        QVERIFY2(!measuring.measured.isEmpty(), "the columns were not laid out again");
+        QVERIFY2(measuring.measured.size() <= 100, qPrintable(QString::number(measuring.measured.size())));
+    }
+    list->setItemDelegate(own);
+}
+
 #include "tst_tableview.moc"

@@ -8,7 +8,9 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
@@ -48,33 +50,37 @@ bool SortFilterModel::prepareSortKeys(int column) const
         return false;
     if (column == m_sortKeyColumn)
         return true;
-    const int rows = m_table->rowCount();
-    std::vector<ListSortKey> keys;
-    keys.reserve(size_t(rows));
-    for (int r = 0; r < rows; ++r)
-        keys.push_back(m_table->sortKey(r, column));
     m_sortKeyColumn = column;
     m_sortRanks.clear();
-    const bool oneKind = std::all_of(keys.cbegin(), keys.cend(), [&keys](const ListSortKey &key) {
-        return key.kind() != ListSortKey::None && key.kind() == keys.front().kind();
-    });
-    if (oneKind && rows > 0) {
-        // Each row's place among the values, equal values sharing one: the proxy's own sort then
-        // compares two numbers where it would compare two texts or dates, and the keys go.
-        std::vector<quint32> order(static_cast<size_t>(rows));
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(),
-                  [&keys](quint32 a, quint32 b) { return keys[a].lessThan(keys[b]); });
-        m_sortRanks.resize(size_t(rows));
+    m_sortKeys.clear();
+    std::vector<qint64> values;
+    if (m_table->valueSortKeys(column, &values)) {
+        // Values beside their rows sort without looking anything up.
+        std::vector<std::pair<qint64, quint32>> sorted(values.size());
+        for (size_t r = 0; r < values.size(); ++r)
+            sorted[r] = {values[r], quint32(r)};
+        std::vector<qint64>().swap(values);
+        std::sort(sorted.begin(), sorted.end());
+        m_sortRanks.resize(sorted.size());
         quint32 rank = 0;
-        m_sortRanks[order.front()] = 0;
-        for (size_t i = 1; i < order.size(); ++i) {
-            if (keys[order[i - 1]].lessThan(keys[order[i]]))
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0 && sorted[i - 1].first < sorted[i].first)
                 ++rank;
-            m_sortRanks[order[i]] = rank;
+            m_sortRanks[sorted[i].second] = rank;
         }
     } else {
-        m_sortKeys.swap(keys);
+        const int rows = m_table->rowCount();
+        std::vector<ListSortKey> keys;
+        keys.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            keys.push_back(m_table->sortKey(r, column));
+        const bool oneKind = std::all_of(keys.cbegin(), keys.cend(), [&keys](const ListSortKey &key) {
+            return key.kind() != ListSortKey::None && key.kind() == keys.front().kind();
+        });
+        if (oneKind)
+            rankRows(keys.size(), [&keys](quint32 a, quint32 b) { return keys[a].lessThan(keys[b]); });
+        else
+            m_sortKeys.swap(keys);
     }
     // A sort the proxy starts by itself (after a reset or a filter) keeps the keys only until
     // it is over.
@@ -83,6 +89,26 @@ bool SortFilterModel::prepareSortKeys(int column) const
         QMetaObject::invokeMethod(const_cast<SortFilterModel *>(this), "dropSortKeys", Qt::QueuedConnection);
     }
     return true;
+}
+
+template <typename Less>
+void SortFilterModel::rankRows(size_t rows, Less less) const
+{
+    if (rows == 0)
+        return;
+    // Each row's place among the values, equal values sharing one: the proxy's own sort then
+    // compares two numbers where it would compare two texts or dates.
+    std::vector<quint32> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), less);
+    m_sortRanks.resize(rows);
+    quint32 rank = 0;
+    m_sortRanks[order.front()] = 0;
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (less(order[i - 1], order[i]))
+            ++rank;
+        m_sortRanks[order[i]] = rank;
+    }
 }
 
 void SortFilterModel::dropSortKeys()
@@ -132,6 +158,7 @@ void SortFilterModel::setSearchColumn(int column)
 void SortFilterModel::setFilterPattern(const QString &pattern)
 {
     clearMatches();
+    m_lastFilteredRow = std::numeric_limits<int>::max();
     if (pattern == filterPattern())
         invalidateFilter();
     else
@@ -143,15 +170,7 @@ void SortFilterModel::setFilterPattern(const QString &pattern)
 
 QByteArray SortFilterModel::bytePattern(const QString &pattern)
 {
-    // Plain ASCII reads alike in every server code page that the client accepts; a code page
-    // that does not is searched through the decoded texts.
-    static const bool asciiAlike = [] {
-        QByteArray ascii;
-        for (int c = 1; c < 0x80; ++c)
-            ascii.append(char(c));
-        return krsGlobals::fromServerByteArray(ascii) == QString::fromLatin1(ascii);
-    }();
-    if (!asciiAlike)
+    if (!ZWQTableModel::serverBytesReadAsAscii())
         return QByteArray();
     for (const QChar c : pattern)
         if (c.unicode() >= 0x80)
@@ -159,27 +178,34 @@ QByteArray SortFilterModel::bytePattern(const QString &pattern)
     return pattern.toLatin1();
 }
 
+void SortFilterModel::readPattern() const
+{
+    m_patternCase = filterCaseSensitivity();
+    m_pattern = filterPattern();
+    if (m_patternCase != Qt::CaseSensitive)
+        m_pattern = m_pattern.toLower();
+    m_bytePattern = m_table ? bytePattern(m_pattern) : QByteArray();
+}
+
 bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (m_searchState != SearchOn || m_inserting)
         return true;
-    const bool caseSensitive = filterCaseSensitivity() == Qt::CaseSensitive;
-    QString pattern = filterPattern();
+    // A filter pass asks for the rows in order from the first: the pattern is read when a pass
+    // begins, not for each of a long list's rows.
+    if (sourceRow <= m_lastFilteredRow || filterCaseSensitivity() != m_patternCase)
+        readPattern();
+    m_lastFilteredRow = sourceRow;
+    const bool caseSensitive = m_patternCase == Qt::CaseSensitive;
+    const QString &pattern = m_pattern;
     if (pattern.isEmpty())
         return true;
-    if (!caseSensitive)
-        pattern = pattern.toLower();
     const QAbstractItemModel *source = sourceModel();
     const int first = m_searchColumn >= 0 ? m_searchColumn : 0;
     const int last = m_searchColumn >= 0 ? std::min(m_searchColumn, source->columnCount(sourceParent) - 1)
                                          : source->columnCount(sourceParent) - 1;
     if (m_matchMode != MarkMatches && m_matchMode != FilterRows)
         return false;
-    if (m_table && (m_bytePatternOf != pattern || m_bytePatternCaseSensitive != caseSensitive)) {
-        m_bytePatternOf = pattern;
-        m_bytePatternCaseSensitive = caseSensitive;
-        m_bytePattern = bytePattern(pattern);
-    }
     bool matched = false;
     for (int c = first; c <= last; ++c) {
         const QModelIndex cell = source->index(sourceRow, c, sourceParent);

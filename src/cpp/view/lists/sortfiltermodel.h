@@ -7,6 +7,7 @@
 #include <QSortFilterProxyModel>
 #include <QVector>
 
+#include <limits>
 #include <vector>
 
 class ZWQTableModel;
@@ -71,8 +72,12 @@ private:
     // The keys of every row for one column, taken once per sort from the rows' records (a row's
     // cells are not built for it): a sort compares each row some twenty times.
     bool prepareSortKeys(int column) const;
+    // Fills the sort ranks of `rows` rows from an order on their positions.
+    template <typename Less>
+    void rankRows(size_t rows, Less less) const;
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
     static QByteArray bytePattern(const QString &pattern);
+    void readPattern() const;
 
     ZWQTableModel *m_table = nullptr;
     int m_current = -1;
@@ -84,9 +89,11 @@ private:
     mutable QVector<QPair<int, int>> m_found;
     mutable QSet<quint64> m_foundKeys;
     mutable bool m_applyScheduled = false;
-    mutable QString m_bytePatternOf;
-    mutable bool m_bytePatternCaseSensitive = false;
+    // The pattern as a filter pass reads it (lowered unless case counts), and the row it read last.
+    mutable QString m_pattern;
+    mutable Qt::CaseSensitivity m_patternCase = Qt::CaseInsensitive;
     mutable QByteArray m_bytePattern;
+    mutable int m_lastFilteredRow = std::numeric_limits<int>::max();
     mutable std::vector<ListSortKey> m_sortKeys;
     // The rows' places in the order of their keys, when all keys are of one kind.
     mutable std::vector<quint32> m_sortRanks;

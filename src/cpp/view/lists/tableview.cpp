@@ -434,6 +434,11 @@ void TableView::applyColumnLayout(int columns, int sortColumn, int searchColumn)
     GlobalContext *g = context();
     const int n = std::min({columns, int(LF::MaxColumns), m_filterModel ? m_filterModel->columnCount() : 0});
     const int headerHeight = m_listModel->headerHeight();
+    // The toolkit measures up to a thousand rows of a column, and after a sort of a long list
+    // those are rows nobody sees; the rows a screen holds are measured, and longestCellWidth
+    // stands in for the rest.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    m_header->setResizeContentsPrecision(std::max(1, viewport()->height() / rowHeight + 1));
     int sum = 0;
     for (int i = 0; i < n; ++i) {
         const double mm = m_listRecord->value<double>(LF::ColumnWidthsMm + 8 * i);

@@ -141,16 +141,26 @@ FlistfktColumn *ZWQTableModel::cellAt(int position, int column) const
 
 const char *ZWQTableModel::unpackedField(const ListRow &row, int column, int *width) const
 {
-    int offset = 0;
-    ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, width);
-    if (&row != m_unpackedRow) {
-        int end = 0;
-        ZWQbcflistfktItem::fieldOf(*m_list, m_columns - 1, &end, width);
-        row.readArea(0, end + *width, m_unpacked);
-        m_unpackedRow = &row;
-        ZWQbcflistfktItem::fieldOf(*m_list, column, &offset, width);
+    if (column < 0 || column >= m_columns) {
+        *width = 0;
+        return m_unpacked;
     }
-    return m_unpacked + offset;
+    if (&row != m_unpackedRow) {
+        row.readArea(0, m_fieldsEnd, m_unpacked);
+        m_unpackedRow = &row;
+    }
+    *width = m_fieldWidths[column];
+    return m_unpacked + m_fieldOffsets[column];
+}
+
+void ZWQTableModel::splitFields()
+{
+    m_fieldsEnd = 0;
+    for (int c = 0; c < LF::MaxColumns; ++c) {
+        ZWQbcflistfktItem::fieldOf(*m_list, c, &m_fieldOffsets[c], &m_fieldWidths[c]);
+        if (c < m_columns)
+            m_fieldsEnd = std::max(m_fieldsEnd, m_fieldOffsets[c] + m_fieldWidths[c]);
+    }
 }
 
 QString ZWQTableModel::fieldText(const ListRow &row, int column) const
@@ -172,6 +182,56 @@ ListSortKey ZWQTableModel::sortKey(int position, int column) const
     if (column >= columnsOf(*m_list))
         return ListSortKey();
     return ListSortKey::ofText(fieldText(*item, column), m_list->value<char>(LF::KindLetters + column));
+}
+
+bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values) const
+{
+    if (column < 0 || column >= m_columns)
+        return false;
+    const char kind = m_list->value<char>(LF::KindLetters + column);
+    if (ListSortKey::ofText(QString(), kind).kind() == ListSortKey::Text)
+        return false;
+    ListSortKey probe;
+    const bool asciiAlike = serverBytesReadAsAscii();
+    const int width = m_fieldWidths[column];
+    char field[ListFields::RowDataSize + 1];
+    values->clear();
+    values->reserve(size_t(m_announced));
+    m_textDecodedSortKeys = 0;
+    for (int r = 0; r < m_announced; ++r) {
+        const ListRow &row = *m_rows[size_t(r)];
+        if (!row.needsCells()) {
+            const FlistfktColumn *cell = row.cell(column);
+            values->push_back(cell ? ListSortKey::ofCell(*cell).value() : 0);
+            continue;
+        }
+        // Only the column's field is unpacked: a sort reads one field of every row.
+        row.readArea(m_fieldOffsets[column], width, field);
+        const void *nul = std::memchr(field, 0, size_t(width));
+        int length = nul ? int(static_cast<const char *>(nul) - field) : width;
+        while (length > 0 && field[length - 1] == ' ')
+            --length;
+        if ((asciiAlike || row.isUtf8()) && ListSortKey::ofAsciiText(field, length, kind, &probe)) {
+            values->push_back(probe.value());
+            continue;
+        }
+        ++m_textDecodedSortKeys;
+        values->push_back(ListSortKey::ofText(ZWQbcflistfktItem::fieldText(field, width, row.isUtf8()), kind).value());
+    }
+    return true;
+}
+
+bool ZWQTableModel::serverBytesReadAsAscii()
+{
+    // Plain ASCII reads alike in every server code page that the client accepts; a code page
+    // that does not is read through the decoded texts.
+    static const bool asciiAlike = [] {
+        QByteArray ascii;
+        for (int c = 1; c < 0x80; ++c)
+            ascii.append(char(c));
+        return krsGlobals::fromServerByteArray(ascii) == QString::fromLatin1(ascii);
+    }();
+    return asciiAlike;
 }
 
 bool ZWQTableModel::plainCellText(int position, int column, QString *text) const
@@ -207,20 +267,14 @@ void ZWQTableModel::measureLongest() const
 {
     if (m_longestMeasured >= m_announced)
         return;
-    int offsets[LF::MaxColumns];
-    int widths[LF::MaxColumns];
-    int area = 0;
-    for (int c = 0; c < m_columns; ++c) {
-        ZWQbcflistfktItem::fieldOf(*m_list, c, &offsets[c], &widths[c]);
-        area = std::max(area, offsets[c] + widths[c]);
-    }
     m_longest.resize(size_t(m_columns));
     char fields[ListFields::RowDataSize];
     for (int r = m_longestMeasured; r < m_announced; ++r) {
         const ListRow &row = *m_rows[size_t(r)];
-        row.readArea(0, area, fields);
+        row.readArea(0, m_fieldsEnd, fields);
         for (int c = 0; c < m_columns; ++c) {
-            const int characters = ZWQbcflistfktItem::fieldCharacters(fields + offsets[c], widths[c], row.isUtf8());
+            const int characters = ZWQbcflistfktItem::fieldCharacters(fields + m_fieldOffsets[c], m_fieldWidths[c],
+                                                                      row.isUtf8());
             if (characters > m_longest[size_t(c)].characters)
                 m_longest[size_t(c)] = {characters, r};
         }
@@ -409,6 +463,7 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
             forgetLongest();
         m_list = std::make_unique<ZWQflist>(list.getPackage());
         m_columns = newColumns;
+        splitFields();
         m_problemReported = false;
         if (oldColumns != newColumns) {
             // Built again for the new columns when next shown.

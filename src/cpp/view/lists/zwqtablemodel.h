@@ -4,6 +4,7 @@
 #include "records/bcalltyp.h"
 #include "service/globalcontext.h"
 #include "utilitys/interactionmodel.h"
+#include "view/lists/listfields.h"
 #include "view/windows/widgetdatainterface.h"
 
 #include <QAbstractTableModel>
@@ -78,6 +79,14 @@ public:
     // What the cell at a position sorts by, without building its row's cells; a key of kind
     // None outside the table.
     ListSortKey sortKey(int position, int column) const;
+    // What every row sorts by in a column whose kind sorts by value (dates, numbers, times), in
+    // row order: the value of its sort key. Rows whose cells are not built are read from their
+    // bytes where the text has its usual form. False for a column sorted by text.
+    bool valueSortKeys(int column, std::vector<qint64> *values) const;
+    // How many rows the last valueSortKeys had to decode as text to read their values.
+    int textDecodedSortKeys() const { return m_textDecodedSortKeys; }
+    // Whether plain ASCII bytes read as the same characters in the server's code page.
+    static bool serverBytesReadAsAscii();
     // The text of a cell of a row whose cells are not built, in a column without icons: a
     // search reads it without building the row. False when the cell itself must be asked.
     bool plainCellText(int position, int column, QString *text) const;
@@ -122,6 +131,8 @@ private:
     // Measures the rows not measured yet for rowWithLongestText; forgetLongest starts over.
     void measureLongest() const;
     void forgetLongest();
+    // Splits a row's data area into the list record's fields once for every read.
+    void splitFields();
     void forgetRow(const ListRow *row);
     bool setMark(qint32 ind, bool marked);
     void reportAllChanged();
@@ -157,6 +168,11 @@ private:
     };
     mutable std::vector<Longest> m_longest;
     mutable int m_longestMeasured = 0;
+    // Where each column's field lies in a row's data area, and where the last field ends.
+    int m_fieldOffsets[ListFields::MaxColumns] = {};
+    int m_fieldWidths[ListFields::MaxColumns] = {};
+    int m_fieldsEnd = 0;
+    mutable int m_textDecodedSortKeys = 0;
     // The data area of the row last read field by field, up to the end of the last field.
     mutable const ListRow *m_unpackedRow = nullptr;
     mutable char m_unpacked[2048];
