@@ -1,7 +1,9 @@
 // A list window's rows: 100,000 and 1,000,000 rows of 20 columns arriving as bulk records (s/8),
 // sorted by a date column (a first sort and a later one) and by a number column, then filtered by
 // a text, in our table model with its sort and filter model, beside the plain way with the
-// toolkit's standard item model and sort-filter proxy. The baseline does the same necessary work:
+// toolkit's standard item model and sort-filter proxy. The first sort is also measured in a shown
+// list window as a list record with window function 22 asks for it (with the column layout that
+// follows), beside the toolkit's table view sorting the plain model. The baseline does the same necessary work:
 // it splits the same bulk records into cell texts, keeps one item per cell, sorts dates and
 // numbers by value (a date or number kept in a sort role of its items) and filters
 // case-insensitively on every column. Each side is built, measured and released before the other,
@@ -11,12 +13,14 @@
 // KRS_BENCH_LIST_ROWS sets one size of its own.
 #include "benchratio.h"
 
+#include "contextfixture.h"
 #include "listtestrecords.h"
 
 #include "records/zwqflist.h"
 #include "records/zwqrecords.h"
 #include "view/lists/listfields.h"
 #include "view/lists/sortfiltermodel.h"
+#include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
 
 #include <QApplication>
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include <malloc.h>
 
@@ -360,6 +365,61 @@ void BM_PlainSortByNumber(benchmark::State &state)
     sortBy(state, g_plain->sorted.get(), NumberColumn);
 }
 
+// The window's own rows are loaded while the clock stands; the sort and the layout after it are
+// measured, as the window takes the list record.
+void BM_OursWindowSort(benchmark::State &state)
+{
+    std::unique_ptr<ContextFixture> fixture;
+    std::unique_ptr<TableView> view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture = std::make_unique<ContextFixture>();
+        ContextFixture::installHardwareInfo(fixture->context(), 0.25, 0.25);
+        const QByteArray definition = ListTestRecords::listDefinition(BenchWindow, columns());
+        const ZWQflist list(definition.constData());
+        view = std::make_unique<TableView>(BenchWindow, 1, &list, fixture->context(), nullptr, 1);
+        QString problem;
+        ZWQflist first(definition.constData());
+        view->processIncomingData(&first, problem);
+        for (const QByteArray &bytes : bulkRecords()) {
+            ZWQbcsdata record(bytes.constData());
+            view->processIncomingData(&record, problem);
+        }
+        view->resize(800, 600);
+        view->showContent();
+        view->show();
+        QApplication::processEvents();
+        ZWQflist sort(ListTestRecords::listDefinition(BenchWindow, columns(), 22, 0, 0, DateColumn).constData());
+        state.ResumeTiming();
+        view->processIncomingData(&sort, problem);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = view->filterModel()->rowCount();
+    view.reset();
+    fixture.reset();
+}
+
+void BM_PlainWindowSort(benchmark::State &state)
+{
+    if (skippedWithout(state, bool(g_plain)))
+        return;
+    std::unique_ptr<QTableView> view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_plain->sorted->sort(-1);
+        view = std::make_unique<QTableView>();
+        view->setModel(g_plain->sorted.get());
+        view->resize(800, 600);
+        view->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        view->sortByColumn(DateColumn, Qt::AscendingOrder);
+        view->resizeColumnsToContents();
+        QApplication::processEvents();
+    }
+    view.reset();
+}
+
 void BM_OursFilter(benchmark::State &state)
 {
     if (skippedWithout(state, bool(g_ours)))
@@ -419,6 +479,8 @@ int main(int argc, char **argv)
                  {"OursSortByDateAgain", BM_OursSortByDateAgain, "PlainSortByDateAgain", BM_PlainSortByDateAgain,
                   "later sort, by date"},
                  {"OursSortByNumber", BM_OursSortByNumber, "PlainSortByNumber", BM_PlainSortByNumber, "sort by number"},
+                 {"OursWindowSort", BM_OursWindowSort, "PlainWindowSort", BM_PlainWindowSort,
+                  "first sort in a shown window, by date"},
                  {"OursFilter", BM_OursFilter, "PlainFilter", BM_PlainFilter, "filter by text"}};
     std::vector<KrsBench::Pair> pairs;
     for (const int rows : chooseRowCounts()) {

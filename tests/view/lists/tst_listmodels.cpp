@@ -168,6 +168,7 @@ private slots:
     void searchOnRecordsFindsWhatCellsFind();
     void markModeMarksEveryMatch();
     void filterModeKeepsMatchingRows();
+    void scatteredMatchesAreKeptInOneChange();
     void matchesWrap();
     void iconCellsNeverMatch();
     void searchOffShowsEverything();
@@ -705,6 +706,43 @@ void TstListModels::filterModeKeepsMatchingRows()
     search.reapplyFilter();
     QCOMPARE(column(search, 0), (QStringList{"Meier", "a"}));
     QCOMPARE(search.match(0), model->index(0, 1));
+}
+
+// Keeping only the matches of a list whose matches lie scattered, and bringing every row back,
+// is one change for the views: removed or inserted a stretch at a time, each stretch renewed the
+// proxy's whole mapping, and a million rows with a match in every thousandth took seconds.
+void TstListModels::scatteredMatchesAreKeptInOneChange()
+{
+    const QList<Column> columns = {{"Name", 'X', 16}, {"Nr", 'E', 6}};
+    auto model = modelWith(columns);
+    QList<QStringList> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({i % 10 == 3 ? QStringLiteral("Sonder %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
+                     QString::number(300 - i)});
+    fill(*model, columns, rows);
+    SortFilterModel search;
+    search.setSourceModel(model.get());
+    search.sort(1, Qt::AscendingOrder);
+    QCOMPARE(search.rowCount(), 300);
+    QSignalSpy removed(&search, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&search, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layout(&search, &QAbstractItemModel::layoutChanged);
+    search.setSearchState(SortFilterModel::SearchOn);
+    search.setMatchMode(SortFilterModel::FilterRows);
+    search.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    search.setFilterPattern(QStringLiteral("sonder"));
+    QCOMPARE(search.rowCount(), 30);
+    // Still sorted by number, which runs against the names.
+    QCOMPARE(search.index(0, 0).data().toString(), QStringLiteral("Sonder 293"));
+    QCOMPARE(search.index(29, 0).data().toString(), QStringLiteral("Sonder 3"));
+    QCOMPARE(search.matchCount(), 30);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(layout.count(), 1);
+    search.setSearchState(SortFilterModel::SearchOff);
+    QCOMPARE(search.rowCount(), 300);
+    QCOMPARE(search.index(0, 0).data().toString(), QStringLiteral("Kunde 299"));
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(layout.count(), 2);
 }
 
 void TstListModels::matchesWrap()

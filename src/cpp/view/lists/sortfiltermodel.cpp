@@ -144,9 +144,13 @@ void SortFilterModel::setSearchState(int state)
 {
     m_searchState = state;
     clearMatches();
-    if (state == SearchOff)
-        setFilterFixedString(QString());
+    if (state == SearchOff) {
+        m_searchText.clear();
+        m_hasSearchText = true;
+        refilter();
+    }
 }
+
 
 void SortFilterModel::setSearchColumn(int column)
 {
@@ -159,13 +163,32 @@ void SortFilterModel::setFilterPattern(const QString &pattern)
 {
     clearMatches();
     m_lastFilteredRow = std::numeric_limits<int>::max();
-    if (pattern == filterPattern())
-        invalidateFilter();
-    else
-        setFilterFixedString(pattern);
+    m_searchText = pattern;
+    m_hasSearchText = true;
+    refilter();
     // The flat list's mapping is built on first use; building it now finds the matches.
     rowCount();
     applyFoundMatches();
+}
+
+QString SortFilterModel::filterPattern() const
+{
+    return m_hasSearchText ? m_searchText : filterRegExp().pattern();
+}
+
+void SortFilterModel::refilter()
+{
+    m_lastFilteredRow = std::numeric_limits<int>::max();
+    const bool keepsMatches = m_matchMode == FilterRows && m_searchState == SearchOn && !m_searchText.isEmpty();
+    // Keeping only the matching rows of a long list, or bringing its rows back, the proxy would
+    // remove or insert them a stretch at a time and renew its whole mapping for each stretch:
+    // with a match in every thousandth of a million rows that took seconds. The rows are
+    // filtered anew instead, as one change of the layout.
+    if (keepsMatches || m_rowsFiltered)
+        invalidate();
+    else
+        invalidateFilter();
+    m_rowsFiltered = keepsMatches;
 }
 
 QByteArray SortFilterModel::bytePattern(const QString &pattern)
@@ -206,14 +229,19 @@ bool SortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
                                          : source->columnCount(sourceParent) - 1;
     if (m_matchMode != MarkMatches && m_matchMode != FilterRows)
         return false;
+    // The fields of a row without cells are searched in its record's bytes, all at once; only
+    // the cells found and those the bytes cannot decide are asked for.
+    quint64 found = 0;
+    quint64 undecided = ~quint64(0);
+    if (m_table)
+        m_table->plainRowContains(sourceRow, first, last, m_bytePattern, caseSensitive, &found, &undecided);
     bool matched = false;
-    for (int c = first; c <= last; ++c) {
-        const QModelIndex cell = source->index(sourceRow, c, sourceParent);
-        // A plain ASCII field of a row without cells is searched in the record's bytes.
-        const int plain = m_table ? m_table->plainCellContains(sourceRow, c, m_bytePattern, caseSensitive) : -1;
-        if (plain == 0)
+    for (int c = first; c <= last && (found | undecided) >> c; ++c) {
+        const quint64 bit = quint64(1) << c;
+        if (!((found | undecided) & bit))
             continue;
-        if (plain < 0) {
+        const QModelIndex cell = source->index(sourceRow, c, sourceParent);
+        if (!(found & bit)) {
             QString text;
             if (!m_table || !m_table->plainCellText(sourceRow, c, &text)) {
                 // A cell that shows an icon never matches, whatever its text.
@@ -278,7 +306,8 @@ void SortFilterModel::applyFoundMatches()
 bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     // The list model hands its cells over directly; a sort of a long list asks millions of times.
-    if (left.column() == right.column() && prepareSortKeys(left.column())) {
+    const int column = left.column();
+    if (column == right.column() && (column == m_sortKeyColumn || prepareSortKeys(column))) {
         const size_t l = size_t(left.row());
         const size_t r = size_t(right.row());
         if (l < m_sortRanks.size() && r < m_sortRanks.size())

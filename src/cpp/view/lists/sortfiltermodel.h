@@ -36,7 +36,8 @@ public:
     void setSearchColumn(int column);
     int searchColumn() const { return m_searchColumn; }
     void setFilterPattern(const QString &pattern);
-    QString filterPattern() const { return filterRegExp().pattern(); }
+    // The search text; the toolkit's filter expression only until a text is set here.
+    QString filterPattern() const;
     // Filters again with the current pattern, after a change of mode, case or column.
     void reapplyFilter() { setFilterPattern(filterPattern()); }
     void clearMatches();
@@ -78,6 +79,7 @@ private:
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
     static QByteArray bytePattern(const QString &pattern);
     void readPattern() const;
+    void refilter();
 
     ZWQTableModel *m_table = nullptr;
     int m_current = -1;
@@ -94,6 +96,12 @@ private:
     mutable Qt::CaseSensitivity m_patternCase = Qt::CaseInsensitive;
     mutable QByteArray m_bytePattern;
     mutable int m_lastFilteredRow = std::numeric_limits<int>::max();
+    // The search text is kept here, not as the toolkit's filter expression: a new expression
+    // makes the proxy filter its rows with the old one first, then change them a stretch at a time.
+    QString m_searchText;
+    bool m_hasSearchText = false;
+    // The last filter kept only the rows that match.
+    bool m_rowsFiltered = false;
     mutable std::vector<ListSortKey> m_sortKeys;
     // The rows' places in the order of their keys, when all keys are of one kind.
     mutable std::vector<quint32> m_sortRanks;

@@ -156,8 +156,11 @@ const char *ZWQTableModel::unpackedField(const ListRow &row, int column, int *wi
 void ZWQTableModel::splitFields()
 {
     m_fieldsEnd = 0;
+    m_iconColumns = 0;
     for (int c = 0; c < LF::MaxColumns; ++c) {
         ZWQbcflistfktItem::fieldOf(*m_list, c, &m_fieldOffsets[c], &m_fieldWidths[c]);
+        if (m_list->value<quint8>(LF::ColumnFlags + c) & (LF::IconByText | LF::IconByIndex))
+            m_iconColumns |= quint64(1) << c;
         if (c < m_columns)
             m_fieldsEnd = std::max(m_fieldsEnd, m_fieldOffsets[c] + m_fieldWidths[c]);
     }
@@ -244,15 +247,31 @@ bool ZWQTableModel::plainCellText(int position, int column, QString *text) const
     return true;
 }
 
-int ZWQTableModel::plainCellContains(int position, int column, const QByteArray &pattern, bool caseSensitive) const
+bool ZWQTableModel::plainRowContains(int position, int first, int last, const QByteArray &pattern,
+                                     bool caseSensitive, quint64 *found, quint64 *undecided) const
 {
+    *found = 0;
+    *undecided = ~quint64(0);
     const ListRow *item = rowAt(position);
-    if (pattern.isEmpty() || !item || !item->needsCells() || column < 0 || column >= columnsOf(*m_list)
-        || (m_list->value<quint8>(LF::ColumnFlags + column) & (LF::IconByText | LF::IconByIndex)))
-        return -1;
-    int width = 0;
-    const char *field = unpackedField(*item, column, &width);
-    return ZWQbcflistfktItem::asciiFieldContains(field, width, pattern, caseSensitive);
+    if (pattern.isEmpty() || !item || !item->needsCells())
+        return false;
+    *undecided = 0;
+    last = std::min(last, m_columns - 1);
+    for (int c = std::max(first, 0); c <= last; ++c) {
+        const quint64 bit = quint64(1) << c;
+        if (m_iconColumns & bit) {
+            *undecided |= bit;
+            continue;
+        }
+        int width = 0;
+        const char *field = unpackedField(*item, c, &width);
+        const int contains = ZWQbcflistfktItem::asciiFieldContains(field, width, pattern, caseSensitive);
+        if (contains > 0)
+            *found |= bit;
+        else if (contains < 0)
+            *undecided |= bit;
+    }
+    return true;
 }
 
 int ZWQTableModel::rowWithLongestText(int column) const

@@ -90,9 +90,12 @@ public:
     // The text of a cell of a row whose cells are not built, in a column without icons: a
     // search reads it without building the row. False when the cell itself must be asked.
     bool plainCellText(int position, int column, QString *text) const;
-    // As plainCellText, but decides on the record's bytes whether a plain ASCII field holds an
-    // ASCII pattern (see ZWQbcflistfktItem::asciiFieldContains); -1 when undecided.
-    int plainCellContains(int position, int column, const QByteArray &pattern, bool caseSensitive) const;
+    // Decides on the record's bytes which plain ASCII fields of a row without cells hold an ASCII
+    // pattern (see ZWQbcflistfktItem::asciiFieldContains), for the columns first to last: bit c
+    // of *found is set when column c holds it, of *undecided when the cell itself must be asked.
+    // False, with every bit of *undecided set, for a row whose cells are built.
+    bool plainRowContains(int position, int first, int last, const QByteArray &pattern, bool caseSensitive,
+                          quint64 *found, quint64 *undecided) const;
     // The row whose text in the column has the most characters (the first of equals), -1 without
     // rows: an automatic column width measures it besides the rows in view.
     int rowWithLongestText(int column) const;
@@ -172,6 +175,8 @@ private:
     int m_fieldOffsets[ListFields::MaxColumns] = {};
     int m_fieldWidths[ListFields::MaxColumns] = {};
     int m_fieldsEnd = 0;
+    // Bit c set: column c shows icons.
+    quint64 m_iconColumns = 0;
     mutable int m_textDecodedSortKeys = 0;
     // The data area of the row last read field by field, up to the end of the last field.
     mutable const ListRow *m_unpackedRow = nullptr;
