@@ -151,7 +151,6 @@ void SortFilterModel::setSearchState(int state)
     }
 }
 
-
 void SortFilterModel::setSearchColumn(int column)
 {
     m_searchColumn = column;
