@@ -35,7 +35,8 @@ void XvfbForm::open(const QList<QByteArray> &records, const std::function<void(T
     m_login = std::make_unique<TestServerLogin>();
     if (prepare)
         prepare(m_login->server);
-    ContextFixture::installHardwareInfo(m_login->context(), RenderRecords::Mm, RenderRecords::Mm);
+    const double mm = m_mmPerPixel > 0.0 ? m_mmPerPixel : RenderRecords::Mm;
+    ContextFixture::installHardwareInfo(m_login->context(), mm, mm);
     m_login->context()->loadModels();
     NetworkAppViewDefault::install();
     QVERIFY(m_login->startProgram());

@@ -37,6 +37,8 @@ public:
 
     // False (with the reason) when the test cannot drive real input here.
     bool openInput(Input input, QString *reason);
+    // The screen's measure the login gives the program; before open(). RenderRecords::Mm unless set.
+    void setMillimetresPerPixel(double mm) { m_mmPerPixel = mm; }
     // Logs in as the program does at its start (the screen's measure, the design models, the
     // default view), sends the records and finds the form window. Fails the running test
     // function as QVERIFY does: the caller checks QTest::currentTestFailed(). prepare, when
@@ -83,4 +85,5 @@ private:
     NetworkAppViewDefault *m_view = nullptr;
     FrameWidget *m_form = nullptr;
     int m_seen = 0;
+    double m_mmPerPixel = 0.0;
 };

@@ -83,6 +83,17 @@ QSize LayoutManager::minimumSizeHint() const
     return m_context ? m_context->mmToPixelSize(5.0, 5.0) : QSize(19, 19);
 }
 
+QSize LayoutManager::sharingSizeHint() const
+{
+    const QSize least = minimumSizeHint();
+    const auto *splitter = m_mainLayout ? qobject_cast<const LiniarLayout *>(m_mainLayout->widget()) : nullptr;
+    if (!splitter)
+        return least;
+    const QMargins margins = m_grid->contentsMargins();
+    return (splitter->sharingSize() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom()))
+        .expandedTo(least);
+}
+
 void LayoutManager::debug(const QString &text, const char *file, int line) const
 {
     if (!m_context || !m_context->getLogger())

@@ -43,6 +43,9 @@ public:
     /// The arrangement collected by the last export; the records stay owned by the manager.
     QList<ZWQwlayout *> layoutReferenceList() const { return m_exportReferences; }
     QSize minimumSizeHint() const override;
+    /// The room in which the windows share the area by their factors without any going below
+    /// its least size; at least minimumSizeHint.
+    QSize sharingSizeHint() const;
 
     LayoutInterface *mainLayout() const { return m_mainLayout; }
     LayoutInterface *layout(uint layoutId) const { return m_layouts.value(layoutId); }

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 LiniarLayout::LiniarLayout(uint id, int appId, GlobalContext *context, Qt::Orientation orientation,
                            bool shown, QWidget *parent)
@@ -201,6 +202,38 @@ bool LiniarLayout::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && childrenShown() && recomputeMinimumSize())
         updateGeometry();
     return QSplitter::event(event);
+}
+
+QSize LiniarLayout::sharingSize() const
+{
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int children = count();
+    const bool everyFactor = storedFactors().size() >= children;
+    int fixed = 0;
+    int across = 0;
+    double shareSum = 0.0;
+    double perShare = 0.0;
+    for (int i = 0; i < children; ++i) {
+        QWidget *child = QSplitter::widget(i);
+        QSize least = child->minimumSizeHint();
+        if (const auto *nested = qobject_cast<const LiniarLayout *>(child))
+            least = nested->sharingSize();
+        least = least.expandedTo(QSize(0, 0));
+        across = std::max(across, horizontal ? least.height() : least.width());
+        const int length = horizontal ? least.width() : least.height();
+        const double factor = everyFactor ? sizeFactor(i) : 1.0;
+        if (factor > 0.0) {
+            shareSum += factor;
+            perShare = std::max(perShare, double(length) / factor);
+        } else if (factor < 0.0) {
+            const QSize hint = child->sizeHint();
+            fixed += std::max(length, horizontal ? hint.width() : hint.height());
+        } else {
+            fixed += length;
+        }
+    }
+    const int along = fixed + int(std::ceil(perShare * shareSum)) + handleWidth() * std::max(0, children - 1);
+    return horizontal ? QSize(along, across) : QSize(across, along);
 }
 
 void LiniarLayout::updateHandleStates()

@@ -44,6 +44,9 @@ public:
     int reindexChildren(int fromIndex) override;
 
     QMap<int, QSize> childMinimumSizes() const { return m_childMinimumSizes; }
+    /// The least size in which every child that shares by its factor gets its share without
+    /// going below its own least size (nested splitters asked the same), the others their size.
+    QSize sharingSize() const;
 
 signals:
     void notifyWidgetChanges(uint childId, krsGlobals::WidgetType widgetType,

@@ -42,9 +42,11 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -224,6 +226,12 @@ NetworkAppViewDefault::NetworkAppViewDefault(NetworkApp *app, const ZWQobject *w
             &NetworkAppViewDefault::processEnsureVisibleContent);
 
     m_scrollArea->setWidget(m_layoutManager);
+    for (QScrollBar *bar : {m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::rangeChanged, this, &NetworkAppViewDefault::bringImportantWindowIntoSight,
+                Qt::QueuedConnection);
+        // Once the person scrolls, the area stays where the person put it.
+        connect(bar, &QScrollBar::actionTriggered, this, &NetworkAppViewDefault::forgetImportantWindow);
+    }
     // The window area's minimum changes reach its scroll area as layout requests.
     m_scrollArea->viewport()->installEventFilter(this);
     layout->addWidget(m_scrollArea, 1);
@@ -976,6 +984,8 @@ void NetworkAppViewDefault::processAddWidget(WindowBaseInterface *window)
         if (auto *embeddable = dynamic_cast<EmbeddableWindowInterface *>(window))
             embeddable->setAppViewFlag(m_appViewFlag);
         emit notifyWidgetAdded(n);
+        // A new window asked to come to the front while it was made, before it was filed here.
+        processWindowMadeImportant(n);
         return;
     }
     m_dialogOpen = true;
@@ -1057,6 +1067,42 @@ void NetworkAppViewDefault::connectWindow(QWidget *window)
     if (has(SIGNAL(removeWindow(uint, bool))))
         connect(window, SIGNAL(removeWindow(uint, bool)), this, SLOT(processRemoveWidget(uint, bool)),
                 Qt::DirectConnection);
+    if (has(SIGNAL(selectWidgetInTab(uint))))
+        connect(window, SIGNAL(selectWidgetInTab(uint)), this, SLOT(processWindowMadeImportant(uint)),
+                Qt::UniqueConnection);
+}
+
+void NetworkAppViewDefault::processWindowMadeImportant(uint widgetId)
+{
+    QWidget *window = m_windows.value(widgetId);
+    if (!window || !m_scrollArea)
+        return;
+    forgetImportantWindow();
+    m_importantWindow = window;
+    window->installEventFilter(this);
+    bringImportantWindowIntoSight();
+}
+
+void NetworkAppViewDefault::bringImportantWindowIntoSight()
+{
+    QWidget *window = m_importantWindow;
+    if (!window || !m_scrollArea || !m_scrollArea->widget())
+        return;
+    // Its moves and resizes come once the splitters have given it its place.
+    const QSize least = window->minimumSizeHint();
+    if (!m_scrollArea->widget()->isAncestorOf(window) || !window->isVisible() || window->width() < least.width()
+        || window->height() < least.height())
+        return;
+    // The splitters and the area's scroll range may still be settling: it is kept in sight
+    // until the person scrolls or another window comes to the front.
+    m_scrollArea->ensureWidgetVisible(window, 0, 0);
+}
+
+void NetworkAppViewDefault::forgetImportantWindow()
+{
+    if (m_importantWindow)
+        m_importantWindow->removeEventFilter(this);
+    m_importantWindow = nullptr;
 }
 
 void NetworkAppViewDefault::processRemoveWidget(uint widgetId, bool removeReference)
@@ -1184,6 +1230,9 @@ bool NetworkAppViewDefault::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::LayoutRequest)
         fitWindowArea();
+    if (m_importantWindow && watched == m_importantWindow
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, &NetworkAppViewDefault::bringImportantWindowIntoSight, Qt::QueuedConnection);
     return NetworkAppViewBase::eventFilter(watched, event);
 }
 
@@ -1197,10 +1246,27 @@ void NetworkAppViewDefault::fitWindowArea()
         limit = limit.boundedTo(screen->availableGeometry().size());
     const QMargins margins = mainLayout()->contentsMargins();
     const int headerHeight = header() && !header()->isHidden() ? header()->minimumSizeHint().height() : 0;
-    limit -= QSize(margins.left() + margins.right(), margins.top() + margins.bottom() + headerHeight);
-    const QSize wanted = m_layoutManager->minimumSizeHint().boundedTo(limit).expandedTo(QSize(0, 0));
+    const QSize decoration(margins.left() + margins.right(), margins.top() + margins.bottom() + headerHeight);
+    limit -= decoration;
+    const QSize least = m_layoutManager->minimumSizeHint();
+    QSize wanted = least.boundedTo(limit).expandedTo(QSize(0, 0));
+    // Where the windows scroll one way, the scroll bar takes room from the other.
+    const int barHeight = m_scrollArea->horizontalScrollBar()->sizeHint().height();
+    const int barWidth = m_scrollArea->verticalScrollBar()->sizeHint().width();
+    if (least.width() > limit.width())
+        wanted.setHeight(std::min(limit.height(), wanted.height() + barHeight));
+    if (least.height() > limit.height())
+        wanted.setWidth(std::min(limit.width(), wanted.width() + barWidth));
     if (m_scrollArea->minimumSize() != wanted)
         m_scrollArea->setMinimumSize(wanted);
+    // Windows placed side by side get the room to share the area by their factors, so that a
+    // splitter between them can move; the person may make the view smaller again.
+    const QSize sharing = m_layoutManager->sharingSizeHint().boundedTo(limit).expandedTo(wanted);
+    if (sharing != m_sharingSize) {
+        m_sharingSize = sharing;
+        if (isWindow() && !isEmbedded())
+            resize(size().expandedTo(sharing + decoration));
+    }
 }
 
 QSize NetworkAppViewDefault::sizeHint() const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 
 #include <memory>
 
@@ -79,6 +80,9 @@ public slots:
     /// Sends the arrangement once the window area has been quiet for the save interval.
     void processSaveLayoutStructure();
     void processEnsureVisibleContent(int x, int y);
+    /// A window that asks to be brought to the front is scrolled into sight in the window area,
+    /// once it has its place there.
+    void processWindowMadeImportant(uint widgetId);
     /// Sends the window area's arrangement to the server as one group.
     void saveWLayout();
 
@@ -91,8 +95,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    /// Gives the window area the room its windows need at least, as far as the screen allows:
-    /// the view grows with it, and only what the screen cannot show scrolls.
+    /// Gives the window area the room its windows need at least, and the room to share it by
+    /// their factors, as far as the screen allows: the view grows with it, and only what the
+    /// screen cannot show scrolls.
     void fitWindowArea();
     bool deliver(uint window, ZWQobject &record, const QString &kind, const QString &detail, QString &errMessage);
     bool deliverElement(uint window, ZWQobject &record, const QString &detail, QString &errMessage);
@@ -111,6 +116,8 @@ private:
     void processCommand(const ZWQobject &record);
     void showAll(bool saveLayout);
     void connectWindow(QWidget *window);
+    void bringImportantWindowIntoSight();
+    void forgetImportantWindow();
     /// Keeps a context menu on the window stack only while it is shown.
     void stackWhileShown(QMenu *menu);
     /// Whoever deletes a filed window, the view forgets it under its number.
@@ -127,4 +134,6 @@ private:
     FileViewerManager *m_fileViewers = nullptr; // child of the window area
     EditorVerwalter *m_editors = nullptr;       // child of the view
     QHash<QObject *, QMetaObject::Connection> m_windowWatches;
+    QPointer<QWidget> m_importantWindow;      // kept in sight in the window area
+    QSize m_sharingSize;                      // the window area's room when the view last grew for it
 };

@@ -118,10 +118,13 @@ QSize TreeView::sizeHint() const
 
 QSize TreeView::minimumSizeHint() const
 {
-    // Its current size as its least would keep the window from ever getting narrower, and a
-    // window placed beside it would push the view past the screen.
+    // At least the size the window record asks for, as a list's: the tree view's own least size
+    // let a window placed beside it squeeze the tree until its texts were cut to a letter.
+    QSize size = preferredSize();
     const QSize stored = storedMinimumSizeHint();
-    return stored.isValid() && !stored.isEmpty() ? stored : QTreeView::minimumSizeHint();
+    if (stored.isValid() && !stored.isEmpty())
+        size = size.expandedTo(stored);
+    return size;
 }
 
 QString TreeView::closedBranchIconName() const
