@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 
 XvfbForm::XvfbForm(qint32 window, const QString &name)
@@ -63,6 +64,15 @@ void XvfbForm::activate()
 void XvfbForm::close()
 {
     m_form = nullptr;
+    // The view leaves its windows to the event loop, which would delete them after the login's
+    // context they draw with; a test that goes on after closing runs that loop.
+    if (m_view) {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *window : m_view->windows())
+            windows.append(window);
+        for (const QPointer<QWidget> &window : windows)
+            delete window.data();
+    }
     m_view = nullptr;
     m_login.reset();
     NetworkApp::setViewFactory(NetworkApp::ViewFactory());

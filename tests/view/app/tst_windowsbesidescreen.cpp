@@ -131,11 +131,17 @@ class TstWindowsBesideScreen : public QObject
 private slots:
     void windowsBesideTheFormComeOntoTheScreen();
     void treeWidensByItsSplitter();
+    void cleanupTestCase();
 
 private:
     // Opens the demonstration's form at the screen's measure, its view in the middle of the
     // screen as the demonstration's window record puts it, and presses "Liste" and "Baum".
     bool openListAndTree(XvfbForm &form, double mmPerPixel);
+
+    // Each stays open until the end: a program ended midway leaves windows to be deleted after
+    // the login that made them.
+    XvfbForm m_crowded{Form, QStringLiteral("windowsbeside")};
+    XvfbForm m_roomy{Form, QStringLiteral("windowsbeside_room")};
 };
 
 bool TstWindowsBesideScreen::openListAndTree(XvfbForm &form, double mmPerPixel)
@@ -181,7 +187,7 @@ bool TstWindowsBesideScreen::openListAndTree(XvfbForm &form, double mmPerPixel)
 void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
 {
     // At this measure the form, the list and the tree together are wider than the screen.
-    XvfbForm form(Form, QStringLiteral("windowsbeside"));
+    XvfbForm &form = m_crowded;
     QVERIFY(openListAndTree(form, RenderRecords::Mm));
     NetworkAppViewDefault *view = form.view();
     GlobalContext *context = form.login()->context();
@@ -218,13 +224,13 @@ void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
         QVERIFY2(reachable(view->windows().value(number), &why),
                  qPrintable(QString::number(number) + QLatin1Char(' ') + why));
     QVERIFY(form.keepScreenshot(QStringLiteral("all_reached")));
-    form.close();
+    view->hide();
 }
 
 void TstWindowsBesideScreen::treeWidensByItsSplitter()
 {
     // At this measure the three fit on the screen with room to spare.
-    XvfbForm form(Form, QStringLiteral("windowsbeside_room"));
+    XvfbForm &form = m_roomy;
     QVERIFY(openListAndTree(form, 0.5));
     NetworkAppViewDefault *view = form.view();
     QWidget *tree = view->windows().value(Tree);
@@ -263,7 +269,12 @@ void TstWindowsBesideScreen::treeWidensByItsSplitter()
                               10000);
     QVERIFY2(inSight(tree, &why), qPrintable(why));
     QVERIFY(form.keepScreenshot(QStringLiteral("tree_widened")));
-    form.close();
+}
+
+void TstWindowsBesideScreen::cleanupTestCase()
+{
+    m_roomy.close();
+    m_crowded.close();
 }
 
 KRS_TEST_MAIN_XVFB(TstWindowsBesideScreen)
