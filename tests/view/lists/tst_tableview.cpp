@@ -125,6 +125,9 @@ private slots:
     void dragMarksRows();
     void ctrlClicksMarkAndControlReleaseReports();
     void searchColumnAndSettings();
+    void searchTextOfTheListRecord_data();
+    void searchTextOfTheListRecord();
+    void pointerEnteringResetsTheWindowCursor();
     void listFunctionsScrollAndShow();
     void badListDefinitionsAreClamped();
     void titlesAndRowsStandOutFromTheirBackgrounds_data();
@@ -497,6 +500,48 @@ void TstTableView::searchColumnAndSettings()
     list->processSearchPatternChanged(QStringLiteral("mei"));
     QCOMPARE(list->rowIds(), (QList<qint32>{2, 3}));
     QCOMPARE(TestRecords::textField(eventBytes(sent.last().at(0)), 112, 256), QByteArray("mei"));
+}
+
+void TstTableView::searchTextOfTheListRecord_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("UTF-8 like the titles") << QByteArray("M\xc3\xbcller") << QStringLiteral("M\u00fcller");
+    QTest::newRow("trailing blanks dropped") << QByteArray("ab      ") << QStringLiteral("ab");
+    QTest::newRow("a leading blank kept") << QByteArray(" ab") << QStringLiteral(" ab");
+}
+
+// The search text the server sets is the one the search bar shows and the list searches for.
+void TstTableView::searchTextOfTheListRecord()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
+    auto list = makeList({{"Name", 'X', 8}}, {{"a"}});
+    QSignalSpy settings(list.get(), &TableView::sendSearchSettings);
+    QSignalSpy pattern(list.get(), &TableView::searchPatternChanged);
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, {{"Name", 'X', 8}}, 5);
+    std::memcpy(definition.data() + 1584, field.constData(), size_t(field.size()));
+    ZWQflist record(definition.constData());
+    QString problem;
+    QVERIFY(list->processIncomingData(&record, problem));
+    QCOMPARE(settings.count(), 1);
+    QCOMPARE(settings.at(0).at(3).toString(), shown);
+    QCOMPARE(pattern.count(), 1);
+    QCOMPARE(pattern.at(0).at(0).toString(), shown);
+}
+
+// A cursor the window kept from elsewhere goes at the first move over the list, also when that
+// move drags (the view sees moves without a button only while it tracks the mouse).
+void TstTableView::pointerEnteringResetsTheWindowCursor()
+{
+    auto list = makeList({{"Name", 'X', 8}}, {{"a"}, {"b"}});
+    list->window()->setCursor(Qt::WaitCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list.get(), &leave);
+    QCOMPARE(list->window()->cursor().shape(), Qt::WaitCursor);
+    const QPoint onRow = list->visualRect(list->filterModel()->index(1, 0)).center();
+    mouse(list->viewport(), QEvent::MouseMove, onRow, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(list->window()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // The faults seen before: a list function 4 shows its row, a number column sorts by value,

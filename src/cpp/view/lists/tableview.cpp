@@ -863,7 +863,7 @@ void TableView::mouseMoveEvent(QMouseEvent *event)
 {
     if (isBlocked() || isFocusSuspended())
         return;
-    if (m_resetCursor && event->buttons() == Qt::NoButton) {
+    if (m_resetCursor) {
         m_resetCursor = false;
         if (window())
             window()->unsetCursor();
@@ -1142,7 +1142,10 @@ qint32 TableView::currentRowId() const
 
 QString TableView::searchPattern() const
 {
-    return krsGlobals::readTextField(m_listRecord->getPackage() + LF::SearchText, LF::SearchTextWidth).trimmed();
+    // Read as the record reads its other texts (UTF-8); a blank before the text is part of it.
+    QString pattern = m_listRecord->text(LF::SearchTextField);
+    krsGlobals::chopTrailingSpaces(pattern);
+    return pattern;
 }
 
 bool TableView::isSearchEnabled() const
