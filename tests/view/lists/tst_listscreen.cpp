@@ -22,6 +22,7 @@
 #include "view/windows/interactivewindowheader.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDate>
 #include <QPointer>
 #include <QScreen>
@@ -119,6 +120,7 @@ private slots:
     void cleanupTestCase();
     void bigListAsAPersonUsesIt();
     void sortedFilteredListWithMarksAndSearchColumn();
+    void searchTextFromTheServer();
 
 private:
     QList<QDate> shownDates(TableView *list, int count) const;
@@ -450,4 +452,49 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
 }
 
 KRS_TEST_MAIN_XVFB(TstListScreen)
+
+// The server opens a list with its search on and a search text with an umlaut: the search field
+// shows that text as the server wrote it and the list keeps only the rows that hold it.
+void TstListScreen::searchTextFromTheServer()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    static constexpr quint32 Named = 73;
+    const QList<Column> columns = {{"Nr", 'E', 6, 12.0}, {"Name", 'X', 24, 40.0}};
+    const QStringList names = {QStringLiteral("M\u00fcller"), QStringLiteral("Meier"), QStringLiteral("Kr\u00fcger"),
+                               QStringLiteral("M\u00fcller-Lang"), QStringLiteral("Schulz")};
+    const auto definition = [&](quint8 function) {
+        QByteArray record = ListTestRecords::listDefinition(Named, columns, function);
+        record[18] = char(ListFields::SearchActive | ListFields::SearchFilters);
+        setField<qint32>(record, 24, names.size());
+        TestRecords::setTextField(record, 1584, 40, QStringLiteral("M\u00fcller").toUtf8());
+        TestRecords::setTextField(record, 10160 + 72, 128, "Namen");
+        record[10160 + 7] = 0x01;
+        setField<double>(record, 10160 + 40, 120.0);
+        setField<double>(record, 10160 + 48, 60.0);
+        return record;
+    };
+    TestServerSession *server = m_login->session;
+    server->sendRecord(definition(1));
+    for (int i = 0; i < names.size(); ++i)
+        server->sendRecord(ListTestRecords::listRow(Named, 1, i, {QString::number(i + 1), names.at(i)}, {6, 24}));
+    server->sendRecord(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecord(showAll);
+    TableView *list = m_login->shownList(Named, names.size());
+    QVERIFY(list);
+    auto *windowHeader = qobject_cast<InteractiveWindowHeader *>(list->header() ? list->header()->headerObject() : nullptr);
+    QVERIFY(windowHeader);
+    QTRY_VERIFY(windowHeader->searchField() && !windowHeader->searchField()->isElementHidden());
+    auto *field = qobject_cast<QLineEdit *>(windowHeader->searchField()->inputWidget());
+    QVERIFY(field);
+    QTRY_COMPARE(field->text(), QStringLiteral("M\u00fcller"));
+    QTRY_COMPARE(list->filterModel()->rowCount(), 2);
+    QCOMPARE(list->filterModel()->index(0, 1).data().toString(), QStringLiteral("M\u00fcller"));
+    QTest::qWait(100);
+    // Below the two lists before it, the window lies beyond the screen's bottom edge.
+    QVERIFY(Screenshots::keepWidget(windowHeader->parentWidget(), QStringLiteral("list_search_text_from_the_server")));
+}
+
 #include "tst_listscreen.moc"
