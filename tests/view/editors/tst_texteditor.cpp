@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QUndoStack>
@@ -117,6 +118,8 @@ private slots:
     void savingLogsItsSteps();
     void oversizedTextIsShownButNotSaved();
     void overlongLineIsKeptAsItCame();
+    void textArrivesChunkByChunk_data();
+    void textArrivesChunkByChunk();
     void bytesWithoutCharacterAreReported();
     void editsWhileComparing();
     void serverMarksReachTheGutter_data();
@@ -844,6 +847,59 @@ void TstTextEditor::overlongLineIsKeptAsItCame()
     QFile copy(editor->autosavePath(&reason));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), "kurz\n" + line + "\nende!");
+    copy.remove();
+}
+
+void TstTextEditor::textArrivesChunkByChunk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("chunkSize");
+
+    QTest::newRow("many lines") << lines(3000).toLatin1() << 4000;
+    QTest::newRow("a line end split between two chunks") << QByteArray("eins\r\nzwei\r\ndrei") << 5;
+    QTest::newRow("a lone carriage return at a chunk's end") << QByteArray("eins\rzwei") << 5;
+    QTest::newRow("code page letters") << QByteArray("\xe4\xf6\xfc\n\xdf\xa4") << 2;
+    QTest::newRow("empty last line") << QByteArray("a\nb\n") << 2;
+}
+
+// A long text is laid into the document as its chunks arrive, not all at once at the last: the
+// document holds what has arrived after every chunk and in the end the whole text as sent.
+void TstTextEditor::textArrivesChunkByChunk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, chunkSize);
+    TextEditor *editor = open(0, QString());
+    QTextCodec *codec = QTextCodec::codecForName("ISO-8859-15");
+    const auto plainText = [](const QString &text) {
+        QTextDocument reference;
+        reference.setPlainText(text);
+        return reference.toPlainText();
+    };
+    QSignalSpy changes(editor->document(), &QTextDocument::contentsChange);
+    for (int offset = 0; offset < bytes.size(); offset += chunkSize) {
+        const bool last = offset + chunkSize >= bytes.size();
+        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (last ? 4 : 0));
+        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, bytes.mid(offset, chunkSize)));
+        QString message;
+        QVERIFY(editor->processDataRecord(*record, message));
+        QString arrived = codec->toUnicode(bytes.left(offset + chunkSize));
+        // A carriage return may begin a line end whose line feed is still to come.
+        if (!last && arrived.endsWith(QLatin1Char('\r')))
+            arrived.chop(1);
+        QCOMPARE(editor->document()->toPlainText(), plainText(arrived));
+    }
+    QVERIFY(editor->isContentComplete());
+    int largest = 0;
+    for (const QList<QVariant> &change : qAsConst(changes))
+        largest = qMax(largest, change.at(2).toInt());
+    QVERIFY2(largest <= chunkSize + 1, qPrintable(QString::number(largest)));
+    if (bytes.contains('\r'))
+        return;
+    editor->autosave();
+    QString reason;
+    QFile copy(editor->autosavePath(&reason));
+    QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(reason));
+    QCOMPARE(copy.readAll(), bytes);
     copy.remove();
 }
 

@@ -1028,6 +1028,8 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
             if (!m_documentShared)
                 m_undoStack->resetClean();
             m_receiveBuffer.clear();
+            m_shownLength = 0;
+            m_appending = false;
             m_autosaveTimer->stop();
             m_receivedBytes = 0;
             m_textTooLarge = false;
@@ -1041,22 +1043,15 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     }
     const int length = qMax(0, record.packageLength() - ChunkText);
     takeChunk(record.getPackage() + ChunkText, length);
-    if (first || last) {
-        if (m_documentShared) {
+    if (m_documentShared) {
+        if (first || last)
             emit blockCountChanged(blockCount());
-        } else {
-            {
-                // The gutter takes its new width before the text comes: a later change of the
-                // view's width would give every line of the text a layout object of its own.
-                const int lines = m_receiveBuffer.count(QLatin1Char('\n')) + 1;
-                setViewportMargins(gutterWidthFor(lines), 0, 0, 0);
-                // Loading is no edit: the marks stay on their lines.
-                const QSignalBlocker counting(this);
-                m_document->setTextAndReset(m_receiveBuffer);
-                m_lastBlockCount = blockCount();
-            }
-            emit blockCountChanged(blockCount());
-        }
+    } else if (first || (!m_appending && last) || (m_document->fillerHolder() != nullptr && last)) {
+        // Compared lines may stand between the received ones: then the text is laid in whole.
+        showReceivedText(last);
+    } else if (m_appending && m_document->fillerHolder() == nullptr) {
+        // The rest comes chunk by chunk, so no single turn of the event loop lays in a long text.
+        appendReceivedText(last);
     }
     if (!last)
         return true;
@@ -1080,12 +1075,67 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     m_receivedText = !m_receiveBuffer.isEmpty();
     m_receiveBuffer.clear();
     m_receiveBuffer.squeeze();
+    m_shownLength = 0;
+    m_appending = false;
     if (m_documentShared) {
         if (m_undoStack->isModified())
             setIsModified(true);
         m_documentShared = false;
     }
     return true;
+}
+
+void TextEditor::setGutterWidthFor(int lines)
+{
+    // Whatever a gutter shows besides the numbers keeps its width.
+    const int width = gutterWidthFor(lines) + lineNumberAreaWidth() - gutterWidthFor(blockCount());
+    if (viewportMargins() != QMargins(width, 0, 0, 0))
+        setViewportMargins(width, 0, 0, 0);
+}
+
+int TextEditor::shownEnd(bool last) const
+{
+    const int end = m_receiveBuffer.size();
+    return !last && end > 0 && m_receiveBuffer.at(end - 1) == QLatin1Char('\r') ? end - 1 : end;
+}
+
+void TextEditor::showReceivedText(bool last)
+{
+    const int end = shownEnd(last);
+    {
+        // The gutter takes its new width before the text comes: a later change of the view's
+        // width would give every line of the text a layout object of its own.
+        setGutterWidthFor(m_receiveBuffer.count(QLatin1Char('\n')) + 1);
+        // Loading is no edit: the marks stay on their lines.
+        const QSignalBlocker counting(this);
+        m_document->setTextAndReset(end == m_receiveBuffer.size() ? m_receiveBuffer : m_receiveBuffer.left(end));
+        m_shownLength = end;
+        m_appending = !last;
+        m_lastBlockCount = blockCount();
+    }
+    emit blockCountChanged(blockCount());
+}
+
+void TextEditor::appendReceivedText(bool last)
+{
+    // A line end of "\r\n" split between two chunks stays one line end.
+    const int end = shownEnd(last);
+    m_appending = !last;
+    if (end <= m_shownLength)
+        return;
+    const QString part = m_receiveBuffer.mid(m_shownLength, end - m_shownLength);
+    {
+        setGutterWidthFor(blockCount() + int(part.count(QLatin1Char('\n'))));
+        const QSignalBlocker counting(this);
+        QTextCursor cursor(m_document.data());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        cursor.insertText(part);
+        cursor.endEditBlock();
+        m_shownLength = end;
+        m_lastBlockCount = blockCount();
+    }
+    emit blockCountChanged(blockCount());
 }
 
 void TextEditor::takeChunk(const char *bytes, int length)

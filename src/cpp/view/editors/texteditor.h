@@ -362,6 +362,13 @@ private:
     /// Where the text cannot go back to the server's code page: empty when it can.
     QString unwritableText() const;
     void takeChunk(const char *bytes, int length);
+    // The received text as the document's whole text, or the part not yet shown appended to it.
+    void showReceivedText(bool last);
+    void appendReceivedText(bool last);
+    // The end of the buffer the document may hold: a "\r" that may begin a line end waits.
+    int shownEnd(bool last) const;
+    // The view's margin for a gutter of that many lines, set before they come.
+    void setGutterWidthFor(int lines);
     void renewRangeHighlight();
     bool touchesOverlongLine(int position, int length);
     void removeSelectionOrCharacter(bool before);
@@ -414,6 +421,9 @@ private:
     QList<TransferTask> m_failedTasks;
     QTimer *m_autosaveTimer = nullptr; // child
     QString m_receiveBuffer;
+    // How much of the buffer the document holds, while it holds the text's start.
+    int m_shownLength = 0;
+    bool m_appending = false;
     // The last complete text was not empty (its buffer is let go once the document holds it).
     bool m_receivedText = false;
     std::unique_ptr<QTextDecoder> m_decoder;
