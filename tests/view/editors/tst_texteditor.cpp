@@ -120,6 +120,7 @@ private slots:
     void overlongLineIsKeptAsItCame();
     void textArrivesChunkByChunk_data();
     void textArrivesChunkByChunk();
+    void theWidestLineTypedAtMeasuresNoOtherLine();
     void bytesWithoutCharacterAreReported();
     void editsWhileComparing();
     void serverMarksReachTheGutter_data();
@@ -901,6 +902,36 @@ void TstTextEditor::textArrivesChunkByChunk()
     QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(reason));
     QCOMPARE(copy.readAll(), bytes);
     copy.remove();
+}
+
+// A letter typed and taken back at the end of the widest line of a long text lays out that line
+// alone: the layout keeps the width it has seen instead of measuring every other line again to
+// find the widest, which at each key took a time growing with the text.
+void TstTextEditor::theWidestLineTypedAtMeasuresNoOtherLine()
+{
+    constexpr int Lines = 20000;
+    QStringList made;
+    for (int i = 0; i < Lines; ++i)
+        made << QStringLiteral("var v%1(9,4); // %2").arg(10000 + i).arg(QString(60, QLatin1Char('w')));
+    TextEditor *editor = open(0, QString());
+    const QByteArray text = made.join(QLatin1Char('\n')).toLatin1();
+    for (int offset = 0; offset < text.size(); offset += 16000) {
+        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (offset + 16000 >= text.size() ? 4 : 0));
+        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, text.mid(offset, 16000)));
+        QString message;
+        QVERIFY(editor->processDataRecord(*record, message));
+    }
+    QCoreApplication::processEvents();
+    QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
+    place(Lines / 2, made.at(Lines / 2 - 1).size());
+    const qreal before = layout->documentSize().width();
+    QTest::keyClick(editor, Qt::Key_X);
+    const qreal widened = layout->documentSize().width();
+    QVERIFY(widened > before);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->document()->findBlockByNumber(Lines / 2 - 1).text(), made.at(Lines / 2 - 1));
+    QCOMPARE(layout->documentSize().width(), widened);
 }
 
 // A byte the text's encoding does not know is told when the text arrives; the text with its

@@ -13,6 +13,7 @@
 #include "service/transferpathguard.h"
 #include "utilitys/transferredfiles.h"
 #include "view/editors/diffcommand.h"
+#include "view/editors/editordocumentlayout.h"
 #include "view/editors/levelledlines.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/replaceallcommand.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -147,7 +147,7 @@ TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *edi
     m_editType = editRecord ? editRecord->value<quint8>(EditTypeOffset) : 0;
     m_lineNumberArea = new LineNumberArea(context, this); // child
     m_document = QSharedPointer<TextDocument>::create();
-    m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
+    m_document->setDocumentLayout(new EditorDocumentLayout(m_document.data())); // owned by the document
     m_undoStack = QSharedPointer<UndoStack>::create();
     initEditor();
 }
@@ -164,7 +164,7 @@ TextEditor::TextEditor(GlobalContext *context, int editorNumber, ZWQbcfedit *edi
         m_documentShared = true;
     } else {
         m_document = QSharedPointer<TextDocument>::create();
-        m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.data())); // owned by the document
+        m_document->setDocumentLayout(new EditorDocumentLayout(m_document.data())); // owned by the document
         m_undoStack = QSharedPointer<UndoStack>::create();
     }
     initEditor();
