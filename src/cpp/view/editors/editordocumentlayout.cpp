@@ -8,6 +8,28 @@
 
 EditorDocumentLayout::EditorDocumentLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
 {
+    // A new width has the base lay out every block anew, told as an update from the very top
+    // (its other updates start a margin above it): the lines are then measured again.
+    connect(this, &QAbstractTextDocumentLayout::update, this, [this](const QRectF &rect) {
+        if (rect.top() == 0 && rect.left() == 0)
+            m_lineWidth = 0;
+    });
+}
+
+QRectF EditorDocumentLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    // Laid out here, the block does not reach the base's own step, which measures every block
+    // when the one it holds for the widest comes out shorter (a line coloured again after a key).
+    if (block.isValid() && m_lineWidth > 0 && block.layout()->lineCount() == 0) {
+        const QSizeF size = documentSize();
+        layOut(block, m_lineWidth);
+        if (documentSize() != size)
+            emit const_cast<EditorDocumentLayout *>(this)->documentSizeChanged(documentSize());
+    }
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    if (m_lineWidth <= 0 && block.isValid() && block.layout()->lineCount() > 0)
+        m_lineWidth = block.layout()->lineAt(0).width();
+    return rect;
 }
 
 QSizeF EditorDocumentLayout::documentSize() const
@@ -21,8 +43,10 @@ void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int chars
 {
     QTextDocument *text = document();
     const QTextBlock block = text->findBlock(from);
+    // What changed lies in one block, also when only its formats changed (the highlighter tells
+    // them as the whole block removed and added again).
     const bool oneBlock = m_blockCount == text->blockCount() && block.isValid()
-                          && block == text->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
+                          && block == text->findBlock(qMax(from, from + charsAdded - 1));
     if (!oneBlock || block.layout()->lineCount() == 0) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         m_blockCount = text->blockCount();
@@ -32,7 +56,7 @@ void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int chars
     }
     const qreal height = QPlainTextDocumentLayout::blockBoundingRect(block).height();
     const QSizeF size = documentSize();
-    layOutAgain(block);
+    layOut(block, block.layout()->lineAt(0).width());
     if (documentSize() != size)
         emit documentSizeChanged(documentSize());
     if (QPlainTextDocumentLayout::blockBoundingRect(block).height() == height)
@@ -41,21 +65,19 @@ void EditorDocumentLayout::documentChanged(int from, int charsRemoved, int chars
         emit update(QRectF(0., -text->documentMargin(), 1000000000., 1000000000.));
 }
 
-void EditorDocumentLayout::layOutAgain(const QTextBlock &block)
+void EditorDocumentLayout::layOut(const QTextBlock &block, qreal lineWidth) const
 {
     QTextDocument *text = document();
     const qreal margin = text->documentMargin();
     QTextLayout *layout = block.layout();
     const QTextOption option = text->defaultTextOption();
     layout->setTextOption(option);
-    // The width the base gave the lines, which is the view's.
-    const qreal available = layout->lineAt(0).width();
     qreal height = 0;
     qreal widest = 0;
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
-        line.setLineWidth(available);
+        line.setLineWidth(lineWidth);
         line.setPosition(QPointF(margin, height));
         height += line.height();
         if (line.leading() < 0)

@@ -15,15 +15,19 @@ class EditorDocumentLayout : public QPlainTextDocumentLayout
 public:
     explicit EditorDocumentLayout(QTextDocument *document);
 
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
     QSizeF documentSize() const override;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
-    // Lays a laid-out block out again in its lines' width.
-    void layOutAgain(const QTextBlock &block);
+    // Lays the block out in lines of the given width.
+    void layOut(const QTextBlock &block, qreal lineWidth) const;
 
-    qreal m_widest = 0;
+    mutable qreal m_widest = 0;
+    // The width the base gives the lines (the view's), once it has laid one out; unknown again
+    // when it lays out every block anew for a new width.
+    mutable qreal m_lineWidth = 0;
     int m_blockCount = -1;
 };
