@@ -130,6 +130,8 @@ private:
     // An editor on the record, with text loaded as the server sends it.
     TextEditor *open(quint8 options, const QString &text, const QByteArray &markIcon = QByteArray());
     void load(const QByteArray &bytes);
+    // The text in chunks of at most 16,000 bytes, as a server sends a long one.
+    void loadInChunks(const QByteArray &bytes);
     void place(int line, int column, int anchorLine = -1, int anchorColumn = -1);
     QPoint lineCentre(int line) const;
 
@@ -176,6 +178,16 @@ void TstTextEditor::load(const QByteArray &bytes)
     QString message;
     QVERIFY(record);
     QVERIFY(m_editor->processDataRecord(*record, message));
+}
+
+void TstTextEditor::loadInChunks(const QByteArray &bytes)
+{
+    for (int offset = 0; offset < bytes.size(); offset += 16000) {
+        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (offset + 16000 >= bytes.size() ? 4 : 0));
+        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, bytes.mid(offset, 16000)));
+        QString message;
+        QVERIFY(m_editor->processDataRecord(*record, message));
+    }
 }
 
 void TstTextEditor::place(int line, int column, int anchorLine, int anchorColumn)
@@ -825,13 +837,7 @@ void TstTextEditor::overlongLineIsKeptAsItCame()
 {
     TextEditor *editor = open(0, QString());
     const QByteArray line(TextEditor::MaxEditableLine + 10, 'y');
-    QByteArray text = "kurz\n" + line + "\nende";
-    for (int offset = 0, first = 1; offset < text.size(); offset += 16000, first = 0) {
-        const quint8 flags = quint8(first | (offset + 16000 >= text.size() ? 4 : 0));
-        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, text.mid(offset, 16000)));
-        QString message;
-        QVERIFY(editor->processDataRecord(*record, message));
-    }
+    loadInChunks("kurz\n" + line + "\nende");
     QVERIFY(editor->isContentComplete());
     QSignalSpy issues(editor, &TextEditor::showIssue);
     place(2, 5);
@@ -914,13 +920,7 @@ void TstTextEditor::theWidestLineTypedAtMeasuresNoOtherLine()
     for (int i = 0; i < Lines; ++i)
         made << QStringLiteral("var v%1(9,4); // %2").arg(10000 + i).arg(QString(60, QLatin1Char('w')));
     TextEditor *editor = open(0, QString());
-    const QByteArray text = made.join(QLatin1Char('\n')).toLatin1();
-    for (int offset = 0; offset < text.size(); offset += 16000) {
-        const quint8 flags = quint8((offset == 0 ? 1 : 0) | (offset + 16000 >= text.size() ? 4 : 0));
-        const auto record = ClientRecords::make(m_fixture->context(), chunk(flags, text.mid(offset, 16000)));
-        QString message;
-        QVERIFY(editor->processDataRecord(*record, message));
-    }
+    loadInChunks(made.join(QLatin1Char('\n')).toLatin1());
     QCoreApplication::processEvents();
     QAbstractTextDocumentLayout *layout = editor->document()->documentLayout();
     place(Lines / 2, made.at(Lines / 2 - 1).size());
