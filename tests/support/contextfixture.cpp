@@ -1,11 +1,13 @@
 #include "contextfixture.h"
 
+#include "controller/appcontroller.h"
 #include "controller/startarguments.h"
 #include "service/logger.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 ContextFixture::ContextFixture(const Preparation &prepare)
     : m_arguments(std::make_unique<StartArguments>(QStringList{QStringLiteral("krs")}))
@@ -22,6 +24,10 @@ ContextFixture::ContextFixture(const Preparation &prepare)
     m_logFile = logger->logFilePath();
     m_logStart = QFileInfo(m_logFile).size();
     m_context = std::make_unique<GlobalContext>(m_arguments.get(), settings, logger);
+    // On a real screen the context starts as the program's does: with the screens' record, which
+    // gives the widget style its renderer, so that windows look as a person sees them.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        AppController::installHardwareInfo(m_context.get());
 }
 
 ContextFixture::~ContextFixture()

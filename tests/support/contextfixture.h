@@ -12,7 +12,8 @@ class StartArguments;
 
 // A global context on a settings file of its own in a temporary folder, with a logger that
 // writes every level into that folder, so a test can read back what the context logged.
-// Unless the preparation says otherwise the texts are English.
+// Unless the preparation says otherwise the texts are English. On an X server the context gets
+// the record of the screens as the program's start-up installs it.
 class ContextFixture
 {
 public:

@@ -199,10 +199,7 @@ void AppController::init(const StartArguments *arguments)
         m_logger->log(arguments->optionsFileProblem(), krsGlobals::Warning, QString(), -1, krsGlobals::NoCode);
 
     m_context = new GlobalContext(arguments, m_settings, m_logger); // deleted by the controller
-    // The context's record is still empty (no length): filled from a fresh record of the type.
-    ZWQbcrbhwinfo hardwareInfo;
-    fillHardwareInfo(hardwareInfo.getPackage());
-    m_context->setModel(GlobalContext::HardwareInfo, &hardwareInfo, false);
+    installHardwareInfo(m_context);
     connect(m_context, &GlobalContext::showIssue, this, qOverload<const InteractionModel &>(&AppController::showIssue),
             Qt::QueuedConnection);
     m_noGui = arguments && arguments->contains(QStringLiteral("nogui"));
@@ -503,6 +500,14 @@ void AppController::fillHardwareInfo(char *record) const
 {
     fillHardwareInfo(record, ScreenInventory::current(m_mainWindow),
                      m_context ? m_context->getLogger() : nullptr);
+}
+
+void AppController::installHardwareInfo(GlobalContext *context)
+{
+    // The context's record is still empty (no length): filled from a fresh record of the type.
+    ZWQbcrbhwinfo hardwareInfo;
+    fillHardwareInfo(hardwareInfo.getPackage(), ScreenInventory::current(nullptr), context->getLogger());
+    context->setModel(GlobalContext::HardwareInfo, &hardwareInfo, false);
 }
 
 void AppController::fillHardwareInfo(char *record, const ScreenInventory &inventory, Logger *logger)

@@ -57,6 +57,10 @@ public:
     void fillHardwareInfo(char *record) const;
     /// The same from given screens; the report goes to logger when it is not null.
     static void fillHardwareInfo(char *record, const ScreenInventory &screens, Logger *logger);
+    /// The start-up's record of the screens: a fresh record filled from the screens as they are
+    /// before any window exists and installed in the context, which makes the renderer that the
+    /// widget style paints with.
+    static void installHardwareInfo(GlobalContext *context);
 
     QSettings *getSettings() const;
     GlobalContext *context() const { return m_context; }

@@ -10,6 +10,7 @@
 #include "xvfbdisplay.h"
 
 #include "engine/dynamiczwstyle.h"
+#include "model/colormodel.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/gfeld.h"
@@ -24,10 +25,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QDate>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -444,6 +447,23 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     }
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_sorted_filtered_marked")));
+    // The search column carries the search glass, outlined in symbol colour -69 at the right of
+    // its title, where the section's own background is another colour.
+    auto *style = qobject_cast<DynamicZWStyle *>(header->style());
+    QVERIFY2(style && style->renderer() && style->colorModel(), "the header is painted without the program's style");
+    const QColor outline = style->colorModel()->color(-69);
+    const QImage headerImage = header->viewport()->grab().toImage();
+    const int glassRight = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const QColor background = headerImage.pixelColor(header->sectionViewportPosition(2) + 2, header->height() / 2);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    QVERIFY(!near(outline, background));
+    int glass = 0;
+    for (int y = 0; y < headerImage.height(); ++y)
+        for (int x = glassRight - header->height(); x <= glassRight; ++x)
+            glass += near(headerImage.pixelColor(x, y), outline);
+    QVERIFY2(glass >= 6, qPrintable(QString::number(glass)));
     // With its second list the program's window reaches the screen's height, and stays on it.
     const QRect available = list->window()->screen()->availableGeometry();
     const QRect frame = list->window()->frameGeometry();

@@ -18,6 +18,7 @@
 #include "model/treemodelitemproxy.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "engine/dynamiczwstyle.h"
 #include "service/network/communicator.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/lists/multicoltreeview.h"
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -170,6 +172,7 @@ private slots:
     void foldOutListWithIcons();
     void foldOutListAsDialog();
     void longNodeScrollsInTheWidthTheWindowIsGiven();
+    void closedFolderShowsTheTreesBranchPicture();
 
 private:
     template <typename T> T *content(quint32 window) const;
@@ -527,6 +530,39 @@ void TstTreeScreen::longNodeScrollsInTheWidthTheWindowIsGiven()
     const int available = view->window()->screen()->availableGeometry().width();
     QVERIFY2(view->window()->width() < available, qPrintable(QString::number(view->window()->width())));
     QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
+}
+
+// The tree names its own picture of a closed branch: the program's style draws it at the
+// expander of a folder not opened yet, as the person sees it.
+void TstTreeScreen::closedFolderShowsTheTreesBranchPicture()
+{
+    constexpr quint32 PictureTree = 87;
+    QByteArray record = screenTreeRecord(PictureTree, 60.0);
+    TestRecords::setTextField(record, 24, 32, "ast_zu");
+    TestRecords::setTextField(record, 56, 32, "blank_bE");
+    m_login->session->sendRecords({record, screenNode("E|Zweig", false, 0, PictureTree),
+                                   screenNode(QByteArray(), false, 0x02, PictureTree), showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(content<TreeView>(PictureTree) && content<TreeView>(PictureTree)->isVisible(), 30000);
+    TreeView *tree = content<TreeView>(PictureTree);
+    QVERIFY(QTest::qWaitForWindowExposed(tree->window()));
+    const auto *style = qobject_cast<DynamicZWStyle *>(tree->style());
+    QVERIFY(style);
+    QVERIFY2(style->renderer(), "the tree is painted without the program's renderer");
+    QTRY_COMPARE_WITH_TIMEOUT(m_login->context()->getIconContainer()->iconState(QStringLiteral("ast_zu")),
+                              IconContainer::Present, 30000);
+    tree->viewport()->update();
+    QTest::qWait(300);
+    QVERIFY(Screenshots::keep(tree->window(), QStringLiteral("tree_branch_picture")));
+    const QRect row = tree->visualRect(tree->treeModel()->index(0, 0));
+    const QRect branch(row.left() - tree->indentation(), row.top(), tree->indentation(), row.height());
+    const QImage image = tree->viewport()->grab().toImage();
+    int green = 0;
+    for (int y = branch.top(); y <= branch.bottom(); ++y)
+        for (int x = std::max(0, branch.left()); x <= branch.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            green += pixel.green() > 90 && pixel.red() < 60 && pixel.blue() < 60;
+        }
+    QVERIFY2(green >= 10, qPrintable(QString::number(green)));
 }
 
 KRS_TEST_MAIN_XVFB(TstTreeScreen)
