@@ -536,6 +536,8 @@ void TstTreeScreen::longNodeScrollsInTheWidthTheWindowIsGiven()
 // expander of a folder not opened yet, as the person sees it.
 void TstTreeScreen::closedFolderShowsTheTreesBranchPicture()
 {
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
     constexpr quint32 PictureTree = 87;
     QByteArray record = screenTreeRecord(PictureTree, 60.0);
     TestRecords::setTextField(record, 24, 32, "ast_zu");
