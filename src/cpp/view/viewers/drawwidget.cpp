@@ -641,9 +641,9 @@ void DrawWidget::paintEvent(QPaintEvent *)
         if (m_handles.size() > needed) {
             for (const QPoint &handle : qAsConst(m_handles)) {
                 painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(handle, 15, 15);
+                painter.drawEllipse(QPointF(handle), 15.0, 15.0);
                 painter.setBrush(m_gridColor);
-                painter.drawEllipse(handle, 7, 7);
+                painter.drawEllipse(QPointF(handle), 7.5, 7.5);
                 painter.drawPoint(handle);
             }
         }

@@ -121,6 +121,7 @@ ToolWidget::ToolWidget(GlobalContext *context, PaintSettings *settings, QWidget 
     m_rotate->setObjectName(QStringLiteral("rotate"));
     m_rotate->setRange(0, 359);
     m_rotate->setSuffix(QStringLiteral(" °"));
+    m_rotate->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     m_mainLayout->addLayout(toolRow("horizontalLayout_7", m_rotateLabel, m_rotate));
     m_mainLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     addTab(tools, QString());
@@ -154,12 +155,14 @@ ToolWidget::ToolWidget(GlobalContext *context, PaintSettings *settings, QWidget 
     m_erad = new QSpinBox(funcArea);
     m_erad->setObjectName(QStringLiteral("erad"));
     m_erad->setSuffix(QStringLiteral(" px"));
+    m_erad->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     m_funcLayout->addLayout(toolRow("horizontalLayout_4", m_eradLabel, m_erad));
     m_rbrLabel = new QLabel(funcArea);
     m_rbrLabel->setObjectName(QStringLiteral("lrbr"));
     m_rbr = new QSpinBox(funcArea);
     m_rbr->setObjectName(QStringLiteral("rbr"));
     m_rbr->setSuffix(QStringLiteral(" px"));
+    m_rbr->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     m_funcLayout->addLayout(toolRow("horizontalLayout_5", m_rbrLabel, m_rbr));
     m_symbolLabel = new QLabel(funcArea);
     m_symbolLabel->setObjectName(QStringLiteral("lSymbol"));
@@ -172,6 +175,7 @@ ToolWidget::ToolWidget(GlobalContext *context, PaintSettings *settings, QWidget 
     m_winkel->setObjectName(QStringLiteral("winkel"));
     m_winkel->setRange(0, 359.99);
     m_winkel->setSuffix(QStringLiteral(" °"));
+    m_winkel->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     m_funcLayout->addLayout(toolRow("horizontalLayout_3", m_winkelLabel, m_winkel));
     m_symFill = new QCheckBox(funcArea);
     m_symFill->setObjectName(QStringLiteral("symFil"));
