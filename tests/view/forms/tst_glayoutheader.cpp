@@ -53,6 +53,8 @@ private slots:
     void subLayoutsButtonFollowsTheSubLayouts();
     void hideModeOpensForItsTime();
     void searchButtonSendsTheSearch();
+    void titleStandsOverTheInputColumn_data();
+    void titleStandsOverTheInputColumn();
     void layoutTimer();
     void scrollBarsOfRecords_data();
     void scrollBarsOfRecords();
@@ -231,6 +233,38 @@ void TstGLayoutHeader::searchButtonSendsTheSearch()
     QCOMPARE(int(events.first().evfkt), 9);
     QCOMPARE(events.first().evsub, 7);
     QVERIFY(!layout->processKeyFunction(7, static_cast<FrameFocusInterface *>(layout->searchButton())));
+}
+
+void TstGLayoutHeader::titleStandsOverTheInputColumn_data()
+{
+    QTest::addColumn<quint8>("klapp");
+    QTest::newRow("without collapse button") << quint8(0);
+    QTest::newRow("with collapse button") << quint8(1);
+}
+
+void TstGLayoutHeader::titleStandsOverTheInputColumn()
+{
+    QFETCH(quint8, klapp);
+    LayoutFields fields;
+    fields.layevnr = 9;
+    fields.art = 0x20 | LayoutRecord::ArtHeader;
+    fields.flag1 = 0x02;
+    fields.title = QStringLiteral("Anschrift");
+    auto layout = makeLayout(fields, klapp, 0x02);
+    auto street = FormRecords::field(m_context, 1, QStringLiteral("Postleitzahl und Ort"));
+    auto town = FormRecords::field(m_context, 2, QStringLiteral("Ort"));
+    layout->addElement(street.get());
+    layout->addElement(town.get());
+    layout->reorderElements(QSize(400, 300), 0, false);
+
+    const int inputColumn = street->pixelRect().left() + street->captionWidth();
+    QVERIFY(inputColumn > 20);
+    QVERIFY2(qAbs(layout->titleRect().left() - inputColumn) <= 1,
+             qPrintable(QStringLiteral("title at %1, input column at %2")
+                            .arg(layout->titleRect().left()).arg(inputColumn)));
+    if (GKnopf *collapse = layout->collapseButton())
+        QVERIFY(layout->titleRect().left() > collapse->paintRect().right());
+    layout->clearElements();
 }
 
 void TstGLayoutHeader::layoutTimer()

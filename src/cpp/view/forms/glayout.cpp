@@ -825,6 +825,8 @@ void GLayout::reorderElements(QSize available, quint16 callerFlags, bool force)
             m_innerWidget->update();
         return;
     }
+    if ((byte(Art) & ArtHeader) && (byte(Kopf) & KopfAtFields) && ctx)
+        alignTitleWithFields(placed);
     updateGeometry();
     if (byte(Grox) == 3 || byte(Groy) == 3) {
         QSize again = size;
@@ -1290,6 +1292,19 @@ QList<GKnopf *> GLayout::headerButtons() const
             buttons.append(button);
     }
     return buttons;
+}
+
+// The title stands over the input column, which is known only once the fields are placed; a
+// collapse button keeps it from running under the button.
+void GLayout::alignTitleWithFields(bool placed)
+{
+    double x = 0.0;
+    if (!((placed && m_inner->elementPosition(FieldElementType, 0, &x))
+          || m_inner->elementCount(false) == 0))
+        return;
+    if (m_collapseButton)
+        x = std::max(x, m_collapseButton->gpos()->x + m_collapseButton->gpos()->width + m_spacingMm);
+    m_titleRect.moveLeft(context()->mmToPixelX(x));
 }
 
 double GLayout::buttonPartMm() const

@@ -75,6 +75,7 @@ public:
     void setParentLayout(GLayout *parent) { m_parentLayout = parent; }
     GLayout *parentLayout() const { return m_parentLayout; }
     int headerHeight() const;
+    QRect titleRect() const { return m_titleRect; }
     bool findLastVisibleElement(double top, double bottom, quint8 *recordType, qint32 *evsub,
                                 qint32 *parlayevnr);
     void saveScrollPositions();
@@ -284,6 +285,7 @@ private:
     QList<GKnopf *> headerButtons() const;
     void turnButton(GKnopf *button, float angle);
     void sendLayoutEvent(quint8 evfkt);
+    void alignTitleWithFields(bool placed);
     double buttonPartMm() const;
 
     std::unique_ptr<ZWQglayout> m_record;
