@@ -9,6 +9,7 @@
 #include "view/elements/grect.h"
 #include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
+#include "view/forms/glayout.h"
 #include "view/forms/innerlinearlayout.h"
 #include "view/forms/rectindex.h"
 #include "view/windows/framefocusmanager.h"
@@ -62,6 +63,7 @@ private slots:
     void deleteRange_data();
     void deleteRange();
     void removedElementLeavesEveryRole();
+    void drawnElementPaintedAfterItsSubLayoutLeft();
     void missingParentIsReported();
     void joinedFieldFollowsTheFieldBefore();
     void childrenInFocusOrder_data();
@@ -204,6 +206,30 @@ void TstInnerLayoutBase::removedElementLeavesEveryRole()
     QVERIFY(!form.pressedElement);
     QVERIFY(layout->sizesDirty());
     QVERIFY(!layout->removeEvsub(7));
+}
+
+void TstInnerLayoutBase::drawnElementPaintedAfterItsSubLayoutLeft()
+{
+    LayoutFields subFields;
+    subFields.layevnr = 5;
+    subFields.parlayevnr = 1;
+    auto subLayout = std::make_unique<GLayout>(FormRecords::layout(subFields), m_context, 1);
+    subLayout->checkSizeModes(nullptr);
+    subLayout->applyLayoutPosition();
+    auto box = FormRecords::rect(m_context, 7, 20, 10, Qt::red);
+    auto layout = makeLayout(LayoutFields());
+    layout->addElement(subLayout.get());
+    layout->addElement(box.get());
+    QVERIFY(layout->removeElement(9, 5, nullptr));
+    subLayout->setParentWidget(nullptr);
+    QCOMPARE(layout->elements().size(), 1);
+    layout->placeElements(QSize(300, 200), 0, false);
+    layout->resize(300, 200);
+
+    const QImage picture = layout->grab().toImage();
+    const QPoint centre = box->pixelRect().center();
+    QVERIFY(box->pixelRect().width() > 4);
+    QCOMPARE(QColor(picture.pixel(centre)), QColor(Qt::red));
 }
 
 void TstInnerLayoutBase::missingParentIsReported()

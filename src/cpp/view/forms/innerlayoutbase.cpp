@@ -11,6 +11,7 @@
 #include "view/elements/gchart.h"
 #include "view/elements/gelement.h"
 #include "view/elements/gfeld.h"
+#include "view/elements/gicon.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/regler.h"
 #include "view/elements/textarea.h"
@@ -39,6 +40,7 @@ using LayoutRecord::FieldElementType;
 constexpr quint8 ButtonElementType = 2;
 constexpr quint8 ChartType = 17;
 constexpr quint8 SvgType = 21;
+constexpr quint8 IconType = 23;
 constexpr quint8 InnerLayoutSourceType = 13;
 constexpr quint8 InnerLayoutClickKind = 11;
 constexpr quint8 SelectionKind = 12;
@@ -611,8 +613,13 @@ void InnerLayoutBase::inheritOptions(const ZWQobject &layoutRecord)
 
 void InnerLayoutBase::processIconUpdate(const QString &name)
 {
-    // Icon elements load their picture themselves once they are drawn elements.
-    Q_UNUSED(name)
+    for (GElement *element : qAsConst(m_elements)) {
+        auto *icon = element->recordType() == IconType ? dynamic_cast<GIcon *>(element) : nullptr;
+        if (icon && icon->iconName() == name) {
+            icon->loadImage();
+            update(icon->pixelRect());
+        }
+    }
 }
 
 double InnerLayoutBase::firstElementValue() const
@@ -940,7 +947,9 @@ void InnerLayoutBase::paintElements(QPainter *painter, const QRegion &region)
 
 void InnerLayoutBase::paintElementList(QPainter *painter, const QRegion &region)
 {
-    if (m_elements.size() == m_subLayouts.size())
+    // Sub-layouts paint themselves as widgets. A removed one stays among the sub-layout numbers,
+    // so only the elements themselves tell.
+    if (std::all_of(m_elements.cbegin(), m_elements.cend(), isInnerSubLayout))
         return;
     ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;
     quint8 hitType = 0;
