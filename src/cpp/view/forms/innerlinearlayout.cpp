@@ -202,15 +202,16 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
             const QSize logical = layout->logicalSizePixels();
             return horizontal ? logical.width() : logical.height();
         };
-        QList<GLayout *> working;
+        // Each sub-layout with the extent it had before any share was given.
+        QList<QPair<GLayout *, int>> working;
         bool secondPass = false;
         int remaining = stretchable;
         for (qint32 number : subLayoutNumbers()) {
             GLayout *layout = subLayout(number);
             if (!layout || !layout->isStretchable(horizontal))
                 continue;
-            working.append(layout);
             const int c = extentOf(layout);
+            working.append(qMakePair(layout, c));
             int share = mainExtent;
             if (stretchTotal != 0) {
                 share = int(std::floor(double(c) * rest / stretchTotal));
@@ -218,7 +219,7 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
                     if (remaining > 1) {
                         --remaining;
                     } else {
-                        working.removeOne(layout);
+                        working.removeLast();
                         secondPass = true;
                     }
                     continue;
@@ -230,11 +231,11 @@ bool InnerLinearLayout::placeElements(QSize available, quint16 leadFlags, bool d
         }
         if (secondPass) {
             while (!working.isEmpty()) {
-                GLayout *layout = working.takeLast();
-                const int share = int(std::floor(double(extentOf(layout)) * rest / stretchTotal));
+                const QPair<GLayout *, int> entry = working.takeLast();
+                const int share = int(std::floor(double(entry.second) * rest / stretchTotal));
                 if (working.isEmpty() || share >= minShare) {
                     rest -= share;
-                    placeShare(layout, share);
+                    placeShare(entry.first, share);
                 }
                 if (rest < 1)
                     break;
