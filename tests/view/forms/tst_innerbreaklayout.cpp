@@ -40,6 +40,7 @@ private slots:
     void separatorTakesLongerLine();
     void statisticsFollowRemoval();
     void captionWidths();
+    void captionWidthFromParentStands();
     void flowReplacesOnResize();
 
 private:
@@ -278,6 +279,26 @@ void TstInnerBreakLayout::captionWidths()
     QVERIFY(!layout->sizesDirty());
     layout->setCaptionWidth(average * 12 + 4);
     QVERIFY(layout->sizesDirty());
+}
+
+void TstInnerBreakLayout::captionWidthFromParentStands()
+{
+    LayoutFields fields;
+    fields.typ = 2;
+    auto record = FormRecords::layout(fields);
+    record->setValue<quint8>(LayoutRecord::Option1, 12);
+    InnerHOZLayout layout(m_context, 1, record->getPackage(), nullptr);
+    auto field = FormRecords::field(m_context, 10, QStringLiteral("Ort"));
+    layout.addElement(field.get());
+    const int average = m_context->charWidth(-1, 1, -1);
+    const int given = average * 12 + 30;
+    layout.applyLayoutOptions(layout.layoutOptions(), given);
+    QCOMPARE(layout.captionColumnMm(), m_context->pixelToMmX(given));
+
+    // The layout's own next placement keeps the width its parent gave.
+    layout.updateLayoutOptions();
+    QCOMPARE(layout.captionColumnMm(), m_context->pixelToMmX(given));
+    layout.clearElements();
 }
 
 void TstInnerBreakLayout::flowReplacesOnResize()

@@ -317,6 +317,7 @@ int InnerBreakLayout::inputColumnPixels() const
 
 void InnerBreakLayout::applyLayoutOptions(quint32 options, int captionPixels)
 {
+    captionsApplied();
     GlobalContext *ctx = context();
     if (!ctx)
         return;

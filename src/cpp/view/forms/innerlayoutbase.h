@@ -187,6 +187,8 @@ public slots:
     void processZwqObject(ZWQobject *package);
 
 protected:
+    // Caption widths handed down from the parent stand until the elements change again.
+    void captionsApplied() { m_captionUpdateNeeded = false; }
     // Whether the element is one of the focus elements, without walking them.
     bool isFocusElement(const GElement *element) const;
     bool event(QEvent *event) override;
