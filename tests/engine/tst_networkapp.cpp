@@ -165,6 +165,7 @@ private slots:
     void soundNames_data();
     void soundNames();
     void batchHandOverKeepsTheGuiResponsive();
+    void slowRecordsLetTheEventLoopTurn();
     void recordArrivingDuringARunNeedsNoWakeUp();
     void runHandedOverWakesWithTheListFree();
     void messageWindowLetsTheViewPaint();
@@ -824,6 +825,38 @@ void TstNetworkApp::batchHandOverKeepsTheGuiResponsive()
           wakeUps.load(), ticks, largestGap);
     QVERIFY2(wakeUps.load() <= Records / GroupSize, qPrintable(QString::number(wakeUps.load())));
     QVERIFY(ticks > 0);
+    QVERIFY(bare.issues.isEmpty());
+}
+
+// Records that each take a while are routed a stretch at a time: a call posted while the first
+// is routed runs before the rest, and a record handed over by that call still comes after them.
+void TstNetworkApp::slowRecordsLetTheEventLoopTurn()
+{
+    constexpr int Records = 20;
+    BareApp bare;
+    bare.app.createDefaultView();
+    RecordingView *view = bare.view();
+    QVERIFY(view);
+    int routedWhenCalled = -1;
+    view->whileRendering = [&](const ZWQobject &) {
+        if (view->kinds.isEmpty()) {
+            QMetaObject::invokeMethod(&bare.app, [&] {
+                routedWhenCalled = view->kinds.size();
+                QMutexLocker locker(&bare.app.listenerMutex());
+                bare.app.processIncomingData(object(record('g', 5, 64)).release());
+            }, Qt::QueuedConnection);
+        }
+        QThread::msleep(20);
+    };
+    std::vector<ZWQobject *> run;
+    for (int i = 0; i < Records; ++i)
+        run.push_back(object(record('g', 4, 64)).release());
+    bare.app.processIncomingBatch(run.data(), int(run.size()));
+    QTRY_COMPARE(view->kinds.size(), Records + 1);
+    QVERIFY2(routedWhenCalled > 0 && routedWhenCalled < Records, qPrintable(QString::number(routedWhenCalled)));
+    for (int i = 0; i < Records; ++i)
+        QCOMPARE(view->kinds.at(i), qMakePair('g', 4));
+    QCOMPARE(view->kinds.last(), qMakePair('g', 5));
     QVERIFY(bare.issues.isEmpty());
 }
 

@@ -17,6 +17,8 @@ RecordingView::~RecordingView()
 
 bool RecordingView::renderModel(std::unique_ptr<ZWQobject> record, QString &message)
 {
+    if (whileRendering)
+        whileRendering(*record);
     ++recordsRendered();
     if (keepKinds)
         kinds.append({record->cmgr(), int(record->cmd())});

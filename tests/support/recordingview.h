@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class NetworkApp;
 
@@ -35,6 +36,9 @@ public:
 
     // Keep the group and number of what arrives (off for floods).
     bool keepKinds = true;
+    // Called with each record before the view takes it: a record that takes long, a call
+    // posted while records are routed.
+    std::function<void(const ZWQobject &)> whileRendering;
     // Answer renderModel with false and this message.
     QString refusal;
     QList<QPair<char, int>> kinds;

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRunnable>
@@ -799,6 +800,8 @@ void NetworkApp::processPackages()
     batch.swap(m_spareBatch);
     int handled = 0;
     int dropped = 0;
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
         if (!listenerMutex().tryLock()) {
             // The connection thread holds the list for one slice of a burst: come back as soon
@@ -826,13 +829,14 @@ void NetworkApp::processPackages()
         for (size_t i = 0; i < batch.size(); ++i) {
             std::unique_ptr<ZWQobject> record(batch[i]);
             batch[i] = nullptr;
-            if (++handled >= recordsBetweenEvents) {
+            if (++handled >= recordsBetweenEvents || slice.hasExpired(recordSliceMs)) {
                 handled = 0;
                 QCoreApplication::processEvents();
                 if (!self) {
                     qDeleteAll(batch);
                     return;
                 }
+                slice.restart();
             }
             if (state() == krsGlobals::Closed)
                 continue; // the program has ended: the record goes with its pointer

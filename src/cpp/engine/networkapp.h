@@ -63,8 +63,11 @@ public:
     static constexpr int childAppsDelayMs = 1500;
     static constexpr int waitCursorDelayMs = 500;
     static constexpr int soundRequestDelayMs = 5000;
-    // Records handled between two looks at the event loop during a flood.
+    // Records handled between two looks at the event loop during a flood, and the longest
+    // stretch of routing before the event loop gets its turn: records that each take long (a
+    // list's bulk rows, a form's layout) must not hold the window for seconds.
     static constexpr int recordsBetweenEvents = 10000;
+    static constexpr int recordSliceMs = 50;
     // A run that finds the connection thread handing records over comes back through the event
     // loop at once; after this many such finds in a row the connection thread is likely held up
     // and the run comes back after busyRetryMs instead of spinning against it.
