@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTextCodec>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -123,6 +124,10 @@ private slots:
     void secretsNeverReachTheLog();
     void standardErrorIsRedirected();
     void redirectChild();
+    void heldLinesReachTheFileTogether();
+    void heldLinesOutliveACrash_data();
+    void heldLinesOutliveACrash();
+    void crashChild();
 };
 
 void TstLogger::choosesLogFile_data()
@@ -724,6 +729,89 @@ void TstLogger::redirectChild()
     std::fputs("raw standard error text\n", stderr);
     qWarning("toolkit warning");
     std::fflush(stderr);
+}
+
+// Lines of every thread written while the logger is held wait until the last hold is released
+// and then stand in the file in the order they were written; a logger that ends while held
+// loses none of them.
+void TstLogger::heldLinesReachTheFileTogether()
+{
+    LogSetup setup;
+    Logger *logger = setup.makeLogger();
+    const QString path = logger->logFilePath();
+    logger->log(QStringLiteral("before"), krsGlobals::Information);
+    logger->holdLines();
+    logger->log(QStringLiteral("one"), krsGlobals::Information);
+    std::thread([logger] { logger->log(QStringLiteral("two"), krsGlobals::Warning); }).join();
+    logger->holdLines();
+    logger->log(QStringLiteral("three"), krsGlobals::Information);
+    logger->releaseLines();
+    QCOMPARE(bodyLines(path).size(), 1);
+    logger->releaseLines();
+    QStringList lines = bodyLines(path);
+    QCOMPARE(lines.size(), 4);
+    const QStringList texts = {QStringLiteral("before"), QStringLiteral("one"), QStringLiteral("two"),
+                               QStringLiteral("three")};
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY2(lines.at(i).endsWith(QStringLiteral(": ") + texts.at(i)), qPrintable(lines.at(i)));
+    logger->log(QStringLiteral("after"), krsGlobals::Information);
+    QCOMPARE(bodyLines(path).size(), 5);
+
+    logger->holdLines();
+    logger->log(QStringLiteral("at the end"), krsGlobals::Information);
+    QCOMPARE(bodyLines(path).size(), 5);
+    delete logger;
+    lines = bodyLines(path);
+    QCOMPARE(lines.size(), 6);
+    QVERIFY(lines.last().endsWith(QStringLiteral(": at the end")));
+}
+
+void TstLogger::heldLinesOutliveACrash_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("abort") << int(SIGABRT);
+    QTest::newRow("segmentation fault") << int(SIGSEGV);
+}
+
+// A process that crashes while it holds lines still leaves them in its log.
+void TstLogger::heldLinesOutliveACrash()
+{
+    QFETCH(int, signal);
+    QTemporaryDir folder;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KRS_TEST_CRASH_FOLDER"), folder.path());
+    environment.insert(QStringLiteral("KRS_TEST_CRASH_SIGNAL"), QString::number(signal));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(TestRegistry::selected()), QStringLiteral("crashChild")});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0, child.readAllStandardError().constData());
+
+    const QStringList logs = QDir(folder.path() + QStringLiteral("/log")).entryList({QStringLiteral("*.log")});
+    QCOMPARE(logs.size(), 1);
+    const QStringList lines = bodyLines(folder.path() + QStringLiteral("/log/") + logs.first());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(": first held line")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(": last line before the crash")), qPrintable(lines.at(1)));
+}
+
+// Runs only as the child process of heldLinesOutliveACrash.
+void TstLogger::crashChild()
+{
+    const QString folder = qEnvironmentVariable("KRS_TEST_CRASH_FOLDER");
+    if (folder.isEmpty())
+        QSKIP("Started by heldLinesOutliveACrash only.");
+    QSettings settings(folder + QStringLiteral("/krs.conf"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("PATHS/BasePath"), folder);
+    settings.setValue(QStringLiteral("PATHS/LogPath"), QStringLiteral("log"));
+    settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 1);
+    auto *logger = new Logger(&settings, LoggingWorker::KeepStandardError);
+    logger->setEnabled(true);
+    logger->holdLines();
+    logger->log(QStringLiteral("first held line"), krsGlobals::Information);
+    logger->log(QStringLiteral("last line before the crash"), krsGlobals::Information);
+    std::raise(qEnvironmentVariableIntValue("KRS_TEST_CRASH_SIGNAL"));
 }
 
 KRS_TEST_CORE_MAIN(TstLogger)

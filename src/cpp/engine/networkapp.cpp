@@ -782,6 +782,44 @@ void NetworkApp::dropIncoming()
     m_incomingBytes = 0;
 }
 
+namespace {
+
+// The log lines written while records are routed reach the file together at the end of a
+// stretch: a write and flush of its own per line made a refused record cost more than
+// refusing it. The logger may go with the instance during a stretch.
+class HeldLogLines
+{
+public:
+    explicit HeldLogLines(Logger *logger)
+        : m_logger(logger)
+    {
+        hold();
+    }
+    ~HeldLogLines() { release(); }
+    HeldLogLines(const HeldLogLines &) = delete;
+    HeldLogLines &operator=(const HeldLogLines &) = delete;
+
+    void hold()
+    {
+        if (m_logger && !m_held) {
+            m_logger->holdLines();
+            m_held = true;
+        }
+    }
+    void release()
+    {
+        if (m_logger && m_held)
+            m_logger->releaseLines();
+        m_held = false;
+    }
+
+private:
+    QPointer<Logger> m_logger;
+    bool m_held = false;
+};
+
+} // namespace
+
 void NetworkApp::processPackages()
 {
     if (m_processing)
@@ -802,6 +840,7 @@ void NetworkApp::processPackages()
     int dropped = 0;
     QElapsedTimer slice;
     slice.start();
+    HeldLogLines logLines(m_context ? m_context->getLogger() : nullptr);
     for (;;) {
         if (!listenerMutex().tryLock()) {
             // The connection thread holds the list for one slice of a burst: come back as soon
@@ -831,11 +870,13 @@ void NetworkApp::processPackages()
             batch[i] = nullptr;
             if (++handled >= recordsBetweenEvents || slice.hasExpired(recordSliceMs)) {
                 handled = 0;
+                logLines.release();
                 QCoreApplication::processEvents();
                 if (!self) {
                     qDeleteAll(batch);
                     return;
                 }
+                logLines.hold();
                 slice.restart();
             }
             if (state() == krsGlobals::Closed)
@@ -848,6 +889,7 @@ void NetworkApp::processPackages()
         }
         batch.clear();
     }
+    logLines.release();
     if (batch.capacity() <= size_t(keptBatchCapacity))
         m_spareBatch.swap(batch);
     if (dropped > 0)
