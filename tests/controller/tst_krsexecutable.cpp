@@ -1,5 +1,7 @@
 #include "krstest.h"
 
+#include "builtfiles.h"
+
 #include "controller/appcontroller.h"
 
 #include <QDir>
@@ -26,7 +28,7 @@ private slots:
 void TstKrsExecutable::languageFactoriesAreExported()
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", QStringLiteral(KRS_EXECUTABLE_PATH)});
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", BuiltFiles::krsExecutable()});
     QVERIFY2(nm.waitForFinished(60000), qPrintable(nm.errorString()));
     QCOMPARE(nm.exitCode(), 0);
     QStringList exported;
@@ -44,7 +46,7 @@ void TstKrsExecutable::unknownUpdateStepTouchesNothing()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QFile::copy(QStringLiteral(KRS_EXECUTABLE_PATH), dir.filePath("krs_new")));
+    QVERIFY(QFile::copy(BuiltFiles::krsExecutable(), dir.filePath("krs_new")));
     const QMap<QString, QByteArray> files{{"krs", "v1"}, {"krs_old", "v0"}};
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         QFile file(dir.filePath(it.key()));

@@ -1,7 +1,9 @@
 #include "krstest.h"
 
-#include "service/storedpassword.h"
+#include "builtfiles.h"
 #include "testserver.h"
+
+#include "service/storedpassword.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,7 +53,7 @@ void TstStartup::firstStartShowsTheMainWindow()
     QProcess krs;
     krs.setProcessEnvironment(clientEnvironment(home.path()));
     // No host discovery: its datagrams would leave this machine.
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
+    krs.start(BuiltFiles::krsExecutable(), {QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
 
     const QString settingsFile = home.path() + QStringLiteral("/krs/config/krs.conf");
@@ -85,7 +87,7 @@ void TstStartup::savedPasswordLogsInWithoutInput()
 
     QProcess krs;
     krs.setProcessEnvironment(clientEnvironment(home));
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
+    krs.start(BuiltFiles::krsExecutable(),
               {QStringLiteral("-r=") + address, QStringLiteral("-b=tester/TESTDOM/*"), QStringLiteral("-l"),
                QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));

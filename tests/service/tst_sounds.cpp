@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "builtfiles.h"
 #include "contextfixture.h"
 #include "silentplayer.h"
 #include "service/globalcontext.h"
@@ -194,7 +195,7 @@ void TstSounds::missingModuleIsLoggedOnce()
 void TstSounds::moduleLoadsOnFirstPlay()
 {
     setSoundPlayerFactory(SoundPlayerFactory());
-    setSoundModulePath(QStringLiteral(KRS_SOUND_MODULE_PATH));
+    setSoundModulePath(BuiltFiles::soundModule());
     ContextFixture fixture;
     const QString folder = fileFolder(fixture.context());
     writeSilence(folder + QStringLiteral("/n5start.wav"));
@@ -205,7 +206,7 @@ void TstSounds::moduleLoadsOnFirstPlay()
     QVERIFY(!playSound(QStringLiteral("n5start")));
     QVERIFY(!playSound(QStringLiteral("camera-shutter")));
     QVERIFY(!playSound(QStringLiteral("n5start")));
-    QCOMPARE(fixture.log().count(QStringLiteral("Sound-Modul geladen: ") + QStringLiteral(KRS_SOUND_MODULE_PATH)), 1);
+    QCOMPARE(fixture.log().count(QStringLiteral("Sound-Modul geladen: ") + BuiltFiles::soundModule()), 1);
     QVERIFY(!fixture.log().contains(QStringLiteral("Sound-Modul nicht geladen")));
 }
 

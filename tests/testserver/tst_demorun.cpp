@@ -2,8 +2,10 @@
 // the demonstration, driven by real key and pointer events from login to the program's end. The
 // records exchanged are compared with what the script says; screenshots of each step are kept
 // beside the test program.
-#include "demoscript.h"
 #include "krstest.h"
+
+#include "builtfiles.h"
+#include "demoscript.h"
 #include "screeninput.h"
 #include "testrecords.h"
 #include "testserver.h"
@@ -272,7 +274,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     krs.setProcessEnvironment(environment);
     // The password is typed on the login page, never given on the command line; -nb: no host
     // discovery, whose datagrams would leave this machine.
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH),
+    krs.start(BuiltFiles::krsExecutable(),
               {QStringLiteral("-r=127.0.0.1:") + QString::number(server.port()), QStringLiteral("-b=tester"),
                QStringLiteral("-nb")});
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));

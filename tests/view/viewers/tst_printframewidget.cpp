@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "builtfiles.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "testrecords.h"
@@ -40,7 +41,7 @@ void TstPrintFrameWidget::runsRefusedBeforePainting_data()
     const QString missing = QDir::temp().filePath(QStringLiteral("keinmodul/libkrs_print.so"));
     QTest::newRow("module missing") << missing << 340 << missing;
     // With it the printer is asked for: here, where no printer is set up, for the default one.
-    QTest::newRow("no default printer") << QStringLiteral(KRS_PRINT_MODULE_PATH) << 349 << QString();
+    QTest::newRow("no default printer") << BuiltFiles::printModule() << 349 << QString();
 }
 
 void TstPrintFrameWidget::runsRefusedBeforePainting()
@@ -70,7 +71,7 @@ void TstPrintFrameWidget::runsRefusedBeforePainting()
 void TstPrintFrameWidget::printerDialogCancelledStartsNothing()
 {
     ContextFixture fixture;
-    PrintModule::setPath(QStringLiteral(KRS_PRINT_MODULE_PATH));
+    PrintModule::setPath(BuiltFiles::printModule());
     const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), TestRecords::printRun(43, 9, "Liste", "", 0x00));
     QVERIFY(record);
     QString dialogTitle;

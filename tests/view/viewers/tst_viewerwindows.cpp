@@ -1,5 +1,6 @@
 #include "krstest.h"
 
+#include "builtfiles.h"
 #include "clientrecords.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
@@ -181,7 +182,7 @@ private:
 void TstViewerWindows::initTestCase()
 {
     qRegisterMetaType<TransferTask>();
-    PrintModule::setPath(QStringLiteral(KRS_PRINT_MODULE_PATH));
+    PrintModule::setPath(BuiltFiles::printModule());
     const QString base = m_base.path();
     m_login = std::make_unique<TestServerLogin>(
         [base](QSettings &settings) { settings.setValue(QStringLiteral("PATHS/BasePath"), base); });

@@ -4,6 +4,7 @@
 // engine's sandbox variable taken away; screenshots beside the test program.
 #include "krstest.h"
 
+#include "builtfiles.h"
 #include "screeninput.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
@@ -97,7 +98,7 @@ void TstWebViewAsRoot::rootSeesWhyAndTheProgramGoesOn()
         QSKIP("needs the test's own X server");
     ScreenInput screen(QStringLiteral("webview_root_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
-    WebModule::setPath(QStringLiteral(KRS_WEB_MODULE_PATH));
+    WebModule::setPath(BuiltFiles::webModule());
 
     qRegisterMetaType<bcallTyp>();
     TestServerLogin login;

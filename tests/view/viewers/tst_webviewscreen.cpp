@@ -8,6 +8,7 @@
 // built with the sanitizers: the sanitizer build leaves this test out (tests/CMakeLists.txt).
 #include "krstest.h"
 
+#include "builtfiles.h"
 #include "contextfixture.h"
 #include "renderrecords.h"
 #include "screeninput.h"
@@ -242,7 +243,7 @@ void TstWebViewScreen::initTestCase()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs the test's own X server: the web engine draws with OpenGL");
     KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
-    WebModule::setPath(QStringLiteral(KRS_WEB_MODULE_PATH));
+    WebModule::setPath(BuiltFiles::webModule());
     m_secret = m_local.path() + QStringLiteral("/geheim.txt");
     QFile secret(m_secret);
     QVERIFY(secret.open(QIODevice::WriteOnly));
