@@ -121,8 +121,8 @@ void TstWebViewAsRoot::rootSeesWhyAndTheProgramGoesOn()
     auto *message = web->findChild<QLabel *>();
     QVERIFY(message && message->isVisible());
     QVERIFY2(message->text().contains(QLatin1String("root")), qPrintable(message->text()));
-    // The reason is read whole: its lines fit the window.
-    QVERIFY(message->heightForWidth(message->width()) <= message->height());
+    // The reason is read whole: its lines fit the window once its layout has settled.
+    QTRY_VERIFY(message->heightForWidth(message->width()) <= message->height());
     QVERIFY(QTest::qWaitForWindowExposed(web->window()));
     QVERIFY(screen.keep(web->window(), QStringLiteral("message"), 300));
 
