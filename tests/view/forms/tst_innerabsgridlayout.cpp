@@ -102,6 +102,7 @@ private slots:
     void placesInCells_data();
     void placesInCells();
     void spanIsKeptInOneRow();
+    void overflowingSpanAddsRows();
     void dynamicGridFollowsWidth();
     void elementAtFollowsTheCells_data();
     void elementAtFollowsTheCells();
@@ -282,6 +283,23 @@ void TstInnerAbsGridLayout::spanIsKeptInOneRow()
     QCOMPARE(grid->cells().at(3).rect.topLeft(), QPoint(80, 40));
     // A span beyond the grid covers one row, not more.
     QCOMPARE(grid->cells().at(4).rect.topLeft(), QPoint(0, 80));
+}
+
+void TstInnerAbsGridLayout::overflowingSpanAddsRows()
+{
+    auto wide = element(10, 1, 0, 0, 5, 5);
+    wide->gpos()->flags |= 0x02;
+    wide->gpos()->evsub = 2;
+    auto grid = makeGrid(3, 2);
+    grid->addElement(wide.get());
+    QVERIFY(grid->placeElements(QSize(400, 400), 0, false));
+    // Cell 1 fills row 1 alone, so the six cells need four rows.
+    QCOMPARE(grid->cells().at(5).rect.topLeft(), QPoint(0, 120));
+    QCOMPARE(grid->gridRows(), 4);
+    QCOMPARE(grid->sizeHint().height(), 160);
+    // A coupled height is shared among the rows actually placed.
+    grid->processChangeHeight(320);
+    QCOMPARE(grid->cellPixels().height(), 80);
 }
 
 void TstInnerAbsGridLayout::dynamicGridFollowsWidth()

@@ -561,8 +561,8 @@ bool InnerAbsGridLayout::placeElements(QSize available, quint16 leadFlags, bool 
     }
     fitCursorAndSelection(!(m_selection && m_selection->isMillimetreSelection()));
     if (reachedRows) {
-        const int rows = column == 0 ? row : row + 1;
-        setContentSize(QSize(sizeHint().width(), ctx->mmToPixelY(pitchY) * rows));
+        m_gridRows = column == 0 ? row : row + 1;
+        setContentSize(QSize(sizeHint().width(), ctx->mmToPixelY(pitchY) * m_gridRows));
         m_sizeChanged = true;
     }
     finishPlacement();
