@@ -9,8 +9,10 @@
 #include "records/zwqobject.h"
 #include "view/lists/treeview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,6 +64,7 @@ private slots:
     void localTreeOpensEveryFolder();
     void openedLocalFolderBecomesTheCurrentNode();
     void headerElementWithoutHeaderBarIsNamed();
+    void pointerEnteringResetsTheWindowCursor();
 
 private:
     void build(quint8 function);
@@ -168,6 +171,22 @@ void TstTreeView::headerElementWithoutHeaderBarIsNamed()
     QVERIFY(!m_view->processIncomingData(field.get(), message));
     QVERIFY2(message.startsWith(m_fixture->context()->trl(283)), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("gfeld(evsub =33,")), qPrintable(message));
+}
+
+// A tree's viewport sees no move without a button: the first move that reaches it after the
+// pointer came in resets the program window's cursor.
+void TstTreeView::pointerEnteringResetsTheWindowCursor()
+{
+    build(1);
+    m_view->window()->setCursor(Qt::WaitCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_view.get(), &leave);
+    QCOMPARE(m_view->window()->cursor().shape(), Qt::WaitCursor);
+    const QPoint onRow = m_view->visualRect(m_view->model()->index(0, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, onRow, m_view->viewport()->mapToGlobal(onRow), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &move);
+    QCOMPARE(m_view->window()->cursor().shape(), Qt::ArrowCursor);
 }
 
 KRS_TEST_MAIN(TstTreeView)

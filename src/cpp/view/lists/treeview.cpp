@@ -442,7 +442,9 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TreeView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_resetCursor && event->buttons() == Qt::NoButton) {
+    // The viewport does not track the pointer: the first move that arrives comes with a button
+    // held, and it is the first move after the pointer entered all the same.
+    if (m_resetCursor) {
         m_resetCursor = false;
         if (QWidget *top = window())
             top->unsetCursor();
