@@ -5,14 +5,9 @@
 // wake-up of the GUI thread whenever the queue turns non-empty, and a receiver that takes the
 // whole queue at once and releases each record. One queued call per record would be a baseline
 // that any batching beats.
-// A list's 1,000,000 rows streamed as bulk records (s/8) from a connection's thread through the
-// instance to a list window, with the GUI thread's longest turn while they arrive (a 5 ms timer's
-// largest gap), beside the same records handed to the view one after another in the GUI thread:
-// the work the rows need at the least, in one turn.
-// Refused records: 10,000 layouts past the nesting bound handed to the instance as its
-// connection hands records over, which logs each and tells the person once, beside the same
-// records handed to the view alone, which refuses them and tells nobody: the work a refusal
-// needs at the least.
+// Refused records: 10,000 layouts past the nesting bound handed to the instance, which logs each
+// and tells the person once, beside the same records handed to the view alone, which refuses
+// them and tells nobody: the work a refusal needs at the least.
 #include "benchratio.h"
 
 #include "contextfixture.h"
@@ -20,23 +15,17 @@
 #include "recordingview.h"
 #include "testrecords.h"
 
-#include "listtestrecords.h"
-
 #include "engine/networkapp.h"
 #include "service/issuemanager.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/forms/framewidget.h"
-#include "view/lists/tableview.h"
-#include "view/lists/zwqtablemodel.h"
 #include "records/recordcatalogue.h"
 #include "records/zwqobject.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -196,15 +185,10 @@ void refuse(benchmark::State &state, bool throughInstance)
         QElapsedTimer timer;
         timer.start();
         NetworkAppViewBase *view = app.targetWindow(-1);
-        if (throughInstance) {
-            // Handed over as the connection's dispatcher does, and routed as they arrive.
-            std::vector<ZWQobject *> handed;
-            for (auto &record : records)
-                handed.push_back(record.release());
-            app.processIncomingBatch(handed.data(), int(handed.size()));
-            app.processPackages();
-        } else {
-            for (auto &record : records) {
+        for (auto &record : records) {
+            if (throughInstance) {
+                app.processPackage(std::move(record));
+            } else {
                 QString message;
                 benchmark::DoNotOptimize(view->renderModel(std::move(record), message));
             }
@@ -221,161 +205,6 @@ void refuse(benchmark::State &state, bool throughInstance)
     state.SetItemsProcessed(state.iterations() * Refused);
 }
 
-constexpr quint32 ListWindow = 5;
-constexpr int StreamRows = 1000000;
-constexpr int StreamColumns = 20;
-
-QList<ListTestRecords::Column> streamColumns()
-{
-    QList<ListTestRecords::Column> result = {{"Nr", 'E', 8}, {"Datum", 'D', 10}, {"Name", 'X', 20}};
-    for (int c = result.size(); c < StreamColumns; ++c)
-        result.append({QStringLiteral("Feld %1").arg(c), 'X', 8});
-    return result;
-}
-
-QByteArray streamDefinition(quint8 function)
-{
-    QByteArray record = ListTestRecords::listDefinition(ListWindow, streamColumns(), function);
-    TestRecords::setField<qint32>(record, 24, StreamRows);
-    TestRecords::setTextField(record, 10160 + 72, 128, "Zeilen");
-    record[10160 + 7] = 0x01;
-    TestRecords::setField<double>(record, 10160 + 40, 200.0);
-    TestRecords::setField<double>(record, 10160 + 48, 100.0);
-    return record;
-}
-
-// The list's records as a server sends them: its definition, the rows in bulk records of about
-// 16 KB, the definition again with function 5 and the record that shows everything.
-std::vector<QByteArray> streamRecords()
-{
-    std::vector<QByteArray> records = {streamDefinition(1)};
-    QList<QStringList> batch;
-    int payload = 0;
-    for (int i = 0; i < StreamRows; ++i) {
-        QStringList cells = {QString::number(i),
-                             QDate(2000, 1, 1).addDays((i * 7919) % 9000).toString(QStringLiteral("dd.MM.yyyy")),
-                             QStringLiteral("Kunde %1").arg(i)};
-        for (int c = cells.size(); c < StreamColumns; ++c)
-            cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
-        const int size = cells.join(QLatin1Char('.')).size() + 1;
-        if (payload + size > 16000) {
-            records.push_back(ListTestRecords::bulkRows(ListWindow, batch));
-            batch.clear();
-            payload = 0;
-        }
-        batch.append(cells);
-        payload += size;
-    }
-    records.push_back(ListTestRecords::bulkRows(ListWindow, batch));
-    records.push_back(streamDefinition(5));
-    QByteArray showAll = ClientRecords::blank('f', 10);
-    showAll[8] = 0x01;
-    records.push_back(showAll);
-    return records;
-}
-
-TableView *shownList(NetworkApp &app)
-{
-    auto *view = qobject_cast<NetworkAppViewDefault *>(app.targetWindow(-1));
-    QWidget *shown = view ? view->windows().value(ListWindow) : nullptr;
-    if (auto *own = qobject_cast<TableView *>(shown))
-        return own;
-    return shown ? shown->findChild<TableView *>() : nullptr;
-}
-
-// The GUI thread's longest stretch without a turn of its event loop, from a timer's ticks.
-class TurnGauge
-{
-public:
-    TurnGauge()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(5);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_ticker.start();
-    }
-    double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e6; }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-void streamRows(benchmark::State &state, bool throughInstance)
-{
-    ContextFixture fixture;
-    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
-    NetworkAppViewDefault::install();
-    const std::vector<QByteArray> bytes = streamRecords();
-    double longest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto app = std::make_unique<NetworkApp>(1, fixture.context(), nullptr);
-        app->processPackage(make(fixture.context(), 'w', 1, 3128, [](QByteArray &record) {
-            record[53] = 1;
-            record[56] = 0x01;
-        }));
-        std::vector<std::unique_ptr<ZWQobject>> records;
-        for (const QByteArray &record : bytes)
-            records.push_back(ClientRecords::make(fixture.context(), record));
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-        TurnGauge gauge;
-        if (throughInstance) {
-            // Handed over a group of records at a time, as the connection does.
-            std::thread producer([&app, &records] {
-                constexpr size_t Group = 8;
-                for (size_t i = 0; i < records.size(); i += Group) {
-                    QMutexLocker locker(&app->listenerMutex());
-                    for (size_t j = i; j < std::min(records.size(), i + Group); ++j)
-                        app->processIncomingData(records[j].release());
-                }
-            });
-            const bool done = waitUntil([&app] {
-                TableView *list = shownList(*app);
-                return list && list->listModel()->rowCount() == StreamRows;
-            });
-            producer.join();
-            if (!done) {
-                state.SkipWithError("rows missing");
-                break;
-            }
-        } else {
-            NetworkAppViewBase *view = app->targetWindow(-1);
-            for (auto &record : records) {
-                QString message;
-                benchmark::DoNotOptimize(view->renderModel(std::move(record), message));
-            }
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::processEvents();
-        longest = std::max(longest, gauge.longestMs());
-        state.PauseTiming();
-        app.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.counters["longest_turn_ms"] = longest;
-    state.SetItemsProcessed(state.iterations() * StreamRows);
-}
-
-void BM_ListStream_Instance(benchmark::State &state)
-{
-    streamRows(state, true);
-}
-
-void BM_ListStream_View(benchmark::State &state)
-{
-    streamRows(state, false);
-}
-
 void BM_Refused_Instance(benchmark::State &state)
 {
     refuse(state, true);
@@ -388,8 +217,6 @@ void BM_Refused_View(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ListStream_Instance)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_ListStream_View)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Refused_Instance)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Refused_View)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_BatchHandOver)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
@@ -404,9 +231,6 @@ int main(int argc, char **argv)
                                    {{"BM_BatchHandOver/iterations:10/real_time",
                                      "BM_MutexQueue/iterations:10/real_time",
                                      "100,000 records to the view"},
-                                    {"BM_ListStream_Instance/iterations:1/real_time",
-                                     "BM_ListStream_View/iterations:1/real_time",
-                                     "1,000,000 list rows in bulk records"},
                                     {"BM_Refused_Instance/iterations:5/real_time",
                                      "BM_Refused_View/iterations:5/real_time",
                                      "10,000 refused records"}});
