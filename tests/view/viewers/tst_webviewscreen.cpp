@@ -362,8 +362,17 @@ void TstWebViewScreen::htmlDocumentShowsItsTextAndPictureAndZooms()
     QTest::qWait(50);
     QVERIFY(m_keyboard.hold("Control_L", false));
     QTRY_COMPARE_WITH_TIMEOUT(web->zoom(), zoom + 0.125, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_login->session->receivedOf('e', 2).size() > zoomEvents, 10000);
-    const QByteArray event = m_login->session->receivedOf('e', 2).last();
+    // Other events (the pointer entering, a key) may arrive around it: pick the zoom's own.
+    QByteArray event;
+    const auto zoomEvent = [&] {
+        const QList<QByteArray> events = m_login->session->receivedOf('e', 2).mid(zoomEvents);
+        for (const QByteArray &candidate : events) {
+            if (candidate.size() > 18 && quint8(candidate.at(16)) == 10)
+                event = candidate;
+        }
+        return !event.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(zoomEvent(), 10000);
     QCOMPARE(field<qint32>(event, 8), qint32(HtmlWindow));
     QCOMPARE(quint8(event.at(16)), quint8(10));
     QCOMPARE(quint8(event.at(18)), quint8(11));
