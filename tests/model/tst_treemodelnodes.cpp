@@ -10,6 +10,7 @@
 #include "model/treemodelitemproxy.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
+#include "utilitys/krsglobals.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -49,6 +50,14 @@ QByteArray treeNode(const QByteArray &text, const QByteArray &icon = QByteArray(
     record[12] = char(flags);
     TestRecords::setTextField(record, 16, 32, icon);
     TestRecords::setTextField(record, 48, 256, text);
+    return record;
+}
+
+// A node at a level of the tree: file paths take their depth from it.
+QByteArray nodeAtLevel(const QByteArray &text, quint8 level, quint8 flags = 0)
+{
+    QByteArray record = treeNode(text, QByteArray(), flags);
+    record[14] = char(level);
     return record;
 }
 
@@ -98,6 +107,9 @@ private slots:
     void removedNodesLeaveNoTrace();
     void nodeKeepsWhatItsRecordSays();
     void textFillingItsWholeFieldIsKeptWhole();
+    void refreshFollowsADrivePathInFileMode();
+    void pathAskedForBeforeAnyNodeIsInTheServerCodePage();
+    void clearingForgetsTheNodesAskedFor();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -326,17 +338,12 @@ void TstTreeModelNodes::removedNodesLeaveNoTrace()
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
     QSignalSpy requests(&model, &TreeModel::sendEvent);
     const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
-    const auto node = [](const QByteArray &text, quint8 level, quint8 flags = 0) {
-        QByteArray record = treeNode(text, QByteArray(), flags);
-        record[14] = char(level);
-        return record;
-    };
     QVERIFY(feed(serverTree(0, 1, "R|A")));
-    QVERIFY(feed(node("R|Wurzel", 1)));
-    QVERIFY(feed(node("R|A|Akten", 2)));
-    QVERIFY(feed(node("R|A|a1|Brief", 3, 0x01)));
-    QVERIFY(feed(node("R|A|a2|Mappe", 3)));
-    QVERIFY(feed(node("R|A|a2|m1|Zettel", 4, 0x01)));
+    QVERIFY(feed(nodeAtLevel("R|Wurzel", 1)));
+    QVERIFY(feed(nodeAtLevel("R|A|Akten", 2)));
+    QVERIFY(feed(nodeAtLevel("R|A|a1|Brief", 3, 0x01)));
+    QVERIFY(feed(nodeAtLevel("R|A|a2|Mappe", 3)));
+    QVERIFY(feed(nodeAtLevel("R|A|a2|m1|Zettel", 4, 0x01)));
     QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
     QCOMPARE(model.nodeCount(), 5);
     const QModelIndex akten = model.index(0, 0, model.index(0, 0));
@@ -346,16 +353,16 @@ void TstTreeModelNodes::removedNodesLeaveNoTrace()
     QVERIFY(feed(serverTree(0, 5, "R|A", 3)));
     QCOMPARE(model.rowCount(akten), 0);
     QVERIFY(requests.count() > asked);
-    QVERIFY(feed(node("R|A|a1|Brief", 3, 0x01)));
-    QVERIFY(feed(node("R|A|a2|Mappe", 3)));
-    QVERIFY(feed(node("R|A|a2|m1|Zettel", 4, 0x01)));
+    QVERIFY(feed(nodeAtLevel("R|A|a1|Brief", 3, 0x01)));
+    QVERIFY(feed(nodeAtLevel("R|A|a2|Mappe", 3)));
+    QVERIFY(feed(nodeAtLevel("R|A|a2|m1|Zettel", 4, 0x01)));
     QCOMPARE(model.rowCount(akten), 2);
     QCOMPARE(model.rowCount(model.index(1, 0, akten)), 1);
     // After clearing, the same nodes make the tree anew.
     QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x08)));
     QCOMPARE(model.rowCount(), 0);
-    QVERIFY(feed(node("R|Wurzel", 1)));
-    QVERIFY(feed(node("R|A|Akten", 2)));
+    QVERIFY(feed(nodeAtLevel("R|Wurzel", 1)));
+    QVERIFY(feed(nodeAtLevel("R|A|Akten", 2)));
     QCOMPARE(model.rowCount(model.index(0, 0)), 1);
 }
 
@@ -414,6 +421,68 @@ void TstTreeModelNodes::textFillingItsWholeFieldIsKeptWhole()
     QCOMPARE(child->textField(), text);
     QCOMPARE(child->key(), QStringLiteral("L"));
     QCOMPARE(child->extraField(), QByteArray("Hinweis"));
+}
+
+// A refresh of a tree of server files names a path on a drive: C: is the element C:/, which the
+// drive node's key matches, so the walk goes down to the named node and selects it.
+void TstTreeModelNodes::refreshFollowsADrivePathInFileMode()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QSignalSpy reached(&model, &TreeModel::setActualIndex);
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
+    QByteArray files = serverTree();
+    files[9] = '/';
+    files[10] = 1;
+    QVERIFY(feed(files));
+    QVERIFY(feed(nodeAtLevel("C:", 1)));
+    QVERIFY(feed(nodeAtLevel("C:/Daten", 2)));
+    QVERIFY(feed(nodeAtLevel("C:/Daten/brief.txt", 3, 0x01)));
+    QVERIFY(feed(nodeAtLevel(QByteArray(), 0, 0x02)));
+    QByteArray refresh = files;
+    refresh[344 + 5] = 5;
+    TestRecords::setTextField(refresh, 88, 256, "C:/Daten/brief.txt");
+    QVERIFY(feed(refresh));
+    QVERIFY(!reached.isEmpty());
+    const QModelIndex selected = reached.last().at(0).value<QModelIndex>();
+    QCOMPARE(selected.data(TreeModelItemProxy::FullPathRole).toString(), QStringLiteral("/C:/Daten/brief.txt"));
+    QVERIFY(model.pathList().isEmpty());
+}
+
+// A tree with nothing in it yet asks for the first element of its path; the request's text is a
+// record text in the server's code page like every other.
+void TstTreeModelNodes::pathAskedForBeforeAnyNodeIsInTheServerCodePage()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QSignalSpy requests(&model, &TreeModel::sendEvent);
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
+    QVERIFY(feed(serverTree(0, 1, krsGlobals::toServerBytes(QStringLiteral("Bäume|Eiche")))));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QCOMPARE(requests.count(), 1);
+    const QByteArray request(requests.at(0).at(0).value<bcallTyp>().bytes, 524);
+    QCOMPARE(request.mid(4, 2), QByteArray("c\x04", 2));
+    const QByteArray expected = krsGlobals::toServerBytes(QStringLiteral("Bäume"));
+    QCOMPARE(request.mid(12, expected.size() + 1).toHex(), (expected + '\0').toHex());
+    QCOMPARE(request.mid(268, expected.size() + 1).toHex(), (expected + '\0').toHex());
+}
+
+// Opening everything asks for the children of each node; when the tree is cleared before they
+// come, a later node of the same key opens as any other, without loading its whole branch.
+void TstTreeModelNodes::clearingForgetsTheNodesAskedFor()
+{
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QSignalSpy requests(&model, &TreeModel::sendEvent);
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
+    QVERIFY(feed(serverTree()));
+    QVERIFY(feed(treeNode("K1|Kunden")));
+    QVERIFY(feed(serverTree(0, 5, QByteArray(), 1)));
+    QCOMPARE(requests.count(), 1);
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x08)));
+    QVERIFY(feed(treeNode("K1|Kunden")));
+    QVERIFY(feed(treeNode("K1|K2|Meier")));
+    QCOMPARE(requests.count(), 1);
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)

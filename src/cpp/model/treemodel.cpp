@@ -206,29 +206,32 @@ bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
     case 6:
     case 8: {
         m_separator = QChar(separator);
+        if (separator == 0)
+            error = (m_context ? m_context->tr(226) + QLatin1Char(' ') + m_context->trl(226)
+                               : QStringLiteral("bcftree.tren = 0"));
         if (!selected.isEmpty())
             log(QStringLiteral("Tree (evnr = ") + QString::number(m_windowId) + QStringLiteral(") set aktText = '")
                 + selected + QLatin1Char('\''));
-        m_pathList = pathListOf(selected);
-        if (m_mode == FileMode) {
-            updateColumns();
-            if (!m_pathList.isEmpty())
-                m_pathList.prepend(QString(m_separator));
-        }
         if (m_context)
             connect(m_context, &GlobalContext::notifyIconReceived, this, &TreeModel::processIconUpdate,
                     Qt::UniqueConnection);
         if (quint8(m_treeRecord.at(TreeFlags)) & TreeNodeIcons)
             m_icons = true;
-        if (separator == 0) {
-            error = (m_context ? m_context->tr(226) + QLatin1Char(' ') + m_context->trl(226)
-                               : QStringLiteral("bcftree.tren = 0"));
-            return false;
-        }
-        m_localTree = quint8(m_treeRecord.at(TreeFlags)) & LocalFileTree;
-        if (m_localTree)
+        // Without a separator no listed path could be split into nodes: no local tree then.
+        m_localTree = separator != 0 && (quint8(m_treeRecord.at(TreeFlags)) & LocalFileTree);
+        if (m_localTree) {
             setupLocalTree(selected);
-        return true;
+            return true;
+        }
+        m_pathList = pathListOf(selected);
+        if (m_mode == FileMode) {
+            updateColumns();
+            // An empty path selects nothing: the separator alone would select a drive again at
+            // every end of a batch.
+            if (!m_pathList.isEmpty())
+                m_pathList.prepend(QString(m_separator));
+        }
+        return separator != 0;
     }
     case 5: {
         updateColumns();
@@ -238,9 +241,12 @@ bool TreeModel::applyTreeRecord(const ZWQobject &record, QString &error)
             m_pathFollowed = false;
             log(QStringLiteral("Tree (evnr = ") + QString::number(m_windowId) + QStringLiteral(") set aktText = '")
                 + selected + QLatin1Char('\''));
-            m_pathList = pathListOf(selected);
-            if (m_mode == FileMode && !m_pathList.isEmpty())
-                m_pathList.prepend(QString(m_separator));
+            // A file path read as setPathList reads it: a drive such as C: becomes the element
+            // C:/, which a drive node's key matches.
+            if (m_mode == FileMode)
+                setPathList(selected);
+            else
+                m_pathList = pathListOf(selected);
             m_current = nullptr;
         }
         if (m_pathMode == 1) {
@@ -270,19 +276,19 @@ QStringList TreeModel::pathListOf(const QString &text) const
     return text.split(m_separator, Qt::SkipEmptyParts);
 }
 
-bool TreeModel::hasTextBelow(const QStandardItem *parent, const QString &text)
+QStandardItem *TreeModel::findItemByText(const QStandardItem *parent, const QString &text)
 {
     // The nodes of that text, each followed up to the top: a parent with many children need not
     // be searched through for every new one.
     for (auto it = m_nodesByText.constFind(text); it != m_nodesByText.cend() && it.key() == text; ++it) {
+        if (parent == invisibleRootItem())
+            return it.value();
         for (const QStandardItem *up = it.value()->parent(); up; up = up->parent()) {
             if (up == parent)
-                return true;
+                return it.value();
         }
-        if (parent == invisibleRootItem())
-            return true;
     }
-    return false;
+    return nullptr;
 }
 
 bool TreeModel::refuseBeyondBound()
@@ -391,7 +397,7 @@ bool TreeModel::addNode(const QByteArray &record, QString &error, bool local)
         }
         const auto mapped = m_paths.insert(item->parentPath(), parent);
         item->shareParentPath(mapped.key());
-        if (hasTextBelow(parent, item->text())) {
+        if (findItemByText(parent, item->text())) {
             qDeleteAll(row);
             return true;
         }
@@ -536,7 +542,7 @@ void TreeModel::followActualPath(TreeModelItemProxy *start, bool reload)
 {
     if (rowCount() == 0 || m_pathList.isEmpty()) {
         if (rowCount() == 0 && !m_pathList.isEmpty())
-            requestData(m_pathList.first().toUtf8());
+            requestData(krsGlobals::toServerBytes(m_pathList.first()));
         return;
     }
     TreeModelItemProxy *node = start ? start : m_current;
@@ -683,6 +689,8 @@ void TreeModel::cleanUp()
     m_iconHash.clear();
     m_childKeys.clear();
     m_boundReported = false;
+    // A key asked for before the clearing would open the whole branch of a new node with that key.
+    m_pending.clear();
     m_nodeCount = 0;
     m_pathFollowed = false;
     m_current = nullptr;

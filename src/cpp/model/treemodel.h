@@ -107,7 +107,8 @@ private:
     void expandAllBelow(QStandardItem *item);
     void updateColumns();
     QStringList pathListOf(const QString &text) const;
-    bool hasTextBelow(const QStandardItem *parent, const QString &text);
+    // An item below the parent, at any depth, that shows the text; null when there is none.
+    QStandardItem *findItemByText(const QStandardItem *parent, const QString &text);
     void log(const QString &text) const;
     void requestNodeIcons(TreeModelItemProxy *node);
     // The first child of a parent with that key, found through a table built per parent.
