@@ -252,8 +252,7 @@ void MultiColTreeModel::setCellIcons(TableModelItem *cell, int column, const ZWQ
 
 QString MultiColTreeModel::iconRequester() const
 {
-    return krsGlobals::commandName('f', 8) + QStringLiteral(", evnr = ")
-           + QString::number(m_definition->value<quint32>(FoldWindowNumber));
+    return krsGlobals::commandText(m_definition->header(), m_definition->value<quint32>(FoldWindowNumber));
 }
 
 void MultiColTreeModel::requestDefinitionIcons()
@@ -262,11 +261,14 @@ void MultiColTreeModel::requestDefinitionIcons()
     if (!icons || m_definition->value<quint8>(FoldIconCount) == 0)
         return;
     const double mm = m_definition->value<double>(FoldIconSize);
-    const int pixels = std::isfinite(mm) && mm > 0.0 && mm < 1000.0 ? m_context->mmToPixelX(mm) : 0;
+    // A screen whose pixels are not square gets an icon square in millimetres.
+    const QSize pixels = std::isfinite(mm) && mm > 0.0 && mm < 1000.0
+                             ? QSize(m_context->mmToPixelX(mm), m_context->mmToPixelY(mm))
+                             : QSize(0, 0);
     const QStringList names = m_definition->texts(FoldIconNameField);
     for (int i = 0; i < std::min<int>({names.size(), FoldMaxIconNames, m_definition->value<quint8>(FoldIconCount)}); ++i)
         if (!names.at(i).isEmpty() && acceptsIconName(names.at(i)))
-            icons->requestIcon(names.at(i), iconRequester(), QSize(pixels, pixels));
+            icons->requestIcon(names.at(i), iconRequester(), pixels);
 }
 
 void MultiColTreeModel::requestCellIcons(TableModelItem *cell)
@@ -651,13 +653,15 @@ void MultiColTreeModel::copyRowToBuffer(const QModelIndex &index, char *buffer, 
 {
     if (!buffer || size <= 0)
         return;
-    std::memset(buffer, ' ', size_t(size));
+    // Only the fields are blank-padded: the buffer beyond the last one keeps what it held.
     int offset = 0;
     for (int column = 0; column < columnCount(index.parent()) && offset < size; ++column) {
         const int width = m_definition->value<quint16>(ListColumnWidths + 2 * column);
         const int n = std::min(width, size - offset);
         const QByteArray text = krsGlobals::toServerBytes(index.sibling(index.row(), column).data().toString());
-        std::memcpy(buffer + offset, text.constData(), size_t(std::min<int>(n, text.size())));
+        const int copied = std::min<int>(n, text.size());
+        std::memcpy(buffer + offset, text.constData(), size_t(copied));
+        std::memset(buffer + offset + copied, ' ', size_t(n - copied));
         offset += width;
     }
 }

@@ -6,6 +6,7 @@
 #include "testrecords.h"
 
 #include "model/iconcontainer.h"
+#include "model/multicoltreemodel.h"
 #include "records/zwqflist.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <memory>
 
 // The icons a list names are asked for at the list's icon size, each side converted on its own
 // axis: on a screen whose pixels are not square the request is still square in millimetres.
@@ -22,11 +24,20 @@ class TstListIconRequests : public QObject
     Q_OBJECT
 
 private slots:
+    void iconSizeConvertedPerAxis_data();
     void iconSizeConvertedPerAxis();
 };
 
+void TstListIconRequests::iconSizeConvertedPerAxis_data()
+{
+    QTest::addColumn<bool>("foldOut");
+    QTest::newRow("list") << false;
+    QTest::newRow("fold-out list") << true;
+}
+
 void TstListIconRequests::iconSizeConvertedPerAxis()
 {
+    QFETCH(bool, foldOut);
     ContextFixture fixture;
     GlobalContext *context = fixture.context();
     ContextFixture::installHardwareInfo(context, 0.25, 0.5);
@@ -42,8 +53,16 @@ void TstListIconRequests::iconSizeConvertedPerAxis()
     TestRecords::setTextField(definition, 48, 32, "chart");
     const double millimetres = 8.0;
     std::memcpy(definition.data() + 40, &millimetres, sizeof millimetres);
-    const ZWQflist list(definition.constData());
-    ZWQTableModel tableModel(1, context, &list);
+    ZWQflist list(definition.constData());
+    std::unique_ptr<QObject> listModel;
+    if (foldOut) {
+        auto foldOutModel = std::make_unique<MultiColTreeModel>(context, &list, nullptr);
+        QString error;
+        QVERIFY2(foldOutModel->processIncomingData(&list, &error), qPrintable(error));
+        listModel = std::move(foldOutModel);
+    } else {
+        listModel = std::make_unique<ZWQTableModel>(1, context, &list);
+    }
 
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("chart"));

@@ -110,6 +110,7 @@ private slots:
     void shiftClicksMarkTheRangeInEitherOrder();
     void ctrlClickTogglesOneRow();
     void doubleClickMarksAsAReleaseDoes();
+    void rowEventCarriesTheRowsFields();
     void markingDragRestoresRowsItGivesBack();
     void unmarkingDragUnmarksThePassedRows();
     void marksReportedInRecordsOfFourThousand();
@@ -241,6 +242,19 @@ void TstMultiColTreeView::doubleClickMarksAsAReleaseDoes()
     QCOMPARE(sentOf(*m_sent, 2).size(), 1);
     QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(38)), quint8(6));
     QCOMPARE(field<qint32>(sentOf(*m_sent, 2).at(0), 12), 105);
+}
+
+// With no click column the row event carries the row's cells as blank-padded fields of the
+// column widths; the text area beyond them stays zero, as every unused byte of the event.
+void TstMultiColTreeView::rowEventCarriesTheRowsFields()
+{
+    build(FoldOut, plainRows(3));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(101));
+    const QList<QByteArray> rowEvents = sentOf(*m_sent, 2);
+    QCOMPARE(rowEvents.size(), 1);
+    QCOMPARE(rowEvents.at(0).size(), 368);
+    QCOMPARE(rowEvents.at(0).mid(112, 18), QByteArray("Zeile1  101       "));
+    QCOMPARE(rowEvents.at(0).mid(130), QByteArray(368 - 130, '\0'));
 }
 
 // A marking drag from row 2 down to row 6 and back up to row 4 leaves rows 2 to 4 marked and
