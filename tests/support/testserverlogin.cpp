@@ -113,11 +113,8 @@ TableView *TestServerLogin::shownList(uint window, int rows) const
     if (!filled || !QTest::qWaitForWindowExposed(list->window()))
         return nullptr;
     // Records sent after the last row (a later definition, the f/10 that shows it) may still be
-    // on their way and move the columns under the pointer: the answer to a b/2 behind them says
-    // they have all been handled.
-    const int answers = session->receivedOf('r', 3).size();
-    session->requestHardwareInfo();
-    if (!session->waitForRecord('r', 3, answers + 1, 30000))
+    // on their way and move the columns under the pointer.
+    if (!session->waitUntilHandled())
         return nullptr;
     list->window()->raise();
     list->window()->activateWindow();

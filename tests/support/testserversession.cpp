@@ -243,6 +243,13 @@ void TestServerSession::requestHardwareInfo()
     sendRecord(TestRecords::record('b', 2, 16));
 }
 
+bool TestServerSession::waitUntilHandled(int timeout)
+{
+    const int answers = receivedOf('r', 3).size();
+    requestHardwareInfo();
+    return waitForRecord('r', 3, answers + 1, timeout);
+}
+
 bool TestServerSession::waitForRecord(char group, quint8 number, int count, int timeout)
 {
     return QTest::qWaitFor([&] { return receivedOf(group, number).size() >= count; }, timeout);

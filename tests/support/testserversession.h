@@ -48,6 +48,8 @@ public:
     void requestHardwareInfo();
     // Waits, running the event loop, until count records of the type have arrived.
     bool waitForRecord(char group, quint8 number, int count = 1, int timeout = 10000);
+    // Waits until the client has handled every record sent so far: it answers a b/2 sent behind them.
+    bool waitUntilHandled(int timeout = 30000);
 
     // Collects outgoing bytes until release(), which writes them all in one write.
     void hold();

@@ -338,6 +338,8 @@ void TstTreeScreen::foldOutListWithIcons()
     QVERIFY(icon && icon->showsIcon());
     QTRY_COMPARE(icon->receivedKinds(), int(ModelWithIconsBase::BackgroundIcon));
     QCOMPARE(model->findIndex(1, 2).data().toString(), QStringLiteral("1200 "));
+    // The end of the group and the f/10 behind the rows may still move them under the pointer.
+    QVERIFY(server->waitUntilHandled());
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("foldout_open")));
 
