@@ -109,8 +109,11 @@ private slots:
     void cleanup();
     void shiftClicksMarkTheRangeInEitherOrder();
     void ctrlClickTogglesOneRow();
+    void rowEventCarriesTheFirstModifierThatApplies_data();
+    void rowEventCarriesTheFirstModifierThatApplies();
     void doubleClickMarksAsAReleaseDoes();
     void rowEventCarriesTheRowsFields();
+    void doubleClickGoesToTheTreeFirstWithoutListFlags();
     void markingDragRestoresRowsItGivesBack();
     void unmarkingDragUnmarksThePassedRows();
     void marksReportedInRecordsOfFourThousand();
@@ -221,6 +224,29 @@ void TstMultiColTreeView::ctrlClickTogglesOneRow()
     QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(40)), quint8(1));
 }
 
+// One modifier code only, the first of Alt, Ctrl, Meta and Shift that is held.
+void TstMultiColTreeView::rowEventCarriesTheFirstModifierThatApplies_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<quint8>("code");
+    QTest::newRow("none") << Qt::KeyboardModifiers() << quint8(0);
+    QTest::newRow("shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << quint8(2);
+    QTest::newRow("ctrl+shift") << (Qt::ControlModifier | Qt::ShiftModifier) << quint8(1);
+    QTest::newRow("alt+ctrl") << (Qt::AltModifier | Qt::ControlModifier) << quint8(4);
+    QTest::newRow("meta+shift") << (Qt::MetaModifier | Qt::ShiftModifier) << quint8(16);
+    QTest::newRow("alt+meta+shift") << (Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier) << quint8(4);
+}
+
+void TstMultiColTreeView::rowEventCarriesTheFirstModifierThatApplies()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(quint8, code);
+    build(FoldOut, plainRows(4));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, modifiers, rowPoint(102));
+    QCOMPARE(sentOf(*m_sent, 2).size(), 1);
+    QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(40)), code);
+}
+
 // A Ctrl or Shift double click in the marking mode marks as its release would and sends no row
 // event; a plain double click first reports the marks, then the row with click code 6.
 void TstMultiColTreeView::doubleClickMarksAsAReleaseDoes()
@@ -255,6 +281,36 @@ void TstMultiColTreeView::rowEventCarriesTheRowsFields()
     QCOMPARE(rowEvents.at(0).size(), 368);
     QCOMPARE(rowEvents.at(0).mid(112, 18), QByteArray("Zeile1  101       "));
     QCOMPARE(rowEvents.at(0).mid(130), QByteArray(368 - 130, '\0'));
+}
+
+// A list record that leaves layout flags B empty hands a double click to the tree window first.
+// Left of a nested row's branch sign the toolkit's part presses again: the row the press folded
+// unfolds, and the server hears of both.
+void TstMultiColTreeView::doubleClickGoesToTheTreeFirstWithoutListFlags()
+{
+    build(FoldOut, {listRow(1, 1, "A"), listRow(1, 2, "A1", 1), listRow(1, 3, "A1a", 2)});
+    QByteArray plain = listRecord(0);
+    plain[10165] = char(8);
+    setField<qint32>(plain, 24, 3); // the rows stay
+    auto refresh = make(m_fixture->context(), plain);
+    QString message;
+    QVERIFY2(m_view->processIncomingData(refresh.get(), message), qPrintable(message));
+    const QModelIndex nested = m_view->treeModel()->findIndex(2, 0);
+    QVERIFY(m_view->isExpanded(nested));
+    const QPoint at(m_view->indentation() / 2, m_view->visualRect(nested).center().y());
+    QWidget *viewport = m_view->viewport();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    const QList<QByteArray> events = sentOf(*m_sent, 2);
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events.at(0).size(), 112);
+    QCOMPARE(quint8(events.at(0).at(18)), quint8(3));
+    QCOMPARE(quint8(events.at(1).at(18)), quint8(4));
+    QVERIFY(m_view->isExpanded(nested));
 }
 
 // A marking drag from row 2 down to row 6 and back up to row 4 leaves rows 2 to 4 marked and

@@ -86,19 +86,18 @@ bcallTyp emptyEvent(quint32 size)
     return event;
 }
 
-// One code only: Alt, then Ctrl, then Meta, then Shift replace each other.
+// One code only, the first that applies: Alt, Ctrl, Meta, Shift (a plain list lets the last win).
 quint8 modifierCode(Qt::KeyboardModifiers modifiers)
 {
-    quint8 code = 0;
     if (modifiers & Qt::AltModifier)
-        code = 4;
+        return 4;
     if (modifiers & Qt::ControlModifier)
-        code = 1;
+        return 1;
     if (modifiers & Qt::MetaModifier)
-        code = 16;
+        return 16;
     if (modifiers & Qt::ShiftModifier)
-        code = 2;
-    return code;
+        return 2;
+    return 0;
 }
 
 std::unique_ptr<ZWQbcflist> listOf(const ZWQobject *record)
@@ -833,6 +832,8 @@ void MultiColTreeView::mouseDoubleClickEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    if (m_listRecord->value<quint8>(ListRecord::LayoutFlagsB) == 0)
+        TreeView::mouseDoubleClickEvent(event);
     if (m_pressFolded)
         return;
     QModelIndex index = indexAt(event->pos());
