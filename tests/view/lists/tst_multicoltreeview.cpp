@@ -120,6 +120,7 @@ private slots:
     void listFunctionsMarkRanges();
     void columnWidthsAfterResize();
     void columnWidthsFromTheListRecord();
+    void automaticWidthsShowWholeTextsAndTitles();
     void headerClickBecomesAnEvent_data();
     void headerClickBecomesAnEvent();
     void iconSizeAndRowHeightFromTheListRecord();
@@ -455,6 +456,41 @@ void TstMultiColTreeView::columnWidthsFromTheListRecord()
     auto *report = m_view->findChild<QTimer *>(QStringLiteral("column width report"));
     QVERIFY(report);
     QVERIFY(!report->isActive());
+}
+
+// Columns without a width in the list record are wide enough for every title and for every
+// cell's text inside the blanks the cells keep at either side.
+void TstMultiColTreeView::automaticWidthsShowWholeTextsAndTitles()
+{
+    build(FoldOut, {listRow(1, 1, "Kunden"), listRow(1, 2, "Schulz", 1), listRow(1, 3, "Meier", 1),
+                    listRow(1, 4, "Lieferer")});
+    const ZWFontMetrics *design = m_fixture->context()->fontMetrics(-12);
+    QVERIFY(design);
+    const int blank = design->narrowWidth();
+    QHeaderView *header = m_view->QTreeView::header();
+    MultiColTreeModel *model = m_view->treeModel();
+    const auto showsWholeTexts = [&]() {
+        for (int column = 0; column < 2; ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
+        for (QModelIndex row = model->index(0, 0); row.isValid(); row = model->nextInDisplayOrder(row)) {
+            for (int column = 0; column < 2; ++column) {
+                const QModelIndex cell = row.sibling(row.row(), column);
+                const QString text = cell.data().toString();
+                QVERIFY2(m_view->visualRect(cell).width() - 2 * blank >= m_view->fontMetrics().horizontalAdvance(text),
+                         qPrintable(text));
+            }
+        }
+    };
+    showsWholeTexts();
+    if (QTest::currentTestFailed())
+        return;
+    // Folding and unfolding fits the first column to its rows again.
+    const QModelIndex kunden = model->findIndex(1, 0);
+    m_view->collapse(kunden);
+    QCoreApplication::processEvents();
+    m_view->expand(kunden);
+    QCoreApplication::processEvents();
+    showsWholeTexts();
 }
 
 void TstMultiColTreeView::headerClickBecomesAnEvent_data()

@@ -798,7 +798,8 @@ void MultiColTreeView::applyColumnWidths()
     const int columns = qMin(m_listModel->columnCount(), MaxListColumns);
     for (int column = 0; column < columns; ++column) {
         const double mm = m_listRecord->value<double>(ListColumnWidthsMm + 8 * column);
-        const int content = sizeHintForColumn(column);
+        // A column sized by its content shows its whole title too.
+        const int content = qMax(sizeHintForColumn(column), header->isHidden() ? 0 : header->sectionSizeHint(column));
         int width = content + (blank ? blankWidth : 0);
         // Whole millimetres; a width that is not a number or not positive leaves the content's.
         if (mm > 0.0 && mm < 1.0e6)
@@ -808,6 +809,17 @@ void MultiColTreeView::applyColumnWidths()
     }
     updatePreferredWidth();
     updateRowHeight();
+}
+
+int MultiColTreeView::sizeHintForColumn(int column) const
+{
+    // The cells keep a narrow character's room at either side of their text and icons, more
+    // than the item view's own margins: without it a column fitted to its content cut the last
+    // letter of its widest text.
+    const ZWFontMetrics *metrics = context() ? context()->fontMetrics(-12) : nullptr;
+    const int inset = metrics ? metrics->narrowWidth() : fontMetrics().horizontalAdvance(QLatin1Char('i'));
+    const int content = TreeView::sizeHintForColumn(column);
+    return content > 0 ? content + 2 * inset : content;
 }
 
 void MultiColTreeView::finishedResizeSections()

@@ -43,6 +43,8 @@ public:
     MultiColTreeModel *treeModel() const { return m_listModel; }
     /// Chooses the current row as a left click does.
     void activateCurrent() override;
+    /// The widest cell of the column with the room the cells keep beside their contents.
+    int sizeHintForColumn(int column) const override;
 
     static constexpr int MarkRecordSize = 16020;
     static constexpr int MarksPerRecord = 4000;
