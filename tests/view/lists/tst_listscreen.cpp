@@ -469,6 +469,26 @@ void TstListScreen::sortedFilteredListWithMarksAndSearchColumn()
     const QRect frame = list->window()->frameGeometry();
     QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    // Stacked under another list, each keeps the height its record asks and the window area
+    // scrolls; the list just opened is scrolled into sight with its rows, not left below the
+    // screen's edge with only its header showing.
+    const QMap<uint, QWidget *> &windows = m_view->windows();
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        auto *stacked = qobject_cast<TableView *>(it.value());
+        if (!stacked)
+            stacked = it.value()->findChild<TableView *>();
+        if (!stacked || !stacked->isVisible())
+            continue;
+        const QString measured = QStringLiteral("list %1: %2 px high, %3 px of rows in sight")
+                                     .arg(it.key())
+                                     .arg(stacked->height())
+                                     .arg(stacked->viewport()->visibleRegion().boundingRect().height());
+        QVERIFY2(stacked->height() >= stacked->minimumSizeHint().height(), qPrintable(measured));
+    }
+    const int rowsInSight = list->viewport()->visibleRegion().boundingRect().height();
+    QVERIFY2(rowsInSight == list->viewport()->height(), qPrintable(QStringLiteral("%1 of %2 px of rows in sight")
+                                                                   .arg(rowsInSight)
+                                                                   .arg(list->viewport()->height())));
 }
 
 KRS_TEST_MAIN_XVFB(TstListScreen)
