@@ -17,12 +17,15 @@
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
+#include "view/editors/infobar.h"
 #include "view/editors/texteditor.h"
 #include "view/lists/listfields.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -331,6 +334,24 @@ void TstEditorSideWindowScreen::compilerListShowsWholeLinesAndFiles()
                                     .arg(list->visualRect(cell).width())
                                     .arg(metrics.horizontalAdvance(text))));
     }
+    // Squeezed beside the lists, the source's status row cannot hold its cursor's column; it is
+    // drawn cut at a whole character with an ellipsis, not cut through a number ("Abs= 1").
+    Editor *source = m_login->view()->windows().value(ScreenSource)->findChild<Editor *>();
+    QVERIFY(source && source->infoBar());
+    QLabel *column = source->infoBar()->columnLabel();
+    const QFontMetrics columnMetrics(column->font());
+    QVERIFY2(column->isVisible() && column->contentsRect().width() < columnMetrics.horizontalAdvance(column->text()),
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(column->width()).arg(column->text())));
+    QLabel reference;
+    reference.setStyle(column->style());
+    reference.setFont(column->font());
+    reference.setPalette(column->palette());
+    reference.setAlignment(column->alignment());
+    reference.setFixedSize(column->size());
+    reference.setText(columnMetrics.elidedText(column->text(), Qt::ElideRight, column->contentsRect().width()));
+    QVERIFY(reference.text().endsWith(QChar(0x2026)));
+    QCOMPARE(column->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 KRS_TEST_MAIN_XVFB(TstEditorSideWindowScreen)

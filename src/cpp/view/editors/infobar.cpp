@@ -3,6 +3,7 @@
 #include "model/colormodel.h"
 #include "records/eventrecord.h"
 #include "service/globalcontext.h"
+#include "view/editors/elidinglabel.h"
 #include "view/elements/lineedit.h"
 #include "view/elements/styledbutton.h"
 #include "view/lists/action.h"
@@ -147,7 +148,8 @@ InfoBar::InfoBar(GlobalContext *context, QWidget *parent) : QWidget(parent), m_c
     m_rowEdit->setEvsub(BarRowField);
     m_rowEdit->setAlignment(Qt::AlignCenter);
     m_rowEdit->setText(QStringLiteral("1"));
-    m_columnLabel = new QLabel(m_statusArea);
+    // A narrow window may squeeze the row below its text; a cut number must not pass for another.
+    m_columnLabel = new ElidingLabel(m_statusArea);
     m_lastPosButton = makeButton(10, -90, LastPosId);
     m_nextPosButton = makeButton(10, 90, NextPosId);
     m_settingsButton = makeButton(16, 0, SettingsId);
