@@ -5,15 +5,20 @@
 // letter every 40 ms for three seconds in the middle of the text, each key restarting the parse.
 // What counts is how long the GUI thread is kept from its event loop: a 1 ms timer notes the gaps
 // between its turns (longest and 99th percentile, in the opening with its parse and in the
-// typing), and the heap the editor holds at its peak, per line.
+// typing), and the heap the editor holds at its peak, per line. On a loaded machine a gap also
+// holds the time the thread waited for a processor; the "busy" figure is the GUI thread's own
+// CPU time between two turns at most, which the load does not lengthen.
 // Baseline: a QPlainTextEdit with the regular-expression highlighter of the highlighter benchmark
 // given the same text and the same keys: the plain way of showing and colouring a source, which
 // colours the whole text once when it is given it and each changed line after a key. It parses
 // nothing, so the parse's own work in the editor thread is ours alone; the GUI thread's gaps and
 // the heap per line are what the two share.
+// The heap is counted at every allocation (countingheap.h): sampling it by walking the
+// allocator's lists took half the GUI thread's time while typing in a large source.
 // Load-independent beside the gaps: the GUI thread's CPU time of each phase, and the blocks the
 // highlighter of ours coloured.
 #include "clientrecords.h"
+#include "countingheap.h"
 #include "contextfixture.h"
 #include "testrecords.h"
 #include "veltbenchsource.h"
@@ -39,8 +44,6 @@
 #include <memory>
 #include <vector>
 
-#include <malloc.h>
-
 namespace {
 
 constexpr quint32 BenchWindow = 17;
@@ -54,14 +57,7 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// The GUI thread's turns noted by a 1 ms timer, and the heap at its peak (sampled every 20 ms,
-// a sample walks the allocator's lists).
+// The GUI thread's turns noted by a 1 ms timer, and the heap at its peak.
 class GapMonitor
 {
 public:
@@ -75,17 +71,20 @@ public:
     {
         m_heapBase = heapBase;
         m_peak = heapBase;
+        CountingHeap::resetPeak();
         m_gaps.clear();
+        m_longestBusy = 0;
         m_clock.start();
         m_last = 0;
-        m_lastSample = 0;
         m_cpu = threadCpuSeconds();
+        m_lastCpu = m_cpu;
         m_timer.start();
     }
     void stop()
     {
         tick();
         m_timer.stop();
+        m_peak = CountingHeap::peak();
         m_cpu = threadCpuSeconds() - m_cpu;
     }
     double longest() const { return m_gaps.empty() ? 0 : *std::max_element(m_gaps.begin(), m_gaps.end()); }
@@ -98,10 +97,11 @@ public:
         return sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99))];
     }
     double cpuSeconds() const { return m_cpu; }
-    void takeInto(double *longestMs, double *p99Ms, double *cpu) const
+    void takeInto(double *longestMs, double *p99Ms, double *busyMs, double *cpu) const
     {
         *longestMs = longest();
         *p99Ms = percentile99();
+        *busyMs = m_longestBusy * 1000;
         *cpu = cpuSeconds();
     }
     size_t peakAboveBase() const { return m_peak > m_heapBase ? m_peak - m_heapBase : 0; }
@@ -120,17 +120,17 @@ private:
             std::fprintf(stderr, "%9.1f ms: gap of %.1f ms\n", double(now) / 1e6, double(now - m_last) / 1e6);
         m_gaps.push_back(double(now - m_last) / 1e6);
         m_last = now;
-        if (now - m_lastSample >= 20000000) {
-            m_peak = std::max(m_peak, heapInUse());
-            m_lastSample = now;
-        }
+        const double cpu = threadCpuSeconds();
+        m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+        m_lastCpu = cpu;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
-    qint64 m_lastSample = 0;
     std::vector<double> m_gaps;
+    double m_lastCpu = 0;
+    double m_longestBusy = 0;
     size_t m_heapBase = 0;
     size_t m_peak = 0;
     double m_cpu = 0;
@@ -140,9 +140,11 @@ struct Figures
 {
     double openLongest = 0;
     double openP99 = 0;
+    double openBusy = 0;
     double openCpu = 0;
     double typeLongest = 0;
     double typeP99 = 0;
+    double typeBusy = 0;
     double typeCpu = 0;
     double bytesPerLine = 0;
     long long blocksColoured = -1;
@@ -228,7 +230,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
     const QByteArray bytes = benchSource(lines).toLatin1();
     const QList<QByteArray> chunks = textRecords(bytes);
     GapMonitor monitor;
-    const size_t base = heapInUse();
+    const size_t base = CountingHeap::inUse();
     monitor.start(base);
     auto manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
     const auto record = ClientRecords::make(fixture.context(), editRecord());
@@ -260,14 +262,14 @@ Figures runOurs(ContextFixture &fixture, int lines)
     QTest::qWait(1000);
     monitor.stop();
     size_t peak = monitor.peakAboveBase();
-    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openCpu);
+    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openBusy, &figures.openCpu);
 
     monitor.start(base);
     typeInTheMiddle(inner, lines, monitor);
     runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000);
     QTest::qWait(500);
     monitor.stop();
-    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeCpu);
+    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeBusy, &figures.typeCpu);
     peak = std::max(peak, monitor.peakAboveBase());
     figures.bytesPerLine = double(peak) / lines;
     if (inner->highlighter() != nullptr)
@@ -282,7 +284,7 @@ Figures runPlain(ContextFixture &fixture, int lines)
     Figures figures;
     const QString text = benchSource(lines);
     GapMonitor monitor;
-    const size_t base = heapInUse();
+    const size_t base = CountingHeap::inUse();
     monitor.start(base);
     auto plain = std::make_unique<QPlainTextEdit>();
     plain->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -294,13 +296,13 @@ Figures runPlain(ContextFixture &fixture, int lines)
     QTest::qWait(1000);
     monitor.stop();
     size_t peak = monitor.peakAboveBase();
-    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openCpu);
+    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openBusy, &figures.openCpu);
 
     monitor.start(base);
     typeInTheMiddle(plain.get(), lines, monitor);
     QTest::qWait(500);
     monitor.stop();
-    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeCpu);
+    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeBusy, &figures.typeCpu);
     peak = std::max(peak, monitor.peakAboveBase());
     figures.bytesPerLine = double(peak) / lines;
     highlighter.reset();
@@ -327,10 +329,10 @@ double ratio(double ours, double baseline)
 
 void print(const char *side, int lines, const Figures &f)
 {
-    std::printf("%-9s %7d  open: longest %8.1f ms  p99 %6.1f ms  cpu %7.2f s | typing: longest %7.1f ms  p99 %6.1f ms"
-                "  cpu %6.2f s | peak heap %7.0f B/line",
-                side, lines, f.openLongest, f.openP99, f.openCpu, f.typeLongest, f.typeP99, f.typeCpu,
-                f.bytesPerLine);
+    std::printf("%-9s %7d  open: longest %8.1f ms  p99 %6.1f ms  busy %7.1f ms  cpu %7.2f s | typing: longest %7.1f ms"
+                "  p99 %6.1f ms  busy %6.1f ms  cpu %6.2f s | peak heap %7.0f B/line",
+                side, lines, f.openLongest, f.openP99, f.openBusy, f.openCpu, f.typeLongest, f.typeP99, f.typeBusy,
+                f.typeCpu, f.bytesPerLine);
     if (f.blocksColoured >= 0)
         std::printf(" | blocks coloured %lld", f.blocksColoured);
     std::printf("\n");
@@ -353,8 +355,9 @@ int main(int argc, char **argv)
         const Figures ours = runOurs(fixture, lines);
         print("baseline", lines, plain);
         print("ours", lines, ours);
-        std::printf("%-9s %7d  open longest x%.2f, typing longest x%.2f, heap per line x%.2f\n", "ratio", lines,
-                    ratio(ours.openLongest, plain.openLongest), ratio(ours.typeLongest, plain.typeLongest),
+        std::printf("%-9s %7d  open longest x%.2f busy x%.2f, typing longest x%.2f busy x%.2f, heap per line x%.2f\n",
+                    "ratio", lines, ratio(ours.openLongest, plain.openLongest), ratio(ours.openBusy, plain.openBusy),
+                    ratio(ours.typeLongest, plain.typeLongest), ratio(ours.typeBusy, plain.typeBusy),
                     ratio(ours.bytesPerLine, plain.bytesPerLine));
         if (firstLines == 0) {
             firstLines = lines;
