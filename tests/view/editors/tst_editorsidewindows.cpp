@@ -153,6 +153,7 @@ private slots:
     void aMessageOfAFileNotOpenWaitsForItsEditor();
     void anEditorsMessageChoiceMarksTheListRow();
     void methodWindowFollowsTheActiveEditor();
+    void aLongMethodListIsFilledInTurns();
     void insertionListsInsertWithCtrl_data();
     void insertionListsInsertWithCtrl();
     void searchResultsJumpOrGoToTheServer();
@@ -414,6 +415,50 @@ void TstEditorSideWindows::methodWindowFollowsTheActiveEditor()
     emit a->aktMethodChanged(0, SourceB);
     QTest::qWait(50);
     QVERIFY(markedRows().isEmpty());
+}
+
+// A source of declarations has an entry a line: the method window takes its rows a part at a
+// time, the event loop turning between the parts, and ends with all of them, once.
+void TstEditorSideWindows::aLongMethodListIsFilledInTurns()
+{
+    constexpr quint32 Long = 310;
+    // One data record holds the text.
+    const int count = 2 * ExtraWindowManager::MethodRowsPerTurn + 7;
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "var v" + QByteArray::number(i) + "(9,4);\n";
+    openSource(Long, "lang.vlt", text, m_sideWindows);
+    AbfragenEditor *source = script(Long);
+    QTRY_VERIFY_WITH_TIMEOUT(source->syntaxBaum() && source->getMethodEntries().size() == count, 60000);
+    activate(Long);
+    settle();
+    TableView *methods = table(Methods);
+    QTRY_COMPARE(methods->listModel()->rowCount(), count);
+
+    ExtraWindowManager *side = manager()->extraWindows();
+    int handed = 0;
+    QObject counting; // the connection ends with the test
+    connect(side, &ExtraWindowManager::processListData, &counting, [&handed](uint window, ZWQbcflistfkt *) {
+        handed += window == Methods ? 1 : 0;
+    });
+    side->checkUpdateMethodWindow(Long);
+    // The title, the clearing and the first part.
+    QCOMPARE(handed, ExtraWindowManager::MethodRowsPerTurn + 2);
+    // A fill begun while one is under way starts the list again; the first sends nothing more.
+    side->checkUpdateMethodWindow(Long);
+    const int whole = 2 + count + 1; // title, clearing, rows, the closing record
+    QTRY_COMPARE(handed, ExtraWindowManager::MethodRowsPerTurn + 2 + whole);
+    QTest::qWait(50);
+    QCOMPARE(handed, ExtraWindowManager::MethodRowsPerTurn + 2 + whole);
+    QCOMPARE(methods->listModel()->rowCount(), count);
+    const QList<MethodListEntry> entries = source->getMethodEntries();
+    for (int i : {0, ExtraWindowManager::MethodRowsPerTurn - 1, ExtraWindowManager::MethodRowsPerTurn, count - 1}) {
+        const QByteArray row = methods->listModel()->index(i, 0).data(ListRole::RawData).toByteArray();
+        QCOMPARE(row.left(6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        QCOMPARE(QString::fromLatin1(row.mid(6, 250)).trimmed(), entries.at(i).name.trimmed());
+    }
+    activate(SourceA);
+    settle();
 }
 
 void TstEditorSideWindows::insertionListsInsertWithCtrl_data()

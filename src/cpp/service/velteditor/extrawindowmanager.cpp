@@ -61,6 +61,9 @@ ExtraWindowManager::ExtraWindowManager(NetworkApp *app, QMap<uint, QWidget *> *v
                                        QMultiHash<QString, Editor *> *editorsByPath, QObject *parent)
     : QObject(parent), m_app(app), m_editorsByPath(editorsByPath), m_viewWindows(viewWindows)
 {
+    m_methodFillTimer.setSingleShot(true);
+    m_methodFillTimer.setInterval(0);
+    connect(&m_methodFillTimer, &QTimer::timeout, this, &ExtraWindowManager::sendMethodRows);
 }
 
 ExtraWindowManager::~ExtraWindowManager() = default;
@@ -377,10 +380,33 @@ void ExtraWindowManager::refreshMethodWindow(bool newWindow)
     krsGlobals::writeTextField(title, titleBytes.data(), ListFields::RowDataSize);
     sendListFunction(number, 0, SideTitleText, 0, titleBytes);
     sendListFunction(number, 0, SideClearList, 0);
-    for (int i = 1; i <= entries.size(); ++i) {
-        const MethodListEntry &entry = entries.at(i - 1);
-        sendListFunction(number, 0, SideAddRow, i - 1, methodRow(i, entry.name, entry.description));
+    // A fill still under way is superseded: the list was cleared.
+    m_methodFillWindow = number;
+    m_methodFillEntries = entries;
+    m_methodFillNext = 0;
+    sendMethodRows();
+}
+
+void ExtraWindowManager::sendMethodRows()
+{
+    const uint number = m_methodFillWindow;
+    if (number == 0 || number != windowOfType(MethodWindow) || attachedWindow(MethodWindow) == nullptr) {
+        m_methodFillWindow = 0;
+        m_methodFillEntries.clear();
+        return;
     }
+    const int end = qMin(m_methodFillEntries.size(), m_methodFillNext + MethodRowsPerTurn);
+    for (int i = m_methodFillNext; i < end; ++i) {
+        const MethodListEntry &entry = m_methodFillEntries.at(i);
+        sendListFunction(number, 0, SideAddRow, i, methodRow(i + 1, entry.name, entry.description));
+    }
+    m_methodFillNext = end;
+    if (end < m_methodFillEntries.size()) {
+        m_methodFillTimer.start();
+        return;
+    }
+    m_methodFillWindow = 0;
+    m_methodFillEntries.clear();
     const int marked = m_outlineRows.value(m_activeEditorId, -1);
     if (marked >= 0)
         sendListFunction(number, SideRepaintImportant, SideMarkRow, marked);

@@ -3,14 +3,17 @@
 #include "records/bcalltyp.h"
 #include "records/bceeventtyp.h"
 #include "service/transfertask.h"
+#include "service/velteditor/methodlistentry.h"
 #include "utilitys/interactionmodel.h"
 
+#include <QList>
 #include <QMap>
 #include <QMultiHash>
 #include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 
 class DefaultWindowInterface;
 class Editor;
@@ -46,6 +49,9 @@ public:
     /// Row formats of the side windows.
     static constexpr int MethodRowNumberWidth = 6;
     static constexpr int MethodRowTextWidth = 250;
+    /// Method-window rows handed to the list in one turn of the event loop: a source of
+    /// declarations has one entry a line.
+    static constexpr int MethodRowsPerTurn = 500;
 
     /// viewWindows and editorsByPath belong to the editor manager and its view and must outlive
     /// this manager.
@@ -117,6 +123,8 @@ private:
     // True when handled here.
     bool handleEvent(const bceeventTyp &event, bool forward);
     void refreshMethodWindow(bool newWindow);
+    // The next rows of the method window's fill; the rest follows in later turns.
+    void sendMethodRows();
     Editor *activeEditor() const;
     TableView *tableOf(int type) const;
     MultiColTreeView *treeOf(int type) const;
@@ -146,6 +154,11 @@ private:
     QMap<uint, QWidget *> *m_viewWindows;
     QMap<uint, int> m_outlineRows;
     QString m_methodWindowTitle;
+    // The method window's fill under way: the list it fills, its entries, the next row.
+    uint m_methodFillWindow = 0;
+    QList<MethodListEntry> m_methodFillEntries;
+    int m_methodFillNext = 0;
+    QTimer m_methodFillTimer;
     bceeventTyp m_storedEvent;
     // A forwarded choice is kept; a pending jump of an edit request keeps none.
     bool m_hasStoredEvent = false;
