@@ -147,6 +147,8 @@ struct Figures
     double typeBusy = 0;
     double typeCpu = 0;
     double bytesPerLine = 0;
+    // What stays in use once the text is in and parsed, without the parse's own passing peak.
+    double heldPerLine = 0;
     long long blocksColoured = -1;
 };
 
@@ -262,6 +264,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
     QTest::qWait(1000);
     monitor.stop();
     size_t peak = monitor.peakAboveBase();
+    figures.heldPerLine = double(CountingHeap::inUse() - std::min(base, CountingHeap::inUse())) / lines;
     monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openBusy, &figures.openCpu);
 
     monitor.start(base);
@@ -296,6 +299,7 @@ Figures runPlain(ContextFixture &fixture, int lines)
     QTest::qWait(1000);
     monitor.stop();
     size_t peak = monitor.peakAboveBase();
+    figures.heldPerLine = double(CountingHeap::inUse() - std::min(base, CountingHeap::inUse())) / lines;
     monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openBusy, &figures.openCpu);
 
     monitor.start(base);
@@ -330,9 +334,9 @@ double ratio(double ours, double baseline)
 void print(const char *side, int lines, const Figures &f)
 {
     std::printf("%-9s %7d  open: longest %8.1f ms  p99 %6.1f ms  busy %7.1f ms  cpu %7.2f s | typing: longest %7.1f ms"
-                "  p99 %6.1f ms  busy %6.1f ms  cpu %6.2f s | peak heap %7.0f B/line",
+                "  p99 %6.1f ms  busy %6.1f ms  cpu %6.2f s | peak heap %7.0f B/line, held after opening %7.0f B/line",
                 side, lines, f.openLongest, f.openP99, f.openBusy, f.openCpu, f.typeLongest, f.typeP99, f.typeBusy,
-                f.typeCpu, f.bytesPerLine);
+                f.typeCpu, f.bytesPerLine, f.heldPerLine);
     if (f.blocksColoured >= 0)
         std::printf(" | blocks coloured %lld", f.blocksColoured);
     std::printf("\n");
