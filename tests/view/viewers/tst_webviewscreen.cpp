@@ -1,7 +1,8 @@
 // The web view as a person sees it, on the test's own X server with the web module loaded: the
 // server shows an HTML document with text and a picture, a PDF document and a page on 127.0.0.1;
 // Ctrl and a real wheel notch zoom. What a document or a page tries to read from this computer
-// or from another origin never arrives. Screenshots beside the test program.
+// or from another origin never arrives; a tool tip over a window holding the engine's surface
+// leaves the window drawn. Screenshots beside the test program.
 //
 // The engine needs a display that gives it OpenGL contexts (software rendering on Xvfb serves;
 // the offscreen platform does not), and, run as root, its sandbox switched off. It is not
@@ -19,6 +20,8 @@
 
 #include "engine/networkapp.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/elements/gknopf.h"
+#include "view/windows/interactivewindowheader.h"
 #include "view/viewers/webmodule.h"
 #include "view/viewers/webviewwidget.h"
 #include "webmodule/webenginesurface.h"
@@ -36,6 +39,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -51,13 +55,14 @@ constexpr quint32 HtmlWindow = 70;
 constexpr quint32 PdfWindow = 71;
 constexpr quint32 PageWindow = 72;
 
-QByteArray screenWebView(quint32 evnr, quint8 kind, const QByteArray &url = QByteArray(), quint8 function = 1)
+QByteArray screenWebView(quint32 evnr, quint8 kind, const QByteArray &url = QByteArray(), quint8 function = 1,
+                         const QList<TestRecords::HeaderButton> &buttons = {})
 {
     QByteArray record = TestRecords::record('f', 6, 4128);
     record[8] = char(kind);
     record[9] = url.isEmpty() ? 0 : 1;
     setTextField(record, 24, 1024, url);
-    const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Web", {});
+    const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Web", buttons);
     record.replace(ScreenWebBlock, 3080, window.mid(48, 3080));
     record[ScreenWebBlock + 5] = char(function);
     // 150 x 110 mm
@@ -162,6 +167,35 @@ int countOf(const QImage &image, QRgb colour)
     return count;
 }
 
+// How much of the area, leaving out the given rectangles, is near black.
+double blackShare(const QImage &image, const QRect &area, const QList<QRect> &leftOut)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int black = 0;
+    int counted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (std::any_of(leftOut.begin(), leftOut.end(), [x, y](const QRect &r) { return r.contains(x, y); }))
+                continue;
+            ++counted;
+            const QRgb p = line[x];
+            if (qRed(p) < 16 && qGreen(p) < 16 && qBlue(p) < 16)
+                ++black;
+        }
+    }
+    return counted ? double(black) / counted : 0.0;
+}
+
+QWidget *shownToolTip()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto tip = std::find_if(windows.begin(), windows.end(), [](QWidget *window) {
+        return window->windowType() == Qt::ToolTip && window->isVisible();
+    });
+    return tip == windows.end() ? nullptr : *tip;
+}
+
 } // namespace
 
 // A plain HTTP server on 127.0.0.1 that answers GET requests from a table and keeps the paths
@@ -216,6 +250,8 @@ private slots:
     void localFileUrlIsNotLoaded();
     void longDocumentShows();
     void longPdfDocumentShowsItsFirstPageUnderItsName();
+    void toolTipLeavesTheWindowDrawn_data();
+    void toolTipLeavesTheWindowDrawn();
     void cleanup();
 
 private:
@@ -495,6 +531,74 @@ void TstWebViewScreen::longDocumentShows()
     QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), Refused, 30000);
     QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
     QVERIFY(keep(QStringLiteral("long")));
+}
+
+void TstWebViewScreen::toolTipLeavesTheWindowDrawn_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("in the view") << false;
+    QTest::newRow("in a dialog") << true;
+}
+
+// With the engine's surface in it a window is composed through OpenGL. After the window grew (as
+// the view does when a window comes beside the form), resting the pointer until a tool tip shows
+// repaints a little of it; the rest stays drawn, it does not turn black.
+void TstWebViewScreen::toolTipLeavesTheWindowDrawn()
+{
+    QFETCH(bool, dialog);
+    TestRecords::HeaderButton button;
+    button.flags = 0x08;
+    button.image = "neu";
+    button.text = "Seite neu laden";
+    QByteArray record = screenWebView(HtmlWindow, 1, {}, 1, {button});
+    if (dialog)
+        record[ScreenWebBlock + 8] = char(0x20); // the window opens as a dialog
+    const QByteArray html = "<html><body style=\"background:#ffffff\"><h1>Tipp</h1></body></html>";
+    // The view is on the screen before the web view comes, as when a person opens one.
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    m_login->session->sendRecord(showAll);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{record} + screenChunks(HtmlWindow, html));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QWidget *window = web->window();
+    QCOMPARE(window == m_view->window(), !dialog);
+    QVERIFY(ScreenInput::showActive(window));
+    QTRY_VERIFY_WITH_TIMEOUT(screenShows(qRgb(255, 255, 255), 5000), 30000);
+    window->resize(window->size() + QSize(200, 100));
+    QTest::qWait(1000);
+
+    // The window's header button with its tool tip.
+    QPoint tipped;
+    for (InteractiveWindowHeader *header : window->findChildren<InteractiveWindowHeader *>()) {
+        for (int index : header->rowIndexes()) {
+            const GKnopf *shown = header->buttonAt(index);
+            if (header->isVisible() && shown && shown->recordToolTip() == QLatin1String("Seite neu laden"))
+                tipped = header->mapToGlobal(header->elementRect(index).center());
+        }
+    }
+    QVERIFY(!tipped.isNull());
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = window->geometry() & screen->geometry();
+    const QRect surface(web->surface()->widget()->mapToGlobal(QPoint()), web->surface()->widget()->size());
+    const QString shot = dialog ? QStringLiteral("tooltip_dialog") : QStringLiteral("tooltip_view");
+    QTest::qWait(500);
+    const double blackBefore = blackShare(screen->grabWindow(0).toImage(), area, {surface});
+    QVERIFY(keep(shot + QStringLiteral("_resized")));
+
+    m_pointer.moveTo(tipped);
+    QTRY_VERIFY_WITH_TIMEOUT(shownToolTip(), 10000);
+    QTest::qWait(500);
+    QVERIFY(keep(shot + QStringLiteral("_shown")));
+    QWidget *tip = shownToolTip();
+    QVERIFY(tip);
+    const double blackAfter = blackShare(screen->grabWindow(0).toImage(), area, {surface, tip->geometry()});
+    m_pointer.moveTo(QPoint(screen->geometry().right() - 2, screen->geometry().bottom() - 2));
+    // Dark text may be near black; a blackened window is most of it.
+    QVERIFY2(blackBefore < 0.1,
+             qPrintable(QStringLiteral("%1 of the window black before the tool tip").arg(blackBefore)));
+    QVERIFY2(blackAfter < 0.1,
+             qPrintable(QStringLiteral("%1 of the window black with the tool tip shown").arg(blackAfter)));
 }
 
 // Its own main: the engine wants the OpenGL contexts shared before the application exists, and

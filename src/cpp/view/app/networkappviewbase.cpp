@@ -114,7 +114,9 @@ NetworkAppViewBase::NetworkAppViewBase(NetworkApp *app, const ZWQobject *windowR
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Not translucent: the view paints every pixel itself, and once a web view is in it the
+    // toolkit composes the window through OpenGL, where a translucent window that was resized
+    // shows only what was repainted since: the rest turns black at the next small repaint.
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     setFrameShape(QFrame::StyledPanel);
