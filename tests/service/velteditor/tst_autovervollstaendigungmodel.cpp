@@ -30,6 +30,9 @@ private slots:
     void sortingAndUniqueAppends();
     void sortedPairsAreSharedAndMerged();
     void aLetterTypedLooksAtTheShownRows();
+    void aPagedModelLooksOnlyAsFarAsItHands();
+    void aSortedListOfWordsIsHalved_data();
+    void aSortedListOfWordsIsHalved();
 };
 
 namespace {
@@ -367,6 +370,89 @@ void TstAutovervollstaendigungModel::aLetterTypedLooksAtTheShownRows()
     model.setFilterWord("a00.");
     QCOMPARE(model.rowsExamined() - examined, qint64(model.builtRowCount()));
     QCOMPARE(model.rowCount(), 101);
+}
+
+void TstAutovervollstaendigungModel::aPagedModelLooksOnlyAsFarAsItHands()
+{
+    // A popup shows fifteen rows; its tree view laid out, and the filter looked at, every one of
+    // a million matching rows at each key.
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    model.setRowPage(100);
+    QList<ProposalPair> pairs;
+    for (int i = 0; i < 20000; ++i)
+        pairs.append({QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0')), QString()});
+    model.addProposals(pairs);
+    model.setCaseSensitive(true);
+    model.setFilterWord("a");
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.rowsExamined(), qint64(100));
+    QVERIFY(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), 200);
+    // The current row stays current when a letter narrows the rows, though the rows up to it
+    // had not been looked at again yet.
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(150, 0), QItemSelectionModel::NoUpdate);
+    model.setFilterWord("a001");
+    QCOMPARE(selection.currentIndex().data().toString(), QStringLiteral("a00150"));
+    model.setFilterWord("a1");
+    QCOMPARE(model.rowCount(), 100);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("a10000"));
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), 10000);
+    QCOMPARE(model.index(9999, 0).data().toString(), QStringLiteral("a19999"));
+    // Handed all at once without a page, as before.
+    model.setRowPage(0);
+    model.setFilterWord("a0");
+    QCOMPARE(model.rowCount(), 10000);
+    QVERIFY(!model.canFetchMore(QModelIndex()));
+}
+
+void TstAutovervollstaendigungModel::aSortedListOfWordsIsHalved_data()
+{
+    QTest::addColumn<QStringList>("sorted");
+    QTest::addColumn<bool>("words");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("mostExamined");
+    QStringList many;
+    for (int i = 0; i < 20000; ++i)
+        many << QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0'));
+    QTest::newRow("words") << many << true << "a0001"
+                           << QStringList{"b.a0001", "a00010", "a00011", "a00012", "a00013", "a00014", "a00015",
+                                          "a00016", "a00017", "a00018", "a00019"}
+                           << 11;
+    QTest::newRow("no word starts them") << many << true << "b" << QStringList{"b.a0001"} << 1;
+    QTest::newRow("not all words") << QStringList{"a1", "x.a1", "y"} << false << "a1" << QStringList{"a1", "x.a1"}
+                                   << 4;
+    QTest::newRow("a pattern") << many << true << "a1999." << QStringList{"a19990", "a19991", "a19992", "a19993",
+                                                                            "a19994", "a19995", "a19996", "a19997",
+                                                                            "a19998", "a19999"}
+                               << 20001;
+}
+
+void TstAutovervollstaendigungModel::aSortedListOfWordsIsHalved()
+{
+    // A server's designators, sorted by name and all words: the rows a word starts are one run
+    // of them. Looking at each of a million took longer than a key may.
+    QFETCH(QStringList, sorted);
+    QFETCH(bool, words);
+    QFETCH(QString, word);
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    QVector<ProposalPair> pairs;
+    for (const QString &text : sorted)
+        pairs.append({text, QString()});
+    model.proposalLists().value(AutovervollstaendigungModel::RecordDesignators)->appendSorted(pairs, words);
+    model.proposalLists().value(AutovervollstaendigungModel::Constants)->append("b.a0001", QString());
+    model.sortProposalLists();
+    model.setCaseSensitive(true);
+    model.setFilterWord(word);
+    QTEST(shownRows(model), "shown");
+    QFETCH(int, mostExamined);
+    QVERIFY2(model.rowsExamined() <= mostExamined, qPrintable(QString::number(model.rowsExamined())));
 }
 
 KRS_TEST_MAIN(TstAutovervollstaendigungModel)

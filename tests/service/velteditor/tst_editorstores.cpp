@@ -21,6 +21,7 @@ private slots:
     void callFunctionsAndClear();
     void manyEntriesStayLinear();
     void designatorsMadeOnceAfterAChange();
+    void designatorsInNameOrderAreKeptSorted();
     void structureStore();
     void storesUnderTwoThreads();
     void templates_data();
@@ -173,6 +174,33 @@ void TstEditorStores::designatorsMadeOnceAfterAChange()
     store.clear();
     QVERIFY(store.sortedRecordDesignators(2).isEmpty());
     QVERIFY(store.recordDesignatorNames(3).isEmpty());
+}
+
+void TstEditorStores::designatorsInNameOrderAreKeptSorted()
+{
+    // The first completion after a million designators arrived walked all of them to sort them.
+    ServerSymbolStore store;
+    for (int i = 0; i < 1000; ++i)
+        store.addRecordDesignator(Satzbezeichner(QStringLiteral("a%1").arg(i, 4, 10, QLatin1Char('0')), "d"), 2,
+                                  i == 0);
+    const QVector<ProposalPair> sorted = store.sortedRecordDesignators(2);
+    QCOMPARE(store.sortedListsMade(), 0);
+    QCOMPARE(sorted.size(), 1000);
+    QCOMPARE(sorted.first(), (ProposalPair{"a0000", "d"}));
+    QCOMPARE(sorted.last(), (ProposalPair{"a0999", "d"}));
+    QVERIFY(store.recordDesignatorNamesAreWords(2));
+    // One out of order: made once when asked.
+    store.addRecordDesignator(Satzbezeichner("A", "e"), 2, false);
+    QCOMPARE(store.sortedRecordDesignators(2).first(), (ProposalPair{"A", "e"}));
+    QCOMPARE(store.sortedRecordDesignators(2).size(), 1001);
+    QCOMPARE(store.sortedListsMade(), 1);
+    store.addRecordDesignator(Satzbezeichner("b-c", "f"), 2, false);
+    QVERIFY(!store.recordDesignatorNamesAreWords(2));
+    QCOMPARE(store.sortedRecordDesignators(2).last(), (ProposalPair{"b-c", "f"}));
+    // A new answer starts over.
+    store.addRecordDesignator(Satzbezeichner("x", "g"), 2, true);
+    QVERIFY(store.recordDesignatorNamesAreWords(2));
+    QCOMPARE(store.sortedRecordDesignators(2), (QVector<ProposalPair>{{"x", "g"}}));
 }
 
 void TstEditorStores::structureStore()

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <memory>
@@ -45,6 +46,7 @@ private slots:
     void leavingTheStartCloses();
     void mousePressCloses();
     void ctrlSpaceListsScopeProposals();
+    void manyDesignatorsReachThePopupAPageAtATime();
     void returnTakesTheFirstProposalAfterTheFocusWasAway();
     void statementStartOutsideFunctionsOffersReservedWordsOnly();
     void afterAnAssignmentOutsideFunctions();
@@ -447,6 +449,42 @@ void TstAbfragenCompletion::ctrlSpaceListsScopeProposals()
     // One undo step takes the chosen word back to the typed one.
     m_editor->undo();
     QCOMPARE(lineText(6), QStringLiteral("    ers"));
+}
+
+void TstAbfragenCompletion::manyDesignatorsReachThePopupAPageAtATime()
+{
+    // At a million record designators Ctrl+Space froze the editor: the popup's tree view laid
+    // out every matching row, and the filter looked at each, at every key.
+    constexpr int Count = 20000;
+    for (int i = 0; i < Count; ++i)
+        m_manager->serverSymbols()->addRecordDesignator(
+            Satzbezeichner(QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Satz")),
+            SourceEditType, false);
+    open(CompletionSource);
+    QVERIFY(parsed());
+    place(6, 4);
+    QTest::keyClick(m_editor.get(), Qt::Key_A);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    AutovervollstaendigungModel *model = m_editor->completionModel();
+    AutovervollstaendigungView *view = m_editor->completionView();
+    QVERIFY(view->isVisible());
+    QCOMPARE(model->proposalCount() > Count, true);
+    QVERIFY2(model->rowCount() < Count / 2, qPrintable(QString::number(model->rowCount())));
+    QVERIFY2(model->rowsExamined() < Count / 2, qPrintable(QString::number(model->rowsExamined())));
+    QVERIFY(rows().contains(QStringLiteral("a00000")));
+    QVERIFY(!rows().contains(QStringLiteral("a19999")));
+    // Scrolled to the end, the popup is handed the rest.
+    for (int step = 0; model->canFetchMore(QModelIndex()) && step < Count; ++step) {
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!model->canFetchMore(QModelIndex()));
+    QVERIFY(rows().contains(QStringLiteral("a19999")));
+    QTest::keyClicks(m_editor.get(), "0012");
+    QCOMPARE(rows(), (QStringList{"a00120", "a00121", "a00122", "a00123", "a00124", "a00125", "a00126", "a00127",
+                                  "a00128", "a00129"}));
+    QTest::keyClick(m_editor.get(), Qt::Key_Return);
+    QCOMPARE(lineText(6), QStringLiteral("    a00120"));
 }
 
 // A warning shown while the popup is open takes the focus for a moment; Return afterwards

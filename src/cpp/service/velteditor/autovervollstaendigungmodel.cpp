@@ -134,7 +134,11 @@ void AutovervollstaendigungModel::clearRows()
     beginResetModel();
     // Released, not only emptied: a popup once open over many proposals keeps no memory.
     std::vector<Row>().swap(m_rows);
+    m_segments.clear();
     std::vector<int>().swap(m_shown);
+    std::vector<int>().swap(m_pending);
+    m_pendingAt = 0;
+    m_nextRow = 0;
     m_headings.clear();
     m_headingDescriptions.clear();
     endResetModel();
@@ -334,7 +338,9 @@ void AutovervollstaendigungModel::setFilterWord(const QString &word)
     if (m_rows.empty()) {
         beginResetModel();
         buildRows(word.isEmpty());
-        m_shown = matchingRows(nullptr);
+        startScan(false);
+        scanFor(m_rowPage > 0 ? m_rowPage : -1);
+        handFirstPage({});
         endResetModel();
         return;
     }
@@ -342,8 +348,11 @@ void AutovervollstaendigungModel::setFilterWord(const QString &word)
     // at the rows shown, not at every row built.
     const bool narrowed = m_caseSensitivity == Qt::CaseSensitive && word.startsWith(typedBefore)
                           && isPlainWord(word) && isPlainWord(typedBefore);
-    std::vector<int> shown = matchingRows(narrowed ? &m_shown : nullptr);
-    if (shown == m_shown)
+    const std::vector<int> shownBefore = m_shown;
+    const bool wholeBefore = scanDone();
+    startScan(narrowed);
+    scanFor(m_rowPage > 0 ? m_rowPage : -1);
+    if (wholeBefore && scanDone() && m_shown == shownBefore)
         return;
     // A layout change, not a reset: the popup's current row stays current while it still shows.
     emit layoutAboutToBeChanged();
@@ -351,41 +360,145 @@ void AutovervollstaendigungModel::setFilterWord(const QString &word)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &index : before) {
-        const int built = m_shown.at(size_t(index.row()));
-        const auto found = std::lower_bound(shown.cbegin(), shown.cend(), built);
-        after << (found != shown.cend() && *found == built
-                      ? createIndex(int(found - shown.cbegin()), index.column())
+        const int built = shownBefore.at(size_t(index.row()));
+        scanPast(built);
+        const auto found = std::lower_bound(m_shown.cbegin(), m_shown.cend(), built);
+        after << (found != m_shown.cend() && *found == built
+                      ? createIndex(int(found - m_shown.cbegin()), index.column())
                       : QModelIndex());
     }
-    m_shown.swap(shown);
+    handFirstPage(after);
     changePersistentIndexList(before, after);
     emit layoutChanged();
 }
 
-std::vector<int> AutovervollstaendigungModel::matchingRows(const std::vector<int> *candidates)
+void AutovervollstaendigungModel::handFirstPage(const QModelIndexList &kept)
 {
-    std::vector<int> shown;
+    m_handed = m_rowPage > 0 ? std::min(m_rowPage, int(m_shown.size())) : int(m_shown.size());
+    for (const QModelIndex &index : kept) {
+        if (index.isValid())
+            m_handed = std::max(m_handed, index.row() + 1);
+    }
+}
+
+int AutovervollstaendigungModel::handedRows() const
+{
+    return m_rowPage > 0 ? std::min(m_handed, int(m_shown.size())) : int(m_shown.size());
+}
+
+bool AutovervollstaendigungModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && (handedRows() < int(m_shown.size()) || !scanDone());
+}
+
+void AutovervollstaendigungModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    const int first = handedRows();
+    const int wanted = first + std::max(m_rowPage, 1);
+    scanFor(wanted);
+    const int last = std::min(wanted, int(m_shown.size())) - 1;
+    if (last < first)
+        return;
+    beginInsertRows(QModelIndex(), first, last);
+    m_handed = last + 1;
+    endInsertRows();
+}
+
+void AutovervollstaendigungModel::startScan(bool narrowed)
+{
+    if (narrowed) {
+        // Every row the longer word matches, the shorter one matched or has not looked at yet.
+        std::vector<int> pending;
+        pending.reserve(m_shown.size() + (m_pending.size() - m_pendingAt));
+        pending.insert(pending.end(), m_shown.cbegin(), m_shown.cend());
+        pending.insert(pending.end(), m_pending.cbegin() + std::ptrdiff_t(m_pendingAt), m_pending.cend());
+        m_pending.swap(pending);
+    } else {
+        m_pending.clear();
+        m_nextRow = 0;
+    }
+    m_pendingAt = 0;
+    m_shown.clear();
+}
+
+bool AutovervollstaendigungModel::scanDone() const
+{
+    return m_pendingAt >= m_pending.size() && m_nextRow >= m_rows.size();
+}
+
+void AutovervollstaendigungModel::scanFor(int wanted)
+{
+    scanWhile([&](int) { return wanted < 0 || int(m_shown.size()) < wanted; });
+}
+
+void AutovervollstaendigungModel::scanPast(int row)
+{
+    scanWhile([&](int next) { return next <= row; });
+}
+
+template <typename Go>
+void AutovervollstaendigungModel::scanWhile(const Go &go)
+{
     const bool plain = m_caseSensitivity == Qt::CaseSensitive && isPlainWord(m_filterWord);
     // The word is part of the pattern as typed: a metacharacter in it acts as one, and an
     // invalid pattern hides every row.
-    QRegExp pattern(QStringLiteral("\\b") + m_filterWord + QStringLiteral(".*"), m_caseSensitivity, QRegExp::RegExp2);
-    const auto matches = [&](int i) {
-        ++m_rowsExamined;
-        const QString text = rowText(m_rows[size_t(i)]);
-        return plain ? startsAWord(text, m_filterWord) : pattern.indexIn(text) != -1;
-    };
-    if (candidates != nullptr) {
-        for (int i : *candidates) {
-            if (matches(i))
-                shown.push_back(i);
+    QRegExp pattern;
+    if (!plain)
+        pattern = QRegExp(QStringLiteral("\\b") + m_filterWord + QStringLiteral(".*"), m_caseSensitivity,
+                          QRegExp::RegExp2);
+    // Texts are read in place, each list looked up once per run of its rows: at a million rows
+    // a copy or a look-up per row costs more than the match.
+    int listKind = -1;
+    const ProposalList *list = nullptr;
+    const QVector<ProposalPair> *pairs = nullptr;
+    // In a list sorted by text whose texts are words, the texts the word starts are one run.
+    std::pair<int, int> run(0, 0);
+    size_t segmentFirst = 0;
+    bool jump = false;
+    static const QString none;
+    while (!scanDone()) {
+        const bool fromPending = m_pendingAt < m_pending.size();
+        const int i = fromPending ? m_pending[m_pendingAt] : int(m_nextRow);
+        if (!go(i))
+            return;
+        const Row &row = m_rows[size_t(i)];
+        if (row.position >= 0 && row.kind != listKind) {
+            listKind = row.kind;
+            list = m_kindLists.value(row.kind);
+            pairs = list != nullptr ? &list->pairs() : nullptr;
+            jump = plain && !m_filterWord.isEmpty() && list != nullptr && list->isSortedWords();
+            if (jump) {
+                run = list->startingWith(m_filterWord);
+                const auto segment = std::find_if(m_segments.cbegin(), m_segments.cend(),
+                                                  [&row](const Segment &s) { return s.kind == row.kind; });
+                jump = segment != m_segments.cend();
+                segmentFirst = jump ? segment->first : 0;
+            }
         }
-        return shown;
+        if (!fromPending && jump && row.position >= 0) {
+            // Rows before the run or after it cannot match: go past them unread.
+            if (row.position < run.first) {
+                m_nextRow = segmentFirst + size_t(run.first);
+                continue;
+            }
+            if (row.position >= run.second) {
+                m_nextRow = segmentFirst + size_t(pairs->size());
+                continue;
+            }
+        }
+        if (fromPending)
+            ++m_pendingAt;
+        else
+            ++m_nextRow;
+        ++m_rowsExamined;
+        const QString &text = row.position < 0                                    ? rowText(row)
+                              : pairs != nullptr && row.position < pairs->size() ? pairs->at(row.position).text
+                                                                                  : none;
+        if (plain ? startsAWord(text, m_filterWord) : pattern.indexIn(text) != -1)
+            m_shown.push_back(i);
     }
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (matches(int(i)))
-            shown.push_back(int(i));
-    }
-    return shown;
 }
 
 void AutovervollstaendigungModel::setCaseSensitive(bool caseSensitive)
@@ -433,6 +546,7 @@ void AutovervollstaendigungModel::addDocTagProposals()
 void AutovervollstaendigungModel::buildRows(bool withCategories)
 {
     m_rows.clear();
+    m_segments.clear();
     m_headings.clear();
     m_headingDescriptions.clear();
     if (m_context != nullptr) {
@@ -448,6 +562,7 @@ void AutovervollstaendigungModel::buildRows(bool withCategories)
         const ProposalList &list = *it.value();
         if (!m_noCategories && withCategories && !list.isEmpty())
             addHeading(kind);
+        m_segments.push_back({kind, m_rows.size()});
         for (int i = 0; i < list.size(); ++i) {
             const ProposalPair &pair = list.pairs().at(i);
             m_nameWidth = std::max(m_nameWidth, int(pair.text.size()));
@@ -482,30 +597,42 @@ void AutovervollstaendigungModel::addHeading(int kind)
 
 const AutovervollstaendigungModel::Row *AutovervollstaendigungModel::rowAt(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.model() != this || index.row() < 0 || size_t(index.row()) >= m_shown.size())
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= handedRows())
         return nullptr;
     return &m_rows[size_t(m_shown[size_t(index.row())])];
 }
 
-QString AutovervollstaendigungModel::rowText(const Row &row) const
+namespace {
+
+const QString &textOrNone(const QStringList &texts, int i)
 {
-    if (row.position < 0)
-        return m_headings.value(-1 - row.position);
-    const ProposalList *list = m_kindLists.value(row.kind);
-    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).text : QString();
+    static const QString none;
+    return i >= 0 && i < texts.size() ? texts.at(i) : none;
 }
 
-QString AutovervollstaendigungModel::rowDescription(const Row &row) const
+} // namespace
+
+const QString &AutovervollstaendigungModel::rowText(const Row &row) const
 {
     if (row.position < 0)
-        return m_headingDescriptions.value(-1 - row.position);
+        return textOrNone(m_headings, -1 - row.position);
+    static const QString none;
     const ProposalList *list = m_kindLists.value(row.kind);
-    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).description : QString();
+    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).text : none;
+}
+
+const QString &AutovervollstaendigungModel::rowDescription(const Row &row) const
+{
+    if (row.position < 0)
+        return textOrNone(m_headingDescriptions, -1 - row.position);
+    static const QString none;
+    const ProposalList *list = m_kindLists.value(row.kind);
+    return list != nullptr && row.position < list->size() ? list->pairs().at(row.position).description : none;
 }
 
 QModelIndex AutovervollstaendigungModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || size_t(row) >= m_shown.size() || column < 0 || column > 1)
+    if (parent.isValid() || row < 0 || row >= handedRows() || column < 0 || column > 1)
         return QModelIndex();
     return createIndex(row, column);
 }
@@ -517,7 +644,7 @@ QModelIndex AutovervollstaendigungModel::parent(const QModelIndex &) const
 
 int AutovervollstaendigungModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_shown.size());
+    return parent.isValid() ? 0 : handedRows();
 }
 
 int AutovervollstaendigungModel::columnCount(const QModelIndex &parent) const

@@ -89,6 +89,13 @@ public:
     void addTypeDefinitionProposal(const ProposalPair &definition);
     void addDocTagProposals();
 
+    // The rows a view is handed at a time: rowCount() answers at most that many matching rows
+    // more than the view has fetched, so a view that lays out every row it is told of lays out
+    // what can be scrolled to, not a million. 0 (the default) hands every matching row at once.
+    void setRowPage(int rows) { m_rowPage = std::max(0, rows); }
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -133,18 +140,44 @@ private:
         qint32 position;
     };
 
+    // The built rows of a kind's proposals: m_rows[first + i] is the list's pair i.
+    struct Segment
+    {
+        int kind;
+        size_t first;
+    };
+
     void buildRows(bool withCategories);
     void addHeading(int kind);
-    // The rows whose text the word matches, in built order; of the candidates only, if given.
-    std::vector<int> matchingRows(const std::vector<int> *candidates);
+    // The rows the word matches are looked for as far as they are wanted: a view handed a page
+    // needs a page of them, not all of a million. The rows still to look at are m_pending from
+    // m_pendingAt, then the built rows from m_nextRow.
+    void startScan(bool narrowed);
+    bool scanDone() const;
+    // Until that many rows match (all when negative), or the rows up to that built row are seen.
+    void scanFor(int wanted);
+    void scanPast(int row);
+    template <typename Go>
+    void scanWhile(const Go &go);
     const Row *rowAt(const QModelIndex &index) const;
-    QString rowText(const Row &row) const;
-    QString rowDescription(const Row &row) const;
+    const QString &rowText(const Row &row) const;
+    const QString &rowDescription(const Row &row) const;
+    // The matching rows a view is told of now.
+    int handedRows() const;
+    // After a new filter: a page, and at least the rows up to the last of those kept current.
+    void handFirstPage(const QModelIndexList &kept);
 
     GlobalContext *m_context;
     std::vector<Row> m_rows;
-    // The shown rows: positions in m_rows, ascending.
+    std::vector<Segment> m_segments;
+    // The rows found to match: positions in m_rows, ascending.
     std::vector<int> m_shown;
+    std::vector<int> m_pending;
+    size_t m_pendingAt = 0;
+    size_t m_nextRow = 0;
+    int m_rowPage = 0;
+    // Rows of m_shown a view has been told of, when handed in pages.
+    int m_handed = 0;
     QStringList m_headings;
     QStringList m_headingDescriptions;
     QColor m_headingColor;

@@ -738,7 +738,8 @@ void GlobalSyntaxBaum::collectProposalLists(const Where &where, int fileType, Sy
     }
     if (flags.withRecordDesignators && list(AutovervollstaendigungModel::RecordDesignators) != nullptr) {
         list(AutovervollstaendigungModel::RecordDesignators)
-            ->appendSorted(m_serverSymbols->sortedRecordDesignators(tree->fileType()));
+            ->appendSorted(m_serverSymbols->sortedRecordDesignators(tree->fileType()),
+                           m_serverSymbols->recordDesignatorNamesAreWords(tree->fileType()));
     }
     QStringList visited;
     if (fileType == IncludeTreeFileType || fileType == IncludeTreeFileType + 1)

@@ -20,11 +20,12 @@ void ProposalList::appendUnique(const ProposalPair &pair)
         append(pair);
 }
 
-void ProposalList::appendSorted(const QVector<ProposalPair> &pairs)
+void ProposalList::appendSorted(const QVector<ProposalPair> &pairs, bool wordTexts)
 {
     if (m_pairs.isEmpty() && !m_textsKept) {
         m_pairs = pairs;
         m_sortedCount = m_pairs.size();
+        m_sortedWords = wordTexts;
         return;
     }
     for (const ProposalPair &pair : pairs)
@@ -38,6 +39,7 @@ void ProposalList::clear()
     m_texts = QSet<QString>();
     m_textsKept = false;
     m_sortedCount = 0;
+    m_sortedWords = true;
 }
 
 void ProposalList::sortByText()
@@ -51,8 +53,27 @@ void ProposalList::sortByText()
         return a.text < b.text;
     };
     const auto middle = m_pairs.begin() + m_sortedCount;
+    m_sortedWords = m_sortedWords && std::all_of(middle, m_pairs.end(), [](const ProposalPair &pair) {
+        return isWordText(pair.text);
+    });
     std::sort(middle, m_pairs.end(), less);
     std::inplace_merge(m_pairs.begin(), middle, m_pairs.end(), less);
     m_sortedCount = m_pairs.size();
     m_comparisons += comparisons;
+}
+
+bool ProposalList::isWordText(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+    });
+}
+
+std::pair<int, int> ProposalList::startingWith(const QString &word) const
+{
+    const auto byText = [](const ProposalPair &pair, const QString &text) { return pair.text < text; };
+    const auto first = std::lower_bound(m_pairs.cbegin(), m_pairs.cend(), word, byText);
+    const auto end = std::partition_point(first, m_pairs.cend(),
+                                          [&word](const ProposalPair &pair) { return pair.text.startsWith(word); });
+    return {int(first - m_pairs.cbegin()), int(end - m_pairs.cbegin())};
 }

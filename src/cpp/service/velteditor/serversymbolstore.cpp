@@ -1,5 +1,7 @@
 #include "service/velteditor/serversymbolstore.h"
 
+#include "service/velteditor/proposallist.h"
+
 namespace {
 
 QString functionIdentity(const VeltMethodProxy &function)
@@ -15,13 +17,6 @@ void removeKeysOf(QSet<QPair<int, QString>> &keys, int editType)
         else
             ++it;
     }
-}
-
-void forget(QMutex &lock, QHash<int, QStringList> &names, QHash<int, QVector<ProposalPair>> &sorted, int editType)
-{
-    QMutexLocker locker(&lock);
-    names.remove(editType);
-    sorted.remove(editType);
 }
 
 } // namespace
@@ -50,9 +45,23 @@ void ServerSymbolStore::addRecordDesignator(const Satzbezeichner &designator, in
         return;
     if (clearFirst && m_recordDesignators.remove(editType) > 0)
         byName.clear();
+    const bool first = byName.isEmpty();
+    const bool word = ProposalList::isWordText(designator.name());
+    m_wordNames[editType] = word && (first || m_wordNames.value(editType, true));
     byName.insert(designator.name(), {designator.descriptionText(), designator.typeName()});
     m_recordDesignators.insert(editType, designator);
-    forget(m_madeLock, m_madeNames, m_madeSorted, editType);
+    QMutexLocker made(&m_madeLock);
+    m_madeNames.remove(editType);
+    // A server sends its designators in name order: the sorted proposals grow with them, so the
+    // first completion after a million arrived need not sort or walk them.
+    const ProposalPair pair{designator.name(), designator.descriptionText()};
+    auto sorted = m_madeSorted.find(editType);
+    if (first)
+        m_madeSorted.insert(editType, {pair});
+    else if (sorted != m_madeSorted.end() && !sorted->isEmpty() && sorted->constLast().text < pair.text)
+        sorted->append(pair);
+    else if (sorted != m_madeSorted.end())
+        m_madeSorted.erase(sorted);
 }
 
 void ServerSymbolStore::addCallFunction(const VeltMethodProxy &function, bool clearFirst)
@@ -71,6 +80,7 @@ void ServerSymbolStore::clear()
     m_callFunctions.clear();
     m_functionKeys.clear();
     m_designatorsByName.clear();
+    m_wordNames.clear();
     QMutexLocker made(&m_madeLock);
     m_madeNames.clear();
     m_madeSorted.clear();
@@ -110,6 +120,7 @@ QVector<ProposalPair> ServerSymbolStore::sortedRecordDesignators(int editType) c
     const auto found = m_madeSorted.constFind(editType);
     if (found != m_madeSorted.constEnd())
         return found.value();
+    ++m_sortedListsMade;
     QVector<ProposalPair> pairs;
     const QMap<QString, NamedDesignator> byName = m_designatorsByName.value(editType);
     pairs.reserve(byName.size());
@@ -117,6 +128,12 @@ QVector<ProposalPair> ServerSymbolStore::sortedRecordDesignators(int editType) c
         pairs.append({it.key(), it.value().description});
     m_madeSorted.insert(editType, pairs);
     return pairs;
+}
+
+bool ServerSymbolStore::recordDesignatorNamesAreWords(int editType) const
+{
+    QReadLocker locker(m_storeLock.data());
+    return m_wordNames.value(editType, true);
 }
 
 bool ServerSymbolStore::findRecordDesignatorType(const QString &name, int editType, QString *typeName) const

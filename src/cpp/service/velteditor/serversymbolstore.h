@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 // The predefined functions and record designators the server lists per edit type, and the
 // functions scripts call. Any thread may call it; every read returns a copy, newest first per
 // edit type.
@@ -40,6 +42,10 @@ public:
     // (name, description) of the record designators, sorted by name; made once after a change,
     // from an order kept as they arrive, and shared.
     QVector<ProposalPair> sortedRecordDesignators(int editType) const;
+    // Whether every designator name of the edit type is made of word characters only.
+    bool recordDesignatorNamesAreWords(int editType) const;
+    // How often sortedRecordDesignators walked the designators to make its list.
+    int sortedListsMade() const { return m_sortedListsMade; }
     // The type name of the designator of that name, into *typeName; false when none is stored.
     bool findRecordDesignatorType(const QString &name, int editType, QString *typeName) const;
     QList<VeltMethodProxy> getCallFunctions() const;
@@ -63,8 +69,11 @@ private:
     // edit type -> name -> its designator: their identities, their order by name, and a look-up
     // by name.
     QHash<int, QMap<QString, NamedDesignator>> m_designatorsByName;
+    // edit type -> whether all its designator names are words, kept as they arrive
+    QHash<int, bool> m_wordNames;
     // Made on demand by readers, who may be several at once: guarded by a lock of their own.
     mutable QMutex m_madeLock;
     mutable QHash<int, QStringList> m_madeNames;
     mutable QHash<int, QVector<ProposalPair>> m_madeSorted;
+    mutable std::atomic<int> m_sortedListsMade{0};
 };

@@ -203,6 +203,9 @@ void AbfragenEditor::init()
     viewport()->setMouseTracking(true);
     m_completionModel = new AutovervollstaendigungModel(context(), this); // child
     m_completionView = new AutovervollstaendigungView(context(), this); // child
+    // The tree view lays out every row it is told of at each filter step; it is told of a page
+    // at a time and fetches the next when scrolled to the end.
+    m_completionModel->setRowPage(AutovervollstaendigungView::RowsHandedAtOnce);
     connect(m_completionView, &AutovervollstaendigungView::selectedRow, this,
             &AbfragenEditor::processVervollstaendigungChosen);
     // Each parse that renews the method list tells the completion where the functions stand.

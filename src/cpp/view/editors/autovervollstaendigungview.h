@@ -14,6 +14,8 @@ class AutovervollstaendigungView : public QTreeView
 
 public:
     static constexpr int MaxVisibleRows = 15;
+    /// Rows a completion model hands the popup at a time (the next when scrolled to the end).
+    static constexpr int RowsHandedAtOnce = 1000;
 
     AutovervollstaendigungView(GlobalContext *context, QWidget *parent);
 
