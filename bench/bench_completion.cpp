@@ -12,7 +12,9 @@
 // Third pair: the same count of record designators as a server sends them (s/8 records of kind 7
 // for edit type 1, 97 to a record, and one function) to an editor made by the editor manager, one
 // record taken by the manager (median, longest and all), beside the plain way of taking it: its
-// names read into a list of texts.
+// names read into a list of texts. Fourth and fifth pairs: in that editor, once its parse has
+// ended, Ctrl+Space after "a" until the popup shows, and the keys "00012" each until filtered and
+// repainted, beside the QCompleter opened over the designators' names and given the same keys.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -24,6 +26,7 @@
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/proposalpair.h"
 #include "service/velteditor/satzbezeichner.h"
+#include "service/velteditor/syntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/autovervollstaendigungview.h"
 #include "view/editors/editor.h"
@@ -219,6 +222,7 @@ void typeKeys(benchmark::State &state, Side &side, QWidget *target)
             times.add(timer.nsecsElapsed() / 1e9);
         }
     }
+    state.counters["longest_ms"] = times.longest() * 1e3;
     times.report(state);
     Q_UNUSED(side)
 }
@@ -258,6 +262,7 @@ void BM_Open_Ours(benchmark::State &state)
         side.reset();
         state.ResumeTiming();
     }
+    state.counters["longest_ms"] = times.longest() * 1e3;
     times.report(state);
 }
 
@@ -286,6 +291,7 @@ void BM_Open_Completer(benchmark::State &state)
 
 constexpr quint32 DesignatorEdit = 11;
 constexpr int DesignatorsPerRecord = 97;
+const QList<Qt::Key> DesignatorKeys = {Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_1, Qt::Key_2};
 
 const QStringList &designatorNames()
 {
@@ -348,7 +354,7 @@ struct DesignatorSide
         editor->resize(EditorSize);
         editor->show();
         QString error;
-        QByteArray text = completionChunk("f()\n{\n    x = 1;\n}\n");
+        QByteArray text = completionChunk("f()\n{\n    x = 1;\n    \n}\n");
         TestRecords::setField<quint32>(text, 8, DesignatorEdit);
         const auto chunk = ClientRecords::make(context, text);
         editor->processIncomingData(chunk.get(), error);
@@ -362,7 +368,20 @@ struct DesignatorSide
             manager->processServerData(designators.get(), error);
             recordSeconds.push_back(timer.nsecsElapsed() / 1e9);
         }
+        AbfragenEditor *typed = inner();
+        GlobalSyntaxBaum *project = manager->syntaxTree().data();
+        // The first parse starts a while after the text came: until it has placed the function,
+        // a completion has no scope to fill.
+        (void)QTest::qWaitFor([&] {
+            return typed->syntaxBaum() != nullptr && !typed->syntaxBaum()->getSymbolTables().isEmpty()
+                   && !project->isParsing() && !typed->parserTimer()->isActive() && !manager->threadBusy();
+        }, 60000);
+        QTextCursor cursor(typed->document()->findBlockByNumber(3));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        typed->setTextCursor(cursor);
+        QTest::keyClick(typed, Qt::Key_A);
     }
+    AbfragenEditor *inner() const { return editor->getAbfragenEditor(); }
     ~DesignatorSide()
     {
         editor.reset();
@@ -415,6 +434,99 @@ void BM_ReceiveRecord_Plain(benchmark::State &state)
     state.counters["all_s"] = std::accumulate(seconds.begin(), seconds.end(), 0.0);
 }
 
+void BM_CtrlSpace_Ours(benchmark::State &state)
+{
+    DesignatorSide &side = designatorSide();
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(side.inner(), Qt::Key_Space, Qt::ControlModifier);
+        side.inner()->completionView()->viewport()->repaint();
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        if (!side.inner()->completionView()->isVisible()) {
+            state.SkipWithError("no popup");
+            break;
+        }
+        state.counters["rows"] = side.inner()->completionModel()->rowCount();
+        QTest::keyClick(side.inner(), Qt::Key_Escape);
+        state.ResumeTiming();
+    }
+    state.counters["longest_ms"] = times.longest() * 1e3;
+    times.report(state);
+}
+
+void BM_DesignatorKeys_Ours(benchmark::State &state)
+{
+    DesignatorSide &side = designatorSide();
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTest::keyClick(side.inner(), Qt::Key_Space, Qt::ControlModifier);
+        state.ResumeTiming();
+        for (Qt::Key key : DesignatorKeys) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(side.inner(), key);
+            side.inner()->completionView()->viewport()->repaint();
+            times.add(timer.nsecsElapsed() / 1e9);
+        }
+        state.PauseTiming();
+        if (!side.inner()->completionView()->isVisible()) {
+            state.SkipWithError("no popup");
+            break;
+        }
+        state.counters["rows"] = side.inner()->completionModel()->rowCount();
+        QTest::keyClick(side.inner(), Qt::Key_Escape);
+        for (int i = 0; i < DesignatorKeys.size(); ++i)
+            QTest::keyClick(side.inner(), Qt::Key_Backspace);
+        state.ResumeTiming();
+    }
+    state.counters["longest_ms"] = times.longest() * 1e3;
+    times.report(state);
+}
+
+void BM_CtrlSpace_Completer(benchmark::State &state)
+{
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto side = std::make_unique<CompleterSide>();
+        QTest::keyClick(side->editor.get(), Qt::Key_A);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        side->editor->open(designatorNames());
+        times.add(timer.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        side.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
+void BM_DesignatorKeys_Completer(benchmark::State &state)
+{
+    CompleterSide side;
+    QTest::keyClick(side.editor.get(), Qt::Key_A);
+    side.editor->open(designatorNames());
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        for (Qt::Key key : DesignatorKeys) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(side.editor.get(), key);
+            times.add(timer.nsecsElapsed() / 1e9);
+        }
+        state.PauseTiming();
+        for (int i = 0; i < DesignatorKeys.size(); ++i)
+            QTest::keyClick(side.editor.get(), Qt::Key_Backspace);
+        state.ResumeTiming();
+    }
+    times.report(state);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -442,6 +554,12 @@ int main(int argc, char **argv)
     pairs.push_back({add("BM_ReceiveRecord/Ours", BM_ReceiveRecord_Ours, 1),
                      add("BM_ReceiveRecord/Plain", BM_ReceiveRecord_Plain, 1),
                      "one record of 97 designators taken, of " + count});
+    pairs.push_back({add("BM_CtrlSpace/Ours", BM_CtrlSpace_Ours, 5),
+                     add("BM_CtrlSpace/Completer", BM_CtrlSpace_Completer, 5),
+                     "Ctrl+Space after \"a\" over " + count + " record designators until the popup shows"});
+    pairs.push_back({add("BM_DesignatorKeys/Ours", BM_DesignatorKeys_Ours, 3),
+                     add("BM_DesignatorKeys/Completer", BM_DesignatorKeys_Completer, 3),
+                     "a key of \"00012\" over " + count + " record designators until repainted"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
     g_designators.reset();
     std::printf("heap held once opened, per proposal: ours %.0f B, QCompleter %.0f B, ratio %.2f\n", g_oursBytes,

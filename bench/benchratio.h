@@ -31,6 +31,7 @@ class IterationTimes
 {
 public:
     void add(double seconds) { m_seconds.push_back(seconds); }
+    double longest() const { return m_seconds.empty() ? 0.0 : *std::max_element(m_seconds.begin(), m_seconds.end()); }
     void report(benchmark::State &state)
     {
         if (m_seconds.empty())
