@@ -153,11 +153,18 @@ QList<ListTestRecords::Column> columns()
     return result;
 }
 
+// The products wrap around as 32-bit numbers, computed unsigned: a signed product past the int
+// range is undefined, and the compiler may then make a loop over the rows endless.
+qint32 wrapped(int i, quint32 factor)
+{
+    return qint32(quint32(i) * factor);
+}
+
 QStringList row(int i)
 {
-    QStringList cells = {QString::number(i), QDate(2000, 1, 1).addDays((i * 7919) % 9000).toString(QStringLiteral("dd.MM.yyyy")),
+    QStringList cells = {QString::number(i), QDate(2000, 1, 1).addDays(wrapped(i, 7919) % 9000).toString(QStringLiteral("dd.MM.yyyy")),
                          i % 1000 == 7 ? QStringLiteral("Sonderkunde %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
-                         QString::number((i * 104729) % 2000001 - 1000000),
+                         QString::number(wrapped(i, 104729) % 2000001 - 1000000),
                          QStringLiteral("%1:%2:00").arg(i % 24).arg(i % 60)};
     for (int c = cells.size(); c < BenchColumns; ++c)
         cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
