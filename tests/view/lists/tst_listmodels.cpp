@@ -175,6 +175,7 @@ private slots:
     void rowsTakeAboutTheirRecordsBytes_data();
     void rowsTakeAboutTheirRecordsBytes();
     void bulkRowsInOneBurstAreAnnouncedTogether();
+    void burstsAreMeasuredAsTheyArrive();
     void shownRowsOnlyKeepTheirCells();
 };
 
@@ -875,6 +876,44 @@ void TstListModels::bulkRowsInOneBurstAreAnnouncedTogether()
     QCOMPARE(marked->rowCount(), 1000);
     QCOMPARE(marked->markedInds(), QList<qint32>{999});
     QCOMPARE(marked->index(999, 2).data().toString(), QStringLiteral("Kunde Nummer 999"));
+}
+
+// A column without a width in the list record takes the width of its longest text: rows are
+// measured as each burst is announced, so the first layout of a long list measures no row at
+// once and names the row a full measuring names. Columns of fixed width measure nothing ahead.
+void TstListModels::burstsAreMeasuredAsTheyArrive()
+{
+    const auto sendBursts = [](ZWQTableModel &model) {
+        // Bursts of ten records of 200 rows, the event loop turning after each burst.
+        for (int first = 0; first < 10000; first += 200) {
+            QList<QStringList> rows;
+            for (int i = first; i < first + 200; ++i)
+                rows.append(customer(i));
+            QVERIFY(apply(model, ListTestRecords::bulkRows(Window, rows)));
+            if ((first / 200) % 10 == 9)
+                QCoreApplication::processEvents();
+        }
+    };
+    auto automatic = modelWith(customerColumns());
+    SortFilterModel proxy;
+    proxy.setSourceModel(automatic.get());
+    sendBursts(*automatic);
+    QCOMPARE(automatic->rowCount(), 10000);
+    // "Kunde Nummer 1000" is the first of the longest names.
+    QCOMPARE(automatic->rowWithLongestText(2), 1000);
+    QCOMPARE(automatic->rowsMeasuredForLongest(), 0);
+    // A row appended by a list function is measured as it comes.
+    QVERIFY(apply(*automatic, ListTestRecords::listRow(Window, 1, 10000, customer(100000), widthsOf(customerColumns()))));
+    QCOMPARE(automatic->rowWithLongestText(2), 10000);
+    QCOMPARE(automatic->rowsMeasuredForLongest(), 0);
+
+    QList<Column> fixed = customerColumns();
+    for (Column &column : fixed)
+        column.mm = 20.0;
+    auto sized = modelWith(fixed);
+    sendBursts(*sized);
+    QCOMPARE(sized->rowWithLongestText(2), 1000);
+    QCOMPARE(sized->rowsMeasuredForLongest(), 10000);
 }
 
 // Rows build their cells when they are shown, and only the rows shown last keep them: showing a

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace LF = ListFields;
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int DesignIconMargin = 296;
 constexpr int DesignIconSizeMm = 328;
+// The most rows room is made for ahead of their arrival: a list record's row count is outside input.
+constexpr qint32 MaxReservedRows = 1 << 22;
 
 int columnsOf(const ZWQbcflist &list)
 {
@@ -157,7 +160,11 @@ void ZWQTableModel::splitFields()
 {
     m_fieldsEnd = 0;
     m_iconColumns = 0;
+    m_automaticWidths = false;
     for (int c = 0; c < LF::MaxColumns; ++c) {
+        const double mm = m_list->value<double>(LF::ColumnWidthsMm + 8 * c);
+        if (c < m_columns && !(mm > 0.0 && std::isfinite(mm)))
+            m_automaticWidths = true;
         ZWQbcflistfktItem::fieldOf(*m_list, c, &m_fieldOffsets[c], &m_fieldWidths[c]);
         if (m_list->value<quint8>(LF::ColumnFlags + c) & (LF::IconByText | LF::IconByIndex))
             m_iconColumns |= quint64(1) << c;
@@ -278,7 +285,9 @@ int ZWQTableModel::rowWithLongestText(int column) const
 {
     if (column < 0 || column >= m_columns)
         return -1;
+    const int measured = m_longestMeasured;
     measureLongest();
+    m_rowsMeasuredForLongest = m_longestMeasured - measured;
     return size_t(column) < m_longest.size() ? m_longest[size_t(column)].position : -1;
 }
 
@@ -299,6 +308,14 @@ void ZWQTableModel::measureLongest() const
         }
     }
     m_longestMeasured = m_announced;
+}
+
+void ZWQTableModel::measureArrived(int announced)
+{
+    // A long list's first layout would otherwise measure every row in one go, with the window
+    // frozen for as long.
+    if (m_automaticWidths && m_longestMeasured == announced)
+        measureLongest();
 }
 
 void ZWQTableModel::forgetLongest()
@@ -639,21 +656,31 @@ void ZWQTableModel::appendRow(std::unique_ptr<ListRow> row)
     m_rows.push_back(std::move(row));
     m_announced = n + 1;
     endInsertRows();
+    measureArrived(n);
 }
 
 void ZWQTableModel::announceRows()
 {
     if (m_announced >= int(m_rows.size()))
         return;
+    const int announced = m_announced;
     beginInsertRows(QModelIndex(), m_announced, int(m_rows.size()) - 1);
     m_announced = int(m_rows.size());
     endInsertRows();
+    measureArrived(announced);
 }
 
 void ZWQTableModel::takeRows(std::vector<std::unique_ptr<ListRow>> rows)
 {
     if (rows.empty())
         return;
+    // Grown by doubling, the row list would move every row it holds within one record, and a
+    // long list's next doubling holds the window longer than a turn may take: room for the rows
+    // the list record announces is made at once, lazily backed by the system.
+    const qint32 expected = m_list->value<qint32>(LF::RowCount);
+    const size_t needed = m_rows.size() + rows.size();
+    if (needed > m_rows.capacity() && expected > 0 && size_t(expected) >= needed && expected <= MaxReservedRows)
+        m_rows.reserve(size_t(expected));
     m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     // Each notice costs the sort model and the view time in proportion to every row there is:
     // the first rows of a burst show at once, the rest go out in one notice when the event loop

@@ -99,6 +99,9 @@ public:
     // The row whose text in the column has the most characters (the first of equals), -1 without
     // rows: an automatic column width measures it besides the rows in view.
     int rowWithLongestText(int column) const;
+    // How many rows the last rowWithLongestText had to measure: rows that arrive in bursts are
+    // measured a burst at a time when a column takes its width from its longest text.
+    int rowsMeasuredForLongest() const { return m_rowsMeasuredForLongest; }
     int headerHeight() const { return m_headerHeight; }
     QList<qint32> markedInds() const;
 
@@ -134,6 +137,8 @@ private:
     // Measures the rows not measured yet for rowWithLongestText; forgetLongest starts over.
     void measureLongest() const;
     void forgetLongest();
+    // Measures the rows announced since `announced` when every row before them was measured.
+    void measureArrived(int announced);
     // Splits a row's data area into the list record's fields once for every read.
     void splitFields();
     void forgetRow(const ListRow *row);
@@ -171,6 +176,9 @@ private:
     };
     mutable std::vector<Longest> m_longest;
     mutable int m_longestMeasured = 0;
+    mutable int m_rowsMeasuredForLongest = 0;
+    // Some column takes its width from its longest text (no width in the list record).
+    bool m_automaticWidths = false;
     // Where each column's field lies in a row's data area, and where the last field ends.
     int m_fieldOffsets[ListFields::MaxColumns] = {};
     int m_fieldWidths[ListFields::MaxColumns] = {};
