@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -166,6 +167,7 @@ private slots:
     void soundNames();
     void batchHandOverKeepsTheGuiResponsive();
     void slowRecordsLetTheEventLoopTurn();
+    void aLongTurnShortensTheNextStretch();
     void recordArrivingDuringARunNeedsNoWakeUp();
     void runHandedOverWakesWithTheListFree();
     void messageWindowLetsTheViewPaint();
@@ -858,6 +860,40 @@ void TstNetworkApp::slowRecordsLetTheEventLoopTurn()
         QCOMPARE(view->kinds.at(i), qMakePair('g', 4));
     QCOMPARE(view->kinds.last(), qMakePair('g', 5));
     QVERIFY(bare.issues.isEmpty());
+}
+
+// The event loop's turn counts towards the next stretch of routing, so that a turn and the
+// records after it keep the window no longer than one stretch: after turns that take most of a
+// stretch, fewer records are routed before the next turn than in the first stretch.
+void TstNetworkApp::aLongTurnShortensTheNextStretch()
+{
+    constexpr int Records = 150;
+    BareApp bare;
+    bare.app.createDefaultView();
+    RecordingView *view = bare.view();
+    QVERIFY(view);
+    QList<int> routedAtTurns;
+    std::function<void()> slowTurn = [&] {
+        routedAtTurns.append(view->kinds.size());
+        QThread::msleep(40);
+        if (view->kinds.size() < Records)
+            QMetaObject::invokeMethod(&bare.app, slowTurn, Qt::QueuedConnection);
+    };
+    view->whileRendering = [&](const ZWQobject &) {
+        if (view->kinds.isEmpty())
+            QMetaObject::invokeMethod(&bare.app, slowTurn, Qt::QueuedConnection);
+        QThread::msleep(2);
+    };
+    std::vector<ZWQobject *> run;
+    for (int i = 0; i < Records; ++i)
+        run.push_back(object(record('g', 4, 64)).release());
+    bare.app.processIncomingBatch(run.data(), int(run.size()));
+    QTRY_COMPARE(view->kinds.size(), Records);
+    QVERIFY(routedAtTurns.size() >= 3);
+    // About 25 records in the first stretch, about 10 after each turn of 40 ms (25 before).
+    const int first = routedAtTurns.at(0);
+    const int second = routedAtTurns.at(1) - routedAtTurns.at(0);
+    QVERIFY2(second * 3 < first * 2, qPrintable(QStringLiteral("%1 then %2").arg(first).arg(second)));
 }
 
 // A record handed over while the GUI thread routes another is taken by the same run without a

@@ -838,8 +838,9 @@ void NetworkApp::processPackages()
     batch.swap(m_spareBatch);
     int handled = 0;
     int dropped = 0;
-    QElapsedTimer slice;
-    slice.start();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sliceEnd = recordSliceMs;
     HeldLogLines logLines(m_context ? m_context->getLogger() : nullptr);
     for (;;) {
         if (!listenerMutex().tryLock()) {
@@ -868,16 +869,21 @@ void NetworkApp::processPackages()
         for (size_t i = 0; i < batch.size(); ++i) {
             std::unique_ptr<ZWQobject> record(batch[i]);
             batch[i] = nullptr;
-            if (++handled >= recordsBetweenEvents || slice.hasExpired(recordSliceMs)) {
+            if (++handled >= recordsBetweenEvents || clock.elapsed() >= sliceEnd) {
                 handled = 0;
                 logLines.release();
+                const qint64 turnStart = clock.elapsed();
                 QCoreApplication::processEvents();
                 if (!self) {
                     qDeleteAll(batch);
                     return;
                 }
                 logLines.hold();
-                slice.restart();
+                // What the turn took (a list telling its views of the rows routed meanwhile)
+                // counts towards the next stretch, so the window waits no longer than the slice
+                // for both; a share is kept for records, else slow turns route them one by one.
+                const qint64 now = clock.elapsed();
+                sliceEnd = now + std::max(recordSliceMs - (now - turnStart), minRoutingMs);
             }
             if (state() == krsGlobals::Closed)
                 continue; // the program has ended: the record goes with its pointer

@@ -67,7 +67,10 @@ public:
     // stretch of routing before the event loop gets its turn: records that each take long (a
     // list's bulk rows, a form's layout) must not hold the window for seconds.
     static constexpr int recordsBetweenEvents = 10000;
-    static constexpr int recordSliceMs = 50;
+    // The turn before a stretch counts towards it; minRoutingMs of routing are kept whatever
+    // the turn took.
+    static constexpr qint64 recordSliceMs = 50;
+    static constexpr qint64 minRoutingMs = 20;
     // A run that finds the connection thread handing records over comes back through the event
     // loop at once; after this many such finds in a row the connection thread is likely held up
     // and the run comes back after busyRetryMs instead of spinning against it.
