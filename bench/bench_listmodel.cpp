@@ -178,22 +178,7 @@ const std::vector<QByteArray> &bulkRecords()
     static std::vector<QByteArray> records;
     if (madeFor != rowCount()) {
         madeFor = rowCount();
-        records.clear();
-        std::vector<QByteArray> &result = records;
-        QList<QStringList> batch;
-        int payload = 0;
-        for (int i = 0; i < rowCount(); ++i) {
-            QStringList cells = row(i);
-            const int size = cells.join(QLatin1Char('.')).size() + 1;
-            if (payload + size > 16300 || batch.size() == 65535) {
-                result.push_back(ListTestRecords::bulkRows(BenchWindow, batch));
-                batch.clear();
-                payload = 0;
-            }
-            batch.append(cells);
-            payload += size;
-        }
-        result.push_back(ListTestRecords::bulkRows(BenchWindow, batch));
+        records = ListTestRecords::bulkRecordsOf(BenchWindow, rowCount(), 16300, row);
     }
     return records;
 }

@@ -83,25 +83,15 @@ const std::vector<QByteArray> &bulkRecords()
     static std::vector<QByteArray> records;
     if (!records.empty())
         return records;
-    QList<QStringList> batch;
-    int payload = 0;
-    for (int i = 0; i < streamRows(); ++i) {
+    records = ListTestRecords::bulkRecordsOf(ListWindow, streamRows(), 16000, [](int i) {
         // In 64 bits: a product past the int range would let the compiler end the loop never.
         QStringList cells = {QString::number(i),
                              QDate(2000, 1, 1).addDays(qint64(i) * 7919 % 9000).toString(QStringLiteral("dd.MM.yyyy")),
                              QStringLiteral("Kunde %1").arg(i)};
         for (int c = cells.size(); c < Columns; ++c)
             cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
-        const int size = cells.join(QLatin1Char('.')).size() + 1;
-        if (payload + size > 16000) {
-            records.push_back(ListTestRecords::bulkRows(ListWindow, batch));
-            batch.clear();
-            payload = 0;
-        }
-        batch.append(cells);
-        payload += size;
-    }
-    records.push_back(ListTestRecords::bulkRows(ListWindow, batch));
+        return cells;
+    });
     return records;
 }
 

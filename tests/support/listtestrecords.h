@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // Records of the list windows as a server writes them: the list definition (f/8), its rows
 // (f/9) and bulk rows (s/8 kind 2).
@@ -95,6 +96,29 @@ inline QByteArray bulkRows(quint32 window, const QList<QStringList> &rows, bool 
     record[19] = clearFirst ? 1 : 0;
     std::memcpy(record.data() + 20, payload.constData(), size_t(std::min(payload.size(), 16364)));
     return record;
+}
+
+// The rows 0 to count - 1 that row(i) gives, in bulk records of at most payloadLimit bytes of
+// rows (and 65,535 rows) each, as a server fills them.
+template <typename RowOf>
+std::vector<QByteArray> bulkRecordsOf(quint32 window, int count, int payloadLimit, RowOf row)
+{
+    std::vector<QByteArray> records;
+    QList<QStringList> batch;
+    int payload = 0;
+    for (int i = 0; i < count; ++i) {
+        QStringList cells = row(i);
+        const int size = cells.join(QLatin1Char('.')).size() + 1;
+        if (payload + size > payloadLimit || batch.size() == 65535) {
+            records.push_back(bulkRows(window, batch));
+            batch.clear();
+            payload = 0;
+        }
+        batch.append(cells);
+        payload += size;
+    }
+    records.push_back(bulkRows(window, batch));
+    return records;
 }
 
 } // namespace ListTestRecords
