@@ -177,6 +177,8 @@ void TstAbfragenCompletion::init()
     QCOMPARE(m_fixture->context()->path(m_folder, GlobalContext::FileFolder, detail), 0);
     m_manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
     GlobalSyntaxBaum *project = m_manager->syntaxTree().data();
+    // Nothing here checks the pauses before a parse: waited out, they were a second of each case.
+    project->setIncludeWaitInterval(0);
     // The server: an include asked for lands in the file folder and is announced.
     connect(project, &GlobalSyntaxBaum::requestFile, this,
             [this, project](int, const QString &path, const QString &name, bool) {
@@ -218,6 +220,7 @@ AbfragenEditor *TstAbfragenCompletion::open(const QByteArray &text)
     auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
     m_editor = std::make_unique<AbfragenEditor>(context, int(CompletionWindow), edit,
                                                 m_manager->structureStore(), m_manager->templateStore());
+    m_editor->parserTimer()->setInterval(0);
     m_editor->connectToEditingServices(m_manager.get());
     m_editor->setDataTransfer(edit);
     m_editor->applyDesign();
@@ -575,6 +578,8 @@ void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope()
     QFETCH(int, completeAt);
     open(TwoFunctionSource);
     QVERIFY(parsed());
+    // Typing restarts the editor's pause, which is seen running below and then cut short.
+    m_editor->parserTimer()->setInterval(AbfragenEditor::ParseDelayMs);
     place(line, 4);
     for (const QString &part : typed.split(QLatin1Char('\n'))) {
         if (part != typed.section(QLatin1Char('\n'), 0, 0))
@@ -584,6 +589,7 @@ void TstAbfragenCompletion::unfinishedStatementKeepsItsFunctionsScope()
     // The text as it stands now is parsed, with errors.
     QCoreApplication::processEvents();
     QVERIFY(m_editor->parserTimer()->isActive());
+    m_editor->parserTimer()->setInterval(0);
     QVERIFY(parsed());
     if (completeAt > 0)
         place(completeAt, 0);

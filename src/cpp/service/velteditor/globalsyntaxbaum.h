@@ -61,6 +61,8 @@ public:
     void reset();
     bool isParsing() const { return !m_parseQueue.isEmpty() || m_waitTimer.isActive(); }
     void setMissingIncludeInterval(int milliseconds) { m_missingIncludeTimer.setInterval(milliseconds); }
+    // How long the includers of a parsed include wait for further includes before they parse again.
+    void setIncludeWaitInterval(int milliseconds) { m_waitTimer.setInterval(milliseconds); }
     // How long a parse may take before it is stopped and the queue goes on: base plus perLine
     // for each line of the text (a pathological source is short, a long one needs its time).
     void setParseTimeLimit(int baseMs, double perLineMs);
