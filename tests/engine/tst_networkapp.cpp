@@ -255,6 +255,10 @@ void TstNetworkApp::firstWindowMissingAsksToWait()
     login.programs.config().sendFirstWindow = false;
     QVERIFY(login.start());
     QTRY_COMPARE(login.app->state(), krsGlobals::Connected);
+    // The wait for the first window runs once the start is answered; a second of it is enough.
+    QTRY_VERIFY_WITH_TIMEOUT(login.fixture.log().contains(QStringLiteral("ProgrammStart erfolgreich")), 30000);
+    QVERIFY(login.app->appStartTimer()->isActive());
+    login.app->appStartTimer()->setInterval(1000);
     int asked = 0;
     QString shown;
     answerNextQuestion(187, &asked, &shown);
@@ -1010,8 +1014,11 @@ void TstNetworkApp::startSplashGoesWhenTheProgramShows()
     QCOMPARE(bare.app.state(), krsGlobals::WaitingForStart);
     QVERIFY(bare.app.multiPurposeTimer()->isActive());
     QCOMPARE(bare.app.multiPurposeTimer()->interval(), NetworkApp::splashDelayMs);
-    if (shownFirst)
+    if (shownFirst) {
+        // The delay itself is checked above; it is not waited out.
+        bare.app.multiPurposeTimer()->setInterval(0);
         QTRY_VERIFY(bare.app.splash()->isVisible());
+    }
     if (event == QLatin1String("issue"))
         bare.app.processShowIssue(InteractionModel(QStringLiteral("Titel"), QStringLiteral("Text"), krsGlobals::Warning));
     else if (event == QLatin1String("window"))
