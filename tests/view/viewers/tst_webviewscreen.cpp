@@ -252,6 +252,8 @@ private slots:
     void longPdfDocumentShowsItsFirstPageUnderItsName();
     void toolTipLeavesTheWindowDrawn_data();
     void toolTipLeavesTheWindowDrawn();
+    void dialogGrownByItsCornerGrowsItsPage_data();
+    void dialogGrownByItsCornerGrowsItsPage();
     void cleanup();
 
 private:
@@ -599,6 +601,73 @@ void TstWebViewScreen::toolTipLeavesTheWindowDrawn()
              qPrintable(QStringLiteral("%1 of the window black before the tool tip").arg(blackBefore)));
     QVERIFY2(blackAfter < 0.1,
              qPrintable(QStringLiteral("%1 of the window black with the tool tip shown").arg(blackAfter)));
+}
+
+void TstWebViewScreen::dialogGrownByItsCornerGrowsItsPage_data()
+{
+    QTest::addColumn<quint8>("fixed");
+    QTest::addColumn<QSize>("growth");
+    QTest::newRow("free") << quint8(0) << QSize(200, 100);
+    QTest::newRow("fixed width") << quint8(0x08) << QSize(0, 100);
+    QTest::newRow("fixed height") << quint8(0x10) << QSize(200, 0);
+}
+
+// A person drags the bottom right corner of a dialog holding a web view 200 x 100 pixels
+// outwards: the page takes the room, as the same window does in the view, except in a direction
+// its record fixes, where it stays as it was, centred.
+void TstWebViewScreen::dialogGrownByItsCornerGrowsItsPage()
+{
+    QFETCH(quint8, fixed);
+    QFETCH(QSize, growth);
+    QByteArray record = screenWebView(HtmlWindow, 1);
+    record[ScreenWebBlock + 8] = char(0x20); // the window opens as a dialog
+    record[ScreenWebBlock + 14] = char(fixed);
+    const QByteArray html = "<html><body style=\"background:#00c0c0\"><h1>Platz</h1></body></html>";
+    WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{record} + screenChunks(HtmlWindow, html));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QWidget *dialog = web->window();
+    QVERIFY(dialog != m_view->window());
+    QVERIFY(ScreenInput::showActive(dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(screenShows(qRgb(0, 192, 192), 5000), 30000);
+    // Room to grow into on the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    dialog->move(screen.topLeft() + QPoint(20, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->pos(), screen.topLeft() + QPoint(20, 20), 5000);
+    QTest::qWait(300);
+    const QString shot = QStringLiteral("dialog_grown_") + QString(QTest::currentDataTag()).replace(' ', '_');
+    QVERIFY(m_screen.keep(dialog, shot + QStringLiteral("_before")));
+    const QSize dialogBefore = dialog->size();
+    const QSize pageBefore = web->size();
+    const QRect pageBeforeOnScreen(web->mapToGlobal(QPoint()), pageBefore);
+
+    const QPoint corner = dialog->geometry().bottomRight() - QPoint(2, 2);
+    m_pointer.moveTo(corner - QPoint(4, 4));
+    QTest::qWait(100);
+    m_pointer.moveTo(corner);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->cursor().shape(), Qt::SizeFDiagCursor, 5000);
+    m_pointer.press();
+    QTest::qWait(50);
+    for (int step = 1; step <= 10; ++step) {
+        m_pointer.moveTo(corner + QPoint(20 * step, 10 * step));
+        QTest::qWait(30);
+    }
+    m_pointer.release();
+    m_pointer.moveTo(QPoint(screen.right() - 2, screen.bottom() - 2));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), dialogBefore + QSize(200, 100), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->size(), pageBefore + growth, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->widget()->size(), web->size(), 5000);
+    // Where the size is fixed the page stays in the middle of the room.
+    const QRect page(web->mapToGlobal(QPoint()), web->size());
+    if (growth.width() == 0)
+        QCOMPARE(page.center().x(), pageBeforeOnScreen.center().x() + 100);
+    if (growth.height() == 0)
+        QCOMPARE(page.center().y(), pageBeforeOnScreen.center().y() + 50);
+    // The engine draws the page over the room it was given.
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(picture(web), qRgb(0, 192, 192))
+                                 > (pageBefore + growth).width() * (pageBefore + growth).height() / 2,
+                             30000);
+    QTest::qWait(300);
+    QVERIFY(m_screen.keep(dialog, shot + QStringLiteral("_after")));
 }
 
 // Its own main: the engine wants the OpenGL contexts shared before the application exists, and

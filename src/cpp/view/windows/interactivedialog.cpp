@@ -1314,6 +1314,16 @@ void InteractiveDialog::calculateSize()
         setMinimumSize(size);
         return;
     }
+    if (m_kind == ServerWindow && m_content) {
+        // A server window takes the room a person gives the dialog, as it does in the view; only
+        // where its record fixes its size does it stay centred.
+        Qt::Alignment alignment;
+        if (m_content->isFixedSize(Qt::Horizontal))
+            alignment |= Qt::AlignHCenter;
+        if (m_content->isFixedSize(Qt::Vertical))
+            alignment |= Qt::AlignVCenter;
+        m_innerLayout->setAlignment(content, alignment);
+    }
     const int extent = m_context ? m_context->scrollBarExtent(true)
                                  : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QSize maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
