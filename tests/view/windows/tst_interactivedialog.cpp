@@ -42,8 +42,12 @@ public:
     FakeContent() : ContentWindowBase(10, 0, nullptr, 0) {}
     QString tabName() const override { return QStringLiteral("tab_fake"); }
     bool isFixedSize(Qt::Orientation) const override { return false; }
-    QSize sizeHint() const override { return wished.isValid() ? wished : QWidget::sizeHint(); }
-    QSize minimumSizeHint() const override { return least.isValid() ? least : QWidget::minimumSizeHint(); }
+    // A content without wishes of its own, like a list, asks for the size it has.
+    QSize sizeHint() const override { return wished.isValid() ? wished : followsSize ? size() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return least.isValid() ? least : followsSize ? size() : QWidget::minimumSizeHint();
+    }
     uint widgetId() const override { return m_windowId; }
     int appId() const override { return 0; }
     QObject *object() override { return this; }
@@ -82,6 +86,7 @@ public:
     GlobalContext *globalContext = nullptr;
     int shows = 0;
     bool suspended = false;
+    bool followsSize = false;
 
 signals:
     void sendEvent(const bcallTyp &event);
@@ -177,6 +182,7 @@ private slots:
     void convertedFieldShowsItsValue();
     void sizeKeepsTheDialogOnItsScreen_data();
     void sizeKeepsTheDialogOnItsScreen();
+    void serverWindowTakesTheRoomGivenToIt();
     void messageIsAsLargeAsItsText();
     void inputDialogAnswersByteForByte();
     void sliderAnswersWithItsValue_data();
@@ -857,6 +863,41 @@ void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen_data()
 // A server window shown as a dialog takes the size its content wishes, framed by the header and
 // the border zone; where that would leave the owner's screen it is cut to the free area and
 // keeps room for a scroll bar across.
+// A server window that asks for the size it has stays at it however often the dialog is sized
+// again; the room a person gives the dialog beyond that, it takes.
+void TstInteractiveDialog::serverWindowTakesTheRoomGivenToIt()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    ZWQbcrbhwinfo hardware;
+    hardware.setValue<double>(56, 0.25);
+    hardware.setValue<double>(64, 0.25);
+    hardware.setValue<double>(104, 4.0); // a scroll bar wider than the border
+    fixture.context()->setModel(GlobalContext::HardwareInfo, &hardware, true);
+    QWidget page;
+    page.setGeometry(0, 0, 300, 200);
+    auto *content = new FakeContent; // re-parented into the dialog
+    content->globalContext = fixture.context();
+    content->followsSize = true;
+    content->resize(300, 200);
+    ZWQbcflist list;
+    InteractiveDialog dialog(&list, content, &page, nullptr); // no screen to fit into
+    dialog.openDialog();
+    QCoreApplication::processEvents();
+    const QSize asked = dialog.size();
+    const QSize own = content->size();
+    for (int again = 0; again < 3; ++again) {
+        dialog.calculateSize();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(dialog.size(), asked);
+    QCOMPARE(content->size(), own);
+
+    dialog.resize(asked + QSize(200, 100));
+    QTRY_VERIFY(content->width() >= own.width() + 200 && content->height() >= own.height() + 100);
+    QVERIFY(content->geometry().right() < dialog.width() && content->geometry().bottom() < dialog.height());
+}
+
 void TstInteractiveDialog::sizeKeepsTheDialogOnItsScreen()
 {
     QFETCH(int, widthBeyond);

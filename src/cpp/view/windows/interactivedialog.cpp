@@ -1294,6 +1294,25 @@ void InteractiveDialog::resizeEvent(QResizeEvent *event)
     // The overlay covers the dialog whatever size it takes.
     m_overlay->setGeometry(rect());
     m_overlay->raise();
+    fitContentToRoom();
+}
+
+// A server window keeps its own size, centred, in the size the dialog asked for; room a person
+// gives the dialog beyond that it takes, as it does in the view, except where its record fixes
+// its size. Filling no sooner keeps a content whose least size is its current one from growing
+// the dialog further at each new sizing.
+void InteractiveDialog::fitContentToRoom()
+{
+    if (m_kind != ServerWindow || !m_content || !m_contentWidget || !m_askedSize.isValid())
+        return;
+    Qt::Alignment alignment;
+    if (m_content->isFixedSize(Qt::Horizontal) || width() <= m_askedSize.width())
+        alignment |= Qt::AlignHCenter;
+    if (m_content->isFixedSize(Qt::Vertical) || height() <= m_askedSize.height())
+        alignment |= Qt::AlignVCenter;
+    const QLayoutItem *item = m_innerLayout->itemAt(m_innerLayout->indexOf(m_contentWidget));
+    if (item && item->alignment() != alignment)
+        m_innerLayout->setAlignment(m_contentWidget, alignment);
 }
 
 void InteractiveDialog::calculateSize()
@@ -1313,16 +1332,6 @@ void InteractiveDialog::calculateSize()
             size = size.boundedTo(screen->availableGeometry().size());
         setMinimumSize(size);
         return;
-    }
-    if (m_kind == ServerWindow && m_content) {
-        // A server window takes the room a person gives the dialog, as it does in the view; only
-        // where its record fixes its size does it stay centred.
-        Qt::Alignment alignment;
-        if (m_content->isFixedSize(Qt::Horizontal))
-            alignment |= Qt::AlignHCenter;
-        if (m_content->isFixedSize(Qt::Vertical))
-            alignment |= Qt::AlignVCenter;
-        m_innerLayout->setAlignment(content, alignment);
     }
     const int extent = m_context ? m_context->scrollBarExtent(true)
                                  : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -1348,6 +1357,8 @@ void InteractiveDialog::calculateSize()
     setMinimumSize(minimum.boundedTo(maximum));
     setMaximumSize(maximum);
     resize(size);
+    m_askedSize = this->size();
+    fitContentToRoom();
 }
 
 void InteractiveDialog::placeDialog()

@@ -212,6 +212,7 @@ private:
     bool buildInput(const ZWQobject &record, QString &errMessage);
     bool buildSlider(const ZWQobject &record, QString &errMessage);
     void setTitle(const QString &title);
+    void fitContentToRoom();
     // Whether the dialog stands in the middle of its parent's window.
     void setCentred(bool centred);
     void connectFocusTree();
@@ -261,6 +262,8 @@ private:
     DialogFrameWidget *m_frame = nullptr;
     int m_margin = 0;
     bool m_contentNarrowed = false;
+    // The size the dialog settled on from its content; room beyond it was given by a person.
+    QSize m_askedSize;
     InteractiveWindowHeader *m_header = nullptr;
     int m_fieldCount = 0;
     bool m_hasSlider = false;
