@@ -894,7 +894,7 @@ void TstNetworkApp::aLongTurnShortensTheNextStretch()
     bare.app.processIncomingBatch(run.data(), int(run.size()));
     QTRY_COMPARE(view->kinds.size(), Records);
     QVERIFY(routedAtTurns.size() >= 3);
-    // About 25 records in the first stretch, about 10 after each turn of 40 ms (25 before).
+    // About 20 records in the first stretch, about 10 after each turn of 40 ms (20 before).
     const int first = routedAtTurns.at(0);
     const int second = routedAtTurns.at(1) - routedAtTurns.at(0);
     QVERIFY2(second * 3 < first * 2, qPrintable(QStringLiteral("%1 then %2").arg(first).arg(second)));

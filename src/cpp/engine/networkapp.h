@@ -68,8 +68,10 @@ public:
     // list's bulk rows, a form's layout) must not hold the window for seconds.
     static constexpr int recordsBetweenEvents = 10000;
     // The turn before a stretch counts towards it; minRoutingMs of routing are kept whatever
-    // the turn took.
-    static constexpr qint64 recordSliceMs = 50;
+    // the turn took. A stretch and the turn after it must stay within 100 ms, and the turn in
+    // which a list of a million rows tells its views of the next rows can take 60 ms (the
+    // toolkit's per-row storage doubling), so the stretch leaves room for that.
+    static constexpr qint64 recordSliceMs = 40;
     static constexpr qint64 minRoutingMs = 20;
     // A run that finds the connection thread handing records over comes back through the event
     // loop at once; after this many such finds in a row the connection thread is likely held up
