@@ -181,7 +181,7 @@ void TstAbfragenCompletion::init()
     project->setIncludeWaitInterval(0);
     // The server: an include asked for lands in the file folder and is announced.
     connect(project, &GlobalSyntaxBaum::requestFile, this,
-            [this, project](int, const QString &path, const QString &name, bool) {
+            [project](int, const QString &path, const QString &name, bool) {
                 if (name != QLatin1String("inc/x.vli"))
                     return;
                 QDir().mkpath(QFileInfo(path).absolutePath());

@@ -69,6 +69,8 @@ private slots:
     void dropSortKeys();
 
 private:
+    // The toolkit's search for a value stays hidden behind match(position).
+    using QSortFilterProxyModel::match;
     void markCurrent(int value);
     // The keys of every row for one column, taken once per sort from the rows' records (a row's
     // cells are not built for it): a sort compares each row some twenty times.

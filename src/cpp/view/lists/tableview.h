@@ -151,6 +151,9 @@ private:
     // Automatic widths: the widest cell of the row with the longest text, the title as drawn.
     int longestCellWidth(int column) const;
     int titleWidth(int column, int sortColumn) const;
+    // The view shows its list model through the sort model only; the toolkit's own setter stays
+    // out of reach.
+    using QTableView::setModel;
     void setModel(ZWQTableModel *model);
     bool isMultiMark() const;
     void resetTemplate();
