@@ -16,9 +16,12 @@ KRS_PACKAGES=(
 # The normal build: scripts/test tests it and scripts/run starts the client from it. Its
 # backtraces name file, line and function; a debugger that shows variables wants a build folder
 # of its own without KRS_LINE_TABLES. The benchmarks are built by scripts/bench alone, in its
-# release build: the test run never runs them.
-KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SHARED=ON -DKRS_LINE_TABLES=ON -DKRS_BENCH=OFF)
-# The clang build with AddressSanitizer + UndefinedBehaviorSanitizer that also holds the fuzzers.
+# release build: the test run never runs them. clang compiles the client a quarter faster than
+# gcc, and the tests faster still through their precompiled header (README, "Keeping the build
+# fast"); the sources build with gcc as well when no compiler is named.
+KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SHARED=ON -DKRS_LINE_TABLES=ON -DKRS_BENCH=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# The build with AddressSanitizer + UndefinedBehaviorSanitizer that also holds the fuzzers.
 KRS_SANITIZER_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SANITIZE=ON -DKRS_FUZZ=ON -DKRS_SHARED=ON -DKRS_BENCH=OFF
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1)
 
