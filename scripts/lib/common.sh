@@ -21,9 +21,12 @@ KRS_PACKAGES=(
 # fast"); the sources build with gcc as well when no compiler is named.
 KRS_NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SHARED=ON -DKRS_LINE_TABLES=ON -DKRS_BENCH=OFF
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
-# The build with AddressSanitizer + UndefinedBehaviorSanitizer that also holds the fuzzers.
+# The build with AddressSanitizer + UndefinedBehaviorSanitizer that also holds the fuzzers. Its
+# C++ is not optimised: with the sanitizers -O1 made it cost three times the compile, for tests
+# 5 % faster. The C libraries keep -O1: the Velt parser's nesting guard measures its stack, and
+# unoptimised, sanitized frames reach the guard at a nesting of sixteen.
 KRS_SANITIZER_OPTIONS=(-DCMAKE_BUILD_TYPE=Debug -DKRS_SANITIZE=ON -DKRS_FUZZ=ON -DKRS_SHARED=ON -DKRS_BENCH=OFF
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1)
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS= -DCMAKE_C_FLAGS=-O1)
 
 krs_install_packages() {
     local missing=()
