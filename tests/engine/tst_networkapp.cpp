@@ -31,9 +31,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -867,8 +869,8 @@ void TstNetworkApp::slowRecordsLetTheEventLoopTurn()
 }
 
 // The event loop's turn counts towards the next stretch of routing, so that a turn and the
-// records after it keep the window no longer than one stretch: after turns that take most of a
-// stretch, fewer records are routed before the next turn than in the first stretch.
+// records after it keep the window no longer than one stretch: after turns that take the whole
+// stretch, only the share kept for records is routed before the next turn.
 void TstNetworkApp::aLongTurnShortensTheNextStretch()
 {
     constexpr int Records = 150;
@@ -876,28 +878,42 @@ void TstNetworkApp::aLongTurnShortensTheNextStretch()
     bare.app.createDefaultView();
     RecordingView *view = bare.view();
     QVERIFY(view);
+    QElapsedTimer clock;
+    qint64 firstRecordAt = -1;
+    QList<qint64> turnStarts;
+    QList<qint64> turnEnds;
     QList<int> routedAtTurns;
     std::function<void()> slowTurn = [&] {
+        turnStarts.append(clock.elapsed());
         routedAtTurns.append(view->kinds.size());
         QThread::msleep(40);
+        turnEnds.append(clock.elapsed());
         if (view->kinds.size() < Records)
             QMetaObject::invokeMethod(&bare.app, slowTurn, Qt::QueuedConnection);
     };
     view->whileRendering = [&](const ZWQobject &) {
-        if (view->kinds.isEmpty())
+        if (view->kinds.isEmpty()) {
+            firstRecordAt = clock.elapsed();
             QMetaObject::invokeMethod(&bare.app, slowTurn, Qt::QueuedConnection);
+        }
         QThread::msleep(2);
     };
     std::vector<ZWQobject *> run;
     for (int i = 0; i < Records; ++i)
         run.push_back(object(record('g', 4, 64)).release());
+    clock.start();
     bare.app.processIncomingBatch(run.data(), int(run.size()));
     QTRY_COMPARE(view->kinds.size(), Records);
-    QVERIFY(routedAtTurns.size() >= 3);
-    // About 20 records in the first stretch, about 10 after each turn of 40 ms (20 before).
-    const int first = routedAtTurns.at(0);
-    const int second = routedAtTurns.at(1) - routedAtTurns.at(0);
-    QVERIFY2(second * 3 < first * 2, qPrintable(QStringLiteral("%1 then %2").arg(first).arg(second)));
+    QVERIFY(turnStarts.size() >= 4);
+    // The first stretch routes for a whole slice (40 ms), each one after a turn of 40 ms only for
+    // the share kept for records (20 ms). A loaded machine stretches single records, so the
+    // shortest of the later stretches that ended with records left is compared.
+    const qint64 first = turnStarts.at(0) - firstRecordAt;
+    qint64 shortestLater = std::numeric_limits<qint64>::max();
+    for (int i = 1; i < turnStarts.size() && routedAtTurns.at(i) < Records; ++i)
+        shortestLater = std::min(shortestLater, turnStarts.at(i) - turnEnds.at(i - 1));
+    QVERIFY2(shortestLater * 4 < first * 3,
+             qPrintable(QStringLiteral("%1 ms, then at least %2 ms").arg(first).arg(shortestLater)));
 }
 
 // A record handed over while the GUI thread routes another is taken by the same run without a
