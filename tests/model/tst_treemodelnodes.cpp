@@ -110,6 +110,8 @@ private slots:
     void refreshFollowsADrivePathInFileMode();
     void pathAskedForBeforeAnyNodeIsInTheServerCodePage();
     void clearingForgetsTheNodesAskedFor();
+    void treeWithoutSeparatorIsRefused_data();
+    void treeWithoutSeparatorIsRefused();
 };
 
 // Twenty thousand children of one parent come one after the other, then nodes whose text stands
@@ -483,6 +485,31 @@ void TstTreeModelNodes::clearingForgetsTheNodesAskedFor()
     QVERIFY(feed(treeNode("K1|Kunden")));
     QVERIFY(feed(treeNode("K1|K2|Meier")));
     QCOMPARE(requests.count(), 1);
+}
+
+void TstTreeModelNodes::treeWithoutSeparatorIsRefused_data()
+{
+    QTest::addColumn<quint8>("function");
+    QTest::newRow("new tree") << quint8(1);
+    QTest::newRow("tree renewed") << quint8(6);
+    QTest::newRow("tree replaced") << quint8(8);
+}
+
+// Without a separator no path can be split into nodes: the tree record is refused with the text
+// that says so, and a local file tree is not set up from it.
+void TstTreeModelNodes::treeWithoutSeparatorIsRefused()
+{
+    QFETCH(quint8, function);
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    QByteArray tree = serverTree(0, function);
+    tree[9] = 0;
+    auto record = make(fixture.context(), tree);
+    QVERIFY(record);
+    QString error;
+    QVERIFY(!model.processIncomingData(record.get(), error));
+    QCOMPARE(error, fixture.context()->tr(226) + QLatin1Char(' ') + fixture.context()->trl(226));
+    QVERIFY(error.contains(QStringLiteral("bcftree.tren = 0")));
 }
 
 KRS_TEST_MAIN(TstTreeModelNodes)
