@@ -5,11 +5,13 @@
 
 #include "zwzeit.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextCodec>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -125,6 +127,7 @@ private slots:
     void standardErrorIsRedirected();
     void redirectChild();
     void heldLinesReachTheFileTogether();
+    void heldLinesAreWrittenWhenAnInnerLoopWaits();
     void heldLinesOutliveACrash_data();
     void heldLinesOutliveACrash();
     void crashChild();
@@ -764,6 +767,30 @@ void TstLogger::heldLinesReachTheFileTogether()
     lines = bodyLines(path);
     QCOMPARE(lines.size(), 6);
     QVERIFY(lines.last().endsWith(QStringLiteral(": at the end")));
+}
+
+// Records routed while lines are held can open a modal window, whose event loop runs inside the
+// hold: its lines reach the file as soon as that loop waits, not when the window closes.
+void TstLogger::heldLinesAreWrittenWhenAnInnerLoopWaits()
+{
+    LogSetup setup;
+    Logger *logger = setup.makeLogger();
+    const QString path = logger->logFilePath();
+    logger->log(QStringLiteral("before"), krsGlobals::Information);
+    logger->holdLines();
+    logger->log(QStringLiteral("opening a dialog"), krsGlobals::Information);
+    QCOMPARE(bodyLines(path).size(), 1);
+    QEventLoop modal;
+    QStringList seen;
+    QTimer::singleShot(50, &modal, [&] {
+        seen = bodyLines(path);
+        modal.quit();
+    });
+    modal.exec();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.last().endsWith(QStringLiteral(": opening a dialog")), qPrintable(seen.last()));
+    logger->releaseLines();
+    QCOMPARE(bodyLines(path).size(), 2);
 }
 
 void TstLogger::heldLinesOutliveACrash_data()

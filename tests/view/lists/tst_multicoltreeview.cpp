@@ -481,6 +481,12 @@ void TstMultiColTreeView::automaticWidthsShowWholeTextsAndTitles()
             }
         }
     };
+    // The room is exactly a narrow width at either side of what the toolkit measures for the
+    // widest cell of a column outside the tree's indentation.
+    int widest = 0;
+    for (QModelIndex row = model->index(0, 0); row.isValid(); row = model->nextInDisplayOrder(row))
+        widest = qMax(widest, m_view->sizeHintForIndex(row.sibling(row.row(), 1)).width());
+    QCOMPARE(m_view->sizeHintForColumn(1), widest + 2 * blank);
     showsWholeTexts();
     if (QTest::currentTestFailed())
         return;

@@ -62,6 +62,7 @@ private slots:
     void cleanup();
     void localTreeOpensEveryFolder_data();
     void localTreeOpensEveryFolder();
+    void openedLocalFolderBecomesTheCurrentNode_data();
     void openedLocalFolderBecomesTheCurrentNode();
     void headerElementWithoutHeaderBarIsNamed();
     void pointerEnteringResetsTheWindowCursor();
@@ -82,6 +83,7 @@ void TstTreeView::init()
     QDir root(m_folder->path());
     QVERIFY(root.mkpath(QStringLiteral("Akten/Alt")));
     QVERIFY(root.mkpath(QStringLiteral("Post")));
+    QVERIFY(root.mkpath(QStringLiteral("Leer")));
     for (const QString &name : {QStringLiteral("Akten/brief.txt"), QStringLiteral("Akten/Alt/a.txt"),
                                 QStringLiteral("Post/karte.txt")}) {
         QFile file(root.filePath(name));
@@ -131,30 +133,40 @@ void TstTreeView::localTreeOpensEveryFolder()
     QVERIFY(allOpen(*m_view));
 }
 
+void TstTreeView::openedLocalFolderBecomesTheCurrentNode_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("with a file") << QStringLiteral("Post") << 1;
+    QTest::newRow("empty") << QStringLiteral("Leer") << 0;
+}
+
 // A folder of the local tree whose entries were never listed is listed when it is opened,
-// shown open and made the model's current node, which the view selects.
+// shown open, an empty one too, and made the model's current node, which the view selects.
 void TstTreeView::openedLocalFolderBecomesTheCurrentNode()
 {
+    QFETCH(QString, folder);
+    QFETCH(int, entries);
     build(1);
     TreeModel *model = m_view->treeModel();
-    QModelIndex post;
+    QModelIndex opened;
     const QModelIndex akten = model->currentNode()->index().parent();
     const QModelIndex base = akten.parent();
     for (int row = 0; row < model->rowCount(base); ++row) {
-        if (model->node(model->index(row, 0, base))->key() == QStringLiteral("Post"))
-            post = model->index(row, 0, base);
+        if (model->node(model->index(row, 0, base))->key() == folder)
+            opened = model->index(row, 0, base);
     }
-    QVERIFY(post.isValid());
-    QCOMPARE(model->rowCount(post), 0);
+    QVERIFY(opened.isValid());
+    QCOMPARE(model->rowCount(opened), 0);
     QSignalSpy selected(model, &TreeModel::setActualIndex);
-    m_view->setCurrentIndex(post);
+    m_view->setCurrentIndex(opened);
     m_view->activateCurrent();
-    QCOMPARE(model->rowCount(post), 1);
-    QCOMPARE(model->currentNode(), model->node(post));
+    QCOMPARE(model->rowCount(opened), entries);
+    QCOMPARE(model->currentNode(), model->node(opened));
     QVERIFY(!selected.isEmpty());
-    QCOMPARE(selected.last().at(0).value<QModelIndex>(), post);
-    QVERIFY(m_view->isExpanded(post));
-    QVERIFY(model->pathList().isEmpty() || model->pathList().last() == QStringLiteral("Post"));
+    QCOMPARE(selected.last().at(0).value<QModelIndex>(), opened);
+    QVERIFY(m_view->isExpanded(opened));
+    QVERIFY(model->pathList().isEmpty() || model->pathList().last() == folder);
 }
 
 // A header element (g/11 marked for the header) for a window without a header bar is refused

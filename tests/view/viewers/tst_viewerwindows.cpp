@@ -356,6 +356,25 @@ void TstViewerWindows::webViewDropsADocumentPastItsBound()
     QVERIFY(render(chunk(53, 5, "<p>klein</p>")));
     QCOMPARE(web->documentBytes(), QByteArray("<p>klein</p>"));
     QCOMPARE(web->documentsShown(), 1);
+
+    // A document of exactly the bound is kept whole without a word; one byte more drops it.
+    piece->setValue<quint8>(19, 1);
+    QVERIFY(web->processIncomingData(piece.get(), message));
+    piece->setValue<quint8>(19, 0);
+    const int whole = WebViewWidget::DocumentLimit / 16364;
+    for (int i = 1; i < whole; ++i)
+        QVERIFY(web->processIncomingData(piece.get(), message));
+    const int rest = WebViewWidget::DocumentLimit - whole * 16364;
+    auto last = ClientRecords::make(m_login->context(), chunk(53, 0, QByteArray(rest, 'y')));
+    QVERIFY(last);
+    QVERIFY(web->processIncomingData(last.get(), message));
+    QCOMPARE(issues.count(), 1);
+    QCOMPARE(web->documentBytes().size(), WebViewWidget::DocumentLimit);
+    auto oneMore = ClientRecords::make(m_login->context(), chunk(53, 0, QByteArray(1, 'z')));
+    QVERIFY(oneMore);
+    QVERIFY(web->processIncomingData(oneMore.get(), message));
+    QCOMPARE(issues.count(), 2);
+    QVERIFY(web->documentBytes().isEmpty());
     QVERIFY(render(webView(53, 7, 1)));
     QTRY_VERIFY(!view()->windows().contains(53));
 }

@@ -581,6 +581,13 @@ void TstFrameFocusManager::removingAfterSortRemovesThatElement()
     manager.removeElements({named(QStringLiteral("c")), named(QStringLiteral("b"))});
     QCOMPARE(manager.elementCount(), 0);
     QVERIFY(manager.errorElements().isEmpty());
+    // An element made current without being a member (a clicked tab) is forgotten when its owner
+    // removes it: nothing is current afterwards.
+    Item *tab = item(QStringLiteral("tab"), 11, 0, 1);
+    manager.setCurrentElement(tab, 1, false);
+    QCOMPARE(manager.currentElement(), tab);
+    manager.removeElement(tab);
+    QCOMPARE(manager.currentElement(), nullptr);
 }
 
 void TstFrameFocusManager::stepsFollowTheLayoutRegistrations_data()

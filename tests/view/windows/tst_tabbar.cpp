@@ -3,7 +3,9 @@
 #include "contextfixture.h"
 
 #include "model/colormodel.h"
+#include "model/designfile.h"
 #include "model/designmodel.h"
+#include "model/fontmodel.h"
 #include "model/krscon.h"
 #include "view/windows/focusmanager.h"
 #include "view/windows/tabbar.h"
@@ -58,6 +60,7 @@ private slots:
     void insertsPlaceEveryTab();
     void emptyBarAsksFiveMillimetres();
     void designChangeLaysTheBarOut();
+    void fontChangeRenewsTheMinimumWidth();
     void tabIconFollowsTheIconScale();
 
 private:
@@ -237,6 +240,34 @@ void TstTabBar::tabIconFollowsTheIconScale()
     KrsCon restored(original.constData());
     context->setModel(GlobalContext::ClientConfiguration, &restored, true);
     QCOMPARE(shown, QSize(expected, expected));
+}
+
+// Larger fonts alone make the first tab's short form wider: the bar's minimum follows it.
+void TstTabBar::fontChangeRenewsTheMinimumWidth()
+{
+    GlobalContext *context = m_fixture->context();
+    const QByteArray original = DesignFile::read(DesignFile::builtInPath(DesignFile::Fonts)).record;
+    QVERIFY(!original.isEmpty());
+    TabBar bar(context, 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kundenstamm"), QString(), false, nullptr);
+    bar.insertTab(1, QStringLiteral("Lieferanten"), QString(), false, nullptr);
+    const int before = bar.minimumSizeHint().width();
+    QCOMPARE(before, bar.itemAt(0)->shortWidth());
+
+    QByteArray larger = original;
+    for (int position = 0; position < 20; ++position) {
+        double height = 0.0;
+        std::memcpy(&height, larger.constData() + 216 + 8 * position, sizeof height);
+        height *= 2.0;
+        std::memcpy(larger.data() + 216 + 8 * position, &height, sizeof height);
+    }
+    FontModel largerFonts(larger.constData(), context);
+    context->setModel(GlobalContext::Fonts, &largerFonts, true);
+    QTRY_VERIFY(bar.itemAt(0)->shortWidth() > before);
+    QCOMPARE(bar.minimumSizeHint().width(), bar.itemAt(0)->shortWidth());
+
+    FontModel restored(original.constData(), context);
+    context->setModel(GlobalContext::Fonts, &restored, true);
 }
 
 KRS_TEST_MAIN(TstTabBar)
