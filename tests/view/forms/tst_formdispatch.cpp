@@ -9,7 +9,9 @@
 #include "testserverdemo.h"
 
 #include "model/colormodel.h"
+#include "model/iconcontainer.h"
 #include "records/shaperecords.h"
+#include "records/zwqfvlist.h"
 #include "records/zwqglayout.h"
 #include "records/zwqrecords.h"
 #include "service/network/recordfactory.h"
@@ -31,7 +33,9 @@
 #include "view/windows/tabbaritem.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -316,6 +320,11 @@ private slots:
     void sizeModelsRenewTheLeastSize();
     void newColoursReachTheElementsOnTheForm_data();
     void newColoursReachTheElementsOnTheForm();
+    void suggestionListOpensAtTheField();
+    void innerLayoutWarningsReachTheWindow();
+    void blockedFormTakesNoClicks();
+    void replacedButtonIsANewElement();
+    void buttonIconsAreAskedOfTheContainer();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -2385,3 +2394,175 @@ void TstFormDispatch::newColoursReachTheElementsOnTheForm()
 
 KRS_TEST_MAIN(TstFormDispatch)
 #include "tst_formdispatch.moc"
+
+void TstFormDispatch::suggestionListOpensAtTheField()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto field = inputField(context, 5);
+    QVERIFY(feed(form, {layout(1, 0).get(), field.get()}));
+    auto *shown = dynamic_cast<GFeld *>(form.layoutElement(1)->findElement(11, 5));
+    QVERIFY(shown);
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY_WITH_TIMEOUT(shown->inputWidget() && shown->inputWidget()->isVisible(), 30000);
+
+    // Two proposals of six characters each for field 5 of layout 1.
+    QByteArray bytes(4120, '\0');
+    ZWQbcfvlist header;
+    std::memcpy(bytes.data(), header.getPackage(), 8);
+    bytes[9] = 6;
+    const quint16 count = 2;
+    std::memcpy(bytes.data() + 10, &count, sizeof count);
+    const qint32 where[2] = {1, 5};
+    std::memcpy(bytes.data() + 16, where, sizeof where);
+    std::memcpy(bytes.data() + 24, "Anna  Berta ", 12);
+    const ZWQfvlist list(bytes.constData());
+    QString message;
+    QVERIFY(form.processIncomingData(const_cast<ZWQfvlist *>(&list), message));
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(message, QString());
+    QCOMPARE(shown->completer() ? shown->completer()->model()->rowCount() : 0, 2);
+    QCOMPARE(shown->completer()->model()->index(1, 0).data().toString(), QStringLiteral("Berta"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown->completer()->popup()->isVisible(), 30000);
+
+    // A list for a field the layout does not hold is refused with the field it named.
+    bytes[20] = 9;
+    const ZWQfvlist stray(bytes.constData());
+    QVERIFY(!form.processIncomingData(const_cast<ZWQfvlist *>(&stray), message));
+    QVERIFY2(message.endsWith(QStringLiteral(" fvlist.typ = 0 fvlist.inh = 'Anna  Berta'")),
+             qPrintable(message));
+}
+
+void TstFormDispatch::innerLayoutWarningsReachTheWindow()
+{
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get()}));
+    issues.clear();
+    // A rectangle attached to a rectangle that layout 2 does not hold.
+    auto orphan = rectangle(3, 2);
+    orphan->setValue<quint8>(40, bc_gpos::ChildPosition);
+    orphan->setValue<quint8>(40 + 2, 4);
+    orphan->setValue<qint32>(40 + 20, 99);
+    QVERIFY(feed(form, {orphan.get()}));
+    bool warned = false;
+    for (const QList<QVariant> &arguments : qAsConst(issues))
+        warned = warned || arguments.at(0).value<InteractionModel>().ptxNr() == 276;
+    QVERIFY2(warned, qPrintable(QString::number(issues.size())));
+}
+
+void TstFormDispatch::blockedFormTakesNoClicks()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(12, 1);
+    root->setValue<quint8>(13, 1);
+    auto active = sizedRectangle(3, 2, 20.0, 10.0);
+    active->setValue<quint8>(40 + 7, bc_gpos::ActiveFlag);
+    QVERIFY(feed(form, {root.get(), layout(2, 1).get(), active.get()}));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    GLayout *inner = form.layoutElement(2);
+    QVERIFY(inner);
+    GElement *shown = inner->findElement(4, 3);
+    QVERIFY(shown);
+    QWidget *area = inner->innerLayout()->layoutWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !shown->pixelRect().isEmpty(), 30000);
+    const auto clicks = [&events] {
+        int count = 0;
+        for (const QList<QVariant> &arguments : qAsConst(events)) {
+            const bcallTyp event = arguments.at(0).value<bcallTyp>();
+            count += event.header().cmgr == 'e' && read<qint32>(event, 12) == 3;
+        }
+        return count;
+    };
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, shown->pixelRect().center());
+    QCOMPARE(clicks(), 1);
+
+    // While the window is blocked a click on a layout of the form reaches nobody.
+    form.setBlocked(true);
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, shown->pixelRect().center());
+    QCOMPARE(clicks(), 1);
+    form.setBlocked(false);
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, shown->pixelRect().center());
+    QCOMPARE(clicks(), 2);
+}
+
+void TstFormDispatch::replacedButtonIsANewElement()
+{
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    QString message;
+    // Replacing a button the layout does not hold places nothing.
+    auto stray = focusableButton(4);
+    stray->setValue<quint8>(8, 2);
+    QVERIFY(!form.processIncomingData(stray.get(), message));
+    QVERIFY(!form.hasButton(4));
+    QVERIFY(!form.layoutElement(1)->findElement(2, 4));
+
+    // A held button gives way: the new one is added after the layout's other elements.
+    auto first = focusableButton(5);
+    auto other = focusableButton(6);
+    QVERIFY(feed(form, {first.get(), other.get()}));
+    const auto order = [&form] {
+        QList<qint32> numbers;
+        const auto *inner = dynamic_cast<const InnerLayoutBase *>(form.layoutElement(1)->innerLayout());
+        for (const GElement *element : inner->elements())
+            numbers.append(element->gpos()->evsub);
+        return numbers;
+    };
+    QCOMPARE(order(), QList<qint32>({5, 6}));
+    auto replacement = focusableButton(5);
+    replacement->setValue<quint8>(8, 2);
+    replacement->setCaption(QStringLiteral("Abmelden"));
+    QVERIFY(form.processIncomingData(replacement.get(), message));
+    QCOMPARE(order(), QList<qint32>({6, 5}));
+    QCOMPARE(form.buttonCaption(5), QStringLiteral("Abmelden"));
+    // The server's later state records still find it.
+    QVERIFY(feed(form, {buttonState(5, 3).get()}));
+    QCOMPARE(form.buttonState(5), 3);
+
+    // A replacement in a layout the form does not have names the button.
+    auto lost = focusableButton(5);
+    lost->setValue<quint8>(8, 2);
+    lost->setValue<qint32>(56, 9);
+    QVERIFY(!form.processIncomingData(lost.get(), message));
+    QCOMPARE(message, context->msgNoLayout(QStringLiteral("WWin"), 7, 9, QStringLiteral("gknopf"), 5));
+}
+
+void TstFormDispatch::buttonIconsAreAskedOfTheContainer()
+{
+    GlobalContext *context = m_fixture->context();
+    context->loadModels();
+    IconContainer *icons = context->getIconContainer();
+    QVERIFY(icons);
+    QSignalSpy asked(icons, &IconContainer::notifyNeedIcon);
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    const QString name = QStringLiteral("knopf_gruen_%1").arg(QCoreApplication::applicationPid());
+    for (int round = 0; round < 2; ++round) {
+        auto button = focusableButton(5);
+        button->setValue<quint8>(14, GKnopf::IconImage);
+        button->setIconName(0, name);
+        button->setIconName(2, name + QStringLiteral("_grau"));
+        QVERIFY(feed(form, {button.get()}));
+    }
+    // Each name once, however often the button arrives.
+    QStringList names;
+    for (const QList<QVariant> &arguments : qAsConst(asked))
+        names.append(arguments.at(0).toString());
+    names.sort();
+    QCOMPARE(names, QStringList({name, name + QStringLiteral("_grau")}));
+    QCOMPARE(icons->iconState(name), IconContainer::Requested);
+}

@@ -1,10 +1,12 @@
 #include "view/forms/framewidget.h"
 
+#include "model/iconcontainer.h"
 #include "records/bcgpos.h"
 #include "records/bchcmd.h"
 #include "records/buttonstaterecord.h"
 #include "records/eventrecord.h"
 #include "records/fieldtextrecord.h"
+#include "records/zwqfvlist.h"
 #include "records/zwqrecords.h"
 #include "service/datatransferworker.h"
 #include "service/logger.h"
@@ -82,7 +84,8 @@ constexpr int CursorLayout = 12;       // w/3
 constexpr int CursorNumber = 8;
 constexpr int CursorFunction = 16;
 constexpr int SelectFunction = 19;
-constexpr quint8 ChangeElement = 2;    // g/11 and g/2 function byte: replaces a shown element
+constexpr quint8 ChangeElement = 2;    // g/11 and g/15 function byte: changes a shown element
+constexpr quint8 ReplaceButton = 2;    // g/2 function byte: a new button instead of the shown one
 constexpr quint8 ChangeLayout = 0x04;  // g/9 function bits
 constexpr quint8 MainLayoutBit = 0x02;
 
@@ -1471,18 +1474,35 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
                       .arg(evsub)
                       .arg(record.value<quint8>(GKnopf::SymbolNumberByte))
                       .arg(element ? element->caption() : QString()));
+    const bool replacing = record.value<quint8>(FunctionByte) == ReplaceButton;
     Layout *layout = findElementParent(&layevnr);
     if (!layout) {
-        errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub);
+        errMessage = replacing ? noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub)
+                               : noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
-    const auto shown = m_buttons.constFind(evsub);
-    if (element && element->isChangeRecord()
-        && (shown == m_buttons.constEnd() || shown->layevnr != layevnr)) {
+    const auto shown = m_buttons.find(evsub);
+    if (replacing) {
+        // The layout lets go of the button it holds under this number, and the new one takes
+        // its place as a new element; a layout that holds none refuses the replacement.
+        if (shown == m_buttons.end() || shown->layevnr != layevnr)
+            return false;
+        GLayout *drawnLayout = layoutElement(layevnr);
+        QString log;
+        if (drawnLayout && shown->drawn && !drawnLayout->removeElement(ButtonElement, evsub, &log))
+            return false;
+        for (const QString &name : qAsConst(shown->iconNames))
+            m_buttonIcons.remove(name, evsub);
+        m_buttonLayouts.remove(evsub);
+        m_form.buttons.remove(evsub);
+        m_buttons.erase(shown);
+        layOutAgain();
+    } else if (element && element->isChangeRecord()
+               && (shown == m_buttons.end() || shown->layevnr != layevnr)) {
         errMessage = notFoundText(*element, layevnr);
         return false;
     }
-    if (shown == m_buttons.constEnd() && isFull()) {
+    if (!m_buttons.contains(evsub) && isFull()) {
         errMessage = longText(336) + QStringLiteral(" %1 gknopf gpos.evsub = %2, gpos.parlayevnr = %3, wwin.evnr = %4.")
                                          .arg(MaxFormElements)
                                          .arg(evsub)
@@ -1520,20 +1540,36 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
         if (drawnButton && !button.image.isNull())
             drawnButton->setImage(button.image);
         button.fontIndex = element->fontIndex();
-        if (element->usesIcon(QString())) {
-            for (int i = 0; i < 4; ++i) {
-                const QString name = element->iconName(i);
-                if (name.isEmpty())
-                    continue;
-                if (m_context)
-                    m_context->requestIcon(name, QSize(0, 0));
-                button.iconNames.append(name);
-                m_buttonIcons.insert(name, evsub);
-            }
-        }
+        // Whether it shows icons is known once its record is applied, as the drawn copy is.
+        if (drawnButton && drawnButton->usesIcon(QString()))
+            requestButtonIcons(*drawnButton, evsub, button);
     }
     m_lastLayout = layevnr;
     return true;
+}
+
+void FrameWidget::requestButtonIcons(const GKnopf &drawn, qint32 evsub, Button &button)
+{
+    IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
+    const QString requester = krsGlobals::commandName(uchar('g'), ButtonElement)
+        + QStringLiteral(", evnr = ") + QString::number(m_windowId);
+    for (int i = 0; i < 4; ++i) {
+        const QString name = drawn.iconName(i);
+        if (name.isEmpty())
+            continue;
+        // The container asks the server only for a name it has neither nor awaits.
+        if (icons)
+            icons->requestIcon(name, requester, QSize(0, 0));
+        button.iconNames.append(name);
+        m_buttonIcons.insert(name, evsub);
+    }
+}
+
+QString FrameWidget::describe(const ZWQobject &record) const
+{
+    if (const auto *element = dynamic_cast<const GElement *>(&record))
+        return element->describe();
+    return krsGlobals::commandName(uchar(record.cmgr()), record.cmd());
 }
 
 namespace {
@@ -1789,8 +1825,13 @@ bool FrameWidget::processSuggestionList(const ZWQobject &record, QString &errMes
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("fvlist"), -1);
         return false;
     }
-    if (findElement(layevnr, FieldElement, evsub))
+    if (Element *field = findElement(layevnr, FieldElement, evsub)) {
+        if (auto *drawn = dynamic_cast<GFeld *>(field->drawn.get())) {
+            const auto *list = dynamic_cast<const ZWQfvlist *>(&record);
+            drawn->showCompleter(list ? list->columnTexts() : QStringList());
+        }
         return true;
+    }
     errMessage = unknownElementText(
         QStringLiteral("glayout"), layevnr, QStringLiteral("fvlist"), evsub,
         QStringLiteral(" fvlist.typ = %1 fvlist.inh = '%2'")
@@ -2094,6 +2135,13 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
     connect(drawn.get(), SIGNAL(sendEvent(bcallTyp)), this, SLOT(processFeldEvent(bcallTyp)));
     connect(drawn.get(), &GLayout::sendZwqObject, this,
             qOverload<ZWQobject *>(&FrameWidget::processFeldEvent));
+    // What the inner layout finds wrong in the elements it is given, and the picture of a
+    // search that wrapped, show in the window like the form's own.
+    if (QWidget *inner = drawn->innerLayout() ? drawn->innerLayout()->layoutWidget() : nullptr) {
+        connect(inner, SIGNAL(showIssue(InteractionModel)), this, SIGNAL(showIssue(InteractionModel)));
+        connect(inner, SIGNAL(notifyShowOverlayPicture(QString, bool, uint)), this,
+                SIGNAL(notifyShowOverlayPicture(QString, bool, uint)));
+    }
     // A collapsed layout opens first; what it was asked to show is shown at the next refresh.
     connect(drawn.get(), &GLayout::saveMakeEnsureVisible, this,
             &FrameWidget::saveMakeEnsureVisible);
@@ -2329,9 +2377,26 @@ bool FrameWidget::showContent()
     return true;
 }
 
+void FrameWidget::setBlocked(bool blocked)
+{
+    ContentWindowBase::setBlocked(blocked);
+    if (GLayout *root = rootElement())
+        root->setBlocked(blocked);
+}
+
+void FrameWidget::setFocusSuspended(bool suspended)
+{
+    ContentWindowBase::setFocusSuspended(suspended);
+    m_elementFocus->setSuspended(suspended);
+    if (GLayout *root = rootElement())
+        root->setFocusSuspended(suspended);
+}
+
 void FrameWidget::setVisible(bool visible)
 {
     QScrollArea::setVisible(visible);
+    if (GLayout *root = rootElement())
+        root->setVisible(visible);
     if (visible && m_focusPending) {
         m_focusPending = false;
         if (const std::shared_ptr<GElement> element = m_focusElement.lock())

@@ -29,6 +29,7 @@ class FeldManager;
 class FrameFocusManager;
 class GElement;
 class GFeld;
+class GKnopf;
 class GLayout;
 class QFrame;
 class QTimer;
@@ -128,6 +129,9 @@ public:
     /// refused, with the reason.
     bcallTyp processWindowSize(const ZWQobject &request, bool *ok, QString *errorText) override;
     void setVisible(bool visible) override;
+    /// A blocked form takes no input: neither the window nor any layout of the form.
+    void setBlocked(bool blocked) override;
+    void setFocusSuspended(bool suspended) override;
 
     /// The user's input in a field of the form: sends its event (source 12).
     void sendFieldEvent(qint32 evsub, FieldEventKind kind, const QString &text);
@@ -288,6 +292,10 @@ private:
     bool processFieldText(const ZWQobject &record, QString &errMessage);
     bool processButton(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);
+    // Each icon the button names is asked of the icon container and filed under the button.
+    void requestButtonIcons(const GKnopf &drawn, qint32 evsub, Button &button);
+    // How a refusal names the element a record describes.
+    QString describe(const ZWQobject &record) const;
     bool processImage(const ZWQobject &record, QString &errMessage);
     bool processFontReduction(const ZWQobject &record);
     bool processChartRecord(const ZWQobject &record, QString &errMessage);
