@@ -7,6 +7,7 @@
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "service/velteditor/abfragenblock.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/indenter.h"
@@ -148,6 +149,8 @@ private slots:
     void headerBlockOnlyInAQuery_data();
     void headerBlockOnlyInAQuery();
     void findingsFollowTheRenewedHeader();
+    void findingsFollowALineBreakAtTheirLineStart();
+    void blocksFollowLinesTypedInAndAboveThem();
     void changeEntry_data();
     void changeEntry();
     void classTemplates();
@@ -934,6 +937,64 @@ void TstAbfragenEditorInput::classTemplates()
     editor->moveCursorToPos(2, 3);
     editor->insertClassTemplate(QStringLiteral("kunde.zeige();"), QStringLiteral("zeigen"), false);
     QCOMPARE(withMarks(), QStringLiteral("x = 1;\n  kunde.zeige();") + gap + QStringLiteral("// zeigen\n  @\n"));
+}
+
+// Return at the start of a line that carries a fold and the only parser error pushes that line
+// down: its fold, mark and underline go with it, none stays on the new empty line.
+void TstAbfragenEditorInput::findingsFollowALineBreakAtTheirLineStart()
+{
+    AbfragenEditor *editor = open(QString::fromLatin1(Program));
+    // Line 4 opens rechne's body.
+    QVERIFY(editor->setBlockFolded(4, true));
+    editor->processParserError(InputWindow, VeltError(4, 4, 1, 1, 'E', QStringLiteral("Klammer erwartet"),
+                                                      QStringLiteral("srv/e.vlt")));
+    QVERIFY(editor->setBlockFolded(4, false));
+    QTextCursor cursor(editor->document()->findBlockByNumber(3));
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(editor->document()->findBlockByNumber(4).text(), QStringLiteral("{"));
+    bool folded = true;
+    QVERIFY(m_tree->isBlockStart(5, &folded));
+    QVERIFY(!m_tree->isBlockStart(4, &folded));
+    QVERIFY(editor->lineMarkMap().contains(5, AbfragenEditor::ParserError));
+    QVERIFY(!editor->lineMarkMap().contains(4, AbfragenEditor::ParserError));
+    QString message;
+    QVERIFY(editor->highlighter()->errorMessageAt(5, 1, message));
+    QCOMPARE(message, QStringLiteral("Klammer erwartet"));
+    QVERIFY(!editor->highlighter()->errorMessageAt(4, 1, message));
+}
+
+// A line typed inside a block makes it one line longer; lines typed above a folded block move
+// it down folded.
+void TstAbfragenEditorInput::blocksFollowLinesTypedInAndAboveThem()
+{
+    AbfragenEditor *editor = open(QString::fromLatin1(Program));
+    // lauf's body runs from line 10 to line 13.
+    QTextCursor cursor(editor->document()->findBlockByNumber(10));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QSharedPointer<AbfragenBlock> body = m_tree->foldBlock(10);
+    QVERIFY(body);
+    QCOMPARE(body->startLine(), 10);
+    QCOMPARE(body->endLine(), 14);
+    QVERIFY(m_tree->unfoldBlock(10));
+    QVERIFY(editor->setBlockFolded(10, true));
+    bool folded = false;
+    QVERIFY(m_tree->isBlockStart(10, &folded));
+    QVERIFY(folded);
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(1)));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(m_tree->isBlockStart(12, &folded));
+    QVERIFY(folded);
+    QVERIFY(!m_tree->isBlockStart(10, &folded));
+    QVERIFY(editor->document()->findBlockByNumber(11).isVisible());
+    QVERIFY(!editor->document()->findBlockByNumber(12).isVisible());
+    QVERIFY(editor->setBlockFolded(12, false));
+    QVERIFY(editor->document()->findBlockByNumber(12).isVisible());
+    QVERIFY(m_tree->isBlockStart(12, &folded));
+    QVERIFY(!folded);
 }
 
 KRS_TEST_MAIN(TstAbfragenEditorInput)
