@@ -31,6 +31,7 @@ private slots:
     void sortedPairsAreSharedAndMerged();
     void aLetterTypedLooksAtTheShownRows();
     void aPagedModelLooksOnlyAsFarAsItHands();
+    void narrowingTwiceOverAPagedScanKeepsEveryMatch();
     void aSortedListOfWordsIsHalved_data();
     void aSortedListOfWordsIsHalved();
 };
@@ -408,6 +409,37 @@ void TstAutovervollstaendigungModel::aPagedModelLooksOnlyAsFarAsItHands()
     model.setFilterWord("a0");
     QCOMPARE(model.rowCount(), 10000);
     QVERIFY(!model.canFetchMore(QModelIndex()));
+}
+
+// Two letters typed one after the other, each before the rows the first handed were all looked
+// at: fetched to the end, every row the last word starts is there once, the designator that is
+// the typed word itself among them.
+void TstAutovervollstaendigungModel::narrowingTwiceOverAPagedScanKeepsEveryMatch()
+{
+    ContextFixture fixture;
+    AutovervollstaendigungModel model(fixture.context());
+    model.setRowPage(100);
+    QList<ProposalPair> pairs;
+    for (int i = 0; i < 20000; ++i)
+        pairs.append({QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0')), QString()});
+    pairs.append({QStringLiteral("a00"), QString()});
+    model.addProposals(pairs);
+    model.setCaseSensitive(true);
+    model.setFilterWord("a");
+    model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), 200);
+    model.setFilterWord("a0");
+    model.setFilterWord("a00");
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    QStringList expected;
+    for (int i = 0; i < 1000; ++i)
+        expected << QStringLiteral("a%1").arg(i, 5, 10, QLatin1Char('0'));
+    expected << QStringLiteral("a00");
+    QStringList shown = shownRows(model);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(shown, expected);
 }
 
 void TstAutovervollstaendigungModel::aSortedListOfWordsIsHalved_data()
