@@ -268,7 +268,9 @@ void GlobalContext::refreshUnitModels()
 
 void GlobalContext::updateFontDependents()
 {
-    QToolTip::setFont(m_fontModel.font(-13, -1));
+    // The tool tips belong to the screen: a copy measures in a print run's pixels.
+    if (!m_isCopy)
+        QToolTip::setFont(m_fontModel.font(-13, -1));
     if (DynamicZWStyle *style = getStyle()) {
         style->setWideCharWidth(m_fontModel.charWidth(-7, 2, -1));
         style->setNarrowCharWidth(m_fontModel.charWidth(-7, 0, -1));

@@ -41,13 +41,15 @@ QString artefactFolder()
     return folder;
 }
 
+constexpr quint32 OtherMenuWindow = 94;
+
 QByteArray contextRecord(quint8 function, qint32 evsub = 0, const QByteArray &text = QByteArray(),
-                         quint16 kind = 1)
+                         quint16 kind = 1, quint32 window = MenuWindow)
 {
     QByteArray record = TestRecords::record('f', 4, 624);
     record[8] = char(function);
     record[9] = 1;
-    setField<quint32>(record, 20, MenuWindow);
+    setField<quint32>(record, 20, window);
     setField<qint32>(record, 24, evsub);
     setField<quint16>(record, 30, kind);
     TestRecords::setTextField(record, 80, 32, text);
@@ -107,6 +109,7 @@ private slots:
     void opensAtTheCursorAndReportsTheChoice();
     void closedMenuGivesItsViewBack_data();
     void closedMenuGivesItsViewBack();
+    void stackedMenusGiveTheViewBackAndReportOnce();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -270,6 +273,110 @@ void TstContextMenuScreen::closedMenuGivesItsViewBack()
              "the click on the second leaf did not reach the server");
     QVERIFY(leavesClicked().last().contains("Zwei"));
     QVERIFY(screen.keep(view, QStringLiteral("closed_") + closing, 200));
+}
+
+// Two menus stand one over the other; the server hides the lower, the person closes the upper
+// with Escape: the view takes the next click, and each menu reports its closing once. Then an
+// entry chosen, answered by the server with the same menu at once: the choice is that opening's
+// report, and the new opening's close is reported once, after it closed.
+void TstContextMenuScreen::stackedMenusGiveTheViewBackAndReportOnce()
+{
+    ScreenInput screen(QStringLiteral("context_menu_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    NetworkAppViewDefault *view = login.view();
+    TestServerSession *server = login.session;
+    login.server.setHandler('e', 2, [](TestServerSession &session, const QByteArray &event) {
+        if (field<quint32>(event, EventRecord::Window) == LeafTree && quint8(event.at(EventRecord::Button)) == 2)
+            session.sendRecords({contextRecord(5), contextRecord(5, 0, QByteArray(), 1, OtherMenuWindow)});
+        if (field<quint32>(event, EventRecord::Window) == MenuWindow && field<qint32>(event, EventRecord::Element) == 22)
+            session.sendRecords({contextRecord(5)});
+    });
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecords({leafTreeRecord(), leafRecord("A|Eins"), leafRecord("B|Zwei"), leafRecord(QByteArray(), 0x02),
+                         contextRecord(1), contextRecord(3, 21, "Neu"), contextRecord(3, 22, "Bearbeiten"),
+                         contextRecord(1, 0, QByteArray(), 1, OtherMenuWindow),
+                         contextRecord(3, 31, "Kopieren", 1, OtherMenuWindow), showAll});
+    QTRY_VERIFY_WITH_TIMEOUT(view->windows().value(MenuWindow) && view->windows().value(OtherMenuWindow)
+                                 && view->windows().value(LeafTree),
+                             30000);
+    auto *lower = qobject_cast<WindowMenu *>(view->windows().value(MenuWindow));
+    auto *upper = qobject_cast<WindowMenu *>(view->windows().value(OtherMenuWindow));
+    QVERIFY(lower && upper);
+    QTRY_COMPARE_WITH_TIMEOUT(lower->entries().size(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(upper->entries().size(), 1, 30000);
+    TreeView *tree = view->windows().value(LeafTree)->findChild<TreeView *>();
+    QVERIFY(tree);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->isVisible() && tree->treeModel()->rowCount() == 2, 30000);
+    QVERIFY(ScreenInput::showActive(view));
+    QTest::qWait(200);
+    const auto leafAt = [tree](int row) {
+        return tree->viewport()->mapToGlobal(tree->visualRect(tree->model()->index(row, 0)).center());
+    };
+    const auto leavesClicked = [server] {
+        int leaves = 0;
+        for (const QByteArray &event : server->receivedOf('e', 2))
+            leaves += clickedLeaf(event).isEmpty() ? 0 : 1;
+        return leaves;
+    };
+    // The reports of one menu, by element: 0 is a close without a choice.
+    const auto reportsOf = [server](quint32 window) {
+        QList<qint32> reports;
+        for (const QByteArray &event : server->receivedOf('e', 2))
+            if (field<quint32>(event, EventRecord::Window) == window && quint8(event.at(EventRecord::Source)) == 4)
+                reports.append(field<qint32>(event, EventRecord::Element));
+        return reports;
+    };
+
+    XTestPointer &pointer = screen.pointer();
+    pointer.moveTo(leafAt(0));
+    QTRY_COMPARE(QCursor::pos(), leafAt(0));
+    QTest::qWait(60);
+    pointer.press(3);
+    pointer.release(3);
+    QTRY_VERIFY_WITH_TIMEOUT(lower->isVisible() && upper->isVisible(), 30000);
+    QTest::qWait(200);
+    QVERIFY(screen.keep(view, QStringLiteral("stacked_open")));
+    server->sendRecords({contextRecord(6)});
+    QTRY_VERIFY_WITH_TIMEOUT(!lower->isVisible(), 30000);
+    QVERIFY(upper->isVisible());
+    QVERIFY(screen.keyboard().tap("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!upper->isVisible(), 30000);
+    int before = leavesClicked();
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    screen.click(leafAt(1), 60);
+    QVERIFY2(QTest::qWaitFor([&] { return leavesClicked() > before; }, 10000),
+             "the click on the second leaf did not reach the server");
+    QTRY_COMPARE_WITH_TIMEOUT(reportsOf(MenuWindow), QList<qint32>{0}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportsOf(OtherMenuWindow), QList<qint32>{0}, 10000);
+    QVERIFY(screen.keep(view, QStringLiteral("stacked_closed"), 200));
+
+    // Both open again; the upper one goes first.
+    pointer.moveTo(leafAt(0));
+    QTRY_COMPARE(QCursor::pos(), leafAt(0));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    pointer.press(3);
+    pointer.release(3);
+    QTRY_VERIFY_WITH_TIMEOUT(lower->isVisible() && upper->isVisible(), 30000);
+    QTest::qWait(200);
+    QVERIFY(screen.keyboard().tap("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!upper->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportsOf(OtherMenuWindow), (QList<qint32>{0, 0}), 10000);
+    const QPoint entry = lower->mapToGlobal(lower->actionGeometry(lower->entries().at(1)).center());
+    screen.click(entry, 60);
+    QTRY_COMPARE_WITH_TIMEOUT(reportsOf(MenuWindow), (QList<qint32>{0, 22}), 10000);
+    // The server opened the menu again at once; while it stands open, nothing more is reported.
+    QTRY_VERIFY_WITH_TIMEOUT(lower->isVisible(), 30000);
+    QTest::qWait(900);
+    QCOMPARE(reportsOf(MenuWindow), (QList<qint32>{0, 22}));
+    QVERIFY(screen.keyboard().tap("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!lower->isVisible(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(reportsOf(MenuWindow), (QList<qint32>{0, 22, 0}), 10000);
+    QTest::qWait(900);
+    QCOMPARE(reportsOf(MenuWindow), (QList<qint32>{0, 22, 0}));
 }
 
 KRS_TEST_MAIN_XVFB(TstContextMenuScreen)

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,7 @@ private slots:
     void bigListAsAPersonUsesIt();
     void sortedFilteredListWithMarksAndSearchColumn();
     void searchTextFromTheServer();
+    void rangesMarkedByShiftClickAndDrag();
 
 private:
     QList<QDate> shownDates(TableView *list, int count) const;
@@ -535,6 +537,140 @@ void TstListScreen::searchTextFromTheServer()
     QTest::qWait(100);
     // Below the two lists before it, the window lies beyond the screen's bottom edge.
     QVERIFY(Screenshots::keepWidget(windowHeader->parentWidget(), QStringLiteral("list_search_text_from_the_server")));
+}
+
+// A list sorted by name, so that rows standing together on the screen lie apart in the order the
+// server sent them: a click and a Shift+click mark the rows between the two; a drag over rows,
+// slow or fast enough to pass over rows between two moves, marks every row it passed. The server
+// receives exactly those rows.
+void TstListScreen::rangesMarkedByShiftClickAndDrag()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    XTestPointer &pointer = screen.pointer();
+    XTestKeyboard &keyboard = screen.keyboard();
+    static constexpr quint32 Marks = 74;
+    static constexpr int MarkRows = 40;
+    TestServerSession *server = m_login->session;
+    // The lists before this one leave the screen to it.
+    for (quint32 window : {Big, quint32(71), quint32(73)})
+        if (m_view->windows().contains(window))
+            server->sendRecord(ListTestRecords::listDefinition(window, {{"Nr", 'E', 6, 12.0}}, 2));
+    const QList<Column> columns = {{"Nr", 'E', 6, 15.0}, {"Name", 'X', 16, 40.0}};
+    const auto definition = [&](quint8 function) {
+        QByteArray record = ListTestRecords::listDefinition(Marks, columns, function, 0, ListFields::MultiMark, 1, 0);
+        setField<qint32>(record, 24, MarkRows);
+        TestRecords::setTextField(record, 10160 + 72, 128, "Markieren");
+        record[10160 + 7] = 0x01;
+        setField<double>(record, 10160 + 40, 100.0);
+        setField<double>(record, 10160 + 48, 130.0);
+        return record;
+    };
+    server->sendRecord(definition(1));
+    for (int i = 0; i < MarkRows; ++i)
+        server->sendRecord(ListTestRecords::listRow(Marks, 1, i, {QString::number(i), QStringLiteral("Kunde %1").arg(i)},
+                                                    {6, 16}));
+    server->sendRecord(definition(5));
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    server->sendRecord(showAll);
+    TableView *list = m_login->shownList(Marks, MarkRows);
+    QVERIFY(list);
+    QTRY_COMPARE(list->filterModel()->index(2, 1).data().toString().trimmed(), QStringLiteral("Kunde 10"));
+    QVERIFY(ScreenInput::showActive(list->window()));
+    QTest::qWait(200);
+    const auto rowPoint = [&](int row, int dy = 0) {
+        return list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(row, 1)).center() + QPoint(0, dy));
+    };
+    const auto indsOfRows = [&](int from, int to) {
+        QList<quint32> inds;
+        for (int row = from; row <= to; ++row)
+            inds.append(quint32(list->filterModel()->index(row, 0).data(ListRole::Ind).toInt()));
+        std::sort(inds.begin(), inds.end());
+        return inds;
+    };
+    const auto lastMarkReport = [&] {
+        QList<quint32> inds;
+        QList<QByteArray> reports;
+        for (const QByteArray &report : server->receivedOf('e', 6))
+            if (field<quint32>(report, 8) == Marks)
+                reports.append(report);
+        if (reports.isEmpty())
+            return inds;
+        const QByteArray &report = reports.last();
+        for (int k = 0; k < field<qint32>(report, 16); ++k)
+            inds.append(field<quint32>(report, 20 + 4 * k));
+        std::sort(inds.begin(), inds.end());
+        return inds;
+    };
+    const auto reportCount = [&] {
+        int count = 0;
+        for (const QByteArray &report : server->receivedOf('e', 6))
+            count += field<quint32>(report, 8) == Marks ? 1 : 0;
+        return count;
+    };
+    // The rows the list shows marked, by ind.
+    const auto markedNow = [&] {
+        QList<quint32> inds;
+        for (qint32 ind : list->listModel()->markedInds())
+            inds.append(quint32(ind));
+        std::sort(inds.begin(), inds.end());
+        return inds;
+    };
+
+    // A click on the third row, Shift+click on the eighth.
+    screen.click(rowPoint(2), 50);
+    QTRY_COMPARE(markedNow(), indsOfRows(2, 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    int reports = reportCount();
+    pointer.moveTo(rowPoint(7));
+    QTest::qWait(50);
+    QVERIFY(keyboard.hold("Shift_L", true));
+    pointer.press();
+    pointer.release();
+    QTest::qWait(100);
+    QVERIFY(keyboard.hold("Shift_L", false));
+    QTRY_COMPARE_WITH_TIMEOUT(reportCount(), reports + 1, 30000);
+    QCOMPARE(lastMarkReport(), indsOfRows(2, 7));
+    QCOMPARE(markedNow(), indsOfRows(2, 7));
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_shift_click_range")));
+
+    // A slow drag from the eleventh row down to the sixteenth, a quarter row at a time.
+    server->sendRecord(ListTestRecords::listRow(Marks, 8, 0, {}, {}));
+    QTRY_VERIFY(markedNow().isEmpty());
+    const int rowHeight = list->rowHeight(0);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    reports = reportCount();
+    pointer.moveTo(rowPoint(10));
+    QTest::qWait(50);
+    pointer.press();
+    for (int step = 1; step <= 20; ++step) {
+        pointer.moveTo(rowPoint(10, step * rowHeight / 4));
+        QTest::qWait(20);
+    }
+    pointer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(reportCount(), reports + 1, 30000);
+    QCOMPARE(lastMarkReport(), indsOfRows(10, 15));
+    QCOMPARE(markedNow(), indsOfRows(10, 15));
+
+    // A fast drag from the fourth row down to the fourteenth, two rows a move.
+    server->sendRecord(ListTestRecords::listRow(Marks, 8, 0, {}, {}));
+    QTRY_VERIFY(markedNow().isEmpty());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    reports = reportCount();
+    pointer.moveTo(rowPoint(3));
+    QTest::qWait(50);
+    pointer.press();
+    for (int row = 5; row <= 13; row += 2) {
+        pointer.moveTo(rowPoint(row));
+        QTest::qWait(20);
+    }
+    pointer.release();
+    QTRY_COMPARE_WITH_TIMEOUT(reportCount(), reports + 1, 30000);
+    QCOMPARE(lastMarkReport(), indsOfRows(3, 13));
+    QCOMPARE(markedNow(), indsOfRows(3, 13));
+    QTest::qWait(100);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_drag_range")));
 }
 
 #include "tst_listscreen.moc"

@@ -16,6 +16,7 @@
 #include "model/tablemodelitem.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
+#include "records/eventrecord.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "engine/dynamiczwstyle.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
@@ -45,6 +47,7 @@ namespace {
 constexpr quint32 ScreenTree = 81;
 constexpr quint32 ScreenList = 82;
 constexpr quint32 DialogList = 83;
+constexpr quint32 MenuTree = 85;
 constexpr int TreeDepth = 5;
 
 QByteArray pngOf(QColor color, bool ring = false)
@@ -173,6 +176,7 @@ private slots:
     void foldOutListAsDialog();
     void longNodeScrollsInTheWidthTheWindowIsGiven();
     void closedFolderShowsTheTreesBranchPicture();
+    void rightClickOnAFolderNotLoadedAsksForItsMenu();
 
 private:
     template <typename T> T *content(quint32 window) const;
@@ -567,6 +571,53 @@ void TstTreeScreen::closedFolderShowsTheTreesBranchPicture()
             green += pixel.green() > 90 && pixel.red() < 60 && pixel.blue() < 60;
         }
     QVERIFY2(green >= 10, qPrintable(QString::number(green)));
+}
+
+// A right-click on a closed folder whose children were never loaded is the person asking for
+// its context menu: the server hears the right button on that folder, and the folder is neither
+// loaded nor opened.
+void TstTreeScreen::rightClickOnAFolderNotLoadedAsksForItsMenu()
+{
+    if (!m_input)
+        QSKIP(qPrintable(m_reason));
+    TestServerSession *server = m_login->session;
+    server->sendRecords({screenTreeRecord(MenuTree), screenNode("E|Ablage", false, 0, MenuTree),
+                         screenNode("F|Archiv", false, 0, MenuTree), screenNode(QByteArray(), false, 0x02, MenuTree),
+                         showAll()});
+    QTRY_VERIFY_WITH_TIMEOUT(content<TreeView>(MenuTree), 30000);
+    TreeView *tree = content<TreeView>(MenuTree);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->isVisible() && tree->treeModel()->rowCount() == 2, 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(tree->window()));
+    QVERIFY(ScreenInput::showActive(tree->window()));
+    QTest::qWait(200);
+    const auto eventsOfTree = [server] {
+        QList<QByteArray> events;
+        for (const QByteArray &event : server->receivedOf('e', 2))
+            if (field<quint32>(event, EventRecord::Window) == MenuTree)
+                events.append(event);
+        return events;
+    };
+    const auto requestsOfTree = [server] {
+        int requests = 0;
+        for (const QByteArray &request : server->receivedOf('c', 4))
+            requests += field<quint32>(request, 8) == MenuTree ? 1 : 0;
+        return requests;
+    };
+    const QModelIndex folder = tree->treeModel()->index(1, 0);
+    const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(folder).center());
+    XTestPointer &pointer = m_screen.pointer();
+    pointer.moveTo(at);
+    QTRY_COMPARE(QCursor::pos(), at);
+    QTest::qWait(60);
+    pointer.press(3);
+    pointer.release(3);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOfTree().size(), 1, 30000);
+    const QByteArray event = eventsOfTree().first();
+    QCOMPARE(quint8(event.at(EventRecord::Button)), quint8(2));
+    QVERIFY(event.mid(EventRecord::Text, 256).startsWith("F|Archiv"));
+    QTest::qWait(300);
+    QCOMPARE(requestsOfTree(), 0);
+    QVERIFY(!tree->isExpanded(folder));
 }
 
 KRS_TEST_MAIN_XVFB(TstTreeScreen)

@@ -6,13 +6,16 @@
 #include "testrecords.h"
 
 #include "records/zwqobject.h"
+#include "service/globalcontext.h"
 #include "view/viewers/printframewidget.h"
+#include "view/viewers/printrunheader.h"
 #include "view/viewers/printmodule.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <QPrinterInfo>
+#include <QToolTip>
 
 // A printer run reaches the printer only through the print module, which the program loads
 // when the first run starts.
@@ -25,6 +28,7 @@ private slots:
     void runsRefusedBeforePainting_data();
     void runsRefusedBeforePainting();
     void printerDialogCancelledStartsNothing();
+    void printUnitsLeaveTheScreensToolTipsAlone();
 };
 
 void TstPrintFrameWidget::cleanup()
@@ -93,6 +97,25 @@ void TstPrintFrameWidget::printerDialogCancelledStartsNothing()
     QVERIFY(dialogModal);
     QVERIFY2(fixture.log().contains(QStringLiteral("printframe: Drucker Auswahl Dialog gestartet Liste Drucker-Layout:")),
              qPrintable(fixture.log()));
+}
+
+// A print or PDF run measures its fonts in the sheet's pixels, in a context of its own: the tool
+// tips on the screen keep the screen's font during the run and after it.
+void TstPrintFrameWidget::printUnitsLeaveTheScreensToolTipsAlone()
+{
+    ContextFixture fixture;
+    GlobalContext *screen = fixture.context();
+    screen->loadModels();
+    const QFont before = QToolTip::font();
+    QCOMPARE(before, screen->font(-13, -1));
+    {
+        GlobalContext printing(*screen);
+        PrintRunHeader::installDeviceUnits(printing, *screen, 8 + 1 + 2, 600, QSizeF(4700, 6700), QSizeF(200.0, 284.0),
+                                           QSizeF(210.0, 297.0));
+        QVERIFY(printing.font(-13, -1) != before);
+        QCOMPARE(QToolTip::font(), before);
+    }
+    QCOMPARE(QToolTip::font(), before);
 }
 
 KRS_TEST_MAIN(TstPrintFrameWidget)

@@ -1010,9 +1010,10 @@ void NetworkAppViewDefault::stackWhileShown(QMenu *menu)
         if (SmartWindowStack *windows = stack(); windows && !windows->contains(menu))
             windows->pushWindow(menu);
     });
+    // The server may hide a menu that another one covers: it leaves the stack all the same.
     connect(menu, &QMenu::aboutToHide, this, [menu, stack] {
-        if (SmartWindowStack *windows = stack(); windows && windows->topWindow() == menu)
-            windows->removeWindow(menu, false);
+        if (SmartWindowStack *windows = stack(); windows && windows->contains(menu))
+            windows->withdrawWindow(menu);
     });
 }
 

@@ -50,6 +50,14 @@ void Menu::init()
 
 Menu::~Menu() = default;
 
+void Menu::settleHidden()
+{
+    if (!m_hideTimer->isActive())
+        return;
+    m_hideTimer->stop();
+    emit hidden();
+}
+
 void Menu::setMenuFont(const QFont &font)
 {
     setFont(font);

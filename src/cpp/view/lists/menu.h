@@ -42,6 +42,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// A closing whose hidden() is still due signals it now, so that it cannot follow the
+    /// next opening.
+    void settleHidden();
 
 signals:
     /// Half a second after the menu closed, after any choice has been signalled.

@@ -795,10 +795,56 @@ void TableView::endGesture()
     m_direction = 0;
 }
 
+// Marks follow the rows as the person sees them: once the list is sorted or filtered, rows that
+// stand together on the screen lie apart in the list model, and a range in the model's order
+// would take rows the person never passed over.
+int TableView::proxyRowOfInd(qint32 ind) const
+{
+    const int position = m_listModel->rowOfInd(ind);
+    if (position < 0)
+        return -1;
+    return m_filterModel->mapFromSource(m_listModel->index(position, 0)).row();
+}
+
+void TableView::toggleProxyRows(int from, int to)
+{
+    if (from < 0 || to < 0)
+        return;
+    QVector<int> positions;
+    for (int row = std::min(from, to); row <= std::max(from, to); ++row) {
+        const QModelIndex source = m_filterModel->mapToSource(m_filterModel->index(row, 0));
+        if (source.isValid())
+            positions.append(source.row());
+    }
+    m_listModel->toggleRowsAt(positions);
+}
+
+// A drag inverts the marks of the rows from its start to the pointer, as they stood before the
+// drag. The pointer may pass over rows between two move events: every row that enters or leaves
+// that range changes, not only the one under the pointer.
+void TableView::dragMarksTo(int proxyRow)
+{
+    const int anchor = m_pressRow;
+    const int last = m_lastInd == -1 ? anchor : m_lastRow;
+    const auto inRange = [anchor](int end, int row) { return row >= std::min(anchor, end) && row <= std::max(anchor, end); };
+    QVector<int> positions;
+    const int low = std::min({anchor, last, proxyRow});
+    const int high = std::max({anchor, last, proxyRow});
+    for (int row = low; row <= high; ++row) {
+        const bool before = m_lastInd != -1 && inRange(last, row);
+        if (before == inRange(proxyRow, row))
+            continue;
+        const QModelIndex source = m_filterModel->mapToSource(m_filterModel->index(row, 0));
+        if (source.isValid())
+            positions.append(source.row());
+    }
+    m_listModel->toggleRowsAt(positions);
+}
+
 bool TableView::handleMultiSelectClick(const QModelIndex &index, Qt::KeyboardModifiers modifiers)
 {
     const qint32 k = index.data(ListRole::Ind).toInt();
-    const int r = m_filterModel->mapToSource(index).row();
+    const int r = index.row();
     if (modifiers != Qt::ShiftModifier) {
         if (m_lastInd == -1 || m_lastInd == m_anchorInd) {
             if (modifiers == Qt::ControlModifier) {
@@ -817,9 +863,10 @@ bool TableView::handleMultiSelectClick(const QModelIndex &index, Qt::KeyboardMod
         m_listModel->toggleRow(k);
         return false;
     }
+    const int anchorRow = proxyRowOfInd(m_anchorInd);
     if (m_lastInd == m_anchorInd) {
         m_listModel->toggleRow(m_anchorInd);
-        m_listModel->invertMarks(m_anchorInd, k);
+        toggleProxyRows(anchorRow, r);
         m_direction = r - m_pressRow;
         m_anchorInd = k;
         m_pressRow = r;
@@ -828,7 +875,7 @@ bool TableView::handleMultiSelectClick(const QModelIndex &index, Qt::KeyboardMod
     const int d = r - m_pressRow;
     if ((d > 0 && m_direction > 0) || (d < 0 && m_direction < 0))
         m_listModel->toggleRow(m_anchorInd);
-    m_listModel->invertMarks(m_anchorInd, k);
+    toggleProxyRows(anchorRow, r);
     m_pressRow = r;
     m_anchorInd = k;
     m_direction = d;
@@ -846,17 +893,21 @@ void TableView::mousePressEvent(QMouseEvent *event)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!isMultiMark() || event->buttons() != Qt::LeftButton || !index.isValid())
         return;
+    m_shiftDrag = false;
     const qint32 k = index.data(ListRole::Ind).toInt();
-    const int row = m_filterModel->mapToSource(index).row();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (m_anchorInd == -1) {
         m_anchorInd = k;
-    } else if (event->modifiers() == Qt::ControlModifier) {
+        m_lastInd = -1;
+    } else if (modifiers == Qt::ControlModifier || modifiers == Qt::NoModifier) {
+        // A press without modifiers starts a gesture of its own, whatever an earlier one left:
+        // the row a plain click marked, or a Shift let go outside the window.
         m_anchorInd = k;
         m_lastInd = -1;
     } else {
         return;
     }
-    m_pressRow = row;
+    m_pressRow = index.row();
 }
 
 void TableView::mouseMoveEvent(QMouseEvent *event)
@@ -877,24 +928,16 @@ void TableView::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const qint32 k = index.data(ListRole::Ind).toInt();
-    const int row = m_filterModel->mapToSource(index).row();
-    if (m_lastInd == -1 && k != m_anchorInd && m_anchorInd != -1) {
-        m_direction = row - m_pressRow;
-        m_lastRow = row;
-        m_lastInd = k;
-        m_listModel->toggleRows(k, m_anchorInd);
-    } else if (m_lastInd == -1 || k == m_lastInd) {
+    if (m_anchorInd == -1)
         return;
-    } else {
-        const int step = row - m_lastRow;
-        if ((step > 0 && m_direction < 0) || (step < 0 && m_direction > 0))
-            m_listModel->toggleRow(m_lastInd);
-        else
-            m_listModel->toggleRow(k);
-        m_lastInd = k;
-        m_lastRow = row;
-    }
+    const int row = index.row();
+    if (m_lastInd == -1 ? row == m_pressRow : row == m_lastRow)
+        return;
+    if (m_lastInd == -1)
+        m_direction = row - m_pressRow;
+    dragMarksTo(row);
+    m_lastInd = index.data(ListRole::Ind).toInt();
+    m_lastRow = row;
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent *event)
@@ -915,6 +958,14 @@ void TableView::mouseReleaseEvent(QMouseEvent *event)
     }
     fillClickEvent(event->pos(), index, 0, event->button(), event->modifiers());
     endGesture();
+    // The row a plain click marked is where a Shift+click takes its range from, as if it had
+    // been the first Shift+click.
+    if (isMultiMark() && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier
+        && !(m_listRecord->value<quint8>(LF::FlagsB) & LF::ClickKeepsMarks)) {
+        m_anchorInd = index.data(ListRole::Ind).toInt();
+        m_lastInd = m_anchorInd;
+        m_pressRow = index.row();
+    }
     if (context() && context()->getLogger())
         context()->getLogger()->log(QStringLiteral("flist send event: evnr = %1, evsub = %2, evfi = %3, text = '%4'.")
                                         .arg(widgetId())

@@ -159,6 +159,9 @@ private:
     void resetTemplate();
     void sendTemplate();
     void endGesture();
+    int proxyRowOfInd(qint32 ind) const;
+    void toggleProxyRows(int from, int to);
+    void dragMarksTo(int proxyRow);
     void checkClickColumn();
     void applyDialogDisplay();
     bool moveToProxyRow(int row);

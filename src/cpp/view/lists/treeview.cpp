@@ -350,7 +350,10 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
     if (!node)
         return;
     bcallTyp event;
-    if (eventFlag || node->isLeaf()) {
+    // The right button asks for the node's context menu: it neither loads nor opens nor closes
+    // a branch, and the server hears of it whatever state the branch is in.
+    const bool menuRequest = button == RightButton;
+    if (eventFlag || menuRequest || node->isLeaf()) {
         std::memset(event.bytes, 0, sizeof event.bytes);
         put<quint32>(event, 0, EventRecord::Size);
         event.bytes[4] = 'e';
@@ -377,7 +380,7 @@ void TreeView::sendNodeEvent(TreeModelItemProxy *node, bool eventFlag, quint8 bu
         std::memcpy(event.bytes + EventRecord::Text, text.constData(), size_t(text.size()));
         eventFlag = true;
     }
-    if (!node->isLeaf()) {
+    if (!node->isLeaf() && !menuRequest) {
         const QModelIndex index = node->index();
         if (node->rowCount() == 0 && m_model->isLocalTree()) {
             // A local folder is listed at once; the path leads the model to it as its current node.

@@ -72,7 +72,6 @@ void WindowMenu::applyMenuFont()
 
 bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
 {
-    m_chosen = false;
     const auto *record = dynamic_cast<const ZWQrecordBase *>(package);
     if (!record || record->cmgr() != 'f' || record->cmd() != 4
         || record->value<quint8>(MenuRecord::Type) != ContextMenuType) {
@@ -95,6 +94,11 @@ bool WindowMenu::processIncomingData(ZWQobject *package, QString &errMessage)
     case 4:
         return updateEntry(*record, errMessage);
     case 5:
+        // Each opening is reported once, by a choice or by its close, and the report of the
+        // previous opening goes out before this one shows; so the choice belongs to the
+        // opening, not to whatever records came after it.
+        settleHidden();
+        m_chosen = false;
         popup(QCursor::pos());
         return true;
     case 6:

@@ -841,6 +841,19 @@ void ZWQTableModel::invertMarks(qint32 first, qint32 last)
         emit dataChanged(index(r1, 0), index(r2, columnCount() - 1), {ListRole::Marked});
 }
 
+void ZWQTableModel::toggleRowsAt(const QVector<int> &positions)
+{
+    bool changed = false;
+    for (int position : positions) {
+        if (position < 0 || size_t(position) >= m_rows.size())
+            continue;
+        m_rows[size_t(position)]->setMarked(!m_rows[size_t(position)]->isMarked());
+        changed = true;
+    }
+    if (changed)
+        reportAllChanged();
+}
+
 void ZWQTableModel::markAllRows()
 {
     for (auto &item : m_rows)

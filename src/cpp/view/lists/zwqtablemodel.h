@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QMutex>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     bool toggleRow(qint32 ind);
     void toggleRows(qint32 a, qint32 b);
     void invertMarks(qint32 first, qint32 last);
+    // Inverts the marks of the rows at these positions, reported as one change.
+    void toggleRowsAt(const QVector<int> &positions);
     void markAllRows();
     void unmarkAllRows();
     // Sends the inds of the marked rows in e/6 records of at most 4,000; a single marked row

@@ -439,9 +439,13 @@ void FrameFocusManager::focusNext(FocusInterface::SearchParameters params)
         && owner->isLastFocusElement(m_currentElement)) {
         return;
     }
+    // A step forward that finds nowhere to go still ends the typing in the field, as leaving it
+    // would: the value is handed in, the focus stays.
     const int place = placeOf(m_currentElement);
-    if (place == m_elements.size() - 1 && focusMode() != WrapAround)
+    if (place == m_elements.size() - 1 && focusMode() != WrapAround) {
+        currentElementAction();
         return;
+    }
     if (m_errorElements.size() > 1 && m_errorElements.contains(place)
         && (params & FocusInterface::SearchForward)) {
         params |= FocusInterface::SearchErrorsOnly;
@@ -450,6 +454,8 @@ void FrameFocusManager::focusNext(FocusInterface::SearchParameters params)
     if (focusByParameters(params, true) && m_currentElement != old) {
         releaseElement(old);
         activateCurrentElement(1, true);
+    } else {
+        currentElementAction();
     }
 }
 
@@ -773,6 +779,8 @@ bool FrameFocusManager::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     GlobalContext *globals = context();
     if (globals && globals->keyModel().isShortcutKey(key)) {
+        // What the shortcut starts may need the value just typed: it is handed in first.
+        currentElementAction();
         checkAndProcessShortcut(globals->keyModel().keyCodes(key));
         return true;
     }

@@ -73,6 +73,25 @@ void SmartWindowStack::removeWindow(QWidget *window, bool deleteWindow)
         m_overlay->hideVeil();
 }
 
+void SmartWindowStack::withdrawWindow(QWidget *window)
+{
+    if (!window || m_entries.isEmpty())
+        return;
+    if (m_entries.last().first == window) {
+        removeWindow(window, false);
+        return;
+    }
+    for (int i = m_entries.size() - 2; i >= 0; --i) {
+        if (m_entries.at(i).first == window && !m_entries.at(i).second) {
+            m_entries.remove(i);
+            setSuspended(window, false);
+            break;
+        }
+    }
+    if (m_entries.size() <= 1 && m_overlay)
+        m_overlay->hideVeil();
+}
+
 void SmartWindowStack::closeAllWindows()
 {
     while (!m_entries.isEmpty()) {

@@ -24,6 +24,9 @@ public:
     /// Takes the window off the stack. A covered window is only marked and deleted when it
     /// surfaces; the top window is deleted later when deleteWindow is set.
     void removeWindow(QWidget *window, bool deleteWindow);
+    /// Takes a window that closes but lives on (a popup shown again later) off the stack at
+    /// once, wherever it stands; the windows above it keep their places.
+    void withdrawWindow(QWidget *window);
     /// Removes and deletes every window, top first.
     void closeAllWindows();
     QWidget *topWindow() const;
