@@ -3,6 +3,7 @@
 #include "contextfixture.h"
 #include "formrecords.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
 #include "utilitys/krsglobals.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollArea>
 
 #include <cstring>
 
@@ -44,6 +46,7 @@ private slots:
     void layoutsGoInEitherOrder();
     void removalWithoutInnerLayoutNamesTheLayout();
     void lastVisibleElement();
+    void emptyLayoutHasNoLogicalSize();
 
 private:
     std::unique_ptr<GLayout> makeLayout(const LayoutFields &fields, int *result = nullptr);
@@ -76,23 +79,24 @@ void TstGLayout::kindsMakeTheirInnerLayout_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("typAfter");
     QTest::addColumn<QString>("innerName");
+    QTest::addColumn<bool>("relaysLaybr");
 
-    QTest::newRow("HOR") << 1 << 0 << 1 << QStringLiteral("HOR layout 5");
-    QTest::newRow("HOZ") << 2 << 0 << 2 << QStringLiteral("HOZ layout 5");
-    QTest::newRow("VEZ") << 4 << 0 << 4 << QStringLiteral("VEZ layout 5");
-    QTest::newRow("TBH") << 9 << 0 << 9 << QStringLiteral("TAB layout 5");
-    QTest::newRow("TBV") << 10 << 0 << 10 << QStringLiteral("TAB layout 5");
-    QTest::newRow("GRI") << 13 << 0 << 13 << QStringLiteral("GRI layout 5");
-    QTest::newRow("GRA") << 14 << 0 << 14 << QStringLiteral("GRA layout 5");
-    QTest::newRow("VER") << 3 << 0 << 3 << QStringLiteral("VER layout 5");
-    QTest::newRow("ABS") << 5 << 0 << 5 << QString();
-    QTest::newRow("LIH") << 6 << 0 << 6 << QStringLiteral("LIH layout 5");
-    QTest::newRow("LIV") << 7 << 0 << 7 << QStringLiteral("LIV layout 5");
-    QTest::newRow("TBN") << 11 << 0 << 11 << QString();
-    QTest::newRow("TBE") << 12 << 0 << 12 << QString();
-    QTest::newRow("0 becomes VER") << 0 << 252 << 3 << QStringLiteral("VER layout 5");
-    QTest::newRow("8 becomes VER") << 8 << 252 << 3 << QStringLiteral("VER layout 5");
-    QTest::newRow("200 becomes VER") << 200 << 252 << 3 << QStringLiteral("VER layout 5");
+    QTest::newRow("HOR") << 1 << 0 << 1 << QStringLiteral("HOR layout 5") << true;
+    QTest::newRow("HOZ") << 2 << 0 << 2 << QStringLiteral("HOZ layout 5") << false;
+    QTest::newRow("VEZ") << 4 << 0 << 4 << QStringLiteral("VEZ layout 5") << false;
+    QTest::newRow("TBH") << 9 << 0 << 9 << QStringLiteral("TAB layout 5") << false;
+    QTest::newRow("TBV") << 10 << 0 << 10 << QStringLiteral("TAB layout 5") << false;
+    QTest::newRow("GRI") << 13 << 0 << 13 << QStringLiteral("GRI layout 5") << false;
+    QTest::newRow("GRA") << 14 << 0 << 14 << QStringLiteral("GRA layout 5") << false;
+    QTest::newRow("VER") << 3 << 0 << 3 << QStringLiteral("VER layout 5") << true;
+    QTest::newRow("ABS") << 5 << 0 << 5 << QString() << false;
+    QTest::newRow("LIH") << 6 << 0 << 6 << QStringLiteral("LIH layout 5") << true;
+    QTest::newRow("LIV") << 7 << 0 << 7 << QStringLiteral("LIV layout 5") << true;
+    QTest::newRow("TBN") << 11 << 0 << 11 << QString() << false;
+    QTest::newRow("TBE") << 12 << 0 << 12 << QString() << false;
+    QTest::newRow("0 becomes VER") << 0 << 252 << 3 << QStringLiteral("VER layout 5") << false;
+    QTest::newRow("8 becomes VER") << 8 << 252 << 3 << QStringLiteral("VER layout 5") << false;
+    QTest::newRow("200 becomes VER") << 200 << 252 << 3 << QStringLiteral("VER layout 5") << false;
 }
 
 void TstGLayout::kindsMakeTheirInnerLayout()
@@ -101,6 +105,7 @@ void TstGLayout::kindsMakeTheirInnerLayout()
     QFETCH(int, answer);
     QFETCH(int, typAfter);
     QFETCH(QString, innerName);
+    QFETCH(bool, relaysLaybr);
 
     LayoutFields fields;
     fields.typ = quint8(typ);
@@ -117,6 +122,13 @@ void TstGLayout::kindsMakeTheirInnerLayout()
              QStringLiteral("Glayout ") + krsGlobals::layoutTypeName(typ)
                  + QStringLiteral(" 5,500"));
     QCOMPARE(layout->gpos()->evsub, 5);
+    QVERIFY(m_context->getStyle());
+    QCOMPARE(layout->scrollArea()->style(), static_cast<QStyle *>(m_context->getStyle()));
+    // A linear layout's reduced font reaches the server only from the kinds that ask for it.
+    QSignalSpy events(layout.get(), &GLayout::sendEvent);
+    if (auto *linear = dynamic_cast<InnerLinearLayout *>(layout->innerLayout()))
+        emit linear->sendLaybr(bcrlaybrTyp());
+    QCOMPARE(events.count(), relaysLaybr ? 1 : 0);
 }
 
 void TstGLayout::sizeModesAreCorrected_data()
@@ -538,6 +550,22 @@ void TstGLayout::lastVisibleElement()
     QVERIFY(layout->findLastVisibleElement(0, 15, &type, &evsub, &parlayevnr));
     QCOMPARE(int(type), 4);
     QCOMPARE(evsub, 11);
+}
+
+// An empty layout that fills its room answers its content's size to the flow it stands in.
+void TstGLayout::emptyLayoutHasNoLogicalSize()
+{
+    LayoutFields fields;
+    fields.grox = 1;
+    fields.groy = 1;
+    auto layout = makeLayout(fields);
+    layout->reorderElements(QSize(200, 100), 0, false);
+    QCOMPARE(layout->pixelRect().size(), QSize(200, 100));
+    double width = -1.0;
+    double height = -1.0;
+    layout->logicalSize(&width, &height, 1);
+    QCOMPARE(width, 0.0);
+    QCOMPARE(height, 0.0);
 }
 
 KRS_TEST_MAIN(TstGLayout)

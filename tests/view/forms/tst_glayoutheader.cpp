@@ -4,6 +4,8 @@
 #include "formrecords.h"
 
 #include "records/bceeventtyp.h"
+#include "records/shaperecords.h"
+#include "records/zwqrecords.h"
 #include "view/elements/gknopf.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/glayout.h"
@@ -12,9 +14,11 @@
 #include "view/windows/layoutrecord.h"
 #include "view/windows/zwqeevent.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cstring>
 #include <memory>
@@ -53,6 +57,7 @@ private slots:
     void subLayoutsButtonFollowsTheSubLayouts();
     void hideModeOpensForItsTime();
     void searchButtonSendsTheSearch();
+    void headerButtonsStandOnTheHeader();
     void titleStandsOverTheInputColumn_data();
     void titleStandsOverTheInputColumn();
     void layoutTimer();
@@ -61,6 +66,7 @@ private slots:
     void scrollCommands_data();
     void scrollCommands();
     void coupledLayoutsScrollTogether();
+    void coupledViewsReachTheSameEnd();
 
 private:
     std::unique_ptr<GLayout> makeLayout(const LayoutFields &fields, quint8 klapp, quint8 kopf);
@@ -235,6 +241,43 @@ void TstGLayoutHeader::searchButtonSendsTheSearch()
     QVERIFY(!layout->processKeyFunction(7, static_cast<FrameFocusInterface *>(layout->searchButton())));
 }
 
+// The header's buttons show their symbols on the header's own background.
+void TstGLayoutHeader::headerButtonsStandOnTheHeader()
+{
+    auto element = FormRecords::rect(m_context, 10, 40, 30);
+    LayoutFields fields;
+    fields.layevnr = 8;
+    fields.art = 0x20 | LayoutRecord::ArtHeader;
+    fields.title = QStringLiteral("Adresse");
+    auto layout = makeLayout(fields, 1, 0x10 | 0x08 | 0x04);
+    layout->addElement(element.get());
+    layout->reorderElements(QSize(300, 200), 0, false);
+    const QList<GKnopf *> buttons {layout->collapseButton(), layout->searchButton(),
+                                   layout->subLayoutsButton(), layout->hideModeButton()};
+    // Buttons of a design with a background pattern.
+    for (GKnopf *button : buttons) {
+        QVERIFY(button);
+        auto &pattern = const_cast<ZWQbcgrect &>(button->patternRecord());
+        pattern.setValue<quint8>(PatternRecord::Style, 1);
+        pattern.setValue<float>(PatternRecord::Opacity, 1.0f);
+        for (int i = 0; i < 3; ++i)
+            pattern.setValue<float>(PatternRecord::Color + 4 * i, i == 2 ? 1.0f : 0.0f);
+    }
+    QImage image(layout->QWidget::size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    layout->render(&image);
+    const QRect header(0, 0, image.width(), layout->headerHeight());
+    const QColor background = image.pixelColor(header.right() - 1, header.top());
+    QVERIFY(background != QColor(Qt::white));
+    for (GKnopf *button : buttons) {
+        const QRect rect = button->paintRect();
+        QVERIFY(header.contains(rect));
+        QCOMPARE(image.pixelColor(rect.topLeft()), background);
+        QCOMPARE(image.pixelColor(rect.bottomRight()), background);
+    }
+    layout->clearElements();
+}
+
 void TstGLayoutHeader::titleStandsOverTheInputColumn_data()
 {
     QTest::addColumn<quint8>("klapp");
@@ -395,6 +438,63 @@ void TstGLayoutHeader::coupledLayoutsScrollTogether()
     QCOMPARE(layouts.at(1)->scrollArea()->verticalScrollBar()->value(), 60);
     layouts.at(1)->scrollArea()->verticalScrollBar()->setValue(20);
     QCOMPARE(layouts.at(0)->scrollArea()->verticalScrollBar()->value(), 20);
+}
+
+// Scrolled in step vertically, one of the two also scrolls sideways and shows a horizontal bar:
+// the other's view gives up that bar's height, so that both scroll to the same end.
+void TstGLayoutHeader::coupledViewsReachTheSameEnd()
+{
+    // The scroll bars are as wide as the screen's hardware record says.
+    const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ZWQbcrbhwinfo hardware;
+    hardware.setValue<double>(24, 25.4 / RenderRecords::Mm);
+    hardware.setValue<double>(32, 25.4 / RenderRecords::Mm);
+    hardware.setValue<double>(56, RenderRecords::Mm);
+    hardware.setValue<double>(64, RenderRecords::Mm);
+    hardware.setValue<double>(104, extent * RenderRecords::Mm);
+    m_context->setModel(GlobalContext::HardwareInfo, &hardware, true);
+    const auto restore = qScopeGuard([this] {
+        ContextFixture::installHardwareInfo(m_context, RenderRecords::Mm, RenderRecords::Mm);
+    });
+    QCOMPARE(m_context->scrollBarExtent(true), extent);
+    std::vector<std::unique_ptr<GRect>> rects;
+    std::vector<std::unique_ptr<GLayout>> layouts;
+    for (int i = 0; i < 2; ++i) {
+        LayoutFields fields;
+        fields.layevnr = 30 + i;
+        fields.scroll = LayoutRecord::CoupledHeight | (i == 0 ? LayoutRecord::ScrollHorizontal : 0);
+        fields.grox = 1;
+        fields.groy = 1;
+        auto record = FormRecords::layout(fields);
+        reinterpret_cast<bc_gpos *>(record->getPackage() + LayoutRecord::Gpos)->evsub = 31 - i;
+        auto layout = std::make_unique<GLayout>(std::move(record), m_context, 1);
+        layout->checkSizeModes(nullptr);
+        layout->applyLayoutPosition();
+        for (int k = 0; k < 10; ++k) {
+            rects.push_back(FormRecords::rect(m_context, 10 + 10 * i + k, i == 0 ? 80 : 20, 10));
+            layout->addElement(rects.back().get());
+        }
+        layout->reorderElements(QSize(200, 100), 0, false);
+        layout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(layout.get()));
+        layouts.push_back(std::move(layout));
+    }
+    GLayout *wide = layouts.at(0).get();
+    GLayout *narrow = layouts.at(1).get();
+    QVERIFY(wide->scrollArea()->horizontalScrollBar()->isVisible());
+    wide->coupleScrolling(narrow);
+    narrow->coupleScrolling(wide);
+    // The reports arrive queued and are applied by the coupling timer.
+    QTest::qWait(50);
+    for (GLayout *layout : {wide, narrow})
+        layout->reorderElements(QSize(200, 100), 0, false);
+    QScrollBar *wideBar = wide->scrollArea()->verticalScrollBar();
+    QScrollBar *narrowBar = narrow->scrollArea()->verticalScrollBar();
+    QCOMPARE(narrow->scrollArea()->height(), wide->scrollArea()->viewport()->height());
+    QCOMPARE(narrowBar->maximum(), wideBar->maximum());
+    wideBar->setValue(wideBar->maximum());
+    QCOMPARE(narrowBar->value(), wideBar->maximum());
+    layouts.clear();
 }
 
 KRS_TEST_MAIN(TstGLayoutHeader)

@@ -41,6 +41,7 @@ private slots:
     void statisticsFollowRemoval();
     void captionWidths();
     void captionWidthFromParentStands();
+    void inputColumnFollowsCaptionWidth();
     void flowReplacesOnResize();
 
 private:
@@ -92,6 +93,10 @@ void TstInnerBreakLayout::horizontalFlow_data()
         << 2 << (0x43 | 0x10) << QVector<double>(10, 18.0)
         << QVector<double> {0, 20, 40, 60, 0, 20, 40, 60, 0, 20}
         << QVector<double> {0, 0, 0, 0, 5, 5, 5, 5, 10, 10} << QVector<double> {78, 78, 38};
+    QTest::newRow("a step of 2 whose fifth element overflows opens the next line with it")
+        << 2 << (0x43 | 0x10) << QVector<double>(10, 23.0)
+        << QVector<double> {0, 25, 50, 75, 0, 25, 50, 75, 0, 25}
+        << QVector<double> {0, 0, 0, 0, 5, 5, 5, 5, 10, 10} << QVector<double> {98, 98, 48};
 }
 
 void TstInnerBreakLayout::horizontalFlow()
@@ -272,7 +277,7 @@ void TstInnerBreakLayout::captionWidths()
     QVERIFY(!layout->sizesDirty());
     const int average = m_context->charWidth(-1, 1, -1);
     layout->applyLayoutOptions(quint32(12) << 8, 0);
-    QCOMPARE(layout->captionColumnMm(), m_context->pixelToMmX(average * 12));
+    QCOMPARE(layout->captionColumnWidth(), m_context->pixelToMmX(average * 12));
     QVERIFY(layout->sizesDirty());
     QVERIFY(layout->placeElements(QSize(400, 400), 0, false));
     layout->setCaptionWidth(average * 12);
@@ -293,12 +298,31 @@ void TstInnerBreakLayout::captionWidthFromParentStands()
     const int average = m_context->charWidth(-1, 1, -1);
     const int given = average * 12 + 30;
     layout.applyLayoutOptions(layout.layoutOptions(), given);
-    QCOMPARE(layout.captionColumnMm(), m_context->pixelToMmX(given));
+    QCOMPARE(layout.captionColumnWidth(), m_context->pixelToMmX(given));
 
     // The layout's own next placement keeps the width its parent gave.
     layout.updateLayoutOptions();
-    QCOMPARE(layout.captionColumnMm(), m_context->pixelToMmX(given));
+    QCOMPARE(layout.captionColumnWidth(), m_context->pixelToMmX(given));
     layout.clearElements();
+}
+
+// The input column, where a header title over the fields stands, follows from the caption
+// column width; asking for it changes nothing.
+void TstInnerBreakLayout::inputColumnFollowsCaptionWidth()
+{
+    LayoutFields fields;
+    fields.typ = 2;
+    fields.flag1 = LayoutRecord::Flag1CaptionColumn;
+    auto layout = makeLayout<InnerHOZLayout>(fields, 0, 0);
+    auto field = FormRecords::field(m_context, 10, QStringLiteral("Ort"));
+    layout->addElement(field.get());
+    layout->applyLayoutOptions(layout->layoutOptions(), 84);
+    QVERIFY(layout->placeElements(QSize(400, 400), 0, false));
+    double x = -1.0;
+    QVERIFY(layout->elementPosition(11, 0, &x));
+    QCOMPARE(x, m_context->pixelToMmX(84));
+    QVERIFY(!layout->sizesDirty());
+    layout->clearElements();
 }
 
 void TstInnerBreakLayout::flowReplacesOnResize()

@@ -121,6 +121,7 @@ private slots:
     void heightFollowsCurrentPage_data();
     void heightFollowsCurrentPage();
     void removalKeepsMapsInStep();
+    void hideModeReachesThePages();
     void fillingPageTakesTheRoomBelowTheBar();
     void pageKeepsItsWidthWhilePlacedBelowTheBar_data();
     void pageKeepsItsWidthWhilePlacedBelowTheBar();
@@ -324,6 +325,33 @@ void TstInnerTabLayout::removalKeepsMapsInStep()
     QVERIFY(!tabs->removeElement(11, 5, &log));
     QVERIFY(log.endsWith(QStringLiteral(" cmd = ") + QChar(11)
                          + QStringLiteral(", evsub = 5, glayout.layevnr = 20, wwin.evnr = 500")));
+
+    // An announcement whose content has not come yet leaves without touching the tabs.
+    form.announce(35, QStringLiteral("Five"));
+    log.clear();
+    QVERIFY(tabs->removeElement(9, 35, &log));
+    QVERIFY(log.isEmpty());
+    QVERIFY(!tabs->hasTabPage(35));
+    QCOMPARE(tabs->announcedPages(), (QMap<int, qint32> {{0, 31}, {1, 34}}));
+    QCOMPARE(tabs->addedPages(), (QMap<int, qint32> {{0, 41}, {1, 44}}));
+    QCOMPARE(tabs->count(), 2);
+}
+
+void TstInnerTabLayout::hideModeReachesThePages()
+{
+    TabForm form(m_context);
+    for (int i = 0; i < 2; ++i) {
+        form.announce(31 + i, QStringLiteral("Page %1").arg(i + 1));
+        form.content(41 + i, 10, Qt::red);
+    }
+    QVERIFY(form.host->setDisabled(true));
+    QVERIFY(form.host->isHideMode());
+    for (const auto &page : form.pages)
+        QVERIFY(page->isHideMode());
+    QVERIFY(form.tabs()->needsRecalculation(false));
+    form.host->setDisabled(false);
+    for (const auto &page : form.pages)
+        QVERIFY(!page->isHideMode());
 }
 
 void TstInnerTabLayout::fillingPageTakesTheRoomBelowTheBar()

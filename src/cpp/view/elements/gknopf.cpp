@@ -575,6 +575,11 @@ void GKnopf::drawCaption(QPainter *painter) const
     painter->drawText(m_captionRect, Qt::AlignCenter, caption());
 }
 
+void GKnopf::clearPattern()
+{
+    m_pattern.setValue<quint8>(PatternRecord::Style, 0);
+}
+
 void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, quint8 hitType,
                    int caseSensitivity, const QString &searchText)
 {

@@ -103,6 +103,8 @@ public:
     QFont captionFont() const { return m_font; }
     const ZWQbcgrahm &frameRecord() const { return m_frame; }
     const ZWQbcgrect &patternRecord() const { return m_pattern; }
+    // Drawn without its background pattern, as on a layout's header line.
+    void clearPattern();
     const ZWQbcgsym &symbolRecord() const { return m_symbol; }
     // Null until the menu marker was first shown.
     const ZWQbcgsym *markerRecord() const { return m_marker.get(); }

@@ -1,5 +1,6 @@
 #include "view/forms/glayout.h"
 
+#include "engine/dynamiczwstyle.h"
 #include "engine/zwrenderer.h"
 #include "model/colormodel.h"
 #include "model/designmodel.h"
@@ -330,7 +331,7 @@ int GLayout::applyLayoutPosition()
         InnerLayoutBase *base = nullptr;
         if (isLinearKind(typ)) {
             auto *linear = new InnerLinearLayout(context(), appId(), m_record->getPackage(), this);
-            if (typ == 1 || typ == 3 || typ == 6 || typ == 7)
+            if (!m_kindReplaced && (typ == 1 || typ == 3 || typ == 6 || typ == 7))
                 connect(linear, &InnerLinearLayout::sendLaybr, this, &GLayout::processSendLaybr);
             base = linear;
         } else if (typ == 2) {
@@ -347,7 +348,8 @@ int GLayout::applyLayoutPosition()
             tabs->setOwnerLayout(this);
             m_inner = tabs;
             m_innerWidget = tabs;
-            connect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent);
+            connect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent,
+                    Qt::UniqueConnection);
             connect(tabs, &InnerTabLayout::sendZwqObject, this, &GLayout::sendZwqObject);
             connect(tabs, &InnerTabLayout::notifyGeometryUpdated, this,
                     &GLayout::processNotifyGeometryUpdated);
@@ -371,6 +373,8 @@ int GLayout::applyLayoutPosition()
             m_scrollArea->setWidget(m_innerWidget);
             m_scrollArea->setWidgetResizable(false);
             m_scrollArea->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            if (context() && context()->getStyle())
+                m_scrollArea->setStyle(context()->getStyle());
             m_inner->setCaptionOffset(m_captionOffset);
             m_inner->setMargins(*m_record);
         }
@@ -893,7 +897,7 @@ void GLayout::relayout()
             m_titleRect.setLeft(x0);
             m_titleRect.setWidth(w);
         } else if (!(byte(Kopf) & KopfAtFields)) {
-            m_titleRect.setLeft(x0 + m_spacing);
+            m_titleRect.setLeft(m_spacing);
             m_titleRect.setRight(x0 + w - 1);
         }
         m_titleRect.moveTop(y0);
@@ -965,14 +969,20 @@ void GLayout::relayout()
         const int e = ctx ? ctx->scrollBarExtent(true) : 0;
         bool overW = false;
         bool overH = false;
-        if (horizontal)
-            overW = content.width() > view.width() || content.width() > m_available.width();
-        else
+        // A partner scrolled in step shows the bar this view lacks: the view gives up the bar's
+        // room, so that both reach the same end.
+        if (!horizontal)
             content.setWidth(view.width());
-        if (vertical)
-            overH = content.height() > h;
+        else if (m_coupledWidth && m_appliedVertical)
+            view.setWidth(view.width() - e);
         else
+            overW = content.width() > view.width() || content.width() > m_available.width();
+        if (!vertical)
             content.setHeight(view.height());
+        else if (m_coupledHeight && m_appliedHorizontal)
+            view.setHeight(view.height() - e);
+        else
+            overH = content.height() > h;
         if (overW && !overH) {
             if (h > m_inner->sizeHint().height() + e) {
                 content.setHeight(content.height() - e);
@@ -1117,9 +1127,8 @@ bool GLayout::addElement(GElement *element)
 {
     if (!m_inner || !element)
         return false;
-    auto *base = qobject_cast<InnerLayoutBase *>(m_innerWidget);
-    if (base && m_inner->elementCount(false) == 0)
-        connect(base, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent, Qt::UniqueConnection);
+    if (m_inner->elementCount(false) == 0)
+        relaySendEvent(true);
     m_inner->addElement(element);
     if (element->recordType() == LayoutElementType) {
         auto *sub = dynamic_cast<GLayout *>(element);
@@ -1557,9 +1566,29 @@ void GLayout::clearElements()
     if (!m_inner)
         return;
     m_scrollArea->setWidgetResizable(false);
+    // What the elements send while they leave does not reach the server.
+    relaySendEvent(false);
     if (m_formContext && m_formContext->elementFocusManager)
         m_formContext->elementFocusManager->clearLayoutElements(layevnr());
     m_inner->clearElements();
+    relaySendEvent(true);
+}
+
+void GLayout::relaySendEvent(bool on)
+{
+    if (auto *base = qobject_cast<InnerLayoutBase *>(m_innerWidget)) {
+        if (on)
+            connect(base, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent,
+                    Qt::UniqueConnection);
+        else
+            disconnect(base, &InnerLayoutBase::sendEvent, this, &GLayout::sendEvent);
+    } else if (auto *tabs = qobject_cast<InnerTabLayout *>(m_innerWidget)) {
+        if (on)
+            connect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent,
+                    Qt::UniqueConnection);
+        else
+            disconnect(tabs, &InnerTabLayout::sendEvent, this, &GLayout::sendEvent);
+    }
 }
 
 void GLayout::installFocusFilter(QObject *filter)
@@ -1662,8 +1691,10 @@ void GLayout::paintEvent(QPaintEvent *event)
         if (m_titleRect.width() < m_titleWidth)
             title = QFontMetrics(m_headerFont).elidedText(title, Qt::ElideRight, m_titleRect.width());
         painter.drawText(m_titleRect, m_titleAlignment, title);
-        for (GKnopf *button : headerButtons())
+        for (GKnopf *button : headerButtons()) {
+            button->clearPattern();
             button->paint(&painter, renderer, false, 0, 0, QString());
+        }
     }
 }
 
@@ -1878,7 +1909,7 @@ void GLayout::logicalSize(double *width, double *height, int mode) const
         return;
     }
     QSizeF size = m_logicalSize;
-    if (size.width() <= 0 && size.height() <= 0)
+    if (!size.isValid())
         size = context()->pixelToMmSize(sizeHint());
     if (width)
         *width = size.width();

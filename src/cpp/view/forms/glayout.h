@@ -272,6 +272,8 @@ private:
     WidgetPlan &plan();
     void applyWidgetPlan();
     void applyScrollBarPolicies();
+    // The inner layout's events go on as this layout's (on) or stop here.
+    void relaySendEvent(bool on);
     void logPlacement(QSize size) const;
     void setInnerMaximumWidth(int width);
     void setInnerMaximumHeight(int height);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace LayoutRecord;
 
@@ -110,14 +111,14 @@ InnerBreakLayout::FlowPass InnerBreakLayout::beginFlow(int fixedCount, int perLi
     pass.own = ownDistances();
     if (!pass.elements.isEmpty() && !isSubLayout(pass.elements.first()))
         pass.start = pass.startOffset;
-    pass.lineEnds.swap(m_lineEnds);
-    pass.lineEnds.clear();
+    pass.line.swap(m_line);
+    pass.line.clear();
     return pass;
 }
 
 InnerBreakLayout::FlowStep InnerBreakLayout::flowStep(FlowPass &pass, GElement *element,
-                                                      bool overflows, int line, int *index,
-                                                      int *inLine, double *position)
+                                                      bool overflows, int *index, int *inLine,
+                                                      double *position)
 {
     Limit &limit = pass.limit;
     if (limit.g > 0 && limit.m == 1) {
@@ -127,16 +128,23 @@ InnerBreakLayout::FlowStep InnerBreakLayout::flowStep(FlowPass &pass, GElement *
         if (limit.m == 1)
             return FlowStep::NewLine;
         limit.m = 1;
-        if (limit.g > 0 && limit.g < *index && line == 0) {
-            cutStatistics(limit.g);
-            *position = lineEnd(pass.lineEnds, limit.g - 1, *position);
-            *inLine = limit.g;
-            *index = limit.g - 1;
-            return FlowStep::Restart;
-        }
-        if (limit.g == 0)
+        if (limit.g == 0) {
             limit.g = pass.fixedCount;
-        return FlowStep::SameLine;
+            return FlowStep::SameLine;
+        }
+        // The line keeps its first g elements; the next one, the overflowing element itself at
+        // the latest, opens the next line.
+        cutStatistics(limit.g);
+        const auto from = std::find_if(pass.line.begin(), pass.line.end(),
+                                       [&](const Placed &p) { return p.inLine >= limit.g; });
+        if (from != pass.line.end()) {
+            *index = from->index;
+            *position = from == pass.line.begin() ? *position : std::prev(from)->end;
+            pass.line.erase(from, pass.line.end());
+        }
+        *inLine = limit.g;
+        --*index;
+        return FlowStep::Restart;
     }
     return element->breaksLine() ? FlowStep::NewLine : FlowStep::SameLine;
 }
@@ -324,7 +332,7 @@ void InnerBreakLayout::applyLayoutOptions(quint32 options, int captionPixels)
     if (captionPixels == 0)
         captionPixels = ctx->charWidth(-1, 1, -1) * int((options >> 8) & 0xFF);
     if (captionPixels >= 0)
-        m_captionColumnMm = ctx->pixelToMmX(captionPixels);
+        setCaptionColumnWidth(ctx->pixelToMmX(captionPixels));
     for (int column = 0; column < m_columnElements.size(); ++column) {
         for (GElement *element : m_columnElements.at(column))
             element->applyLayoutOptions(options, column == 0 ? captionPixels : 0);
@@ -339,9 +347,9 @@ void InnerBreakLayout::setCaptionWidth(int pixels)
     if (!ctx)
         return;
     const double c = ctx->pixelToMmX(pixels);
-    if (c == m_captionColumnMm)
+    if (c == captionColumnWidth())
         return;
-    m_captionColumnMm = c;
+    setCaptionColumnWidth(c);
     if (!elements().isEmpty()) {
         elements().first()->setCaptionWidth(pixels);
         markSizesDirty();

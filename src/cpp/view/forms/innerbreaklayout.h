@@ -50,7 +50,6 @@ public:
     // Separator lines: position and length in pixels.
     const QList<QPair<double, double>> &separators() const { return m_separators; }
     const QList<double> &lineWidths() const { return m_lineWidths; }
-    double captionColumnMm() const { return m_captionColumnMm; }
     bool statisticsWanted() const { return m_statisticsWanted; }
     double separatorWidthMm() const { return m_separatorMm; }
 
@@ -77,9 +76,17 @@ protected:
     Distances distancesOf(GElement *element, const Distances &own) const;
     Limit limitFor(int fixedCount, int perLine) const;
 
-    // What a flow pass starts from and carries along. The line ends are the layout's own,
-    // borrowed for the pass (a pass of this layout run from inside it would find them empty)
-    // and given back by endFlow.
+    // An element placed in the current line (column) of a flow pass: its list index, its index
+    // in the line (HOZ) or first row (VEZ) and the far edge after it.
+    struct Placed
+    {
+        int index = 0;
+        int inLine = 0;
+        double end = 0.0;
+    };
+    // What a flow pass starts from and carries along. The line's placed elements are the
+    // layout's own list, borrowed for the pass (a pass of this layout run from inside it would
+    // find them empty) and given back by endFlow.
     struct FlowPass
     {
         QList<GElement *> elements;
@@ -89,24 +96,22 @@ protected:
         Distances own;
         // Where the first element starts across the flow.
         double start = 0.0;
-        // The far edge after each element of the current line (column), to go back to when a
-        // step count moves elements on.
-        std::vector<double> lineEnds;
+        // The elements of the current line (column), to go back to when a step count moves
+        // elements on.
+        std::vector<Placed> line;
+        void place(int index, int inLine, double end) { line.push_back({index, inLine, end}); }
     };
     // Empties the separators and line widths and, when they are wanted, the statistics.
     FlowPass beginFlow(int fixedCount, int perLine);
-    void endFlow(FlowPass &pass) { m_lineEnds.swap(pass.lineEnds); }
+    void endFlow(FlowPass &pass) { m_line.swap(pass.line); }
     enum class FlowStep { SameLine, NewLine, Restart };
-    // Where the element at list index *index, the *inLine-th of line `line`, goes; overflows:
-    // it would run over the far edge. Restart: a step count gave way to that edge, the
-    // statistics are cut to the line's first limit.g elements and the pass goes on after them
+    // Where the element at list index *index, the *inLine-th of the current line, goes;
+    // overflows: it would run over the far edge. Restart: a step count gave way to that edge,
+    // the statistics are cut to the first limit.g columns and the pass goes back to the line's
+    // element at index limit.g (the overflowing one at the latest), which opens the next line
     // (*index, *inLine and *position set back).
-    FlowStep flowStep(FlowPass &pass, GElement *element, bool overflows, int line, int *index,
-                      int *inLine, double *position);
-    static double lineEnd(const std::vector<double> &ends, int index, double fallback)
-    {
-        return index >= 0 && size_t(index) < ends.size() ? ends[size_t(index)] : fallback;
-    }
+    FlowStep flowStep(FlowPass &pass, GElement *element, bool overflows, int *index, int *inLine,
+                      double *position);
     double startOffset() const;
     bool hasCaptionColumn() const;
     bool separatorsOn() const;
@@ -137,8 +142,7 @@ protected:
     QColor m_separatorColor;
     QList<QPair<double, double>> m_separators;
     QList<double> m_lineWidths;
-    // The edge reached after each element of the current line (column) of a flow pass, to go
-    // back to when a step count moves elements on; kept to spare an allocation per pass.
-    std::vector<double> m_lineEnds;
-    double m_captionColumnMm = 0.0;
+    // The elements of the current line (column) of a flow pass; kept to spare an allocation
+    // per pass.
+    std::vector<Placed> m_line;
 };

@@ -33,7 +33,6 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     FlowPass pass = beginFlow(layoutRecord().value<quint16>(Spalten), perLine);
     const QList<GElement *> &list = pass.elements;
     Limit &limit = pass.limit;
-    std::vector<double> &edges = pass.lineEnds;
     const float W = float(m_available.width());
     const bool leadLeft = leadFlags & 0x00FF;
     const bool leadTop = leadFlags & 0xFF00;
@@ -50,7 +49,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double h = 0.0;
         u->logicalSize(&w, &h, k == 0 ? 1 : 0);
         const Distances dist = distancesOf(u, pass.own);
-        const FlowStep step = flowStep(pass, u, x + w > W, j, &i, &k, &x);
+        const FlowStep step = flowStep(pass, u, x + w > W, &i, &k, &x);
         if (step == FlowStep::Restart)
             continue;
         if (step == FlowStep::SameLine) {
@@ -72,7 +71,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
             x = (leadLeft ? dist.left : 0.0) + (isSubLayout(u) ? 0.0 : pass.startOffset);
             ++j;
             k = 0;
-            edges.clear();
+            pass.line.clear();
         }
         if (limit.m > 1 && k > 0 && (k + 1) % limit.m == 0)
             limit.g = k + 1;
@@ -81,7 +80,7 @@ void InnerHOZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double py = y;
         u->updatePosition(&px, &py);
         x += w;
-        edges.push_back(x);
+        pass.place(i, k, x);
         *width = std::max(*width, x);
         *height = std::max(*height, y + h);
         if (m_statisticsWanted) {
@@ -121,7 +120,7 @@ void InnerHOZLayout::alignColumns(quint16 leadFlags, double *width, double *heig
         }
     };
     if (!m_columnElements.isEmpty() && !m_columnElements.first().isEmpty()) {
-        const int c = ctx->mmToPixelX(m_captionColumnMm);
+        const int c = ctx->mmToPixelX(captionColumnWidth());
         offer.setWidth(c + m_inputs.first());
         int automatic = 0;
         double sa = 0.0;
@@ -160,7 +159,7 @@ void InnerHOZLayout::alignColumns(quint16 leadFlags, double *width, double *heig
             x0 = captionOffset();
         m_positions.append(x0);
         for (int i = 0; i + 1 < columns && i < m_inputs.size(); ++i) {
-            double cw = i == 0 ? m_captionColumnMm
+            double cw = i == 0 ? captionColumnWidth()
                                : ctx->pixelToMmX(captions ? m_captions.at(i) : 0);
             cw += ctx->pixelToMmX(m_inputs.at(i));
             m_positions.append(m_positions.last() + cw + abst(0));

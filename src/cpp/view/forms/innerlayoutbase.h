@@ -187,6 +187,7 @@ public slots:
     void processZwqObject(ZWQobject *package);
 
 protected:
+    void setCaptionColumnWidth(double mm) { m_captionColumnWidth = mm; }
     // Caption widths handed down from the parent stand until the elements change again.
     void captionsApplied() { m_captionUpdateNeeded = false; }
     // Whether the element is one of the focus elements, without walking them.

@@ -217,7 +217,12 @@ bool InnerTabLayout::removeElement(quint8 recordType, qint32 evsub, QString *log
         const int position = keyOf(m_announced, evsub);
         if (position >= 0) {
             k = position;
-            evsub = m_added.value(k, 0);
+            if (!m_added.contains(k)) {
+                // Announced, its content still to come: only the announcement goes.
+                m_announced.remove(k);
+                return true;
+            }
+            evsub = m_added.value(k);
         } else {
             k = keyOf(m_added, evsub);
         }
@@ -391,7 +396,7 @@ int InnerTabLayout::maxCaptionWidth(bool withSubLayouts) const
 bool InnerTabLayout::setDisabled(bool disabled)
 {
     for (GLayout *page : qAsConst(m_pages)) {
-        if (page->GElement::setDisabled(disabled))
+        if (page->setDisabled(disabled))
             m_sizesDirty = m_geometryChanged = true;
     }
     return m_sizesDirty;

@@ -52,7 +52,6 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
     FlowPass pass = beginFlow(layoutRecord().value<quint16>(Zeilen), perColumn);
     const QList<GElement *> &list = pass.elements;
     Limit &limit = pass.limit;
-    std::vector<double> &bottoms = pass.lineEnds;
     const float H = float(m_available.height());
     const bool leadTop = leadFlags & 0xFF00;
     double x = pass.start;
@@ -68,7 +67,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double h = 0.0;
         u->logicalSize(&w, &h, 1);
         const Distances dist = distancesOf(u, pass.own);
-        const FlowStep step = flowStep(pass, u, y + h > H, j, &i, &k, &y);
+        const FlowStep step = flowStep(pass, u, y + h > H, &i, &k, &y);
         if (step == FlowStep::Restart)
             continue;
         if (step == FlowStep::SameLine) {
@@ -84,7 +83,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
             y = leadTop ? dist.top : 0.0;
             ++j;
             k = 0;
-            bottoms.clear();
+            pass.line.clear();
         }
         if (limit.m > 1 && k > 0 && (k + 1) % limit.m == 0)
             limit.g = k + 1;
@@ -96,7 +95,7 @@ void InnerVEZLayout::flowElements(quint16 leadFlags, double *width, double *heig
         double py = y;
         u->updatePosition(&px, &py);
         y += h;
-        bottoms.push_back(y);
+        pass.place(i, k, y);
         *height = std::max(*height, y);
         *width = std::max(*width, x + w);
         int inc = 1;
@@ -149,7 +148,7 @@ int InnerVEZLayout::alignColumns(quint16 leadFlags, double *width, double *heigh
         }
     };
     if (m_counts.first() > 0) {
-        const int c = ctx->mmToPixelX(m_captionColumnMm);
+        const int c = ctx->mmToPixelX(captionColumnWidth());
         used = c + m_inputs.first();
         offer.setWidth(used);
         int automatic = 0;
