@@ -9,6 +9,7 @@
 #include "testserverdemo.h"
 
 #include "model/colormodel.h"
+#include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "records/shaperecords.h"
 #include "records/zwqfvlist.h"
@@ -2545,6 +2546,7 @@ void TstFormDispatch::buttonIconsAreAskedOfTheContainer()
 {
     GlobalContext *context = m_fixture->context();
     context->loadModels();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
     IconContainer *icons = context->getIconContainer();
     QVERIFY(icons);
     QSignalSpy asked(icons, &IconContainer::notifyNeedIcon);
@@ -2565,4 +2567,17 @@ void TstFormDispatch::buttonIconsAreAskedOfTheContainer()
     names.sort();
     QCOMPARE(names, QStringList({name, name + QStringLiteral("_grau")}));
     QCOMPARE(icons->iconState(name), IconContainer::Requested);
+
+    // The icon arrives: the button on the form shows it.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), picture); // the cache's
+    entry->setSize(16);
+    icons->insertIcon(entry);
+    QCoreApplication::processEvents();
+    auto *drawn = dynamic_cast<GKnopf *>(form.layoutElement(1)->findElement(2, 5));
+    QVERIFY(drawn);
+    const QImage shown = drawn->image();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green));
 }

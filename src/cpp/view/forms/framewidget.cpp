@@ -2667,11 +2667,14 @@ void FrameWidget::processIconUpdate(const QString &iconName)
         auto button = m_buttons.find(evsub);
         if (evsub < 0 || layevnr < 0 || !m_layouts.contains(layevnr) || button == m_buttons.end())
             continue;
-        GKnopf element(button->record.constData(), m_context, m_appId);
-        element.applyRecord();
-        element.loadIconImage();
-        button->image = element.image().isNull() ? element.imageIcon().pixmap(32).toImage()
-                                                 : element.image();
+        auto *drawn = dynamic_cast<GKnopf *>(button->drawn.get());
+        if (!drawn)
+            continue;
+        drawn->loadIconImage();
+        button->image = drawn->image().isNull() ? drawn->imageIcon().pixmap(32).toImage()
+                                                : drawn->image();
+        if (GLayout *layout = layoutElement(layevnr); layout && layout->innerLayout())
+            layout->innerLayout()->updateElementRect(drawn->pixelRect());
     }
     for (auto layout = m_layouts.begin(); layout != m_layouts.end(); ++layout) {
         bool changed = false;
