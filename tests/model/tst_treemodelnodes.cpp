@@ -104,6 +104,8 @@ private slots:
     void nodesBeyondTheBoundAreRefusedWithOneWarning();
     void deepestPathTheRecordsAllowIsFollowed();
     void batchEndsSortOnlyWhatChanged();
+    void serverOrderStaysOutsideFileMode_data();
+    void serverOrderStaysOutsideFileMode();
     void removedNodesLeaveNoTrace();
     void nodeKeepsWhatItsRecordSays();
     void textFillingItsWholeFieldIsKeptWhole();
@@ -301,14 +303,16 @@ void TstTreeModelNodes::deepestPathTheRecordsAllowIsFollowed()
     QCOMPARE(reached.count(), 1);
 }
 
-// Every end of a batch puts the tree in the record's order; one with no new nodes since finds it
-// so already and leaves it.
+// In file mode every end of a batch puts the tree in the record's order; one with no new nodes
+// since finds it so already and leaves it.
 void TstTreeModelNodes::batchEndsSortOnlyWhatChanged()
 {
     ContextFixture fixture;
     TreeModel model(NodesTree, 1, fixture.context(), nullptr);
     const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
-    QVERIFY(feed(serverTree()));
+    QByteArray fileTree = serverTree();
+    fileTree[10] = 1;
+    QVERIFY(feed(fileTree));
     QVERIFY(feed(treeNode("R|Wurzel")));
     QVERIFY(feed(treeNode("R|C2|Zweig")));
     QVERIFY(feed(treeNode("R|C1|Ast")));
@@ -330,6 +334,38 @@ void TstTreeModelNodes::batchEndsSortOnlyWhatChanged()
     QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Zweig"));
     QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
     QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Ahorn"));
+}
+
+// Outside file mode the nodes stand in the order the server sent them, whatever the sort flags.
+void TstTreeModelNodes::serverOrderStaysOutsideFileMode_data()
+{
+    QTest::addColumn<int>("viewFlags");
+    QTest::newRow("no flags") << 0;
+    QTest::newRow("descending") << 0x20;
+    QTest::newRow("by icon") << 0x10;
+}
+
+void TstTreeModelNodes::serverOrderStaysOutsideFileMode()
+{
+    QFETCH(int, viewFlags);
+    ContextFixture fixture;
+    TreeModel model(NodesTree, 1, fixture.context(), nullptr);
+    const auto feed = [&](const QByteArray &bytes) { return feedTree(model, fixture.context(), bytes); };
+    QByteArray tree = serverTree();
+    tree[11] = char(viewFlags);
+    QVERIFY(feed(tree));
+    QVERIFY(feed(treeNode("R|Wurzel")));
+    QVERIFY(feed(treeNode("R|Z|Zeta")));
+    QVERIFY(feed(treeNode("R|A|Alpha")));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    QVERIFY(feed(treeNode("R|M|My")));
+    QVERIFY(feed(treeNode(QByteArray(), QByteArray(), 0x02)));
+    const QModelIndex root = model.index(0, 0);
+    QCOMPARE(model.rowCount(root), 3);
+    QCOMPARE(model.index(0, 0, root).data().toString(), QStringLiteral("Zeta"));
+    QCOMPARE(model.index(1, 0, root).data().toString(), QStringLiteral("Alpha"));
+    QCOMPARE(model.index(2, 0, root).data().toString(), QStringLiteral("My"));
+    QCOMPARE(model.columnCount(), 1);
 }
 
 // A refresh in path mode 3 removes the reached node's children and asks for them again: a child

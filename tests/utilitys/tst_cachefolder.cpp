@@ -57,7 +57,7 @@ void TstCacheFolder::clear_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("sub");
     QTest::addColumn<QStringList>("links");   // "link=target"
-    QTest::addColumn<QString>("documents");   // where a document and a kept sub-folder lie
+    QTest::addColumn<QString>("documents");   // where a document and a sub-folder with one lie
     QTest::addColumn<QString>("refusal");     // part of the log reason; empty when cleared
 
     QTest::newRow("default file folder") << "@/krs/" << "cache/files" << QStringList() << "@/krs/cache/files"
@@ -99,7 +99,7 @@ void TstCacheFolder::clear()
 
     const QString folder = expand(documents);
     writeFile(folder + QStringLiteral("/document.txt"));
-    writeFile(folder + QStringLiteral("/kept/inner.txt"));
+    writeFile(folder + QStringLiteral("/inner/inner.txt"));
     for (const QString &link : links) {
         const QStringList parts = expand(link).split(QLatin1Char('='));
         QVERIFY(QDir().mkpath(parts[1]));
@@ -109,16 +109,18 @@ void TstCacheFolder::clear()
 
     const CacheFolder cache(expand(base), expand(sub));
     QString reason;
-    const int removed = cache.clear(&reason);
+    const bool cleared = cache.clear(&reason);
+    QCOMPARE(cleared, refusal.isEmpty());
     QCOMPARE(cache.mayClear(), refusal.isEmpty());
     QCOMPARE(QFile::exists(folder + QStringLiteral("/document.txt")), !refusal.isEmpty());
-    QVERIFY(QFile::exists(folder + QStringLiteral("/kept/inner.txt")));
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/inner/inner.txt")), !refusal.isEmpty());
     if (refusal.isEmpty()) {
-        QCOMPARE(removed, 1);
+        // Emptied, not gone.
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
         QVERIFY(reason.isEmpty());
         QCOMPARE(cache.resolvedPath(), QFileInfo(folder).canonicalFilePath());
     } else {
-        QCOMPARE(removed, -1);
         QVERIFY2(reason.contains(refusal), qPrintable(reason));
         QVERIFY2(reason.contains(expand(sub)), qPrintable(reason));
     }

@@ -639,12 +639,14 @@ void TreeModel::markPending(const QString &key)
 
 void TreeModel::updateColumns()
 {
+    // Outside file mode the nodes keep the order the server sent them in.
+    if (m_mode != FileMode) {
+        setColumnCount(1);
+        return;
+    }
     const bool several = m_viewFlags & SeveralColumns;
     const bool files = m_separator == QLatin1Char('/');
-    if (m_mode == FileMode)
-        setColumnCount(several ? (files ? 5 : 2) : 1);
-    else
-        setColumnCount(1);
+    setColumnCount(several ? (files ? 5 : 2) : 1);
     const Qt::SortOrder order = (m_viewFlags & SortDescending) ? Qt::DescendingOrder : Qt::AscendingOrder;
     // Every end of a batch asks for the order again: a tree without new nodes since it was
     // last put in that same order is left as it is, not sorted through once more.

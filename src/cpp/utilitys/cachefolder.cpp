@@ -3,7 +3,6 @@
 #include "utilitys/localpath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -75,16 +74,18 @@ bool CacheFolder::mayClear(QString *reason) const
     return true;
 }
 
-int CacheFolder::clear(QString *reason) const
+bool CacheFolder::clear(QString *reason) const
 {
     if (!mayClear(reason))
-        return -1;
-    const QDir dir(resolvedPath());
-    int removed = 0;
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*")}, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &file : files) {
-        if (file.isWritable() && QFile::remove(file.absoluteFilePath()))
-            ++removed;
+        return false;
+    // The icon cache keeps its pictures in sub-folders: they go too. Links inside are removed,
+    // never followed.
+    const QString folder = resolvedPath();
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder)) {
+        if (reason)
+            *reason = QStringLiteral("The folder \"%1\" cannot be created again.").arg(folder);
+        return false;
     }
-    return removed;
+    return true;
 }

@@ -26,9 +26,9 @@ public:
     // configuration folder, nor anything when the base folder is the root or holds the home
     // folder; reason (for the log) says why not.
     bool mayClear(QString *reason = nullptr) const;
-    // Deletes the writable files directly in the folder, keeping sub-folders. Answers the
-    // number of files deleted, or -1 when the folder may not be cleared (reason says why).
-    int clear(QString *reason = nullptr) const;
+    // Deletes the folder with everything in it and creates it again, empty. Answers false when
+    // the folder may not be cleared (reason says why) or cannot be created again.
+    bool clear(QString *reason = nullptr) const;
 
 private:
     QString m_base;

@@ -107,6 +107,9 @@ class TstSettingsDialog : public QObject
 private slots:
     void profileDialogSaveState();
     void profileDialogCancelKeepsProfile();
+    void profileDialogSaveFollowsRefill();
+    void profileDialogClearedTimeout();
+    void profileDialogLanguageChangeKeepsToolTips();
     void personEditsEverything();
     void cancelWritesNothing();
     void clearIconCacheByClick();
@@ -169,6 +172,62 @@ void TstSettingsDialog::profileDialogCancelKeepsProfile()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(data.name(), QStringLiteral("A"));
     QCOMPARE(data.hostName(), QStringLiteral("h"));
+}
+
+void TstSettingsDialog::profileDialogSaveFollowsRefill()
+{
+    ContextFixture fixture;
+    ProfileData data(5);
+    ProfileDialog dialog(&data, fixture.context());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    typeInto(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditProfilname")), QStringLiteral("Buero"));
+    typeInto(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditServer")), QStringLiteral("srv"));
+    QVERIFY(dialog.saveButton()->isEnabled());
+    // A design arriving now puts the new profile's empty name and server back.
+    dialog.processModelUpdate(GlobalContext::Colors, GlobalContext::ModelInstalled);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditServer"))->text(), QString());
+    QVERIFY(!dialog.saveButton()->isEnabled());
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    dialog.savePressed();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(data.hostName(), QString());
+}
+
+void TstSettingsDialog::profileDialogClearedTimeout()
+{
+    ContextFixture fixture;
+    ProfileData data(2, QStringLiteral("A"), QStringLiteral("u"), QByteArray(), QStringLiteral("h"), 1, false, false,
+                     false, false, 1500, QString());
+    ProfileDialog dialog(&data, fixture.context());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *timeout = dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxTimeout"));
+    timeout->setFocus();
+    timeout->selectAll();
+    QTest::keyClick(timeout, Qt::Key_Backspace);
+    QTest::keyClick(timeout, Qt::Key_Tab);
+    // An emptied time-out falls back to what it held, not to the smallest value.
+    QCOMPARE(timeout->value(), 1500);
+    QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(data.timeout(), 1500);
+}
+
+void TstSettingsDialog::profileDialogLanguageChangeKeepsToolTips()
+{
+    ContextFixture fixture;
+    ProfileData data(3);
+    ProfileDialog dialog(&data, fixture.context());
+    const QString saveTip = dialog.saveButton()->toolTip();
+    const QString cancelTip = dialog.cancelButton()->toolTip();
+    QVERIFY(saveTip.contains(fixture.context()->trl(58).trimmed()));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&dialog, &change);
+    QCOMPARE(dialog.saveButton()->text(), QStringLiteral("Speichern"));
+    QCOMPARE(dialog.saveButton()->toolTip(), saveTip);
+    QCOMPARE(dialog.cancelButton()->toolTip(), cancelTip);
 }
 
 void TstSettingsDialog::personEditsEverything()
@@ -374,10 +433,9 @@ void TstSettingsDialog::clearIconCacheByClick()
     keepScreenshot(&dialog, QStringLiteral("6_cache_before"));
 
     QTest::mouseClick(iconButton, Qt::LeftButton);
-    QVERIFY(fileNames(base + QStringLiteral("/cache/ico")).isEmpty());
-    // Files go, folders inside stay.
-    QVERIFY(QFileInfo::exists(base + QStringLiteral("/cache/ico/sub/more.png")));
-    QVERIFY(QFileInfo::exists(base + QStringLiteral("/cache/ico")));
+    // The icon cache keeps its pictures in sub-folders: they go with it, the folder stays.
+    QVERIFY(QDir(base + QStringLiteral("/cache/ico")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(QFileInfo(base + QStringLiteral("/cache/ico")).isDir());
     QCOMPARE(fileNames(base + QStringLiteral("/cache/files")).size(), 2);
     QVERIFY(QFileInfo::exists(base + QStringLiteral("/keep.conf")));
     QVERIFY(!iconButton->isEnabled());

@@ -156,6 +156,7 @@ private slots:
     void toolbarFromServerRecords();
     void keysMoveAndActivate();
     void overflowHidesFromTheEnd();
+    void serverStatesApartFromTheOverflow();
     void fieldsFirstHideButtons();
     void orientationAndGaps();
     void hoverAndTooltips();
@@ -435,6 +436,69 @@ void TstToolBar::overflowHidesFromTheEnd()
     QCOMPARE(shownElements(container).size(), 5);
     QVERIFY(container->overflowButton()->isElementHidden());
     QVERIFY(bar->grab().save(artefactFolder() + QStringLiteral("/toolbar_wide.png")));
+}
+
+// A button the server hid (state 4) and one in the overflow are two things: the server can show
+// its button again, a relayout does not show it, an overflowed button takes its states, and the
+// overflow menu never offers a button the server hid.
+void TstToolBar::serverStatesApartFromTheOverflow()
+{
+    constexpr quint32 Bar = 72;
+    QList<QByteArray> records = {toolRecord(Bar, 1, 0, QByteArray(), 1.0, 0.5)};
+    for (int i = 0; i < 5; ++i)
+        records.append(toolRecord(Bar, 3, 31 + i, "Knopf " + QByteArray::number(i + 1)));
+    records.append(toolRecord(Bar, 5, 0, QByteArray(), 1.0, 0.5));
+    std::unique_ptr<ToolBar> bar = standalone(Bar, records);
+    bar->showContent();
+    const int wide = bar->sizeHint().width() * 20;
+    bar->resize(wide, bar->sizeHint().height());
+    ToolbarFocusWidget *container = bar->container();
+    const QList<GElement *> elements = container->elements();
+    QCOMPARE(elements.size(), 5);
+    GlobalContext *context = m_login->context();
+    const auto state = [&](qint32 evsub, quint8 value) {
+        auto record = make(context, buttonState(Bar, evsub, value, 0x01));
+        QString message;
+        return bar->processIncomingData(record.get(), message);
+    };
+
+    QVERIFY(state(32, GKnopf::Invisible));
+    QVERIFY(elements.at(1)->isElementHidden());
+    // A relayout and new colours keep the server's hiding.
+    bar->resize(wide - 1, bar->height());
+    bar->processModelUpdate(GlobalContext::Colors, GlobalContext::ModelInstalled, QString());
+    QVERIFY(elements.at(1)->isElementHidden());
+    QVERIFY(state(32, GKnopf::Normal));
+    QVERIFY(!elements.at(1)->isElementHidden());
+
+    // Only the first button fits: the others wait in the overflow and still take their states.
+    bar->resize(2, bar->height());
+    QVERIFY(shownElements(container) == QList<GElement *>{elements.at(0)});
+    QVERIFY(state(34, GKnopf::Disabled));
+    QCOMPARE(static_cast<GKnopf *>(elements.at(3))->state(), quint8(GKnopf::Disabled));
+    QVERIFY(state(33, GKnopf::Invisible));
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                offered.append(action->text());
+            menu->close();
+        }
+    });
+    container->extendMenue();
+    QCOMPARE(offered, QStringList({"Knopf 2", "Knopf 4", "Knopf 5"}));
+    QSignalSpy sent(bar.get(), &ToolBar::sendEvent);
+    Action hiddenByServer(nullptr);
+    hiddenByServer.setEvsub(33);
+    container->processActionTriggered(&hiddenByServer);
+    QCOMPARE(sent.count(), 0);
+
+    // Back in the row: the fourth shows its disabled state, the third stays hidden.
+    bar->resize(wide, bar->height());
+    QVERIFY(!bar->isOverflowActive());
+    QVERIFY(elements.at(2)->isElementHidden());
+    QVERIFY(!elements.at(3)->isElementHidden());
+    QCOMPARE(static_cast<GKnopf *>(elements.at(3))->state(), quint8(GKnopf::Disabled));
 }
 
 // With buttons and an input field the toolbar first hides buttons until one is left, then any

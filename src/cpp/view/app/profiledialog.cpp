@@ -24,8 +24,6 @@ QSpinBox *plainSpinBox(const QString &name, int maximum, QWidget *parent)
     auto *box = new QSpinBox(parent); // owned by the group box
     box->setObjectName(name);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    box->setAccelerated(false);
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     box->setRange(0, maximum);
     return box;
 }
@@ -64,6 +62,8 @@ ProfileDialog::ProfileDialog(ProfileData *profile, GlobalContext *context, QWidg
     m_userName->setInputMask(QString());
     m_domain = lineEdit(QStringLiteral("lineEditDomain"), m_groupBox);
     m_port = plainSpinBox(QStringLiteral("spinBoxPort"), 65535, m_groupBox);
+    m_port->setAccelerated(false);
+    m_port->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     m_timeout = plainSpinBox(QStringLiteral("spinBoxTimeout"), 1000000, m_groupBox);
     for (QWidget *widget : {static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_server),
                             static_cast<QWidget *>(m_userName), static_cast<QWidget *>(m_domain),
@@ -177,15 +177,14 @@ void ProfileDialog::applyFormTexts()
     m_timeout->setSuffix(QStringLiteral(" ms"));
     m_savePassLabel->setText(QStringLiteral("Passwort Speichern"));
     m_autoLoginLabel->setText(QStringLiteral("Auto. Login"));
-    setButtonTexts(m_save, QStringLiteral("Speichern"), QString());
-    setButtonTexts(m_cancel, QStringLiteral("Abbrechen"), QString());
+    setCaption(m_save, QStringLiteral("Speichern"));
+    setCaption(m_cancel, QStringLiteral("Abbrechen"));
 }
 
-void ProfileDialog::setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip)
+void ProfileDialog::setCaption(StyledButton *button, const QString &caption)
 {
     button->setCaption(caption);
     button->QAbstractButton::setText(caption);
-    button->setToolTipText(toolTip);
 }
 
 void ProfileDialog::fillLineEdits()
@@ -214,8 +213,12 @@ void ProfileDialog::applyDesign()
         widget->setFont(font);
     }
     fillLineEdits();
-    setButtonTexts(m_save, text(58), text(58, true));
-    setButtonTexts(m_cancel, text(40), text(40, true));
+    // The refill emits no textEdited: Save must not stay enabled for fields now empty.
+    manageUi();
+    setCaption(m_save, text(58));
+    m_save->setToolTipText(text(58, true));
+    setCaption(m_cancel, text(40));
+    m_cancel->setToolTipText(text(40, true));
     m_save->updateDesign();
     m_cancel->updateDesign();
 }

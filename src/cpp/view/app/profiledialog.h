@@ -50,7 +50,7 @@ private:
     void applyDesign();
     void fillLineEdits();
     QString text(int number, bool longText = false) const;
-    void setButtonTexts(StyledButton *button, const QString &caption, const QString &toolTip);
+    void setCaption(StyledButton *button, const QString &caption);
 
     GlobalContext *m_context;
     ProfileData *m_profile;

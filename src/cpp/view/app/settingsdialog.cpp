@@ -1005,18 +1005,11 @@ bool SettingsDialog::clearCache(GlobalContext::PathType kind)
     const CacheFolder folder = CacheFolder::fromSettings(
         *m_settings, kind == GlobalContext::IconFolder ? QStringLiteral("IconPath") : QStringLiteral("FilePath"));
     QString reason;
-    const int removed = folder.clear(&reason);
-    Logger *logger = m_context ? m_context->getLogger() : nullptr;
-    if (removed < 0) {
-        if (logger)
-            logger->log(reason, krsGlobals::Warning);
-        return false;
-    }
-    if (logger)
-        logger->log(QString::number(removed) + QStringLiteral(" Dateien in ") + folder.resolvedPath()
-                        + QStringLiteral(" gelöscht."),
-                    krsGlobals::Debug);
-    return true;
+    if (folder.clear(&reason))
+        return true;
+    if (Logger *logger = m_context ? m_context->getLogger() : nullptr)
+        logger->log(reason, krsGlobals::Warning);
+    return false;
 }
 
 void SettingsDialog::processClearCache(bcallTyp record)

@@ -587,7 +587,7 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
     Q_UNUSED(hitType)
     Q_UNUSED(caseSensitivity)
     Q_UNUSED(searchText)
-    if (m_invisible || !painter)
+    if (isElementHidden() || !painter)
         return;
     painter->save();
     if (!m_flat && renderer)
@@ -657,7 +657,7 @@ bool GKnopf::updateFromElement(GElement *newer, QString *log)
 int GKnopf::hitTest(int x, int y, GElement **hit)
 {
     const quint8 raw = state();
-    if (m_invisible || raw == Disabled || raw == Invisible)
+    if (isElementHidden() || raw == Disabled || raw == Invisible)
         return 0;
     return GElement::hitTest(x, y, hit);
 }
@@ -666,7 +666,7 @@ bool GKnopf::processKeyFunction(int function, bool *sendClick)
 {
     // A key must not press what the mouse cannot.
     const quint8 raw = state();
-    if (m_invisible || raw == Disabled || raw == Invisible) {
+    if (isElementHidden() || raw == Disabled || raw == Invisible) {
         if (sendClick)
             *sendClick = false;
         return false;
@@ -676,7 +676,7 @@ bool GKnopf::processKeyFunction(int function, bool *sendClick)
 
 bool GKnopf::hoverAt(int x, int y)
 {
-    const bool inside = !m_invisible && pixelRect().contains(x, y);
+    const bool inside = !isElementHidden() && pixelRect().contains(x, y);
     if (state() == Normal) {
         m_hover = inside;
         applyStateStyle();

@@ -94,7 +94,11 @@ public:
     quint8 arrangement() const { return m_layout; }
     double iconSize() const { return m_iconSize; }
     bool isHovered() const { return m_hover; }
+    // Hidden by the server's state 4; the state look decides it.
     bool isInvisible() const { return m_invisible; }
+    // Hidden by its container (a toolbar's overflow, an embedded window's header), whatever the
+    // server's state says.
+    bool isSetHidden() const { return m_setHidden; }
     bool iconFound() const { return m_iconFound; }
     int spacing() const { return m_spacing; }
     QRect imageRect() const { return m_imageRect; }
@@ -140,7 +144,7 @@ public:
     void updateFonts() override;
     void updateDesign() override;
     bool updateFromElement(GElement *newer, QString *log) override;
-    bool isElementActive() const override { return !m_invisible; }
+    bool isElementActive() const override { return !isElementHidden(); }
     int hitTest(int x, int y, GElement **hit) override;
     bool processKeyFunction(int function, bool *sendClick) override;
     bool isHoverable() const override { return state() == Normal; }
@@ -149,8 +153,8 @@ public:
     QString toolTipText() const override;
     void attachToParent(double parentHeight) override;
     bool setDisabled(bool disabled) override;
-    void setHidden(bool hidden) override { m_invisible = hidden; }
-    bool isElementHidden() const override { return m_invisible; }
+    void setHidden(bool hidden) override { m_setHidden = hidden; }
+    bool isElementHidden() const override { return m_invisible || m_setHidden; }
 
 protected:
     // Sets the hover look; the state style follows in state 0.
@@ -190,6 +194,7 @@ private:
     QColor m_textColor;
     double m_cornerFactor = 0.0;
     bool m_invisible = false;
+    bool m_setHidden = false;
     bool m_iconFound = false;
     std::unique_ptr<ZWQbcgsym> m_marker;
     quint8 m_savedState = 0;

@@ -399,11 +399,12 @@ bool ToolBar::processButtonState(const ZWQobject &record, QString &errMessage)
         errMessage = unknownElement(QStringLiteral(" GKnopfsta"), evsub, QString());
         return false;
     }
-    if (!button->isElementHidden()) {
-        button->setState(record.value<quint8>(ButtonStateRecord::State));
-        button->applyStateStyle();
+    // A button in the overflow takes its state too: it shows it when it comes back, and the
+    // overflow menu leaves out a button the server hid.
+    button->setState(record.value<quint8>(ButtonStateRecord::State));
+    button->applyStateStyle();
+    if (!ToolbarFocusWidget::inOverflow(button))
         m_container->update(button->pixelRect());
-    }
     return true;
 }
 
@@ -565,16 +566,9 @@ void ToolBar::applyColors()
 {
     updatePalette();
     m_container->setPalette(palette());
-    // Renewing a button's look shows it again; the ones in the overflow stay hidden.
-    const auto keepHidden = [](GElement *element) {
-        const bool hidden = element->isElementHidden();
-        element->updateColors();
-        if (hidden)
-            element->setHidden(true);
-    };
     for (GElement *element : m_container->elements())
-        keepHidden(element);
-    keepHidden(m_container->overflowButton());
+        element->updateColors();
+    m_container->overflowButton()->updateColors();
     update();
 }
 
@@ -681,7 +675,7 @@ void ToolBar::placeElements(bool skipHidden)
     double x = m_gaps.width();
     double y = m_gaps.height();
     for (GElement *element : m_container->elements()) {
-        if (skipHidden && element->isElementHidden())
+        if (skipHidden && ToolbarFocusWidget::inOverflow(element))
             continue;
         const double width = element->gpos()->width;
         const double height = element->gpos()->height;
@@ -708,7 +702,7 @@ void ToolBar::overflowStep()
     m_hiddenButtons = 0;
     m_hiddenElements = 0;
     for (GElement *element : elements) {
-        const bool hidden = element->isElementHidden();
+        const bool hidden = ToolbarFocusWidget::inOverflow(element);
         // A field's overflow mark is cleared even when the field was shown.
         if (hidden || element->recordType() == ToolbarFocusWidget::InputFieldType)
             element->setHidden(false);
@@ -735,7 +729,7 @@ bool ToolBar::hideLast(bool buttonsOnly)
     for (int i = elements.size() - 1; i >= 1; --i) {
         GElement *element = elements.at(i);
         const bool button = element->recordType() == ToolbarFocusWidget::ButtonType;
-        if (element->isElementHidden() || (buttonsOnly && !button))
+        if (ToolbarFocusWidget::inOverflow(element) || (buttonsOnly && !button))
             continue;
         element->setHidden(true);
         m_shownLength -= gapAlong() + along(element);
@@ -758,7 +752,7 @@ bool ToolBar::showNext(double available, double overflowLength)
     const bool onlyButtons = m_hiddenElements == m_hiddenButtons;
     GElement *candidate = nullptr;
     for (GElement *element : m_container->elements()) {
-        if (!element->isElementHidden())
+        if (!ToolbarFocusWidget::inOverflow(element))
             continue;
         const bool button = element->recordType() == ToolbarFocusWidget::ButtonType;
         if (onlyButtons == button) {

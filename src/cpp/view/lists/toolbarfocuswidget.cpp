@@ -29,6 +29,13 @@ constexpr quint8 OverflowSymbolFlags = 3;
 constexpr float OverflowRotation = 90.0f;
 constexpr int OverflowToolTipText = 66;
 
+// Only buttons the server shows are offered: one it hid stays out of reach.
+bool offeredInOverflow(const GElement *element)
+{
+    return element->recordType() == ToolbarFocusWidget::ButtonType && ToolbarFocusWidget::inOverflow(element)
+           && !static_cast<const GKnopf *>(element)->isInvisible();
+}
+
 } // namespace
 
 ToolbarFocusWidget::ToolbarFocusWidget(uint windowNumber, GlobalContext *context, int appId, QWidget *parent)
@@ -131,11 +138,18 @@ bool ToolbarFocusWidget::processKeyFunction(int keyFunction, FrameFocusInterface
     }
 }
 
+bool ToolbarFocusWidget::inOverflow(const GElement *element)
+{
+    if (element->recordType() == ButtonType)
+        return static_cast<const GKnopf *>(element)->isSetHidden();
+    return element->isElementHidden();
+}
+
 void ToolbarFocusWidget::extendMenue()
 {
     m_overflowMenu->clear();
     for (GElement *element : qAsConst(m_elements)) {
-        if (element->recordType() != ButtonType || !element->isElementHidden())
+        if (!offeredInOverflow(element))
             continue;
         auto *button = static_cast<GKnopf *>(element);
         auto *entry = new Action(m_overflowMenu); // owned by the menu
@@ -154,10 +168,8 @@ void ToolbarFocusWidget::processActionTriggered(QAction *action)
     if (!entry)
         return;
     for (GElement *element : qAsConst(m_elements)) {
-        if (element->recordType() != ButtonType || !element->isElementHidden()
-            || element->gpos()->evsub != entry->evsub()) {
+        if (!offeredInOverflow(element) || element->gpos()->evsub != entry->evsub())
             continue;
-        }
         bceeventTyp record = mouseEvent(Qt::LeftButton);
         record.evsub = element->gpos()->evsub;
         record.evtyp = OverflowSourceType;

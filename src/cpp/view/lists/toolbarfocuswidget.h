@@ -28,6 +28,10 @@ public:
     static constexpr quint8 InputFieldType = 11;
     static constexpr quint8 TextListType = 13;
 
+    // Whether the element sits in the overflow. A button the server hid (state 4) keeps its
+    // place in the row and is not in the overflow for that.
+    static bool inOverflow(const GElement *element);
+
     ToolbarFocusWidget(uint windowNumber, GlobalContext *context, int appId, QWidget *parent);
     ~ToolbarFocusWidget() override;
 
