@@ -1,5 +1,6 @@
-// A long list walked from end to end by keys on the test's own X server: the current row
-// stays in sight at either end, and Return reports the row the person sees. Screenshots beside the test program.
+// A long list under the keys of the test's own X server: the row keys leave the clicked row
+// where it is, current and marked, and Return sends no other row. Screenshots beside the test
+// program.
 #include "krstest.h"
 
 #include "listtestrecords.h"
@@ -13,11 +14,13 @@
 
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
+#include "view/lists/listfields.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
 
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 using ListTestRecords::Column;
 using TestRecords::field;
@@ -53,11 +56,11 @@ class TstListEndKeysScreen : public QObject
     Q_OBJECT
 
 private slots:
-    void endKeysKeepTheCurrentRowInSight();
+    void rowKeysLeaveTheClickedRow();
     void pageKeysTurnTheListPageByPage();
 };
 
-void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
+void TstListEndKeysScreen::rowKeysLeaveTheClickedRow()
 {
     ScreenInput screen(QStringLiteral("list_ends_"));
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
@@ -87,24 +90,28 @@ void TstListEndKeysScreen::endKeysKeepTheCurrentRowInSight()
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
     QTRY_VERIFY(list->hasFocus());
 
-    // Ctrl+End and Ctrl+Home jump to the ends of the whole list; a row key past its end stays.
+    // Neither the row keys nor the ends of the list move a frame away from the marked row.
+    QSignalSpy sent(list, &TableView::sendEvent);
     const struct
     {
         const char *key;
         bool control;
-        int row;
-    } steps[] = {{"End", true, Rows - 1}, {"Down", false, Rows - 1}, {"Home", true, 0}, {"Up", false, 0},
-                 {"Down", false, 1}, {"End", true, Rows - 1}, {"Up", false, Rows - 2}};
+    } steps[] = {{"End", true}, {"Down", false}, {"Home", true}, {"Up", false},
+                 {"Down", false}, {"Home", false}, {"End", false}, {"Return", false}};
     for (const auto &step : steps) {
         QVERIFY(step.control ? keyboard.tapWithControl(step.key) : keyboard.tap(step.key));
-        QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), step.row, 10000);
-        QTRY_VERIFY2(inSight(step.row), step.key);
+        QTest::qWait(50);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY2(inSight(1), step.key);
     }
-    QVERIFY(screen.keep(list->window(), QStringLiteral("next_to_last"), 100));
-    events = rowEventsOf(*server).size();
-    QVERIFY(keyboard.tap("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
-    QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), qint32(Rows - 2));
+    QVERIFY(list->filterModel()->index(1, 0).data(ListRole::Marked).toBool());
+    QVERIFY(screen.keep(list->window(), QStringLiteral("after_row_keys"), 100));
+    // The pointer's events come after the keys': the click is the first thing sent.
+    screen.click(list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(3, 1)).center()), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 1, 30000);
+    const QByteArray first(sent.at(0).at(0).value<bcallTyp>().bytes, 368);
+    QCOMPARE(field<qint32>(first, 12), list->filterModel()->index(3, 0).data(ListRole::Ind).toInt());
+    QCOMPARE(int(first.at(38)), 0);
 }
 
 // Page Down and Page Up, which no button of the program claims, move the current row a page

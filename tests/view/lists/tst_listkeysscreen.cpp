@@ -1,5 +1,5 @@
-// A list window walked with the keyboard on a real X server: the person clicks a row and goes
-// on with the row keys; where the current row is must be seen before Return reports it.
+// A list window under the keyboard of a real X server: the person clicks a row and presses the
+// row keys; no frame wanders off the marked row, and Return reports no other row.
 #include "krstest.h"
 
 #include "listtestrecords.h"
@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -58,12 +59,12 @@ class TstListKeysScreen : public QObject
     Q_OBJECT
 
 private slots:
-    void rowKeysMoveAVisibleCurrentRow();
+    void rowKeysLeaveTheMarkedRowAsItIs();
 };
 
-// Return answered for a row the person could not see: the row keys moved the current row, but
-// nothing on the screen showed it.
-void TstListKeysScreen::rowKeysMoveAVisibleCurrentRow()
+// The row keys moved a thin frame away from the marked row, and Return answered for the framed
+// row while the mark stayed on the clicked one.
+void TstListKeysScreen::rowKeysLeaveTheMarkedRowAsItIs()
 {
     ScreenInput screen;
     KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
@@ -95,16 +96,23 @@ void TstListKeysScreen::rowKeysMoveAVisibleCurrentRow()
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
     QTRY_VERIFY(list->hasFocus());
     QTest::qWait(100);
-    const QImage beforeKey = rowPicture(2);
+    const QImage clicked = rowPicture(1);
+    const QImage below = rowPicture(2);
+    QSignalSpy sent(list, &TableView::sendEvent);
     QVERIFY(keyboard.tap("Down"));
-    QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), 2, 30000);
-    QTest::qWait(100);
-    QVERIFY2(rowPicture(2) != beforeKey, "the current row moved unseen");
-    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_current_row_by_key")));
-    events = rowEventsOf(*server).size();
+    QVERIFY(keyboard.tap("Down"));
+    QTest::qWait(300);
+    QVERIFY2(rowPicture(2) == below, "a key drew a frame on the row below");
+    QVERIFY2(rowPicture(1) == clicked, "the clicked row changed its look");
+    QCOMPARE(list->currentIndex().row(), 1);
+    QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_row_after_keys")));
     QVERIFY(keyboard.tap("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server).size(), events + 1, 30000);
-    QCOMPARE(field<qint32>(rowEventsOf(*server).last(), 12), list->filterModel()->index(2, 0).data(ListRole::Ind).toInt());
+    // The pointer's events come after the keys': once the click is in, the keys were handled.
+    screen.click(list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(4, 2)).center()), 50);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 1, 30000);
+    QCOMPARE(sent.count(), 1);
+    const QByteArray first(sent.at(0).at(0).value<bcallTyp>().bytes, 368);
+    QCOMPARE(field<qint32>(first, 12), list->filterModel()->index(4, 0).data(ListRole::Ind).toInt());
 }
 
 KRS_TEST_MAIN_XVFB(TstListKeysScreen)

@@ -257,8 +257,8 @@ void TstListScreen::bigListAsAPersonUsesIt()
     }
     QCOMPARE(list->filterModel()->currentMatch(), QModelIndex(first));
 
-    // A click on the third row, then Shift with Down three times marks four rows; letting Shift
-    // go reports them.
+    // A click on the third row, then Control held and clicks on the next three mark four rows;
+    // letting Control go reports them.
     const auto rowCentre = [&](int row, int column = 2) {
         return list->viewport()->mapToGlobal(list->visualRect(list->filterModel()->index(row, column)).center());
     };
@@ -267,10 +267,10 @@ void TstListScreen::bigListAsAPersonUsesIt()
     int events = rowEventsOf(*server, Big).size();
     screen.click(rowCentre(2), 50);
     QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 1, 30000);
-    QVERIFY(keyboard.hold("Shift_L", true));
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(keyboard.tap("Down"));
-    QVERIFY(keyboard.hold("Shift_L", false));
+    QVERIFY(keyboard.hold("Control_L", true));
+    for (int row = 3; row <= 5; ++row)
+        screen.click(rowCentre(row), 50);
+    QVERIFY(keyboard.hold("Control_L", false));
     QTest::qWait(300);
     QVERIFY(server->waitForRecord('e', 6, 1, 30000));
     QTest::qWait(200);
@@ -334,21 +334,10 @@ void TstListScreen::bigListAsAPersonUsesIt()
     QTest::qWait(200);
     QVERIFY(Screenshots::keep(list->window(), QStringLiteral("list_column_widened")));
 
-    // Return on the current row and a double click send their row events.
+    // A row is chosen by the pointer: Return sends nothing, a double click its row events.
     list->setFocus();
     events = rowEventsOf(*server, Big).size();
     QVERIFY(keyboard.tap("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowEventsOf(*server, Big).size(), events + 1, 30000);
-    const QByteArray chosen = rowEventsOf(*server, Big).last();
-    const QModelIndex current = list->currentIndex();
-    QCOMPARE(field<qint32>(chosen, 12), current.data(ListRole::Ind).toInt());
-    QCOMPARE(int(chosen.at(16)), 7);
-    QCOMPARE(int(chosen.at(17)), 4);
-    QCOMPARE(int(chosen.at(18)), 1);
-    QCOMPARE(field<qint32>(chosen, 20), int(Qt::Key_Return));
-    QCOMPARE(TestRecords::textField(chosen, 112, 256), current.data().toString().toLatin1());
-
-    events = rowEventsOf(*server, Big).size();
     screen.click(rowCentre(4), 50);
     pointer.press();
     pointer.release();

@@ -16,6 +16,7 @@
 #include "view/app/networkappviewdefault.h"
 #include "view/lists/action.h"
 #include "view/lists/multicoltreeview.h"
+#include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
 #include "view/lists/treeview.h"
 #include "view/lists/windowmenu.h"
@@ -422,34 +423,24 @@ void TstListWindows::listWindowKeysAndSearch()
     QTRY_VERIFY(list->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(list->window()));
     list->setFocus();
-    QVERIFY(list->moveToFirst(ItemViewFocusInterface::WholeView));
-    QCOMPARE(list->currentRowId(), 100);
-    pressKeyFunction(m_login->context(), list, 5);
-    pressKeyFunction(m_login->context(), list, 5);
-    QCOMPARE(list->currentRowId(), 102);
-    pressKeyFunction(m_login->context(), list, 6);
+    list->setCurrentIndex(list->filterModel()->index(1, 1));
     QCOMPARE(list->currentRowId(), 101);
-    int from = server->receivedOf('e', 2).size();
-    QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 7).size() >= 1, 30000);
-    QByteArray chosen = eventsFrom(from, 7).at(0);
-    QCOMPARE(field<quint32>(chosen, 8), List);
-    QCOMPARE(field<qint32>(chosen, 12), 101);
-    QCOMPARE(quint8(chosen[16]), quint8(7));
-    QCOMPARE(quint8(chosen[18]), quint8(1));
-    QCOMPARE(TestRecords::textField(chosen, 112, 256), QByteArray("1"));
+    // A list is marked by the pointer: no row key moves its current row, and Return (key function
+    // 38) sends no row of it.
+    QSignalSpy sent(list, &TableView::sendEvent);
+    for (int code : {5, 6, 9, 10, 11, 12, 21, 38}) {
+        pressKeyFunction(m_login->context(), list, code);
+        QCOMPARE(list->currentRowId(), 101);
+    }
+    QCOMPARE(sent.count(), 0);
 
     // Filtering "mei" in every column leaves Meier and Meister.
-    from = server->receivedOf('e', 2).size();
+    int from = server->receivedOf('e', 2).size();
     list->processSearchStateChanged(SearchInterface::SearchOn);
     list->processSearchModeChanged(SearchInterface::Filter);
     list->processSearchPatternChanged(QStringLiteral("mei"));
     QCOMPARE(list->rowIds(), (QList<qint32>{100, 102}));
     QVERIFY(list->grab().save(artefactFolder() + QStringLiteral("/list_filtered.png")));
-    // Row keys pass over the filtered rows.
-    QVERIFY(list->moveToFirst(ItemViewFocusInterface::WholeView));
-    pressKeyFunction(m_login->context(), list, 5);
-    QCOMPARE(list->currentRowId(), 102);
     QTRY_VERIFY_WITH_TIMEOUT(eventsFrom(from, 7).size() >= 2, 30000);
     QByteArray expected = TestRecords::record('e', 2, 368);
     setField<quint32>(expected, 8, List);

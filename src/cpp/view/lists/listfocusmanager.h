@@ -5,10 +5,9 @@
 class TableView;
 
 // The focus manager of a list window. The window frame keeps the list's own manager first in
-// line for the list's keys; this one lets the list take the keys it answers itself (Return,
-// Enter, the menu key, Shift with the row keys while marking, every key while its key handling
-// is off, the release of Shift or Control after marking) before the row keys are mapped to key
-// functions.
+// line for the list's keys; this one lets the list take the keys it answers itself (the menu
+// key, every key while its key handling is off, the release of Shift or Control after marking)
+// before the other keys are mapped to key functions.
 class ListFocusManager : public ItemViewFocusManager
 {
 public:

@@ -1050,7 +1050,6 @@ bool TableView::takeOwnKey(QEvent *event)
         if (isMultiMark() && (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control)) {
             m_listModel->sendMarkedRows();
             endGesture();
-            m_keyAnchor = -1;
             // Taken here: passed on, the frame holding the list would report the marks again.
             return true;
         }
@@ -1059,16 +1058,9 @@ bool TableView::takeOwnKey(QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu
-        || isKeyHandlingDisabled()) {
+    // Return and Enter go to the focus manager, which answers their key function.
+    if (key->key() == Qt::Key_Menu || isKeyHandlingDisabled()) {
         keyPressEvent(key);
-        return true;
-    }
-    const bool rowKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
-    if (rowKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && isMultiMark()) {
-        const int row = QTableView::currentIndex().row() + (key->key() == Qt::Key_Down ? 1 : -1);
-        if (row >= 0 && row < m_filterModel->rowCount())
-            extendMarksTo(row);
         return true;
     }
     return false;
@@ -1107,23 +1099,6 @@ bool TableView::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-// The rows from where Shift and the row keys started up to the new current row are marked,
-// the rest unmarked, as a selection extends; the marks go out when Shift is released.
-void TableView::extendMarksTo(int proxyRow)
-{
-    const int current = QTableView::currentIndex().row();
-    if (m_keyAnchor < 0)
-        m_keyAnchor = current >= 0 ? current : proxyRow;
-    const int low = std::min(m_keyAnchor, proxyRow);
-    const int high = std::max(m_keyAnchor, proxyRow);
-    m_listModel->unmarkAllRows();
-    for (int row = low; row <= high; ++row)
-        m_listModel->markRow(m_filterModel->index(row, 0).data(ListRole::Ind).toInt());
-    moveToProxyRow(proxyRow);
-    // A gesture is under way: the release of Shift reports it.
-    m_lastInd = m_filterModel->index(proxyRow, 0).data(ListRole::Ind).toInt();
-}
-
 // ---- focus interface ------------------------------------------------------------------------
 
 bool TableView::hasItems() const
@@ -1131,42 +1106,32 @@ bool TableView::hasItems() const
     return m_listModel->rowCount() > 0;
 }
 
-bool TableView::moveToProxyRow(int row)
-{
-    if (row < 0 || row >= m_filterModel->rowCount())
-        return false;
-    const int column = std::max(0, QTableView::currentIndex().column());
-    const QModelIndex index = m_filterModel->index(row, column);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(index);
-    return true;
-}
-
 bool TableView::moveToFirst(int flags)
 {
-    return flags != WithinRow && moveToProxyRow(0);
+    Q_UNUSED(flags)
+    return false;
 }
 
 bool TableView::moveToLast(int flags)
 {
-    return flags != WithinRow && moveToProxyRow(m_filterModel->rowCount() - 1);
+    Q_UNUSED(flags)
+    return false;
 }
 
 bool TableView::moveToNext(int flags)
 {
-    return flags != WithinRow && moveToProxyRow(QTableView::currentIndex().row() + 1);
+    Q_UNUSED(flags)
+    return false;
 }
 
 bool TableView::moveToPrevious(int flags)
 {
-    const int row = QTableView::currentIndex().row();
-    return flags != WithinRow && row > 0 && moveToProxyRow(row - 1);
+    Q_UNUSED(flags)
+    return false;
 }
 
 void TableView::activateCurrent()
 {
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    keyPressEvent(&enter);
 }
 
 void TableView::setCurrentIndex(const QModelIndex &index)

@@ -76,8 +76,9 @@ public:
     /// key functions; true when the key was taken.
     bool takeOwnKey(QEvent *event);
 
-    // ItemViewFocusInterface: the row keys move the current row; with Shift, in a list with
-    // several marks, they mark the rows passed.
+    // ItemViewFocusInterface: a list is marked by the pointer only. The row keys move nothing
+    // (a moving current row beside the marked one would be acted on by keys in its stead), and
+    // Tab leaves the list.
     bool hasItems() const override;
     QModelIndex currentIndex() const override { return QTableView::currentIndex(); }
     bool moveToFirst(int flags) override;
@@ -85,7 +86,7 @@ public:
     bool moveToNext(int flags) override;
     bool moveToPrevious(int flags) override;
     void activateCurrent() override;
-    /// Marks nothing: a list marks its rows only by pointer and row keys.
+    /// Marks nothing: a list marks its rows only by pointer.
     void selectAll() override {}
     void setCurrentIndex(const QModelIndex &index) override;
 
@@ -164,8 +165,6 @@ private:
     void dragMarksTo(int proxyRow);
     void checkClickColumn();
     void applyDialogDisplay();
-    bool moveToProxyRow(int row);
-    void extendMarksTo(int proxyRow);
     QString cellTextAt(const QModelIndex &index) const;
 
     std::unique_ptr<ZWQbcflist> m_listRecord;
@@ -187,8 +186,6 @@ private:
     bool m_shiftDrag = false;
     bool m_resetCursor = true;
     bool m_dialogContent = false;
-    // The proxy row where Shift and the row keys started marking; -1 none.
-    int m_keyAnchor = -1;
     // Per column the width last reported to the server, in millimetres and in pixels.
     std::vector<std::pair<double, int>> m_reportedWidths;
 };
