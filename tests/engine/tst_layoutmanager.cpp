@@ -6,6 +6,7 @@
 #include "testrecords.h"
 #include "xvfbdisplay.h"
 
+#include "engine/apptabwindow.h"
 #include "engine/layoutbase.h"
 #include "engine/layoutmanager.h"
 #include "engine/liniarlayout.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTimer>
@@ -61,6 +63,7 @@ struct WindowArea
         manager.reset();
         for (auto &window : owned)
             window.reset();
+        programTabs.clear();
     }
     InteractiveWindow *addWindow(quint32 number, bool announce = true)
     {
@@ -76,6 +79,18 @@ struct WindowArea
         if (announce)
             manager->processWidgetAdded(number);
         return window;
+    }
+    // A program tab: a tab layout by class, a window by type.
+    AppTabWindow *addProgramTab(quint32 number)
+    {
+        packages.emplace_back(TestRecords::window(number, 9, 0x03, 0x04,
+                                                  "Programme " + QByteArray::number(number), {}));
+        ZWQbcwwin package(packages.back().constData());
+        programTabs.push_back(std::make_unique<AppTabWindow>(&package, 1, context, true));
+        AppTabWindow *tab = programTabs.back().get();
+        windows.insert(number, tab);
+        manager->processWidgetAdded(number);
+        return tab;
     }
     // Adds the windows in this order, then hands the manager the arrangement records.
     void arrange(std::initializer_list<quint32> numbers, const QList<QByteArray> &records)
@@ -115,6 +130,7 @@ struct WindowArea
     QList<uint> dialogs;
     std::list<QByteArray> packages;
     std::list<std::unique_ptr<InteractiveWindow>> owned;
+    std::list<std::unique_ptr<AppTabWindow>> programTabs;
     std::unique_ptr<LayoutManager> manager;
 };
 
@@ -147,7 +163,7 @@ void verifyMaps(const WindowArea &area, bool allPlaced = true)
             const int position = layout->indexOfChild(number, krsGlobals::WindowWidget);
             QVERIFY(position >= 0);
             QCOMPARE(layout->widgetAt(position), dynamic_cast<WidgetInterface *>(it.value()));
-            QCOMPARE(area.window(number)->layoutId(), int(layout->widgetId()));
+            QCOMPARE(dynamic_cast<WindowInterface *>(it.value())->layoutId(), int(layout->widgetId()));
         }
     }
     for (uint layoutId : manager.layoutNumbers()) {
@@ -235,6 +251,10 @@ private slots:
     void editModePrunesSingleChildLayouts();
     void dissolvingGoesOnUpwards();
     void looseWindowsAreCollected();
+    void looseTabLayoutCanGo_data();
+    void programTabStaysAWindow_data();
+    void programTabStaysAWindow();
+    void looseTabLayoutCanGo();
     void dragAndDropWithMouse();
     void tabAndLayoutDragsWithMouse();
 
@@ -662,6 +682,98 @@ void TstLayoutManager::looseWindowsAreCollected()
     for (int i = 2; i < 8; ++i)
         QCOMPARE(main->sizeFactor(i), 0.25);
     verifyMaps(area);
+}
+
+void TstLayoutManager::looseTabLayoutCanGo_data()
+{
+    QTest::addColumn<bool>("merged");
+    QTest::newRow("arrangement deleted") << false;
+    QTest::newRow("dropped on a tab layout") << true;
+}
+
+// The tab layout made for loose windows goes with the arrangement or into another tab layout:
+// the manager forgets it and the windows stay to be placed again.
+void TstLayoutManager::looseTabLayoutCanGo()
+{
+    QFETCH(bool, merged);
+    const QList<QByteArray> records = {arrangementBytes(1, 1, 1, 1, 10, 1.0),
+                                       arrangementBytes(0, 1, 0, 2, 2, 1.0),
+                                       arrangementBytes(1, 2, 3, 0, 0, 0.0),
+                                       arrangementBytes(0, 2, 0, 1, 11, 1.0)};
+    WindowArea area(m_fixture->context());
+    area.arrange({10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u}, records);
+    area.showAll();
+    LayoutInterface *loose = area.manager->looseTabLayout();
+    QVERIFY(loose && loose != area.manager->mainLayout() && loose != area.manager->layout(2));
+    QPointer<QObject> looseObject = loose->object();
+    if (merged) {
+        area.manager->processMoveWidget(loose->widget(), area.manager->layout(2)->widget(),
+                                        krsGlobals::CentreDropArea, false);
+    } else {
+        area.receive(arrangementBytes(2, 0, 0, 0, 0, 0.0));
+        for (const QByteArray &record : records)
+            area.receive(record);
+    }
+    QTRY_VERIFY(looseObject.isNull());
+    QVERIFY(!area.manager->looseTabLayout()
+            || area.manager->looseTabLayout() == area.manager->mainLayout());
+    area.addWindow(18);
+    area.manager->showAllWidgets(true);
+    QCOMPARE(area.windows.size(), 9);
+    verifyMaps(area);
+}
+
+void TstLayoutManager::programTabStaysAWindow_data()
+{
+    QTest::addColumn<QList<quint32>>("windows");
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("expected");
+    // Window 30 is the program tab.
+    QTest::newRow("left alone in a nested splitter")
+        << QList<quint32>{10, 11} << QList<QByteArray>{arrangementBytes(1, 1, 1, 1, 10, 1.0), arrangementBytes(0, 1, 0, 2, 2, 1.0),
+                             arrangementBytes(1, 2, 2, 1, 11, 1.0), arrangementBytes(0, 2, 0, 1, 30, 1.0)}
+        << "drag 11 right of 10" << QStringLiteral("H[10:0.5,11:0.5,30:1]");
+    QTest::newRow("left alone in the main splitter")
+        << QList<quint32>{10} << QList<QByteArray>{arrangementBytes(1, 1, 1, 1, 10, 1.0), arrangementBytes(0, 1, 0, 1, 30, 1.0)}
+        << "drag 10 below 30" << QStringLiteral("V[30:0.5,10:0.5]");
+    QTest::newRow("alone in the main splitter in edit mode")
+        << QList<quint32>{} << QList<QByteArray>{arrangementBytes(1, 1, 1, 1, 30, 1.0)} << "edit mode"
+        << QStringLiteral("H[30:1]");
+}
+
+// Whatever its class, a program tab is moved and kept as a window: it is never dissolved like a
+// splitter, never becomes the main layout, and windows dropped beside it land in a layout.
+void TstLayoutManager::programTabStaysAWindow()
+{
+    QFETCH(QList<quint32>, windows);
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QString, gesture);
+    QFETCH(QString, expected);
+    WindowArea area(m_fixture->context());
+    for (quint32 number : windows)
+        area.addWindow(number);
+    QPointer<AppTabWindow> tab = area.addProgramTab(30);
+    for (const QByteArray &record : records)
+        area.receive(record);
+    area.showAll();
+    if (gesture == QLatin1String("drag 11 right of 10"))
+        area.manager->processMoveWidget(area.window(11), area.window(10), krsGlobals::RightDropArea, false);
+    else if (gesture == QLatin1String("drag 10 below 30"))
+        area.manager->processMoveWidget(area.window(10), tab, krsGlobals::BottomDropArea, false);
+    else
+        area.manager->toggleSplitterHandleState();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tab);
+    QCOMPARE(area.manager->mainLayout()->widgetType(), int(krsGlobals::LayoutWidget));
+    QCOMPARE(describe(area.manager->mainLayout()), expected);
+    verifyMaps(area);
+    if (gesture == QLatin1String("edit mode")) {
+        area.manager->toggleSplitterHandleState();
+        const QList<ZWQwlayout *> exported = area.manager->layoutReferenceList();
+        QCOMPARE(exported.size(), 1);
+        QCOMPARE(recordBytes(exported.first()), arrangementBytes(1, 1, 1, 1, 30, 1.0));
+    }
 }
 
 void TstLayoutManager::dragAndDropWithMouse()

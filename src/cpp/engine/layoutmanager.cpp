@@ -25,6 +25,13 @@ bool containsReference(const QList<ZWQwlayout *> &list, const ZWQwlayout *refere
     return std::find(list.cbegin(), list.cend(), reference) != list.cend();
 }
 
+// A program tab is a tab layout by class but a window by type: only the type tells layouts apart.
+LayoutInterface *asLayout(WidgetInterface *node)
+{
+    return node && node->widgetType() == krsGlobals::LayoutWidget ? dynamic_cast<LayoutInterface *>(node)
+                                                                   : nullptr;
+}
+
 } // namespace
 
 LayoutManager::LayoutManager(int appId, QMap<uint, QWidget *> *windows, QList<uint> *dialogs,
@@ -188,7 +195,7 @@ void LayoutManager::installMainLayout(LayoutInterface *layout)
 {
     m_mainLayout = layout;
     if (!m_looseTabLayout)
-        m_looseTabLayout = layout;
+        setLooseTabLayout(layout);
     processWidgetChanges(layout->widgetId(), krsGlobals::LayoutWidget, krsGlobals::WidgetAdded, 0);
     layout->widget()->setParent(this);
     m_grid->addWidget(layout->widget(), 0, 0);
@@ -352,7 +359,7 @@ void LayoutManager::processDeleteLayout()
     m_exportReferences.clear();
     m_referencesByLayout.clear();
     if (m_looseTabLayout == m_mainLayout)
-        m_looseTabLayout = nullptr;
+        setLooseTabLayout(nullptr);
     LayoutInterface *main = m_mainLayout;
     m_mainLayout = nullptr;
     m_previewLayout = nullptr;
@@ -447,7 +454,7 @@ void LayoutManager::processCheckLooselyWidgets()
                     connect(tabs->object(), &QObject::destroyed, this,
                             &LayoutManager::loosyLayoutDestroyd);
                     m_layouts.insert(tabNumber, tabs);
-                    m_looseTabLayout = tabs;
+                    setLooseTabLayout(tabs);
                     m_mainLayout->introduceWidget(tabs, 0.0, 25);
                 }
             }
@@ -615,7 +622,7 @@ void LayoutManager::processWidgetChanges(uint childId, krsGlobals::WidgetType wi
             if (m_mainLayout == layout)
                 m_mainLayout = nullptr;
             if (m_looseTabLayout == layout)
-                m_looseTabLayout = nullptr;
+                setLooseTabLayout(nullptr);
             if (m_previewLayout == layout)
                 m_previewLayout = nullptr;
         } else {
@@ -627,6 +634,9 @@ void LayoutManager::processWidgetChanges(uint childId, krsGlobals::WidgetType wi
     if (m_windows && m_windows->contains(childId)) {
         if (changeType == krsGlobals::WidgetAdded) {
             m_window2Layout.insert(childId, parentId);
+            // The layout has just told the window its type; a type 0 here would undo that for a
+            // program tab, whose layout type is the one it sits in, and for an editor, counted as
+            // shown although it is a hidden tab.
             if (window)
                 window->setLayoutIds(int(parentId), window->parentLayoutType());
         } else {
@@ -658,7 +668,7 @@ LayoutInterface *LayoutManager::wrapMainLayout(Qt::Orientation orientation, int 
     m_mainLayout = nullptr;
     installMainLayout(wrapper);
     if (m_looseTabLayout == old)
-        m_looseTabLayout = wrapper;
+        setLooseTabLayout(wrapper);
     wrapper->introduceWidget(old, 1.0, oldIndex);
     wrapper->showMaximized();
     return wrapper;
@@ -903,6 +913,9 @@ void LayoutManager::mergeTabLayouts(TabLayout *source, TabLayout *target)
         target->introduceWidget(child, 1.0, -1);
     }
     emit removeTabHost(source);
+    // Loose windows must not go into a tab layout on its way out.
+    if (m_looseTabLayout == static_cast<LayoutInterface *>(source))
+        setLooseTabLayout(nullptr);
     m_layouts.remove(source->widgetId());
     m_layout2ParentLayout.remove(source->widgetId());
     source->deleteLater();
@@ -987,7 +1000,7 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
                 parent->introduceWidget(child, factor, position);
                 dissolved = true;
             }
-        } else if (auto *single = dynamic_cast<LayoutInterface *>(layout->widgetAt(0));
+        } else if (auto *single = asLayout(layout->widgetAt(0));
                    single && single->layoutType() != krsGlobals::TabLayout) {
             disconnect(single->object(), SIGNAL(layoutIsUnnecessary(uint)), this,
                        SLOT(removeUnnecessaryLayout(uint)));
@@ -1026,13 +1039,12 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
     } else if (layout->layoutType() != krsGlobals::TabLayout
                && (isMain || !layout->widget()->parentWidget())) {
         if (isMain && layout->widgetCount() >= 1) {
-            if (auto *child = dynamic_cast<LayoutInterface *>(layout->widgetAt(0));
-                child && layout->widgetCount() == 1) {
+            if (auto *child = asLayout(layout->widgetAt(0)); child && layout->widgetCount() == 1) {
                 m_grid->removeWidget(layout->widget());
                 layout->takeAwayWidget(child, 0);
                 m_mainLayout = child;
                 if (m_looseTabLayout == layout)
-                    m_looseTabLayout = child;
+                    setLooseTabLayout(child);
                 processWidgetChanges(child->widgetId(), krsGlobals::LayoutWidget,
                                      krsGlobals::WidgetAdded, 0);
                 child->widget()->setParent(this);
@@ -1050,7 +1062,7 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
         if (layout->layoutType() == krsGlobals::TabLayout)
             emit removeTabHost(dynamic_cast<FocusInterface *>(layout));
         if (m_looseTabLayout == layout)
-            m_looseTabLayout = m_mainLayout;
+            setLooseTabLayout(m_mainLayout);
         layout->widget()->setParent(nullptr);
         layout->widget()->deleteLater();
         m_layouts.remove(layoutId);
@@ -1066,10 +1078,17 @@ void LayoutManager::removeUnnecessaryLayout(uint layoutId)
     exportLayouts();
 }
 
+void LayoutManager::setLooseTabLayout(LayoutInterface *layout)
+{
+    m_looseTabLayout = layout;
+    m_looseTabObject = layout ? layout->object() : nullptr;
+}
+
 void LayoutManager::loosyLayoutDestroyd(QObject *obj)
 {
-    if (m_looseTabLayout && m_looseTabLayout->object() == obj)
-        m_looseTabLayout = nullptr;
+    // The layout is half destroyed by now: it is recognised by its object's address alone.
+    if (obj && obj == m_looseTabObject)
+        setLooseTabLayout(nullptr);
 }
 
 bool LayoutManager::toggleSplitterHandleState()
@@ -1088,7 +1107,7 @@ bool LayoutManager::toggleSplitterHandleState()
         bool removed = false;
         WidgetInterface *single = m_mainLayout->removeUnnecessaryLayouts(&removed, 2);
         if (removed && single) {
-            if (auto *layout = dynamic_cast<LayoutInterface *>(single)) {
+            if (auto *layout = asLayout(single)) {
                 LayoutInterface *old = m_mainLayout;
                 m_grid->removeWidget(old->widget());
                 old->widget()->hide();
@@ -1097,11 +1116,14 @@ bool LayoutManager::toggleSplitterHandleState()
                 old->widget()->deleteLater();
                 m_mainLayout = nullptr;
                 if (m_looseTabLayout == old)
-                    m_looseTabLayout = nullptr;
+                    setLooseTabLayout(nullptr);
                 m_layout2ParentLayout.remove(layout->widgetId());
                 installMainLayout(layout);
                 layout->widget()->showMaximized();
             } else {
+                // The splitter kept the factor of the child it gave up; the child comes back
+                // with a factor of its own.
+                m_mainLayout->removeSizeFactor(m_mainLayout->widgetCount());
                 m_mainLayout->introduceWidget(single, 1.0, -1);
             }
         }

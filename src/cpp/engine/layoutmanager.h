@@ -114,6 +114,7 @@ private:
     LiniarLayout *createSplitter(uint layoutId, Qt::Orientation orientation);
     void connectTabLayout(LayoutInterface *tabLayout);
     void installMainLayout(LayoutInterface *layout);
+    void setLooseTabLayout(LayoutInterface *layout);
     /// Wraps the main layout into a new splitter of that orientation; null without a free number.
     LayoutInterface *wrapMainLayout(Qt::Orientation orientation, int oldIndex);
     void exportLayouts(bool force = false);
@@ -140,6 +141,8 @@ private:
     LayoutInterface *m_mainLayout = nullptr;
     LayoutInterface *m_previewLayout = nullptr;
     LayoutInterface *m_looseTabLayout = nullptr;
+    // The loose tab layout's object, to know it again while it is being destroyed.
+    QObject *m_looseTabObject = nullptr;
     bool m_deleteReceived = false;
     GlobalContext *m_context;
     bool m_editMode = false;
