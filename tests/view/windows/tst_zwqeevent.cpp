@@ -260,10 +260,10 @@ void TstZWQeevent::keyRecord_data()
     QTest::newRow("alt function key") << int(Qt::Key_F4) << int(Qt::AltModifier) << 4 << QByteArray("Alt+F4");
     QTest::newRow("meta return") << int(Qt::Key_Return) << int(Qt::MetaModifier) << 0x10 << QByteArray("Meta+Return");
     QTest::newRow("shift plus") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << 2 << QByteArray("Shift++");
-    // The keypad flag is no modifier of the record: neither its bits nor its text.
-    QTest::newRow("keypad digit") << int(Qt::Key_5) << int(Qt::KeypadModifier) << 0 << QByteArray("5");
+    // The keypad has no bit of the record's modifiers, but its text names it.
+    QTest::newRow("keypad digit") << int(Qt::Key_5) << int(Qt::KeypadModifier) << 0 << QByteArray("Num+5");
     QTest::newRow("ctrl keypad plus") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::KeypadModifier) << 1
-                                      << QByteArray("Ctrl++");
+                                      << QByteArray("Ctrl+Num++");
     // A modifier pressed alone has no portable name: only the held modifiers are written. The
     // window system reports the state before the press; the event adds the pressed modifier.
     QTest::newRow("shift alone") << int(Qt::Key_Shift) << 0 << 2 << QByteArray("Shift+");

@@ -86,11 +86,12 @@ bcallTyp ZWQeevent::keyEventRecord(const QKeyEvent *event)
     record.bytes[EventRecord::TextMode] = 4;
     record.bytes[EventRecord::Kind] = 7;
     put<quint32>(record, EventRecord::Result, quint32(event->key()));
-    // Only the four modifiers the record knows; the keypad flag would add "Num+" to the text.
     const Qt::KeyboardModifiers held = event->modifiers()
         & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     record.bytes[EventRecord::Modifiers] = char(modifierBits(held));
-    const QString prefix = held ? QKeySequence(int(held)).toString(QKeySequence::PortableText) : QString();
+    // The text names the keypad too ("Num+"): the key code alone does not tell its keys apart.
+    const Qt::KeyboardModifiers named = held | (event->modifiers() & Qt::KeypadModifier);
+    const QString prefix = named ? QKeySequence(int(named)).toString(QKeySequence::PortableText) : QString();
     krsGlobals::writeTextField(prefix + keyText(event), record.bytes + EventRecord::Text,
                                EventRecord::TextSize);
     return record;
