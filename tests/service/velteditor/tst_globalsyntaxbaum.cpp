@@ -40,6 +40,7 @@ private slots:
     void errorInAnIncludeReachesBothIncluders();
     void changedIncludeReparsesItsIncludersOnly();
     void completionListsASymbolOfAnInclude();
+    void missingServerFunctionsAreToldOncePerEditor();
     void recursiveIncludeChainIsRefused_data();
     void recursiveIncludeChainIsRefused();
     void includeThatNeverArrivesIsReported();
@@ -273,6 +274,29 @@ void TstGlobalSyntaxBaum::completionListsASymbolOfAnInclude()
     QVERIFY(texts(AutovervollstaendigungModel::Structures).contains("Xsatz"));
     QCOMPARE(texts(AutovervollstaendigungModel::ReservedWords).size(), 58);
     QCOMPARE(m_project->collectMethodMap(2, m_project->tree("a.vlt")).keys(), QStringList{"rechneA"});
+}
+
+// Each completion asks for the functions of the file type; while the server has sent none, each
+// editor is told so once, not at every key.
+void TstGlobalSyntaxBaum::missingServerFunctionsAreToldOncePerEditor()
+{
+    open(1, "a.vlt", SourceA);
+    open(2, "b.vlt", SourceB);
+    QVERIFY(settle());
+    AutovervollstaendigungModel model(m_fixture->context());
+    ProposalFlags flags;
+    flags.withFunctions = true;
+    Where where;
+    where.file = "a.vlt";
+    QSignalSpy issues(m_project.get(), &GlobalSyntaxBaum::showIssue);
+    for (int press = 0; press < 3; ++press) {
+        m_project->collectProposalLists(where, 2, m_project->tree("a.vlt"), flags, model.proposalLists());
+        m_project->collectProposalLists(where, 2, m_project->tree("b.vlt"), flags, model.proposalLists());
+    }
+    QCOMPARE(issues.size(), 2);
+    const InteractionModel told = issues.first().first().value<InteractionModel>();
+    QCOMPARE(told.type(), krsGlobals::Warning);
+    QVERIFY2(told.getText().endsWith(QStringLiteral(" Typ = 2")), qPrintable(told.getText()));
 }
 
 void TstGlobalSyntaxBaum::recursiveIncludeChainIsRefused_data()

@@ -135,6 +135,8 @@ private slots:
     void saveUnderAnotherNameThenClose();
     void marksFollowTheLinesAndGoBackWithTheSave();
     void autosaveCopyFoundAtOpeningIsCompared();
+    void serverCloseKeepsTheTypedText_data();
+    void serverCloseKeepsTheTypedText();
     void activeAndShownEditors();
     void unsafeServerPathsAreRefused_data();
     void unsafeServerPathsAreRefused();
@@ -455,6 +457,47 @@ void TstEditorWindows::autosaveCopyFoundAtOpeningIsCompared()
     QCOMPARE(window->comparisonEditor()->toPlainText(), QStringLiteral("gerettet"));
     QVERIFY(render(edit(105, 7, "wieder.txt", "wieder.txt", "wieder.txt")));
     QTRY_VERIFY(!editor(105));
+}
+
+void TstEditorWindows::serverCloseKeepsTheTypedText_data()
+{
+    QTest::addColumn<QByteArray>("close");
+    QTest::addColumn<quint32>("evnr");
+
+    QTest::newRow("window function 2") << edit(130, 2, "zu.txt", "zu.txt", "zu.txt") << 130u;
+    QTest::newRow("window function 7") << edit(131, 7, "zu.txt", "zu.txt", "zu.txt") << 131u;
+    QTest::newRow("edit list 10") << editList(132, 10, {}) << 132u;
+}
+
+// The server closes a window whose text was changed and not saved: the person is told, and the
+// next window on the file offers the typed text for comparison.
+void TstEditorWindows::serverCloseKeepsTheTypedText()
+{
+    QFETCH(QByteArray, close);
+    QFETCH(quint32, evnr);
+    const QString copy = fileFolder() + QStringLiteral("zu.txt.krsautosave");
+    QFile::remove(copy);
+    const int open = manager()->editorCount();
+    QVERIFY(render(edit(evnr, 1, "zu.txt", "zu.txt", "zu.txt")));
+    QVERIFY(render(chunk(evnr, 5, "alt")));
+    Editor *window = editor(evnr);
+    QTest::keyClicks(window->textEditor(), QStringLiteral("neu "));
+    QSignalSpy issues(window, &Editor::showIssue);
+    QVERIFY(render(close));
+    QTRY_COMPARE(manager()->editorCount(), open);
+    QCOMPARE(contents(copy), QByteArray("neu alt"));
+    QCOMPARE(issues.size(), 1);
+    QCOMPARE(issues.first().first().value<InteractionModel>().type(), krsGlobals::Warning);
+    m_login->issues.clear();
+
+    QVERIFY(render(edit(evnr, 1, "zu.txt", "zu.txt", "zu.txt")));
+    QVERIFY(render(chunk(evnr, 5, "alt")));
+    QVERIFY(editor(evnr)->isAutosaveShown());
+    QCOMPARE(editor(evnr)->comparisonEditor()->toPlainText(), QStringLiteral("neu alt"));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor(evnr)->isComparisonBusy(), 10000);
+    QVERIFY(render(edit(evnr, 7, "zu.txt", "zu.txt", "zu.txt")));
+    QTRY_COMPARE(manager()->editorCount(), open);
+    QFile::remove(copy);
 }
 
 // The editor that takes the focus is announced once; an editor in a tab layout counts as shown

@@ -364,29 +364,41 @@ void TstEditorWindowScreen::lineNumbersStandClearOfTheText_data()
 {
     QTest::addColumn<quint32>("evnr");
     QTest::addColumn<quint8>("type");
+    QTest::addColumn<bool>("sideways");
 
-    QTest::newRow("plain text") << 140u << quint8(0);
-    QTest::newRow("terminal") << 141u << quint8(9);
-    QTest::newRow("script") << 142u << quint8(3);
+    QTest::newRow("plain text") << 140u << quint8(0) << false;
+    QTest::newRow("terminal") << 141u << quint8(9) << false;
+    QTest::newRow("script") << 142u << quint8(3) << false;
+    QTest::newRow("plain text scrolled sideways") << 143u << quint8(0) << true;
+    QTest::newRow("script scrolled sideways") << 144u << quint8(3) << true;
 }
 
-// Where a line's number ends and its text begins, the person sees a gap of a digit's width,
-// with two-digit numbers as with one.
+// Where a line's number ends and its text begins, the person sees the text's own margin, with
+// two-digit numbers as with one, and also when the text is scrolled sideways through a letter.
 void TstEditorWindowScreen::lineNumbersStandClearOfTheText()
 {
     QFETCH(quint32, evnr);
     QFETCH(quint8, type);
+    QFETCH(bool, sideways);
     const QByteArray name = "abstand" + QByteArray::number(evnr) + ".txt";
     QByteArray text;
     for (int line = 1; line <= 14; ++line)
-        text += "Satz " + QByteArray::number(line) + " eins zwei\n";
+        text += "Satz " + QByteArray::number(line) + " eins zwei" + (sideways ? QByteArray(300, 'W') : QByteArray())
+                + "\n";
     Editor *window = openEdit(evnr, type, name, text);
     QVERIFY(window);
     TextEditor *editor = window->textEditor();
     QTRY_VERIFY(editor->isVisible() && editor->lineNumberArea()->width() > 0);
-    QTest::qWait(200);
     const QWidget *gutter = editor->lineNumberArea();
     const int digit = QFontMetrics(gutter->font()).horizontalAdvance(QLatin1Char('0'));
+    if (sideways) {
+        // Half a "W" out of sight at the left.
+        const int w = QFontMetrics(editor->font()).horizontalAdvance(QLatin1Char('W'));
+        QTRY_VERIFY(editor->horizontalScrollBar()->maximum() > 40 * w);
+        editor->horizontalScrollBar()->setValue(20 * w + w / 2);
+    }
+    QTest::qWait(200);
+    const int clear = int(editor->document()->documentMargin());
     const QPoint origin = gutter->mapToGlobal(QPoint());
     const int edge = editor->viewport()->mapToGlobal(QPoint()).x() - origin.x();
     for (int line : {9, 12}) {
@@ -415,8 +427,8 @@ void TstEditorWindowScreen::lineNumbersStandClearOfTheText()
         }
         QVERIFY2(numberEnd >= 0 && textStart >= 0, qPrintable(QString::number(line)));
         const int gap = textStart - numberEnd - 1;
-        QVERIFY2(gap >= digit, qPrintable(QStringLiteral("line %1: %2 px between number and text, digit %3 px")
-                                                 .arg(line).arg(gap).arg(digit)));
+        QVERIFY2(gap >= clear, qPrintable(QStringLiteral("line %1: %2 px between number and text, margin %3 px")
+                                                 .arg(line).arg(gap).arg(clear)));
     }
     keep(QStringLiteral("9_line_numbers_") + QString::number(evnr));
     QByteArray close = compareEditRecord(evnr, type, name);

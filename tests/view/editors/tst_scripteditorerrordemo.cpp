@@ -544,15 +544,24 @@ void TstScriptEditorErrorDemo::savedHeaderKeepsFoldsAndUnderlinesOnTheirLines()
                                                         m_editor->viewport()->height())
                              .toImage();
     const QColor background = m_editor->palette().base().color();
-    // Along the whole blank, each column's darkest pixel: the wave shows at every point.
+    // Along the whole blank, each column's darkest pixel: the wave shows at every point, and
+    // every dot of it is drawn in the error colour, none blended half into the page.
+    const QColor wave = m_editor->highlighter()->errorWaveColor();
     double weakest = 21.0;
+    int faint = 0;
     for (int x = before.left() + 1; x < after.left(); ++x) {
         double column = 1.0;
-        for (int y = before.center().y(); y <= before.bottom() + 2 && y < shown.height(); ++y)
-            column = qMax(column, ReadableColor::contrast(shown.pixelColor(x, y), background));
+        for (int y = before.center().y(); y <= before.bottom() + 2 && y < shown.height(); ++y) {
+            const double dot = ReadableColor::contrast(shown.pixelColor(x, y), background);
+            column = qMax(column, dot);
+            if (dot > 1.05 && shown.pixelColor(x, y).rgb() != wave.rgb())
+                ++faint;
+        }
         weakest = qMin(weakest, column);
     }
     QVERIFY2(weakest >= 3.0, qPrintable(QString::number(weakest)));
+    QCOMPARE(faint, 0);
+    QVERIFY(ReadableColor::contrast(wave, background) >= 3.0);
     m_editor->lineNumberArea()->update();
     keep(QStringLiteral("9_query_after_save"));
     // The marker on the moved line opens the same block again.

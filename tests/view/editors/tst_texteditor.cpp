@@ -125,6 +125,8 @@ private slots:
     void editsWhileComparing();
     void serverMarksReachTheGutter_data();
     void serverMarksReachTheGutter();
+    void serverMarkIconIsTheEditsOwn_data();
+    void serverMarkIconIsTheEditsOwn();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -222,7 +224,7 @@ void TstTextEditor::gutterWidth_data()
 }
 
 // The gutter has no width unless the edit asks for numbers or marks; else as many digits as
-// the line count has, and half a digit between the numbers and the text.
+// the line count has; the room between the numbers and the text is the text's own margin.
 void TstTextEditor::gutterWidth()
 {
     QFETCH(quint8, options);
@@ -230,7 +232,7 @@ void TstTextEditor::gutterWidth()
     QFETCH(int, digits);
     TextEditor *editor = open(options, lines(lineCount));
     const int digit = ZWFontMetrics(m_fixture->context()->font(-14, -1)).digitWidth();
-    const int expected = digits == 0 ? 0 : digits * digit + 3 + (digit + 1) / 2;
+    const int expected = digits == 0 ? 0 : digits * digit + 3;
     QCOMPARE(editor->lineNumberAreaWidth(), expected);
     QCOMPARE(editor->viewport()->geometry().left(), editor->contentsRect().left() + expected);
     QCOMPARE(editor->lineNumberArea()->width(), expected);
@@ -328,6 +330,9 @@ void TstTextEditor::lineCommands_data()
                                              << QStringLiteral("a\nb") << QList<int>{2, 0};
     QTest::newRow("ctrl+d on an empty last line") << QStringLiteral("a\n") << QList<int>{2, 0} << int(Qt::Key_D)
                                                   << ctrl << QStringLiteral("a\n") << QList<int>{2, 0};
+    QTest::newRow("ctrl+d above a shorter line") << QStringLiteral("aaaa\nbbbbbbbbbbbb\naaaaaaa\nvier")
+                                                 << QList<int>{2, 10} << int(Qt::Key_D) << ctrl
+                                                 << QStringLiteral("aaaa\naaaaaaa\nvier") << QList<int>{2, 4};
     QTest::newRow("ctrl+d over the last line") << five << QList<int>{5, 1, 3, 2} << int(Qt::Key_D) << ctrl
                                                << QStringLiteral("eins\nzwei\n") << QList<int>{3, 0};
     QTest::newRow("copy up under a longer line") << QStringLiteral("langezeile\nab") << QList<int>{2, 2}
@@ -378,6 +383,9 @@ void TstTextEditor::lineCommands()
     QCOMPARE(editor->toPlainText(), expected);
     QCOMPARE(editor->textCursor().blockNumber() + 1, after.at(0));
     QCOMPARE(editor->textCursor().positionInBlock(), after.at(1));
+    // The switched text is no longer selected: the next key types after it.
+    if (key == Qt::Key_U)
+        QVERIFY(!editor->textCursor().hasSelection());
     QCOMPARE(editor->sharedUndoStack()->count(), expected == text ? 0 : 1);
     if (expected != text) {
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
@@ -1038,6 +1046,28 @@ void TstTextEditor::serverMarksReachTheGutter()
         QVERIFY(editor->processEditList(*received, message));
     QCOMPARE(editor->lineMarkMap().keys(3), marked);
     QTRY_VERIFY(counter.paints > 0);
+}
+
+void TstTextEditor::serverMarkIconIsTheEditsOwn_data()
+{
+    QTest::addColumn<QByteArray>("windowIcon");
+
+    QTest::newRow("the window has an icon") << QByteArray("Fenster");
+    QTest::newRow("the window has none") << QByteArray();
+}
+
+// Marked lines show the icon the edit names for its marks, never the window's icon.
+void TstTextEditor::serverMarkIconIsTheEditsOwn()
+{
+    QFETCH(QByteArray, windowIcon);
+    QByteArray record = editRecord(8, "Merker");
+    setTextField(record, 1408, 32, windowIcon);
+    m_record = ClientRecords::make(m_fixture->context(), record);
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    QVERIFY(edit);
+    m_editor = std::make_unique<TextEditor>(m_fixture->context(), int(Window), edit);
+    m_editor->setDataTransfer(edit);
+    QCOMPARE(m_editor->markIcons().value(3), QStringLiteral("Merker"));
 }
 
 KRS_TEST_MAIN(TstTextEditor)

@@ -258,6 +258,11 @@ void TstTextEditorScreen::personEditsALongText()
     QSignalSpy pressed(header, &InteractiveWindowHeader::notifyHeaderButtonTriggered);
     QVERIFY(m_keyboard.tapWithControl("s"));
     QTRY_COMPARE(pressed.count(), 1);
+    // The key pressed the button; the next letters still go into the text.
+    QTRY_VERIFY(editor->hasFocus());
+    const int typedLine = editor->textCursor().blockNumber();
+    QVERIFY(m_keyboard.type(QStringLiteral("nach ")));
+    QTRY_VERIFY(editor->document()->findBlockByNumber(typedLine).text().contains(QStringLiteral("nach ")));
     const QString plain = editor->toPlainText();
     session.sendRecord(screenFunction(16));
     const QByteArray wanted = QTextCodec::codecForName("ISO-8859-15")->fromUnicode(plain);

@@ -137,6 +137,8 @@ private:
     QStringList m_requestedIncludes;
     QSet<QString> m_arrivedIncludes;
     QSet<QString> m_reportedMissing;
+    // Editors told that their file type has no server functions yet: told once, not at every key.
+    QSet<int> m_toldWithoutFunctions;
     QTimer m_missingIncludeTimer;
     QTimer m_parseLimitTimer;
     int m_parseLimitBaseMs;

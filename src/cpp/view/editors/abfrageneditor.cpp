@@ -47,11 +47,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPolygon>
 #include <QReadLocker>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 #include <QToolTip>
 
 #include <algorithm>
@@ -470,6 +474,55 @@ void AbfragenEditor::focusInEvent(QFocusEvent *event)
 {
     emitHighlight();
     TextEditor::focusInEvent(event);
+}
+
+void AbfragenEditor::paintEvent(QPaintEvent *event)
+{
+    TextEditor::paintEvent(event);
+    paintErrorWaves(event->rect());
+}
+
+void AbfragenEditor::paintErrorWaves(const QRect &rect)
+{
+    const QColor colour = m_highlighter != nullptr ? m_highlighter->errorWaveColor() : QColor();
+    if (!colour.isValid())
+        return;
+    QPainter painter(viewport());
+    const QRect cover = marginCover();
+    painter.setClipRect(viewport()->rect().adjusted(cover.width(), 0, 0, 0));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, 1));
+    const QPointF offset = contentOffset();
+    const QFontMetrics metrics(font());
+    // Below the baseline as far as the descent allows, two or three pixels high.
+    const int height = qBound(1, metrics.descent() - 2, 2);
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingGeometry(block).translated(offset);
+        if (box.top() > rect.bottom())
+            break;
+        if (!block.isVisible() || box.bottom() < rect.top() || block.layout() == nullptr)
+            continue;
+        const QTextLayout *layout = block.layout();
+        const QVector<QTextLayout::FormatRange> ranges = layout->formats();
+        for (const QTextLayout::FormatRange &range : ranges) {
+            if (range.format.underlineStyle() != QTextCharFormat::WaveUnderline)
+                continue;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int from = qMax(range.start, line.textStart());
+                const int to = qMin(range.start + range.length, line.textStart() + line.textLength());
+                if (to <= from)
+                    continue;
+                const int left = qFloor(box.left() + line.cursorToX(from));
+                const int right = qCeil(box.left() + line.cursorToX(to));
+                const int top = qFloor(box.top() + line.y() + line.ascent()) + 1;
+                QPolygon wave;
+                for (int x = left, step = 0; x <= right; x += height, ++step)
+                    wave << QPoint(qMin(x, right), step % 2 == 0 ? top : top + height);
+                painter.drawPolyline(wave);
+            }
+        }
+    }
 }
 
 void AbfragenEditor::resizeEvent(QResizeEvent *event)

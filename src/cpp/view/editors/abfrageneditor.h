@@ -210,6 +210,7 @@ protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void holdOwnLines() override;
     void placeOwnLines() override;
@@ -219,6 +220,8 @@ protected slots:
 
 private:
     void init();
+    /// The error marks' waves of the lines in rect, over the painted text.
+    void paintErrorWaves(const QRect &rect);
     void followLineChanges(int position, int removed, int added);
     void emitHighlight();
     void drawFoldImages();

@@ -23,6 +23,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -549,8 +550,12 @@ bool Editor::eventFilter(QObject *watched, QEvent *event)
     bool passedOn = false;
     const QMetaObject::Connection watch = connect(manager, &FocusManager::processShortcutToParent, this,
                                                   [&passedOn](const QList<int> &) { passedOn = true; });
+    // A button pressed by its key takes the focus; the person goes on typing in the text.
+    const QPointer<TextEditor> typing = m_innerEditor->hasFocus() ? m_innerEditor : nullptr;
     manager->checkAndProcessShortcut(codes);
     disconnect(watch);
+    if (typing && typing->isVisible() && !typing->hasFocus())
+        typing->setFocus(Qt::OtherFocusReason);
     return !passedOn;
 }
 
@@ -639,7 +644,7 @@ bool Editor::processIncomingData(ZWQobject *package, QString &errMessage)
         }
         if (number == 11) {
             if (package->value<quint8>(EditListFunction) == CloseList) {
-                emit notifyToCloseWindow(widgetId(), false);
+                closeWindow(false);
                 return true;
             }
             return m_innerEditor->processEditList(*package, errMessage);
@@ -651,6 +656,27 @@ bool Editor::processIncomingData(ZWQobject *package, QString &errMessage)
     return notProcessed(QStringLiteral("fedit"));
 }
 
+void Editor::closeWindow(bool removeReference)
+{
+    // The server closes the window whether or not the text was saved: what was typed since is
+    // kept as the autosave copy, which the next window on the file offers for comparison.
+    if (m_innerEditor->sharedUndoStack()->isModified()) {
+        m_innerEditor->autosave();
+        QString reason;
+        const QString copy = m_innerEditor->autosavePath(&reason);
+        if (copy.isEmpty() || !QFile::exists(copy)) {
+            emit notifyToCloseWindow(widgetId(), removeReference);
+            return;
+        }
+        const QString text = getEditName() + QStringLiteral(": das Fenster wurde geschlossen, ohne dass der geänderte "
+                                                              "Text gespeichert war. Die Änderungen sind als "
+                                                              "Autosave-Kopie erhalten und werden beim nächsten Öffnen "
+                                                              "zum Vergleich angeboten.");
+        emit showIssue(InteractionModel(QStringLiteral("Autosave"), text, krsGlobals::Warning));
+    }
+    emit notifyToCloseWindow(widgetId(), removeReference);
+}
+
 void Editor::takeHeaderRecord()
 {
     CustomHeaderBarInterface *bar = header();
@@ -658,7 +684,7 @@ void Editor::takeHeaderRecord()
         return;
     const char *wwin = windowPartOf(m_editRecord.get());
     bar->setWindowRecord(wwin, wwin + WwinButtons);
-    bar->setTitelTooltip(getFilePath(false) + QStringLiteral(", ") + getFilePath(true));
+    bar->setTitelTooltip(getFilePath(false));
 }
 
 void Editor::takeWindowPart(const ZWQbcfedit &record)
@@ -721,10 +747,10 @@ bool Editor::processEditRecord(const ZWQobject &record, QString &errMessage)
         emit makeImportantWindow(widgetId());
         return true;
     case 2:
-        emit notifyToCloseWindow(widgetId(), false);
+        closeWindow(false);
         return true;
     case 7:
-        emit notifyToCloseWindow(widgetId(), true);
+        closeWindow(true);
         return true;
     case 4:
         emit hideWindow();

@@ -204,6 +204,8 @@ private:
     /// A search renews the view's own highlights: the difference marks go back on top.
     void restoreDiffMarks(TextEditor *editor);
     bool processEditRecord(const ZWQobject &record, QString &errMessage);
+    /// Asks the view to close the window; a modified text is kept as the autosave copy first.
+    void closeWindow(bool removeReference);
     bool processEditFunction(ZWQbcfeditfkt &record, QString &errMessage, bool fromServer);
     bool processDataRecord(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);

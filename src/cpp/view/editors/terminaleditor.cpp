@@ -315,7 +315,7 @@ void TerminalEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
         if (block.isVisible() && bottom >= eventRect.top()) {
             const int line = block.blockNumber() + 1;
             const QRect markerCell(0, int(top), marker, height);
-            const QRect numberCell(marker, int(top), area->width() - 2 * marker - gutterPadding(), height);
+            const QRect numberCell(marker, int(top), area->width() - 2 * marker, height);
             bool numberReplaced = false;
             const auto paintIcon = [&](int kind, const QRect &cell) {
                 const QString name = iconNames.value(kind);

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -47,7 +48,8 @@ constexpr int FieldFullPath = 4;
 constexpr int EditTypeOffset = 8;
 constexpr int OptionsOffset = 10;
 constexpr int GutterMarginOffset = 64;
-constexpr int FieldMarkIcon = 7; // the kind-3 icon name at 184
+constexpr int FieldMarkIcons = 1;    // the seven mark icon names from 88, 32 bytes each
+constexpr int ServerMarkIconIndex = 3; // the kind-3 icon name at 184
 constexpr int WindowNumberOffset = 952;
 constexpr quint8 OptionLineNumbers = 0x01;
 constexpr quint8 OptionLineMarks = 0x08;
@@ -1183,7 +1185,7 @@ void TextEditor::setDataTransfer(ZWQbcfedit *record)
     m_gutterMargin = m_context && marginMm > 0.0 && marginMm < 100.0 ? m_context->mmToPixelX(marginMm) : 0;
     m_lineMarksEnabled = options & OptionLineMarks;
     if (m_lineMarksEnabled) {
-        const QString icon = record->text(FieldMarkIcon);
+        const QString icon = record->text(FieldMarkIcons, ServerMarkIconIndex);
         if (!icon.isEmpty()) {
             m_markIcons.insert(ServerMarkKind, icon);
             IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
@@ -1572,7 +1574,7 @@ int TextEditor::gutterWidthFor(int lines) const
     for (int count = qMax(1, lines); count >= 10; count /= 10)
         ++digits;
     // The margin stands on both sides of the numbers, not in their place.
-    return digits * gutterDigitWidth() + 3 + 2 * m_gutterMargin + gutterPadding();
+    return digits * gutterDigitWidth() + 3 + 2 * m_gutterMargin;
 }
 
 int TextEditor::gutterDigitWidth() const
@@ -1581,10 +1583,24 @@ int TextEditor::gutterDigitWidth() const
                      : fontMetrics().horizontalAdvance(QLatin1Char('0'));
 }
 
-int TextEditor::gutterPadding() const
+void TextEditor::paintEvent(QPaintEvent *event)
 {
-    // Right-aligned numbers would end where the text begins: half a digit keeps them apart.
-    return (gutterDigitWidth() + 1) / 2;
+    QPlainTextEdit::paintEvent(event);
+    // Scrolled sideways, the text would run up to the numbers: its margin stays clear.
+    const QRect margin = marginCover();
+    if (!margin.isEmpty() && margin.intersects(event->rect())) {
+        QPainter painter(viewport());
+        painter.fillRect(margin, viewport()->palette().color(viewport()->backgroundRole()));
+    }
+}
+
+QRect TextEditor::marginCover() const
+{
+    const int scrolled = horizontalScrollBar()->value();
+    if (scrolled <= 0 || viewportMargins().left() <= 0)
+        return QRect();
+    const int margin = qMin(scrolled, int(document()->documentMargin()));
+    return QRect(0, 0, margin, viewport()->height());
 }
 
 void TextEditor::updateLineNumberAreaWidth(int newBlockCount)
@@ -1635,8 +1651,7 @@ void TextEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
     qreal bottom = top + blockBoundingRect(block).height();
     painter->setPen(m_lineNumberArea->textColor());
     m_lineHeight = rowHeight();
-    QRect cell(m_gutterMargin, int(top), m_lineNumberArea->width() - 2 * m_gutterMargin - gutterPadding(),
-               m_lineHeight);
+    QRect cell(m_gutterMargin, int(top), m_lineNumberArea->width() - 2 * m_gutterMargin, m_lineHeight);
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
     const QString markIcon = m_markIcons.value(ServerMarkKind);
     while (block.isValid() && top <= eventRect.bottom()) {
@@ -2087,9 +2102,12 @@ void TextEditor::deleteCurrentLine()
         return;
     setTextCursor(selection);
     removeText(plainSelection(selection));
-    const QTextBlock target = document()->findBlockByNumber(qMin(line, blockCount() - 1));
-    QTextCursor moved(target);
-    moved.setPosition(target.position() + qMin(column, target.length() - 1));
+    QTextCursor moved = textCursor();
+    while (moved.blockNumber() < line && moved.movePosition(QTextCursor::Down))
+        ;
+    // A line too short for the old column keeps the column the move down gave.
+    if (moved.block().length() - 1 > column)
+        moved.setPosition(moved.block().position() + column);
     setTextCursor(moved);
 }
 
@@ -2254,10 +2272,9 @@ void TextEditor::switchCase()
     const QString switched = selected.at(0).isUpper() ? selected.toLower() : selected.toUpper();
     const int start = cursor.selectionStart();
     replaceText(selected, switched, false);
-    QTextCursor again(document());
-    again.setPosition(start);
-    again.setPosition(start + switched.size(), QTextCursor::KeepAnchor);
-    setTextCursor(again);
+    QTextCursor behind(document());
+    behind.setPosition(start + switched.size());
+    setTextCursor(behind);
 }
 
 void TextEditor::insertTextAtCursor(const QString &text)

@@ -291,6 +291,7 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 protected slots:
     virtual void checkNewBlockCount(int blockCount);
@@ -305,8 +306,8 @@ protected:
     void setGutterMargin(int margin) { m_gutterMargin = margin; }
     // The server names another edit type for the source than its edit record did.
     void takeEditType(int type) { m_editType = type; }
-    // Room between the numbers and the text, in the gutter's width.
-    int gutterPadding() const;
+    /// The part of the text's margin that sideways scrolled text would fill, to be kept clear.
+    QRect marginCover() const;
     /// While set, the view's update requests come from colours changed in its lines: the gutter
     /// beside them stays as it is unless the lines moved.
     void setColoursOnly(bool coloursOnly) { m_coloursOnly = coloursOnly; }

@@ -66,9 +66,10 @@ void VeltHighlighter::updateFormats()
     m_formats.insert(DocComment, foregroundFormat(readableDesignColour(-112)));
     QTextCharFormat error = foregroundFormat(readableDesignColour(-58));
     error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    // The wave is a line one pixel thin drawn blended into the background: only a colour far
-    // darker than text needs keeps it at 3:1 where it is drawn.
-    error.setUnderlineColor(readableDesignColour(-58, UnderlineColourContrast));
+    // The toolkit's wave is a hair line blended into the page, half of its dots barely visible:
+    // the editor draws the wave itself, dot for dot in the error colour, over a wave left clear.
+    m_errorWaveColor = readableDesignColour(-58, UnderlineColourContrast);
+    error.setUnderlineColor(Qt::transparent);
     m_formats.insert(ErrorMark, error);
     QTextCharFormat todo = foregroundFormat(readableDesignColour(-118));
     todo.setFontWeight(QFont::Bold);

@@ -50,9 +50,9 @@ public:
         TodoTag = 23,
         Structure = 24
     };
-    /// The contrast of the error underline's colour to the background: drawn thin and blended,
-    /// the wave then stands at 3:1 or more.
-    static constexpr double UnderlineColourContrast = 10.0;
+    /// The contrast of the error wave to the background at every one of its dots (3:1, with room
+    /// for the rounding to whole colour values).
+    static constexpr double UnderlineColourContrast = 3.2;
     /// A range of lines, the first included and the end excluded (counted from 1).
     using LineRange = QPair<int, int>;
 
@@ -64,6 +64,8 @@ public:
     /// The colour the view draws text in that no range colours: a token of a kind whose format
     /// is only that colour gets no range of its own. Invalid (the default): every token gets one.
     void setPlainTextColor(const QColor &colour);
+    /// The colour the editor draws the error wave in: the error colour, readable on the page.
+    QColor errorWaveColor() const { return m_errorWaveColor; }
 
     /// A compiler or parser error, filed under its last line (counted from 1).
     void addError(const VeltError &error);
@@ -170,6 +172,7 @@ private:
     int m_resyncLine = -1;
     bool m_resynced = false;
     QColor m_plainTextColor;
+    QColor m_errorWaveColor;
     // Kinds whose format sets nothing but a foreground colour: a blank drawn in it looks as
     // drawn in any other, so the blanks between two such tokens may join their ranges.
     // Taken from the formats at each pass's start; the other kinds are true.
