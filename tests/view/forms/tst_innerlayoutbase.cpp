@@ -1,11 +1,14 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "formfieldrecords.h"
 #include "formrecords.h"
 
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "view/elements/gfeld.h"
+#include "view/elements/lineedit.h"
+#include "view/elements/textarea.h"
 #include "view/elements/grect.h"
 #include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
@@ -15,8 +18,11 @@
 #include "view/windows/framefocusmanager.h"
 #include "view/windows/layoutrecord.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTextCursor>
 
 #include <cstring>
 #include <memory>
@@ -77,6 +83,8 @@ private slots:
     void clicksByMouseMode();
     void clickOnABoxTogglesItOnce_data();
     void clickOnABoxTogglesItOnce();
+    void releaseKeepsAPartialSelection_data();
+    void releaseKeepsAPartialSelection();
     void hitTestFromTheTop();
     void elementAtFollowsTheRectangles_data();
     void elementAtFollowsTheRectangles();
@@ -591,6 +599,66 @@ void TstInnerLayoutBase::clickOnABoxTogglesItOnce()
     QCOMPARE(field->inputText(), QStringLiteral("j"));
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, centre);
     QCOMPARE(field->inputText(), QStringLiteral("n"));
+}
+
+void TstInnerLayoutBase::releaseKeepsAPartialSelection_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("line edit") << 0;
+    QTest::newRow("text area") << 3;
+}
+
+// A release in a field makes it current; what the person selected there stays selected.
+void TstInnerLayoutBase::releaseKeepsAPartialSelection()
+{
+    QFETCH(int, lines);
+    FrameFocusManager focus(m_context, nullptr);
+    FormContext form;
+    form.windowNumber = FormRecords::Window;
+    form.elementFocusManager = &focus;
+    const QByteArray bytes = FormFieldRecords::field(FormRecords::Window, 3, 9, "W40", "W40",
+                                                     "Bemerkung", 0, 0, quint8(lines));
+    auto field = std::make_unique<GFeld>(bytes.constData(), m_context, 1);
+    LayoutFields fields;
+    fields.layevnr = 3;
+    auto layout = makeLayout(fields);
+    layout->setFormContext(&form);
+    focus.addLayout(3, layout.get());
+    field->applyRecord();
+    field->applyPosition();
+    layout->addElement(field.get());
+    QVERIFY(layout->placeElements(QSize(400, 200), 0, false));
+    layout->resize(400, 200);
+    layout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(layout.get()));
+    auto *input = dynamic_cast<MainElementInterface *>(field->inputWidget());
+    QVERIFY(input);
+    QCOMPARE(bool(field->textArea()), lines > 1);
+    // The press that starts the selection gave the field's widget the keyboard.
+    layout->activateWindow();
+    field->inputWidget()->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(field->inputWidget()->hasFocus());
+    QWidget *target = field->inputWidget();
+    if (TextArea *area = field->textArea()) {
+        area->setPlainText(QStringLiteral("Hallo Welt"));
+        QTextCursor cursor = area->textCursor();
+        cursor.setPosition(6);
+        cursor.setPosition(10, QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+        target = area->viewport();
+    } else {
+        field->lineEdit()->setText(QStringLiteral("Hallo Welt"));
+        field->lineEdit()->setSelection(6, 4);
+    }
+    QVERIFY(input->hasSelectedText());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(4, 4), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    QCOMPARE(focus.currentElement(), static_cast<FrameFocusInterface *>(field.get()));
+    const QString selected = field->textArea() ? field->textArea()->textCursor().selectedText()
+                                               : field->lineEdit()->selectedText();
+    QCOMPARE(selected, QStringLiteral("Welt"));
+    layout->clearElements();
 }
 
 void TstInnerLayoutBase::hitTestFromTheTop()

@@ -13,6 +13,7 @@
 
 #include <QScopeGuard>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -53,10 +54,12 @@ private slots:
     void fittingTableSharesSpareWidth();
     void tooWideTableReducesItsFontOnce();
     void receivedTableFontIsShared();
+    void rowsTakeTheSmallestFontHeight();
     void layoutElementCompletesTheReply();
 
 private:
-    std::unique_ptr<Gtlist> row(qint32 evsub, const QStringList &cells, bool reducible);
+    std::unique_ptr<Gtlist> row(qint32 evsub, const QStringList &cells, bool reducible,
+                                double fontHeightMm = 0.0);
     std::unique_ptr<InnerLinearLayout> table();
 
     std::unique_ptr<ContextFixture> m_fixture;
@@ -77,7 +80,8 @@ void TstTableLayout::initTestCase()
     QVERIFY(m_context->programFontModel(1));
 }
 
-std::unique_ptr<Gtlist> TstTableLayout::row(qint32 evsub, const QStringList &cells, bool reducible)
+std::unique_ptr<Gtlist> TstTableLayout::row(qint32 evsub, const QStringList &cells, bool reducible,
+                                            double fontHeightMm)
 {
     QByteArray bytes(Gtlist::RecordSize, '\0');
     bchcmd header;
@@ -89,6 +93,9 @@ std::unique_ptr<Gtlist> TstTableLayout::row(qint32 evsub, const QStringList &cel
     bytes[Gtlist::FontIndexByte] = 1;
     bytes[Gtlist::LineFlagsByte] = char(Gtlist::LinesBetween);
     bytes[Gtlist::ReducibleByte] = reducible ? 1 : 0;
+    // A row that may not reduce its font takes the height of its block as font height.
+    std::memcpy(bytes.data() + Gtlist::PositionBlock + offsetof(bc_gpos, height), &fontHeightMm,
+                sizeof fontHeightMm);
     for (int i = 0; i < cells.size(); ++i) {
         const QByteArray text = cells.at(i).toLatin1();
         const int offset = Gtlist::FirstCell + Gtlist::CellSize * i;
@@ -229,6 +236,26 @@ void TstTableLayout::receivedTableFontIsShared()
     QVERIFY(layout->placeElements(QSize(400, 200), 0, false));
     QVERIFY(layout->columnWidths().at(0) >= m_context->mmToPixelX(20.0));
     QVERIFY(layout->columnWidths().at(1) >= m_context->mmToPixelX(30.0));
+}
+
+// The rows of a table share the smallest font, and keep it when their fonts are built anew.
+void TstTableLayout::rowsTakeTheSmallestFontHeight()
+{
+    std::vector<std::unique_ptr<Gtlist>> rows;
+    for (const double height : {5.0, 4.0})
+        rows.push_back(row(int(height), {QStringLiteral("a"), QStringLiteral("b")}, false, height));
+    QCOMPARE(rows.front()->fontHeightMm(), 5.0);
+    auto layout = table();
+    for (auto &list : rows)
+        layout->addElement(list.get());
+    QVERIFY(layout->placeElements(QSize(400, 200), 0, false));
+    const int pixels = m_context->mmToPixelY(4.0);
+    for (auto &list : rows) {
+        QCOMPARE(list->fontHeightMm(), 4.0);
+        QCOMPARE(list->font().pixelSize(), pixels);
+        list->updateFonts();
+        QCOMPARE(list->font().pixelSize(), pixels);
+    }
 }
 
 void TstTableLayout::layoutElementCompletesTheReply()

@@ -74,6 +74,8 @@ public:
     // or cannot.
     bool fitFontToWidth(GlobalContext *context, int appId, int width);
     double fontHeightMm() const { return m_fontHeight; }
+    // The font height the row's table shares; the row's fonts are built for it from now on.
+    void setFontHeightMm(double mm) { m_fontHeight = mm; }
     double fontPixelSizeMm() const { return m_fontPixelSizeMm; }
     double lineHeightMm() const { return m_lineHeightMm; }
     const QVector<int> &textWidths() const { return m_textWidths; }

@@ -1354,9 +1354,8 @@ bool InnerLayoutBase::eventFilter(QObject *watched, QEvent *event)
                 break;
             setCurrentElement(field);
             FrameFocusManager *focus = m_formContext ? m_formContext->elementFocusManager : nullptr;
-            auto *lineEdit = qobject_cast<LineEdit *>(object);
             if (focus)
-                focus->setCurrentElement(field, 0, !(lineEdit && lineEdit->hasSelectedText()));
+                focus->setCurrentElement(field, 0, !input->hasSelectedText());
             break;
         }
     }

@@ -612,7 +612,9 @@ void InnerLinearLayout::alignTable()
         setLaybrValue<double>(LaybrLineHeight, smallest->lineHeightMm());
         for (int i = 0; i < m_columnWidths.size(); ++i)
             m_columnWidths[i] = i < 64 ? ctx->mmToPixelX(laybrValue<double>(LaybrWidths + 8 * i)) : 0;
+        const double fontHeight = smallest->fontHeightMm();
         for (Gtlist *row : qAsConst(rows)) {
+            row->setFontHeightMm(fontHeight);
             row->applyLayoutFont(m_sharedFont, laybrValue<double>(LaybrFontSize),
                                  laybrValue<double>(LaybrLineHeight));
             raiseColumns(row, elementIndex(row), false);
