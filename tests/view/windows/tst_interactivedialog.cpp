@@ -175,6 +175,7 @@ private slots:
     void headerSearchReachesTheContent();
     void modelChangesMeasureAndColourTheDialogAgain();
     void numberedIssueShowsItsTextAndSymbol();
+    void detailInTheTextIsShownOnce();
     void messageTextTakesTheKindsColours_data();
     void messageTextTakesTheKindsColours();
     void inputDialogKeepsSixteenFields();
@@ -739,6 +740,30 @@ void TstInteractiveDialog::numberedIssueShowsItsTextAndSymbol()
     QVERIFY(!dialog.header()->headerIcon().isNull());
     QVERIFY(!dialog.windowIcon().isNull());
     QCOMPARE(dialog.messageKind(), 0);
+}
+
+// A server that cannot be reached: the issue's text ends with its detail, which the box does not
+// repeat below it.
+void TstInteractiveDialog::detailInTheTextIsShownOnce()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25, 500.0, 0, 1);
+    QWidget page;
+    InteractiveDialog dialog(new FrameWidget(0, 0, context, 1), &page, &page);
+    const QString details = QStringLiteral("SERVER NOT FOUND  [0]: Host 127.0.0.1:1 (localhost) nicht gefunden. Details:Connection refused");
+    const QString sentence = QStringLiteral("Server nicht gefunden. Adresse oder Port nicht richtig. Login nicht m\u00f6glich. ");
+    const InteractionModel issue(QString(), sentence + details, krsGlobals::Status, details, QStringLiteral(__FILE__), __LINE__);
+    QString error;
+    QVERIFY(dialog.processInteractionModel(issue, error));
+    QCOMPARE(dialog.messageText(), sentence + details);
+
+    // A detail the text does not hold stands below it.
+    InteractiveDialog other(new FrameWidget(0, 0, context, 1), &page, &page);
+    QVERIFY(other.processInteractionModel(InteractionModel(QStringLiteral("T"), QStringLiteral("Satz."), krsGlobals::Error,
+                                                           QStringLiteral("Einzelheit"), QStringLiteral(__FILE__), __LINE__),
+                                          error));
+    QCOMPARE(other.messageText(), QStringLiteral("Satz.\nEinzelheit"));
 }
 
 void TstInteractiveDialog::messageTextTakesTheKindsColours_data()

@@ -960,7 +960,8 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
         if (title.isEmpty())
             title = m_context->tr(model.ptxNr(), model.textGroup());
     }
-    if (model.hasDetails())
+    // Some issues carry their detail in their text already; the box says it once.
+    if (model.hasDetails() && !message.contains(model.details()))
         message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + model.details();
     const int kind = model.iconKind();
     setTitle(title);
