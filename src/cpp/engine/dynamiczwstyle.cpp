@@ -15,6 +15,7 @@
 #include "records/zwqrecords.h"
 #include "utilitys/readablecolor.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QColor>
 #include <QDebug>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyleOption>
@@ -753,6 +755,19 @@ bool DynamicZWStyle::drawSplitter(const QStyleOption *option, QPainter *painter,
     setMmRect(pattern, PatternRecord::Block, option->rect);
     paintPattern(pattern, painter, __LINE__);
     return true;
+}
+
+void DynamicZWStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    // Left to the platform's style, the bars of a view in the program's style draw their thumb
+    // lighter than its groove, so that the bar reads reversed.
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget)) {
+        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            if (bar && bar->style() != this)
+                bar->setStyle(this);
+        }
+    }
 }
 
 void DynamicZWStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,

@@ -12,6 +12,7 @@
 #include "engine/dynamiczwstyle.h"
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/gfeld.h"
 #include "view/lists/headerview.h"
@@ -28,6 +29,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <atomic>
@@ -606,6 +610,33 @@ void TstListScreen::rangesMarkedByShiftClickAndDrag()
         std::sort(inds.begin(), inds.end());
         return inds;
     };
+
+    // The scroll bar's thumb stands out from its groove and is the darker of the two.
+    {
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+        QVERIFY(thumb.isValid() && groove.isValid());
+        const QImage drawn = bar->grab().toImage();
+        const QColor thumbColour = drawn.pixelColor(thumb.center());
+        const QColor grooveColour = drawn.pixelColor(groove.center());
+        const double ratio = ReadableColor::contrast(thumbColour, grooveColour);
+        QVERIFY2(ratio >= 3.0 && thumbColour.lightnessF() < grooveColour.lightnessF(),
+                 qPrintable(QStringLiteral("thumb %1, groove %2: %3:1")
+                                .arg(thumbColour.name(), grooveColour.name()).arg(ratio, 0, 'f', 2)));
+    }
 
     // A click on the third row, Shift+click on the eighth.
     screen.click(rowPoint(2), 50);
