@@ -226,7 +226,7 @@ AbfragenEditor *TstAbfragenEditorInput::open(const QString &marked, quint8 editT
 // The parse the editor asks for, done at once in this thread.
 void TstAbfragenEditorInput::reparse()
 {
-    m_wrapper->startParse(m_tree.get(), krsGlobals::toServerBytes(m_editor->toPlainText()), m_parseType,
+    m_wrapper->startParse(m_tree.get(), m_tree->sourceText(m_folder.path()), m_parseType,
                           QStringLiteral("srv/e.vlt"));
 
     m_tree->takeParseResult(m_wrapper.get());

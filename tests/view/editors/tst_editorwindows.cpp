@@ -12,6 +12,8 @@
 #include "service/globalcontext.h"
 #include "service/velteditor/editorverwalter.h"
 #include "view/app/networkappviewdefault.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
 #include "view/editors/scrollsummaryview.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -147,6 +150,8 @@ private slots:
     void serverDataOfTheEditors();
     void saveKeyReachesTheHeaderButton();
     void gutterAndSummaryStripOfTheWindow();
+    void headerRenewedInTheTextBeingSaved_data();
+    void headerRenewedInTheTextBeingSaved();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -759,6 +764,107 @@ void TstEditorWindows::gutterAndSummaryStripOfTheWindow()
     QTRY_VERIFY(!editor(109));
 }
 
+// The server replaces a source's text and asks for a save. Once the new text is parsed, the header
+// assignments are renewed in its header; before, the tree knows only the old text's lines, where
+// the new text's first function stands now: the text goes up as it came, not renewed there.
+void TstEditorWindows::headerRenewedInTheTextBeingSaved_data()
+{
+    QTest::addColumn<bool>("parsedFirst");
+    QTest::newRow("save right behind the new text: nothing renewed") << false;
+    QTest::newRow("save once the new text is parsed: renewed") << true;
+}
+
+void TstEditorWindows::headerRenewedInTheTextBeingSaved()
+{
+    QFETCH(bool, parsedFirst);
+    const quint32 evnr = parsedFirst ? 111 : 110;
+    const QByteArray name = "quelle" + QByteArray::number(evnr) + ".vlt";
+    const QByteArray oldText = "/**\n"
+                               " * @brief  alt\n"
+                               " * @change 01.01.2000 10:00 alt\n"
+                               " */\n"
+                               "header()\n"
+                               "{\n"
+                               "    dh.aname = \"x\";\n"
+                               "    dh.aknam = \"y\";\n"
+                               "    dh.adat  = '01.01.2000';\n"
+                               "    dh.adatv = '10:00';\n"
+                               "    dh.size  = '1';\n"
+                               "}\n"
+                               "\n"
+                               "main()\n"
+                               "{\n"
+                               "    return;\n"
+                               "}\n";
+    const QByteArray newText = "header()\n"
+                               "{\n"
+                               "    dh.aname = \"x\";\n"
+                               "}\n"
+                               "rechne()\n"
+                               "{\n"
+                               "    // eins\n"
+                               "    // zwei\n"
+                               "    // drei\n"
+                               "    // vier\n"
+                               "    // fuenf\n"
+                               "    return;\n"
+                               "}\n"
+                               "\n"
+                               "main()\n"
+                               "{\n"
+                               "    return;\n"
+                               "}\n";
+    TestServerSession &session = *m_login->session;
+    session.sendRecords({edit(evnr, 1, name, "q/" + name, name, 0, 1), chunk(evnr, 5, oldText)});
+    QTRY_VERIFY_WITH_TIMEOUT(editor(evnr), 30000);
+    AbfragenEditor *script = editor(evnr)->getAbfragenEditor();
+    QVERIFY(script);
+    GlobalSyntaxBaum *project = manager()->syntaxTree().data();
+    const auto settled = [script, project] {
+        return script->syntaxBaum() != nullptr && script->isContentComplete() && !script->parserTimer()->isActive()
+               && !project->isParsing();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+
+    if (parsedFirst) {
+        session.sendRecord(chunk(evnr, 5, newText));
+        QTRY_COMPARE_WITH_TIMEOUT(script->toPlainText(), QString::fromLatin1(newText), 30000);
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        session.sendRecord(editFunction(evnr, 16));
+    } else {
+        session.sendRecords({chunk(evnr, 5, newText), editFunction(evnr, 16)});
+    }
+    const QString uploaded = m_server.path() + QLatin1Char('/') + QString::fromLatin1(name);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(contents(uploaded).contains("main()"), 30000);
+    if (!parsedFirst) {
+        QCOMPARE(contents(uploaded), newText);
+        QCOMPARE(script->toPlainText(), QString::fromLatin1(newText));
+        session.sendRecord(edit(evnr, 7, name, "q/" + name, name, 0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
+        return;
+    }
+    const QStringList lines = QString::fromLatin1(contents(uploaded)).split(QLatin1Char('\n'));
+    const QStringList sent = QString::fromLatin1(newText).split(QLatin1Char('\n'));
+    // Only the header's body changed: its one assignment renewed and the four missing added.
+    QCOMPARE(lines.size(), sent.size() + 4);
+    QCOMPARE(lines.mid(0, 2), sent.mid(0, 2));
+    const QStringList renewed = {QStringLiteral("dh\\.aname = \".*\";"), QStringLiteral("dh\\.aknam = \".*\";"),
+                                 QStringLiteral("dh\\.adat  = '\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d';"),
+                                 QStringLiteral("dh\\.adatv = '\\d\\d:\\d\\d';"), QStringLiteral("dh\\.size  = '\\d+';")};
+    for (int i = 0; i < renewed.size(); ++i)
+        QVERIFY2(QRegularExpression(QStringLiteral("^    ") + renewed.at(i) + QLatin1Char('$')).match(lines.at(2 + i)).hasMatch(),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.mid(7), sent.mid(3));
+    QCOMPARE(lines.join(QLatin1Char('\n')), script->toPlainText());
+    session.sendRecord(edit(evnr, 7, name, "q/" + name, name, 0, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
+}
+
 KRS_TEST_MAIN(TstEditorWindows)
 
 #include "tst_editorwindows.moc"
+

@@ -16,6 +16,7 @@ void DocumentMirror::setDocument(QTextDocument *document)
     m_document = document;
     m_current = false;
     m_text.clear();
+    ++m_changes;
     if (document != nullptr) {
         connect(document, &QTextDocument::contentsChange, this, &DocumentMirror::followChange);
         connect(document, &QTextDocument::contentsChanged, this, &DocumentMirror::checkFollowed);
@@ -26,8 +27,10 @@ void DocumentMirror::checkFollowed()
 {
     // Such a document also leaves out the text that replaces the whole (it tells the removal
     // only): the length shows it.
-    if (!m_followed || (m_document && m_text.size() != m_document->characterCount() - 1))
+    if (!m_followed || (m_document && m_text.size() != m_document->characterCount() - 1)) {
         m_current = false;
+        ++m_changes;
+    }
     m_followed = false;
 }
 
@@ -58,23 +61,32 @@ QString DocumentMirror::text()
 void DocumentMirror::followChange(int position, int removed, int added)
 {
     m_followed = true;
-    if (!m_current || !m_document)
+    if (!m_current || !m_document) {
+        ++m_changes;
         return;
+    }
     // The document's length without its final block end; a change of the whole text counts
     // that end in both its numbers, which the bounds below take off again.
     const int length = m_document->characterCount() - 1;
     if (position < 0 || position > m_text.size()) {
         m_current = false;
+        ++m_changes;
         return;
     }
     const int gone = qMin(removed, m_text.size() - position);
     const int come = qMin(added, length - position);
     if (gone < 0 || come < 0 || m_text.size() - gone + come != length) {
         m_current = false;
+        ++m_changes;
         return;
     }
     QTextCursor cursor(m_document);
     cursor.setPosition(position);
     cursor.setPosition(position + come, QTextCursor::KeepAnchor);
-    m_text.replace(position, gone, plain(cursor.selectedText()));
+    const QString replacement = plain(cursor.selectedText());
+    // A change of formats alone is announced as a change of its characters.
+    if (gone == come && QStringRef(&m_text, position, gone) == replacement)
+        return;
+    m_text.replace(position, gone, replacement);
+    ++m_changes;
 }

@@ -23,6 +23,8 @@ public:
     QString text();
     // How often the whole text was read, for measurements and tests.
     int fullReads() const { return m_fullReads; }
+    // Grows with every change of the text (not of its formats): two equal counts saw one text.
+    quint64 changeCount() const { return m_changes; }
 
 private slots:
     void followChange(int position, int removed, int added);
@@ -38,4 +40,5 @@ private:
     // the change since the last announcement was followed.
     bool m_followed = false;
     int m_fullReads = 0;
+    quint64 m_changes = 0;
 };

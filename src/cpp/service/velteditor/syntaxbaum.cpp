@@ -89,10 +89,17 @@ QByteArray SyntaxBaum::sourceText(const QString &basePath)
     return krsGlobals::toServerBytes(sourceString(basePath));
 }
 
+bool SyntaxBaum::describesDocument() const
+{
+    return m_document && m_parsed && m_parsedChange == m_mirror->changeCount();
+}
+
 QString SyntaxBaum::sourceString(const QString &basePath)
 {
-    if (m_document)
+    if (m_document) {
+        m_parsingChange = m_mirror->changeCount();
         return m_mirror->text();
+    }
     if (m_lines.isEmpty()) {
         QString localName = m_fileName;
         localName.replace(QLatin1Char('/'), QLatin1Char('~'));
@@ -203,6 +210,7 @@ void SyntaxBaum::takeParseResult(const ParseResult &result, QReadWriteLock *resu
         m_localNameLines = result.localNameLines;
         m_referenceParameters = result.referenceParameters;
         m_parsed = true;
+        m_parsedChange = m_parsingChange;
     }
     if (resultLock != nullptr)
         resultLock->unlock();

@@ -64,6 +64,9 @@ public:
     QString extraText() const { return m_extraText; }
     void setExtraText(const QString &text) { m_extraText = text; }
     bool parsed() const { return m_parsed; }
+    // Whether the last parse taken over was of the document's text as it stands: positions
+    // found in an older text may fall anywhere in this one.
+    bool describesDocument() const;
     bool methodListChanged() const;
     void setMethodListChanged(bool changed);
     QSharedPointer<StructureStore> structureStore() const { return m_structureStore; }
@@ -236,6 +239,10 @@ private:
     QSharedPointer<QTextDocument> m_document;
     DocumentMirror *m_mirror; // child
     bool m_parsed = false;
+    // The document's change count when the running parse took its text, and when the parse
+    // taken over last did.
+    quint64 m_parsingChange = 0;
+    quint64 m_parsedChange = 0;
     mutable QReadWriteLock m_symbolLock;
     GlobalContext *m_context;
     bool m_debugLogging;

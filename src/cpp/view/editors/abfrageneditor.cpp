@@ -1201,6 +1201,12 @@ void AbfragenEditor::sendLineList(int listKind, const QList<int> &lines)
 void AbfragenEditor::updateHeaderFor(bool realSave)
 {
     Q_UNUSED(realSave)
+    if (m_syntaxBaum && !m_syntaxBaum->describesDocument()) {
+        // The tree's lines are those of an earlier text: written there, the renewed lines
+        // would land anywhere in this one.
+        logDebug(getFilePath() + QStringLiteral(": Kopf nicht erneuert, der Text ist seit der letzten Analyse geändert"));
+        return;
+    }
     if (editType() != 1 && editType() != 2) {
         updateChangeEntry();
         return;
@@ -2075,7 +2081,7 @@ QString AbfragenEditor::userText(int which) const
 
 bool AbfragenEditor::headerBody(int *headerLine, int *bodyStart, int *bodyEnd) const
 {
-    if (!m_syntaxBaum)
+    if (!m_syntaxBaum || !m_syntaxBaum->describesDocument())
         return false;
     const QSharedPointer<SourceSymbolTable> global = m_syntaxBaum->getSymbolTable(-1);
     if (!global || global->headerLine < 1)
@@ -2211,7 +2217,7 @@ void AbfragenEditor::updateSourceHeader()
 
 void AbfragenEditor::updateChangeEntry()
 {
-    if (!m_syntaxBaum)
+    if (!m_syntaxBaum || !m_syntaxBaum->describesDocument())
         return;
     const auto comment = m_syntaxBaum->findDocCommentBlock(1, 1);
     if (!comment)
