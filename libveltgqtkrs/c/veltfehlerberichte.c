@@ -509,7 +509,9 @@ void compilerErrorDisplay(pANTLR3_BASE_RECOGNIZER recognizer, pANTLR3_UINT8 *tok
 {
     SourceFileRecord *record = veltCompilerRecord(recognizer);
     pANTLR3_EXCEPTION exception = recognizer->state->exception;
-    if (record == NULL || exception == NULL)
+    /* A stopped run's errors go unreported: each report writes out the subtree it stands in,
+     * which for a deeply nested text took the run's time and memory past any bound. */
+    if (record == NULL || exception == NULL || sourceFileStopRequested(record))
         return;
     /* The runtime's own errors of a tree parser carry the offending node as their token. */
     pANTLR3_BASE_TREE node = exception->node != NULL ? exception->node : exception->token;

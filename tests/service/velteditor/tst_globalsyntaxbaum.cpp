@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <unistd.h>
+
 // The project's parse service with its parser in a thread of its own, as the editor manager
 // runs it. The server is played by the test: it answers a request for an include by writing
 // the file into the file folder and announcing its arrival, as the manager does after a
@@ -50,6 +52,7 @@ private slots:
     void savingUnderTheNameOfASourceBeingParsed();
     void overlongParseIsStoppedAndTheQueueGoesOn_data();
     void overlongParseIsStoppedAndTheQueueGoesOn();
+    void parseOverItsMemoryIsStopped();
 
 private:
     void open(uint evnr, const QString &name, const QByteArray &text);
@@ -515,6 +518,66 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
     QVERIFY(settle());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(m_project->tree("slow.vlt")->getTodos().size(), 0);
+}
+
+namespace {
+
+// The program's resident memory in bytes.
+qint64 residentMemory()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+} // namespace
+
+// A parse that makes the program's memory grow past its limit is stopped as an overlong one is:
+// within the limit and the little it grows until the next look, its editor hearing why and
+// keeping what the last whole parse found.
+void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
+{
+    constexpr qint64 Limit = qint64(64) << 20;
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(1, "tief.vlt", "var a(9,4);\n// TODO behalten\n");
+    QVERIFY(settle());
+    QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 1);
+    finished.clear();
+    m_project->setParseMemoryLimit(Limit, 0);
+    // 13 KB whose parse grows without end: 1,200 nested blocks whose conditions are no
+    // comparisons, each reported with the whole block it stands in.
+    QByteArray nested = "f()\n{\n";
+    for (int i = 0; i < 1200; ++i)
+        nested += "if (a) {\n";
+    nested += QByteArray("}\n").repeated(1200) + "return;\n}\n";
+    QVERIFY(nested.size() < 14000);
+    m_documents.last()->setPlainText(QString::fromLatin1(nested));
+    const qint64 before = residentMemory();
+    QVERIFY(before > 0);
+    qint64 most = before;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&most] { most = std::max(most, residentMemory()); });
+    sampler.start(5);
+    m_project->parseAbfrage("tief.vlt");
+    QVERIFY(settle(120000));
+    sampler.stop();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(1).toString(), m_fixture->context()->trl(178, 1).arg(64));
+    // Past the limit by what a loaded machine lets it grow between two looks, not by gigabytes.
+    QVERIFY2(most - before < Limit + (qint64(256) << 20), qPrintable(QString::number((most - before) >> 20)));
+    QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 1);
+
+    // The stop was that parse's only.
+    m_project->setParseMemoryLimit(qint64(512) << 20, 0);
+    m_documents.last()->setPlainText(QStringLiteral("var b(9,4);\n"));
+    finished.clear();
+    m_project->parseAbfrage("tief.vlt");
+    QVERIFY(settle());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(1).toString(), QString());
+    QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 0);
 }
 
 KRS_TEST_CORE_MAIN(TstGlobalSyntaxBaum)

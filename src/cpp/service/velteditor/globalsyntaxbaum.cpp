@@ -29,6 +29,8 @@
 #include <limits>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int IncludeWaitInterval = 500;
@@ -42,13 +44,31 @@ constexpr int UnreadableIncludeText = 46;
 constexpr int ParseCompilerTextGroup = 1;
 // Compiler text of a parse stopped because it took too long.
 constexpr int ParseStoppedText = 177;
+// Compiler text of a parse stopped because it took too much memory.
+constexpr int ParseOverMemoryText = 178;
 constexpr int CompletionEditorTextGroup = 3;
 constexpr int CompletionWordNotFoundText = 74;
 // A parse that takes longer than this (plus the allowance per line) is stopped: the longest
 // regular parses take some 40 microseconds a line.
 constexpr int ParseLimitBaseMs = 5000;
 constexpr double ParseLimitPerLineMs = 0.5;
+// The memory a parse may add to the program's: the longest regular parses take some 10 KB a line.
+constexpr qint64 ParseMemoryBaseBytes = qint64(512) << 20;
+constexpr qint64 ParseMemoryPerLineBytes = qint64(16) << 10;
+// How often the memory is looked at while a parse runs: a parse gone wrong grows some 250 MB a
+// second.
+constexpr int ParseMemoryCheckInterval = 50;
 constexpr int NoServerSymbolsText = 234;
+
+// The program's resident memory in bytes; 0 when unknown.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
 
 QString includeLocalName(const QString &fileName)
 {
@@ -84,7 +104,8 @@ GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
                                    const QSharedPointer<ServerSymbolStore> &serverSymbols,
                                    const QSharedPointer<StructureStore> &structures, QObject *parent)
     : QObject(parent), m_context(context), m_parseLimitBaseMs(ParseLimitBaseMs),
-      m_parseLimitPerLineMs(ParseLimitPerLineMs), m_structureStore(structures),
+      m_parseLimitPerLineMs(ParseLimitPerLineMs), m_parseMemoryBaseBytes(ParseMemoryBaseBytes),
+      m_parseMemoryPerLineBytes(ParseMemoryPerLineBytes), m_structureStore(structures),
       m_serverSymbols(serverSymbols)
 {
     // Carried across the thread boundary in queued signals.
@@ -104,6 +125,8 @@ GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
     connect(&m_missingIncludeTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::checkMissingIncludes);
     m_parseLimitTimer.setSingleShot(true);
     connect(&m_parseLimitTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::stopOverlongParse);
+    m_parseMemoryTimer.setInterval(ParseMemoryCheckInterval);
+    connect(&m_parseMemoryTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::checkParseMemory);
     reservedWords();
 }
 
@@ -117,6 +140,35 @@ int GlobalSyntaxBaum::parseTimeLimitFor(int lines) const
 {
     return m_parseLimitBaseMs + int(std::min(double(std::numeric_limits<int>::max() / 2),
                                              m_parseLimitPerLineMs * std::max(0, lines)));
+}
+
+void GlobalSyntaxBaum::setParseMemoryLimit(qint64 baseBytes, qint64 perLineBytes)
+{
+    m_parseMemoryBaseBytes = baseBytes;
+    m_parseMemoryPerLineBytes = perLineBytes;
+}
+
+qint64 GlobalSyntaxBaum::parseMemoryLimitFor(int lines) const
+{
+    return m_parseMemoryBaseBytes + m_parseMemoryPerLineBytes * std::max(0, lines);
+}
+
+void GlobalSyntaxBaum::checkParseMemory()
+{
+    if (m_parseQueue.isEmpty() || !m_parser || m_stoppedForMemory) {
+        m_parseMemoryTimer.stop();
+        return;
+    }
+    const qint64 grown = residentBytes() - m_parseMemoryAtStart;
+    if (m_parseMemoryAtStart <= 0 || grown <= m_parseMemoryLimit)
+        return;
+    m_parseMemoryTimer.stop();
+    m_stoppedForMemory = true;
+    m_parser->requestStop();
+    if (m_context != nullptr && m_context->getLogger() != nullptr)
+        m_context->getLogger()->log(m_parseQueue.first()->fileName + QStringLiteral(": parse stopped at ")
+                                        + QString::number(grown >> 20) + QStringLiteral(" MB more memory"),
+                                    krsGlobals::Warning);
 }
 
 void GlobalSyntaxBaum::stopOverlongParse()
@@ -295,6 +347,10 @@ void GlobalSyntaxBaum::startNextParse()
     // The wrapper is idle: a stop asked for the last parse after it ended is no stop of this one.
     m_parser->clearStopRequest();
     m_parseLimitTimer.start(parseTimeLimitFor(tree->lineCount()));
+    m_stoppedForMemory = false;
+    m_parseMemoryLimit = parseMemoryLimitFor(tree->lineCount());
+    m_parseMemoryAtStart = residentBytes();
+    m_parseMemoryTimer.start();
     // Sharing the text costs this thread nothing; the wrapper converts it for the parser.
     emit startParse(tree, tree->sourceString(m_filePath), tree->fileType(), tree->fileName());
 }
@@ -304,6 +360,7 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     if (m_parseQueue.isEmpty())
         return;
     m_parseLimitTimer.stop();
+    m_parseMemoryTimer.stop();
     const ParserTask task = *m_parseQueue.first();
     debug(QStringLiteral("parser finished ") + task.fileName);
     SyntaxBaum *tree = task.treeGone ? nullptr : m_trees.value(task.fileName);
@@ -318,7 +375,14 @@ void GlobalSyntaxBaum::parserFinished(int retc)
     }
     QString error;
     int status = 2;
-    if (stopped && !task.treeGone) {
+    if (stopped && !task.treeGone && m_stoppedForMemory) {
+        // As for the time: the tree keeps the last whole parse's findings, the person learns why.
+        const qint64 megabytes = (m_parseMemoryLimit + (qint64(1) << 20) - 1) >> 20;
+        error = (m_context != nullptr ? m_context->trl(ParseOverMemoryText, ParseCompilerTextGroup)
+                                      : QStringLiteral("Die Analyse wurde nach %1 MB abgebrochen."))
+                    .arg(megabytes);
+        status = 3;
+    } else if (stopped && !task.treeGone) {
         // The tree keeps the last whole parse's findings; the person learns why nothing changes.
         const int seconds = (m_parseLimitTimer.interval() + 999) / 1000;
         error = (m_context != nullptr ? m_context->trl(ParseStoppedText, ParseCompilerTextGroup)
@@ -542,6 +606,7 @@ void GlobalSyntaxBaum::reset()
     // What it would find goes with the trees: no need to wait for a long parse to end.
     m_parser->requestStop();
     m_parseLimitTimer.stop();
+    m_parseMemoryTimer.stop();
     if (worker != QThread::currentThread() && worker->isRunning())
         QMetaObject::invokeMethod(m_parser.data(), [] {}, Qt::BlockingQueuedConnection);
     {

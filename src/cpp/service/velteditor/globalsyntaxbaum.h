@@ -67,6 +67,10 @@ public:
     // for each line of the text (a pathological source is short, a long one needs its time).
     void setParseTimeLimit(int baseMs, double perLineMs);
     int parseTimeLimitFor(int lines) const;
+    // How much the program's memory may grow while a parse runs before the parse is stopped:
+    // base plus perLine for each line of the text.
+    void setParseMemoryLimit(qint64 baseBytes, qint64 perLineBytes);
+    qint64 parseMemoryLimitFor(int lines) const;
 
     void setDebugLogging(bool on) { m_debugLogging = on; }
     QString symbolFilePath() const { return m_symbolFilePath; }
@@ -95,6 +99,7 @@ public slots:
     void checkMissingIncludes();
     // The running parse has taken longer than its limit: it is stopped.
     void stopOverlongParse();
+    void checkParseMemory();
 
 signals:
     void showIssue(const InteractionModel &issue);
@@ -143,6 +148,13 @@ private:
     QTimer m_parseLimitTimer;
     int m_parseLimitBaseMs;
     double m_parseLimitPerLineMs;
+    // Looks at the program's memory while a parse runs.
+    QTimer m_parseMemoryTimer;
+    qint64 m_parseMemoryBaseBytes;
+    qint64 m_parseMemoryPerLineBytes;
+    qint64 m_parseMemoryAtStart = 0;
+    qint64 m_parseMemoryLimit = 0;
+    bool m_stoppedForMemory = false;
     QSharedPointer<StructureStore> m_structureStore;
     QSharedPointer<ServerSymbolStore> m_serverSymbols;
     QList<QMetaObject::Connection> m_parserConnections;
