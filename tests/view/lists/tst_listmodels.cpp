@@ -175,6 +175,8 @@ private slots:
     void rowsTakeAboutTheirRecordsBytes_data();
     void rowsTakeAboutTheirRecordsBytes();
     void bulkRowsInOneBurstAreAnnouncedTogether();
+    void rowsArrivingIntoASortedListComeInOneNotice_data();
+    void rowsArrivingIntoASortedListComeInOneNotice();
     void burstsAreMeasuredAsTheyArrive();
     void shownRowsOnlyKeepTheirCells();
 };
@@ -876,6 +878,70 @@ void TstListModels::bulkRowsInOneBurstAreAnnouncedTogether()
     QCOMPARE(marked->rowCount(), 1000);
     QCOMPARE(marked->markedInds(), QList<qint32>{999});
     QCOMPARE(marked->index(999, 2).data().toString(), QStringLiteral("Kunde Nummer 999"));
+}
+
+// Rows arriving in a sorted list come below the sorted rows, each burst sorted among itself and
+// in one notice, and no row is lost; the next sort takes them in. Only the arriving rows' keys are
+// read: taking every row's key anew for each burst made a long sorted list take its rows in time
+// growing with all the rows there were.
+void TstListModels::rowsArrivingIntoASortedListComeInOneNotice_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("ascending") << false;
+    QTest::newRow("descending") << true;
+}
+
+void TstListModels::rowsArrivingIntoASortedListComeInOneNotice()
+{
+    QFETCH(bool, descending);
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    constexpr int AmountColumn = 3;
+    const auto amount = [](qint32 ind) { return customer(ind).at(AmountColumn).toInt(); };
+    const auto sortedByAmount = [&](QList<qint32> rows) {
+        std::stable_sort(rows.begin(), rows.end(), [&](qint32 a, qint32 b) {
+            return descending ? amount(b) < amount(a) : amount(a) < amount(b);
+        });
+        QList<int> amounts;
+        for (qint32 ind : rows)
+            amounts.append(amount(ind));
+        return amounts;
+    };
+    const auto amountsOf = [&](const QList<qint32> &rows) {
+        QList<int> amounts;
+        for (qint32 ind : rows)
+            amounts.append(amount(ind));
+        return amounts;
+    };
+    auto model = modelWith(customerColumns());
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    QVERIFY(sendCustomers(*model, 1000, 100) > 0);
+    QCoreApplication::processEvents();
+    sorted.sort(AmountColumn, order);
+    const QList<qint32> sortedBefore = inds(sorted);
+    const quint64 keysBefore = sorted.sortKeysTaken();
+    QSignalSpy notices(&sorted, &QAbstractItemModel::rowsInserted);
+    for (int burst = 0; burst < 3; ++burst) {
+        QList<QStringList> rows;
+        for (int i = 1000 + 100 * burst; i < 1100 + 100 * burst; ++i)
+            rows.append(customer(i));
+        QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(notices.count(), 3);
+    QCOMPARE(sorted.sortKeysTaken() - keysBefore, quint64(300));
+    QCOMPARE(sorted.rowCount(), 1300);
+    const QList<qint32> shown = inds(sorted);
+    QCOMPARE(shown.mid(0, 1000), sortedBefore);
+    for (int burst = 0; burst < 3; ++burst) {
+        QList<qint32> arrived;
+        for (qint32 ind = 1000 + 100 * burst; ind < 1100 + 100 * burst; ++ind)
+            arrived.append(ind);
+        QCOMPARE(amountsOf(shown.mid(1000 + 100 * burst, 100)), sortedByAmount(arrived));
+    }
+
+    sorted.sort(AmountColumn, order);
+    QCOMPARE(amountsOf(inds(sorted)), sortedByAmount(shown));
 }
 
 // A column without a width in the list record takes the width of its longest text: rows are

@@ -53,6 +53,7 @@ bool SortFilterModel::prepareSortKeys(int column) const
     m_sortKeyColumn = column;
     m_sortRanks.clear();
     m_sortKeys.clear();
+    m_sortKeysTaken += quint64(m_table->rowCount());
     std::vector<qint64> values;
     if (m_table->valueSortKeys(column, &values)) {
         // Values beside their rows sort without looking anything up.
@@ -119,14 +120,35 @@ void SortFilterModel::dropSortKeys()
     std::vector<quint32>().swap(m_sortRanks);
 }
 
-void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int, int)
+void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int start, int end)
 {
     m_inserting = true;
+    m_arrivingFirst = start;
+    m_arrivingCount = std::max(0, end - start + 1);
+    m_arrivingKeyColumn = -1;
 }
 
 void SortFilterModel::processRowsInserted(const QModelIndex &, int, int)
 {
     m_inserting = false;
+    m_arrivingCount = 0;
+    m_arrivingKeyColumn = -1;
+    std::vector<ListSortKey>().swap(m_arrivingKeys);
+}
+
+const ListSortKey *SortFilterModel::arrivingKey(int row, int column) const
+{
+    if (!m_table || row < m_arrivingFirst || row - m_arrivingFirst >= m_arrivingCount)
+        return nullptr;
+    if (column != m_arrivingKeyColumn) {
+        m_arrivingKeyColumn = column;
+        m_arrivingKeys.clear();
+        m_arrivingKeys.reserve(size_t(m_arrivingCount));
+        for (int r = m_arrivingFirst; r < m_arrivingFirst + m_arrivingCount; ++r)
+            m_arrivingKeys.push_back(m_table->sortKey(r, column));
+        m_sortKeysTaken += quint64(m_arrivingCount);
+    }
+    return &m_arrivingKeys[size_t(row - m_arrivingFirst)];
 }
 
 void SortFilterModel::processSelectionChanged(const QModelIndex &index, bool selected)
@@ -306,6 +328,15 @@ bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right
 {
     // The list model hands its cells over directly; a sort of a long list asks millions of times.
     const int column = left.column();
+    if (m_inserting && column == right.column()) {
+        // Arriving rows are sorted among themselves and go below the sorted ones: only their
+        // keys are taken, not every row's anew for each burst, which made a long sorted list
+        // take a burst of rows in time growing with all its rows.
+        const ListSortKey *a = arrivingKey(left.row(), column);
+        const ListSortKey *b = arrivingKey(right.row(), column);
+        if (a && b && a->kind() == b->kind() && a->kind() != ListSortKey::None)
+            return a->lessThan(*b);
+    }
     if (column == right.column() && (column == m_sortKeyColumn || prepareSortKeys(column))) {
         const size_t l = size_t(left.row());
         const size_t r = size_t(right.row());

@@ -49,6 +49,8 @@ public:
     int matchCount() const { return m_matches.size(); }
     QModelIndex match(int position) const { return m_matches.value(position); }
     int sourceRowToProxyRow(int sourceRow) const;
+    // How many sort keys were taken from the rows so far, for measurements and tests.
+    quint64 sortKeysTaken() const { return m_sortKeysTaken; }
 
 signals:
     void notifyChangeSelection(const QModelIndex &index, bool selected);
@@ -78,6 +80,8 @@ private:
     // Fills the sort ranks of `rows` rows from an order on their positions.
     template <typename Less>
     void rankRows(size_t rows, Less less) const;
+    // The key of a row that is being inserted, taken once per insertion; null for another row.
+    const ListSortKey *arrivingKey(int row, int column) const;
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
     static QByteArray bytePattern(const QString &pattern);
     void readPattern() const;
@@ -109,4 +113,10 @@ private:
     mutable std::vector<quint32> m_sortRanks;
     mutable int m_sortKeyColumn = -1;
     mutable bool m_dropScheduled = false;
+    // The rows being inserted and, once asked for, their keys for one column.
+    int m_arrivingFirst = 0;
+    int m_arrivingCount = 0;
+    mutable std::vector<ListSortKey> m_arrivingKeys;
+    mutable int m_arrivingKeyColumn = -1;
+    mutable quint64 m_sortKeysTaken = 0;
 };
