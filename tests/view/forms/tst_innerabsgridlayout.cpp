@@ -3,6 +3,9 @@
 #include "contextfixture.h"
 #include "formrecords.h"
 
+#include "model/buttonmodel.h"
+#include "model/designmodel.h"
+#include "model/krscon.h"
 #include "records/bceeventtyp.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwcur.h"
@@ -117,6 +120,8 @@ private slots:
     void selectionConfirmedByReturn();
     void areaWithoutMoveBitStays();
     void paintsClippedCells();
+    // Last: installs design models into the shared context.
+    void iconUnitIsTheDesignSymbolSize();
 
 private:
     std::unique_ptr<InnerAbsGridLayout> makeGrid(int columns, int rows, quint8 eigen = 0x43,
@@ -768,6 +773,47 @@ void TstInnerAbsGridLayout::paintsClippedCells()
         const QColor beyond(image.pixel(90, 20));
         QCOMPARE(beyond == QColor(Qt::blue), feldopt == 0x02);
     }
+}
+
+// A cell at least three icon units wide: the unit is the design's symbol size times the
+// symbol scale, whatever size the button design gives its symbols.
+void TstInnerAbsGridLayout::iconUnitIsTheDesignSymbolSize()
+{
+    auto bytes = [](int size, char group, quint8 number) {
+        QByteArray record(size, '\0');
+        const quint32 length = quint32(size);
+        std::memcpy(record.data(), &length, sizeof length);
+        record[4] = group;
+        record[5] = char(number);
+        return record;
+    };
+    auto put = [](QByteArray &record, int offset, double value) {
+        std::memcpy(record.data() + offset, &value, sizeof value);
+    };
+    QByteArray configuration = bytes(144, 'i', 1);
+    put(configuration, 24, 2.0);
+    KrsCon krsCon(configuration.constData());
+    m_context->setModel(GlobalContext::ClientConfiguration, &krsCon, true);
+    QByteArray buttons = bytes(304, 's', 5);
+    put(buttons, 160, 8.0);
+    ButtonModel buttonModel(buttons.constData(), m_context);
+    m_context->setModel(GlobalContext::Buttons, &buttonModel, true);
+    QByteArray design = bytes(648, 's', 2);
+    put(design, 328, 5.0);
+    DesignModel designModel(design.constData(), m_context);
+    m_context->setModel(GlobalContext::ElementDesign, &designModel, true);
+
+    LayoutFields fields;
+    fields.typ = 14;
+    fields.layevnr = 7;
+    const auto record = FormRecords::layout(fields);
+    record->setValue<quint16>(LayoutRecord::Spalten, 2);
+    record->setValue<quint16>(LayoutRecord::Zeilen, 1);
+    record->setValue<quint8>(LayoutRecord::Feldopt, 0x10);
+    record->setValue<double>(LayoutRecord::Gpos + 24, 3.0);
+    InnerAbsGridLayout grid(m_context, 1, record->getPackage(), nullptr);
+    grid.updateFrameStyle();
+    QCOMPARE(grid.cellSizeMm().width(), 3 * 5.0 * 2.0);
 }
 
 KRS_TEST_MAIN(TstInnerAbsGridLayout)

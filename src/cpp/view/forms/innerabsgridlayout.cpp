@@ -148,10 +148,8 @@ double InnerAbsGridLayout::iconUnit() const
     GlobalContext *ctx = context();
     if (!ctx)
         return 0.0;
-    const double button = ctx->buttonModel().symbolSize();
-    const double symbol =
-        button > 0.0 ? button : ctx->designModel().value<double>(ElementDesignRecord::SymbolSize);
-    return symbol * ctx->krsCon().symbolScaleFactor();
+    return ctx->designModel().value<double>(ElementDesignRecord::SymbolSize)
+        * ctx->krsCon().symbolScaleFactor();
 }
 
 void InnerAbsGridLayout::setLayoutRecord(const ZWQobject &record)
