@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KRS_TEST_ASAN 1
@@ -104,16 +105,24 @@ QStringList customer(int i)
             QStringLiteral("Ort %1").arg(i % 500)};
 }
 
-// Hands the rows in as bulk records of a few hundred rows each, without the event loop turning;
-// answers the bytes the rows take in the records.
-qint64 sendCustomers(ZWQTableModel &model, int count, int perRecord = 200)
+// Customers in bulk records of a few hundred rows each.
+std::vector<QByteArray> customerRecords(int count, int perRecord = 200)
 {
-    qint64 bytes = 0;
+    std::vector<QByteArray> records;
     for (int first = 0; first < count; first += perRecord) {
         QList<QStringList> rows;
         for (int i = first; i < std::min(count, first + perRecord); ++i)
             rows.append(customer(i));
-        const QByteArray record = ListTestRecords::bulkRows(Window, rows);
+        records.push_back(ListTestRecords::bulkRows(Window, rows));
+    }
+    return records;
+}
+
+// Hands the records in; answers the bytes their rows take, or -1 when one is refused.
+qint64 sendRecords(ZWQTableModel &model, const std::vector<QByteArray> &records)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &record : records) {
         bytes += record.size() - ListFields::BulkPayload;
         ZWQbcsdata bulk(record.constData());
         QString problem;
@@ -121,6 +130,13 @@ qint64 sendCustomers(ZWQTableModel &model, int count, int perRecord = 200)
             return -1;
     }
     return bytes;
+}
+
+// Hands the rows in as bulk records without the event loop turning; answers the bytes the rows
+// take in the records.
+qint64 sendCustomers(ZWQTableModel &model, int count, int perRecord = 200)
+{
+    return sendRecords(model, customerRecords(count, perRecord));
 }
 
 int builtRows(ZWQTableModel &model)
@@ -825,12 +841,17 @@ void TstListModels::rowsTakeAboutTheirRecordsBytes()
 {
     QFETCH(bool, sorted);
     QFETCH(bool, shown);
-    constexpr int Rows = 100000;
+    // Enough rows that the few screens' worth of built rows weigh little on each; the sanitizer
+    // build, three times slower, carries showing them all on a loaded machine.
+    constexpr int Rows = 50000;
+    // The records are made once for the three cases, before the heap is counted: making them
+    // took the sanitizer build longer than the model took to read them.
+    static const std::vector<QByteArray> records = customerRecords(Rows);
     const size_t before = heapInUse();
     auto model = modelWith(customerColumns());
     SortFilterModel proxy;
     proxy.setSourceModel(model.get());
-    const qint64 recordBytes = sendCustomers(*model, Rows);
+    const qint64 recordBytes = sendRecords(*model, records);
     QCOMPARE(recordBytes > 0, true);
     QCoreApplication::processEvents();
     QCOMPARE(proxy.rowCount(), Rows);
