@@ -121,6 +121,7 @@ private slots:
     void unchangedSaveKeepsEveryProfile();
     void untickedSavePasswordWritesNoPassword();
     void addButtonAtProfileLimit_data();
+    void groupNamesAreDecimalNumbers();
     void addButtonAtProfileLimit();
 };
 
@@ -683,6 +684,33 @@ void TstSettingsDialog::untickedSavePasswordWritesNoPassword()
     QSettings file(fixture.settings()->fileName(), QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("PROFILES/1/savePass")).toBool(), false);
     QCOMPARE(file.value(QStringLiteral("PROFILES/1/Name")).toString(), QStringLiteral("Alpha"));
+}
+
+// A group name is read as a decimal number; only names that are none, and numbers taken twice,
+// get a free number.
+void TstSettingsDialog::groupNamesAreDecimalNumbers()
+{
+    ContextFixture fixture([](QSettings &settings) {
+        settings.setValue(QStringLiteral("PROFILES/07/Name"), QStringLiteral("Auch sieben"));
+        settings.setValue(QStringLiteral("PROFILES/7/Name"), QStringLiteral("Sieben"));
+        settings.setValue(QStringLiteral("PROFILES/08/Name"), QStringLiteral("Acht"));
+        settings.setValue(QStringLiteral("PROFILES/x/Name"), QStringLiteral("Ix"));
+        settings.setValue(QStringLiteral("PROFILES/3/Name"), QStringLiteral("Drei"));
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"));
+    QVERIFY(list);
+    QMap<QString, int> numbers;
+    for (int row = 0; row < list->count(); ++row)
+        numbers.insert(list->item(row)->text(), list->item(row)->data(Qt::UserRole).toInt());
+    QCOMPARE(numbers.size(), 5);
+    QCOMPARE(numbers.value(QStringLiteral("Drei")), 3);
+    QCOMPARE(numbers.value(QStringLiteral("Acht")), 8);
+    // Two spellings of 7: the plain one keeps it.
+    QCOMPARE(numbers.value(QStringLiteral("Sieben")), 7);
+    QVERIFY(numbers.value(QStringLiteral("Auch sieben")) != 7);
+    QVERIFY(numbers.value(QStringLiteral("Ix")) > 0);
+    QVERIFY(numbers.value(QStringLiteral("Ix")) != numbers.value(QStringLiteral("Auch sieben")));
 }
 
 void TstSettingsDialog::addButtonAtProfileLimit_data()

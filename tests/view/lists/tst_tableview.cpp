@@ -186,6 +186,7 @@ void TstTableView::clickSendsTheRow_data()
     QTest::newRow("the whole row") << -1 << quint8(0) << raw << QList<qint32>{3};
     QTest::newRow("the clicked column") << 1 << quint8(0) << QByteArray("12") << QList<qint32>{3};
     QTest::newRow("another column") << 0 << quint8(0) << QByteArray("Meier") << QList<qint32>{3};
+    QTest::newRow("a column below the whole row") << -2 << quint8(0) << QByteArray() << QList<qint32>{3};
     QTest::newRow("marks stay") << 0 << quint8(ListFields::ClickKeepsMarks) << QByteArray("Meier")
                                 << QList<qint32>{2};
 }
@@ -500,6 +501,21 @@ void TstTableView::searchColumnAndSettings()
     list->processSearchPatternChanged(QStringLiteral("mei"));
     QCOMPARE(list->rowIds(), (QList<qint32>{2, 3}));
     QCOMPARE(TestRecords::textField(eventBytes(sent.last().at(0)), 112, 256), QByteArray("mei"));
+
+    // Ctrl and a click right of the last column, with no search column chosen: one report.
+    auto fresh = makeList({{"A", 'X', 8}, {"B", 'X', 8}}, {{"Meier", "x"}});
+    fresh->resize(800, 200);
+    fresh->show();
+    HeaderView *header = fresh->headerView();
+    QVERIFY(header->isVisible());
+    QVERIFY(header->length() + 20 < header->width());
+    QSignalSpy chosen(header, &HeaderView::notifySectionSelectedForSearch);
+    QSignalSpy reported(fresh.get(), &TableView::sendEvent);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(header->length() + 10, header->height() / 2));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(fresh->listRecord().value<quint8>(19), quint8(0));
 }
 
 void TstTableView::searchTextOfTheListRecord_data()

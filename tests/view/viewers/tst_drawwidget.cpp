@@ -77,6 +77,7 @@ private slots:
     void widgetCoordinatesMapToPixels();
     void canvasSizeAndGrid_data();
     void canvasSizeAndGrid();
+    void newImageTakesTheAreasFactor();
     void rectangleDrawnWithHandlesAndCommitted();
     void clickWithoutMovementCommitsNothing();
     void freehandStrokeIsOneStepPerMove();
@@ -152,6 +153,20 @@ void TstDrawWidget::canvasSizeAndGrid()
     QCOMPARE(rig.canvas->pixelFactor(), factor);
     QCOMPARE(rig.canvas->isGridVisible(), grid);
     QCOMPARE(factors.count(), 1);
+}
+
+// A new image takes the whole factor the area gives it; one larger than the area gets 0, which
+// the zoom panel fits.
+void TstDrawWidget::newImageTakesTheAreasFactor()
+{
+    CanvasRig rig(PaintSettings::Pen);
+    QSignalSpy factors(rig.canvas.get(), &DrawWidget::pixelFactorChanged);
+    rig.canvas->setImage(QImage(16, 16, QImage::Format_ARGB32));
+    QCOMPARE(rig.canvas->pixelFactor(), 20);
+    rig.canvas->setImage(QImage(400, 400, QImage::Format_ARGB32));
+    QCOMPARE(rig.canvas->pixelFactor(), 0);
+    QCOMPARE(factors.count(), 2);
+    QCOMPARE(factors.last().at(0).toInt(), 0);
 }
 
 // A drag with the rectangle tool shows three handles; dragging the end handle widens the

@@ -16,6 +16,7 @@
 #include "view/viewers/pdfframewidget.h"
 #include "view/viewers/printframewidget.h"
 #include "view/viewers/printmodule.h"
+#include "view/viewers/printrunheader.h"
 #include "view/viewers/webviewwidget.h"
 #include "view/windows/interactivewindow.h"
 
@@ -143,6 +144,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pdfRunDrawsPagesAndSendsTheFile();
+    void runTextsKeepTheirLeadingBlanks();
     void runsThatCannotStart_data();
     void runsThatCannotStart();
     void webViewShowsTheServersDocument();
@@ -230,6 +232,17 @@ void TstViewerWindows::pdfRunDrawsPagesAndSendsTheFile()
     }());
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(40), 30000);
     QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+// The run's file name and server path lose their padding only: a leading blank is part of them.
+void TstViewerWindows::runTextsKeepTheirLeadingBlanks()
+{
+    const auto record = ClientRecords::make(m_login->app->globalContext(),
+                                            printRun(43, 16, "  bericht.pdf", " /srv/out/bericht.pdf"));
+    QVERIFY(record);
+    const PrintRunHeader run(*record);
+    QCOMPARE(run.title(), QStringLiteral("  bericht.pdf"));
+    QCOMPARE(run.serverPath(), QStringLiteral(" /srv/out/bericht.pdf"));
 }
 
 void TstViewerWindows::runsThatCannotStart_data()

@@ -693,9 +693,8 @@ void SettingsDialog::loadProfiles()
     QSettings &settings = *m_settings;
     settings.beginGroup(QStringLiteral("PROFILES"));
     const QStringList groups = settings.childGroups();
-    // A group keeps its number when its name is that number in plain form; a name that is no
-    // number, 0, or another spelling of a number already taken gets a free one below, so no
-    // stored profile overwrites another.
+    // A group's name is its number in decimal ("07" is 7); a name that is no number, 0, or a
+    // number already taken gets a free one below, so no stored profile overwrites another.
     QStringList renumbered;
     const auto load = [&settings, this](const QString &group, int number) {
         settings.beginGroup(group);
@@ -714,10 +713,23 @@ void SettingsDialog::loadProfiles()
         m_storedGroups[number] = group;
         settings.endGroup();
     };
+    // A plain spelling keeps its number before another spelling of it.
+    QStringList otherSpellings;
     for (const QString &group : groups) {
         bool ok = false;
-        const int number = group.toInt(&ok);
-        if (ok && number != 0 && group == QString::number(number) && !m_profiles.count(number))
+        const int number = group.toInt(&ok, 10);
+        if (!ok || number == 0)
+            renumbered.append(group);
+        else if (group != QString::number(number))
+            otherSpellings.append(group);
+        else if (!m_profiles.count(number))
+            load(group, number);
+        else
+            renumbered.append(group);
+    }
+    for (const QString &group : otherSpellings) {
+        const int number = group.toInt(nullptr, 10);
+        if (!m_profiles.count(number))
             load(group, number);
         else
             renumbered.append(group);

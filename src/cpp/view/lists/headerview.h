@@ -15,7 +15,9 @@ class HeaderView : public QHeaderView, public HeaderSearchSection
 public:
     explicit HeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    bool isSearchSection(int section) const override { return section >= 0 && section == m_searchSection; }
+    // -1 is the search section while none is chosen: a Ctrl+click beside the sections then
+    // reports once that nothing is chosen.
+    bool isSearchSection(int section) const override { return section == m_searchSection; }
     int searchSection() const { return m_searchSection; }
     void toggleSearchSection(int section);
 

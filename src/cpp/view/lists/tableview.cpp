@@ -751,7 +751,8 @@ void TableView::fillClickEvent(QPoint position, const QModelIndex &index, quint8
     putField<double>(m_event, 88, y);
     putField<double>(m_event, 104, y);
     const int click = m_listRecord->value<qint8>(LF::ClickColumn);
-    if (click < 0) {
+    // Only -1 stands for the whole row; a column no row has gives an empty text.
+    if (click == -1) {
         const QByteArray raw = index.data(ListRole::RawData).toByteArray();
         std::memcpy(m_event.bytes + 112, raw.constData(), size_t(std::min(raw.size(), 256)));
     } else {

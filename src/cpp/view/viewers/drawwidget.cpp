@@ -456,6 +456,8 @@ void DrawWidget::modeChanged(bool functionMode)
     m_functionMode = functionMode;
     if (m_settings)
         m_kind = functionMode ? m_settings->function() : m_settings->tool();
+    // A shape on its handles would be committed by the next press as the other mode's kind (a
+    // rectangle as a pattern): it goes with the switch, as with a tool change.
     reset();
     update();
 }
@@ -510,7 +512,8 @@ void DrawWidget::setImage(const QImage &image)
 {
     m_image = image;
     m_iconSize = std::max(1, m_image.width());
-    m_pixelFactor = std::max(1, displaySize() / m_iconSize);
+    // An icon larger than the area gets 0, which the zoom panel answers by fitting the canvas.
+    m_pixelFactor = displaySize() / m_iconSize;
     emit pixelFactorChanged(m_pixelFactor);
     reset();
     update();

@@ -116,8 +116,12 @@ bool PdfFrameWidget::setUp(QString *errMessage)
               m_outputPath + QStringLiteral(" Dpi:") + QString::number(Resolution) + QStringLiteral(" Size:")
                   + pageLayoutText(layout));
 
-    if (!beginPainting(m_writer.get()))
-        return fail(347, QString(), errMessage);
+    if (!beginPainting(m_writer.get())) {
+        logNumber(347, krsGlobals::Error, QStringLiteral("QPainter::begin()==false"));
+        if (errMessage)
+            *errMessage = text(347);
+        return false;
+    }
     stopReactiveRepaint();
     if (ctx)
         resize(ctx->mmToPixelX(run.printableWidth()), ctx->mmToPixelY(run.printableHeight()));

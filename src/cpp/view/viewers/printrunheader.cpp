@@ -47,9 +47,11 @@ QString textAt(const ZWQobject &record, int offset, int width)
     if (offset + width > record.recordSize())
         return QString();
     const char *source = record.getPackage() + offset;
-    return (record.cms() == 1 ? krsGlobals::readTextFieldUtf8(source, width)
-                              : krsGlobals::readTextField(source, width))
-        .trimmed();
+    // Only the padding goes: a leading blank belongs to the file name or the server path.
+    QString text = record.cms() == 1 ? krsGlobals::readTextFieldUtf8(source, width)
+                                     : krsGlobals::readTextField(source, width);
+    krsGlobals::chopTrailingSpaces(text);
+    return text;
 }
 
 } // namespace
