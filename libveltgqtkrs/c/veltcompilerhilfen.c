@@ -34,6 +34,7 @@ void raiseCompilerException(pANTLR3_BASE_RECOGNIZER recognizer, ANTLR3_UINT32 nu
     exception->name = (void *)name;
     exception->message = (void *)text;
     exception->input = parser->ctnstream->tnstream->istream;
+    exception->streamName = exception->input->streamName;
     exception->custom = custom;
     if (node != NULL) {
         exception->token = node;

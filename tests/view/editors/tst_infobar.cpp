@@ -292,6 +292,11 @@ void TstInfoBar::cursorPositionAndHistory()
     QTest::keyClick(m_bar->rowEdit(), Qt::Key_Return);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().first().toInt(), 40);
+    // Emptied, the line asked for is 0.
+    m_bar->rowEdit()->setText(QString());
+    QTest::keyClick(m_bar->rowEdit(), Qt::Key_Return);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last().first().toInt(), 0);
     m_bar->cursorStackChanged(false, true);
     QCOMPARE(int(m_bar->button(InfoBar::LastPosId)->state()), 3);
     QCOMPARE(int(m_bar->button(InfoBar::NextPosId)->state()), 0);

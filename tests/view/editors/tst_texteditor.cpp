@@ -127,6 +127,8 @@ private slots:
     void serverMarksReachTheGutter();
     void serverMarkIconIsTheEditsOwn_data();
     void serverMarkIconIsTheEditsOwn();
+    void gutterMarginOfTheEdit_data();
+    void gutterMarginOfTheEdit();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -1068,6 +1070,32 @@ void TstTextEditor::serverMarkIconIsTheEditsOwn()
     m_editor = std::make_unique<TextEditor>(m_fixture->context(), int(Window), edit);
     m_editor->setDataTransfer(edit);
     QCOMPARE(m_editor->markIcons().value(3), QStringLiteral("Merker"));
+}
+
+void TstTextEditor::gutterMarginOfTheEdit_data()
+{
+    QTest::addColumn<double>("millimetres");
+
+    QTest::newRow("none") << 0.0;
+    QTest::newRow("negative") << -3.0;
+    QTest::newRow("two") << 2.0;
+    QTest::newRow("a hundred and fifty") << 150.0;
+}
+
+// The edit's gutter margin stands on both sides of the numbers, whatever positive width it has.
+void TstTextEditor::gutterMarginOfTheEdit()
+{
+    QFETCH(double, millimetres);
+    GlobalContext *context = m_fixture->context();
+    m_record = ClientRecords::make(context, editRecord(1, QByteArray(), millimetres));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
+    QVERIFY(edit);
+    m_editor = std::make_unique<TextEditor>(context, int(Window), edit);
+    m_editor->setDataTransfer(edit);
+    const int margin = millimetres > 0 ? context->mmToPixelX(millimetres) : 0;
+    QCOMPARE(m_editor->gutterMargin(), margin);
+    const int digit = ZWFontMetrics(context->font(-14, -1)).digitWidth();
+    QCOMPARE(m_editor->lineNumberAreaWidth(), digit + 3 + 2 * margin);
 }
 
 KRS_TEST_MAIN(TstTextEditor)

@@ -185,7 +185,7 @@ QString ExtraWindowManager::cellText(TableView *table, int ind, int column) cons
     const int row = model->rowOfInd(ind);
     if (row < 0 || column < 0 || column >= model->columnCount())
         return QString();
-    return model->index(row, column).data(Qt::DisplayRole).toString().trimmed();
+    return model->index(row, column).data(Qt::DisplayRole).toString();
 }
 
 Editor *ExtraWindowManager::activeEditor() const

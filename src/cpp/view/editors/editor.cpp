@@ -119,7 +119,9 @@ Editor::Editor(uint windowNumber, int appId, ZWQbcfedit *record, GlobalContext *
                                       int(windowNumber), m_innerRecord.get(), other ? other->textEditor() : nullptr,
                                       this, stores);
     setupLayout();
-    // The shared text is already there: the bar and the strip learn its length.
+    // The shared text is already there: the inner editor tells its own parts its length. The
+    // bar is wired only below; told here too, its row field holds the longest line number.
+    m_innerEditor->announceBlockCount();
     m_infoBar->setMaximumBlockCount(m_innerEditor->blockCount());
     if (other) {
         connect(other, &Editor::sendEditFkt, this, &Editor::receiveEditFkt);
@@ -933,6 +935,9 @@ void Editor::checkAutosaveExists()
     const int problem = ctx ? ctx->path(folder, GlobalContext::FileFolder, detail) : 0;
     if (problem > 0)
         emit showIssue(InteractionModel(ctx->tr(problem), detail, krsGlobals::Warning));
+    // An edit without a file path has no copy under its name to look for.
+    if (m_innerEditor->getFilePath().isEmpty())
+        return;
     QString reason;
     const QString name = m_innerEditor->autosavePath(&reason);
     if (name.isEmpty()) {

@@ -385,10 +385,8 @@ bool InfoBar::eventFilter(QObject *watched, QEvent *event)
 
 void InfoBar::processRowChanged()
 {
-    bool ok = false;
-    const int row = m_rowEdit->text().trimmed().toInt(&ok);
-    if (ok)
-        emit rowChanged(row);
+    // An empty or unreadable line is 0: the first line.
+    emit rowChanged(m_rowEdit->text().trimmed().toInt());
 }
 
 void InfoBar::lineEditGotFocus(int evsub)
@@ -730,9 +728,10 @@ void InfoBar::applyFont(const QFont &font)
     m_messageLabel->setMinimumHeight(h - i);
     m_messageLabel->setMinimumWidth(metrics.horizontalAdvance(m_messageLabel->text()) + 2 * i);
     m_rowEdit->setFixedWidth(8 * z);
+    // The row field's own 8z come on top of the 7z: the area's fixed width would cut the field.
     m_narrowStatusWidth = m_lastPosButton->sizeHint().width() + m_nextPosButton->sizeHint().width()
                           + metrics.horizontalAdvance(m_rowLabel->text()) + 8 * z + 7 * z;
-    m_wideStatusWidth = int(metrics.horizontalAdvance(m_columnPrefix + QStringLiteral(",  / Abs= 0000000"))
+    m_wideStatusWidth = int(metrics.horizontalAdvance(m_columnPrefix + QStringLiteral(",  / Abs= "))
                             + m_narrowStatusWidth + 1.5 * m_settingsButton->sizeHint().width() + 14 * z);
     if (m_searchOpen)
         m_statusArea->setFixedWidth(m_narrowStatusWidth);

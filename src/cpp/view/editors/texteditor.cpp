@@ -1181,8 +1181,7 @@ void TextEditor::setDataTransfer(ZWQbcfedit *record)
     const quint8 options = record->value<quint8>(OptionsOffset);
     m_lineNumbersShown = options & OptionLineNumbers;
     const double marginMm = record->value<double>(GutterMarginOffset);
-    // A margin the gutter cannot hold is no margin.
-    m_gutterMargin = m_context && marginMm > 0.0 && marginMm < 100.0 ? m_context->mmToPixelX(marginMm) : 0;
+    m_gutterMargin = m_context && marginMm > 0.0 ? m_context->mmToPixelX(marginMm) : 0;
     m_lineMarksEnabled = options & OptionLineMarks;
     if (m_lineMarksEnabled) {
         const QString icon = record->text(FieldMarkIcons, ServerMarkIconIndex);
@@ -2049,7 +2048,6 @@ void TextEditor::resetCursorHistory()
         m_cursorHistory = {newest};
         m_historyIndex = 0;
     }
-    m_historyReplaceable = false;
     emit cursorPosStackChanged(false, false);
 }
 
