@@ -121,6 +121,8 @@ private slots:
     void textArrivesChunkByChunk_data();
     void textArrivesChunkByChunk();
     void theWidestLineTypedAtMeasuresNoOtherLine();
+    void aNewWidthLaysOutNoLineAgain_data();
+    void aNewWidthLaysOutNoLineAgain();
     void bytesWithoutCharacterAreReported();
     void editsWhileComparing();
     void serverMarksReachTheGutter_data();
@@ -877,10 +879,14 @@ void TstTextEditor::textArrivesChunkByChunk_data()
     QTest::newRow("a lone carriage return at a chunk's end") << QByteArray("eins\rzwei") << 5;
     QTest::newRow("code page letters") << QByteArray("\xe4\xf6\xfc\n\xdf\xa4") << 2;
     QTest::newRow("empty last line") << QByteArray("a\nb\n") << 2;
+    QTest::newRow("a line over several chunks") << QByteArray("kurz\neine lange Zeile\nund\nmehr") << 3;
+    QTest::newRow("a line over several chunks, carriage returns") << QByteArray("eins\rzwei lang\rdrei") << 3;
 }
 
 // A long text is laid into the document as its chunks arrive, not all at once at the last: the
-// document holds what has arrived after every chunk and in the end the whole text as sent.
+// document holds the first chunk, then the whole lines that have arrived after every further
+// chunk (a line that grew at each chunk would be laid out again at each), and in the end the
+// whole text as sent.
 void TstTextEditor::textArrivesChunkByChunk()
 {
     QFETCH(QByteArray, bytes);
@@ -893,6 +899,7 @@ void TstTextEditor::textArrivesChunkByChunk()
         return reference.toPlainText();
     };
     QSignalSpy changes(editor->document(), &QTextDocument::contentsChange);
+    int firstShown = 0;
     for (int offset = 0; offset < bytes.size(); offset += chunkSize) {
         const bool last = offset + chunkSize >= bytes.size();
         const quint8 flags = quint8((offset == 0 ? 1 : 0) | (last ? 4 : 0));
@@ -903,13 +910,25 @@ void TstTextEditor::textArrivesChunkByChunk()
         // A carriage return may begin a line end whose line feed is still to come.
         if (!last && arrived.endsWith(QLatin1Char('\r')))
             arrived.chop(1);
+        if (offset == 0) {
+            firstShown = arrived.size();
+        } else if (!last) {
+            int end = arrived.size();
+            while (end > firstShown && arrived.at(end - 1) != QLatin1Char('\n') && arrived.at(end - 1) != QLatin1Char('\r'))
+                --end;
+            arrived.truncate(end);
+        }
         QCOMPARE(editor->document()->toPlainText(), plainText(arrived));
     }
     QVERIFY(editor->isContentComplete());
     int largest = 0;
     for (const QList<QVariant> &change : qAsConst(changes))
         largest = qMax(largest, change.at(2).toInt());
-    QVERIFY2(largest <= chunkSize + 1, qPrintable(QString::number(largest)));
+    int longestLine = 0;
+    for (const QByteArray &line : bytes.split('\n'))
+        longestLine = qMax(longestLine, line.size());
+    // A change holds one chunk and the part of its first line that came before.
+    QVERIFY2(largest <= chunkSize + longestLine + 1, qPrintable(QString::number(largest)));
     if (bytes.contains('\r'))
         return;
     editor->autosave();
@@ -942,6 +961,45 @@ void TstTextEditor::theWidestLineTypedAtMeasuresNoOtherLine()
     QCoreApplication::processEvents();
     QCOMPARE(editor->document()->findBlockByNumber(Lines / 2 - 1).text(), made.at(Lines / 2 - 1));
     QCOMPARE(layout->documentSize().width(), widened);
+}
+
+void TstTextEditor::aNewWidthLaysOutNoLineAgain_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint8>("options");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("wider") << 600 << quint8(0) << 3000;
+    QTest::newRow("narrower") << 250 << quint8(0) << 3000;
+    // The hundredth line widens the gutter by a digit, which narrows the view.
+    QTest::newRow("gutter widened by a line") << 400 << quint8(1) << 99;
+}
+
+// Without line wrap a new width of the view changes no line: the lines laid out already keep
+// their layout (laying every line of a long text out anew took seconds, when its window got its
+// size after the text or the gutter widened, and gave each line a layout object), and short
+// lines still need no horizontal scrolling.
+void TstTextEditor::aNewWidthLaysOutNoLineAgain()
+{
+    QFETCH(int, width);
+    QFETCH(quint8, options);
+    QFETCH(int, count);
+    TextEditor *editor = open(options, lines(count));
+    editor->viewport()->repaint();
+    const QTextBlock first = editor->document()->firstBlock();
+    QVERIFY(first.layout()->lineCount() > 0);
+    const int viewWidth = editor->viewport()->width();
+    if (width == editor->width()) {
+        place(count, QStringLiteral("Zeile %1").arg(count).size());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->document()->blockCount(), count + 1);
+    } else {
+        editor->resize(width, editor->height());
+    }
+    QVERIFY(editor->viewport()->width() != viewWidth);
+    QVERIFY(first.layout()->lineCount() > 0);
+    editor->viewport()->repaint();
+    QCOMPARE(editor->horizontalScrollBar()->maximum(), 0);
 }
 
 // A byte the text's encoding does not know is told when the text arrives; the text with its

@@ -1,6 +1,7 @@
 // A text of one long line, as the server sends it in chunks: the editor lays the line out no
 // more often than a plain text widget that is given the same line, so a longer line never
-// freezes it longer than that widget.
+// freezes it longer than that widget. After the first chunk the line changes once, when it is
+// whole: each change lays it out again.
 #include "krstest.h"
 
 #include "clientrecords.h"
@@ -12,6 +13,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -106,6 +108,7 @@ void TstTextEditorLongLine::longLineIsLaidOutAsOftenAsByAPlainWidget()
     const auto first = ClientRecords::make(fixture.context(), longLineChunk(1, line.left(LongLineChunk)));
     QVERIFY(editor.processDataRecord(*first, message));
     ourLayout->laidOut = 0;
+    QSignalSpy changes(editor.document(), &QTextDocument::contentsChange);
     for (int offset = LongLineChunk; offset < line.size(); offset += LongLineChunk) {
         const quint8 flags = offset + LongLineChunk >= line.size() ? 4 : 0;
         const auto next = ClientRecords::make(fixture.context(), longLineChunk(flags, line.mid(offset, LongLineChunk)));
@@ -113,6 +116,7 @@ void TstTextEditorLongLine::longLineIsLaidOutAsOftenAsByAPlainWidget()
     }
 
     QCOMPARE(editor.document()->toPlainText().size(), line.size());
+    QCOMPARE(changes.count(), 1);
     QVERIFY2(ourLayout->laidOut <= plainLayout->laidOut,
              qPrintable(QStringLiteral("ours %1, plain %2").arg(ourLayout->laidOut).arg(plainLayout->laidOut)));
 }

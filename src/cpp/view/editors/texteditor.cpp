@@ -628,7 +628,15 @@ void TextEditor::leaveEvent(QEvent *event)
 
 void TextEditor::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    // Without line wrap a new width changes no line, yet the base would lay out every line anew
+    // for it, giving each a layout object of its own: for a long text that arrived before its
+    // window got its size, or whose gutter widened, seconds and some hundred bytes a line.
+    if (lineWrapMode() == NoWrap && event->oldSize().width() != event->size().width()) {
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+    } else {
+        QPlainTextEdit::resizeEvent(event);
+    }
     const QRect contents = contentsRect();
     m_lineNumberArea->setGeometry(QRect(contents.left(), contents.top(), lineNumberAreaWidth(), contents.height()));
     event->accept();
@@ -1044,6 +1052,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         m_decoder.reset(codec->makeDecoder());
     }
     const int length = qMax(0, record.packageLength() - ChunkText);
+    const int chunkStart = m_receiveBuffer.size();
     takeChunk(record.getPackage() + ChunkText, length);
     if (m_documentShared) {
         if (first || last)
@@ -1053,7 +1062,7 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         showReceivedText(last);
     } else if (m_appending && m_document->fillerHolder() == nullptr) {
         // The rest comes chunk by chunk, so no single turn of the event loop lays in a long text.
-        appendReceivedText(last);
+        appendReceivedText(last, chunkStart);
     }
     if (!last)
         return true;
@@ -1118,11 +1127,22 @@ void TextEditor::showReceivedText(bool last)
     emit blockCountChanged(blockCount());
 }
 
-void TextEditor::appendReceivedText(bool last)
+void TextEditor::appendReceivedText(bool last, int chunkStart)
 {
     // A line end of "\r\n" split between two chunks stays one line end.
-    const int end = shownEnd(last);
+    int end = shownEnd(last);
     m_appending = !last;
+    // Only whole lines go in before the last chunk: a line that grows chunk by chunk would be
+    // laid out again at each of them, which for a line of megabytes takes minutes. What came
+    // before this chunk holds no line end beyond the shown part but one held back.
+    if (!last) {
+        const int searched = qMax(m_shownLength, chunkStart - 1);
+        while (end > searched && m_receiveBuffer.at(end - 1) != QLatin1Char('\n')
+               && m_receiveBuffer.at(end - 1) != QLatin1Char('\r'))
+            --end;
+        if (end == searched)
+            end = m_shownLength;
+    }
     if (end <= m_shownLength)
         return;
     const QString part = m_receiveBuffer.mid(m_shownLength, end - m_shownLength);

@@ -363,9 +363,10 @@ private:
     /// Where the text cannot go back to the server's code page: empty when it can.
     QString unwritableText() const;
     void takeChunk(const char *bytes, int length);
-    // The received text as the document's whole text, or the part not yet shown appended to it.
+    // The received text as the document's whole text, or the part not yet shown appended to it
+    // (the chunk at chunkStart of the buffer arrived last).
     void showReceivedText(bool last);
-    void appendReceivedText(bool last);
+    void appendReceivedText(bool last, int chunkStart);
     // The end of the buffer the document may hold: a "\r" that may begin a line end waits.
     int shownEnd(bool last) const;
     // The view's margin for a gutter of that many lines, set before they come.
