@@ -17,18 +17,24 @@
 // allocator's lists took half the GUI thread's time while typing in a large source.
 // Load-independent beside the gaps: the GUI thread's CPU time of each phase, and the blocks the
 // highlighter of ours coloured.
+// Ours a second time as the running client gets the source: its records reach a program instance
+// from the connection's thread, eight at a time as one read brings them, and the instance routes
+// them to its view, which makes the editor window in its window area and shows it when the
+// server's show-all comes; the text arrives as fast as the instance takes it.
 #include "clientrecords.h"
 #include "countingheap.h"
 #include "contextfixture.h"
 #include "testrecords.h"
 #include "veltbenchsource.h"
 
+#include "engine/networkapp.h"
 #include "records/zwqrecords.h"
 #include "service/velteditor/editorverwalter.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
 #include "view/editors/editor.h"
 #include "view/editors/velthighlighter.h"
+#include "view/app/networkappviewdefault.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,16 +44,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr quint32 BenchWindow = 17;
 constexpr int ChunkRoom = 16364;
+// Records handed over to a program instance at once, as the connection hands over what one read
+// brought.
+constexpr int Group = 8;
 const QSize EditorSize(900, 700);
 
 double threadCpuSeconds()
@@ -226,6 +237,12 @@ QString benchSource(int lines)
     return made.join(QLatin1Char('\n'));
 }
 
+int settleLimitMs()
+{
+    const int limit = qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT");
+    return limit > 0 ? limit : 600000;
+}
+
 Figures runOurs(ContextFixture &fixture, int lines)
 {
     Figures figures;
@@ -257,7 +274,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
         return inner->syntaxBaum() != nullptr && !project->isParsing() && !inner->parserTimer()->isActive()
                && !manager->threadBusy();
     };
-    if (!runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000))
+    if (!runUntil(settled, settleLimitMs()))
         std::fprintf(stderr, "ours, %d lines: the parse did not end (tree %d, parsing %d, timer %d, busy %d)\n", lines,
                      inner->syntaxBaum() != nullptr, project->isParsing(), inner->parserTimer()->isActive(),
                      manager->threadBusy());
@@ -269,7 +286,7 @@ Figures runOurs(ContextFixture &fixture, int lines)
 
     monitor.start(base);
     typeInTheMiddle(inner, lines, monitor);
-    runUntil(settled, qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") > 0 ? qEnvironmentVariableIntValue("KRS_BENCH_SCRIPT_LIMIT") : 600000);
+    runUntil(settled, settleLimitMs());
     QTest::qWait(500);
     monitor.stop();
     monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeBusy, &figures.typeCpu);
@@ -279,6 +296,82 @@ Figures runOurs(ContextFixture &fixture, int lines)
         figures.blocksColoured = inner->highlighter()->passCount();
     editor.reset();
     manager.reset();
+    return figures;
+}
+
+std::unique_ptr<ZWQobject> programWindow(GlobalContext *context)
+{
+    QByteArray record = TestRecords::record('w', 1, 3128);
+    record[53] = 1;
+    record[56] = 0x01;
+    return ClientRecords::make(context, record);
+}
+
+// The parse of the script editor in the instance's view has ended and nothing waits for it.
+bool instanceSettled(NetworkApp &app)
+{
+    QObject *view = app.targetWindow(-1);
+    auto *manager = view ? view->findChild<EditorVerwalter *>() : nullptr;
+    auto *editor = view ? view->findChild<AbfragenEditor *>() : nullptr;
+    return manager && editor && editor->syntaxBaum() != nullptr && !manager->syntaxTree()->isParsing()
+           && !editor->parserTimer()->isActive() && !manager->threadBusy();
+}
+
+Figures runThroughInstance(ContextFixture &fixture, int lines)
+{
+    Figures figures;
+    const QByteArray bytes = benchSource(lines).toLatin1();
+    std::vector<ZWQobject *> records;
+    records.push_back(ClientRecords::make(fixture.context(), editRecord()).release());
+    for (const QByteArray &chunk : textRecords(bytes))
+        records.push_back(ClientRecords::make(fixture.context(), chunk).release());
+    QByteArray showAll = ClientRecords::blank('f', 10);
+    showAll[8] = 0x01;
+    records.push_back(ClientRecords::make(fixture.context(), showAll).release());
+    GapMonitor monitor;
+    const size_t base = CountingHeap::inUse();
+    monitor.start(base);
+    auto app = std::make_unique<NetworkApp>(1, fixture.context(), nullptr);
+    app->processPackage(programWindow(fixture.context()));
+    monitor.note("program window made");
+    std::atomic<bool> handedOver{false};
+    std::thread connection([&app, &records, &handedOver] {
+        for (size_t i = 0; i < records.size(); i += Group)
+            app->processIncomingBatch(records.data() + i, int(std::min(size_t(Group), records.size() - i)));
+        handedOver = true;
+    });
+    const bool settled = runUntil([&] { return handedOver && instanceSettled(*app); }, settleLimitMs());
+    connection.join();
+    QObject *view = app->targetWindow(-1);
+    AbfragenEditor *inner = view ? view->findChild<AbfragenEditor *>() : nullptr;
+    if (!settled || inner == nullptr) {
+        std::fprintf(stderr, "instance, %d lines: the parse did not end\n", lines);
+        monitor.stop();
+        return figures;
+    }
+    if (inner->document()->blockCount() < lines)
+        std::fprintf(stderr, "instance: %d lines of %d arrived\n", inner->document()->blockCount(), lines);
+    if (qEnvironmentVariableIsSet("KRS_BENCH_SCRIPT_TRACE"))
+        std::fprintf(stderr, "instance: editor %s, %d x %d\n", inner->isVisible() ? "shown" : "hidden",
+                     inner->width(), inner->height());
+    QTest::qWait(1000);
+    monitor.stop();
+    size_t peak = monitor.peakAboveBase();
+    figures.heldPerLine = double(CountingHeap::inUse() - std::min(base, CountingHeap::inUse())) / lines;
+    monitor.takeInto(&figures.openLongest, &figures.openP99, &figures.openBusy, &figures.openCpu);
+
+    monitor.start(base);
+    typeInTheMiddle(inner, lines, monitor);
+    runUntil([&] { return instanceSettled(*app); }, settleLimitMs());
+    QTest::qWait(500);
+    monitor.stop();
+    monitor.takeInto(&figures.typeLongest, &figures.typeP99, &figures.typeBusy, &figures.typeCpu);
+    peak = std::max(peak, monitor.peakAboveBase());
+    figures.bytesPerLine = double(peak) / lines;
+    if (inner->highlighter() != nullptr)
+        figures.blocksColoured = inner->highlighter()->passCount();
+    app.reset();
+    QCoreApplication::processEvents();
     return figures;
 }
 
@@ -348,6 +441,8 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     ContextFixture fixture;
+    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
+    NetworkAppViewDefault::install();
     qRegisterMetaType<bcallTyp>();
     qRegisterMetaType<InteractionModel>();
     std::printf("The script editor opened through the editor manager beside a QPlainTextEdit with a "
@@ -357,12 +452,19 @@ int main(int argc, char **argv)
     for (int lines : sizes()) {
         const Figures plain = runPlain(fixture, lines);
         const Figures ours = runOurs(fixture, lines);
+        const Figures instance = runThroughInstance(fixture, lines);
         print("baseline", lines, plain);
         print("ours", lines, ours);
+        print("instance", lines, instance);
         std::printf("%-9s %7d  open longest x%.2f busy x%.2f, typing longest x%.2f busy x%.2f, heap per line x%.2f\n",
                     "ratio", lines, ratio(ours.openLongest, plain.openLongest), ratio(ours.openBusy, plain.openBusy),
                     ratio(ours.typeLongest, plain.typeLongest), ratio(ours.typeBusy, plain.typeBusy),
                     ratio(ours.bytesPerLine, plain.bytesPerLine));
+        std::printf("%-9s %7d  open longest x%.2f busy x%.2f, typing longest x%.2f busy x%.2f, heap per line x%.2f"
+                    " (through the program instance)\n",
+                    "ratio", lines, ratio(instance.openLongest, plain.openLongest),
+                    ratio(instance.openBusy, plain.openBusy), ratio(instance.typeLongest, plain.typeLongest),
+                    ratio(instance.typeBusy, plain.typeBusy), ratio(instance.bytesPerLine, plain.bytesPerLine));
         if (firstLines == 0) {
             firstLines = lines;
             firstOurs = ours.bytesPerLine;

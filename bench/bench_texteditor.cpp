@@ -5,11 +5,17 @@
 // repainted: ours through its undoable command, the plain widget through its own undo. Replace
 // all of 10,000 hits as one undo step: the plain widget once with the usual find-and-replace
 // loop in one edit block, once by replacing the whole text in one edit block as ours does. Each
-// side reports the heap it holds once the text is open. A text of one 1 MiB line opened the same
-// two ways: the plain widget lays the line out once, which no editor showing it can avoid.
+// side reports the heap it holds once the text is open. A text of one 1 MiB line, and one of
+// 2 MiB, opened the same two ways: the plain widget lays the line out once, which no editor
+// showing it can avoid. A text of 100 MB, of which the editor keeps the first 32 MiB, opened and
+// then given a wider window: the highest heap (counted at every allocation, so the peak is
+// exact) and resident memory beside the plain widget given the part kept, decoded. Run the
+// memory rows alone (--benchmark_filter=HugePeak/Ours, then /Plain): memory freed by an earlier
+// row is taken again without showing as resident.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
+#include "countingheap.h"
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
@@ -17,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -25,6 +32,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -34,6 +42,7 @@ constexpr int Lines = 100000;
 constexpr int HitEvery = 10; // 10,000 hits
 constexpr int ChunkRoom = 16364;
 constexpr int LongLineBytes = 1024 * 1024;
+constexpr qint64 HugeTextBytes = 100 * 1000 * 1000;
 constexpr quint32 BenchEdit = 5;
 const QSize Viewport(900, 700);
 
@@ -60,14 +69,37 @@ const QByteArray &serverText()
     return text;
 }
 
-// One line of 1 MiB without a line end.
+// One line of the given length without a line end.
+QByteArray longLine(int length)
+{
+    QByteArray bytes;
+    while (bytes.size() < length)
+        bytes += "wert = feld + 42; \xe4\xf6\xfc ";
+    bytes.truncate(length);
+    return bytes;
+}
+
 const QByteArray &serverLongLine()
+{
+    static const QByteArray text = longLine(LongLineBytes);
+    return text;
+}
+
+const QByteArray &serverLongerLine()
+{
+    static const QByteArray text = longLine(2 * LongLineBytes);
+    return text;
+}
+
+// The 100,000 lines again and again, to 100 MB.
+const QByteArray &serverHugeText()
 {
     static const QByteArray text = [] {
         QByteArray bytes;
-        while (bytes.size() < LongLineBytes)
-            bytes += "wert = feld + 42; \xe4\xf6\xfc ";
-        bytes.truncate(LongLineBytes);
+        bytes.reserve(int(HugeTextBytes));
+        while (bytes.size() < HugeTextBytes)
+            bytes += serverText();
+        bytes.truncate(int(HugeTextBytes));
         return bytes;
     }();
     return text;
@@ -97,6 +129,12 @@ const std::vector<std::unique_ptr<ZWQobject>> &chunks()
 const std::vector<std::unique_ptr<ZWQobject>> &longLineChunks()
 {
     static const std::vector<std::unique_ptr<ZWQobject>> records = chunksOf(serverLongLine());
+    return records;
+}
+
+const std::vector<std::unique_ptr<ZWQobject>> &longerLineChunks()
+{
+    static const std::vector<std::unique_ptr<ZWQobject>> records = chunksOf(serverLongerLine());
     return records;
 }
 
@@ -178,13 +216,13 @@ void BM_Open_Plain(benchmark::State &state)
     state.counters["heap_mb"] = heap / (1024.0 * 1024.0);
 }
 
-void BM_LongLine_Ours(benchmark::State &state)
+void openLongLineOurs(benchmark::State &state, const std::vector<std::unique_ptr<ZWQobject>> &text)
 {
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        OurEditor ours = openOurs(longLineChunks());
+        OurEditor ours = openOurs(text);
         times.add(timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
         ours.editor.reset();
@@ -193,19 +231,138 @@ void BM_LongLine_Ours(benchmark::State &state)
     times.report(state);
 }
 
-void BM_LongLine_Plain(benchmark::State &state)
+void openLongLinePlain(benchmark::State &state, const QByteArray &text)
 {
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto plain = openPlain(serverLongLine());
+        auto plain = openPlain(text);
         times.add(timer.nsecsElapsed() / 1e9);
         state.PauseTiming();
         plain.reset();
         state.ResumeTiming();
     }
     times.report(state);
+}
+
+void BM_LongLine_Ours(benchmark::State &state)
+{
+    openLongLineOurs(state, longLineChunks());
+}
+
+void BM_LongLine_Plain(benchmark::State &state)
+{
+    openLongLinePlain(state, serverLongLine());
+}
+
+void BM_LongerLine_Ours(benchmark::State &state)
+{
+    openLongLineOurs(state, longerLineChunks());
+}
+
+void BM_LongerLine_Plain(benchmark::State &state)
+{
+    openLongLinePlain(state, serverLongerLine());
+}
+
+// The highest heap and resident memory of opening the 100 MB text, in MiB, on each side
+// (negative: not run).
+struct Peaks
+{
+    double heap = -1;
+    double resident = -1;
+};
+Peaks g_hugePeakOurs;
+Peaks g_hugePeakPlain;
+
+// A field of /proc/self/status in KiB (0 when it cannot be read).
+double statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
+// Where the peaks start: the heap in use and the resident memory now.
+struct PeakStart
+{
+    size_t heap = 0;
+    double residentKiB = 0;
+};
+
+PeakStart startPeaks()
+{
+    CountingHeap::resetPeak();
+    // The kernel's high-water mark of the resident memory starts again at what is resident.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return {CountingHeap::inUse(), statusKiB("VmRSS")};
+}
+
+Peaks peaksSince(const PeakStart &start)
+{
+    Peaks peaks;
+    peaks.heap = double(CountingHeap::peak() - start.heap) / (1024.0 * 1024.0);
+    peaks.resident = (statusKiB("VmHWM") - start.residentKiB) / 1024.0;
+    return peaks;
+}
+
+// What the editor keeps of the 100 MB text: the chunks that fit in its bound.
+int keptBytes()
+{
+    return int(TextEditor::MaxTextBytes / ChunkRoom * ChunkRoom);
+}
+
+// The window takes its size once the text is in, as a server's show-all may give it.
+void resizeAfterOpening(QPlainTextEdit *editor)
+{
+    editor->resize(Viewport + QSize(100, 0));
+    editor->viewport()->repaint();
+}
+
+void BM_HugePeak_Ours(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto text = chunksOf(serverHugeText());
+        const PeakStart start = startPeaks();
+        state.ResumeTiming();
+        OurEditor ours = openOurs(text);
+        resizeAfterOpening(ours.editor.get());
+        state.PauseTiming();
+        g_hugePeakOurs = peaksSince(start);
+        state.counters["peak_heap_mb"] = g_hugePeakOurs.heap;
+        state.counters["peak_resident_mb"] = g_hugePeakOurs.resident;
+        if (ours.editor->document()->characterCount() != keptBytes() + 1)
+            state.SkipWithError("the kept part differs");
+        ours.editor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_HugePeak_Plain(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray kept = serverHugeText().left(keptBytes());
+        const PeakStart start = startPeaks();
+        state.ResumeTiming();
+        auto plain = openPlain(kept);
+        resizeAfterOpening(plain.get());
+        state.PauseTiming();
+        g_hugePeakPlain = peaksSince(start);
+        state.counters["peak_heap_mb"] = g_hugePeakPlain.heap;
+        state.counters["peak_resident_mb"] = g_hugePeakPlain.resident;
+        plain.reset();
+        state.ResumeTiming();
+    }
 }
 
 // A key typed on the middle line, until the view has painted it.
@@ -335,12 +492,23 @@ int main(int argc, char **argv)
                      "a key in the middle until painted"});
     pairs.push_back({add("BM_LongLine/Ours", BM_LongLine_Ours, 5), add("BM_LongLine/Plain", BM_LongLine_Plain, 5),
                      "one 1 MiB line opened and painted"});
+    pairs.push_back({add("BM_LongerLine/Ours", BM_LongerLine_Ours, 3),
+                     add("BM_LongerLine/Plain", BM_LongerLine_Plain, 3), "one 2 MiB line opened and painted"});
+    pairs.push_back({add("BM_HugePeak/Ours", BM_HugePeak_Ours, 1), add("BM_HugePeak/Plain", BM_HugePeak_Plain, 1),
+                     "100 MB text, 32 MiB kept, opened"});
     const std::string replaceOurs = add("BM_ReplaceAll/Ours", BM_ReplaceAll_Ours, 5);
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainLoop", BM_ReplaceAll_PlainLoop, 5),
                      "replace all 10,000 hits vs find loop"});
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainWhole", BM_ReplaceAll_PlainWhole, 5),
                      "replace all 10,000 hits vs whole text"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
+    if (g_hugePeakOurs.heap >= 0 && g_hugePeakPlain.heap > 0)
+        std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", "100 MB text, 32 MiB kept: peak heap",
+                    g_hugePeakOurs.heap, g_hugePeakPlain.heap, g_hugePeakOurs.heap / g_hugePeakPlain.heap);
+    if (g_hugePeakOurs.resident >= 0 && g_hugePeakPlain.resident > 0)
+        std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", "100 MB text, 32 MiB kept: peak resident",
+                    g_hugePeakOurs.resident, g_hugePeakPlain.resident,
+                    g_hugePeakOurs.resident / g_hugePeakPlain.resident);
     g_fixture.reset();
     return result;
 }
