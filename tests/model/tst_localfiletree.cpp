@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TestRecords::field;
@@ -111,6 +113,8 @@ void TstLocalFileTree::init()
     touch(QStringLiteral("zettel.txt"));
     touch(QStringLiteral(".versteckt"));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("Akten")), root.filePath(QStringLiteral("verweis"))));
+    // A FIFO is neither a file nor a folder: no listing shows it.
+    QCOMPARE(mkfifo(QFile::encodeName(root.filePath(QStringLiteral("rohr"))).constData(), 0600), 0);
     m_model = std::make_unique<TreeModel>(Tree, 1, m_fixture->context(), nullptr);
 }
 
@@ -232,7 +236,8 @@ void TstLocalFileTree::treeFollowsThePathDownToAFile()
     QCOMPARE(extra.at(9), ' ');
     QCOMPARE(extra.mid(10, 16),
              QFileInfo(target).lastModified().toString(QStringLiteral("dd.MM.yyyy hh.mm")).toLatin1());
-    QCOMPARE(extra.mid(27, 14), QByteArray("1234").rightJustified(14, ' '));
+    // The size as the server's F field shows it: grouped.
+    QCOMPARE(extra.mid(27, 14), QByteArray("1.234").rightJustified(14, ' '));
     // The folder on the way holds its entries in name order, links left out.
     const QModelIndex akten = chosen.parent();
     QCOMPARE(m_model->node(akten)->key(), QStringLiteral("Akten"));

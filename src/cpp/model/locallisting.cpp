@@ -43,7 +43,7 @@ QList<LocalListingEntry> LocalListing::walk(const QString &path, const std::atom
     entries.append({info.absoluteFilePath(), true});
     // Depth first without recursion: each level keeps what it has still to list.
     const auto listed = [](const QString &folder) {
-        return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Drives | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot
+        return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot
                                               | QDir::NoSymLinks,
                                           QDir::Name | QDir::IgnoreCase);
     };

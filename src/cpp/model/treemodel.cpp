@@ -8,6 +8,7 @@
 #include "records/zwqobject.h"
 #include "service/logger.h"
 #include "utilitys/krsglobals.h"
+#include "zwcc.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,19 +75,32 @@ QString fieldText(const QByteArray &record, int offset, int width)
     return krsGlobals::readTextField(record.constData() + offset, width).trimmed();
 }
 
-// The entries of a local directory as the listings take them: hidden ones included, symbolic
-// links and the entries "." and ".." left out, in name order ignoring case.
+// The entries of a local directory as the listings take them: directories, files and drives,
+// hidden ones included; symbolic links, the entries "." and ".." and special files (FIFOs,
+// sockets, device nodes) left out; in name order ignoring case.
 QFileInfoList localEntries(const QString &path)
 {
-    return QDir(path).entryInfoList(QDir::AllEntries | QDir::Drives | QDir::Hidden | QDir::System
-                                        | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+    return QDir(path).entryInfoList(QDir::AllEntries | QDir::Drives | QDir::Hidden | QDir::NoDotAndDotDot
+                                        | QDir::NoSymLinks,
                                     QDir::Name | QDir::IgnoreCase);
 }
 
+// Linux has no volume names that tell a local device, so the listed directory is judged by its
+// file system as its entries are.
 bool networkFileSystem(const QString &path)
 {
     const QByteArray type = QStorageInfo(path).fileSystemType();
-    return type.contains("autofs") || type.contains("nfs") || type.contains("cifs") || type.contains("smb");
+    return type.contains("autofs") || type.contains("nfs");
+}
+
+// The size as the server's 14-character F field shows it: grouped digits, right-aligned.
+void writeSizeField(qint64 size, char *target)
+{
+    const qint64 value = qMax<qint64>(0, size);
+    ZwccField source{1, 8, 'B', 0, {0, 0}};
+    ZwccField destination{1, 14, 'F', 0, {0, 0}};
+    if (zwccConvertChecked(&source, &destination, &value, sizeof value, target, 14) != ZWCC_OK)
+        krsGlobals::writeBlankPaddedField(QString::number(value).rightJustified(14, QLatin1Char(' ')), target, 14);
 }
 
 QString permissionsText(const QFileInfo &info)
@@ -770,8 +784,7 @@ QByteArray TreeModel::localRecord(const QString &path, int level, quint8 flags, 
         krsGlobals::writeBlankPaddedField(permissionsText(*details), record.data() + NodePermissions, 10);
         krsGlobals::writeBlankPaddedField(details->lastModified().toString(QStringLiteral("dd.MM.yyyy hh.mm")),
                                           record.data() + NodeTime, 17);
-        const QString bytes = QString::number(quint64(qMax<qint64>(0, details->size())));
-        krsGlobals::writeBlankPaddedField(bytes.rightJustified(14, QLatin1Char(' ')), record.data() + NodeSize, 14);
+        writeSizeField(details->size(), record.data() + NodeSize);
     }
     return record;
 }

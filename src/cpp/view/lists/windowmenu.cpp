@@ -166,9 +166,15 @@ bool WindowMenu::updateEntry(const ZWQrecordBase &record, QString &errMessage)
 void WindowMenu::applyIcon(Action *entry, const QString &iconName)
 {
     IconContainer *icons = m_context ? m_context->getIconContainer() : nullptr;
-    if (!icons || iconName.isEmpty())
+    if (!icons)
         return;
     const quint32 evnr = m_record ? m_record->value<quint32>(MenuRecord::Evnr) : 0;
+    // An entry that asks for an icon without naming one goes to the cache all the same, which
+    // logs the server's omission; nothing waits for it.
+    if (iconName.isEmpty()) {
+        icons->requestIcon(iconName, QStringLiteral("bcfmenu,evnr= ") + QString::number(evnr));
+        return;
+    }
     // The name becomes a file of the icon cache: one that could leave its folder is not asked for.
     if (!IconContainer::isSafeFileName(iconName)) {
         if (Logger *logger = m_context->getLogger())
