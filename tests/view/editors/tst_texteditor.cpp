@@ -131,6 +131,8 @@ private slots:
     void serverMarkIconIsTheEditsOwn();
     void gutterMarginOfTheEdit_data();
     void gutterMarginOfTheEdit();
+    void jumpJustAboveTheViewScrollsALine();
+    void historyForwardShowsTheEntrysLastLineAtTheBottom();
 
 private:
     // An editor on the record, with text loaded as the server sends it.
@@ -1154,6 +1156,42 @@ void TstTextEditor::gutterMarginOfTheEdit()
     QCOMPARE(m_editor->gutterMargin(), margin);
     const int digit = ZWFontMetrics(context->font(-14, -1)).digitWidth();
     QCOMPARE(m_editor->lineNumberAreaWidth(), digit + 3 + 2 * margin);
+}
+
+// A jump to the line right above the view brings it in at the top; one far away is centred.
+void TstTextEditor::jumpJustAboveTheViewScrollsALine()
+{
+    TextEditor *editor = open(1, lines(200));
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const auto top = [editor]() { return editor->cursorForPosition(QPoint(0, 0)).blockNumber(); };
+    editor->verticalScrollBar()->setValue(50);
+    QCOMPARE(top(), 50);
+    editor->cursorRowChanged(50);
+    QCOMPARE(editor->textCursor().blockNumber(), 49);
+    QCOMPARE(top(), 49);
+    editor->cursorRowChanged(150);
+    QVERIFY(top() < 149);
+    QVERIFY(top() > 100);
+}
+
+// Going forward in the cursor history, the last line the entry's view held (counted over the
+// whole window, its scroll bar included) stands at the bottom of the view.
+void TstTextEditor::historyForwardShowsTheEntrysLastLineAtTheBottom()
+{
+    TextEditor *editor = open(0, QString(300, QLatin1Char('w')) + QLatin1Char('\n') + lines(200));
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    QTRY_VERIFY(editor->horizontalScrollBar()->isVisible());
+    editor->cursorRowChanged(10);
+    editor->cursorRowChanged(120);
+    editor->undoCursorPosIndex();
+    QCOMPARE(editor->textCursor().blockNumber(), 9);
+    editor->redoCursorPosIndex();
+    QCOMPARE(editor->textCursor().blockNumber(), 119);
+    const int lineHeight = qRound(editor->document()->documentLayout()->blockBoundingRect(
+        editor->document()->firstBlock()).height());
+    const int bottomLine = editor->height() / lineHeight + editor->cursorHistory().at(1).firstLine - 1;
+    const int fitting = editor->viewport()->height() / lineHeight;
+    QCOMPARE(editor->cursorForPosition(QPoint(0, 0)).blockNumber(), bottomLine - fitting);
 }
 
 KRS_TEST_MAIN(TstTextEditor)

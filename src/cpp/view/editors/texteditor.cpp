@@ -897,7 +897,9 @@ void TextEditor::moveCursorToPos(int line, int column)
         cursor.setPosition(block.position() + qMin(column - 1, block.length() - 1));
     setTextCursor(cursor);
     setFocus(Qt::OtherFocusReason);
-    if (line - 1 < first || line - 1 > last)
+    // The line counted from 1 against the range counted from 0: the line just above the view
+    // comes in at its top, the one at its lower edge is centred.
+    if (line < first || line > last)
         centerCursor();
     emit makeImportantWindow(uint(m_editorNumber));
     // A view that is hidden or holds back its painting scrolls without a scroll request: the
@@ -2029,11 +2031,20 @@ void TextEditor::gotoCursorPosition()
     if (m_historyIndex < 0 || m_historyIndex >= m_cursorHistory.size())
         return;
     const CursorEntry entry = m_cursorHistory.at(m_historyIndex);
+    const int position = qBound(0, entry.position, document()->characterCount() - 1);
+    QScrollBar *bar = verticalScrollBar();
+    if (textCursor().position() < position) {
+        // Forward: the last line the entry's view held stands at the bottom.
+        const int lineHeight = qMax(1, qRound(blockBoundingRect(firstVisibleBlock()).height()));
+        const int last = qMin(height() / lineHeight + entry.firstLine - 1, blockCount());
+        bar->setValue(qBound(0, last - viewport()->height() / lineHeight, bar->maximum()));
+    } else {
+        // Back: the first line the entry's view held stands at the top.
+        bar->setValue(qBound(0, entry.firstLine - 1, bar->maximum()));
+    }
     QTextCursor cursor(document());
-    cursor.setPosition(qBound(0, entry.position, document()->characterCount() - 1));
+    cursor.setPosition(position);
     setTextCursor(cursor);
-    // The view shows the lines it showed when the entry was made.
-    verticalScrollBar()->setValue(qBound(0, entry.firstLine - 1, verticalScrollBar()->maximum()));
     ensureCursorVisible();
     setFocus(Qt::OtherFocusReason);
 }
