@@ -161,6 +161,8 @@ AbfragenEditor::AbfragenEditor(GlobalContext *context, int editorNumber, ZWQbcfe
       m_templateStore(templateStore)
 {
     init();
+    // A further view may get no text record of its own, the shared text being there already:
+    // it takes the tree of the first at once, or it would offer no completion or method list.
     if (source != nullptr && source->syntaxBaum() != nullptr)
         setSyntaxBaum(source->syntaxBaum());
 }
@@ -191,6 +193,8 @@ void AbfragenEditor::init()
     connect(document(), &QTextDocument::contentsChange, this, &AbfragenEditor::followLineChanges);
     connect(this, &AbfragenEditor::highlight, m_highlighter, &VeltHighlighter::highlight);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &AbfragenEditor::scrollPositionChanged);
+    // Also the scrolls no action or cursor move starts (the compared view following the other one):
+    // else the lines they bring in would stay uncoloured.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { scrollPositionChanged(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this]() { scrollPositionChanged(); });
     m_scrollbarTimer = new QTimer(this); // child

@@ -340,6 +340,7 @@ void InfoBar::buttonPressed(const bcallTyp &buttonEvent)
 
 void InfoBar::initSearch()
 {
+    // Return searches now; the typing's search still due would pass over the hit just found.
     m_searchTimer->stop();
     emit searchFor(m_findEdit->text(), false, QString(), m_findFlags);
 }
