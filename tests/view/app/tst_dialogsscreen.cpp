@@ -303,6 +303,8 @@ private slots:
     void settingsMessageOpensOverTheSettings();
     void helpWithoutAProgramSaysSoUnderATitle();
     void closedMessageGivesTheKeysBack();
+    void questionAnswersWithTheFocusedButton_data();
+    void questionAnswersWithTheFocusedButton();
     void loginButtonReadsOnceTheLoginIsComplete();
 };
 
@@ -529,6 +531,48 @@ void TstDialogsScreen::closedMessageGivesTheKeysBack()
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<InteractiveDialog *>(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &window, 30000);
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window);
+}
+
+void TstDialogsScreen::questionAnswersWithTheFocusedButton_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("Return on the first answer") << QStringList{"Return"} << 6;
+    QTest::newRow("Tab to the second, Return") << QStringList{"Tab", "Return"} << 7;
+    QTest::newRow("Tab to the second, Space") << QStringList{"Tab", "space"} << 7;
+}
+
+// Return answers a question with the button that has the keyboard focus, as Space does: the
+// first answer is no default that Return reaches wherever the focus is.
+void TstDialogsScreen::questionAnswersWithTheFocusedButton()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, expected);
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
+    QVERIFY(ScreenInput::showActive(&window));
+    const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
+    const InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), yesNo, 6, 0, 0);
+    auto *dialog = new InteractiveDialog(new FrameWidget(0, 0, fixture.context(), 1), &window,
+                                         &window); // owned by the window
+    QString error;
+    QVERIFY2(dialog->processInteractionModel(model, error), qPrintable(error));
+    QSignalSpy closed(dialog, &InteractiveDialog::closed);
+    dialog->openDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, 30000);
+    QTest::qWait(200);
+    for (const QString &key : keys) {
+        QVERIFY(screen.keyboard().tap(key.toLatin1().constData()));
+        QTest::qWait(100);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+    QCOMPARE(dialog->chosenAnswer(), expected);
+    delete dialog;
 }
 
 // The profile fills server and user; the person types the password: the login button, which

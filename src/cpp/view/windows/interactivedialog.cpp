@@ -25,6 +25,8 @@
 #include "view/windows/contentwindowinterface.h"
 #include "view/windows/dialogframewidget.h"
 #include "view/windows/focusmanager.h"
+#include "view/windows/framefocusinterface.h"
+#include "view/windows/framefocusmanager.h"
 #include "view/windows/interactivewindowheader.h"
 #include "view/windows/layoutrecord.h"
 #include "view/windows/overlaywidget.h"
@@ -57,6 +59,7 @@ constexpr int MessageAnswerSize = 36;
 constexpr int ChoiceSourceType = 5;
 constexpr int KeyReturn = 38;
 constexpr int KeyEscape = 37;
+constexpr int KeyActivate = 21;
 // The source type with which a button takes the keyboard focus whatever the configuration says
 // of buttons: a question must be answerable without the mouse.
 constexpr quint8 FocusableButtonSource = 3;
@@ -298,8 +301,21 @@ void InteractiveDialog::processContentShortcut(const QList<int> &keyFunctions)
         processShortCut();
         return;
     }
+    // Return that no button of a built form claims presses the button with the focus, as Space does.
+    if (m_kind != ServerWindow && keyFunctions.contains(KeyReturn) && pressFocusedButton())
+        return;
     if (FocusManager *top = m_header->focusManager())
         top->checkAndProcessShortcut(keyFunctions);
+}
+
+bool InteractiveDialog::pressFocusedButton()
+{
+    // The form's elements sit in the innermost manager of the content's chain.
+    auto *content = dynamic_cast<FrameFocusManager *>(innermostFocusManager());
+    FrameFocusInterface *current = content ? content->currentElement() : nullptr;
+    if (!current || current->elementType() != ButtonRecord)
+        return false;
+    return content->handleKeyFunction(KeyActivate, content->layout(current->positionBlock().parlayevnr));
 }
 
 void InteractiveDialog::processUnownedShortcut(const QList<int> &keyFunctions)
@@ -1002,10 +1018,7 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
     const InteractionModel::AnswerList answerButtons = model.answers();
     for (const InteractionModel::Answer &answer : answerButtons)
         buttons.append(Button{answer.second, answer.first, QString(), QString(), 0});
-    // The first answer is the default, as the single Ok is: the form's buttons take no keyboard
-    // focus, so without it Return would answer nothing.
-    if (!buttons.isEmpty())
-        buttons.first().keyFunction = KeyReturn;
+    // Answers carry no key: Return presses the answer that has the focus.
     if (buttons.isEmpty())
         buttons.append(Button{1, text(61, false), text(61, true), QStringLiteral("ok"), KeyReturn});
     if (!addLayout(ButtonLayout, buttons.size() <= 1 ? RowLayout : CentredRowLayout, int(buttons.size()), errMessage)

@@ -184,6 +184,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    /// Activates the form's focused button; false when the focus is on no button.
+    bool pressFocusedButton();
     struct Button
     {
         int evsub = 0;
