@@ -117,6 +117,7 @@ private slots:
     void returnAndMenuKey();
     void headerClickIsCompleted();
     void widthsInWholeMillimetres();
+    void resizeWindowInBothForms();
     void automaticWidthsFitEveryRowAndTheTitle();
     void draggedBorderSendsWidths();
     void clickColumnBeyondTheColumns();
@@ -321,6 +322,18 @@ void TstTableView::headerClickIsCompleted()
 
 // Widths come from the millimetre field, cut to whole millimetres; a date column without a
 // width is as wide as its text.
+// The window frame listens to the form without an argument: a change of the list's size reaches it.
+void TstTableView::resizeWindowInBothForms()
+{
+    auto list = makeList({{"Name", 'X', 10}}, {{"Kuhn"}, {"Meier"}});
+    QSignalSpy plain(list.get(), SIGNAL(resizeWindow()));
+    QVERIFY(plain.isValid());
+    QSignalSpy withPosition(list.get(), SIGNAL(resizeWindow(bool)));
+    list->processDataModelChanged();
+    QCOMPARE(plain.count(), 1);
+    QCOMPARE(withPosition.count(), 1);
+}
+
 void TstTableView::widthsInWholeMillimetres()
 {
     auto list = makeList({{"A", 'X', 10, 12.9}, {"B", 'X', 10, 12.0}, {"Datum", 'D', 10}},
@@ -714,7 +727,8 @@ void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds()
 // applies the list's settings; a later record without them does not take it back.
 void TstTableView::dialogFromTheListRecords_data()
 {
-    ListDialogContentRows::addColumnsAndCommonRows();
+    // Each list record's window block and display mode decide again.
+    ListDialogContentRows::addColumnsAndCommonRows(true);
     QTest::newRow("title only in mode 1") << quint8(0) << quint8(0) << quint8(6) << quint8(1) << false << true;
     QTest::newRow("sort in mode 1") << quint8(0) << quint8(0) << quint8(22) << quint8(1) << false << false;
 }

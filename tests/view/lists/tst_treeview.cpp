@@ -6,7 +6,9 @@
 
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
+#include "model/zwfontmetrics.h"
 #include "records/zwqobject.h"
+#include "view/lists/customtreeitemdelegate.h"
 #include "view/lists/treeview.h"
 
 #include <QApplication>
@@ -66,6 +68,7 @@ private slots:
     void openedLocalFolderBecomesTheCurrentNode();
     void headerElementWithoutHeaderBarIsNamed();
     void pointerEnteringResetsTheWindowCursor();
+    void rowsTakeTheListsLineHeight();
 
 private:
     void build(quint8 function);
@@ -187,6 +190,18 @@ void TstTreeView::headerElementWithoutHeaderBarIsNamed()
 
 // A tree's viewport sees no move without a button: the first move that reaches it after the
 // pointer came in resets the program window's cursor.
+// A tree's rows are as high as a list's lines (ascent, descent and both margins), plus the narrow
+// width, or as high as the icons.
+void TstTreeView::rowsTakeTheListsLineHeight()
+{
+    build(1);
+    m_view->showContent();
+    const ZWFontMetrics *metrics = m_fixture->context()->fontMetrics(-12);
+    QVERIFY(metrics);
+    const int expected = std::max(metrics->rowHeight(), m_view->iconSize().height()) + metrics->narrowWidth();
+    QCOMPARE(m_view->treeDelegate()->rowHeight(), expected);
+}
+
 void TstTreeView::pointerEnteringResetsTheWindowCursor()
 {
     build(1);

@@ -355,9 +355,10 @@ bool TableView::processIncomingData(ZWQobject *package, QString &errMessage)
 
 void TableView::applyDialogDisplay()
 {
-    if (m_listRecord->value<quint8>(LF::DisplayMode) == LF::DialogDisplay
-        || (m_listRecord->value<quint8>(LF::WindowDialogFlags) & LF::DialogWindow))
-        m_dialogContent = true;
+    // Taken again from every list record, as the window base takes its flag from every window
+    // block.
+    m_dialogContent = m_listRecord->value<quint8>(LF::DisplayMode) == LF::DialogDisplay
+                      || (m_listRecord->value<quint8>(LF::WindowDialogFlags) & LF::DialogWindow);
 }
 
 void TableView::checkClickColumn()

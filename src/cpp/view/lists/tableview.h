@@ -129,7 +129,8 @@ signals:
     void notifyToCloseWindow(uint windowId, bool removeReference);
     void hideWindow();
     void showWindow();
-    void resizeWindow(bool calcNewPosition);
+    // Both forms: the window frame listens to the one without an argument.
+    void resizeWindow(bool calcNewPosition = true);
     void sizeChanged();
     void makeImportantWindow(uint widgetId);
     void modelChanged(GlobalContext::ContextModelType type);

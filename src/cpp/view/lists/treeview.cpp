@@ -220,7 +220,8 @@ void TreeView::updateIconSize()
 void TreeView::updateRowHeight()
 {
     const ZWFontMetrics *metrics = context() ? context()->fontMetrics(-12) : nullptr;
-    const int line = metrics ? metrics->lineSpacing() : fontMetrics().lineSpacing();
+    // The line height the list's rows take too: ascent, descent and a margin above and below.
+    const int line = metrics ? metrics->rowHeight() : fontMetrics().height();
     const int narrow = metrics ? metrics->narrowWidth() : fontMetrics().horizontalAdvance(QLatin1Char('i'));
     const int rowHeight = std::max(line, iconSize().height()) + narrow;
     m_delegate->setRowHeight(rowHeight);
