@@ -213,6 +213,8 @@ void TstFieldPickers::chosenDateIsWrittenAndSent()
                       qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     // A click on the picker button opens the calendar locally and reports nothing.
     const QRect button = field->pickerButton()->pixelRect();
+    // The field's paint rectangle is its picker button's.
+    QCOMPARE(field->paintRect(), field->pickerButton()->paintRect());
     GElement *hit = nullptr;
     QCOMPARE(field->hitTest(button.center().x(), button.center().y(), &hit), 2);
     QTRY_VERIFY(field->popup() && field->popup()->isVisible());

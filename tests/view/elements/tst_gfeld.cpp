@@ -153,6 +153,10 @@ private slots:
     void joinedFieldFollowsInTheRow();
     void typedTextStandsOut_data();
     void typedTextStandsOut();
+    void ownColoursComeFirst_data();
+    void ownColoursComeFirst();
+    void keyFunctionsAskForNoClick_data();
+    void keyFunctionsAskForNoClick();
 
 private:
     // A field placed in the window and registered with the manager.
@@ -483,8 +487,10 @@ void TstGFeld::textChangeWhenFull_data()
 {
     QTest::addColumn<int>("flags3");
     QTest::addColumn<bool>("reportedWhenFull");
-    QTest::newRow("report when full") << int(GFeld::ReportWhenFull) << true;
-    QTest::newRow("move on when full") << 0 << false;
+    QTest::addColumn<int>("length");
+    QTest::newRow("report when full") << int(GFeld::ReportWhenFull) << true << 5;
+    QTest::newRow("move on when full") << 0 << false << 5;
+    QTest::newRow("longer than a visible width can be") << 0 << false << 300;
 }
 
 // Each typed character tells the server the text changed; the one that fills the field does so
@@ -493,13 +499,17 @@ void TstGFeld::textChangeWhenFull()
 {
     QFETCH(int, flags3);
     QFETCH(bool, reportedWhenFull);
+    QFETCH(int, length);
     FieldShape shape;
-    shape.value = "X5";
-    shape.display = "X5";
+    shape.value = "X" + QByteArray::number(length);
+    shape.display = shape.value;
     shape.flags3 = quint8(flags3);
     shape.kind = GFeld::ReportingKind;
     GFeld *field = addField(shape);
-    typeInto(field, QStringLiteral("abcd"));
+    const QString start(length - 5, QLatin1Char('x'));
+    typeInto(field, QString());
+    field->lineEdit()->setText(start);
+    QTest::keyClicks(field->inputWidget(), QStringLiteral("abcd"));
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     const auto textChanges = [&events] {
         int count = 0;
@@ -508,7 +518,7 @@ void TstGFeld::textChangeWhenFull()
         return count;
     };
     QTest::keyClick(field->inputWidget(), Qt::Key_E);
-    QCOMPARE(field->inputText(), QStringLiteral("abcde"));
+    QCOMPARE(field->inputText(), start + QStringLiteral("abcde"));
     QCOMPARE(textChanges(), reportedWhenFull ? 1 : 0);
     // Below full again, every change is told.
     QTest::keyClick(field->inputWidget(), Qt::Key_Backspace);
@@ -906,6 +916,43 @@ void TstGFeld::typedTextStandsOut()
     QVERIFY2(text.isEmpty(), qPrintable(text));
     const QString selected = check(colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight));
     QVERIFY2(selected.isEmpty(), qPrintable(selected));
+}
+
+void TstGFeld::ownColoursComeFirst_data()
+{
+    QTest::addColumn<quint8>("flags3");
+    QTest::newRow("plain") << quint8(0);
+    QTest::newRow("read-only") << quint8(GFeld::ReadOnly);
+}
+
+// A field with colours of its own shows them, read-only or not.
+void TstGFeld::ownColoursComeFirst()
+{
+    QFETCH(quint8, flags3);
+    FieldShape shape;
+    shape.flags3 = flags3;
+    GFeld *field = addField(shape);
+    field->setValue<quint8>(GFeld::Flags1Byte, field->value<quint8>(GFeld::Flags1Byte) | 0x10);
+    field->setValue<qint8>(GFeld::BackgroundColorByte, 5);
+    field->updateColors();
+    QCOMPARE(field->baseColor(), m_context->colorModel().color(5, field->appId()));
+}
+
+void TstGFeld::keyFunctionsAskForNoClick_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::newRow("picker without a picker button") << 31;
+    QTest::newRow("a function the field does not know") << 99;
+}
+
+// The keys a field is given never report a click to the server.
+void TstGFeld::keyFunctionsAskForNoClick()
+{
+    QFETCH(int, function);
+    GFeld *field = addField(FieldShape());
+    bool sendClick = true;
+    field->processKeyFunction(function, &sendClick);
+    QVERIFY(!sendClick);
 }
 
 KRS_TEST_MAIN(TstGFeld)

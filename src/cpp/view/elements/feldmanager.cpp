@@ -185,7 +185,7 @@ void FeldManager::elementTextChanged(int evsub)
     GFeld *field = m_fields.value(evsub);
     if (!field || !field->eventsAllowed())
         return;
-    const int width = field->visibleWidth();
+    const int width = field->fullLength();
     const bool full = width > 0 && field->inputText().size() == width;
     if (!(field->value<quint8>(GFeld::Flags3Byte) & GFeld::ReportWhenFull) && full)
         return;

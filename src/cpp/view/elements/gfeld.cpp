@@ -297,6 +297,8 @@ bool GFeld::applyRecord()
     const int maxLength = std::max(0, value<qint32>(ValueDescriptor + 4));
     m_visibleWidth = value<quint8>(VisibleWidthByte);
     m_widthFromMaxLength = m_visibleWidth == 0;
+    m_fullLength = m_widthFromMaxLength ? maxLength : m_visibleWidth;
+    // The input's width stays within what a record could ask for.
     if (m_widthFromMaxLength)
         m_visibleWidth = std::min(maxLength, 255);
 
@@ -1081,7 +1083,7 @@ bool GFeld::processKeyFunction(int function, bool *sendClick)
 
     if (function == OpenPicker) {
         if (!m_pickerButton)
-            return GElement::processKeyFunction(function, sendClick) && false;
+            return false;
         if (!openPicker(m_pickerRect.x(), m_pickerRect.bottom()) && m_lineEdit)
             m_lineEdit->sendRequestEvent(PickerKind);
         return true;
@@ -1227,7 +1229,8 @@ bool GFeld::processKeyFunction(int function, bool *sendClick)
     } else if (function >= CursorRight && function <= Paste) {
         return false;
     }
-    return GElement::processKeyFunction(function, sendClick);
+    // A field asks for no click report.
+    return GElement::processKeyFunction(function, nullptr);
 }
 
 bool GFeld::openPicker(int x, int y)
@@ -1455,10 +1458,14 @@ void GFeld::updateColors()
         return;
     ColorModel &colors = ctx->colorModel();
     const quint8 flags3 = value<quint8>(Flags3Byte);
+    // The first that applies: own colours, the colour group, read-only, error, focus.
+    const bool own = value<quint8>(Flags1Byte) & 0x10;
+    const bool grouped = m_colorGroup && m_colorGroup->color.isValid();
     int base = -55;
     int text = -60;
-    if ((flags3 & (ReadOnlyNoEvents | ReadOnly)) || m_hideMode) {
-        text = -60;
+    if (own || grouped) {
+        // Taken below.
+    } else if ((flags3 & (ReadOnlyNoEvents | ReadOnly)) || m_hideMode) {
         base = -59;
     } else if (m_hasError) {
         base = -106;
@@ -1469,13 +1476,12 @@ void GFeld::updateColors()
     }
     m_baseColor = colors.color(base, appId());
     m_textColor = colors.color(text, appId());
-    if ((value<quint8>(Flags1Byte) & 0x10) && !m_hasError && !(flags3 & (ReadOnlyNoEvents | ReadOnly))) {
-        if (const qint8 own = value<qint8>(BackgroundColorByte))
-            m_baseColor = colors.color(own, appId());
-        if (const qint8 own = value<qint8>(TextColorByte))
-            m_textColor = colors.color(own, appId());
-    }
-    if (m_colorGroup && m_colorGroup->color.isValid() && !m_hasError) {
+    if (own) {
+        if (const qint8 index = value<qint8>(BackgroundColorByte))
+            m_baseColor = colors.color(index, appId());
+        if (const qint8 index = value<qint8>(TextColorByte))
+            m_textColor = colors.color(index, appId());
+    } else if (grouped) {
         m_baseColor = m_colorGroup->color;
         m_textColor = ReadableColor::blackOrWhiteOn(m_colorGroup->color);
     }
@@ -1752,7 +1758,7 @@ QSize GFeld::pixelSize() const
 
 QRect GFeld::paintRect() const
 {
-    return GElement::paintRect();
+    return m_pickerButton ? m_pickerButton->paintRect() : GElement::paintRect();
 }
 
 bool GFeld::setIndent(double mm)
