@@ -384,6 +384,7 @@ private slots:
     void repeatedFitsKeepThePictureSize_data();
     void repeatedFitsKeepThePictureSize();
     void iconTakesTheSmallerSide();
+    void cubicEndPointIsInWholePixels();
     void compositeRestoresNoMoreThanItSaved();
     void compositeReportsPathFaults();
     void svgTakesOnlySelfContainedDocuments_data();
@@ -712,6 +713,22 @@ void TstDrawnElements::iconTakesTheSmallerSide()
     QCOMPARE(icon.edgeLength(), 8.0);
     QCOMPARE(icon.pixelRect().size(), QSize(32, 32));
     QCOMPARE(icon.image().width(), 32);
+    // Placed between whole pixels, it stands on a pixel and leaves the caller's position as given.
+    double x = 10.1;
+    double y = 5.1;
+    icon.updatePosition(&x, &y);
+    QCOMPARE(x, 10.1);
+    QCOMPARE(y, 5.1);
+    QCOMPARE(icon.pixelRect().topLeft(), QPoint(m_context->mmToPixelX(10.1), m_context->mmToPixelY(5.1)));
+}
+
+// A curve's end point stands on a pixel like its control points: second value across, first down.
+void TstDrawnElements::cubicEndPointIsInWholePixels()
+{
+    const QPointF end = GPath::cubicEndPoint(m_context, 1.1, 2.1, 1.0, 1.0);
+    QCOMPARE(end, QPointF(m_context->mmToPixelY(2.1), m_context->mmToPixelX(1.1)));
+    QCOMPARE(end.x(), std::round(end.x()));
+    QCOMPARE(end.y(), std::round(end.y()));
 }
 
 void TstDrawnElements::compositeRestoresNoMoreThanItSaved()

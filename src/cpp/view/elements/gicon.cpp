@@ -97,7 +97,10 @@ bool GIcon::updateGeometry()
 
 void GIcon::updatePosition(double *x, double *y)
 {
-    placeBlock(x, y);
+    // The caller's values stay as given.
+    double left = x ? *x : gpos()->x;
+    double top = y ? *y : gpos()->y;
+    placeBlock(&left, &top);
     paintRectRef().moveTopLeft(pixelRect().topLeft());
 }
 

@@ -39,8 +39,8 @@ GPath::GPath(const char *command, GlobalContext *context, int appId)
 QPointF GPath::cubicEndPoint(const GlobalContext *context, double first, double second,
                              double scaleX, double scaleY)
 {
-    const float x = context->mmToPixelXF(first * scaleX);
-    const float y = context->mmToPixelYF(second * scaleY);
+    const int x = context->mmToPixelX(first * scaleX);
+    const int y = context->mmToPixelY(second * scaleY);
     return QPointF(y, x);
 }
 
