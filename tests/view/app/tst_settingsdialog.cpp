@@ -611,12 +611,15 @@ void TstSettingsDialog::unchangedSaveKeepsEveryProfile()
         settings.setValue(QStringLiteral("PROFILES/07/Name"), QStringLiteral("Sieben"));
         // What the login page keeps beside a saved password.
         settings.setValue(QStringLiteral("PROFILES/3/LastLoginHost"), QStringLiteral("anna@host3"));
+        settings.setValue(QStringLiteral("SYSTEM/english"), false);
     });
     SettingsDialog dialog(fixture.settings(), fixture.context(), true);
     dialog.showTab(SettingsDialog::ProfilesTab);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.profileCount(), 24);
+    QCOMPARE(dialog.findChild<QAbstractButton *>(QStringLiteral("pushButtonProfileAdd"))->text(),
+             QStringLiteral("Erstellen"));
     auto *notice = dialog.findChild<QLabel *>(QStringLiteral("labelProfileNotice"));
     QVERIFY(notice && notice->isVisible());
     for (const char *group : {"Arbeit", "Zuhause", "07"})
@@ -633,6 +636,8 @@ void TstSettingsDialog::unchangedSaveKeepsEveryProfile()
         names.append(file.value(group + QStringLiteral("/Name")).toString());
     file.endGroup();
     QCOMPARE(names.count(), 24);
+    // No level stored shows "Debug " and saves its entry, 1.
+    QCOMPARE(file.value(QStringLiteral("SYSTEM/LogThreshold")).toInt(), 1);
     for (int number = 1; number <= 21; ++number) {
         QCOMPARE(file.value(QStringLiteral("PROFILES/%1/Name").arg(number)).toString(), QStringLiteral("P%1").arg(number));
         QCOMPARE(file.value(QStringLiteral("PROFILES/%1/Host").arg(number)).toString(), QStringLiteral("host%1").arg(number));

@@ -619,11 +619,12 @@ void SettingsDialog::saveSettings()
     settings.setValue(QStringLiteral("UpdatesEnable"), m_updates->isChecked());
     settings.setValue(QStringLiteral("NoSound"), m_noSound->isChecked());
     settings.setValue(QStringLiteral("english"), m_english->isChecked());
-    // The logger reads the threshold itself (0 errors only, 4 everything), not the entry.
-    const int threshold = m_logLevel->currentIndex() == 1 ? krsGlobals::LogDebug : krsGlobals::LogError;
+    // The file keeps the entry (0 errors only, 1 everything), which the logger reads as 0 or 4;
+    // the running logger takes the level itself.
+    const int entry = m_logLevel->currentIndex() == 1 ? 1 : 0;
     if (m_context && m_context->getLogger())
-        m_context->getLogger()->changeLoggingThreshold(threshold);
-    settings.setValue(QStringLiteral("LogThreshold"), threshold);
+        m_context->getLogger()->changeLoggingThreshold(entry == 1 ? krsGlobals::LogDebug : krsGlobals::LogError);
+    settings.setValue(QStringLiteral("LogThreshold"), entry);
     settings.setValue(QStringLiteral("LogReset"), m_logReset->currentData());
     settings.endGroup();
 
