@@ -238,6 +238,18 @@ bool standsOver(const QWidget *message, const QWidget *owner)
     return owner->frameGeometry().contains(message->frameGeometry().center());
 }
 
+// The whole box lies on the screen its owner stands on, none of it beyond an edge.
+void verifyOnScreen(const QWidget *message, const QWidget *owner)
+{
+    const QScreen *screen = owner->screen();
+    QVERIFY(screen);
+    QVERIFY2(screen->geometry().contains(message->frameGeometry()),
+             qPrintable(QStringLiteral("box %1,%2 %3x%4 on a screen of %5x%6")
+                            .arg(message->frameGeometry().x()).arg(message->frameGeometry().y())
+                            .arg(message->frameGeometry().width()).arg(message->frameGeometry().height())
+                            .arg(screen->geometry().width()).arg(screen->geometry().height())));
+}
+
 // Every push button of the dialog is the program's own drawn button.
 void verifyOwnButtons(QWidget *dialog)
 {
@@ -429,6 +441,7 @@ void TstDialogsScreen::mailButtonWithoutAMailProgram()
     QTest::qWait(200);
     verifyReadable(message, QStringLiteral("dialogs_mail_without_program"));
     verifyNothingCut(message, QStringLiteral("mail without program"));
+    verifyOnScreen(message, &help);
     QVERIFY(screen.keyboard().tap("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(!message, 30000);
     QVERIFY(help.isVisible());
@@ -505,6 +518,7 @@ void TstDialogsScreen::helpWithoutAProgramSaysSoUnderATitle()
     QCOMPARE(message->issueTitle(), QStringLiteral("Online Dokumentation"));
     QVERIFY(message->messageText().startsWith(QStringLiteral("Bitte für die Online Dokumentation")));
     QVERIFY(standsOver(message, &window));
+    verifyOnScreen(message, &window);
     message->hideAndNotify();
 }
 
@@ -522,10 +536,15 @@ void TstDialogsScreen::closedMessageGivesTheKeysBack()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(ScreenInput::showActive(&window));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == &window, 30000);
+    // A window mostly past the screen's right edge: its box still lies wholly on the screen.
+    const QRect screenArea = window.screen()->geometry();
+    window.move(screenArea.right() - 80, screenArea.top() + 100);
+    QTest::qWait(100);
     window.showMessage(QStringLiteral("Anmeldefehler"), QStringLiteral("Das Kennwort ist falsch."), krsGlobals::Warning);
     InteractiveDialog *message = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((message = window.findChild<InteractiveDialog *>()) && message->isVisible(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(message));
+    verifyOnScreen(message, &window);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == message, 30000);
     QVERIFY(screen.keyboard().tap("Return"));
     QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<InteractiveDialog *>(), 30000);
