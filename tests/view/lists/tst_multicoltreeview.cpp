@@ -108,6 +108,7 @@ private slots:
     void init();
     void cleanup();
     void shiftClicksMarkTheRangeInEitherOrder();
+    void shiftReleaseOffTheRowsEndsTheRange();
     void ctrlClickTogglesOneRow();
     void rowEventCarriesTheFirstModifierThatApplies_data();
     void rowEventCarriesTheFirstModifierThatApplies();
@@ -208,6 +209,20 @@ void TstMultiColTreeView::shiftClicksMarkTheRangeInEitherOrder()
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(100));
     QCOMPARE(sentOf(*m_sent, 6).size(), 2);
     QCOMPARE(sentOf(*m_sent, 6).at(1).toHex(), markRecord(true, {102, 103, 104, 105, 107}).toHex());
+}
+
+// A Shift release off the rows ends the range: the next Shift click starts a new one.
+void TstMultiColTreeView::shiftReleaseOffTheRowsEndsTheRange()
+{
+    build(FoldOut | Marking, plainRows(4));
+    QWidget *viewport = m_view->viewport();
+    const QPoint below(10, viewport->height() - 2);
+    QVERIFY(!m_view->indexAt(below).isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, rowPoint(103));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, below);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, rowPoint(100));
+    for (int ind = 100; ind < 104; ++ind)
+        QCOMPARE(marked(ind), ind == 100 || ind == 103);
 }
 
 void TstMultiColTreeView::ctrlClickTogglesOneRow()

@@ -647,9 +647,12 @@ bool MultiColTreeView::markByClick(QMouseEvent *event, const QModelIndex &index)
         } else if (!m_firstAnchor.isValid()) {
             m_firstAnchor = index;
             m_listModel->setRowMarked(index, true);
-        } else if (index.isValid()) {
-            m_secondAnchor = index;
-            markBetweenAnchors(true);
+        } else {
+            // Off the rows there is no second row to mark up to, but the range ends all the same.
+            if (index.isValid()) {
+                m_secondAnchor = index;
+                markBetweenAnchors(true);
+            }
             m_firstAnchor = QPersistentModelIndex();
             m_secondAnchor = QPersistentModelIndex();
             m_dragSnapshot.clear();
