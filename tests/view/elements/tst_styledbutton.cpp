@@ -7,6 +7,7 @@
 #include "view/elements/styledbutton.h"
 #include "view/lists/menu.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
@@ -194,12 +195,17 @@ void TstStyledButton::activationKeyAndShortcut()
     QCOMPARE(event.evsub, 14);
     QCOMPARE(event.x1, 0.0);
 
+    // The shortcut tells no place, wherever the pointer stands.
+    QCursor::setPos(button->mapToGlobal(QPoint(3, 3)) + QPoint(120, 80));
+    QVERIFY(QCursor::pos() != QPoint(0, 0));
     button->processShortCut();
     QCOMPARE(events.count(), 2);
     event = eventOf(events.at(1));
     QCOMPARE(int(event.evtext), 3);
     QCOMPARE(int(event.mbutton), 1);
     QCOMPARE(int(event.mmods), 0);
+    QCOMPARE(QPointF(event.x1, event.y1), QPointF(0, 0));
+    QCOMPARE(QPointF(event.x2, event.y2), QPointF(0, 0));
 }
 
 void TstStyledButton::checkableButtonToggles()

@@ -356,7 +356,7 @@ QSize StyledButton::sizeHint() const
 
 void StyledButton::processShortCut()
 {
-    sendButtonEvent(MouseEventText, 1, QPointF(QCursor::pos()));
+    sendButtonEvent(MouseEventText, 1, nullptr);
     emit released();
 }
 
@@ -416,7 +416,7 @@ void StyledButton::paintEvent(QPaintEvent *event)
     paint(&painter, context()->getRenderer(), false, 0, 0, QString());
 }
 
-void StyledButton::sendButtonEvent(quint8 evtext, quint8 mbutton, const QPointF &globalPixels)
+void StyledButton::sendButtonEvent(quint8 evtext, quint8 mbutton, const QPointF *globalPixels)
 {
     bceeventTyp record;
     const bc_gpos *block = gpos();
@@ -428,10 +428,10 @@ void StyledButton::sendButtonEvent(quint8 evtext, quint8 mbutton, const QPointF 
     record.evfkt = quint8(m_eventKind & 0xFF);
     record.evtext = evtext;
     record.mbutton = mbutton;
-    if (evtext == MouseEventText && context()) {
+    if (globalPixels && context()) {
         // The pointer's place on the screen, in millimetres.
-        record.x1 = record.x2 = context()->pixelToMmX(globalPixels.x());
-        record.y1 = record.y2 = context()->pixelToMmY(globalPixels.y());
+        record.x1 = record.x2 = context()->pixelToMmX(globalPixels->x());
+        record.y1 = record.y2 = context()->pixelToMmY(globalPixels->y());
     }
     bcallTyp buffer;
     std::memcpy(buffer.bytes, &record, sizeof record);
@@ -476,7 +476,8 @@ void StyledButton::mouseReleaseEvent(QMouseEvent *event)
         setEnabled(true);
         refreshLook();
     }
-    sendButtonEvent(MouseEventText, 1, event ? event->globalPos() : QCursor::pos());
+    const QPointF pointer = event ? event->globalPos() : QCursor::pos();
+    sendButtonEvent(MouseEventText, 1, &pointer);
 }
 
 void StyledButton::keyPressEvent(QKeyEvent *event)
@@ -487,7 +488,7 @@ void StyledButton::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
     if (!hasFocus() || !context() || !context()->isKeyFunction(ActivateKeyFunction, event))
         return;
-    sendButtonEvent(KeyEventText, 0, QPointF());
+    sendButtonEvent(KeyEventText, 0, nullptr);
     emit released();
     if (!isMenuIndicatorShown() || !m_menu)
         return;

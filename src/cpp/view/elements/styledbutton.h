@@ -125,7 +125,8 @@ protected:
 
 private:
     void initialise(bool clickFocus);
-    void sendButtonEvent(quint8 evtext, quint8 mbutton, const QPointF &globalPixels);
+    // A release carries the pointer's place on the screen; the shortcut and the key none.
+    void sendButtonEvent(quint8 evtext, quint8 mbutton, const QPointF *globalPixels);
     void showMenuAt(const QPoint &globalPosition);
     void refreshLook();
     void connectContext();
