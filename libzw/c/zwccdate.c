@@ -545,10 +545,11 @@ static int writeStructure(ZwccContext *c, Date d, TimeOfDay t)
         if (n == 8) {
             zwccWriteUnsigned(p, 4, (uint64_t)days, 0);
             zwccWriteUnsigned(p + 4, 4, (uint64_t)(minutes * 18000), 0);
-        } else if (n == 4) {
+        } else if (n >= 4) {
             zwccWriteUnsigned(p, 2, (uint64_t)days, 0);
             zwccWriteUnsigned(p + 2, 2, (uint64_t)minutes, 0);
         } else {
+            /* Four bytes would run past a shorter field. */
             return ZWCC_TARGET_LENGTH;
         }
         return ZWCC_OK;

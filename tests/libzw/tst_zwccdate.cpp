@@ -196,7 +196,8 @@ void TstZwccDate::minuteCountSources_data()
     addRow("into d4", noon1901, "u", "d4", be(366, 4));
     addRow("into O", now, "u", "O6", shorts({ 2019, 3, 15 }));
     addRow("into a", now, "u", "a16", shorts({ 2019, 3, 15, 14, 5, 0 }) + le(0, 4));
-    addError("into j6", noon1901, "u", "j6", ZWCC_TARGET_LENGTH);
+    addRow("into j6 as into j4", noon1901, "u", "j6", le(365, 2) + le(720, 2) + "**");
+    addError("into j2", noon1901, "u", "j2", ZWCC_TARGET_LENGTH);
     addRow("d into D", be(366, 4), "d", "D10", "01.01.1901");
     addRow("j into Q", le(365, 4) + le(12960000, 4), "j", "Q16", "01.01.1901 12:00");
 }
