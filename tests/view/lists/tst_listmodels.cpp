@@ -429,6 +429,9 @@ void TstListModels::sortsByValue_data()
     QTest::newRow("times") << 't' << QStringList{"10:00:00", "9:59:59", "1:00"}
                            << QStringList{"1:00", "9:59:59", "10:00:00"};
     QTest::newRow("texts") << 'X' << QStringList{"b", "a", "B"} << QStringList{"B", "a", "b"};
+    QTest::newRow("texts alike in their first eight characters")
+        << 'X' << QStringList{"abcdefghz", "abcdefgh", "abcdefghab", "abcdefgha", "abcdefgh b", "Abcdefghz"}
+        << QStringList{"Abcdefghz", "abcdefgh", "abcdefgh b", "abcdefgha", "abcdefghab", "abcdefghz"};
     QTest::newRow("texts with blanks and umlauts")
         << 'X' << QStringList{"b  ", "ä", "a b", "a"} << QStringList{"a", "a b", "b", "ä"};
     QTest::newRow("invalid dates first") << 'D' << QStringList{"31.12.2023", "kein Datum", "01.01.1999"}

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -55,6 +56,8 @@ bool SortFilterModel::prepareSortKeys(int column) const
     m_sortKeys.clear();
     m_sortKeysTaken += quint64(m_table->rowCount());
     std::vector<qint64> values;
+    std::vector<char> texts;
+    int stride = 0;
     if (m_table->valueSortKeys(column, &values)) {
         // Values beside their rows sort without looking anything up.
         std::vector<std::pair<qint64, quint32>> sorted(values.size());
@@ -69,6 +72,8 @@ bool SortFilterModel::prepareSortKeys(int column) const
                 ++rank;
             m_sortRanks[sorted[i].second] = rank;
         }
+    } else if (m_table->asciiSortTexts(column, &texts, &stride)) {
+        rankTexts(texts, stride);
     } else {
         const int rows = m_table->rowCount();
         std::vector<ListSortKey> keys;
@@ -109,6 +114,41 @@ void SortFilterModel::rankRows(size_t rows, Less less) const
         if (less(order[i - 1], order[i]))
             ++rank;
         m_sortRanks[order[i]] = rank;
+    }
+}
+
+void SortFilterModel::rankTexts(const std::vector<char> &texts, int stride) const
+{
+    const size_t rows = stride > 0 ? texts.size() / size_t(stride) : 0;
+    if (rows == 0)
+        return;
+    // The first eight bytes of a text as one number decide most comparisons without reading the
+    // text; a text sorted through its characters was looked up in memory at every comparison.
+    const size_t head = std::min<size_t>(8, size_t(stride));
+    std::vector<std::pair<quint64, quint32>> sorted(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        const char *text = texts.data() + r * size_t(stride);
+        quint64 prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < head ? quint8(text[i]) : 0u);
+        sorted[r] = {prefix, quint32(r)};
+    }
+    const auto less = [&texts, stride, head](const std::pair<quint64, quint32> &a, const std::pair<quint64, quint32> &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return size_t(stride) > head
+               && std::memcmp(texts.data() + size_t(a.second) * size_t(stride) + head,
+                              texts.data() + size_t(b.second) * size_t(stride) + head, size_t(stride) - head)
+                      < 0;
+    };
+    std::sort(sorted.begin(), sorted.end(), less);
+    m_sortRanks.resize(rows);
+    quint32 rank = 0;
+    m_sortRanks[sorted.front().second] = 0;
+    for (size_t i = 1; i < rows; ++i) {
+        if (less(sorted[i - 1], sorted[i]))
+            ++rank;
+        m_sortRanks[sorted[i].second] = rank;
     }
 }
 

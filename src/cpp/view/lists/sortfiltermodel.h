@@ -80,6 +80,8 @@ private:
     // Fills the sort ranks of `rows` rows from an order on their positions.
     template <typename Less>
     void rankRows(size_t rows, Less less) const;
+    // Fills the sort ranks from texts held as in ZWQTableModel::asciiSortTexts.
+    void rankTexts(const std::vector<char> &texts, int stride) const;
     // The key of a row that is being inserted, taken once per insertion; null for another row.
     const ListSortKey *arrivingKey(int row, int column) const;
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.

@@ -231,6 +231,50 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values) const
     return true;
 }
 
+bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *stride) const
+{
+    if (column < 0 || column >= m_columns)
+        return false;
+    if (ListSortKey::ofText(QString(), m_list->value<char>(LF::KindLetters + column)).kind() != ListSortKey::Text)
+        return false;
+    const int width = m_fieldWidths[column];
+    if (width <= 0 || width > MaxByteSortWidth)
+        return false;
+    const bool asciiAlike = serverBytesReadAsAscii();
+    texts->assign(size_t(m_announced) * size_t(width), '\0');
+    char *slot = texts->data();
+    for (int r = 0; r < m_announced; ++r, slot += width) {
+        const ListRow &row = *m_rows[size_t(r)];
+        if (!row.needsCells()) {
+            const FlistfktColumn *cell = row.cell(column);
+            const QString text = cell ? cell->text() : QString();
+            if (text.size() > width)
+                return false;
+            for (int i = 0; i < text.size(); ++i) {
+                const ushort c = text.at(i).unicode();
+                if (c == 0 || c >= 0x80)
+                    return false;
+                slot[i] = char(c);
+            }
+            continue;
+        }
+        if (!asciiAlike && !row.isUtf8())
+            return false;
+        // Only the column's field is unpacked, as for the values.
+        row.readArea(m_fieldOffsets[column], width, slot);
+        const void *nul = std::memchr(slot, 0, size_t(width));
+        int length = nul ? int(static_cast<const char *>(nul) - slot) : width;
+        while (length > 0 && slot[length - 1] == ' ')
+            --length;
+        for (int i = 0; i < length; ++i)
+            if (quint8(slot[i]) >= 0x80)
+                return false;
+        std::memset(slot + length, 0, size_t(width - length));
+    }
+    *stride = width;
+    return true;
+}
+
 bool ZWQTableModel::serverBytesReadAsAscii()
 {
     // Plain ASCII reads alike in every server code page that the client accepts; a code page

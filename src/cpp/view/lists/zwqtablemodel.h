@@ -88,6 +88,12 @@ public:
     bool valueSortKeys(int column, std::vector<qint64> *values) const;
     // How many rows the last valueSortKeys had to decode as text to read their values.
     int textDecodedSortKeys() const { return m_textDecodedSortKeys; }
+    // The texts every row sorts by in a column sorted by text, in row order, as bytes: each
+    // row's text without trailing blanks in a slot of *stride bytes, the rest of the slot zero.
+    // Such slots order as the texts do. False unless every text is plain ASCII and the column's
+    // field is at most MaxByteSortWidth bytes wide.
+    bool asciiSortTexts(int column, std::vector<char> *texts, int *stride) const;
+    static constexpr int MaxByteSortWidth = 64;
     // Whether plain ASCII bytes read as the same characters in the server's code page.
     static bool serverBytesReadAsAscii();
     // The text of a cell of a row whose cells are not built, in a column without icons: a
