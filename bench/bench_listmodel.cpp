@@ -1,5 +1,6 @@
 // A list window's rows: 100,000 and 1,000,000 rows of 20 columns arriving as bulk records (s/8),
-// sorted by a date column (a first sort and a later one) and by a number column, then filtered by
+// sorted by a date column (a first sort and a later one), by a number column and by a text column
+// whose values arrive in no order, then filtered by
 // a text, in our table model with its sort and filter model, beside the plain way with the
 // toolkit's standard item model and sort-filter proxy. The first sort is also measured in a shown
 // list window as a list record with window function 22 asks for it (with the column layout that
@@ -9,6 +10,8 @@
 // case-insensitively on every column. Each side is built, measured and released before the other,
 // so their memory does not add up; memory per row is the heap in use after loading and after
 // sorting, per row, printed beside the bytes a row takes in the bulk records (record_B_per_row).
+// Rows arriving into a shown list window sorted by date are measured beside the same rows arriving
+// into the unsorted window.
 // A size runs only when its peak fits in half the machine's available memory;
 // KRS_BENCH_LIST_ROWS sets one size of its own.
 #include "benchratio.h"
@@ -47,6 +50,8 @@ constexpr quint32 BenchWindow = 5;
 constexpr int BenchColumns = 20;
 constexpr int DateColumn = 1;
 constexpr int NumberColumn = 3;
+// Texts whose order has nothing to do with the order the rows arrive in.
+constexpr int TextColumn = 5;
 const QString FilterText = QStringLiteral("sonder");
 
 // What a row needs of both sides together: the peak resident memory per row of each side alone
@@ -166,6 +171,13 @@ QStringList row(int i)
                          i % 1000 == 7 ? QStringLiteral("Sonderkunde %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
                          QString::number(wrapped(i, 104729) % 2000001 - 1000000),
                          QStringLiteral("%1:%2:00").arg(i % 24).arg(i % 60)};
+    QString scattered(8, QLatin1Char('a'));
+    quint32 hash = quint32(wrapped(i, 2654435761u));
+    for (QChar &letter : scattered) {
+        letter = QLatin1Char(char('a' + hash % 26));
+        hash /= 26;
+    }
+    cells.append(scattered);
     for (int c = cells.size(); c < BenchColumns; ++c)
         cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
     return cells;
@@ -357,6 +369,20 @@ void BM_PlainSortByNumber(benchmark::State &state)
     sortBy(state, g_plain->sorted.get(), NumberColumn);
 }
 
+void BM_OursSortByText(benchmark::State &state)
+{
+    if (skippedWithout(state, bool(g_ours)))
+        return;
+    sortBy(state, g_ours->sorted.get(), TextColumn);
+}
+
+void BM_PlainSortByText(benchmark::State &state)
+{
+    if (skippedWithout(state, bool(g_plain)))
+        return;
+    sortBy(state, g_plain->sorted.get(), TextColumn);
+}
+
 // The window's own rows are loaded while the clock stands; the sort and the layout after it are
 // measured, as the window takes the list record.
 void BM_OursWindowSort(benchmark::State &state)
@@ -410,6 +436,65 @@ void BM_PlainWindowSort(benchmark::State &state)
         QApplication::processEvents();
     }
     view.reset();
+}
+
+// Rows arriving in bulk records into a shown list window, the event loop turning after every few
+// records as it does between records from the server: once after the list record's window function
+// 22 sorted the list by date, once unsorted. Every row must arrive, and the sorted list may cost
+// about what the unsorted one does.
+constexpr size_t RecordsPerTurn = 8;
+
+void arrive(benchmark::State &state, bool sorted)
+{
+    std::unique_ptr<ContextFixture> fixture;
+    std::unique_ptr<TableView> view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.reset();
+        fixture = std::make_unique<ContextFixture>();
+        ContextFixture::installHardwareInfo(fixture->context(), 0.25, 0.25);
+        const QByteArray definition = ListTestRecords::listDefinition(BenchWindow, columns());
+        const ZWQflist list(definition.constData());
+        view = std::make_unique<TableView>(BenchWindow, 1, &list, fixture->context(), nullptr, 1);
+        QString problem;
+        ZWQflist first(definition.constData());
+        view->processIncomingData(&first, problem);
+        view->resize(800, 600);
+        view->showContent();
+        view->show();
+        if (sorted) {
+            ZWQflist sort(ListTestRecords::listDefinition(BenchWindow, columns(), 22, 0, 0, DateColumn).constData());
+            view->processIncomingData(&sort, problem);
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+        size_t read = 0;
+        for (const QByteArray &bytes : bulkRecords()) {
+            ZWQbcsdata record(bytes.constData());
+            view->processIncomingData(&record, problem);
+            // The event loop turns after a few records, as between the packages of records the
+            // connection hands over.
+            if (++read % RecordsPerTurn == 0)
+                QApplication::processEvents();
+            if (read % 64 == 0 && overMemoryLimit(state))
+                return;
+        }
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = view->filterModel()->rowCount();
+    state.counters["lost_rows"] = rowCount() - view->filterModel()->rowCount();
+    view.reset();
+    fixture.reset();
+}
+
+void BM_OursArrivalSorted(benchmark::State &state)
+{
+    arrive(state, true);
+}
+
+void BM_OursArrivalUnsorted(benchmark::State &state)
+{
+    arrive(state, false);
 }
 
 void BM_OursFilter(benchmark::State &state)
@@ -471,6 +556,8 @@ int main(int argc, char **argv)
                  {"OursSortByDateAgain", BM_OursSortByDateAgain, "PlainSortByDateAgain", BM_PlainSortByDateAgain,
                   "later sort, by date"},
                  {"OursSortByNumber", BM_OursSortByNumber, "PlainSortByNumber", BM_PlainSortByNumber, "sort by number"},
+                 {"OursSortByText", BM_OursSortByText, "PlainSortByText", BM_PlainSortByText,
+                  "sort by a text in no order"},
                  {"OursWindowSort", BM_OursWindowSort, "PlainWindowSort", BM_PlainWindowSort,
                   "first sort in a shown window, by date"},
                  {"OursFilter", BM_OursFilter, "PlainFilter", BM_PlainFilter, "filter by text"}};
@@ -486,6 +573,11 @@ int main(int argc, char **argv)
             pairs.push_back({std::string("BM_") + step.ours + size + "/iterations:1",
                              std::string("BM_") + step.plain + size + "/iterations:1",
                              step.what + std::string(", ") + std::to_string(rows) + " rows"});
+        // Here the baseline is our own unsorted list.
+        registerAt("BM_OursArrivalSorted" + size, BM_OursArrivalSorted, rows);
+        registerAt("BM_OursArrivalUnsorted" + size, BM_OursArrivalUnsorted, rows);
+        pairs.push_back({"BM_OursArrivalSorted" + size + "/iterations:1", "BM_OursArrivalUnsorted" + size + "/iterations:1",
+                         "rows arriving into a window sorted by date, against unsorted, " + std::to_string(rows) + " rows"});
     }
     std::printf("list: %d columns in bulk records of up to 16,300 bytes of rows\n", BenchColumns);
     return KrsBench::runWithRatios(argc, argv, pairs);
