@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
 
@@ -198,6 +199,18 @@ void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
     QVERIFY2(screen.contains(view->frameGeometry()),
              qPrintable(QStringLiteral("view at %1 on the screen %2")
                             .arg(describe(view->frameGeometry()), describe(screen))));
+
+    // Too wide for the screen, the window area scrolls sideways; its height leaves room for that
+    // scroll bar, so the windows need no vertical one, also with the view at its least height.
+    QScrollArea *windows = windowArea(view);
+    const QSize opened = view->size();
+    view->resize(view->width(), view->minimumSizeHint().height());
+    QTRY_VERIFY(windows->horizontalScrollBar()->isVisible());
+    QTest::qWait(100);
+    QVERIFY2(!windows->verticalScrollBar()->isVisible(),
+             qPrintable(QStringLiteral("window area %1, its content %2")
+                            .arg(describe(windows->viewport()->geometry()), describe(windows->widget()->geometry()))));
+    view->resize(opened);
 
     // The tree came last: the window area shows it without the person looking for it.
     QString why;

@@ -8,6 +8,7 @@
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
+#include "engine/networkapp.h"
 #include "model/treemodel.h"
 #include "records/eventrecord.h"
 #include "records/zwqrecords.h"
@@ -16,6 +17,7 @@
 #include "view/lists/action.h"
 #include "view/lists/treeview.h"
 #include "view/lists/windowmenu.h"
+#include "view/windows/smartwindowstack.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -253,6 +255,9 @@ void TstContextMenuScreen::closedMenuGivesItsViewBack()
     pointer.release(3);
     QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 30000);
     QVERIFY(QTest::qWaitForWindowExposed(menu));
+    SmartWindowStack *stack = login.app->windowStack();
+    QVERIFY(stack);
+    QCOMPARE(stack->topWindow(), static_cast<QWidget *>(menu));
     QTest::qWait(200);
     QVERIFY(screen.keep(view, QStringLiteral("open_") + closing));
     if (closing == QLatin1String("escape")) {
@@ -272,7 +277,20 @@ void TstContextMenuScreen::closedMenuGivesItsViewBack()
     QVERIFY2(QTest::qWaitFor([&] { return leavesClicked().size() > before; }, 10000),
              "the click on the second leaf did not reach the server");
     QVERIFY(leavesClicked().last().contains("Zwei"));
+    QVERIFY(!stack->contains(menu));
     QVERIFY(screen.keep(view, QStringLiteral("closed_") + closing, 200));
+
+    // Popped up again, it is the top of the stack again, and leaves it again when it closes.
+    pointer.moveTo(leafAt(0));
+    QTRY_COMPARE(QCursor::pos(), leafAt(0));
+    QTest::qWait(60);
+    pointer.press(3);
+    pointer.release(3);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 30000);
+    QCOMPARE(stack->topWindow(), static_cast<QWidget *>(menu));
+    QVERIFY(screen.keyboard().tap("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 30000);
+    QVERIFY(!stack->contains(menu));
 }
 
 // Two menus stand one over the other; the server hides the lower, the person closes the upper
