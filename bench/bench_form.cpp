@@ -100,6 +100,33 @@ std::unique_ptr<FrameWidget> buildForm(const std::vector<std::unique_ptr<ZWQobje
     return form;
 }
 
+// A root layout holding the given number of layouts of one rectangle each.
+std::vector<std::unique_ptr<ZWQobject>> layoutRecords(int layouts)
+{
+    std::vector<std::unique_ptr<ZWQobject>> records;
+    records.reserve(size_t(2 * layouts + 1));
+    for (qint32 layevnr = 1; layevnr <= layouts + 1; ++layevnr) {
+        auto layout = std::make_unique<ZWQglayout>();
+        layout->setValue<quint8>(9, 3);
+        layout->setValue<qint32>(32, layevnr);
+        layout->setValue<qint32>(40 + 8, layevnr);
+        layout->setValue<qint32>(40 + 12, Window);
+        layout->setValue<qint32>(40 + 16, layevnr == 1 ? 0 : 1);
+        records.push_back(std::move(layout));
+        if (layevnr == 1)
+            continue;
+        auto rect = std::make_unique<ZWQbcgrect>();
+        rect->setValue<quint8>(8, 1);
+        rect->setValue<qint32>(40 + 8, layevnr);
+        rect->setValue<qint32>(40 + 12, Window);
+        rect->setValue<qint32>(40 + 16, layevnr);
+        rect->setValue<double>(40 + 40, 40.0);
+        rect->setValue<double>(40 + 48, 5.0);
+        records.push_back(std::move(rect));
+    }
+    return records;
+}
+
 // The same shape from stock widgets: a scroll area over nested QVBoxLayouts of fixed-size
 // frames of the rectangles' pixel size.
 std::unique_ptr<QScrollArea> buildWidgets(int elements)
@@ -227,6 +254,104 @@ void BM_FormResize_QWidgets(benchmark::State &state)
     times.report(state);
 }
 
+// Longest stretch without a return to the event loop, by layout count, for the table.
+std::map<int, double> g_clearLongest;
+
+// A shown form of that many layouts under its root cleared by the server (g/1 0x8), timed until
+// the form has released all it drew, the event loop running between the slices as it does in
+// the client; the longest stretch is the longest time the window could not answer.
+void BM_FormClear_Records(benchmark::State &state)
+{
+    const int layouts = int(state.range(0));
+    const auto records = layoutRecords(layouts);
+    ZWQbcgcmd clear;
+    clear.setValue<quint64>(8, FrameWidget::WindowDelete);
+    KrsBench::IterationTimes times;
+    double longest = 0;
+    double record = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = buildForm(records);
+        form->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        QElapsedTimer stretch;
+        stretch.start();
+        QString message;
+        form->processIncomingData(&clear, message);
+        double slowest = stretch.nsecsElapsed() / 1e6;
+        record = std::max(record, slowest);
+        while (form->pendingReleases() > 0) {
+            stretch.restart();
+            QApplication::processEvents();
+            slowest = std::max(slowest, stretch.nsecsElapsed() / 1e6);
+        }
+        times.add(timer.nsecsElapsed() / 1e9);
+        longest = std::max(longest, slowest);
+        if (form->hasLayout(2))
+            state.SkipWithError("the form was not cleared");
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    times.report(state);
+    state.counters["longest_ms"] = longest;
+    state.counters["record_ms"] = record;
+    g_clearLongest[layouts] = longest;
+}
+
+// The same count of stock widgets, one frame in a box layout each under a scroll area's content,
+// deleted with their content widget.
+void BM_FormClear_QWidgets(benchmark::State &state)
+{
+    const int layouts = int(state.range(0));
+    KrsBench::IterationTimes times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QScrollArea area;
+        area.resize(Viewport);
+        auto *content = new QWidget; // owned by the area until taken back below
+        auto *rows = new QVBoxLayout(content);
+        for (int i = 0; i < layouts; ++i) {
+            auto *group = new QWidget(content);
+            auto *groupRows = new QVBoxLayout(group);
+            auto *frame = new QFrame(group);
+            frame->setFixedSize(160, 20);
+            groupRows->addWidget(frame);
+            rows->addWidget(group);
+        }
+        area.setWidget(content);
+        area.show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        delete area.takeWidget();
+        QApplication::processEvents();
+        times.add(timer.nsecsElapsed() / 1e9);
+    }
+    times.report(state);
+}
+
+// The layout counts to clear: --layouts=N (taken out of the arguments) or 2,500 to 10,000.
+std::vector<int> layoutCounts(int &argc, char **argv)
+{
+    std::vector<int> counts;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--layouts=", 10) == 0)
+            counts.push_back(std::max(1, std::atoi(argv[i] + 10)));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (counts.empty())
+        counts = {2500, 5000, 10000};
+    return counts;
+}
+
 // The element counts to run: --elements=N (taken out of the arguments) or 1,000 to 16,000.
 std::vector<int> elementCounts(int &argc, char **argv)
 {
@@ -253,6 +378,7 @@ int main(int argc, char **argv)
     const auto home = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home->path().toLocal8Bit());
     const std::vector<int> counts = elementCounts(argc, argv);
+    const std::vector<int> clearCounts = layoutCounts(argc, argv);
     QApplication app(argc, argv);
     g_fixture = std::make_unique<ContextFixture>();
     ContextFixture::installHardwareInfo(g_fixture->context(), 0.25, 0.25);
@@ -292,6 +418,11 @@ int main(int argc, char **argv)
                             BM_FormResize_QWidgets, elements, iterations,
                             count + " elements laid out for 20 widths")});
     }
+    std::vector<std::pair<int, std::string>> clears;
+    for (const int layouts : clearCounts)
+        clears.emplace_back(layouts, add("BM_FormClear/Records", "BM_FormClear/QWidgets",
+                                         BM_FormClear_Records, BM_FormClear_QWidgets, layouts, 3,
+                                         std::to_string(layouts) + " layouts cleared"));
     // Fonts, styles and caches loaded once before any timing, so that the first count measured
     // does not carry them.
     paint(buildForm(formRecords(PerLayout)).get());
@@ -321,6 +452,16 @@ int main(int argc, char **argv)
                     build * perElement, qtBuild * perElement, qtBuild / build, resize * perElement / relayouts,
                     qtResize * perElement / relayouts, qtResize / resize, g_oursBytes[row.elements],
                     g_qtBytes[row.elements], g_oursBytes[row.elements] / g_qtBytes[row.elements]);
+    }
+    std::printf("\n%9s %14s %14s %14s %7s\n", "layouts", "clear us/lay", "longest ms", "Qt us/lay", "speed");
+    for (const auto &clear : clears) {
+        const double ours = reporter.seconds("BM_FormClear/Records" + clear.second);
+        const double qt = reporter.seconds("BM_FormClear/QWidgets" + clear.second);
+        if (ours <= 0 || qt <= 0)
+            continue;
+        const double perLayout = 1e6 / clear.first;
+        std::printf("%9d %14.2f %14.1f %14.2f %6.2fx\n", clear.first, ours * perLayout,
+                    g_clearLongest[clear.first], qt * perLayout, qt / ours);
     }
     g_fixture.reset();
     return 0;

@@ -41,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -326,6 +327,7 @@ private slots:
     void blockedFormTakesNoClicks();
     void replacedButtonIsANewElement();
     void buttonIconsAreAskedOfTheContainer();
+    void clearedFormIsReleasedInSlices();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -2580,4 +2582,52 @@ void TstFormDispatch::buttonIconsAreAskedOfTheContainer()
     const QImage shown = drawn->image();
     QVERIFY(!shown.isNull());
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green));
+}
+
+void TstFormDispatch::clearedFormIsReleasedInSlices()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    std::vector<std::unique_ptr<ZWQobject>> records;
+    records.push_back(layout(1, 0));
+    for (qint32 layevnr = 2; layevnr <= 301; ++layevnr) {
+        records.push_back(layout(layevnr, 1));
+        records.push_back(sizedRectangle(layevnr, layevnr, 10.0, 4.0));
+    }
+    QString message;
+    for (const auto &record : records)
+        QVERIFY2(form.processIncomingData(record.get(), message), qPrintable(message));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QPointer<GLayout> oldRoot = form.layoutElement(1);
+    QPointer<GLayout> oldLast = form.layoutElement(301);
+
+    // The form is empty at once; what it drew goes over the next turns of the event loop.
+    auto clear = layoutCommand(0x08, 0);
+    QVERIFY(form.processIncomingData(clear.get(), message));
+    QVERIFY(!form.hasLayout(1));
+    QVERIFY(!form.hasLayout(301));
+    QVERIFY(!form.layoutElement(1));
+    QVERIFY(form.pendingReleases() > 0);
+    QVERIFY(oldRoot);
+    QVERIFY(!form.rect().intersects(QRect(oldRoot->mapTo(&form, QPoint(0, 0)), oldRoot->QWidget::size())));
+    // A new form is built at once beside the old one still going.
+    QVERIFY(feed(form, {layout(1, 0).get(), rectangle(5, 1).get()}));
+    QVERIFY(form.layoutElement(1) && form.layoutElement(1) != oldRoot.data());
+    QTRY_COMPARE_WITH_TIMEOUT(form.pendingReleases(), 0, 30000);
+    QVERIFY(!oldRoot);
+    QVERIFY(!oldLast);
+    QVERIFY(form.hasElement(1, 4, 5));
+
+    // The server's clearing of the root's elements releases its sub-layouts too.
+    QVERIFY(feed(form, {layout(2, 1).get(), rectangle(6, 2).get()}));
+    QPointer<GLayout> sub = form.layoutElement(2);
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QVERIFY(!form.hasLayout(2));
+    QVERIFY(form.hasLayout(1));
+    QVERIFY(!form.hasElement(1, 4, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(!sub, 30000);
 }

@@ -30,7 +30,9 @@
 #include "view/windows/layoutrecord.h"
 #include "view/windows/zwqeevent.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMetaMethod>
@@ -40,6 +42,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -107,6 +110,10 @@ constexpr int TranslationsModel = 9;
 constexpr int ReactiveRepaintInterval = 1000;
 constexpr int DelayedReorderInterval = 15;
 constexpr int EnsureVisibleMargin = 50;
+// The longest the window releases the elements of a cleared form before it answers again.
+constexpr int ReleaseSliceMs = 20;
+// How far beyond the window's content a layout of a cleared form waits to be released.
+constexpr int PutAsideDistance = 10000;
 
 // Transfer task values of a picture download.
 constexpr int Download = 1;
@@ -217,6 +224,8 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
     m_reactiveRepaintTimer = new QTimer(this);
     m_reactiveRepaintTimer->setInterval(ReactiveRepaintInterval);
     connect(m_reactiveRepaintTimer, &QTimer::timeout, this, &FrameWidget::reactiveRepaint);
+    m_releaseTimer = new QTimer(this);
+    connect(m_releaseTimer, &QTimer::timeout, this, &FrameWidget::releaseSome);
     m_delayedReorderTimer = new QTimer(this);
     m_delayedReorderTimer->setInterval(DelayedReorderInterval);
     m_delayedReorderTimer->setSingleShot(true);
@@ -233,6 +242,8 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
 FrameWidget::~FrameWidget()
 {
     clearForm();
+    while (!m_released.empty())
+        releaseNext();
 }
 
 void FrameWidget::setWindowRecord(const char *wwin)
@@ -727,6 +738,11 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     layout.parent = parent;
     auto entry = m_layouts.insert(layevnr, layout);
     m_layoutOrder.append(layevnr);
+    if (parent != layevnr) {
+        if (auto parentEntry = m_layouts.find(parent); parentEntry != m_layouts.end())
+            parentEntry->children.append(layevnr);
+    }
+    entry = m_layouts.find(layevnr);
     createLayoutElement(layevnr, entry.value());
     constexpr quint8 coupled = LayoutRecord::CoupledWidth | LayoutRecord::CoupledHeight;
     if (entry->drawn && (entry->drawn->record().value<quint8>(LayoutRecord::Scroll) & coupled))
@@ -797,37 +813,143 @@ void FrameWidget::checkParentSizeModes(QByteArray &child, const QByteArray &pare
 
 void FrameWidget::clearLayoutElements(qint32 layevnr)
 {
-    auto layout = m_layouts.find(layevnr);
-    if (layout == m_layouts.end())
-        return;
-    // The drawn layout lets go of its elements before they are released; a tab host's pages go
-    // with them, so their numbers no longer lead to it.
-    if (layout->drawn)
-        layout->drawn->clearElements();
-    for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
-        alias = alias.value() == layevnr ? m_tabPageAliases.erase(alias) : std::next(alias);
-    for (const Element &element : qAsConst(layout->elements)) {
-        if (element.drawn && element.type == FieldElement)
-            m_feldManager->removeFeld(element.evsub);
-    }
-    const int before = layout->elements.size();
-    layout->elements.clear();
-    reindexElements(*layout, before);
-    for (auto button = m_buttons.begin(); button != m_buttons.end();) {
-        if (button->layevnr == layevnr) {
-            m_buttonLayouts.remove(button.key());
-            button = m_buttons.erase(button);
-        } else {
-            ++button;
+    dropLayouts(layevnr, true);
+}
+
+QList<qint32> FrameWidget::layoutTree(qint32 layevnr) const
+{
+    QList<qint32> tree{layevnr};
+    for (int i = 0; i < tree.size(); ++i) {
+        const auto layout = m_layouts.constFind(tree.at(i));
+        if (layout == m_layouts.constEnd())
+            continue;
+        for (const qint32 child : layout->children) {
+            if (child != tree.at(i))
+                tree.append(child);
         }
     }
-    // Sub-layouts go with the elements of their parent.
-    const QList<qint32> order = m_layoutOrder;
-    for (qint32 child : order) {
-        if (child != layevnr && m_layouts.value(child).parent == layevnr
-            && m_layouts.contains(child))
-            removeLayout(child);
+    return tree;
+}
+
+void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
+{
+    auto top = m_layouts.find(layevnr);
+    if (top == m_layouts.end())
+        return;
+    // The drawn layout lets go of its elements and sub-layouts before they are released.
+    if (top->drawn)
+        top->drawn->clearElements();
+    const QList<qint32> tree = layoutTree(layevnr);
+    const QSet<qint32> emptied(tree.cbegin(), tree.cend());
+    QSet<qint32> gone(emptied);
+    if (keepLayout)
+        gone.remove(layevnr);
+    // A tab host's pages go with it, so their numbers no longer lead to it.
+    for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
+        alias = emptied.contains(alias.value()) ? m_tabPageAliases.erase(alias) : std::next(alias);
+    std::vector<Released> released;
+    released.reserve(size_t(3 * tree.size()));
+    // Every layout that goes forgets its elements first: no element or sub-layout is released
+    // while a layout still holds it, and none has to be looked up in its parent's list.
+    for (const qint32 number : tree) {
+        if (!gone.contains(number))
+            continue;
+        const auto layout = m_layouts.constFind(number);
+        if (layout == m_layouts.constEnd() || !layout->drawn)
+            continue;
+        released.push_back(Released{nullptr, layout->drawn});
     }
+    for (auto button = m_buttons.begin(); button != m_buttons.end();) {
+        if (!emptied.contains(button->layevnr)) {
+            ++button;
+            continue;
+        }
+        for (const QString &name : qAsConst(button->iconNames))
+            m_buttonIcons.remove(name, button.key());
+        m_buttonLayouts.remove(button.key());
+        m_form.buttons.remove(button.key());
+        if (button->drawn)
+            released.push_back(Released{std::move(button->drawn), nullptr});
+        button = m_buttons.erase(button);
+    }
+    // Sub-layouts before their parents, and each layout's elements before the layout: an
+    // element's widgets are children of its layout's.
+    for (auto number = tree.crbegin(); number != tree.crend(); ++number) {
+        auto layout = m_layouts.find(*number);
+        if (layout == m_layouts.end())
+            continue;
+        for (auto element = layout->elements.rbegin(); element != layout->elements.rend(); ++element) {
+            if (!element->drawn)
+                continue;
+            if (element->type == FieldElement)
+                m_feldManager->removeFeld(element->evsub);
+            released.push_back(Released{std::move(element->drawn), nullptr});
+        }
+        m_elementCount -= layout->elements.size();
+        layout->elements.clear();
+        layout->index.clear();
+        layout->children.clear();
+        if (!gone.contains(*number))
+            continue;
+        if (layout->drawn)
+            released.push_back(Released{std::move(layout->drawn), nullptr});
+        m_headerFocus->removeLayout(*number);
+        m_elementFocus->removeLayout(*number);
+        m_form.layouts.remove(*number);
+        m_layouts.erase(layout);
+        if (m_mainLayout == *number)
+            m_mainLayout = 0;
+        if (m_lastLayout == *number)
+            m_lastLayout = 0;
+    }
+    m_layoutOrder.erase(std::remove_if(m_layoutOrder.begin(), m_layoutOrder.end(),
+                                       [&gone](qint32 number) { return gone.contains(number); }),
+                        m_layoutOrder.end());
+    release(std::move(released));
+}
+
+void FrameWidget::putAside(GLayout &layout)
+{
+    // Hiding a layout hides every widget in it at once, which freezes the window for a large
+    // form; out of the window's sight and without the keyboard focus, it takes no input and
+    // shows nothing while its widgets go in slices with it.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == &layout || layout.isAncestorOf(focus)))
+        focus->clearFocus();
+    layout.move(-layout.width() - layout.x() - PutAsideDistance, -layout.height() - layout.y() - PutAsideDistance);
+}
+
+void FrameWidget::release(std::vector<Released> items)
+{
+    if (items.empty())
+        return;
+    for (auto &item : items)
+        m_released.push_back(std::move(item));
+    m_releaseTimer->start();
+}
+
+void FrameWidget::releaseSome()
+{
+    // A large form goes in slices, so that the window keeps answering meanwhile.
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_released.empty() && !spent.hasExpired(ReleaseSliceMs))
+        releaseNext();
+    if (m_released.empty())
+        m_releaseTimer->stop();
+}
+
+void FrameWidget::releaseNext()
+{
+    Released item = std::move(m_released.front());
+    m_released.pop_front();
+    if (!item.emptied)
+        return;
+    // Nothing it still does reaches the server or the window.
+    disconnect(item.emptied.get(), nullptr, this, nullptr);
+    if (QWidget *inner = item.emptied->innerLayout() ? item.emptied->innerLayout()->layoutWidget() : nullptr)
+        disconnect(inner, nullptr, this, nullptr);
+    item.emptied->clearElements();
 }
 
 QSet<const GElement *> FrameWidget::heldElements(qint32 layevnr) const
@@ -847,10 +969,8 @@ QSet<const GElement *> FrameWidget::heldElements(qint32 layevnr) const
         if (button->layevnr == layevnr)
             keep(ButtonElement, button.key(), button->drawn.get());
     }
-    for (auto sub = m_layouts.constBegin(); sub != m_layouts.constEnd(); ++sub) {
-        if (sub.key() != layevnr && sub->parent == layevnr)
-            keep(9, sub.key(), sub->drawn.get());
-    }
+    for (const qint32 child : layout->children)
+        keep(9, child, layoutElement(child));
     return held;
 }
 
@@ -883,37 +1003,29 @@ void FrameWidget::forgetRemovedElements(qint32 layevnr, const QSet<const GElemen
             ++button;
         }
     }
-    const QList<qint32> order = m_layoutOrder;
-    for (const qint32 child : order) {
-        const auto sub = m_layouts.constFind(child);
-        if (sub != m_layouts.constEnd() && child != layevnr && sub->parent == layevnr
-            && removed(9, child, sub->drawn.get()))
+    const QList<qint32> children = layout->children;
+    for (const qint32 child : children) {
+        if (removed(9, child, layoutElement(child)))
             removeLayout(child);
     }
 }
 
 void FrameWidget::removeLayout(qint32 layevnr)
 {
-    for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
-        alias = alias.value() == layevnr ? m_tabPageAliases.erase(alias) : std::next(alias);
-    clearLayoutElements(layevnr);
     const auto layout = m_layouts.constFind(layevnr);
-    if (layout != m_layouts.constEnd() && layout->drawn) {
-        if (GLayout *parent = layoutElement(layout->parent)) {
+    if (layout == m_layouts.constEnd())
+        return;
+    const qint32 parent = layout->parent;
+    if (layout->drawn) {
+        if (GLayout *parentElement = layoutElement(parent)) {
             QString log;
-            parent->removeElement(9, layevnr, &log);
+            parentElement->removeElement(9, layevnr, &log);
         }
         layout->drawn->setParentWidget(nullptr);
     }
-    m_headerFocus->removeLayout(layevnr);
-    m_elementFocus->removeLayout(layevnr);
-    m_form.layouts.remove(layevnr);
-    m_layouts.remove(layevnr);
-    m_layoutOrder.removeAll(layevnr);
-    if (m_mainLayout == layevnr)
-        m_mainLayout = 0;
-    if (m_lastLayout == layevnr)
-        m_lastLayout = 0;
+    if (auto parentEntry = m_layouts.find(parent); parent != layevnr && parentEntry != m_layouts.end())
+        parentEntry->children.removeOne(layevnr);
+    dropLayouts(layevnr, false);
 }
 
 void FrameWidget::stopReactiveRepaint()
@@ -928,26 +1040,37 @@ void FrameWidget::stopDelayedReorder()
 
 void FrameWidget::clearForm()
 {
+    m_firstElementSized = false;
     m_mainLayout = 0;
-    m_tabPageAliases.clear();
     m_scrollCoupled.clear();
+    // The focus managers and the registries forget the whole form at once: without their form
+    // context the layouts take nothing out of them one by one, which would cost as much again
+    // for every layout of a large form.
     m_headerFocus->clear();
     m_elementFocus->clear();
-    // Top-level layouts first: each takes its sub-layouts and elements along.
     const QList<qint32> order = m_layoutOrder;
     for (const qint32 layevnr : order) {
-        if (m_layouts.contains(layevnr) && !m_layouts.contains(m_layouts.value(layevnr).parent))
-            removeLayout(layevnr);
+        if (GLayout *drawn = layoutElement(layevnr))
+            drawn->setFormContext(nullptr);
+    }
+    // The top-level layouts leave the window; the others go with them.
+    for (const qint32 layevnr : order) {
+        const auto layout = m_layouts.constFind(layevnr);
+        if (layout == m_layouts.constEnd()
+            || (layout->parent != layevnr && m_layouts.contains(layout->parent)))
+            continue;
+        if (layout->drawn)
+            putAside(*layout->drawn);
+        dropLayouts(layevnr, false);
     }
     const QList<qint32> rest = m_layouts.keys();
-    for (const qint32 layevnr : rest) {
-        if (m_layouts.contains(layevnr))
-            removeLayout(layevnr);
-    }
+    for (const qint32 layevnr : rest)
+        dropLayouts(layevnr, false);
     m_feldManager->clear();
     m_form.layouts.clear();
     m_form.buttons.clear();
     m_layouts.clear();
+    m_tabPageAliases.clear();
     m_shownLater.clear();
     m_layoutOrder.clear();
     m_buttons.clear();
@@ -955,7 +1078,6 @@ void FrameWidget::clearForm()
     m_elementCount = 0;
     m_hasRootLayout = false;
     m_rootLayout = 0;
-    m_firstElementSized = false;
     m_tabBarReserve = 0;
     m_lastLayout = 0;
     m_hasCurrentGraph = false;

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,8 @@ public:
     /// The fixed viewport width or height a w/1 record gave, 0 when none.
     bool hasFixedWidth() const { return m_fixedWidth; }
     bool hasFixedHeight() const { return m_fixedHeight; }
+    /// Drawn elements of a cleared form still waiting to be released.
+    int pendingReleases() const { return int(m_released.size()); }
     int pendingFontReductions() const { return int(m_pendingFontReductions.size()); }
     DataTransferWorker *pictureWorker() const { return m_pictureWorker; }
     /// The drawn layout element of a registered layout; null for an unknown number or a form
@@ -275,6 +278,8 @@ private:
         QList<Element> elements;
         // Position in elements by record type and evsub: placing many elements stays linear.
         QHash<quint64, int> index;
+        // The layouts placed in this one, in their order of arrival.
+        QList<qint32> children;
         std::shared_ptr<GLayout> drawn;
     };
 
@@ -350,6 +355,24 @@ private:
     bool isFull() const;
     const Element *findField(qint32 evsub, qint32 layevnr) const;
     void clearLayoutElements(qint32 layevnr);
+    // The layout and every layout below it, each before the layouts placed in it.
+    QList<qint32> layoutTree(qint32 layevnr) const;
+    // Takes the elements and sub-layouts of the layout out of the form, and the layout itself
+    // unless it is kept; what they drew is released after the layouts let go of it.
+    void dropLayouts(qint32 layevnr, bool keepLayout);
+    // What goes of a form, in its order: a layout that forgets its elements, or a drawn
+    // element (a layout too) that is released.
+    struct Released
+    {
+        std::shared_ptr<GElement> element;
+        std::shared_ptr<GLayout> emptied;
+    };
+    // The items go in slices over the next turns of the event loop, in their order.
+    void release(std::vector<Released> items);
+    // A top-level layout of a cleared form leaves the window's sight until it is released.
+    void putAside(GLayout &layout);
+    void releaseSome();
+    void releaseNext();
     // A layout that fills its parent cannot do so in a parent that wraps its content: its size
     // mode becomes wrapping too, with a warning.
     void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
@@ -439,6 +462,9 @@ private:
     FeldManager *m_feldManager = nullptr;
     QTimer *m_reactiveRepaintTimer = nullptr;
     QTimer *m_delayedReorderTimer = nullptr;
+    QTimer *m_releaseTimer = nullptr;
+    // What the form drew and no longer shows, waiting to be released.
+    std::deque<Released> m_released;
     DataTransferWorker *m_pictureWorker = nullptr;
     bool m_cursorUnset = false;
     int m_scrollBarState = 0;
