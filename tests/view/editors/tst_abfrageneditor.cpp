@@ -27,6 +27,7 @@
 #include <QToolTip>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 
@@ -905,8 +906,11 @@ void TstAbfragenEditor::resizeAsksForNewLinesOnly()
     QCoreApplication::processEvents();
     const int before = editor->visibleLineCount();
     QCOMPARE(before, editor->viewport()->height() / lineHeight);
-    // What scrolling and the cursor asked for is done first.
-    QTest::qWait(50);
+    // What scrolling and the cursor asked for is done first, however long a loaded machine takes.
+    auto *scrollSettle = editor->findChild<QTimer *>(QStringLiteral("ScrollbarTimer"));
+    QVERIFY(scrollSettle);
+    QTRY_VERIFY(!scrollSettle->isActive());
+    QCoreApplication::processEvents();
     QSignalSpy highlights(editor, &AbfragenEditor::highlight);
     editor->resize(500, editor->height() + 1);
     QCoreApplication::processEvents();
