@@ -3,6 +3,7 @@
 #include "builtfiles.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
+#include "demoscript.h"
 #include "testrecords.h"
 
 #include "records/zwqobject.h"
@@ -10,12 +11,60 @@
 #include "view/viewers/printframewidget.h"
 #include "view/viewers/printrunheader.h"
 #include "view/viewers/printmodule.h"
+#include "view/viewers/printrunframe.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTimer>
 #include <QPrinterInfo>
 #include <QToolTip>
+
+using namespace TestRecords;
+
+namespace {
+
+// A print run onto sheets of paper that the test can look at: each page is kept as drawn.
+class PaperRun : public PrintRunFrame
+{
+public:
+    PaperRun(GlobalContext *screen, const ZWQobject &record)
+        : PrintRunFrame(std::make_unique<GlobalContext>(*screen), record, 1, 0), m_sheet(600, 800, QImage::Format_RGB32)
+    {
+        m_sheet.fill(Qt::white);
+        resize(m_sheet.size());
+        beginPainting(&m_sheet);
+    }
+    ~PaperRun() override { endPainting(); }
+
+    QList<QImage> pages;
+
+protected:
+    QString pageLogText() const override { return QStringLiteral("Papier Seite"); }
+    QString endLogText() const override { return QStringLiteral("Papier fertig"); }
+    bool stopsRepaintOnEveryCommand() const override { return false; }
+    bool newPage() override
+    {
+        pages.append(m_sheet.copy());
+        m_sheet.fill(Qt::white);
+        return true;
+    }
+    bool finishRun(QString &) override
+    {
+        pages.append(m_sheet.copy());
+        return true;
+    }
+
+private:
+    QImage m_sheet;
+};
+
+bool isPaper(QRgb pixel)
+{
+    return qRed(pixel) > 250 && qGreen(pixel) > 250 && qBlue(pixel) > 250;
+}
+
+} // namespace
 
 // A printer run reaches the printer only through the print module, which the program loads
 // when the first run starts.
@@ -29,6 +78,7 @@ private slots:
     void runsRefusedBeforePainting();
     void printerDialogCancelledStartsNothing();
     void printUnitsLeaveTheScreensToolTipsAlone();
+    void pagesAreWhiteBehindTheText();
 };
 
 void TstPrintFrameWidget::cleanup()
@@ -116,6 +166,52 @@ void TstPrintFrameWidget::printUnitsLeaveTheScreensToolTipsAlone()
         QCOMPARE(QToolTip::font(), before);
     }
     QCOMPARE(QToolTip::font(), before);
+}
+
+// The demonstration's PDF run, a layout holding one line of text on each of two pages, drawn
+// onto paper: the page is white, also behind the text; the screen's window colours, which the
+// form's scroll areas fill in behind it, stay off it. A line of print is no wider than its text.
+void TstPrintFrameWidget::pagesAreWhiteBehindTheText()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    QString error;
+    const auto script = DemoScript::load(QStringLiteral(":/demo.script"), &error);
+    QVERIFY2(script, qPrintable(error));
+    QList<QByteArray> records;
+    for (const DemoScript::Rule &rule : script->rules()) {
+        const QByteArray first = rule.records.isEmpty() ? QByteArray() : DemoScript::build(rule.records.first(), QByteArray(), 1);
+        if (groupOf(first) == 'w' && numberOf(first) == 1 && field<quint8>(first, 53) == 16)
+            for (const DemoScript::Record &scripted : rule.records)
+                records.append(DemoScript::build(scripted, QByteArray(), 1));
+    }
+    QVERIFY(records.size() > 3);
+    const std::unique_ptr<ZWQobject> runRecord = ClientRecords::make(fixture.context(), records.takeFirst());
+    QVERIFY(runRecord);
+    PaperRun run(fixture.context(), *runRecord);
+    QVERIFY(run.isPainting());
+    for (const QByteArray &bytes : qAsConst(records)) {
+        const std::unique_ptr<ZWQobject> record = ClientRecords::make(fixture.context(), bytes);
+        QVERIFY(record);
+        QString message;
+        QVERIFY2(run.processIncomingData(record.get(), message), qPrintable(message));
+    }
+    QCOMPARE(run.pages.size(), 2);
+    for (int page = 0; page < run.pages.size(); ++page) {
+        const QImage &sheet = run.pages.at(page);
+        sheet.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/printframe_page%1.png").arg(page + 1));
+        int printedRows = 0;
+        for (int y = 0; y < sheet.height(); ++y) {
+            int printed = 0;
+            for (int x = 0; x < sheet.width(); ++x)
+                printed += isPaper(sheet.pixel(x, y)) ? 0 : 1;
+            QVERIFY2(printed < sheet.width() / 2,
+                     qPrintable(QStringLiteral("page %1, row %2: %3 of %4 pixels not white")
+                                    .arg(page + 1).arg(y).arg(printed).arg(sheet.width())));
+            printedRows += printed > 0 ? 1 : 0;
+        }
+        QVERIFY2(printedRows > 3, qPrintable(QStringLiteral("page %1 has no text").arg(page + 1)));
+    }
 }
 
 KRS_TEST_MAIN(TstPrintFrameWidget)

@@ -5,7 +5,7 @@
 #include "service/logger.h"
 
 #include <QCoreApplication>
-#include <QPagedPaintDevice>
+#include <QPaintDevice>
 #include <QPainter>
 
 namespace {
@@ -35,7 +35,7 @@ GlobalContext *PrintRunFrame::takePrivateContext()
     return m_context.release();
 }
 
-bool PrintRunFrame::beginPainting(QPagedPaintDevice *device)
+bool PrintRunFrame::beginPainting(QPaintDevice *device)
 {
     m_painter = std::make_unique<QPainter>();
     m_painting = device && m_painter->begin(device);
@@ -80,6 +80,24 @@ bool PrintRunFrame::processIncomingData(ZWQobject *package, QString &errMessage)
     return renderPage(function, errMessage);
 }
 
+void PrintRunFrame::renderForm()
+{
+    // The frame and the scroll areas of every layout fill themselves with the screen's window
+    // colours; backgrounds the design asks for are drawn by the layouts and elements.
+    QList<QWidget *> filled;
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    widgets.prepend(this);
+    for (QWidget *widget : widgets) {
+        if (widget->autoFillBackground()) {
+            filled.append(widget);
+            widget->setAutoFillBackground(false);
+        }
+    }
+    render(m_painter.get(), QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    for (QWidget *widget : filled)
+        widget->setAutoFillBackground(true);
+}
+
 bool PrintRunFrame::renderPage(quint32 function, QString &errMessage)
 {
     // The form held its updates back for the command; the page shows it as it is now.
@@ -88,7 +106,7 @@ bool PrintRunFrame::renderPage(quint32 function, QString &errMessage)
     ++m_pages;
     const QString page = pageLogText() + QLatin1Char(' ') + QString::number(m_pages);
     logText(page, krsGlobals::Debug);
-    render(m_painter.get(), QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    renderForm();
     logText(page + QStringLiteral("... fertig"), krsGlobals::Debug);
     stopDelayedReorder();
 

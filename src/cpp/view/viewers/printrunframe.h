@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QPagedPaintDevice;
+class QPaintDevice;
 class QPainter;
 
 /// A form that the server draws page by page onto a paged device instead of the screen: it
@@ -36,7 +36,7 @@ protected:
 
     QPainter *painter() const { return m_painter.get(); }
     /// Begins painting on the device; false when the painter refuses.
-    bool beginPainting(QPagedPaintDevice *device);
+    bool beginPainting(QPaintDevice *device);
     /// Ends an unfinished run; devices call it before they go.
     void endPainting();
     void logText(const QString &text, krsGlobals::MessageType type) const;
@@ -52,6 +52,9 @@ protected:
 
 private:
     bool renderPage(quint32 function, QString &errMessage);
+    /// Draws the form onto the page as on paper: without the window colours that its widgets
+    /// fill in behind it on the screen, so only what the form's design draws is printed.
+    void renderForm();
 
     std::unique_ptr<GlobalContext> m_context;
     PrintRunHeader m_header;
