@@ -423,6 +423,15 @@ void MultiColTreeModel::resetData()
     m_rowsByInd.clear();
 }
 
+void MultiColTreeModel::removeAllRows()
+{
+    removeRows(0, rowCount());
+    // Positions of rows that are gone: kept, they would name rows added later.
+    m_lastRowOfLevel.clear();
+    m_markedRows.clear();
+    m_rowsByInd.clear();
+}
+
 QModelIndex MultiColTreeModel::findIn(const QModelIndex &parent, int ind, int column) const
 {
     for (int row = 0; row < rowCount(parent); ++row) {

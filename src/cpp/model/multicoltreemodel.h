@@ -72,6 +72,8 @@ public:
 public slots:
     bool processIncomingData(ZWQobject *package, QString *errorText);
     void resetData();
+    /// Takes every row out as removals do: the marks not yet reported and the icon waiters stay.
+    void removeAllRows();
     /// An icon arrived: every row waiting for the name shows it (the waiters stay, so that a
     /// renewed icon reaches them again).
     void processIconUpdate(const QString &iconName);

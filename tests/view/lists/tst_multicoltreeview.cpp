@@ -110,6 +110,7 @@ private slots:
     void shiftClicksMarkTheRangeInEitherOrder();
     void shiftReleaseOffTheRowsEndsTheRange();
     void ctrlClickTogglesOneRow();
+    void rowCountZeroKeepsMarksNotYetReported();
     void rowEventCarriesTheFirstModifierThatApplies_data();
     void rowEventCarriesTheFirstModifierThatApplies();
     void doubleClickMarksAsAReleaseDoes();
@@ -238,6 +239,29 @@ void TstMultiColTreeView::ctrlClickTogglesOneRow()
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(102));
     QCOMPARE(sentOf(*m_sent, 2).size(), 1);
     QCOMPARE(quint8(sentOf(*m_sent, 2).at(0).at(40)), quint8(1));
+}
+
+// A list record with row count 0 takes the rows out as removals do: the row the person marked
+// and has not yet reported still goes to the server at the next key release.
+void TstMultiColTreeView::rowCountZeroKeepsMarksNotYetReported()
+{
+    build(FoldOut | Marking, plainRows(4));
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(102));
+    QCOMPARE(m_sent->count(), 0);
+    auto again = make(m_fixture->context(), listRecord(FoldOut | Marking));
+    QString message;
+    QVERIFY2(m_view->processIncomingData(again.get(), message), qPrintable(message));
+    QCOMPARE(m_view->treeModel()->rowCount(), 0);
+    QTest::keyRelease(m_view.get(), Qt::Key_Control);
+    const QList<QByteArray> marks = sentOf(*m_sent, 6);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.at(0).toHex(), markRecord(true, {102}).toHex());
+    // New rows take the places of the old ones: none of them shows the old mark.
+    for (const QByteArray &row : plainRows(2)) {
+        auto record = make(m_fixture->context(), row);
+        m_view->processIncomingData(record.get(), message);
+    }
+    QCOMPARE(m_view->treeModel()->rowCount(), 2);
 }
 
 // One modifier code only, the first of Alt, Ctrl, Meta and Shift that is held.

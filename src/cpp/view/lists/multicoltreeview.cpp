@@ -391,7 +391,7 @@ bool MultiColTreeView::processIncomingData(ZWQobject *package, QString &errMessa
             checkClickColumn();
             QTreeView::header()->setVisible(!(m_listRecord->value<quint8>(ListRecord::LayoutFlagsA) & HeaderHidden));
             if (m_listRecord->value<qint32>(ListRowCount) == 0)
-                m_listModel->resetData();
+                m_listModel->removeAllRows();
             applyFolding();
             applyColumnWidths();
             if (function == 5) {
