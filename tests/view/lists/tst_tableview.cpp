@@ -31,6 +31,7 @@
 #include <memory>
 
 using ListTestRecords::Column;
+namespace LF = ListFields;
 
 namespace {
 
@@ -118,6 +119,7 @@ private slots:
     void headerClickIsCompleted();
     void widthsInWholeMillimetres();
     void resizeWindowInBothForms();
+    void hiddenHeaderKeepsItsHeightInTheStoredSizes();
     void automaticWidthsFitEveryRowAndTheTitle();
     void draggedBorderSendsWidths();
     void clickColumnBeyondTheColumns();
@@ -140,7 +142,7 @@ private slots:
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
-                                        quint8 flagsB = 0, qint8 click = -1);
+                                        quint8 flagsB = 0, qint8 click = -1, quint8 flagsA = 0);
 
     std::unique_ptr<ContextFixture> m_fixture;
 };
@@ -153,10 +155,11 @@ void TstTableView::initTestCase()
 }
 
 std::unique_ptr<TableView> TstTableView::makeList(const QList<Column> &columns, const QList<QStringList> &rows,
-                                                  quint8 flagsB, qint8 click)
+                                                  quint8 flagsB, qint8 click, quint8 flagsA)
 {
     QByteArray definition = ListTestRecords::listDefinition(ListWindow, columns, 1, 0, flagsB);
     definition[12] = char(click);
+    definition[LF::FlagsA] = char(quint8(definition.at(LF::FlagsA)) | flagsA);
     const ZWQflist list(definition.constData());
     auto view = std::make_unique<TableView>(ListWindow, 1, &list, m_fixture->context(), nullptr, 1);
     QString problem;
@@ -332,6 +335,20 @@ void TstTableView::resizeWindowInBothForms()
     list->processDataModelChanged();
     QCOMPARE(plain.count(), 1);
     QCOMPARE(withPosition.count(), 1);
+}
+
+// The stored heights count the header's height also where the list hides its header: the
+// height it has before it is measured, 20 pixels.
+void TstTableView::hiddenHeaderKeepsItsHeightInTheStoredSizes()
+{
+    auto shown = makeList({{"Name", 'X', 10}}, {{"Kuhn"}, {"Meier"}});
+    auto hidden = makeList({{"Name", 'X', 10}}, {{"Kuhn"}, {"Meier"}}, 0, -1, LF::NoHeader);
+    QVERIFY(hidden->horizontalHeader()->isHidden());
+    const int header = shown->listModel()->headerHeight();
+    QVERIFY(header != 20);
+    QCOMPARE(hidden->listModel()->headerHeight(), 20);
+    QCOMPARE(hidden->storedMinimumSizeHint().height(), shown->storedMinimumSizeHint().height() - header + 20);
+    QCOMPARE(hidden->storedSizeHint().height(), shown->storedSizeHint().height() - header + 20);
 }
 
 void TstTableView::widthsInWholeMillimetres()

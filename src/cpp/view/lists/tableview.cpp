@@ -507,9 +507,7 @@ void TableView::updateRowHeights()
     verticalHeader()->setMinimumSectionSize(std::min(h, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(h);
     verticalHeader()->setMaximumSectionSize(h);
-    const int headerHeight = m_header->isVisible() || !(m_listRecord->value<quint8>(LF::FlagsA) & LF::NoHeader)
-                                 ? m_listModel->headerHeight()
-                                 : 0;
+    const int headerHeight = m_listModel->headerHeight();
     setStoredMinimumSizeHint(QSize(storedMinimumSizeHint().width(), h + headerHeight + 3 * m_frameSpacing));
     setStoredSizeHint(QSize(storedSizeHint().width(),
                             headerHeight + h * std::max(m_listModel->rowCount(), 1) + 2 * m_frameSpacing));
