@@ -10,6 +10,7 @@
 #include "records/zwqobject.h"
 #include "view/lists/customtreeitemdelegate.h"
 #include "view/lists/treeview.h"
+#include "view/windows/interactivewindowheader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ private slots:
     void openedLocalFolderBecomesTheCurrentNode_data();
     void openedLocalFolderBecomesTheCurrentNode();
     void headerElementWithoutHeaderBarIsNamed();
+    void refreshBuildsTheHeaderBarsButtons();
     void pointerEnteringResetsTheWindowCursor();
     void rowsTakeTheListsLineHeight();
 
@@ -186,6 +188,30 @@ void TstTreeView::headerElementWithoutHeaderBarIsNamed()
     QVERIFY(!m_view->processIncomingData(field.get(), message));
     QVERIFY2(message.startsWith(m_fixture->context()->trl(283)), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("gfeld(evsub =33,")), qPrintable(message));
+}
+
+// A refresh (window function 5) hands the header bar the window part as a build does: a button
+// the server added since is built.
+void TstTreeView::refreshBuildsTheHeaderBarsButtons()
+{
+    build(1);
+    InteractiveWindowHeader header(Tree, m_fixture->context(), false, nullptr);
+    m_view->setHeaderBar(&header);
+    const QList<int> before = header.rowIndexes();
+    const QByteArray window =
+        TestRecords::window(Tree, 6, 0x01, 0, "Akten", {{0x01, 0.0f, "neu", "", "Neu", 0}, {0, 0.0f, "weg", "", "Weg", 0}});
+    QByteArray refresh = localTree(m_folder->path().toUtf8() + "/Akten/brief.txt", 5);
+    QVERIFY(refresh.size() >= 344 + 3080);
+    refresh.replace(344, 3080, window.mid(48, 3080));
+    refresh[344 + 5] = 5;
+    auto record = make(m_fixture->context(), refresh);
+    QString message;
+    QVERIFY2(m_view->processIncomingData(record.get(), message), qPrintable(message));
+    InteractiveWindowHeader expected(Tree, m_fixture->context(), false, nullptr);
+    expected.setWindowRecord(window.constData() + 48, window.constData() + 48 + 680);
+    QVERIFY(expected.rowIndexes() != before);
+    QCOMPARE(header.rowIndexes(), expected.rowIndexes());
+    m_view->setHeaderBar(nullptr);
 }
 
 // A tree's viewport sees no move without a button: the first move that reaches it after the

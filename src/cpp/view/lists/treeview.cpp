@@ -239,6 +239,16 @@ void TreeView::processHeaderElementTriggered(int section)
     Q_UNUSED(section)
 }
 
+void TreeView::applyHeaderBarRecord()
+{
+    if (!ContentWindowBase::header())
+        return;
+    ContentWindowBase::header()->setWindowRecord(m_treeRecord.constData() + TreeWindowBlock,
+                                                m_treeRecord.constData() + TreeWindowButtons);
+    connect(ContentWindowBase::header()->headerObject(), SIGNAL(sendEvent(bcallTyp)), this, SIGNAL(sendEvent(bcallTyp)),
+            Qt::UniqueConnection);
+}
+
 bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
 {
     if (!package) {
@@ -264,17 +274,14 @@ bool TreeView::processIncomingData(ZWQobject *package, QString &errMessage)
                     if (!name.isEmpty() && IconContainer::isSafeFileName(name) && !icons->hasIcon(name))
                         icons->requestIcon(name, requester);
             }
-            if (ContentWindowBase::header()) {
-                ContentWindowBase::header()->setWindowRecord(m_treeRecord.constData() + TreeWindowBlock,
-                                                            m_treeRecord.constData() + TreeWindowButtons);
-                connect(ContentWindowBase::header()->headerObject(), SIGNAL(sendEvent(bcallTyp)), this,
-                        SIGNAL(sendEvent(bcallTyp)), Qt::UniqueConnection);
-            }
-            if (function == 6)
+            if (function == 6) {
+                applyHeaderBarRecord();
                 return result;
+            }
             Q_FALLTHROUGH();
         case 5: {
             setWindowRecord(m_treeRecord.constData() + TreeWindowBlock);
+            applyHeaderBarRecord();
             if (const int pixels = recordIconPixels())
                 setIconSize(QSize(pixels, pixels));
             if (TreeModelItemProxy *first = m_model->node(m_model->index(0, 0)))

@@ -117,6 +117,8 @@ private:
     QModelIndex lastVisible(const QModelIndex &index) const;
     int textStart(const TreeModelItemProxy *node) const;
     void fitOpenedColumns();
+    /// The header bar, where the window has one, takes the tree record's window part and buttons.
+    void applyHeaderBarRecord();
 protected:
     /// Fits every column to its content; the preferred width is their sum.
     virtual void updatePreferredWidth();
