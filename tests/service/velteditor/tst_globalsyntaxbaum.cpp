@@ -42,7 +42,7 @@ private slots:
     void errorInAnIncludeReachesBothIncluders();
     void changedIncludeReparsesItsIncludersOnly();
     void completionListsASymbolOfAnInclude();
-    void missingServerFunctionsAreToldOncePerEditor();
+    void missingServerFunctionsAreANoticeOfTheAskingEditor();
     void recursiveIncludeChainIsRefused_data();
     void recursiveIncludeChainIsRefused();
     void includeThatNeverArrivesIsReported();
@@ -279,9 +279,9 @@ void TstGlobalSyntaxBaum::completionListsASymbolOfAnInclude()
     QCOMPARE(m_project->collectMethodMap(2, m_project->tree("a.vlt")).keys(), QStringList{"rechneA"});
 }
 
-// Each completion asks for the functions of the file type; while the server has sent none, each
-// editor is told so once, not at every key.
-void TstGlobalSyntaxBaum::missingServerFunctionsAreToldOncePerEditor()
+// Each completion asks for the functions of the file type; while the server has sent none, the
+// editor that asks is told beside its popup, never through a message window over it.
+void TstGlobalSyntaxBaum::missingServerFunctionsAreANoticeOfTheAskingEditor()
 {
     open(1, "a.vlt", SourceA);
     open(2, "b.vlt", SourceB);
@@ -292,12 +292,14 @@ void TstGlobalSyntaxBaum::missingServerFunctionsAreToldOncePerEditor()
     Where where;
     where.file = "a.vlt";
     QSignalSpy issues(m_project.get(), &GlobalSyntaxBaum::showIssue);
+    QSignalSpy notices(m_project.get(), &GlobalSyntaxBaum::showIssueIntern);
     for (int press = 0; press < 3; ++press) {
         m_project->collectProposalLists(where, 2, m_project->tree("a.vlt"), flags, model.proposalLists());
         m_project->collectProposalLists(where, 2, m_project->tree("b.vlt"), flags, model.proposalLists());
     }
-    QCOMPARE(issues.size(), 2);
-    const InteractionModel told = issues.first().first().value<InteractionModel>();
+    QCOMPARE(issues.size(), 0);
+    QCOMPARE(notices.size(), 6);
+    const InteractionModel told = notices.first().first().value<InteractionModel>();
     QCOMPARE(told.type(), krsGlobals::Warning);
     QVERIFY2(told.getText().endsWith(QStringLiteral(" Typ = 2")), qPrintable(told.getText()));
 }

@@ -22,6 +22,8 @@
 #include "view/editors/editor.h"
 #include "view/editors/linenumberarea.h"
 #include "view/editors/velthighlighter.h"
+#include "view/editors/autovervollstaendigungview.h"
+#include "view/windows/interactivedialog.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
@@ -161,6 +163,7 @@ private slots:
     void cleanupTestCase();
     void personMendsAnError();
     void savedHeaderKeepsFoldsAndUnderlinesOnTheirLines();
+    void completionWithoutServerFunctionsLeavesThePopupFree();
 
 private:
     void keep(const QString &name);
@@ -568,6 +571,46 @@ void TstScriptEditorErrorDemo::savedHeaderKeepsFoldsAndUnderlinesOnTheirLines()
     clickGutter(12 + added, m_editor->lineNumberArea()->width() - 3);
     QTRY_VERIFY(m_editor->document()->findBlockByNumber(12 + added).isVisible());
     QVERIFY(m_editor->document()->findBlockByNumber(2).isVisible());
+}
+
+// Ctrl+Space in the query while the server has sent no functions for the file type: the editor
+// says so in its info bar; no message window comes over the popup to take the keys meant for it.
+void TstScriptEditorErrorDemo::completionWithoutServerFunctionsLeavesThePopupFree()
+{
+    QVERIFY(m_editor && m_editor->isVisible());
+    Editor *window = m_login->view()->windows().value(170)->findChild<Editor *>();
+    QVERIFY(window);
+    waitForParse();
+    const int line = m_editor->document()->find(QStringLiteral("menge = menge * 2;")).blockNumber() + 1;
+    QVERIFY(line > 0);
+    clickAtText(line, 10);
+    QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, line);
+    QSignalSpy notices(m_editor.data(), &AbfragenEditor::showIssueIntern);
+    QVERIFY(m_screen.keyboard().tap("End"));
+    QVERIFY(m_screen.keyboard().tap("Return"));
+    QTRY_COMPARE(m_editor->textCursor().blockNumber() + 1, line + 1);
+    for (int press = 0; press < 2; ++press) {
+        QVERIFY(m_screen.keyboard().tapWithControl("space"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_editor->completionView()->isVisible(), 10000);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<InteractiveDialog *>(widget);
+            QVERIFY(dialog == nullptr || !dialog->isVisible());
+        }
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QTRY_COMPARE(notices.size(), press + 1);
+        QVERIFY2(notices.last().first().value<InteractionModel>().getText().contains(QStringLiteral(" Typ = ")),
+                 qPrintable(notices.last().first().value<InteractionModel>().getText()));
+        if (press == 0)
+            keep(QStringLiteral("10_completion_without_functions"));
+        // The keys go on to the popup and the text.
+        QVERIFY(m_screen.keyboard().type(QStringLiteral("su")));
+        QTRY_COMPARE(m_editor->textCursor().block().text().trimmed(), QStringLiteral("su"));
+        QVERIFY(m_screen.keyboard().tap("Escape"));
+        QTRY_VERIFY(!m_editor->completionView()->isVisible());
+        QVERIFY(m_screen.keyboard().tap("BackSpace"));
+        QVERIFY(m_screen.keyboard().tap("BackSpace"));
+        QTRY_COMPARE(m_editor->textCursor().block().text().trimmed(), QString());
+    }
 }
 
 KRS_TEST_MAIN_XVFB(TstScriptEditorErrorDemo)

@@ -787,14 +787,14 @@ void GlobalSyntaxBaum::collectProposalLists(const Where &where, int fileType, Sy
                                     false);
         const QList<VeltMethodProxy> functions = m_serverSymbols->getFunctions(fileType);
         if (functions.isEmpty()) {
-            if (m_context != nullptr && !m_toldWithoutFunctions.contains(tree->evnr())) {
-                m_toldWithoutFunctions.insert(tree->evnr());
-                emit showIssue(InteractionModel(
+            // Nothing the person could do about it: told beside the popup, not in a window over it
+            // that would take the keys meant for the popup.
+            if (m_context != nullptr)
+                emit showIssueIntern(InteractionModel(
                     m_context->tr(NoServerSymbolsText, CompletionEditorTextGroup),
                     m_context->trl(NoServerSymbolsText, CompletionEditorTextGroup) + QStringLiteral(" Typ = ")
                         + QString::number(fileType),
                     krsGlobals::Warning));
-            }
         } else {
             tree->setExtraText(m_symbolFilePath);
             if (ProposalList *predefined = list(AutovervollstaendigungModel::PredefinedFunctions)) {

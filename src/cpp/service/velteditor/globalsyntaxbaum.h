@@ -103,6 +103,8 @@ public slots:
 
 signals:
     void showIssue(const InteractionModel &issue);
+    /// A notice for the editor whose completion is being collected, shown in its info bar.
+    void showIssueIntern(const InteractionModel &issue);
     void startParse(SyntaxBaum *aktSyntaxBaum, const QString &abfrage, int fileType,
                     const QString &fileName);
     void finished(uint evnr, const QString &error, bool highlightOnly);
@@ -142,8 +144,6 @@ private:
     QStringList m_requestedIncludes;
     QSet<QString> m_arrivedIncludes;
     QSet<QString> m_reportedMissing;
-    // Editors told that their file type has no server functions yet: told once, not at every key.
-    QSet<int> m_toldWithoutFunctions;
     QTimer m_missingIncludeTimer;
     QTimer m_parseLimitTimer;
     int m_parseLimitBaseMs;

@@ -2524,8 +2524,20 @@ void AbfragenEditor::openCompletion(bool keepModel)
     m_completionActive = true;
     if (!m_startCursorFixed)
         setCompletionStart(textCursor());
-    if (!keepModel)
-        m_completionModel->fillProposals(parseService().data(), m_syntaxBaum, textCursor(), getFilePath());
+    if (!keepModel) {
+        const QSharedPointer<GlobalSyntaxBaum> service = parseService();
+        // The project's notices while it collects for this editor are this editor's.
+        const QMetaObject::Connection told =
+            service ? connect(service.data(), &GlobalSyntaxBaum::showIssueIntern, this,
+                              [this](const InteractionModel &issue) {
+                                  log(issue.title() + QLatin1Char(' ') + issue.getText(),
+                                      krsGlobals::MessageType(issue.type()));
+                                  emit showIssueIntern(issue);
+                              })
+                    : QMetaObject::Connection();
+        m_completionModel->fillProposals(service.data(), m_syntaxBaum, textCursor(), getFilePath());
+        disconnect(told);
+    }
     m_completionModel->setCaseSensitive(true);
     logDebug(QStringLiteral("Vervollst.: autoverv. gestartet"));
     if (m_completionView->model() != m_completionModel)
