@@ -5,6 +5,8 @@
 
 #include "model/zwfontmetrics.h"
 #include "records/bchcmd.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "model/colormodel.h"
 #include "utilitys/readablecolor.h"
 #include "view/elements/gknopf.h"
@@ -92,6 +94,8 @@ private slots:
     void symbolImageGrowsToTheCaptionLine();
     void disabledButtonIgnoresHitsAndHover();
     void focusFrameUntilFocusLeaves();
+    void focusFrameStandsOut_data();
+    void focusFrameStandsOut();
     void imageAndCaptionLayouts_data();
     void imageAndCaptionLayouts();
     void statesPaintTheirColours();
@@ -222,10 +226,59 @@ void TstGKnopf::focusFrameUntilFocusLeaves()
     button.setFocus(1);
     paint(button);
     QCOMPARE(int(button.frameRecord().value<quint8>(8)), 10);
-    const QColor focus = m_context->colorModel().color(-121, -1);
-    QCOMPARE(button.frameRecord().value<float>(16), float(focus.redF()));
+    const QColor focus = ReadableColor::on(m_context->colorModel().color(-121, -1),
+                                           RecordColour::rgbAt(button.patternRecord(), PatternRecord::Color));
+    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1), focus);
     button.clearFocus();
     QCOMPARE(button.frameRecord().value<quint8>(8), designStyle);
+}
+
+void TstGKnopf::focusFrameStandsOut_data()
+{
+    QTest::addColumn<qint8>("colour");
+    QTest::newRow("the design's button colour") << qint8(0);
+    QTest::newRow("own colour as light as the focus colour") << qint8(-121);
+    QTest::newRow("own dark red") << qint8(-105);
+}
+
+// The focus frame is the design's focus colour where it stands out from the button's colour;
+// where it does not, it is moved towards black or white until it does, so that the frame, which
+// fades inwards, stands out 3:1 from the button it surrounds: the button with the focus is
+// found at a glance.
+void TstGKnopf::focusFrameStandsOut()
+{
+    QFETCH(qint8, colour);
+    ButtonFields fields;
+    fields.colors = {colour, colour, colour, colour};
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
+    place(button);
+    button.setFocus(1);
+    // On the layout's own colour, as in a form.
+    QImage painted(200, 80, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(m_context->colorModel().color(-1, -1));
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        button.paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    }
+    const QColor fill = RecordColour::rgbAt(button.patternRecord(), PatternRecord::Color);
+    const QColor frame = RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color1);
+    QCOMPARE(RecordColour::rgbAt(button.frameRecord(), FrameRecord::Color2), frame);
+    const double ratio = ReadableColor::contrast(frame, fill);
+    QVERIFY2(ratio >= ReadableColor::TextContrast, qPrintable(QStringLiteral("frame %1 on %2: %3:1").arg(frame.name(), fill.name()).arg(ratio, 0, 'f', 2)));
+    const QColor designed = m_context->colorModel().color(FrameRecord::FocusColor, -1);
+    if (ReadableColor::contrast(designed, fill) >= ReadableColor::TextContrast)
+        QCOMPARE(frame, designed);
+    // The frame's pixels on the button's left edge stand out so.
+    const QRect edge = button.pixelRect();
+    QColor strongest = fill;
+    for (int x = edge.left() - 1; x <= edge.left() + 3; ++x) {
+        const QColor pixel = painted.pixelColor(x, edge.center().y());
+        if (ReadableColor::contrast(pixel, fill) > ReadableColor::contrast(strongest, fill))
+            strongest = pixel;
+    }
+    QVERIFY2(ReadableColor::contrast(strongest, fill) >= 3.0,
+             qPrintable(strongest.name() + QStringLiteral(" beside ") + fill.name() + QStringLiteral(", frame ") + frame.name()));
 }
 
 void TstGKnopf::imageAndCaptionLayouts_data()

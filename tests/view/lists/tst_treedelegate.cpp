@@ -8,6 +8,7 @@
 #include "model/zwfontmetrics.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "utilitys/readablecolor.h"
 #include "view/lists/customtreeitemdelegate.h"
 
 #include <QImage>
@@ -78,6 +79,8 @@ private slots:
     void init();
     void cleanup();
     void hoverChangesNothingAndFocusIsFramed();
+    void currentRowFrameStandsOut_data();
+    void currentRowFrameStandsOut();
     void cellFrameAroundTreeItems();
     void markedRowsTakeTheMarkedTextColour();
     void largeIconsAreCentred();
@@ -111,11 +114,51 @@ void TstTreeDelegate::hoverChangesNothingAndFocusIsFramed()
     const QStyle::State plain = QStyle::State_Enabled | QStyle::State_Active;
     QCOMPARE(paintCell(delegate, index, plain | QStyle::State_MouseOver), paintCell(delegate, index, plain));
     const QImage focused = paintCell(delegate, index, plain | QStyle::State_HasFocus);
-    const QColor focus = delegate.focusColor();
+    const QColor focus = ReadableColor::on(delegate.focusColor(), Qt::white);
     QCOMPARE(focused.pixel(0, 0), focus.rgb());
     QCOMPARE(focused.pixel(CellWidth - 1, CellHeight - 1), focus.rgb());
     QCOMPARE(focused.pixel(CellWidth / 2, 0), focus.rgb());
     QVERIFY(focused.pixel(CellWidth / 2, CellHeight / 2) != focus.rgb() || focus == Qt::white);
+}
+
+void TstTreeDelegate::currentRowFrameStandsOut_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QColor>("own");
+    QTest::newRow("on the tree's ground") << false << QColor();
+    QTest::newRow("marked") << true << QColor();
+    QTest::newRow("own pale yellow") << false << QColor(0xf5, 0xf5, 0xd0);
+    QTest::newRow("own dark blue") << false << QColor(0x10, 0x20, 0x60);
+}
+
+// The frame of the current row stands out 3:1 from the row it surrounds, whatever the row's
+// colour: the design's focus colour where it does, else that colour moved towards black or white.
+void TstTreeDelegate::currentRowFrameStandsOut()
+{
+    QFETCH(bool, marked);
+    QFETCH(QColor, own);
+    CustomTreeItemDelegate delegate(m_fixture->context(), 1);
+    delegate.applyColors();
+    QStandardItemModel model;
+    auto *item = new QStandardItem(QStringLiteral("Knoten")); // owned by the model
+    if (own.isValid())
+        item->setBackground(own);
+    model.appendRow(item);
+    const QModelIndex index = model.index(0, 0);
+    QStyle::State state = QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus;
+    if (marked)
+        state |= QStyle::State_Selected;
+    const QImage focused = paintCell(delegate, index, state);
+    // The row's own colour where no text is, away from the frame.
+    const QColor row = focused.pixelColor(CellWidth - 4, CellHeight / 2);
+    for (const QPoint &edge : {QPoint(0, 0), QPoint(CellWidth / 2, 0), QPoint(CellWidth - 1, CellHeight - 1)}) {
+        const QColor frame = focused.pixelColor(edge);
+        const double ratio = ReadableColor::contrast(frame, row);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("frame %1 on the row's %2: %3:1")
+                                              .arg(frame.name(), row.name()).arg(ratio, 0, 'f', 2)));
+    }
+    if (ReadableColor::contrast(delegate.focusColor(), row) >= ReadableColor::TextContrast)
+        QCOMPARE(focused.pixel(0, 0), delegate.focusColor().rgb());
 }
 
 void TstTreeDelegate::cellFrameAroundTreeItems()

@@ -26,6 +26,10 @@ constexpr int DesignCornerFactor = 136;
 constexpr int DesignFrameWidth = 152;
 constexpr int DesignIconSize = 160;
 
+// The focus frame fades from its outer edge inwards: its colour stands out as text would, so
+// that its outermost pixels still stand out 3:1, the usual least for a control's outline.
+constexpr double FocusFrameContrast = 4.5;
+
 constexpr int SymbolOutlineColor = -69;
 constexpr int SymbolFillColor = -70;
 constexpr int ButtonKind = 8;
@@ -594,8 +598,12 @@ void GKnopf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         renderer->drawMuster(m_pattern, painter);
     if (hasElementFocus() && context()) {
         m_frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
-        setButtonDesignColor(context(), m_frame, FrameRecord::Color1, FrameRecord::FocusColor, -1);
-        setButtonDesignColor(context(), m_frame, FrameRecord::Color2, FrameRecord::FocusColor, -1);
+        // A design's focus colour as light as the button's own would hide which button has it.
+        const QColor focus = ReadableColor::on(context()->colorModel().color(FrameRecord::FocusColor, -1),
+                                               RecordColour::rgbAt(m_pattern, PatternRecord::Color),
+                                               FocusFrameContrast);
+        RecordColour::setRgb(m_frame, FrameRecord::Color1, focus);
+        RecordColour::setRgb(m_frame, FrameRecord::Color2, focus);
     }
     if (!m_flat && renderer && ((m_displayFlags & Frame) || hasElementFocus()))
         renderer->drawBorder(m_frame, painter, ZWRenderer::AllSides, nullptr);
