@@ -416,6 +416,8 @@ void TstTextEditor::keys_data()
     QTest::newRow("paste loses outer white space") << int(Qt::Key_V) << int(Qt::ControlModifier)
                                                    << QStringLiteral("  x  ") << QStringLiteral("abxcd");
     QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << QString() << QStringLiteral("abd");
+    QTest::newRow("ctrl+y is no redo") << int(Qt::Key_Y) << int(Qt::ControlModifier) << QString()
+                                       << QStringLiteral("abcd");
 }
 
 void TstTextEditor::keys()
@@ -427,6 +429,11 @@ void TstTextEditor::keys()
     TextEditor *editor = open(0, QStringLiteral("abcd"));
     if (!clipboard.isEmpty())
         QApplication::clipboard()->setText(clipboard);
+    // An undone edit waits: a key that is no redo must leave it undone.
+    place(1, 2);
+    QTest::keyClick(editor, Qt::Key_Q);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("abcd"));
     place(1, 2);
     // The text a keyboard gives with Shift, which a synthetic key alone does not carry.
     const QString typed = key == Qt::Key_A || key == Qt::Key_Z ? QStringLiteral("AZ").mid(key == Qt::Key_Z, 1)

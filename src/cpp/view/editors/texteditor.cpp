@@ -808,14 +808,6 @@ void TextEditor::processPlainKey(QKeyEvent *event)
         paste();
         return;
     }
-    if (event->matches(QKeySequence::Undo)) {
-        undo();
-        return;
-    }
-    if (event->matches(QKeySequence::Redo)) {
-        redo();
-        return;
-    }
     // Ctrl+Alt is AltGr to the standard handling, which would insert its text past the stack.
     if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier) && !typed.isEmpty()
         && typed.at(0).isPrint()) {
