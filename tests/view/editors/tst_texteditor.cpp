@@ -552,8 +552,10 @@ void TstTextEditor::searchInSelection()
     place(2, 3, 1, 2); // from "x" at 1:2 to the end of "x" at 2:3
     editor->initSearchFromSelection();
     QVERIFY(editor->searchInSelection());
+    // The cursor stays where the selection ended; from the range's end the search starts at
+    // its start.
     QVERIFY(!editor->textCursor().hasSelection());
-    QCOMPARE(editor->textCursor().position(), 2);
+    QCOMPARE(editor->textCursor().position(), 7);
     QVERIFY(editor->searchFor(QStringLiteral("x"), false, QString(), {}));
     QCOMPARE(editor->searchHits().size(), 3);
     QCOMPARE(editor->textCursor().selectionStart(), 2);
@@ -581,6 +583,8 @@ void TstTextEditor::searchInSelection()
     editor->processToggleSelectionState();
     QCOMPARE(state.last().first().toBool(), true);
     QCOMPARE(editor->searchRange().selectedText(), QStringLiteral("x x"));
+    QVERIFY(!editor->textCursor().hasSelection());
+    QCOMPARE(editor->textCursor().position(), 11);
     editor->processToggleSelectionState();
     QCOMPARE(state.last().first().toBool(), false);
 }

@@ -2350,14 +2350,17 @@ bool TextEditor::searchFor(const QString &findString, bool replace, const QStrin
 bool TextEditor::searchOnce(const QString &findString, bool replace, const QString &newString, FindFlags options,
                             bool once)
 {
-    if (m_searchInSelection && m_searchRange.hasSelection())
-        return searchInRange(findString, replace, !once, newString, options);
-    const bool found = find(findString, documentFlags(options));
-    if (found) {
-        revealLine(textCursor().blockNumber() + 1);
-        setTextCursor(textCursor());
-        if (replace && !isReadOnly())
-            replaceText(plainSelection(textCursor()), newString, options & FindPreserveCase);
+    bool found = false;
+    if (m_searchInSelection && m_searchRange.hasSelection()) {
+        found = searchInRange(findString, replace, !once, newString, options);
+    } else {
+        found = find(findString, documentFlags(options));
+        if (found) {
+            revealLine(textCursor().blockNumber() + 1);
+            setTextCursor(textCursor());
+            if (replace && !isReadOnly())
+                replaceText(plainSelection(textCursor()), newString, options & FindPreserveCase);
+        }
     }
     // A comparison editor beside this one follows even when the scroll bar did not move.
     emit verticalScrollbarValueChanged(verticalScrollBar()->value());
@@ -2407,9 +2410,10 @@ bool TextEditor::searchInRangeText(QString &text, int start, const QString &find
             from = -1;
         at = text.lastIndexOf(findString, from, sensitivity);
     } else {
-        // At the range's end the search ends; from outside the range it starts at its start.
+        // From the range's end or outside it the search starts at the range's start; right
+        // after the range's last hit it finds nothing.
         int from = cursor.position() - start;
-        if (from > text.size() || from < 0)
+        if (from > text.size() || from < 0 || (from == text.size() && !cursor.hasSelection()))
             from = 0;
         at = text.indexOf(findString, from, sensitivity);
     }
@@ -2541,9 +2545,9 @@ void TextEditor::setSearchInSelection(bool hasSelection)
 {
     m_searchInSelection = hasSelection;
     if (hasSelection) {
-        // The search starts at the range's start; from its end it would find nothing.
+        // The range is in searchRange; the cursor keeps its place.
         QTextCursor cursor = textCursor();
-        cursor.setPosition(m_searchRange.selectionStart());
+        cursor.clearSelection();
         setTextCursor(cursor);
     }
     renewRangeHighlight();
@@ -2555,6 +2559,7 @@ void TextEditor::processToggleSelectionState()
         QTextCursor line = textCursor();
         line.movePosition(QTextCursor::StartOfBlock);
         line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        setTextCursor(line);
         m_searchRange = line;
         setSearchInSelection(true);
     } else {
