@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -133,6 +134,7 @@ private slots:
     void pointerEnteringResetsTheWindowCursor();
     void listFunctionsScrollAndShow();
     void badListDefinitionsAreClamped();
+    void searchHitOfAMarkedRowIsNoMarkedCell();
     void titlesAndRowsStandOutFromTheirBackgrounds_data();
     void titlesAndRowsStandOutFromTheirBackgrounds();
     void dialogFromTheListRecords_data();
@@ -653,6 +655,29 @@ void TstTableView::badListDefinitionsAreClamped()
     const QString log = m_fixture->log();
     QVERIFY2(log.contains(QStringLiteral("Liste 60, Zeile 7: die Felder ab Spalte 20")), qPrintable(log.right(500)));
     QVERIFY(!log.contains(QStringLiteral("Liste 60, Zeile 8:")));
+}
+
+// A search hit takes its colours before the mark does: in a marked row it is painted as any
+// other hit, its text in the plain text colour rather than the marked one.
+void TstTableView::searchHitOfAMarkedRowIsNoMarkedCell()
+{
+    m_fixture->context()->loadModels();
+    CustomItemDelegate delegate(m_fixture->context(), 1);
+    QStandardItemModel cells(1, 3);
+    const auto cell = [&cells](int column, bool marked, bool hit) {
+        const QModelIndex index = cells.index(0, column);
+        cells.setData(index, QStringLiteral("Kuhn"));
+        cells.setData(index, marked ? 1 : 0, ListRole::Marked);
+        cells.setData(index, hit, ListRole::SearchMatch);
+        return index;
+    };
+    const QPalette palette;
+    const CustomItemDelegate::CellColours markedHit = delegate.cellColours(cell(0, true, true), palette);
+    const CustomItemDelegate::CellColours hit = delegate.cellColours(cell(1, false, true), palette);
+    const CustomItemDelegate::CellColours marked = delegate.cellColours(cell(2, true, false), palette);
+    QVERIFY(marked.text != hit.text);
+    QCOMPARE(markedHit.fill, hit.fill);
+    QCOMPARE(markedHit.text, hit.text);
 }
 
 void TstTableView::titlesAndRowsStandOutFromTheirBackgrounds_data()

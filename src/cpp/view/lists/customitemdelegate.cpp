@@ -35,11 +35,18 @@ void CustomItemDelegate::applySizes()
     m_framePen.setWidth(std::max(1, m_penWidth));
 }
 
+// A search hit takes its colours first: only a cell that is no hit counts as marked.
+bool CustomItemDelegate::countsAsMarked(const QModelIndex &index)
+{
+    return index.data(ListRole::CurrentMatch).toInt() != 1 && !index.data(ListRole::SearchMatch).toBool()
+        && index.data(ListRole::Marked).toInt() == 1;
+}
+
 CustomItemDelegate::CellColours CustomItemDelegate::cellColours(const QModelIndex &index, const QPalette &palette) const
 {
     const bool current = index.data(ListRole::CurrentMatch).toInt() == 1;
     const bool match = index.data(ListRole::SearchMatch).toBool();
-    const bool marked = index.data(ListRole::Marked).toInt() == 1;
+    const bool marked = countsAsMarked(index);
     const int background = index.data(ListRole::Background).toInt();
     const int textColour = index.data(ListRole::TextColour).toInt();
     CellColours colours;
@@ -73,7 +80,7 @@ void CustomItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QRect cell = opt.rect;
-    const bool marked = index.data(ListRole::Marked).toInt() == 1;
+    const bool marked = countsAsMarked(index);
     const CellColours colours = cellColours(index, opt.palette);
     const QColor &fill = colours.fill;
     ZWRenderer *renderer = m_context ? m_context->getRenderer() : nullptr;

@@ -32,6 +32,8 @@ public:
     CellColours cellColours(const QModelIndex &index, const QPalette &palette) const;
 
 private:
+    static bool countsAsMarked(const QModelIndex &index);
+
     bool m_halfSpaceIndent = false;
     mutable ZWQbcgrect m_cellBackground;
 };
