@@ -114,8 +114,9 @@ void TstListEndKeysScreen::rowKeysLeaveTheClickedRow()
     QCOMPARE(int(first.at(38)), 0);
 }
 
-// Page Down and Page Up, which no button of the program claims, move the current row a page
-// down and up, and the list scrolls with it.
+// Page Down and Page Up, which no button of the program claims, turn the list a page down and
+// up; the current row stays on the clicked one, so no frame wanders off the marked row and the
+// menu key still reports the marked row.
 void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
 {
     ScreenInput screen(QStringLiteral("list_pages_"));
@@ -144,23 +145,34 @@ void TstListEndKeysScreen::pageKeysTurnTheListPageByPage()
     QCOMPARE(list->currentIndex().row(), 0);
     const int page = list->viewport()->height() / list->rowHeight(0);
     QVERIFY(page >= 3);
+    QScrollBar *bar = list->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
 
     QVERIFY(keyboard.tap("Next"));
-    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() >= page - 1, 10000);
-    const int firstPage = list->currentIndex().row();
-    QVERIFY(inSight(firstPage));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= page - 1, 10000);
+    const int firstPage = bar->value();
     QVERIFY(keyboard.tap("Next"));
-    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() > firstPage, 10000);
-    const int secondPage = list->currentIndex().row();
-    QTRY_VERIFY(inSight(secondPage));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > firstPage, 10000);
     QVERIFY(!inSight(0));
+    QCOMPARE(list->currentIndex().row(), 0);
+    QVERIFY(list->filterModel()->index(0, 0).data(ListRole::Marked).toBool());
     QVERIFY(screen.keep(list->window(), QStringLiteral("two_pages_down"), 100));
     QVERIFY(keyboard.tap("Prior"));
-    QTRY_VERIFY_WITH_TIMEOUT(list->currentIndex().row() < secondPage, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() < 2 * firstPage, 10000);
     QVERIFY(keyboard.tap("Prior"));
     QVERIFY(keyboard.tap("Prior"));
-    QTRY_COMPARE_WITH_TIMEOUT(list->currentIndex().row(), 0, 10000);
-    QTRY_VERIFY(inSight(0));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 10000);
+    QVERIFY(inSight(0));
+    QCOMPARE(list->currentIndex().row(), 0);
+
+    // The menu key after the pages reports the marked row, not one a page further on.
+    QSignalSpy sent(list, &TableView::sendEvent);
+    QVERIFY(keyboard.tap("Next"));
+    QVERIFY(keyboard.tap("Menu"));
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 1, 30000);
+    const QByteArray menu(sent.at(0).at(0).value<bcallTyp>().bytes, 368);
+    QCOMPARE(field<qint32>(menu, 12), list->filterModel()->index(0, 0).data(ListRole::Ind).toInt());
+    QCOMPARE(int(menu.at(36)), 2);
 }
 
 KRS_TEST_MAIN_XVFB(TstListEndKeysScreen)
