@@ -17,6 +17,7 @@
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
 #include "view/elements/checkbox.h"
+#include "view/elements/feldmanager.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/elements/lineedit.h"
@@ -167,6 +168,9 @@ private:
     GFeld *field(qint32 evsub) const;
     GKnopf *button(qint32 evsub) const;
     QWidget *layoutWidget() const;
+    // The server answers a begun change with the values of the form's first and last field,
+    // which ends the client's wait: the next typed key tells of a change again.
+    void serverAnswersTheChange();
     // Moves the pointer onto the layout's empty area beside the first button: none is hovered.
     void parkPointer();
     QColor shownColour(QWidget *widget, const QPoint &local) const;
@@ -210,6 +214,13 @@ GKnopf *TstFormInput::button(qint32 evsub) const
 QWidget *TstFormInput::layoutWidget() const
 {
     return field(Name)->inputWidget()->parentWidget();
+}
+
+void TstFormInput::serverAnswersTheChange()
+{
+    m_form.login()->session->sendRecord(fieldText(Name, field(Name)->inputText().toUtf8()));
+    m_form.login()->session->sendRecord(fieldText(Active, field(Active)->checkBox()->isChecked() ? "j" : "n"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form.frame()->feldManager()->willUpdateState(), int(FeldManager::Idle), 30000);
 }
 
 void TstFormInput::parkPointer()
@@ -258,6 +269,7 @@ void TstFormInput::aPersonFillsInTheForm()
         QVERIFY(m_form.waitForEvents(1));
         QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(entry.evsub, 2, entry.sent)});
         QCOMPARE(field(entry.evsub)->inputText(), QString::fromLatin1(entry.sent));
+        serverAnswersTheChange();
     }
     QCOMPARE(field(Password)->lineEdit()->displayText(), QString(7, field(Password)->lineEdit()->displayText().at(0)));
     QVERIFY(field(Password)->lineEdit()->displayText() != QStringLiteral("Geheim7"));
@@ -281,6 +293,7 @@ void TstFormInput::aPersonFillsInTheForm()
     QVERIFY(m_form.waitForEvents(2));
     QCOMPARE(m_form.newEvents(), (QList<QByteArray>{fieldEvent(Remark, 2, "erste\nzweite"), fieldEvent(Active, 2, "j")}));
     QVERIFY(active->isChecked());
+    serverAnswersTheChange();
     QVERIFY(m_form.keepScreenshot(QStringLiteral("filled")));
 
     // The button's click reports itself; the box, left unchanged, sends nothing more.
@@ -467,6 +480,7 @@ void TstFormInput::refusedInputSendsNothing()
     QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 2, sent)});
     QVERIFY(!target->hasInputError());
     QCOMPARE(target->inputText(), QString::fromLatin1(sent));
+    serverAnswersTheChange();
     // The keyboard stays where the person went, and the field's colours are the normal ones.
     QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(input, base), normalBase, 8), 30000);

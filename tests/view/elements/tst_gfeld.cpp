@@ -267,8 +267,8 @@ void TstGFeld::typedValuesAreSentCanonical()
     QCOMPARE(field->inputText(), QString::fromLatin1(sent));
     QVERIFY(!field->hasInputError());
     QCOMPARE(chunks.size(), 0);
-    // A value sent ends any wait for the server.
-    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::Idle));
+    // Only the server's answer ends the wait, not the value sent.
+    QCOMPARE(m_manager->willUpdateState(), int(FeldManager::WillUpdateSent));
     // Leaving again without a change sends nothing.
     field->setFocus(Qt::TabFocusReason);
     field->clearFocus();
@@ -413,7 +413,10 @@ void TstGFeld::willUpdateIsSentOnceUntilTheServerAnswered()
     GFeld *b = addField(last);
     QSignalSpy events(m_manager.get(), qOverload<const bcallTyp &, bool, const QString &>(&FeldManager::sendEvent));
     typeInto(a, QStringLiteral("ab"));
+    // Leaving the first field sends its value before the server answered.
+    a->clearFocus();
     typeInto(b, QStringLiteral("cd"));
+    QCOMPARE(kindOf(recordOf(events, 1)), quint8(2));
     int willUpdates = 0;
     for (int i = 0; i < events.size(); ++i)
         willUpdates += kindOf(recordOf(events, i)) == 6 ? 1 : 0;

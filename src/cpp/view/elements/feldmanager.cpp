@@ -136,9 +136,6 @@ void FeldManager::sendFeldEvent(GFeld *field, quint8 evfkt, qint32 argument)
         if (MainElementInterface *iface = field->inputInterface())
             iface->storeValue();
     }
-    // A value sent answers the wait: the server has what it asked for.
-    if (evfkt == ValueEntered)
-        m_willUpdateState = Idle;
 }
 
 void FeldManager::elementWasDeleted(int evsub)
