@@ -31,7 +31,6 @@
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/forms/selectionarea.h"
-#include "view/windows/tabbar.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,7 +40,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -409,18 +407,22 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     QVERIFY(tabs);
     QVERIFY(tabs->hasTabPage(Page));
     QVERIFY(innerWidget(PageContent)->isVisible());
-    // The page sits inside its tab's frame: the outline of the band under the tabs runs on down
-    // both sides of the page and closes under it, on the screen.
-    const QRect pageArea(tabs->mapToGlobal(tabs->stack()->geometry().topLeft()), tabs->stack()->size());
-    const int tabsLeft = tabs->mapToGlobal(QPoint(0, 0)).x();
-    const int tabsRight = tabs->mapToGlobal(QPoint(tabs->width() - 1, 0)).x();
-    const QColor outline = tabs->tabBar()->borderColor();
-    const auto frameSeen = [&](const QRect &strip) {
-        return countNear(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), strip, outline, 30);
+    // The page stands under the tabs as it draws itself: the tab layout lays no frame of its own
+    // over the page's sides and bottom, nor fills round it.
+    QWidget *page = layout(PageContent);
+    const auto drawnAsItself = [&](const QRect &strip) {
+        const QImage own = page->grab().toImage();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        int same = 0;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                same += RenderRecords::near(screen.pixelColor(page->mapToGlobal(QPoint(x, y))), own.pixelColor(x, y), 30) ? 1 : 0;
+        return same;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsLeft, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(tabsRight, pageArea.center().y() - 5, 1, 10)) == 10, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(frameSeen(QRect(pageArea.center().x() - 5, pageArea.bottom(), 10, 1)) == 10, 30000);
+    const int middle = page->height() / 2;
+    QTRY_COMPARE_WITH_TIMEOUT(drawnAsItself(QRect(0, middle - 5, 1, 10)), 10, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(drawnAsItself(QRect(page->width() - 1, middle - 5, 1, 10)), 10, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(drawnAsItself(QRect(page->width() / 2 - 5, page->height() - 1, 10, 1)), 10, 30000);
     // The screen shows every element painted before it is kept, not the window still being
     // drawn: the widgets' own pictures above may be ready before the screen has them.
     const auto unseen = [&] {

@@ -13,7 +13,6 @@
 #include "view/windows/tabbaritem.h"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -49,7 +48,6 @@ InnerTabLayout::InnerTabLayout(ZWQglayout *record, GlobalContext *context, int a
     setObjectName(QStringLiteral("TAB layout ")
                   + QString::number(m_record->value<qint32>(Layevnr)));
     connect(tabBar(), &TabBar::sharedItemClicked, this, &InnerTabLayout::processItemClicked);
-    m_pageFrameLines = new PageFrameLines(this); // owned by the tab widget
 }
 
 InnerTabLayout::~InnerTabLayout()
@@ -350,7 +348,6 @@ bool InnerTabLayout::placeElements(QSize available, quint16 leadFlags, bool deep
     if (isVisible() && current)
         current->setVisible(true);
     update();
-    m_pageFrameLines->update();
     return true;
 }
 
@@ -607,60 +604,6 @@ void InnerTabLayout::resizeEvent(QResizeEvent *event)
         tabBar()->setMinimumWidth(width);
     if (stack() && stack()->minimumWidth() > width)
         stack()->setMinimumWidth(width);
-    m_pageFrameLines->setGeometry(rect());
-    m_pageFrameLines->raise();
-}
-
-QPainterPath InnerTabLayout::pageFrame(double *pen) const
-{
-    // The band under the tabs opens downwards: the page area is its body, so that the page's
-    // content sits inside the tab's frame instead of under a strip.
-    const TabBar *bar = tabBar();
-    *pen = bar->outlineWidth();
-    if (recordByte(Typ) == TabBeside || count() == 0 || !stack() || !bar->isVisible())
-        return QPainterPath();
-    const QRect barRect = bar->geometry();
-    const int bottom = std::min(rect().bottom(), stack()->geometry().bottom());
-    if (bottom <= barRect.bottom())
-        return QPainterPath();
-    // Inside by half the pen, so that the lines cover whole pixels and are not cut at the edges.
-    const double left = barRect.left() + *pen / 2.0;
-    const double right = barRect.right() + 1 - *pen / 2.0;
-    const double top = barRect.bottom() + 1;
-    const double low = bottom + 1 - *pen / 2.0;
-    const double r = std::max(0.0, std::min({bar->radius(), (right - left) / 2.0, low - top}));
-    QPainterPath sides;
-    sides.moveTo(left, top);
-    sides.lineTo(left, low - r);
-    sides.arcTo(left, low - 2 * r, 2 * r, 2 * r, 180.0, 90.0);
-    sides.lineTo(right - r, low);
-    sides.arcTo(right - 2 * r, low - 2 * r, 2 * r, 2 * r, 270.0, 90.0);
-    sides.lineTo(right, top);
-    return sides;
-}
-
-void InnerTabLayout::paintEvent(QPaintEvent *event)
-{
-    TabWidget::paintEvent(event);
-    double pen = 0.0;
-    const QPainterPath sides = pageFrame(&pen);
-    if (sides.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(sides, tabBar()->bandColor());
-}
-
-void InnerTabLayout::PageFrameLines::paintEvent(QPaintEvent *)
-{
-    // Over the page: a page that paints its own background would hide the frame's lines.
-    double pen = 0.0;
-    const QPainterPath sides = m_owner->pageFrame(&pen);
-    if (sides.isEmpty() || pen <= 0.0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(sides, QPen(m_owner->tabBar()->borderColor(), pen));
 }
 
 void InnerTabLayout::focusOutEvent(QFocusEvent *event)

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QPainterPath>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -156,31 +155,10 @@ private slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    // The page frame's lines, drawn over the pages; the mouse goes through to them.
-    class PageFrameLines final : public QWidget
-    {
-    public:
-        explicit PageFrameLines(InnerTabLayout *owner) : QWidget(owner), m_owner(owner)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent *event) override;
-
-    private:
-        const InnerTabLayout *m_owner;
-    };
-
     quint8 recordByte(int offset) const;
-    // The sides and bottom of the frame the band under the tabs opens into, around the page
-    // area; empty when there is none. pen: the outline's width.
-    QPainterPath pageFrame(double *pen) const;
     void copyLayoutOptions();
     void checkMaps();
     bool needsPlacement(QSize available, bool deep);
@@ -207,5 +185,4 @@ private:
     QString m_pendingText;
     GlobalContext *m_context = nullptr;
     GElement *m_ownerLayout = nullptr;
-    PageFrameLines *m_pageFrameLines = nullptr;
 };

@@ -63,11 +63,6 @@ public:
     int total() const { return m_total; }
     int barHeight() const { return m_barHeight; }
     QPainterPath outline() const { return m_outline; }
-    QColor bandColor() const { return m_bandColor; }
-    QColor borderColor() const { return m_borderColor; }
-    /// The pen of the band's outline; 0 when the design draws none.
-    double outlineWidth() const { return m_frameStyle != 0 ? m_frameWidth : 0.0; }
-    double radius() const { return m_radius; }
     FocusManager *focusManager() const { return m_focusManager; }
     QCompleter *pageList() const { return m_pageList; }
     QWidget *container() const { return m_container; }
