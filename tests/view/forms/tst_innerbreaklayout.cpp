@@ -35,6 +35,7 @@ private slots:
     void horizontalFlow_data();
     void horizontalFlow();
     void verticalColumnsTouch();
+    void verticalStepCount_data();
     void verticalStepCount();
     void lineAlignment();
     void separatorTakesLongerLine();
@@ -158,8 +159,18 @@ void TstInnerBreakLayout::verticalColumnsTouch()
 
 // The vertical twin of the horizontal step: the first overflow goes back to the last multiple
 // of the step that fitted, and that element opens the next column.
+void TstInnerBreakLayout::verticalStepCount_data()
+{
+    QTest::addColumn<double>("height");
+    // 100 mm high, 1 mm between rows: five rows of 18 mm fit, a step of 2 makes four.
+    QTest::newRow("room for five") << 18.0;
+    // The fifth row of 23 mm overflows: it opens the next column itself.
+    QTest::newRow("the fifth overflows") << 23.0;
+}
+
 void TstInnerBreakLayout::verticalStepCount()
 {
+    QFETCH(double, height);
     LayoutFields fields;
     fields.typ = 4;
     fields.abst[0] = 2;
@@ -167,15 +178,14 @@ void TstInnerBreakLayout::verticalStepCount()
     auto layout = makeLayout<InnerVEZLayout>(fields, 0, 2, 0x43 | 0x10);
     Elements elements;
     for (int i = 0; i < 10; ++i) {
-        elements.push_back(FormRecords::rect(m_context, 10 + i, 10, 18));
+        elements.push_back(FormRecords::rect(m_context, 10 + i, 10, height));
         layout->addElement(elements.back().get());
     }
-    // 100 mm high: room for five rows of 18 mm with 1 mm between them; a step of 2 makes four.
     for (int round = 0; round < 2; ++round) {
         QVERIFY(layout->placeElements(QSize(400, round == 0 ? 400 : 404), 0, false));
         for (int i = 0; i < 10; ++i) {
             QCOMPARE(elements.at(size_t(i))->gpos()->x, 2.0 + 10 * (i / 4));
-            QCOMPARE(elements.at(size_t(i))->gpos()->y, 19.0 * (i % 4));
+            QCOMPARE(elements.at(size_t(i))->gpos()->y, (height + 1.0) * (i % 4));
         }
     }
 }
