@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QUndoStack>
@@ -281,7 +282,8 @@ void TstDrawWidget::cutAndCopyOfASelection()
     QCOMPARE(rig.canvas->image(), rig.original);
 }
 
-// A 2 x 2 image pasted into an active 4 x 4 selection and committed covers the selection.
+// A 2 x 2 image pasted into an active 4 x 4 selection and committed covers the selection; the
+// preview before the commit shows it where it will land.
 void TstDrawWidget::pasteIntoASelection()
 {
     CanvasRig rig(PaintSettings::Select);
@@ -293,6 +295,18 @@ void TstDrawWidget::pasteIntoASelection()
     rig.canvas->functionTriggered(PaintSettings::Paste);
     QVERIFY(rig.canvas->hasFloatingImage());
     QVERIFY(rig.canvas->handlesActive());
+    // The preview covers the very pixels the commit will cover, on the pixel grid: the outer
+    // edges of pixels (4, 4) to (7, 7) and nothing of the pixels around them (probed between
+    // the handles and the grid lines).
+    const QImage preview = rig.canvas->grab().toImage();
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    preview.save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/drawwidget_paste_preview.png"));
+    for (const QPoint &inside : {QPoint(41, 55), QPoint(78, 41), QPoint(55, 78), QPoint(78, 55)})
+        QVERIFY2(preview.pixel(inside) == qRgb(0, 255, 0),
+                 qPrintable(QStringLiteral("at %1,%2").arg(inside.x()).arg(inside.y())));
+    for (const QPoint &outside : {QPoint(38, 55), QPoint(82, 55), QPoint(55, 38), QPoint(55, 82)})
+        QVERIFY2(preview.pixel(outside) != qRgb(0, 255, 0),
+                 qPrintable(QStringLiteral("at %1,%2").arg(outside.x()).arg(outside.y())));
     rig.click(rig.at(20, 20));
     QCOMPARE(rig.stack.count(), 1);
     QCOMPARE(static_cast<const DrawCommand *>(rig.stack.command(0))->kind(), 17);

@@ -596,7 +596,11 @@ void DrawWidget::paintEvent(QPaintEvent *)
     const QRect shape = m_shape.normalized();
     if (m_state > Idle) {
         if (m_floating) {
-            painter.drawImage(shape, m_floatingImage);
+            // Where the commit will paste it: whole pixels from the rectangle's first to its last.
+            const QRect area = pixelArea();
+            const int f = m_pixelFactor;
+            painter.drawImage(QRect(area.left() * f, area.top() * f, area.width() * f, area.height() * f),
+                              m_floatingImage);
         } else if (m_textEntered && m_settings) {
             QFont font = m_settings->font();
             font.setPixelSize(std::max(1, int(m_pixelFactor * m_settings->fontSize())));
