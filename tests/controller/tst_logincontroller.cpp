@@ -520,17 +520,20 @@ void TstLoginController::profileListSelectsAProfile()
     QVERIFY(view);
     QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
     QCOMPARE(view->currentRowId(), 1);
-    QCOMPARE(view->cellText(1, 1), QStringLiteral("host2"));
+    QCOMPARE(view->model()->index(1, 1).data().toString(), QStringLiteral("host2"));
     // The same column twice reverses the order; another column starts ascending.
-    emit view->horizontalHeader()->sectionClicked(1);
+    bcallTyp click;
+    click.bytes[36] = 1;
+    view->processHeaderElementTriggered(1, click);
     QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
-    emit view->horizontalHeader()->sectionClicked(1);
+    view->processHeaderElementTriggered(1, click);
     QCOMPARE(view->rowIds(), (QList<qint32>{2, 1}));
-    emit view->horizontalHeader()->sectionClicked(2);
+    view->processHeaderElementTriggered(2, click);
     QCOMPARE(view->rowIds(), (QList<qint32>{1, 2}));
-    emit view->horizontalHeader()->sectionClicked(2);
+    view->processHeaderElementTriggered(2, click);
     // Choosing row 2 fills the form, remembers the choice and closes the list.
-    view->setCurrentIndex(view->model()->index(0, 0));
+    QVERIFY(view->moveToFirst(ItemViewFocusInterface::WholeView));
+    QCOMPARE(view->currentRowId(), 2);
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(f.page.fieldText(1, 12), QStringLiteral("zwei"));
     QCOMPARE(f.page.fieldText(2, 12), QStringLiteral("host2"));
@@ -551,15 +554,24 @@ void TstLoginController::discoveryFillsTheServerList()
     auto *view = dynamic_cast<LoginListView *>(f.controller->serverListDialog()->content());
     QVERIFY(view);
     QCOMPARE(view->rowIds(), (QList<qint32>{21, 22}));
-    QCOMPARE(view->cellText(1, 1), QStringLiteral("10.0.0.2"));
-    QCOMPARE(view->buttonTexts().size(), 2);
+    QCOMPARE(view->model()->index(1, 1).data().toString(), QStringLiteral("10.0.0.2"));
+    QCOMPARE(int(view->listRecord().value<quint8>(10173)), 2);
     // Button 1 asks again; the answer refills the open list; button 0 closes it.
-    view->sendButtonEvent(1);
+    const auto listButton = [&f](qint32 index) {
+        bcallTyp event;
+        event.setHeader(368, 'e', 2);
+        std::memcpy(event.bytes + 8, &LoginController::ServerListWindow, 4);
+        std::memcpy(event.bytes + 12, &index, 4);
+        event.bytes[16] = 7;
+        event.bytes[18] = 10;
+        emit f.controller->serverListDialog()->sendEvent(event);
+    };
+    listButton(1);
     QCOMPARE(f.service.broadcasts.size(), 2);
     emit f.service.broadcastReady({hosts.at(1)});
-    QCOMPARE(view->cellText(0, 0), QStringLiteral("beta"));
-    QCOMPARE(view->cellText(1, 0), QStringLiteral("beta"));
-    view->sendButtonEvent(0);
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("beta"));
+    QCOMPARE(view->model()->index(1, 0).data().toString(), QStringLiteral("beta"));
+    listButton(0);
     QTRY_VERIFY(!f.controller->serverListDialog());
 }
 

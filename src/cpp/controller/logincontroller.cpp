@@ -282,6 +282,10 @@ void LoginController::buildLoginForm()
         default:
             break;
         }
+        // A form takes clicks only on its active elements: a selection button on a field left
+        // inactive could never be pressed, and with the server field locked no login were possible.
+        if (field->value<quint8>(10) & 0x20)
+            field->setValue<quint8>(215, field->value<quint8>(215) | 0x01);
         sendToPage(*field);
         if (n == 7)
             m_newPasswordField = std::move(field);

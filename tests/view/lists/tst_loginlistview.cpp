@@ -2,9 +2,11 @@
 
 #include "records/zwqrecords.h"
 #include "utilitys/krsglobals.h"
+#include "view/lists/listfields.h"
 #include "view/lists/loginlistview.h"
 #include "view/lists/zwqbcflistfktitem.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QSignalSpy>
 
@@ -21,6 +23,7 @@ private slots:
     void resort();
     void events_data();
     void events();
+    void rowKeysMoveTheMark();
     void widthsBeyondTheRowAreCut();
     void refusesOtherRecords();
 };
@@ -38,6 +41,8 @@ std::unique_ptr<ZWQbcflist> listRecord(int windowId, const QList<quint16> &width
 {
     auto record = std::make_unique<ZWQbcflist>();
     record->setValue<quint8>(13, quint8(widths.size()));
+    // Shown in the order sent unless a test sorts.
+    record->setValue<qint8>(15, -1);
     for (int i = 0; i < widths.size(); ++i) {
         record->setValue<quint16>(2192 + 2 * i, widths.at(i));
         record->setText(3, i, QStringLiteral("Spalte %1").arg(i));
@@ -79,6 +84,11 @@ void sendRows(LoginListView &view, int windowId, const QList<Row> &rows, const Q
     QVERIFY(view.processIncomingData(&end, message));
 }
 
+QString cellText(const LoginListView &view, int row, int column)
+{
+    return view.model()->index(row, column).data().toString();
+}
+
 const QList<quint16> kWidths{10, 12, 6};
 const QList<Row> kRows{
     {3, {"beta", "10.0.0.2", "8800"}, false},
@@ -93,14 +103,12 @@ void TstLoginListView::rowsFromPackedTexts()
     auto record = listRecord(20, kWidths);
     LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
     sendRows(view, 20, kRows, kWidths);
-    QVERIFY(view.isComplete());
-    QCOMPARE(view.columnCount(), 3);
+    QCOMPARE(view.model()->columnCount(), 3);
     QCOMPARE(view.rowIds(), (QList<qint32>{3, 1, 7}));
     QCOMPARE(view.currentRowId(), 1);
-    QCOMPARE(view.cellText(0, 0), QStringLiteral("beta"));
-    QCOMPARE(view.cellText(2, 1), QStringLiteral("10.0.0.3"));
-    QCOMPARE(view.cellText(1, 2), QStringLiteral("9000"));
-    QCOMPARE(view.buttonTexts(), (QStringList{"Schliessen", "Neu"}));
+    QCOMPARE(cellText(view, 0, 0), QStringLiteral("beta"));
+    QCOMPARE(cellText(view, 2, 1), QStringLiteral("10.0.0.3"));
+    QCOMPARE(cellText(view, 1, 2), QStringLiteral("9000"));
     // A new start record empties the list.
     sendRows(view, 20, {kRows.at(0)}, kWidths);
     QCOMPARE(view.rowIds(), (QList<qint32>{3}));
@@ -139,23 +147,19 @@ void TstLoginListView::resort()
 void TstLoginListView::events_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("evsub");
-    QTest::addColumn<int>("mouseButton");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("return on current row") << "return" << 1 << 1 << 0 << "alpha";
-    QTest::newRow("enter on current row") << "enter" << 1 << 1 << 0 << "alpha";
-    QTest::newRow("header click") << "header 2" << 2 << 2 << 1 << "";
-    QTest::newRow("second button") << "button 1" << 10 << 1 << 0 << "";
+    QTest::newRow("return on current row") << "return" << 1 << "alpha";
+    QTest::newRow("enter on current row") << "enter" << 1 << "alpha";
+    QTest::newRow("chosen by its function") << "activate" << 1 << "alpha";
+    QTest::newRow("next row chosen") << "next" << 7 << "gamma";
 }
 
 void TstLoginListView::events()
 {
     QFETCH(QString, action);
-    QFETCH(int, kind);
     QFETCH(int, evsub);
-    QFETCH(int, mouseButton);
     QFETCH(QString, text);
 
     auto record = listRecord(20, kWidths);
@@ -163,14 +167,16 @@ void TstLoginListView::events()
     sendRows(view, 20, kRows, kWidths);
     view.showContent();
     QSignalSpy spy(&view, &LoginListView::sendEvent);
-    if (action == "return")
+    if (action == "return") {
         QTest::keyClick(&view, Qt::Key_Return);
-    else if (action == "enter")
+    } else if (action == "enter") {
         QTest::keyClick(&view, Qt::Key_Enter);
-    else if (action == "header 2")
-        emit view.horizontalHeader()->sectionClicked(2);
-    else
-        view.sendButtonEvent(1);
+    } else if (action == "activate") {
+        view.activateCurrent();
+    } else {
+        QVERIFY(view.moveToNext(ItemViewFocusInterface::ByRows));
+        view.activateCurrent();
+    }
     QCOMPARE(spy.count(), 1);
     const bcallTyp event = spy.at(0).at(0).value<bcallTyp>();
     quint32 evnr = 0;
@@ -181,10 +187,31 @@ void TstLoginListView::events()
     QCOMPARE(int(event.header().cmd), 2);
     QCOMPARE(evnr, 20u);
     QCOMPARE(int(quint8(event.bytes[16])), 7);
-    QCOMPARE(int(quint8(event.bytes[18])), kind);
+    QCOMPARE(int(quint8(event.bytes[18])), 1);
     QCOMPARE(sub, evsub);
-    QCOMPARE(int(quint8(event.bytes[36])), mouseButton);
     QCOMPARE(krsGlobals::readTextField(event.bytes + 112, 256), text);
+}
+
+// The row keys move the marked row, which Return then chooses; Tab and the moves within a row
+// leave the list as in every list window.
+void TstLoginListView::rowKeysMoveTheMark()
+{
+    auto record = listRecord(20, kWidths);
+    LoginListView view(20, 0, record.get(), nullptr, nullptr, 1);
+    sendRows(view, 20, kRows, kWidths);
+    QVERIFY(view.moveToNext(ItemViewFocusInterface::ByRows));
+    QCOMPARE(view.currentRowId(), 7);
+    QCOMPARE(view.model()->index(2, 0).data(ListRole::Marked).toInt(), 1);
+    QCOMPARE(view.model()->index(1, 0).data(ListRole::Marked).toInt(), 0);
+    QVERIFY(!view.moveToNext(ItemViewFocusInterface::ByRows));
+    QVERIFY(view.moveToFirst(ItemViewFocusInterface::WholeView));
+    QCOMPARE(view.currentRowId(), 3);
+    QVERIFY(!view.moveToPrevious(ItemViewFocusInterface::ByRows));
+    QVERIFY(view.moveToLast(ItemViewFocusInterface::WholeView));
+    QCOMPARE(view.currentRowId(), 7);
+    QVERIFY(!view.moveToNext(ItemViewFocusInterface::ReadingOrder));
+    QVERIFY(!view.moveToPrevious(ItemViewFocusInterface::WithinRow));
+    QCOMPARE(view.currentRowId(), 7);
 }
 
 void TstLoginListView::widthsBeyondTheRowAreCut()
@@ -201,9 +228,9 @@ void TstLoginListView::widthsBeyondTheRowAreCut()
     row.setValue<quint8>(13, 1);
     QString message;
     QVERIFY(view.processIncomingData(&row, message));
-    QCOMPARE(view.columnCount(), 48);
-    QCOMPARE(view.cellText(0, 0).size(), 2076 - 28);
-    QVERIFY(view.cellText(0, 1).isEmpty());
+    QCOMPARE(view.model()->columnCount(), 48);
+    QCOMPARE(cellText(view, 0, 0).size(), 2076 - 28);
+    QVERIFY(cellText(view, 0, 1).isEmpty());
 }
 
 void TstLoginListView::refusesOtherRecords()

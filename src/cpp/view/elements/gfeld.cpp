@@ -1071,8 +1071,23 @@ void GFeld::keyPress(QKeyEvent *event)
 
 bool GFeld::processKeyFunction(int function, bool *sendClick)
 {
-    if (m_focusPart == PickerPart && m_pickerButton)
-        return m_pickerButton->processKeyFunction(function, sendClick);
+    // The picker's own key, named in the button's tool tip, opens it also from the button.
+    if (m_focusPart == PickerPart && m_pickerButton && function != OpenPicker) {
+        const bool taken = m_pickerButton->processKeyFunction(function, sendClick);
+        // The button pressed by a key acts as a click on it: a local picker opens, any other
+        // use is reported as the picker's.
+        if (taken && sendClick && *sendClick) {
+            if (openPicker(m_pickerRect.x(), m_pickerRect.bottom())) {
+                *sendClick = false;
+            } else {
+                m_clickedInput = false;
+                m_clickedSquare = false;
+                m_clickedChild = nullptr;
+                m_clickedPicker = true;
+            }
+        }
+        return taken;
+    }
     if (sendClick)
         *sendClick = false;
     if (m_slider && m_slider->hasFocus() && (function == CursorRight || function == CursorLeft)) {
