@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCodec>
+#include <QTimer>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -35,6 +37,7 @@ namespace {
 using TestRecords::setField;
 
 constexpr quint32 ScreenEdit = 120;
+constexpr quint32 DragEdit = 121;
 
 // Keys held together, as a person presses Ctrl+Shift+Down: the shared keyboard holds one
 // modifier at most.
@@ -116,6 +119,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void personEditsALongText();
+    void dragMovesTextInOneStep();
 
 private:
     void keep(const QString &name);
@@ -270,6 +274,70 @@ void TstTextEditorScreen::personEditsALongText()
     session.sendRecord(screenFunction(18));
     QTRY_VERIFY_WITH_TIMEOUT(!editor->sharedUndoStack()->isModified(), 30000);
     keep(QStringLiteral("7_saved"));
+}
+
+// A person drags the selected word to the end of the next line with the real pointer, once as
+// the text stands and once while it is compared with another: each move is one undo step, the
+// second of the comparison's stack alone.
+void TstTextEditorScreen::dragMovesTextInOneStep()
+{
+    GlobalContext *context = m_login->context();
+    const auto record =
+        ClientRecords::make(context, EditRecords::edit(DragEdit, 0, 0x01, "ziehen.txt", "texte/ziehen.txt"));
+    auto *edit = dynamic_cast<ZWQbcfedit *>(record.get());
+    TextEditor editor(context, int(DragEdit), edit);
+    editor.setDataTransfer(edit);
+    editor.applyDesign();
+    editor.applyFont();
+    editor.resize(500, 200);
+    QVERIFY(ScreenInput::showActive(&editor));
+    editor.setFocus();
+    QString error;
+    const auto chunk = ClientRecords::make(context, EditRecords::chunk(DragEdit, 1, 5, "eins zwei\ndrei"));
+    QVERIFY(editor.processDataRecord(*chunk, error));
+    const QString original = editor.toPlainText();
+    const auto pointAt = [&editor](int position) {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(position);
+        return editor.viewport()->mapToGlobal(editor.cursorRect(cursor).center());
+    };
+    // The drag runs its own loop once the pointer moves: the rest of the way is queued first.
+    const auto dragWord = [&] {
+        QTextCursor word(editor.document());
+        word.setPosition(5);
+        word.setPosition(9, QTextCursor::KeepAnchor);
+        editor.setTextCursor(word);
+        const QPoint from = pointAt(7);
+        const QPoint to = pointAt(original.size());
+        m_screen.pointer().moveTo(from);
+        QTest::qWait(30);
+        m_screen.pointer().press();
+        QTimer::singleShot(100, &editor, [this, from] { m_screen.pointer().moveTo(from + QPoint(8, 4)); });
+        QTimer::singleShot(200, &editor, [this, to] { m_screen.pointer().moveTo(to + QPoint(0, 2)); });
+        QTimer::singleShot(300, &editor, [this, to] { m_screen.pointer().moveTo(to); });
+        QTimer::singleShot(500, &editor, [this] { m_screen.pointer().release(); });
+        m_screen.pointer().moveTo(from + QPoint(4, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.toPlainText(), QStringLiteral("eins \ndreizwei"), 30000);
+    };
+    UndoStack *stack = editor.sharedUndoStack().data();
+    dragWord();
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->command(0)->text(), QStringLiteral("moveText"));
+    m_screen.keep(&editor, QStringLiteral("8_dragged"), 150);
+    QVERIFY(m_chords.press({Control, KeyZ}));
+    QTRY_COMPARE(editor.toPlainText(), original);
+
+    QUndoStack compared;
+    editor.setDiffUndoStack(&compared);
+    editor.toggleDiffMode();
+    dragWord();
+    QCOMPARE(compared.count(), 1);
+    QCOMPARE(stack->count(), 1);
+    QVERIFY(stack->canRedo());
+    QVERIFY(m_chords.press({Control, KeyZ}));
+    QTRY_COMPARE(editor.toPlainText(), original);
+    editor.toggleDiffMode();
+    editor.setDiffUndoStack(nullptr);
 }
 
 KRS_TEST_MAIN_XVFB(TstTextEditorScreen)

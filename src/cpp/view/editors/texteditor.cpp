@@ -498,12 +498,14 @@ void TextEditor::dropEvent(QDropEvent *event)
             event->ignore();
             return;
         }
-        // The drop cursor follows the removal of the dragged text before it.
-        m_undoStack->beginMacro(QStringLiteral("moveText"));
+        // The drop cursor follows the removal of the dragged text before it. While comparing,
+        // the move is one step of the comparison's stack, where its two edits go.
+        QUndoStack *stack = editStack();
+        stack->beginMacro(QStringLiteral("moveText"));
         removeText(plainSelection(selection));
         setTextCursor(drop);
         insertText(data->text());
-        m_undoStack->endMacro();
+        stack->endMacro();
         event->setDropAction(Qt::MoveAction);
     } else {
         // A copy: a move would let the source take its text away past the undo stack.
