@@ -5,6 +5,8 @@
 #include "xvfbdisplay.h"
 
 #include "controller/profiledata.h"
+#include "model/colormodel.h"
+#include "service/globalcontext.h"
 #include "service/logger.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +119,7 @@ private slots:
     void hostileCacheSettings_data();
     void hostileCacheSettings();
     void zeroScreenSizesRefused();
+    void screenLabelsTakeTheFieldsColours();
     void withoutProfilesPage();
     void mainWindowCommandsOpenDialog();
     void unchangedSaveKeepsEveryProfile();
@@ -519,6 +523,26 @@ void TstSettingsDialog::hostileCacheSettings()
     QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("root.txt"))));
     QVERIFY(QFileInfo(base + QStringLiteral("/link")).isSymLink());
     QCOMPARE(fileNames(home), homeBefore);
+}
+
+// The screens tab's captions and headings take the colours of element kind 5, as its fields do.
+void TstSettingsDialog::screenLabelsTakeTheFieldsColours()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    QPalette expected = dialog.palette();
+    fixture.context()->getColorModel().setPalette(5, expected);
+    QVERIFY(expected.color(QPalette::WindowText) != dialog.palette().color(QPalette::WindowText)
+            || expected.color(QPalette::Window) != dialog.palette().color(QPalette::Window));
+    auto *screen = dialog.findChild<QGroupBox *>(QStringLiteral("screen0"));
+    QVERIFY(screen);
+    const QList<QLabel *> labels = screen->findChildren<QLabel *>();
+    QVERIFY(labels.size() >= 8);
+    for (QLabel *label : labels) {
+        QCOMPARE(label->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
+        QCOMPARE(label->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    }
 }
 
 void TstSettingsDialog::zeroScreenSizesRefused()

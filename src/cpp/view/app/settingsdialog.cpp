@@ -1101,6 +1101,7 @@ void SettingsDialog::buildScreensTab()
             auto *row = new QHBoxLayout; // owned by the grid
             auto *label = new QLabel(text(309) + (i == 0 ? QStringLiteral(" (default)") : QString()), box); // owned by the box
             label->setToolTip(text(309, true));
+            label->setPalette(palette);
             auto *radio = new QRadioButton(box); // owned by the box
             radio->setObjectName(QStringLiteral("mainScreen%1").arg(i));
             radio->setChecked(i == mainScreen);
@@ -1111,10 +1112,13 @@ void SettingsDialog::buildScreensTab()
             grid->addLayout(row, 0, 0, 1, 4);
         }
         const auto heading = [&](int row, int number) {
-            grid->addWidget(new QLabel(text(number) + QLatin1Char(','), box), row, 0); // owned by the box
-            grid->addWidget(new QLabel(text(number, true), box), row, 1);              // owned by the box
-            grid->addWidget(new QLabel(QStringLiteral("->   dpi,"), box), row, 2);      // owned by the box
-            grid->addWidget(new QLabel(QStringLiteral("d1p"), box), row, 3);            // owned by the box
+            const QStringList captions = {text(number) + QLatin1Char(','), text(number, true),
+                                          QStringLiteral("->   dpi,"), QStringLiteral("d1p")};
+            for (int column = 0; column < captions.size(); ++column) {
+                auto *label = new QLabel(captions.at(column), box); // owned by the box
+                label->setPalette(palette);
+                grid->addWidget(label, row, column);
+            }
         };
         const auto fieldRow = [&](int row, const QStringList &texts, bool editable, const QString &prefix) {
             QList<QLineEdit *> fields;
