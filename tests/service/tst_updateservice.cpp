@@ -6,6 +6,8 @@
 #include "testserver.h"
 #include "testserverupdate.h"
 
+#include "controller/appcontroller.h"
+#include "controller/screeninventory.h"
 #include "controller/selfupdate.h"
 #include "controller/sessionhandover.h"
 #include "controller/startarguments.h"
@@ -221,6 +223,7 @@ private slots:
     void updatesOffNoOffer();
     void offerGoesWithItsParentWindow();
     void downloadRestartsIntoNewProgram();
+    void hardwareInfoIsMeasuredAfresh();
     void failuresRestartOldVersion_data();
     void failuresRestartOldVersion();
     void downloadBound_data();
@@ -592,6 +595,26 @@ void TstUpdateService::failuresRestartOldVersion()
     QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
     if (failure == QLatin1String("start"))
         QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
+}
+
+// The hardware info the update sends is measured for it, not the record installed earlier in the
+// run, which may carry a correction of the screens tab.
+void TstUpdateService::hardwareInfoIsMeasuredAfresh()
+{
+    UpdateRig rig;
+    ContextFixture::installHardwareInfo(rig.fixture.context(), 0.5, 0.5, 999.0);
+    rig.offer(newProgram());
+    rig.update.writeProperties(QT_VERSION_STR, UpdateService::clientBuildType().toLatin1(), "krs");
+    DialogDriver driver({QStringLiteral("button0")});
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+    ZWQbcrbhwinfo measured;
+    AppController::fillHardwareInfo(measured.getPackage(), ScreenInventory::current(nullptr), nullptr);
+    const QByteArray sent = rig.update.hardwareInfo();
+    QCOMPARE(sent.size(), 112);
+    QVERIFY(TestRecords::field<double>(sent, 72) != 999.0);
+    QCOMPARE(sent.toHex(), QByteArray(measured.getPackage(), 112).toHex());
 }
 
 void TstUpdateService::downloadBound_data()

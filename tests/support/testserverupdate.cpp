@@ -37,7 +37,10 @@ TestServerUpdate::TestServerUpdate(TestServer &server)
         m_programReply = reply;
         session.sendRecord(record('b', 2, 16));
     });
-    server.setHandler('r', 3, [this](TestServerSession &, const QByteArray &) { note(QStringLiteral("r/3")); });
+    server.setHandler('r', 3, [this](TestServerSession &, const QByteArray &info) {
+        note(QStringLiteral("r/3"));
+        m_hardwareInfo = info;
+    });
     server.setHandler('e', 2, [this](TestServerSession &session, const QByteArray &) {
         note(QStringLiteral("e/2"));
         if (m_config.endWithBende)

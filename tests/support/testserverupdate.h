@@ -57,6 +57,7 @@ public:
     QByteArray programRequest() const { return m_programRequest; }
     // The last r/2 the client sent in reply to b/1 (whose bytes 60 and 61 are 0x2a and 0x07).
     QByteArray programReply() const { return m_programReply; }
+    QByteArray hardwareInfo() const { return m_hardwareInfo; }
 
 private:
     void note(const QString &step);
@@ -68,4 +69,5 @@ private:
     QStringList m_conversation;
     QByteArray m_programRequest;
     QByteArray m_programReply;
+    QByteArray m_hardwareInfo;
 };

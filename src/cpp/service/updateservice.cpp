@@ -301,11 +301,10 @@ bool UpdateService::processIncomingData(ZWQobject *packagePtr, QString &errMessa
             reply.bytes[10] = record.value<char>(61);
             emit sendPackage(reply, -1);
         } else if (record.cmd() == 2) {
+            // Measured anew: the record installed at start-up may carry a correction made in the
+            // screens tab, and the measuring writes the screen report into the log.
             ZWQbcrbhwinfo info;
-            if (m_context && m_context->getHardwareInfo().lenc() != 0)
-                std::memcpy(info.getPackage(), m_context->getHardwareInfo().getPackage(),
-                            size_t(info.recordSize()));
-            else if (const AppController *controller = AppController::getInstance())
+            if (const AppController *controller = AppController::getInstance())
                 controller->fillHardwareInfo(info.getPackage());
             else
                 AppController::fillHardwareInfo(info.getPackage(), ScreenInventory::current(nullptr),
@@ -379,7 +378,6 @@ bool UpdateService::offer(const ZWQobject &login)
                            krsGlobals::Question, 0, 0);
     const int answer = runIssueDialog(issue, false);
     if (answer == -2) {
-        log(text(224, true) + text(224) + QStringLiteral(": "), krsGlobals::Error);
         releaseConnection();
         return false;
     }
