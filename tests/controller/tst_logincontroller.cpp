@@ -8,13 +8,18 @@
 #include "service/logger.h"
 #include "service/storedpassword.h"
 #include "utilitys/krsglobals.h"
+#include "view/elements/gbild.h"
+#include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/lists/loginlistview.h"
 #include "view/windows/interactivedialog.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,6 +92,8 @@ class TstLoginController : public QObject
 private slots:
     void formRecords();
     void buttonImagesFromIconCache();
+    void builtInLogo();
+    void focusKeepsTheShownText();
     void loginSwitches_data();
     void loginSwitches();
     void switchesShapeTheForm_data();
@@ -225,6 +232,52 @@ void TstLoginController::buttonImagesFromIconCache()
         QVERIFY2(!drawn->image().isNull(), qPrintable(QString::number(button)));
         QCOMPARE(drawn->image(), drawing.buttonImage(button));
     }
+    f.controller->setLoginWidget(&f.page);
+}
+
+// The focus sent to a field leaves the text the person sees in it, which is what the login sends.
+void TstLoginController::focusKeepsTheShownText()
+{
+    Fixture f;
+    FrameWidget drawing(0, 0, f.context.get(), 1);
+    f.controller->setLoginWidget(&drawing);
+    f.build();
+    drawing.sendFieldEvent(2, FrameWidget::InputCommitted, QStringLiteral("srv"));
+    drawing.sendFieldEvent(5, FrameWidget::InputCommitted, QStringLiteral("hans"));
+    drawing.sendFieldEvent(6, FrameWidget::InputCommitted, QStringLiteral("alt"));
+    drawing.sendButtonEvent(1);
+    emit f.service.loginResult(status(krsGlobals::PasswordChangeRequired, krsGlobals::Warning));
+    QVERIFY(f.controller->isPasswordChangeMode());
+    // A commit in the password field moves the focus to the port.
+    drawing.sendFieldEvent(6, FrameWidget::InputCommitted, QStringLiteral("alt"));
+    GLayout *fields = drawing.layoutElement(12);
+    QVERIFY(fields);
+    const auto *port = dynamic_cast<const GFeld *>(fields->findElement(FrameWidget::FieldElement, 3));
+    QVERIFY(port);
+    QCOMPARE(port->inputText(), QStringLiteral("8800"));
+    QCOMPARE(f.controller->fieldContent(3), QStringLiteral("8800"));
+    f.controller->setLoginWidget(&f.page);
+}
+
+// Without a picture of its own beside the program the page shows the built-in logo.
+void TstLoginController::builtInLogo()
+{
+    QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/krs.png")));
+    Fixture f;
+    FrameWidget drawing(0, 0, f.context.get(), 1);
+    f.controller->setLoginWidget(&drawing);
+    f.build();
+    GLayout *row = drawing.layoutElement(10);
+    QVERIFY(row);
+    const auto *logo = dynamic_cast<const GBild *>(row->findElement(FrameWidget::ImageElement, 0));
+    QVERIFY(logo);
+    const QImage image = logo->image();
+    QCOMPARE(image.size(), QSize(256, 256));
+    int drawn = 0;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8)
+            drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
     f.controller->setLoginWidget(&f.page);
 }
 
@@ -593,9 +646,11 @@ void TstLoginController::passwordChange()
     QVERIFY(!f.page.isFieldHidden(7, 12));
     QVERIFY(!f.page.isFieldHidden(8, 12));
     QCOMPARE(f.page.focus().evsub, 7);
-    // A commit in field 6 sends the focus to field 3.
+    // A commit in field 6 sends the focus to field 3, which keeps the port it shows.
     f.type(6, "alt");
     QCOMPARE(f.page.focus().evsub, 3);
+    QCOMPARE(f.page.fieldText(3, 12), QStringLiteral("8800"));
+    QCOMPARE(f.controller->fieldContent(3), QStringLiteral("8800"));
     f.type(7, "neu1", FrameWidget::InputChanged); // ignored: field 7 takes commits only
     f.type(7, "neu");
     QCOMPARE(f.page.focus().evsub, 8);
@@ -610,10 +665,12 @@ void TstLoginController::passwordChange()
     QCOMPARE(change.password, QStringLiteral("alt"));
     QCOMPARE(change.newPassword, QStringLiteral("neu"));
     QCOMPARE(f.page.fieldText(6, 12), QString());
-    // A repeated request for a new password keeps the form and sends nothing.
+    // A repeated request for a new password keeps the form and sends nothing; the login
+    // button stays hidden.
     emit f.service.loginResult(status(krsGlobals::PasswordChangeRequired, krsGlobals::Warning));
     QVERIFY(f.controller->isPasswordChangeMode());
     QCOMPARE(f.service.requests.size(), 2);
+    QCOMPARE(f.page.buttonState(1), 4);
     // Mismatching repetition is refused with text 333.
     f.type(8, "anders");
     f.type(6, "alt");

@@ -373,6 +373,9 @@ void LoginController::sendFocus(int field)
     ZWQbcgfeldtx focus;
     focus.setValue<quint8>(FieldTextRecord::Function, 2);
     focus.setValue<qint32>(FieldTextRecord::Element, field);
+    // The field applies the content of every record it is given: an empty one would show the
+    // field emptied while the login still sends what it held.
+    focus.setText(FieldTextRecord::Content, 0, fieldContent(field));
     sendToPage(focus);
 }
 
@@ -592,6 +595,9 @@ void LoginController::receiveHosts(const QList<Host> &hosts)
 
 void LoginController::manageButtonStates(bool setFocus)
 {
+    // While a new password is asked for, the login button stays hidden.
+    if (m_passwordChangeMode)
+        return;
     const bool ready = !m_loginRunning && !fieldContent(2).isEmpty() && !fieldContent(5).isEmpty()
         && !fieldContent(6).isEmpty();
     const quint8 state = ready ? Usable : NotUsable;
