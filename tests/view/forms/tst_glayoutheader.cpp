@@ -2,6 +2,8 @@
 
 #include "contextfixture.h"
 #include "formrecords.h"
+#include "model/designmodel.h"
+#include "service/globalcontext.h"
 
 #include "records/bceeventtyp.h"
 #include "records/shaperecords.h"
@@ -67,6 +69,8 @@ private slots:
     void scrollCommands();
     void coupledLayoutsScrollTogether();
     void coupledViewsReachTheSameEnd();
+    // Last: it installs a design of its own.
+    void titleWithoutCollapseButtonStartsAtTheSpacing();
 
 private:
     std::unique_ptr<GLayout> makeLayout(const LayoutFields &fields, quint8 klapp, quint8 kopf);
@@ -308,6 +312,42 @@ void TstGLayoutHeader::titleStandsOverTheInputColumn()
     if (GKnopf *collapse = layout->collapseButton())
         QVERIFY(layout->titleRect().left() > collapse->paintRect().right());
     layout->clearElements();
+}
+
+// Without a collapse button the title starts one spacing from the layout's left edge, also
+// inside a frame: the frame's width does not move it further in.
+void TstGLayoutHeader::titleWithoutCollapseButtonStartsAtTheSpacing()
+{
+    // A design whose layouts (element kind 0) have a frame 1 mm wide.
+    const DesignModel original = m_context->designModel();
+    DesignModel design = original;
+    design.setValue<quint8>(117, 1);
+    design.setValue<double>(408, 1.0);
+    m_context->setModel(GlobalContext::ElementDesign, &design, true);
+    const auto restore = qScopeGuard([&] {
+        DesignModel kept = original;
+        m_context->setModel(GlobalContext::ElementDesign, &kept, true);
+    });
+    const auto titleLeft = [this](quint8 art, quint8 kopf) {
+        LayoutFields fields;
+        fields.layevnr = 12;
+        fields.art = art;
+        fields.title = QStringLiteral("Anschrift");
+        auto layout = makeLayout(fields, 0, kopf);
+        auto element = FormRecords::rect(m_context, 10, 40, 30);
+        layout->addElement(element.get());
+        layout->reorderElements(QSize(300, 300), 0, false);
+        const int left = layout->titleRect().left();
+        layout->clearElements();
+        return left;
+    };
+    const quint8 plain = 0x20 | LayoutRecord::ArtHeader;
+    const quint8 framed = plain | LayoutRecord::ArtFrame;
+    // A centred title starts at the frame's inside: the frame has a width.
+    QVERIFY(titleLeft(framed, 0x01) > 0);
+    const int unframed = titleLeft(plain, 0);
+    QVERIFY(unframed > 0);
+    QCOMPARE(titleLeft(framed, 0), unframed);
 }
 
 void TstGLayoutHeader::layoutTimer()
