@@ -11,6 +11,7 @@
 #include "model/colormodel.h"
 #include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
+#include "records/fieldtextrecord.h"
 #include "records/shaperecords.h"
 #include "records/zwqfvlist.h"
 #include "records/zwqglayout.h"
@@ -22,6 +23,7 @@
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/elements/graf.h"
 #include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
 #include "view/forms/framewidget.h"
@@ -31,6 +33,7 @@
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/windows/framefocusmanager.h"
+#include "view/windows/interactivewindowheader.h"
 #include "view/windows/tabbaritem.h"
 
 #include <QApplication>
@@ -41,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QScopeGuard>
@@ -328,6 +332,16 @@ private slots:
     void replacedButtonIsANewElement();
     void buttonIconsAreAskedOfTheContainer();
     void clearedFormIsReleasedInSlices();
+    void windowTitleIsUtf8();
+    void partsOfARefusedGraphicGoNowhere();
+    void fieldTextRepaintsTheField();
+    void pageNumbersNameNoLayout_data();
+    void pageNumbersNameNoLayout();
+    void messagesDescribeTheElement();
+    void layoutsWithoutParentGoIntoTheRoot();
+    void svgPicturesAddedByFunctionOne();
+    void savedEnsureVisibleIsTheLayouts();
+    void fixedHeightNamesTheLastVisibleElement();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -381,6 +395,9 @@ void TstFormDispatch::records_data()
     QTest::newRow("g/25 missing layout")
         << Builder([] { return elementCommand(7, 9); }) << false << 270
         << " gcmdelem.layevnr = 9, gcmdelem.winevnr = 7, gcmdelem.fkt = BCG_CME_FKT_TIM";
+    QTest::newRow("g/25 function 10, missing layout")
+        << Builder([] { return elementCommand(10, 9); }) << false << 270
+        << " gcmdelem.layevnr = 9, gcmdelem.winevnr = 7, gcmdelem.fkt = 10";
     QTest::newRow("g/25 repeated search, missing layout")
         << Builder([] { return elementCommand(9, 9); }) << false << 270
         << " gcmdelem.layevnr = 9, gcmdelem.winevnr = 7, gcmdelem.fkt = 9";
@@ -1313,7 +1330,7 @@ void TstFormDispatch::tabPagesNameTheirHost()
     auto field = inputField(m_fixture->context(), 5);
     field->setValue<qint32>(208 + 16, 41);
     QVERIFY(!form.processIncomingData(field.get(), message));
-    QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 41, QStringLiteral("gfeld"), 5));
+    QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 41, field->describe(), 5));
     QVERIFY(!form.hasElement(4, 11, 5));
     QVERIFY(!form.hasElement(41, 11, 5));
 
@@ -1612,6 +1629,25 @@ void TstFormDispatch::layoutRecordComplaints()
     QCOMPARE(issue.getText(), context->trl(268)
                  + QStringLiteral(" glayout.layevnr = 4, wwin.evnr = 0, glayout.gpos.parlayevnr = 1, glayout.typ = 14"));
     QVERIFY(form.hasLayout(4));
+    // A change record of the grid is checked as a new one is.
+    auto changedGrid = layout(4, 1, 0x04);
+    changedGrid->setValue<quint8>(9, 14);
+    changedGrid->setValue<double>(40 + 48, 0.0);
+    QVERIFY(feed(form, {changedGrid.get()}));
+    QCOMPARE(issues.count(), 3);
+    issue = issues.at(2).at(0).value<InteractionModel>();
+    QCOMPARE(issue.getText(), context->trl(268)
+                 + QStringLiteral(" glayout.layevnr = 4, wwin.evnr = 0, glayout.gpos.parlayevnr = 1, glayout.typ = 14"));
+    // A kind the client does not know is named as the record gave it, with the window and the
+    // parent the record named.
+    auto unknown = layout(5, 1);
+    unknown->setValue<quint8>(9, 8);
+    unknown->setValue<qint32>(52, 99);
+    QVERIFY(feed(form, {unknown.get()}));
+    QCOMPARE(issues.count(), 4);
+    issue = issues.at(3).at(0).value<InteractionModel>();
+    QVERIFY2(issue.getText().endsWith(QStringLiteral(" glayout.layevnr = 5, wwin.evnr = 99, glayout.gpos.parlayevnr = 1, glayout.typ = 8")),
+             qPrintable(issue.getText()));
 }
 
 void TstFormDispatch::tabHostSizeModes_data()
@@ -2131,7 +2167,7 @@ void TstFormDispatch::colourFieldsJoinTheBlueOne_data()
     QTest::addColumn<int>("greenKind"); // 0: no such field
     QTest::addColumn<bool>("redJoins");
     QTest::addColumn<bool>("greenJoins");
-    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("warnings"); // what the blue field's message ends with
 
     QTest::newRow("red and green") << int(GFeld::RedKind) << int(GFeld::GreenKind) << true << true
                                    << QStringList();
@@ -2167,7 +2203,10 @@ void TstFormDispatch::colourFieldsJoinTheBlueOne()
     QVERIFY(feed(form, {colourField(10, redKind).get()}));
     if (greenKind != 0)
         QVERIFY(feed(form, {colourField(11, greenKind).get()}));
-    QVERIFY(feed(form, {colourField(12, GFeld::BlueKind).get()}));
+    // The blue field is placed; what its group lacks is the server's to hear.
+    QString message;
+    auto placedBlue = colourField(12, GFeld::BlueKind);
+    QVERIFY(form.processIncomingData(placedBlue.get(), message));
 
     GLayout *shown = form.layoutElement(1);
     auto *blue = dynamic_cast<GFeld *>(shown->findElement(11, 12));
@@ -2183,18 +2222,21 @@ void TstFormDispatch::colourFieldsJoinTheBlueOne()
     } else {
         QVERIFY(!blue->colorGroup()->green);
     }
-    QCOMPARE(issues.count(), warnings.size());
-    for (int i = 0; i < warnings.size(); ++i) {
-        const auto issue = issues.at(i).at(0).value<InteractionModel>();
-        QCOMPARE(issue.type(), int(krsGlobals::Warning));
-        QVERIFY2(issue.getText().endsWith(warnings.at(i)), qPrintable(issue.getText()));
+    QCOMPARE(issues.count(), 0);
+    if (warnings.isEmpty()) {
+        QCOMPARE(message, QString());
+    } else {
+        const int number = warnings.first().contains(QStringLiteral("erwartet")) ? 280 : 281;
+        QCOMPARE(message, m_fixture->context()->trl(number) + warnings.first());
     }
 
     // A change of the blue field keeps its group as it is, and reports nothing again.
     auto change = colourField(12, GFeld::BlueKind);
     change->setValue<quint8>(8, 2);
-    QVERIFY(feed(form, {change.get()}));
-    QCOMPARE(issues.count(), warnings.size());
+    message.clear();
+    QVERIFY(form.processIncomingData(change.get(), message));
+    QCOMPARE(message, QString());
+    QCOMPARE(issues.count(), 0);
     QCOMPARE(red->colorGroup() == blue->colorGroup(), redJoins);
 }
 
@@ -2630,4 +2672,356 @@ void TstFormDispatch::clearedFormIsReleasedInSlices()
     QVERIFY(form.hasLayout(1));
     QVERIFY(!form.hasElement(1, 4, 5));
     QTRY_VERIFY_WITH_TIMEOUT(!sub, 30000);
+}
+
+namespace {
+
+// The regions a widget was asked to paint.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Q_UNUSED(watched)
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+std::unique_ptr<ZWQobject> svgPicture(quint8 function, qint32 evsub, qint32 parent)
+{
+    auto record = std::make_unique<ZWQbcgsvg>();
+    record->setValue<quint8>(8, function);
+    record->setValue<qint32>(24 + 8, evsub);
+    record->setValue<qint32>(24 + 12, 7);
+    record->setValue<qint32>(24 + 16, parent);
+    record->setValue<double>(24 + 40, 20.0);
+    record->setValue<double>(24 + 48, 10.0);
+    return record;
+}
+
+std::unique_ptr<ZWQobject> svgBytes(qint32 evsub)
+{
+    auto record = std::make_unique<ZWQbcsdata>();
+    record->setValue<qint32>(12, evsub);
+    record->setValue<quint8>(18, 8);
+    return record;
+}
+
+// The element the record factory makes of the record, as the connection hands it on.
+std::unique_ptr<ZWQobject> asElement(GlobalContext *context, const ZWQobject &record)
+{
+    RecordFactory factory(context, 1);
+    int error = 0;
+    return std::unique_ptr<ZWQobject>(factory.createPackage(record.getPackage(), &error));
+}
+
+} // namespace
+
+// The title a window record carries is UTF-8, whatever code page the server's other texts use.
+void TstFormDispatch::windowTitleIsUtf8()
+{
+    // Without a code page of its own the server's texts are Latin-1.
+    const QByteArray codec = krsGlobals::serverCodec() ? krsGlobals::serverCodec()->name()
+                                                        : QByteArray("ISO-8859-1");
+    QVERIFY(krsGlobals::setServerCodec("ISO-8859-15"));
+    const auto restore = qScopeGuard([codec] { krsGlobals::setServerCodec(codec); });
+    GlobalContext *context = m_fixture->context();
+    InteractiveWindowHeader header(7, context, true, nullptr);
+    FrameWidget form(7, 1, context, 1);
+    form.setHeaderBar(&header);
+    auto viewport = windowRecord(5);
+    const QByteArray title = QStringLiteral("Übersicht").toUtf8();
+    std::memcpy(viewport->getPackage() + 48 + 72, title.constData(), size_t(title.size()));
+    QString message;
+    QVERIFY(form.processIncomingData(viewport.get(), message));
+    QCOMPARE(header.titelText(), QStringLiteral("Übersicht"));
+    form.setHeaderBar(nullptr);
+}
+
+// A composite graphic the form refuses is the current one all the same: the parts that follow
+// are taken into no graphic the form shows, not drawn into the graphic before it.
+void TstFormDispatch::partsOfARefusedGraphicGoNowhere()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    const auto graphic = [](qint32 evsub, qint32 parent) {
+        auto record = std::make_unique<ZWQbcgraf>();
+        record->setValue<qint32>(16 + 8, evsub);
+        record->setValue<qint32>(16 + 16, parent);
+        return record;
+    };
+    const auto part = [] {
+        auto record = std::make_unique<ZWQbcgrafel>();
+        record->setValue<quint8>(9, 2);
+        record->setValue<quint16>(10, 1);
+        return record;
+    };
+    QVERIFY(feed(form, {layout(1, 0).get(), graphic(5, 1).get(), part().get()}));
+    auto *shown = dynamic_cast<Graf *>(form.layoutElement(1)->findElement(27, 5));
+    QVERIFY(shown);
+    QCOMPARE(shown->elementCount(), 1);
+    QString message;
+    auto stray = graphic(6, 9);
+    QVERIFY(!form.processIncomingData(stray.get(), message));
+    auto late = part();
+    QVERIFY(form.processIncomingData(late.get(), message));
+    QCOMPARE(shown->elementCount(), 1);
+}
+
+// A field text that leaves the field's size as it was repaints the field's rectangle, where
+// its texts are drawn.
+void TstFormDispatch::fieldTextRepaintsTheField()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto field = inputField(context, 5);
+    QVERIFY(feed(form, {layout(1, 0).get(), field.get()}));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *shown = dynamic_cast<GFeld *>(form.layoutElement(1)->findElement(11, 5));
+    QVERIFY(shown);
+    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
+    PaintedRegion region(area);
+    QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !shown->pixelRect().isEmpty()
+                                 && region.painted.intersects(shown->pixelRect()),
+                             30000);
+    // What was asked to paint is painted; nothing else paints the field by itself.
+    const auto flush = [] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    flush();
+    region.painted = QRegion();
+    flush();
+    QVERIFY(!region.painted.intersects(shown->pixelRect()));
+    auto text = std::make_unique<ZWQbcgfeldtx>();
+    text->setValue<qint32>(16, 1);
+    text->setValue<qint32>(20, 5);
+    text->setText(FieldTextRecord::ShortText, 0, QStringLiteral("Hinweis"));
+    text->setText(FieldTextRecord::Content, 0, QStringLiteral("Neu"));
+    QString message;
+    QVERIFY(form.processIncomingData(text.get(), message));
+    flush();
+    QVERIFY((QRegion(shown->pixelRect()) - region.painted).isEmpty());
+}
+
+void TstFormDispatch::pageNumbersNameNoLayout_data()
+{
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("subject");
+
+    QTest::newRow("g/24 scroll bar") << Builder([] { return scrollBar(41, 1); })
+                                     << QStringLiteral("bcgscroll");
+    QTest::newRow("f/12 suggestion list") << Builder([] {
+        auto list = std::make_unique<ZWQbcfvlist>();
+        list->setValue<qint32>(16, 41);
+        return list;
+    }) << QStringLiteral("fvlist");
+    QTest::newRow("w/3 cursor") << Builder([] {
+        auto cursor = std::make_unique<ZWQbcwcur>();
+        cursor->setValue<qint32>(12, 41);
+        return cursor;
+    }) << QStringLiteral("bcwcur");
+    QTest::newRow("g/18 chart values") << Builder([] {
+        auto values = std::make_unique<ZWQbcgchartw>();
+        values->setValue<qint32>(12, 41);
+        return values;
+    }) << QStringLiteral("gchartw");
+}
+
+// A tab page's number leads a layout to the page's host, and nothing else: a record that names
+// a page where a layout belongs is refused as one that names no layout.
+void TstFormDispatch::pageNumbersNameNoLayout()
+{
+    QFETCH(Builder, build);
+    QFETCH(QString, subject);
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto host = layout(4, 1);
+    host->setValue<quint8>(9, 9);
+    auto page = layout(41, 4);
+    page->setValue<quint8>(9, 11);
+    QVERIFY(feed(form, {layout(1, 0).get(), host.get(), page.get(), layout(410, 41).get()}));
+    // The page's content names the page, as its events do.
+    QCOMPARE(form.layoutElement(410)->gpos()->parlayevnr, 41);
+    const auto record = build();
+    QString message;
+    QVERIFY(!form.processIncomingData(record.get(), message));
+    QCOMPARE(message, m_fixture->context()->msgNoLayout(QStringLiteral("wwin"), 7, 41, subject, -1));
+    // A font reduction for the page waits for a layout of that number.
+    auto reduction = std::make_unique<ZWQbcglaybr>();
+    reduction->setValue<qint32>(12, 41);
+    QVERIFY(form.processIncomingData(reduction.get(), message));
+    QCOMPARE(form.pendingFontReductions(), 1);
+}
+
+// What a refusal or a placement says names the element as the element describes itself.
+void TstFormDispatch::messagesDescribeTheElement()
+{
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
+    QCOMPARE(form.elementFocusManager()->objectName(), QStringLiteral("gelemente FocusManager (frame7)"));
+    QCOMPARE(form.headerFocusManager()->objectName(),
+             QStringLiteral("glayout-headerknöpfe-Manager (frame7)"));
+    auto host = layout(4, 1);
+    host->setValue<quint8>(9, 9);
+    QVERIFY(feed(form, {layout(1, 0).get(), host.get()}));
+    QString message;
+
+    // No such layout.
+    const auto lost = asElement(context, *rectangle(3, 9));
+    const auto *lostElement = dynamic_cast<const GElement *>(lost.get());
+    QVERIFY(lostElement);
+    QVERIFY(!form.processIncomingData(lost.get(), message));
+    QCOMPARE(message, context->msgNoLayout(QStringLiteral("wwin"), 7, 9, lostElement->describe(), 3));
+
+    // A tab host takes no rectangle: the record is taken, the form holds no such element.
+    const auto refused = asElement(context, *rectangle(3, 4));
+    QVERIFY(form.processIncomingData(refused.get(), message));
+    QVERIFY2(message.startsWith(context->trl(261) + QLatin1Char(' ')), qPrintable(message));
+    QVERIFY2(message.endsWith(dynamic_cast<const GElement *>(refused.get())->describe()
+                              + QStringLiteral(", glayout.layevnr = 4, wwin.evnr = 7")),
+             qPrintable(message));
+    QVERIFY(!form.hasElement(4, 4, 3));
+
+    // A field of the window header, in a window without one.
+    auto headerField = inputField(context, 5);
+    headerField->setValue<quint8>(15, 0x01);
+    QVERIFY(!form.processIncomingData(headerField.get(), message));
+    QCOMPARE(message, context->trl(283) + QStringLiteral(" wwin.wwin.evnr = 7 ") + headerField->describe());
+}
+
+// Second layouts without a parent go into the root layout with the warning, also a tab page
+// without its host and a layout under a root that is a tab host.
+void TstFormDispatch::layoutsWithoutParentGoIntoTheRoot()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(9, 9);
+    auto page = layout(50, 9);
+    page->setValue<quint8>(9, 11);
+    auto plain = layout(2, 8);
+    QVERIFY(feed(form, {root.get()}));
+    QString message;
+    for (ZWQobject *record : {page.get(), plain.get()}) {
+        issues.clear();
+        QVERIFY2(form.processIncomingData(record, message), qPrintable(message));
+        QCOMPARE(issues.count(), 1);
+        const QString text = issues.at(0).at(0).value<InteractionModel>().getText();
+        QVERIFY2(text.startsWith(m_fixture->context()->trl(254)), qPrintable(text));
+    }
+    QVERIFY(form.hasLayout(50));
+    QVERIFY(form.hasLayout(2));
+    QCOMPARE(form.layoutElement(2)->gpos()->parlayevnr, 1);
+}
+
+// Only pictures added by function 1 take picture bytes or go with function 5; adding one that
+// is there again is refused with the picture's reason.
+void TstFormDispatch::svgPicturesAddedByFunctionOne()
+{
+    GlobalContext *context = m_fixture->context();
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {layout(1, 0).get(), svgPicture(0, 6, 1).get()}));
+    QVERIFY(form.hasElement(1, 21, 6));
+    QString message;
+    auto bytesOfOther = svgBytes(6);
+    QVERIFY(!form.processIncomingData(bytesOfOther.get(), message));
+    QCOMPARE(message, context->msgUnknownElement(QStringLiteral("wwin"), 7, QStringLiteral("gsvg"), 6,
+                                                 QStringLiteral(" sdata.typ = 8 sdata.fkt = 0")));
+    auto removeAll = svgPicture(5, 0, 1);
+    QVERIFY(!form.processIncomingData(removeAll.get(), message));
+    QVERIFY2(message.startsWith(context->trl(275)), qPrintable(message));
+    QVERIFY(form.hasElement(1, 21, 6));
+
+    auto added = svgPicture(1, 5, 1);
+    QVERIFY2(form.processIncomingData(added.get(), message), qPrintable(message));
+    QVERIFY(form.hasElement(1, 21, 5));
+    message.clear();
+    auto bytes = svgBytes(5);
+    form.processIncomingData(bytes.get(), message);
+    QVERIFY2(!message.startsWith(context->trl(214)) && !message.contains(context->trl(214)),
+             qPrintable(message));
+    auto again = svgPicture(1, 5, 1);
+    QVERIFY(!form.processIncomingData(again.get(), message));
+    QVERIFY2(message.startsWith(context->trl(272)), qPrintable(message));
+    QVERIFY(form.processIncomingData(removeAll.get(), message));
+    QVERIFY(!form.hasElement(1, 21, 5));
+    QVERIFY(form.hasElement(1, 21, 6));
+}
+
+// A saved request to show a point of a layout is carried out by that layout, which shows the
+// point in its own coordinates and has the layouts around it follow.
+void TstFormDispatch::savedEnsureVisibleIsTheLayouts()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto root = sizedLayout(1, 0, 3, 1, 1);
+    root->setValue<quint8>(37, 0x02); // scrolls vertically
+    QVERIFY(feed(form, {root.get()}));
+    for (qint32 evsub = 10; evsub < 14; ++evsub)
+        QVERIFY(feed(form, {sizedRectangle(evsub, 1, 20.0, 60.0).get()}));
+    QVERIFY(feed(form, {layout(2, 1).get(), sizedRectangle(20, 2, 20.0, 10.0).get()}));
+    form.resize(200, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QScrollBar *bar = form.layoutElement(1)->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 30000);
+    QCOMPARE(bar->value(), 0);
+    form.saveMakeEnsureVisible(QPoint(0, 0), 2);
+    form.collectUpdateGeometry();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 10000);
+}
+
+namespace {
+
+QStringList g_debugLines;
+
+void keepDebugLine(QtMsgType type, const QMessageLogContext &where, const QString &text)
+{
+    Q_UNUSED(where)
+    if (type == QtDebugMsg)
+        g_debugLines.append(text);
+}
+
+} // namespace
+
+// A form taller than the fixed viewport height says so in the debug output, with the last
+// element that still shows.
+void TstFormDispatch::fixedHeightNamesTheLastVisibleElement()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto root = sizedLayout(1, 0, 3, 1, 2);
+    QVERIFY(feed(form, {root.get()}));
+    for (qint32 evsub = 10; evsub < 14; ++evsub)
+        QVERIFY(feed(form, {sizedRectangle(evsub, 1, 20.0, 30.0).get()}));
+    auto viewport = windowRecord(5);
+    viewport->setValue<double>(40, 20.0);
+    QVERIFY(feed(form, {viewport.get()}));
+    QVERIFY(form.hasFixedHeight());
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+    form.checkContentFits(QSize(200, 200), true);
+    qInstallMessageHandler(previous);
+    QVERIFY2(g_debugLines.contains(QStringLiteral("// irgendwas passt in der höhe nicht. server bescheidsagen")),
+             qPrintable(g_debugLines.join(QLatin1Char('\n'))));
+    bool named = false;
+    for (const QString &line : qAsConst(g_debugLines))
+        named = named
+            || (line.startsWith(QStringLiteral(" letztes sichtbares element: cmd = 4 evsub = 1"))
+                && line.endsWith(QStringLiteral(" parlayevnr = 1")));
+    QVERIFY2(named, qPrintable(g_debugLines.join(QLatin1Char('\n'))));
 }

@@ -182,9 +182,9 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
 
     m_headerFocus = new FrameFocusManager(m_context, this); // child
     m_headerFocus->setObjectName(
-        QStringLiteral("glayout-headerknöpfe-Manager (frame %1)").arg(windowId));
+        QStringLiteral("glayout-headerknöpfe-Manager (frame%1)").arg(windowId));
     m_elementFocus = new FrameFocusManager(m_context, this); // child
-    m_elementFocus->setObjectName(QStringLiteral("gelemente FocusManager (frame %1)").arg(windowId));
+    m_elementFocus->setObjectName(QStringLiteral("gelemente FocusManager (frame%1)").arg(windowId));
     setOwnFocusManager(m_headerFocus);
     m_headerFocus->setChildManager(m_elementFocus);
     m_form.headerFocusManager = m_headerFocus;
@@ -404,11 +404,9 @@ bool FrameWidget::processWindowFunction(const ZWQobject &record, QString &errMes
         if (m_fixedHeight && m_context)
             m_contentFrame->setFixedHeight(m_context->mmToPixelY(height));
         if (function == 5) {
+            // The title as the record class decoded it: UTF-8, as the server writes it.
             if (CustomHeaderBarInterface *bar = header())
-                bar->setTitelTexts(krsGlobals::readTextField(m_windowRecord.getPackage() + WindowBlock
-                                                                 + ContentWindowBase::WwinTitle,
-                                                             128),
-                                   QString());
+                bar->setTitelTexts(m_windowRecord.text(0), QString());
         }
         resizeWhenDialog();
         m_elementFocus->setWindowOption(windowOption);
@@ -506,6 +504,14 @@ bool FrameWidget::processElementRecord(ZWQobject &record, QString &errMessage)
             return removeSvgElement(record, errMessage);
         case 5:
             return removeSvgElements(record, errMessage);
+        case 1: {
+            // Only a picture added so takes the picture bytes of s/8.
+            const char *block = record.getPackage() + 24;
+            const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
+            if (!m_svgLayouts.contains(evsub))
+                m_svgLayouts.insert(evsub, readAt<qint32>(block, GposOffset::Parlayevnr));
+            return placeElement(record, 24, errMessage);
+        }
         default:
             return placeElement(record, 24, errMessage);
         }
@@ -535,11 +541,23 @@ FrameWidget::Layout *FrameWidget::findLayout(qint32 *layevnr)
         return &m_layouts[m_mainLayout];
     }
     auto found = m_layouts.find(*layevnr);
-    if (found == m_layouts.end() && m_tabPageAliases.contains(*layevnr)) {
-        *layevnr = m_tabPageAliases.value(*layevnr);
-        found = m_layouts.find(*layevnr);
-    }
     return found == m_layouts.end() ? nullptr : &found.value();
+}
+
+FrameWidget::Layout *FrameWidget::findLayoutOrAlias(qint32 *layevnr, bool *redirected)
+{
+    *redirected = false;
+    if (Layout *layout = findLayout(layevnr))
+        return layout;
+    if (!m_tabPageAliases.contains(*layevnr))
+        return nullptr;
+    qint32 host = m_tabPageAliases.value(*layevnr);
+    Layout *layout = m_layouts.contains(host) ? &m_layouts[host] : nullptr;
+    if (layout) {
+        *layevnr = host;
+        *redirected = true;
+    }
+    return layout;
 }
 
 FrameWidget::Layout *FrameWidget::findCommandLayout(qint32 *layevnr)
@@ -556,23 +574,6 @@ FrameWidget::Layout *FrameWidget::findCommandLayout(qint32 *layevnr)
         return nullptr;
     *layevnr = content;
     return findLayout(layevnr);
-}
-
-FrameWidget::Layout *FrameWidget::findElementParent(qint32 *layevnr)
-{
-    if (!m_layouts.contains(*layevnr) && m_tabPageAliases.contains(*layevnr))
-        return nullptr;
-    return findLayout(layevnr);
-}
-
-const FrameWidget::Layout *FrameWidget::findLayout(qint32 layevnr) const
-{
-    if (layevnr == 0 && m_mainLayout != 0 && m_layouts.contains(m_mainLayout))
-        layevnr = m_mainLayout;
-    auto found = m_layouts.constFind(layevnr);
-    if (found == m_layouts.constEnd() && m_tabPageAliases.contains(layevnr))
-        found = m_layouts.constFind(m_tabPageAliases.value(layevnr));
-    return found == m_layouts.constEnd() ? nullptr : &found.value();
 }
 
 bool FrameWidget::processTabPage(const ZWQobject &record, qint32 host, QString &errMessage)
@@ -607,7 +608,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     qint32 parent = record.value<qint32>(LayoutRecord::Gpos + GposOffset::Parlayevnr);
     const quint8 function = record.value<quint8>(FunctionByte);
     const quint8 kind = record.value<quint8>(LayoutRecord::Typ);
-    const bool redirected = !m_layouts.contains(parent) && m_tabPageAliases.contains(parent);
+    const qint32 namedParent = parent;
     // 0 names the main layout, and a top-level layout's parent: a layout of that number would
     // become its own ancestor's child.
     if (layevnr == 0 && kind != TabEndKind) {
@@ -619,22 +620,31 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     }
     if (kind == TabPageKind && !m_layouts.contains(layevnr)) {
         qint32 host = parent;
-        if (findLayout(&host))
+        if (const Layout *hostEntry = findLayout(&host)) {
+            QByteArray page = recordBytes(record);
+            checkLayoutRecord(page);
+            // A page that fills its host cannot do so in a host that wraps its content.
+            setParlayevnr(page, host);
+            checkParentSizeModes(page, hostEntry->record);
             return processTabPage(record, host, errMessage);
+        }
         if (function & ChangeLayout)
             return processTabPage(record, 0, errMessage);
-        return true;
+        // A page without its host is a layout of its own, at the top of the form.
     }
     if (function & ChangeLayout) {
+        QByteArray changed = recordBytes(record);
+        checkLayoutRecord(changed);
         // Only the root layout, or a layout its named parent holds, is changed in place.
         auto existing = m_layouts.find(layevnr);
         if (existing == m_layouts.end())
             return false;
         const bool isRoot = m_hasRootLayout && layevnr == m_rootLayout;
         qint32 named = parent;
-        if (!isRoot && (!findLayout(&named) || existing->parent != named))
+        bool viaPage = false;
+        if (!isRoot && (!findLayoutOrAlias(&named, &viaPage) || existing->parent != named))
             return false;
-        existing->record = recordBytes(record);
+        existing->record = changed;
         if (existing->drawn && m_context) {
             GLayout newer(std::make_unique<ZWQglayout>(existing->record.constData()), m_context,
                           m_appId);
@@ -653,10 +663,14 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
                                          .arg(m_windowId);
         return false;
     }
-    Layout *parentLayout = findLayout(&parent);
+    bool redirected = false;
+    Layout *parentLayout = findLayoutOrAlias(&parent, &redirected);
     const QByteArray parentRecord = parentLayout ? parentLayout->record : QByteArray();
+    const qint32 foundParent = parent;
+    bool orphan = false;
     if (!parentLayout) {
         if (m_hasRootLayout) {
+            orphan = true;
             const int number = (parent == layevnr && parent != 0) ? 249
                 : (parent == 0 && layevnr == 0)                  ? 250
                                                                  : 254;
@@ -687,11 +701,14 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
                       .arg(m_windowId);
             return false;
         }
+        QByteArray end = recordBytes(record);
+        checkLayoutRecord(end);
         m_mainLayout = host;
         return true;
     }
     bool placed = true;
-    GLayout *hostLayout = layoutElement(parent);
+    // A second layout without a parent goes into the root layout, whatever its kind.
+    GLayout *hostLayout = orphan ? nullptr : layoutElement(parent);
     if (hostLayout && (hostLayout->kind() == 9 || hostLayout->kind() == 10)) {
         auto *tabs = dynamic_cast<InnerTabLayout *>(hostLayout->innerLayout());
         const qint32 page = record.value<qint32>(LayoutRecord::Gpos + GposOffset::Parlayevnr);
@@ -733,6 +750,12 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
     Layout layout;
     layout.record = recordBytes(record);
     fixCellSize(layout.record);
+    // A layout names the layout it is in; content that named a tab page keeps naming the page,
+    // as its events do.
+    if (orphan)
+        setParlayevnr(layout.record, m_rootLayout);
+    else if (parentLayout && !redirected)
+        setParlayevnr(layout.record, foundParent);
     if (!parentRecord.isEmpty())
         checkParentSizeModes(layout.record, parentRecord);
     layout.parent = parent;
@@ -743,7 +766,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
             parentEntry->children.append(layevnr);
     }
     entry = m_layouts.find(layevnr);
-    createLayoutElement(layevnr, entry.value());
+    createLayoutElement(layevnr, entry.value(), namedParent);
     constexpr quint8 coupled = LayoutRecord::CoupledWidth | LayoutRecord::CoupledHeight;
     if (entry->drawn && (entry->drawn->record().value<quint8>(LayoutRecord::Scroll) & coupled))
         m_scrollCoupled.append(QPointer<GLayout>(entry->drawn.get()));
@@ -764,6 +787,13 @@ int FrameWidget::layoutDepth(qint32 layevnr) const
             break;
     }
     return depth;
+}
+
+void FrameWidget::setParlayevnr(QByteArray &layout, qint32 parlayevnr)
+{
+    if (layout.size() >= LayoutRecord::Gpos + GposOffset::Parlayevnr + 4)
+        std::memcpy(layout.data() + LayoutRecord::Gpos + GposOffset::Parlayevnr, &parlayevnr,
+                    sizeof parlayevnr);
 }
 
 void FrameWidget::fixCellSize(QByteArray &layout)
@@ -1075,6 +1105,7 @@ void FrameWidget::clearForm()
     m_layoutOrder.clear();
     m_buttons.clear();
     m_buttonLayouts.clear();
+    m_svgLayouts.clear();
     m_elementCount = 0;
     m_hasRootLayout = false;
     m_rootLayout = 0;
@@ -1086,6 +1117,8 @@ void FrameWidget::clearForm()
 
 void FrameWidget::saveScrollPositions()
 {
+    if (GLayout *root = rootElement())
+        root->saveScrollPositions();
     if (!m_verticalScrollSaved) {
         m_verticalScrollSaved = true;
         m_verticalScrollValue = verticalScrollBar()->value();
@@ -1247,21 +1280,21 @@ bool FrameWidget::processElementCommand(const ZWQobject &record, QString &errMes
                                         "BCG_CME_FKT_TIM", "BCG_CME_FKT_MEA"};
     const quint8 function = record.value<quint8>(FunctionByte);
     qint32 layevnr = record.value<qint32>(CommandLayout);
-    if (function < 1 || function > 9) {
-        errMessage = m_context ? m_context->msgFunctionNotImplemented(
-                                     QStringLiteral("WWin"), m_windowId,
-                                     QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function))
-                               : QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function);
-        return false;
-    }
     if (!findCommandLayout(&layevnr)) {
-        const QString name = function <= 8 ? QLatin1String(names[function - 1])
-                                           : QString::number(function);
+        const QString name = function >= 1 && function <= 8 ? QLatin1String(names[function - 1])
+                                                            : QString::number(function);
         errMessage = longText(270)
             + QStringLiteral(" gcmdelem.layevnr = %1, gcmdelem.winevnr = %2, gcmdelem.fkt = %3")
                   .arg(record.value<qint32>(CommandLayout))
                   .arg(m_windowId)
                   .arg(name);
+        return false;
+    }
+    if (function < 1 || function > 9) {
+        errMessage = m_context ? m_context->msgFunctionNotImplemented(
+                                     QStringLiteral("WWin"), m_windowId,
+                                     QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function))
+                               : QStringLiteral("bcgcmdelem.fkt = ") + QString::number(function);
         return false;
     }
     GLayout *target = layoutElement(layevnr);
@@ -1365,11 +1398,9 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
     const char *block = record.getPackage() + positionBlock;
     const qint32 evsub = readAt<qint32>(block, GposOffset::Evsub);
     qint32 layevnr = readAt<qint32>(block, GposOffset::Parlayevnr);
-    Layout *layout = findElementParent(&layevnr);
+    Layout *layout = findLayout(&layevnr);
     if (!layout) {
-        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr,
-                                  krsGlobals::commandName(uchar(record.cmgr()), record.cmd()),
-                                  evsub);
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
     Element *existing = findElement(layevnr, record.cmd(), evsub);
@@ -1385,13 +1416,18 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         m_lastLayout = layevnr;
         return true;
     }
+    const int sizeBefore = layout->elements.size();
     if (!existing) {
         existing = appendElement(*layout, layevnr, record.cmd(), evsub, errMessage);
         if (!existing)
             return false;
     }
     existing->record = recordBytes(record);
-    drawElement(layevnr, existing->drawn, std::move(drawn));
+    bool notAdded = false;
+    if (!drawElement(layevnr, existing->drawn, std::move(drawn), errMessage, &notAdded))
+        return false;
+    if (notAdded)
+        forgetUndrawn(*layout, sizeBefore);
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return true;
@@ -1455,15 +1491,14 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     if (record.value<quint8>(FieldHeaderFlags) & 0x01) {
         if (CustomHeaderBarInterface *bar = header())
             return bar->processHeaderElement(const_cast<ZWQobject *>(&record), errMessage);
-        errMessage = longText(283) + QStringLiteral(" wwin.wwin.evnr = %1 gfeld evsub = %2")
-                                         .arg(m_windowId)
-                                         .arg(evsub);
+        errMessage = longText(283) + QStringLiteral(" wwin.wwin.evnr = %1 ").arg(m_windowId)
+            + describe(record);
         return false;
     }
     qint32 layevnr = record.value<qint32>(GFeld::PositionBlock + GposOffset::Parlayevnr);
-    Layout *layout = findElementParent(&layevnr);
+    Layout *layout = findLayout(&layevnr);
     if (!layout) {
-        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gfeld"), evsub);
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
     Element *field = findElement(layevnr, FieldElement, evsub);
@@ -1475,6 +1510,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     }
     const bool wasHidden = field && field->record.at(GFeld::HiddenByte) == 1;
     const bool placedNow = !field;
+    const int sizeBefore = layout->elements.size();
     if (!field) {
         field = appendElement(*layout, layevnr, FieldElement, evsub, errMessage);
         if (!field)
@@ -1485,9 +1521,13 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         field->caption = element->caption();
         field->toolTip = element->toolTip();
     }
-    drawElement(layevnr, field->drawn, drawnCopy(record));
-    if (placedNow && record.value<quint8>(GFeld::KindByte) == GFeld::BlueKind)
-        joinColourGroup(layevnr, evsub);
+    bool notAdded = false;
+    if (!drawElement(layevnr, field->drawn, drawnCopy(record), errMessage, &notAdded))
+        return false;
+    if (notAdded)
+        forgetUndrawn(*layout, sizeBefore);
+    else if (placedNow && record.value<quint8>(GFeld::KindByte) == GFeld::BlueKind)
+        joinColourGroup(layevnr, evsub, errMessage);
     const bool hidden = record.value<quint8>(GFeld::HiddenByte) == 1;
     if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
         layOutAgain();
@@ -1495,7 +1535,7 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     return true;
 }
 
-void FrameWidget::joinColourGroup(qint32 layevnr, qint32 evsub)
+void FrameWidget::joinColourGroup(qint32 layevnr, qint32 evsub, QString &errMessage)
 {
     Element *blueElement = findElement(layevnr, FieldElement, evsub);
     auto *blue = blueElement ? dynamic_cast<GFeld *>(blueElement->drawn.get()) : nullptr;
@@ -1510,17 +1550,20 @@ void FrameWidget::joinColourGroup(qint32 layevnr, qint32 evsub)
     for (const auto &part : parts) {
         Element *element = findElement(layevnr, FieldElement, part.evsub);
         auto *member = element ? dynamic_cast<GFeld *>(element->drawn.get()) : nullptr;
+        // The blue field is placed all the same; the server hears what its group lacks.
         if (!member) {
-            warn(281, QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub (%2) = %3")
-                          .arg(evsub)
-                          .arg(QLatin1String(part.name))
-                          .arg(part.evsub));
+            errMessage = longText(281)
+                + QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub (%2) = %3")
+                      .arg(evsub)
+                      .arg(QLatin1String(part.name))
+                      .arg(part.evsub);
         } else if (member->kind() != part.kind) {
-            warn(280, QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub = %2 typ %3 erwartet, %4 erhalten.")
-                          .arg(evsub)
-                          .arg(part.evsub)
-                          .arg(part.kind)
-                          .arg(member->kind()));
+            errMessage = longText(280)
+                + QStringLiteral("gfeld.gpos.evsub(FA3) = %1, gfeld.gpos.evsub = %2 typ %3 erwartet, %4 erhalten.")
+                      .arg(evsub)
+                      .arg(part.evsub)
+                      .arg(part.kind)
+                      .arg(member->kind());
         } else if (member->colorGroup() != blue->colorGroup()) {
             member->setColorGroup(blue->colorGroup());
         }
@@ -1565,9 +1608,14 @@ bool FrameWidget::processFieldText(const ZWQobject &record, QString &errMessage)
     }
     if (auto *drawn = dynamic_cast<GFeld *>(field->drawn.get())) {
         bool focusIt = false;
-        if (drawn->applyFeldtx(record, &focusIt)) {
-            if (GLayout *layout = layoutElement(layevnr))
+        if (GLayout *layout = layoutElement(layevnr)) {
+            if (drawn->applyFeldtx(record, &focusIt))
                 layout->processNotifyGeometryUpdated();
+            else if (layout->innerLayout())
+                // The size stayed: only the field's own rectangle shows the new text.
+                layout->innerLayout()->updateElementRect(drawn->pixelRect());
+        } else {
+            drawn->applyFeldtx(record, &focusIt);
         }
         if (focusIt || (function & FocusAndSelect)) {
             m_focusElement = field->drawn;
@@ -1597,7 +1645,7 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
                       .arg(record.value<quint8>(GKnopf::SymbolNumberByte))
                       .arg(element ? element->caption() : QString()));
     const bool replacing = record.value<quint8>(FunctionByte) == ReplaceButton;
-    Layout *layout = findElementParent(&layevnr);
+    Layout *layout = findLayout(&layevnr);
     if (!layout) {
         errMessage = replacing ? noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub)
                                : noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
@@ -1648,7 +1696,17 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
     }
     button = Button();
     button.drawn = drawn;
-    drawElement(layevnr, button.drawn, drawnCopy(record));
+    bool notAdded = false;
+    if (!drawElement(layevnr, button.drawn, drawnCopy(record), errMessage, &notAdded))
+        return false;
+    if (notAdded) {
+        // The layout would not take it: the form holds no such button.
+        m_buttonLayouts.remove(evsub);
+        m_form.buttons.remove(evsub);
+        m_buttons.remove(evsub);
+        m_lastLayout = layevnr;
+        return true;
+    }
     button.record = recordBytes(record);
     button.layevnr = layevnr;
     button.state = state;
@@ -1786,9 +1844,9 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
 {
     const qint32 evsub = record.value<qint32>(GBild::PositionBlock + GposOffset::Evsub);
     qint32 layevnr = record.value<qint32>(GBild::PositionBlock + GposOffset::Parlayevnr);
-    Layout *layout = findElementParent(&layevnr);
+    Layout *layout = findLayout(&layevnr);
     if (!layout) {
-        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("gbild"), evsub);
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
     Element *image = findElement(layevnr, ImageElement, evsub);
@@ -1798,6 +1856,7 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
             return false;
         }
     }
+    const int sizeBefore = layout->elements.size();
     if (!image) {
         image = appendElement(*layout, layevnr, ImageElement, evsub, errMessage);
         if (!image)
@@ -1810,7 +1869,13 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
     }
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
-    drawElement(layevnr, image->drawn, drawnCopy(record));
+    bool notAdded = false;
+    if (!drawElement(layevnr, image->drawn, drawnCopy(record), errMessage, &notAdded))
+        return false;
+    if (notAdded) {
+        forgetUndrawn(*layout, sizeBefore);
+        return true;
+    }
     processPictureRequest(layevnr, evsub);
     showPicture(layoutElement(layevnr), image->drawn, image->image);
     return true;
@@ -1895,9 +1960,11 @@ bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
         if (Element *graph = findLayout(&layevnr) ? findElement(layevnr, 27, evsub) : nullptr) {
             if (function == 1) {
                 graph->record = recordBytes(record);
-                drawElement(layevnr, graph->drawn, drawnCopy(record));
+                QString log;
+                drawElement(layevnr, graph->drawn, drawnCopy(record), log);
             }
             m_hasCurrentGraph = true;
+            m_currentGraphPlaced = true;
             m_currentGraphLayout = layevnr;
             m_currentGraph = evsub;
             return true;
@@ -1910,18 +1977,21 @@ bool FrameWidget::processGraph(const ZWQobject &record, QString &errMessage)
     }
     QString placeMessage;
     const bool taken = placeElement(record, Graf::PositionBlock, placeMessage);
-    if (taken) {
-        m_hasCurrentGraph = true;
-        m_currentGraphLayout = layevnr;
-        m_currentGraph = evsub;
-    } else {
+    // A refused graphic is the current one all the same: its parts go with it, into no
+    // graphic the form shows.
+    m_hasCurrentGraph = true;
+    m_currentGraphPlaced = taken;
+    m_currentGraphLayout = layevnr;
+    m_currentGraph = evsub;
+    if (!taken)
         errMessage = placeMessage;
-    }
     return taken;
 }
 
 bool FrameWidget::processGraphPart(const ZWQobject &record, QString &errMessage)
 {
+    if (m_hasCurrentGraph && !m_currentGraphPlaced)
+        return true;
     if (Element *graph = m_hasCurrentGraph ? findElement(m_currentGraphLayout, 27, m_currentGraph)
                                            : nullptr) {
         if (auto *drawn = dynamic_cast<Graf *>(graph->drawn.get())) {
@@ -1968,24 +2038,33 @@ bool FrameWidget::processSvgData(const ZWQobject &record, QString &errMessage)
     if (kind != 8)
         return false;
     const qint32 evsub = record.value<qint32>(SvgNumber);
-    const QString detail = QStringLiteral(" sdata.typ = %1 sdata.fkt = %2")
-                               .arg(kind)
-                               .arg(record.value<quint8>(SvgFunction));
-    for (const qint32 layevnr : m_layoutOrder) {
-        if (Element *element = findElement(layevnr, 21, evsub)) {
-            auto *drawn = dynamic_cast<GSvg *>(element->drawn.get());
-            if (drawn && !drawn->processSdata(record, &errMessage))
-                return false;
-            if (GLayout *layout = layoutElement(layevnr)) {
-                layout->processNotifyGeometryUpdated();
-                layout->update();
-            }
-            return true;
-        }
+    const QString unknown = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
+                                               QStringLiteral("gsvg"), evsub,
+                                               QStringLiteral(" sdata.typ = %1 sdata.fkt = %2")
+                                                   .arg(kind)
+                                                   .arg(record.value<quint8>(SvgFunction)));
+    const auto mapped = m_svgLayouts.constFind(evsub);
+    if (mapped == m_svgLayouts.constEnd()) {
+        errMessage = unknown;
+        return false;
     }
-    errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
-                                    QStringLiteral("gsvg"), evsub, detail);
-    return false;
+    qint32 layevnr = mapped.value();
+    if (!findLayout(&layevnr)) {
+        errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, QStringLiteral("sdata"), -1);
+        return false;
+    }
+    Element *element = findElement(layevnr, SvgElement, evsub);
+    auto *drawn = element ? dynamic_cast<GSvg *>(element->drawn.get()) : nullptr;
+    if (!drawn) {
+        errMessage = unknown;
+        return false;
+    }
+    const bool taken = drawn->processSdata(record, &errMessage);
+    if (GLayout *layout = layoutElement(layevnr)) {
+        layout->processNotifyGeometryUpdated();
+        layout->update();
+    }
+    return taken;
 }
 
 bool FrameWidget::removeSvgOverlay(const ZWQobject &record, QString &errMessage)
@@ -2033,19 +2112,13 @@ bool FrameWidget::removeSvgElement(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"), evsub);
         return false;
     }
+    m_svgLayouts.remove(evsub);
     return dropSvg(layevnr, evsub);
 }
 
 bool FrameWidget::removeSvgElements(const ZWQobject &record, QString &errMessage)
 {
-    QList<QPair<qint32, qint32>> pictures;
-    for (auto layout = m_layouts.cbegin(); layout != m_layouts.cend(); ++layout) {
-        for (const Element &element : layout->elements) {
-            if (element.type == SvgElement)
-                pictures.append(qMakePair(layout.key(), element.evsub));
-        }
-    }
-    if (pictures.isEmpty()) {
+    if (m_svgLayouts.isEmpty()) {
         const char *block = record.getPackage() + 24;
         errMessage = longText(275)
             + QStringLiteral("gsvg.gpos.evsub = %1gsvg.gpos.parlayevnr = %2gsvg.gpos.parevnr = %3")
@@ -2054,9 +2127,20 @@ bool FrameWidget::removeSvgElements(const ZWQobject &record, QString &errMessage
                   .arg(readAt<qint32>(block, GposOffset::Parevnr));
         return false;
     }
-    for (const auto &picture : qAsConst(pictures))
-        dropSvg(picture.first, picture.second);
-    return true;
+    bool taken = true;
+    const QMap<qint32, qint32> pictures = m_svgLayouts;
+    m_svgLayouts.clear();
+    for (auto picture = pictures.cbegin(); picture != pictures.cend(); ++picture) {
+        qint32 layevnr = picture.value();
+        if (!findLayout(&layevnr)) {
+            errMessage = noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gsvg"),
+                                      picture.key());
+            taken = false;
+            continue;
+        }
+        dropSvg(layevnr, picture.key());
+    }
+    return taken;
 }
 
 // Takes the SVG picture out of its layout and out of the form's element list.
@@ -2166,10 +2250,12 @@ void FrameWidget::refreshAfterChange()
     update();
     if (m_ensureVisibleLayout != 0) {
         qint32 layevnr = m_ensureVisibleLayout;
-        if (findLayout(&layevnr)) {
+        const Layout *layout = findLayout(&layevnr);
+        if (layout && layout->drawn) {
+            // The point is the layout's own: the layout shows it and passes it up mapped.
             const QPoint point = m_ensureVisiblePoint;
             m_ensureVisibleLayout = 0;
-            processMakeEnsureVisible(point, layevnr);
+            layout->drawn->processMakeEnsureVisible(point, layevnr);
         }
     }
 }
@@ -2212,30 +2298,46 @@ GLayout *FrameWidget::rootElement() const
     return m_hasRootLayout ? layoutElement(m_rootLayout) : nullptr;
 }
 
-void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
+void FrameWidget::reportSizeModes(GLayout &layout, qint32 layevnr, qint32 namedParent)
+{
+    QString sizeMessage;
+    const int sizeComplaint = layout.checkSizeModes(&sizeMessage);
+    if (sizeComplaint == GLayout::TextSizeModes) {
+        sizeMessage += QStringLiteral(". glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3. ")
+                           .arg(layevnr)
+                           .arg(layout.gpos()->parevnr)
+                           .arg(namedParent)
+            + longText(265)
+            + QStringLiteral(" grox = %1 , groy = %2.")
+                  .arg(krsGlobals::layoutGrowModeName(
+                           layout.record().value<quint8>(LayoutRecord::Grox)),
+                       krsGlobals::layoutGrowModeName(
+                           layout.record().value<quint8>(LayoutRecord::Groy)));
+    }
+    if (sizeComplaint != 0)
+        warn(sizeComplaint, sizeMessage);
+}
+
+void FrameWidget::checkLayoutRecord(QByteArray &bytes)
+{
+    fixCellSize(bytes);
+    if (!m_context || bytes.size() < LayoutRecord::Groy + 1)
+        return;
+    GLayout probe(std::make_unique<ZWQglayout>(bytes.constData()), m_context, m_appId);
+    reportSizeModes(probe, probe.layevnr(),
+                    readAt<qint32>(bytes.constData(), LayoutRecord::Gpos + GposOffset::Parlayevnr));
+    std::memcpy(bytes.data() + LayoutRecord::Grox, probe.record().getPackage() + LayoutRecord::Grox, 2);
+}
+
+void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent)
 {
     if (!m_context)
         return;
     auto drawn = std::make_shared<GLayout>(std::make_unique<ZWQglayout>(layout.record.constData()),
                                            m_context, m_appId);
     const qint32 parent = layout.parent;
-    QString sizeMessage;
-    const int sizeComplaint = drawn->checkSizeModes(&sizeMessage);
-    if (sizeComplaint == GLayout::TextSizeModes) {
-        const bc_gpos *block = drawn->gpos();
-        sizeMessage += QStringLiteral(". glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3. ")
-                           .arg(layevnr)
-                           .arg(block->parevnr)
-                           .arg(block->parlayevnr)
-            + longText(265)
-            + QStringLiteral(" grox = %1 , groy = %2.")
-                  .arg(krsGlobals::layoutGrowModeName(
-                           drawn->record().value<quint8>(LayoutRecord::Grox)),
-                       krsGlobals::layoutGrowModeName(
-                           drawn->record().value<quint8>(LayoutRecord::Groy)));
-    }
-    if (sizeComplaint != 0)
-        warn(sizeComplaint, sizeMessage);
+    const quint8 kind = quint8(layout.record.at(LayoutRecord::Typ));
+    reportSizeModes(*drawn, layevnr, namedParent);
     // The record kept by the form carries the corrected size modes too.
     std::memcpy(layout.record.data() + LayoutRecord::Grox,
                 drawn->record().getPackage() + LayoutRecord::Grox, 2);
@@ -2243,9 +2345,9 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
     if (kindComplaint != 0)
         warn(kindComplaint, QStringLiteral(" glayout.layevnr = %1, wwin.evnr = %2, glayout.gpos.parlayevnr = %3, glayout.typ = %4")
                                 .arg(layevnr)
-                                .arg(m_windowId)
-                                .arg(parent)
-                                .arg(drawn->kind()));
+                                .arg(drawn->gpos()->parevnr)
+                                .arg(namedParent)
+                                .arg(kind));
     drawn->setFormContext(&m_form);
     m_headerFocus->addLayout(layevnr, drawn.get());
     drawn->installFocusFilter(m_headerFocus);
@@ -2282,7 +2384,8 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout)
             m_shownLater.append(drawn.get());
     } else if (GLayout *parentElement = layoutElement(parent)) {
         m_shownLater.append(drawn.get());
-        drawn->setParlayevnr(parent);
+        drawn->setParlayevnr(readAt<qint32>(layout.record.constData(),
+                                            LayoutRecord::Gpos + GposOffset::Parlayevnr));
         if (!parentElement->addElement(drawn.get())) {
             warn(261, QLatin1Char(' ') + drawn->describe()
                           + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2")
@@ -2323,27 +2426,38 @@ std::shared_ptr<GElement> FrameWidget::drawnCopy(const ZWQobject &record) const
     return std::shared_ptr<GElement>(element);
 }
 
-void FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
-                              std::shared_ptr<GElement> drawn)
+bool FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
+                              std::shared_ptr<GElement> drawn, QString &errMessage, bool *notAdded)
 {
     GLayout *layout = layoutElement(layevnr);
     if (!layout || !drawn)
-        return;
-    if (slot) {
-        QString log;
-        updateExistingElement(layevnr, slot.get(), drawn.get(), log);
-        return;
-    }
+        return true;
+    if (slot)
+        return updateExistingElement(layevnr, slot.get(), drawn.get(), errMessage);
     drawn->setParlayevnr(layevnr);
     drawn->applyRecord();
     drawn->applyPosition();
-    if (!layout->addElement(drawn.get()))
-        return;
+    if (!layout->addElement(drawn.get())) {
+        errMessage = longText(261) + QLatin1Char(' ') + drawn->describe()
+            + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2").arg(layevnr).arg(m_windowId);
+        if (notAdded)
+            *notAdded = true;
+        return true;
+    }
     takeFirstElementSize(*layout, *drawn);
     slot = drawn;
     if (auto *field = dynamic_cast<GFeld *>(drawn.get()))
         m_feldManager->addFeld(field);
     setNeedsRepaint(true);
+    return true;
+}
+
+void FrameWidget::forgetUndrawn(Layout &layout, int sizeBefore)
+{
+    if (layout.elements.size() <= sizeBefore)
+        return;
+    layout.elements.removeLast();
+    reindexElements(layout, sizeBefore + 1);
 }
 
 bool FrameWidget::checkContentFits(QSize available, bool force)
@@ -2372,6 +2486,16 @@ bool FrameWidget::checkContentFits(QSize available, bool force)
             available.setHeight(now.height());
     } else if (now.height() > 0 && available.height() < now.height()) {
         qDebug() << "// irgendwas passt in der höhe nicht. server bescheidsagen";
+        quint8 type = 0;
+        qint32 evsub = 0;
+        qint32 parlayevnr = 0;
+        if (m_context
+            && root->findLastVisibleElement(0.0, m_context->pixelToMmY(available.height()), &type,
+                                            &evsub, &parlayevnr))
+            qDebug().noquote() << QStringLiteral(" letztes sichtbares element: cmd = %1 evsub = %2 parlayevnr = %3")
+                                      .arg(type)
+                                      .arg(evsub)
+                                      .arg(parlayevnr);
     }
     m_contentFrame->setFixedSize(available);
     return old != now;

@@ -32,6 +32,7 @@ class GElement;
 class GFeld;
 class GKnopf;
 class GLayout;
+class NetworkPackageGroupe;
 class QFrame;
 class QTimer;
 class ZWQobject;
@@ -194,6 +195,7 @@ signals:
     void sendFeldEvent(const bcallTyp &event);
     void sendZwqObject(ZWQobject *package);
     void sendEvent(const bcallTyp &event);
+    void sendData(NetworkPackageGroupe packages);
     void notifyToCloseWindow(uint windowId, bool removeReferance);
     void notifyWindowIconReceived();
     void hideWindow();
@@ -293,7 +295,7 @@ private:
     bool processTabPage(const ZWQobject &record, qint32 host, QString &errMessage);
     bool processField(const ZWQobject &record, QString &errMessage);
     // The red and green fields before a blue one join its colour group.
-    void joinColourGroup(qint32 layevnr, qint32 evsub);
+    void joinColourGroup(qint32 layevnr, qint32 evsub, QString &errMessage);
     bool processFieldText(const ZWQobject &record, QString &errMessage);
     bool processButton(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);
@@ -329,23 +331,32 @@ private:
     // layout. Null without a context or for a record that is no drawn element.
     std::shared_ptr<GElement> drawnCopy(const ZWQobject &record) const;
     // Puts the drawn element into the drawn layout; an element drawn there already takes the
-    // newer record instead.
-    void drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
-                     std::shared_ptr<GElement> drawn);
-    void createLayoutElement(qint32 layevnr, Layout &layout);
+    // newer record instead; false, with the reason, when it refuses. An element the layout
+    // would not add leaves the reason, the slot empty and *notAdded set.
+    bool drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
+                     std::shared_ptr<GElement> drawn, QString &errMessage,
+                     bool *notAdded = nullptr);
+    // An entry just appended whose element the layout would not take goes again.
+    void forgetUndrawn(Layout &layout, int sizeBefore);
+    // namedParent: the parent the layout record named, as its complaints name it.
+    void createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent);
+    // A layout's size modes that do not fit its kind are corrected, with a warning.
+    void reportSizeModes(GLayout &layout, qint32 layevnr, qint32 namedParent);
+    // The checks of a layout record that makes no layout of its own (a change, a tab page, a
+    // tab end): a zero cell size and size modes that do not fit the kind are corrected.
+    void checkLayoutRecord(QByteArray &bytes);
     GLayout *rootElement() const;
 
     // The layout a number means: the main layout for 0 (or its own number) once one is
     // chosen, else the registered one; null when there is none. *layevnr becomes the main
     // layout's number when that is taken.
     Layout *findLayout(qint32 *layevnr);
-    // The layout an element names as its parent: as findLayout, but a tab page is no layout an
-    // element can be placed in, so its alias does not lead to the tab host.
-    Layout *findElementParent(qint32 *layevnr);
+    // As findLayout; a tab page's number, which names no layout of its own, leads to its tab
+    // host, with redirected set. Only a layout's parent is looked up so.
+    Layout *findLayoutOrAlias(qint32 *layevnr, bool *redirected);
     // The layout a g/1 or g/25 command acts on: as findLayout, but a tab page means the layout
     // the page shows; null while it shows none.
     Layout *findCommandLayout(qint32 *layevnr);
-    const Layout *findLayout(qint32 layevnr) const;
     Element *findElement(qint32 layevnr, quint8 type, qint32 evsub);
     const Element *findElement(const Layout &layout, quint8 type, qint32 evsub) const;
     // A new entry of the layout; null, with the reason, once the form holds as many as it may.
@@ -376,6 +387,7 @@ private:
     // A layout that fills its parent cannot do so in a parent that wraps its content: its size
     // mode becomes wrapping too, with a warning.
     void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
+    static void setParlayevnr(QByteArray &layout, qint32 parlayevnr);
     // An absolute grid's cell size comes from its position block; a zero side becomes 1 mm.
     void fixCellSize(QByteArray &layout);
     // The levels from the layout up to its top-level layout, itself included.
@@ -430,6 +442,8 @@ private:
     int m_tabBarReserve = 0;
     QMultiMap<QString, qint32> m_buttonIcons;
     QMap<qint32, qint32> m_buttonLayouts;
+    // SVG pictures added by g/21 function 1, by evsub, with the layout their record named.
+    QMap<qint32, qint32> m_svgLayouts;
     QHash<qint32, Layout> m_layouts;
     // A tab page's number names its tab host in later records.
     QHash<qint32, qint32> m_tabPageAliases;
@@ -454,6 +468,8 @@ private:
     qint32 m_ensureVisibleLayout = 0;
     QObject *m_windowStack = nullptr;
     bool m_hasCurrentGraph = false;
+    // False while the current graphic is one the form refused to place.
+    bool m_currentGraphPlaced = false;
     qint32 m_currentGraphLayout = 0;
     qint32 m_currentGraph = 0;
     FormContext m_form;
