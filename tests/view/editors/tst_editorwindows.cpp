@@ -392,6 +392,10 @@ void TstEditorWindows::saveUnderAnotherNameThenClose()
     QCOMPARE(editor(96)->getEditName(), QStringLiteral("neu.txt"));
     QCOMPARE(editor(96)->getFilePath(true), QStringLiteral("d/neu.txt"));
     QCOMPARE(editor(96)->getFilePath(false), QStringLiteral("neu.txt"));
+    // The saving window's header names its edit's save path alone, without the file path.
+    auto *header = view()->windows().value(95)->findChild<InteractiveWindowHeader *>();
+    QVERIFY(header);
+    QCOMPARE(header->titelTooltip(), editor(95)->getFilePath(false));
 
     QVERIFY(render(edit(96, 7, "neu.txt", "d/neu.txt", "neu.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 1, 30000);
