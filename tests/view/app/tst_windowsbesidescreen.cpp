@@ -20,6 +20,8 @@
 #include "view/windows/interactivewindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -237,6 +239,35 @@ void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
         QVERIFY2(reachable(view->windows().value(number), &why),
                  qPrintable(QString::number(number) + QLatin1Char(' ') + why));
     QVERIFY(form.keepScreenshot(QStringLiteral("all_reached")));
+
+    // The windows scroll sideways whatever the view's width: the person narrows the view as a
+    // drag of its corner does (this view has no frame band to drag), and it takes the width;
+    // the screen beside it shows nothing of it any more.
+    const QRect wide = view->frameGeometry();
+    const QImage screenBefore = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    constexpr int Inwards = 300;
+    view->resize(view->width() - Inwards, view->height());
+    QTRY_VERIFY2_WITH_TIMEOUT(view->frameGeometry().width() <= wide.width() - Inwards / 2,
+                              qPrintable(QStringLiteral("the view stayed %1 px wide (from %2)")
+                                             .arg(view->frameGeometry().width())
+                                             .arg(wide.width())),
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(windows->horizontalScrollBar()->isVisible(), 10000);
+    QTest::qWait(300);
+    const QImage screenAfter = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRect narrow = view->frameGeometry();
+    const QRect left(narrow.right() + 5, narrow.top() + 5, wide.right() - narrow.right() - 10, narrow.height() - 10);
+    int unchanged = 0;
+    int looked = 0;
+    for (int y = left.top(); y <= left.bottom(); y += 4) {
+        for (int x = left.left(); x <= left.right(); x += 4) {
+            ++looked;
+            unchanged += screenAfter.pixel(x, y) == screenBefore.pixel(x, y) ? 1 : 0;
+        }
+    }
+    QVERIFY(looked > 0);
+    QVERIFY2(unchanged * 10 < looked, qPrintable(QStringLiteral("%1 of %2 pixels beside the view as before").arg(unchanged).arg(looked)));
+    QVERIFY(form.keepScreenshot(QStringLiteral("narrowed")));
     view->hide();
 }
 

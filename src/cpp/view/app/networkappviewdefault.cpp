@@ -1254,10 +1254,13 @@ void NetworkAppViewDefault::fitWindowArea()
     // Where the windows scroll one way, the scroll bar takes room from the other.
     const int barHeight = m_scrollArea->horizontalScrollBar()->sizeHint().height();
     const int barWidth = m_scrollArea->verticalScrollBar()->sizeHint().width();
+    // Windows that do not fit the screen one way scroll that way at any size of the view: there
+    // the area asks no more than a scroll area does, so the person can still make the view smaller.
+    const QSize scrolling = m_scrollArea->QScrollArea::minimumSizeHint();
     if (least.width() > limit.width())
-        wanted.setHeight(std::min(limit.height(), wanted.height() + barHeight));
+        wanted = QSize(std::min(wanted.width(), scrolling.width()), std::min(limit.height(), wanted.height() + barHeight));
     if (least.height() > limit.height())
-        wanted.setWidth(std::min(limit.width(), wanted.width() + barWidth));
+        wanted = QSize(std::min(limit.width(), wanted.width() + barWidth), std::min(wanted.height(), scrolling.height()));
     if (m_scrollArea->minimumSize() != wanted)
         m_scrollArea->setMinimumSize(wanted);
     // Windows placed side by side get the room to share the area by their factors, so that a
