@@ -317,6 +317,7 @@ private slots:
     void closedMessageGivesTheKeysBack();
     void questionAnswersWithTheFocusedButton_data();
     void questionAnswersWithTheFocusedButton();
+    void focusedAnswerStandsOut();
     void loginButtonReadsOnceTheLoginIsComplete();
 };
 
@@ -591,6 +592,79 @@ void TstDialogsScreen::questionAnswersWithTheFocusedButton()
     }
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
     QCOMPARE(dialog->chosenAnswer(), expected);
+    delete dialog;
+}
+
+// The answer with the focus is found at a glance: its focus frame stands out at least 3:1 from
+// the button it surrounds and from the dialog around it. The frame is found as what changes on
+// the screen when Tab moves the focus on to the next answer.
+void TstDialogsScreen::focusedAnswerStandsOut()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture(germanSettings);
+    startLikeTheProgram(fixture.context());
+    StackedMainWindow stacked(fixture.context());
+    MainAppWindow &window = stacked.window;
+    QVERIFY(ScreenInput::showActive(&window));
+    const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
+    const InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), yesNo, 6, 0, 0);
+    auto *dialog = new InteractiveDialog(new FrameWidget(0, 0, fixture.context(), 1), &window,
+                                         &window); // owned by the window
+    QString error;
+    QVERIFY2(dialog->processInteractionModel(model, error), qPrintable(error));
+    dialog->openDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, 30000);
+    QTest::qWait(200);
+    const QRect area(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    const QImage onFirst = grabScreen(dialog).copy(area);
+    QVERIFY(Screenshots::keep(dialog, QStringLiteral("dialogs_question_focused")));
+    QVERIFY(screen.keyboard().tap("Tab"));
+    QImage onSecond;
+    QTRY_VERIFY_WITH_TIMEOUT((onSecond = grabScreen(dialog).copy(area)) != onFirst, 30000);
+    // The changed pixels left of the middle of the change are the first answer's focus frame.
+    QRect changed;
+    for (int y = 0; y < onFirst.height(); ++y)
+        for (int x = 0; x < onFirst.width(); ++x)
+            if (onFirst.pixel(x, y) != onSecond.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    QVERIFY(changed.isValid());
+    QRect frame;
+    for (int y = changed.top(); y <= changed.bottom(); ++y)
+        for (int x = changed.left(); x < changed.center().x(); ++x)
+            if (onFirst.pixel(x, y) != onSecond.pixel(x, y))
+                frame |= QRect(x, y, 1, 1);
+    QVERIFY(frame.width() > 8 && frame.height() > 8);
+    const auto commonest = [&onFirst](const QList<QPoint> &points) {
+        std::map<QRgb, int> counts;
+        for (const QPoint &point : points)
+            if (onFirst.rect().contains(point))
+                ++counts[onFirst.pixel(point) | 0xff000000u];
+        return std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                   return a.second < b.second;
+               })->first;
+    };
+    QList<QPoint> inside;
+    QList<QPoint> outside;
+    for (int y = frame.top(); y <= frame.bottom(); ++y) {
+        inside.append(QPoint(frame.left() + 5, y));
+        outside.append(QPoint(frame.left() - 2, y));
+        outside.append(QPoint(frame.right() + 2, y));
+    }
+    const QRgb button = commonest(inside);
+    const QRgb around = commonest(outside);
+    double strongestInside = 1.0;
+    double strongestOutside = 1.0;
+    for (int x = frame.left(); x <= frame.left() + 3; ++x) {
+        const QRgb pixel = onFirst.pixel(x, frame.center().y());
+        strongestInside = std::max(strongestInside, contrast(pixel, button));
+        strongestOutside = std::max(strongestOutside, contrast(pixel, around));
+    }
+    QVERIFY2(strongestInside >= 3.0 && strongestOutside >= 3.0,
+             qPrintable(QStringLiteral("focus frame: %1:1 against the button, %2:1 against the dialog")
+                            .arg(strongestInside, 0, 'f', 2)
+                            .arg(strongestOutside, 0, 'f', 2)));
     delete dialog;
 }
 
