@@ -179,7 +179,7 @@ private slots:
     void commandWithoutShowAllSavesTheArrangement();
     void printRunThatDoesNotStartKeepsThePrintingFlag_data();
     void printRunThatDoesNotStartKeepsThePrintingFlag();
-    void currentWindowFollowsG1AndGoesWithItsWindow();
+    void currentWindowFollowsG1Only();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
     void dialogPassesDataAndIssuesToTheProgram();
     void dialogSizeFromTheRecordStaysOnTheScreen_data();
@@ -861,7 +861,7 @@ void TstNetworkAppViewDefault::printRunThatDoesNotStartKeepsThePrintingFlag()
     QVERIFY(!view()->windows().contains(40));
 }
 
-void TstNetworkAppViewDefault::currentWindowFollowsG1AndGoesWithItsWindow()
+void TstNetworkAppViewDefault::currentWindowFollowsG1Only()
 {
     QVERIFY(render(formWindow(20)));
     QByteArray select = blank('g', 1);
@@ -878,11 +878,18 @@ void TstNetworkAppViewDefault::currentWindowFollowsG1AndGoesWithItsWindow()
     render(other, &message);
     QCOMPARE(view()->currentWindow(), 20u);
 
+    // The window going leaves the number: an element naming no window finds none, and one
+    // arriving after a new window of that number goes to the new window.
     view()->processRemoveWidget(20, false);
-    QCOMPARE(view()->currentWindow(), 0u);
-    // An element naming no window now finds none instead of the removed one.
+    QCOMPARE(view()->currentWindow(), 20u);
     QVERIFY(!render(blank('g', 11), &message));
-    QVERIFY2(message.contains(QStringLiteral("(evnr = 0)")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("(evnr = 20)")), qPrintable(message));
+    QVERIFY2(!message.startsWith(QStringLiteral("wwin")), qPrintable(message));
+    QVERIFY(render(formWindow(20)));
+    message.clear();
+    // The new window takes the element itself (and finds no layout for this bare one).
+    render(blank('g', 11), &message);
+    QVERIFY2(message.startsWith(QStringLiteral("wwin (evnr = 20)")), qPrintable(message));
 }
 
 void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()

@@ -1040,8 +1040,6 @@ void NetworkAppViewDefault::forgetDestroyedWindow(uint number, QObject *gone, Fo
     m_dialogNumbers.removeAll(number);
     if (m_dialogNumbers.isEmpty())
         m_dialogOpen = false;
-    if (m_currentWindow == number)
-        m_currentWindow = 0;
     if (focus && m_focusManager)
         m_focusManager->removeElement(focus);
     const QString prefix = context() ? context()->logPrefix(appId()) : QString();
@@ -1111,9 +1109,6 @@ void NetworkAppViewDefault::processRemoveWidget(uint widgetId, bool removeRefere
     QWidget *widget = m_windows.take(widgetId);
     if (!widget)
         return;
-    // Element records without a window of their own must not reach a window that is gone.
-    if (m_currentWindow == widgetId)
-        m_currentWindow = 0;
     const QString prefix = context() ? context()->logPrefix(appId()) : QString();
     const QString text = QStringLiteral("Window mit der evnr = ") + QString::number(widgetId) + QStringLiteral(" wird ")
                          + (removeReference ? QStringLiteral("inkl. LayoutReferenzDaten ") : QString())
