@@ -1086,8 +1086,17 @@ void TstNetworkAppViewDefault::placementStaysOnTheScreen()
                              : m_login->context()->getScreenPixelSize();
     const QPoint before = programView->pos();
     const QSize size = programView->size();
-    programView->placeFromRecord(QPoint(0, 0), QSize(200, 150));
+    // The corner moved from is reported once the view rests, as any move is.
+    const QSize least = programView->minimumSize();
+    programView->setMinimumSize(200, 150);
+    const QSize fits(200, 150);
+    programView->placeFromRecord(QPoint(0, 0), fits);
     QCOMPARE(programView->pos(), QPoint(1, 1));
+    QCOMPARE(programView->size(), fits);
+    QSignalSpy sent(m_login->app.get(), &NetworkApp::sendPackage);
+    programView->processWindowResized(false);
+    QCOMPARE(sentOf(sent, 'e', 3).size(), 1);
+    programView->setMinimumSize(least);
     programView->placeFromRecord(QPoint(screen.width() - 50, 20), QSize(200, 150));
     QCOMPARE(programView->x(), screen.width() - 210);
     // Wider than the screen: at the left edge, not beyond it.

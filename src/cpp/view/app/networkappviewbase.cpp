@@ -357,6 +357,9 @@ void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &wi
 {
     const QSize size = boundedByScreen(wished);
     m_lastSize = size;
+    // The position the record asked for: a move away from it, (1, 1) for the corner included,
+    // is reported once the view rests.
+    m_lastPos = position;
     QPoint pos = position;
     if (pos.x() <= 0 && pos.y() <= 0)
         pos = QPoint(1, 1);
@@ -375,7 +378,6 @@ void NetworkAppViewBase::placeFromRecord(const QPoint &position, const QSize &wi
         pos = QPoint(qMax(pos.x(), 0), qMax(pos.y(), 0));
         corrected = true;
     }
-    m_lastPos = pos;
     const QSize placed = size.expandedTo(minimumSize());
     resize(placed);
     move(pos);
