@@ -703,13 +703,16 @@ void TstTextEditor::rightClickMenuAndPresses()
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->width() - 60, 5));
     QCOMPARE(sent.count(), 3);
     QVERIFY(!editor->cursorHistory().isEmpty());
-    // A click into the selection that drags nothing places the cursor there.
+    // A click into the selection that drags nothing places the cursor there; the press leaves
+    // the cursor where it was, so the click is no jump in the history.
     place(1, 3, 1, 0);
+    const int entries = editor->cursorHistory().size();
     QTextCursor second(editor->document());
     second.setPosition(1);
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, editor->cursorRect(second).center());
     QVERIFY(!editor->textCursor().hasSelection());
     QCOMPARE(editor->textCursor().position(), 1);
+    QCOMPARE(editor->cursorHistory().size(), entries);
 }
 
 void TstTextEditor::designAndBlocking()

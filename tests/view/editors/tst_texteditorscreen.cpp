@@ -277,8 +277,8 @@ void TstTextEditorScreen::personEditsALongText()
 }
 
 // A person drags the selected word to the end of the next line with the real pointer, once as
-// the text stands and once while it is compared with another: each move is one undo step, the
-// second of the comparison's stack alone.
+// the text stands, once while it is compared with another and once with the middle button: each
+// move is one undo step, while comparing one of the comparison's stack alone.
 void TstTextEditorScreen::dragMovesTextInOneStep()
 {
     GlobalContext *context = m_login->context();
@@ -302,7 +302,7 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
         return editor.viewport()->mapToGlobal(editor.cursorRect(cursor).center());
     };
     // The drag runs its own loop once the pointer moves: the rest of the way is queued first.
-    const auto dragWord = [&] {
+    const auto dragWord = [&](int button) {
         QTextCursor word(editor.document());
         word.setPosition(5);
         word.setPosition(9, QTextCursor::KeepAnchor);
@@ -311,16 +311,17 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
         const QPoint to = pointAt(original.size());
         m_screen.pointer().moveTo(from);
         QTest::qWait(30);
-        m_screen.pointer().press();
+        m_screen.pointer().press(button);
         QTimer::singleShot(100, &editor, [this, from] { m_screen.pointer().moveTo(from + QPoint(8, 4)); });
         QTimer::singleShot(200, &editor, [this, to] { m_screen.pointer().moveTo(to + QPoint(0, 2)); });
         QTimer::singleShot(300, &editor, [this, to] { m_screen.pointer().moveTo(to); });
-        QTimer::singleShot(500, &editor, [this] { m_screen.pointer().release(); });
+        QTimer::singleShot(500, &editor, [this, button] { m_screen.pointer().release(button); });
         m_screen.pointer().moveTo(from + QPoint(4, 2));
-        QTRY_COMPARE_WITH_TIMEOUT(editor.toPlainText(), QStringLiteral("eins \ndreizwei"), 30000);
+        const QString moved = QStringLiteral("eins \ndreizwei");
+        QTRY_COMPARE_WITH_TIMEOUT(editor.toPlainText(), moved, 15000);
     };
     UndoStack *stack = editor.sharedUndoStack().data();
-    dragWord();
+    dragWord(1);
     QCOMPARE(stack->count(), 1);
     QCOMPARE(stack->command(0)->text(), QStringLiteral("moveText"));
     m_screen.keep(&editor, QStringLiteral("8_dragged"), 150);
@@ -330,7 +331,7 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
     QUndoStack compared;
     editor.setDiffUndoStack(&compared);
     editor.toggleDiffMode();
-    dragWord();
+    dragWord(1);
     QCOMPARE(compared.count(), 1);
     QCOMPARE(stack->count(), 1);
     QVERIFY(stack->canRedo());
@@ -338,6 +339,11 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
     QTRY_COMPARE(editor.toPlainText(), original);
     editor.toggleDiffMode();
     editor.setDiffUndoStack(nullptr);
+
+    // The middle button drags the selection as well.
+    dragWord(2);
+    QVERIFY(m_chords.press({Control, KeyZ}));
+    QTRY_COMPARE(editor.toPlainText(), original);
 }
 
 KRS_TEST_MAIN_XVFB(TstTextEditorScreen)

@@ -539,8 +539,32 @@ void TextEditor::mousePressEvent(QMouseEvent *event)
     put<double>(record, MouseY, event->pos().y());
     put<double>(record, MouseXAgain, event->pos().x());
     put<double>(record, MouseYAgain, event->pos().y());
-    // A press inside the selection may start a drag of it: the standard press would drop the
-    // selection, and its own drag would take the text away past the undo stack.
+    switch (event->button()) {
+    case Qt::LeftButton: {
+        // A press inside the selection keeps it, in case a drag follows.
+        const int before = textCursor().position();
+        QPlainTextEdit::mousePressEvent(event);
+        if (textCursor().position() != before)
+            addCursorPosition(textCursor().position(), false);
+        break;
+    }
+    case Qt::RightButton:
+        record.bytes[MouseButton] = 2;
+        updateContextMenu(QPoint(event->pos().x() + lineNumberAreaWidth(), event->pos().y()));
+        emit sendEvent(record);
+        break;
+    case Qt::MiddleButton:
+        record.bytes[MouseButton] = 3;
+        QPlainTextEdit::mousePressEvent(event);
+        emit sendEvent(record);
+        break;
+    default:
+        emit sendEvent(record);
+        QPlainTextEdit::mousePressEvent(event);
+        break;
+    }
+    // A press inside the selection may start a drag of it; the editor's own drag goes through
+    // the undo stack, the standard one would take the text away past it.
     m_dragPending = false;
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
@@ -550,31 +574,6 @@ void TextEditor::mousePressEvent(QMouseEvent *event)
             m_dragText = plainSelection(cursor);
         }
     }
-    switch (event->button()) {
-    case Qt::LeftButton: {
-        if (m_dragPending)
-            return;
-        const int before = textCursor().position();
-        QPlainTextEdit::mousePressEvent(event);
-        if (textCursor().position() != before)
-            addCursorPosition(textCursor().position(), false);
-        return;
-    }
-    case Qt::RightButton:
-        record.bytes[MouseButton] = 2;
-        updateContextMenu(QPoint(event->pos().x() + lineNumberAreaWidth(), event->pos().y()));
-        emit sendEvent(record);
-        return;
-    case Qt::MiddleButton:
-        record.bytes[MouseButton] = 3;
-        QPlainTextEdit::mousePressEvent(event);
-        emit sendEvent(record);
-        return;
-    default:
-        emit sendEvent(record);
-        QPlainTextEdit::mousePressEvent(event);
-        return;
-    }
 }
 
 void TextEditor::mouseMoveEvent(QMouseEvent *event)
@@ -583,7 +582,8 @@ void TextEditor::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (!m_dragPending || !(event->buttons() & Qt::LeftButton)) {
+    // Without a button held the pointer only passes by.
+    if (!m_dragPending || event->buttons() == Qt::NoButton) {
         QPlainTextEdit::mouseMoveEvent(event);
         return;
     }
@@ -601,13 +601,6 @@ void TextEditor::mouseReleaseEvent(QMouseEvent *event)
     if (m_blocked) {
         event->ignore();
         return;
-    }
-    // A press in the selection that started no drag places the cursor as any click does.
-    if (m_dragPending && event->button() == Qt::LeftButton) {
-        const int before = textCursor().position();
-        setTextCursor(cursorForPosition(event->pos()));
-        if (textCursor().position() != before)
-            addCursorPosition(textCursor().position(), false);
     }
     m_dragPending = false;
     QPlainTextEdit::mouseReleaseEvent(event);
