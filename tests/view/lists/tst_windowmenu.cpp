@@ -39,6 +39,7 @@ class TstWindowMenu : public QObject
 private slots:
     void iconNamesFollowTheCacheRules_data();
     void iconNamesFollowTheCacheRules();
+    void iconWithoutANameIsLoggedByTheCache();
     void firstMoveResetsTheProgramWindowsCursor();
 };
 
@@ -74,6 +75,27 @@ void TstWindowMenu::iconNamesFollowTheCacheRules()
     QCOMPARE(fixture.log().count(warning), refused ? 2 : 0);
     if (refused)
         QVERIFY(menu.entries().first()->icon().isNull());
+}
+
+// An entry that asks for an icon and names none goes to the icon cache as any other, whose log
+// tells of the server's omission, on adding and on updating.
+void TstWindowMenu::iconWithoutANameIsLoggedByTheCache()
+{
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    auto created = ClientRecords::make(context, iconEntryRecord(1, 0, QByteArray()));
+    WindowMenu menu(IconMenuWindow, 1, created.get(), context, nullptr, true);
+    const QString omission = context->trl(154);
+    QVERIFY(!omission.isEmpty());
+    const int before = fixture.log().count(omission);
+    for (const quint8 function : {quint8(3), quint8(4)}) {
+        auto record = ClientRecords::make(context, iconEntryRecord(function, 0, QByteArray()));
+        QString message;
+        QVERIFY2(menu.processIncomingData(record.get(), message), qPrintable(message));
+    }
+    QCOMPARE(menu.entries().size(), 1);
+    QCOMPARE(fixture.log().count(omission) - before, 2);
 }
 
 // The first move over the menu after entering it resets the cursor of the window below the
