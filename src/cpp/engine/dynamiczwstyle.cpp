@@ -62,6 +62,9 @@ constexpr int DesignSelectedTabFrameWidth = 432;
 // Offsets of the button record (s/5).
 constexpr int ButtonPatternKind = 120;
 constexpr int ButtonSpinPatternKind = 121;
+// Focus frames fade from their edge inwards: their colour stands out as text would, so that the
+// outermost pixels stand out 3:1.
+constexpr double FocusFrameContrast = 4.5;
 constexpr int ButtonFrameStyle = 128;
 constexpr int ButtonSpinFrameStyle = 129;
 constexpr int ButtonRadius = 136;
@@ -342,7 +345,11 @@ bool DynamicZWStyle::drawFrame(const QStyleOption *option, QPainter *painter,
         if (render->renderHasFocus()) {
             draw = true;
             sides = AllSidesWithBackground;
-            setColor(frame, FrameRecord::Color2, FrameRecord::FocusColor);
+            // The frame fades inwards from its edge over the widget's base: a focus colour as
+            // pale as that base would hide which window has the focus.
+            setColor(frame, FrameRecord::Color2,
+                     ReadableColor::on(m_colorModel->color(FrameRecord::FocusColor, -1),
+                                       widget->palette().color(QPalette::Base), FocusFrameContrast));
             frame.setValue<quint8>(FrameRecord::Style, FrameRecord::FocusStyle);
         }
         // An application view paints its own background.
