@@ -23,6 +23,7 @@
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
+#include "view/elements/glinie.h"
 #include "view/elements/graf.h"
 #include "view/elements/gtext.h"
 #include "view/forms/formcontext.h"
@@ -342,6 +343,8 @@ private slots:
     void svgPicturesAddedByFunctionOne();
     void savedEnsureVisibleIsTheLayouts();
     void fixedHeightNamesTheLastVisibleElement();
+    void linesAreAppliedOnlyAsNewOnes();
+    void formFitsTheViewportBesideItsScrollBar();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -2893,6 +2896,14 @@ void TstFormDispatch::messagesDescribeTheElement()
              qPrintable(message));
     QVERIFY(!form.hasElement(4, 4, 3));
 
+    // A change of an element the main layout does not hold names the layout it was looked for
+    // in.
+    QVERIFY(feed(form, {layout(6, 1, 0x02).get()}));
+    auto change = changedRectangle(77, 0, 20.0);
+    QVERIFY(!form.processIncomingData(change.get(), message));
+    QVERIFY2(message.startsWith(context->trl(244)), qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(", gpos.parlayevnr = 6, gpos.parevnr = 0")), qPrintable(message));
+
     // A field of the window header, in a window without one.
     auto headerField = inputField(context, 5);
     headerField->setValue<quint8>(15, 0x01);
@@ -3024,4 +3035,55 @@ void TstFormDispatch::fixedHeightNamesTheLastVisibleElement()
             || (line.startsWith(QStringLiteral(" letztes sichtbares element: cmd = 4 evsub = 1"))
                 && line.endsWith(QStringLiteral(" parlayevnr = 1")));
     QVERIFY2(named, qPrintable(g_debugLines.join(QLatin1Char('\n'))));
+}
+
+// A line record is applied, its points turned into the path it draws, only when its function
+// byte is 0; one with another function is placed as it came.
+void TstFormDispatch::linesAreAppliedOnlyAsNewOnes()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    const auto line = [](qint32 evsub, quint8 function) {
+        auto record = std::make_unique<ZWQbcglinie>();
+        record->setValue<quint8>(8, function);
+        record->setValue<qint32>(56 + 8, evsub);
+        record->setValue<qint32>(56 + 16, 1);
+        record->setValue<double>(56 + 40, 20.0);
+        record->setValue<double>(56 + 48, 10.0);
+        record->setValue<double>(32, 1.0); // the line width in mm
+        return record;
+    };
+    QVERIFY(feed(form, {line(3, 0).get(), line(4, 2).get()}));
+    auto *applied = dynamic_cast<GLinie *>(form.layoutElement(1)->findElement(22, 3));
+    auto *unapplied = dynamic_cast<GLinie *>(form.layoutElement(1)->findElement(22, 4));
+    QVERIFY(applied && unapplied);
+    // 1 mm is 4 pixels; an unapplied line keeps the width it starts with.
+    QCOMPARE(applied->lineWidth(), 4);
+    QCOMPARE(unapplied->lineWidth(), 1);
+}
+
+// A form taller than its window, its height fixed by the window record, is fitted to the part
+// of the window beside the vertical scroll bar: no horizontal bar appears and nothing of the
+// form lies under the vertical one.
+void TstFormDispatch::formFitsTheViewportBesideItsScrollBar()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto root = sizedLayout(1, 0, 3, 1, 1);
+    auto viewport = windowRecord(5);
+    viewport->setValue<double>(40, 100.0);
+    QVERIFY(feed(form, {root.get(), sizedRectangle(3, 1, 20.0, 10.0).get(), viewport.get()}));
+    form.resize(200, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY_WITH_TIMEOUT(form.verticalScrollBar()->isVisible(), 30000);
+    form.repaintContent();
+    form.processDelayedReorder();
+    QCoreApplication::processEvents();
+    QCOMPARE(form.QScrollArea::widget()->width(), form.viewport()->width());
+    QVERIFY(!form.horizontalScrollBar()->isVisible());
 }

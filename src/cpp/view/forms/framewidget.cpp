@@ -1451,9 +1451,10 @@ QString FrameWidget::notFoundText(const GElement &element, qint32 layevnr) const
                   .arg(block ? block->evsub : 0)
                   .arg(layevnr)
                   .arg(block ? block->parevnr : 0);
+    // The layout it was looked for in: the main layout's number for a record that named 0.
     return longText(244) + QLatin1Char(' ') + element.describe()
         + QStringLiteral(", gpos.parlayevnr = %1, gpos.parevnr = %2")
-              .arg(block ? block->parlayevnr : layevnr)
+              .arg(layevnr)
               .arg(block ? block->parevnr : 0);
 }
 
@@ -2244,7 +2245,7 @@ void FrameWidget::refreshAfterChange()
         return;
     if (m_geometryUpdatePending && rootElement()) {
         m_geometryUpdatePending = false;
-        if (checkContentFits(viewport()->size(), false) && isDialog())
+        if (checkContentFits(size(), false) && isDialog())
             emit resizeWindow(true);
     }
     update();
@@ -2435,8 +2436,13 @@ bool FrameWidget::drawElement(qint32 layevnr, std::shared_ptr<GElement> &slot,
     if (slot)
         return updateExistingElement(layevnr, slot.get(), drawn.get(), errMessage);
     drawn->setParlayevnr(layevnr);
-    drawn->applyRecord();
-    drawn->applyPosition();
+    // A line or path whose function byte is set is placed as the server sent it, unapplied.
+    const quint8 type = drawn->recordType();
+    const auto *record = dynamic_cast<const ZWQobject *>(drawn.get());
+    if ((type != 22 && type != 26) || !record || record->value<quint8>(FunctionByte) == 0) {
+        drawn->applyRecord();
+        drawn->applyPosition();
+    }
     if (!layout->addElement(drawn.get())) {
         errMessage = longText(261) + QLatin1Char(' ') + drawn->describe()
             + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2").arg(layevnr).arg(m_windowId);
@@ -2713,7 +2719,7 @@ void FrameWidget::repaintContent(QList<QObject *> *objects)
         return;
     setNeedsRepaint(false);
     if (rootElement()) {
-        checkContentFits(viewport()->size(), true);
+        checkContentFits(size(), true);
         showLayoutsShownLater();
     }
     ContentWindowBase::repaintContent(objects);
