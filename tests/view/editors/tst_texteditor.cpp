@@ -566,6 +566,11 @@ void TstTextEditor::searchInSelection()
     // Backwards from the last hit of the range.
     QVERIFY(editor->searchFor(QStringLiteral("x"), false, QString(), TextEditor::FindBackward));
     QCOMPARE(editor->textCursor().selectionStart(), 4);
+    // A hit replaced by the same text is a replacement all the same.
+    const int unchanged = editor->sharedUndoStack()->count();
+    QVERIFY(editor->searchFor(QStringLiteral("x"), true, QStringLiteral("x"), {}));
+    QCOMPARE(editor->sharedUndoStack()->count(), unchanged + 1);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("x x\nx x\nx x"));
 
     const int steps = editor->sharedUndoStack()->count();
     editor->replace(QStringLiteral("x"), QStringLiteral("yy"), {}, true);

@@ -2377,7 +2377,7 @@ bool TextEditor::searchInRange(const QString &findString, bool replace, bool all
         copy.replace(findString, newString,
                      options & FindCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     }
-    if (replace && copy != old && !isReadOnly()) {
+    if (replace && !isReadOnly()) {
         const QTextCursor selection = textCursor();
         setTextCursor(m_searchRange);
         replaceText(old, copy, false);
