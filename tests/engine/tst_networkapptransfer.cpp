@@ -274,7 +274,8 @@ void TstNetworkAppTransfer::serverRefuses_data()
     QTest::newRow("upload") << int(krsGlobals::Upload);
 }
 
-// A refusal fails the task with the server's text, shown to the user; nothing is changed.
+// A refusal fails the task with the server's text, which goes back to the server as the
+// transfer's error; nothing is changed.
 void TstNetworkAppTransfer::serverRefuses()
 {
     QFETCH(int, direction);
@@ -289,9 +290,12 @@ void TstNetworkAppTransfer::serverRefuses()
         rig.files.orderDownload(*rig.login.session, "liste.csv", wire(local));
     else
         rig.files.orderUpload(*rig.login.session, "liste.csv", wire(local));
-    QTRY_COMPARE(rig.login.issues.size(), 1);
-    QCOMPARE(rig.login.issues.first().getText(), QStringLiteral("Datei ist gesperrt"));
-    QCOMPARE(rig.login.issues.first().type(), int(krsGlobals::Error));
+    QTRY_COMPARE(rig.peer().errors().size(), 1);
+    const QByteArray error = rig.peer().errors().first();
+    QCOMPARE(field<qint32>(error, 8), 1);
+    QCOMPARE(quint8(error.at(12)), quint8(12));
+    QCOMPARE(QString::fromLatin1(textField(error, 16, 512)).trimmed(), QStringLiteral("Datei ist gesperrt"));
+    QVERIFY(rig.login.issues.isEmpty());
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
     QCOMPARE(readFile(rig.remote(QStringLiteral("liste.csv"))), content(3 * Chunk));
     QVERIFY(!QFile::exists(local + QStringLiteral(".part")));

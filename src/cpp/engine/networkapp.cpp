@@ -1565,7 +1565,8 @@ void NetworkApp::taskFailed(TransferTask task)
         ? QStringLiteral("Die Übertragung der Datei ") + task.serverPath + QStringLiteral(" ist fehlgeschlagen.")
         : task.message;
     log(prefix() + QStringLiteral("]: Dateiuebertragung fehlgeschlagen: ") + text, krsGlobals::Error);
-    emit showIssue(InteractionModel(m_meta->name, text, krsGlobals::Error));
+    // The server ordered the transfer: it learns of the failure and tells the person.
+    sendTransferError(text);
 }
 
 void NetworkApp::processNotifyCancelTransfer(bool keepData)
