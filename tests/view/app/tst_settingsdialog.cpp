@@ -8,6 +8,7 @@
 #include "model/colormodel.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "utilitys/readablecolor.h"
 #include "view/app/mainappwindow.h"
 #include "view/app/profiledialog.h"
 #include "view/app/settingsdialog.h"
@@ -120,6 +121,7 @@ private slots:
     void hostileCacheSettings();
     void zeroScreenSizesRefused();
     void screenLabelsTakeTheFieldsColours();
+    void profileListTextStandsOutOnEveryRow();
     void withoutProfilesPage();
     void mainWindowCommandsOpenDialog();
     void unchangedSaveKeepsEveryProfile();
@@ -542,6 +544,27 @@ void TstSettingsDialog::screenLabelsTakeTheFieldsColours()
     for (QLabel *label : labels) {
         QCOMPARE(label->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
         QCOMPARE(label->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    }
+}
+
+// The profile list takes the colours of element kind 5; its rows alternate with the base
+// darkened by half, and the texts stand out from either, also while the dialog is inactive.
+void TstSettingsDialog::profileListTextStandsOutOnEveryRow()
+{
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    QPalette design = dialog.palette();
+    fixture.context()->getColorModel().setPalette(5, design);
+    const QPalette shown = dialog.findChild<QListWidget *>(QStringLiteral("listWidgetProfile"))->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(shown.color(group, QPalette::Base), design.color(group, QPalette::Base));
+        QCOMPARE(shown.color(group, QPalette::AlternateBase), design.color(group, QPalette::AlternateBase));
+        for (QPalette::ColorRole row : {QPalette::Base, QPalette::AlternateBase}) {
+            const double ratio = ReadableColor::contrast(shown.color(group, QPalette::Text), shown.color(group, row));
+            QVERIFY2(ratio >= ReadableColor::TextContrast,
+                     qPrintable(QStringLiteral("group %1, row %2: %3:1").arg(group).arg(row).arg(ratio)));
+        }
     }
 }
 
