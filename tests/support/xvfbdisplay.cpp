@@ -69,5 +69,9 @@ bool XvfbDisplay::start()
     m_display = QStringLiteral(":") + QString::fromLatin1(number);
     qputenv("DISPLAY", m_display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without it each X window loads Mesa's GLX driver, whose block kept from a one-time setup
+    // LeakSanitizer reports once the driver is unloaded, where no suppression can name it. Nothing
+    // tested draws with OpenGL; the web engine renders without it.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     return true;
 }

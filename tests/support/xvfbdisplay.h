@@ -1,6 +1,7 @@
 // A private X server for tests of what a person sees: Xvfb on a display number it picks itself,
 // listening on no TCP port, ended with the object. Started before the application object so that
-// the test runs on real X windows (QT_QPA_PLATFORM=xcb); without Xvfb the test stays offscreen.
+// the test runs on real X windows (QT_QPA_PLATFORM=xcb, without OpenGL); without Xvfb the test stays
+// offscreen.
 #pragma once
 
 #include <QString>

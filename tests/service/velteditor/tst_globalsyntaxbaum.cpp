@@ -524,6 +524,21 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KRS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRS_TEST_ASAN 1
+#endif
+#endif
+
+// AddressSanitizer keeps up to 256 MB of freed blocks from reuse, with their shadow besides.
+#ifdef KRS_TEST_ASAN
+constexpr qint64 SanitizerHeldBytes = qint64(512) << 20;
+#else
+constexpr qint64 SanitizerHeldBytes = 0;
+#endif
+
 // The program's resident memory in bytes.
 qint64 residentMemory()
 {
@@ -548,6 +563,8 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 1);
     finished.clear();
     m_project->setParseMemoryLimit(Limit, 0);
+    // The memory limit is what stops it, however slowly a loaded machine or the sanitizers parse.
+    m_project->setParseTimeLimit(600000, 0);
     // 13 KB whose parse grows without end: 1,200 nested blocks whose conditions are no
     // comparisons, each reported with the whole block it stands in.
     QByteArray nested = "f()\n{\n";
@@ -568,7 +585,8 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(1).toString(), m_fixture->context()->trl(178, 1).arg(64));
     // Past the limit by what a loaded machine lets it grow between two looks, not by gigabytes.
-    QVERIFY2(most - before < Limit + (qint64(256) << 20), qPrintable(QString::number((most - before) >> 20)));
+    const qint64 slack = (qint64(256) << 20) + SanitizerHeldBytes;
+    QVERIFY2(most - before < Limit + slack, qPrintable(QString::number((most - before) >> 20)));
     QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 1);
 
     // The stop was that parse's only.

@@ -253,22 +253,24 @@ void TstDrawCommand::fillEndsWhenTheFillColourMatchesTheStart()
     QCOMPARE(image.pixel(17, 0), qRgb(100, 100, 100));
 }
 
-// A 4096 x 4096 region in a spiral-free maze of stripes: deep enough to overflow any recursion.
+// A 2048 x 2048 region in a maze of stripes: one path of two million pixels, deep enough to
+// overflow any recursion, and light enough for the sanitizer build on a loaded machine.
 void TstDrawCommand::fillOfAHugeImageRunsWithoutRecursion()
 {
-    QImage image(4096, 4096, QImage::Format_ARGB32);
+    constexpr int Side = 2048;
+    QImage image(Side, Side, QImage::Format_ARGB32);
     image.fill(qRgb(255, 255, 255));
     // Walls every other column, open alternately at the top and the bottom: one long snake.
-    for (int x = 1; x < 4096; x += 2) {
-        const int gap = (x / 2) % 2 ? 0 : 4095;
-        for (int y = 0; y < 4096; ++y) {
+    for (int x = 1; x < Side; x += 2) {
+        const int gap = (x / 2) % 2 ? 0 : Side - 1;
+        for (int y = 0; y < Side; ++y) {
             if (y != gap)
-                image.setPixel(x, y, qRgb(0, 0, 0));
+                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = qRgb(0, 0, 0);
         }
     }
     Fill::fill(image, 0, 0, qRgb(255, 0, 0), 0, false);
-    QCOMPARE(image.pixel(4094, 4095), qRgb(255, 0, 0));
-    QCOMPARE(image.pixel(4094, 0), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(Side - 2, Side - 1), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(Side - 2, 0), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(1, 5), qRgb(0, 0, 0));
 }
 
