@@ -345,6 +345,7 @@ private slots:
     void fixedHeightNamesTheLastVisibleElement();
     void linesAreAppliedOnlyAsNewOnes();
     void formFitsTheViewportBesideItsScrollBar();
+    void aFurtherRecordOfANumberIsAFurtherElement();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -2369,7 +2370,7 @@ void TstFormDispatch::sizeModelsRenewTheLeastSize()
     QCOMPARE(before, QSize(40 + 22, 16 + 22));
     // The first element grows to 30 x 12 mm; the least size follows only a size model.
     auto grown = sizedRectangle(20, 1, 30.0, 12.0);
-    grown->setValue<quint8>(8, 2);
+    grown->setValue<quint8>(10, 1); // a change record
     QVERIFY(feed(form, {grown.get()}));
     QCOMPARE(form.minimumSizeHint(), before);
     const QSize needed(120 + 22, 48 + 22);
@@ -3086,4 +3087,30 @@ void TstFormDispatch::formFitsTheViewportBesideItsScrollBar()
     QCoreApplication::processEvents();
     QCOMPARE(form.QScrollArea::widget()->width(), form.viewport()->width());
     QVERIFY(!form.horizontalScrollBar()->isVisible());
+}
+
+// A new record of an element number the layout holds adds a further element; with the replace
+// flag of its position block it takes the place of what the layout held of that number.
+void TstFormDispatch::aFurtherRecordOfANumberIsAFurtherElement()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QVERIFY(feed(form, {layout(1, 0).get(), rectangle(5, 1).get(), rectangle(5, 1).get()}));
+    const auto shown = [&form] {
+        int count = 0;
+        const auto *inner = dynamic_cast<const InnerLayoutBase *>(form.layoutElement(1)->innerLayout());
+        for (const GElement *element : inner->elements())
+            count += element->gpos()->evsub == 5;
+        return count;
+    };
+    QCOMPARE(shown(), 2);
+    auto replacing = rectangle(5, 1);
+    replacing->setValue<quint8>(40 + 6, 1);
+    QVERIFY(feed(form, {replacing.get()}));
+    QCOMPARE(shown(), 1);
+    QVERIFY(form.hasElement(1, 4, 5));
+    // Deleting the number takes what the layout holds of it.
+    auto drop = layoutCommand(0x200, 1, 5);
+    QVERIFY(feed(form, {drop.get()}));
+    QCOMPARE(shown(), 0);
+    QVERIFY(!form.hasElement(1, 4, 5));
 }

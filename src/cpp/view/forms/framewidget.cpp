@@ -57,6 +57,7 @@ constexpr int ViewportHeight = 40;     // w/1, f64 mm
 constexpr int WindowOptions = 63;      // w/1
 constexpr int WindowPlacement = 62;    // w/1: placement flags of the window block
 constexpr int FunctionByte = 8;
+constexpr int GposReplace = 6;         // position block: 1 replaces the element of its evsub
 constexpr quint8 TabHostKind = 9;     // horizontal tabs
 constexpr quint8 TabBesideKind = 10;  // vertical tabs
 constexpr quint8 TabPageKind = 11;
@@ -1417,17 +1418,25 @@ bool FrameWidget::placeElement(const ZWQobject &record, int positionBlock, QStri
         return true;
     }
     const int sizeBefore = layout->elements.size();
-    if (!existing) {
+    // A new record of a number the layout holds is one more element; an SVG picture added
+    // again updates the one there. Only the replace flag of the position block makes the
+    // layout give up what it holds of that number.
+    const bool svgAddedAgain = record.cmd() == SvgElement && record.value<quint8>(FunctionByte) == 1;
+    if (!existing || !svgAddedAgain) {
         existing = appendElement(*layout, layevnr, record.cmd(), evsub, errMessage);
         if (!existing)
             return false;
     }
+    const bool replacing = quint8(block[GposReplace]) == 1;
+    const QSet<const GElement *> held = replacing ? heldElements(layevnr) : QSet<const GElement *>();
     existing->record = recordBytes(record);
     bool notAdded = false;
     if (!drawElement(layevnr, existing->drawn, std::move(drawn), errMessage, &notAdded))
         return false;
     if (notAdded)
         forgetUndrawn(*layout, sizeBefore);
+    else if (replacing)
+        forgetRemovedElements(layevnr, held);
     m_lastLayout = layevnr;
     setNeedsRepaint(true);
     return true;
