@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QToolTip>
@@ -100,6 +101,7 @@ private slots:
     void newFieldsTakeFreeIndexes();
     void recordsForUnknownElements();
     void clickAndKeysReachTheWindow();
+    void clickOnEmptyHeaderKeepsTheFocus();
     void shortcutActivatesTheCloseButton();
     void screenshotOfTheWindow();
     void helpRequests();
@@ -412,6 +414,31 @@ void TstInteractiveWindowHeader::clickAndKeysReachTheWindow()
     header->setFocusSuspended(false);
     QTest::mouseClick(elements, Qt::LeftButton, Qt::NoModifier, click);
     QCOMPARE(triggered.count(), 3);
+}
+
+// A click on the header beside its elements leaves the keyboard where the person was typing.
+void TstInteractiveWindowHeader::clickOnEmptyHeaderKeepsTheFocus()
+{
+    InteractiveWindowHeader *header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Titel", {captionButton(0x01, "Neu")}), 500);
+    auto *typing = new QLineEdit(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(typing);
+    typing->setFocus();
+    QTRY_VERIFY(typing->hasFocus());
+    HeaderFocusWidget *elements = header->elementWidget();
+    QTest::mouseClick(elements, Qt::LeftButton, Qt::NoModifier, QPoint(elements->width() - 3, elements->height() / 2));
+    QVERIFY(typing->hasFocus());
+    // A click on an element still takes the focus into the header.
+    setFocusFlags(0x04);
+    header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Titel", {captionButton(0x01, "Neu")}), 500);
+    typing = new QLineEdit(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(typing);
+    typing->setFocus();
+    QTRY_VERIFY(typing->hasFocus());
+    elements = header->elementWidget();
+    QTest::mouseClick(elements, Qt::LeftButton, Qt::NoModifier, header->elementAt(1)->pixelRect().center());
+    QTRY_VERIFY(elements->hasFocus());
 }
 
 void TstInteractiveWindowHeader::shortcutActivatesTheCloseButton()

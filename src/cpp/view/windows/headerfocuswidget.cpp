@@ -20,6 +20,9 @@ HeaderFocusWidget::HeaderFocusWidget(uint windowNumber, GlobalContext *context, 
     : ElementFocusWidget(windowNumber, context, parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    // Only a click on an element takes the keyboard into the header; a click on the title
+    // space leaves it in the form.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 HeaderFocusWidget::~HeaderFocusWidget() = default;
