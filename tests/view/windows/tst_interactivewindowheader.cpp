@@ -102,6 +102,7 @@ private slots:
     void recordsForUnknownElements();
     void clickAndKeysReachTheWindow();
     void clickOnEmptyHeaderKeepsTheFocus();
+    void changedButtonKeepsTheServersSource();
     void shortcutActivatesTheCloseButton();
     void screenshotOfTheWindow();
     void helpRequests();
@@ -439,6 +440,29 @@ void TstInteractiveWindowHeader::clickOnEmptyHeaderKeepsTheFocus()
     elements = header->elementWidget();
     QTest::mouseClick(elements, Qt::LeftButton, Qt::NoModifier, header->elementAt(1)->pixelRect().center());
     QTRY_VERIFY(elements->hasFocus());
+}
+
+// A change of a header button takes the server's event source with it: its clicks carry it.
+void TstInteractiveWindowHeader::changedButtonKeepsTheServersSource()
+{
+    setFocusFlags(0x04);
+    InteractiveWindowHeader *header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Titel", {captionButton(0x01, "Neu")}), 500);
+    QByteArray bytes = TestRecords::record('g', 2, 784);
+    bytes[8] = 3;
+    qint32 evsub = 0;
+    std::memcpy(bytes.data() + 48, &evsub, 4);
+    bytes[27] = 42;
+    GKnopf change(bytes.constData(), m_context, -1);
+    QString message;
+    QVERIFY(header->processHeaderElement(&change, message));
+    QSignalSpy triggered(header, &InteractiveWindowHeader::notifyHeaderButtonTriggered);
+    QTest::mouseClick(header->elementWidget(), Qt::LeftButton, Qt::NoModifier,
+                      header->elementAt(1)->pixelRect().center());
+    QCOMPARE(triggered.count(), 1);
+    const QByteArray event(triggered.at(0).at(0).value<bcallTyp>().bytes, 368);
+    QCOMPARE(TestRecords::field<qint32>(event, 12), 0);
+    QCOMPARE(TestRecords::field<quint8>(event, 16), quint8(42));
 }
 
 void TstInteractiveWindowHeader::shortcutActivatesTheCloseButton()

@@ -641,8 +641,8 @@ bool InteractiveWindowHeader::processHeaderElement(ZWQobject *package, QString &
         if (!button)
             return false;
         QString log;
+        // The server's change carries the event source its clicks are to name.
         const bool changed = button->updateFromElement(newer, &log);
-        static_cast<GKnopf *>(button)->setValue<quint8>(GKnopf::SourceTypeByte, m_eventSourceType);
         reorderElements();
         calculateSizeHint();
         update();
