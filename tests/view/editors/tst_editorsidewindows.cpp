@@ -154,6 +154,7 @@ private slots:
     void anEditorsMessageChoiceMarksTheListRow();
     void methodWindowFollowsTheActiveEditor();
     void aLongMethodListIsFilledInTurns();
+    void insertionTextsKeepTheirLeadingBlanks();
     void insertionListsInsertWithCtrl_data();
     void insertionListsInsertWithCtrl();
     void searchResultsJumpOrGoToTheServer();
@@ -459,6 +460,27 @@ void TstEditorSideWindows::aLongMethodListIsFilledInTurns()
     }
     activate(SourceA);
     settle();
+}
+
+// The texts to insert are taken as the list shows them: leading blanks belong to the text.
+void TstEditorSideWindows::insertionTextsKeepTheirLeadingBlanks()
+{
+    constexpr qint32 Indented = 7;
+    activate(SourceA);
+    settle();
+    m_login->session->sendRecords(
+        {ListTestRecords::listRow(Texts, 1, Indented, {"  nvl(wert)", " Nullwert ersetzen"}, TextWidths), repaint(Texts)});
+    QTRY_VERIFY(table(Texts)->listModel()->rowOfInd(Indented) >= 0);
+    ExtraWindowManager *side = manager()->extraWindows();
+    QSignalSpy inserted(side, &ExtraWindowManager::processInsertText);
+    QVERIFY(side->processVeltWindowPressed(ExtraWindowManager::VeltTextWindow, Indented));
+    QCOMPARE(inserted.size(), 1);
+    const QString text = inserted.first().at(1).toString();
+    const QString comment = inserted.first().at(2).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("  nvl(wert)")), qPrintable(text));
+    QVERIFY2(comment.startsWith(QStringLiteral(" Nullwert ersetzen")), qPrintable(comment));
+    m_login->session->sendRecords({ListTestRecords::listRow(Texts, 3, Indented, {}, TextWidths), repaint(Texts)});
+    QTRY_VERIFY(table(Texts)->listModel()->rowOfInd(Indented) < 0);
 }
 
 void TstEditorSideWindows::insertionListsInsertWithCtrl_data()
