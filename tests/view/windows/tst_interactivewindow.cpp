@@ -342,6 +342,8 @@ void TstInteractiveWindow::dropAreaHitTest_data()
     QTest::newRow("left") << QPoint(10, 50) << 8;
     QTest::newRow("main diagonal is left, never top") << QPoint(40, 20) << 8;
     QTest::newRow("main diagonal is bottom, never right") << QPoint(160, 80) << 2;
+    // The last pixel of the viewport lies on its diagonal, as every pixel from corner to corner.
+    QTest::newRow("bottom right pixel is bottom, never right") << QPoint(199, 99) << 2;
     QTest::newRow("centre box") << QPoint(100, 50) << 16;
     QTest::newRow("outside") << QPoint(250, 50) << 0;
 }

@@ -537,8 +537,9 @@ int AbstractWindowBase::dropAreaIn(const QRect &viewport, const QRect &centre, c
         return krsGlobals::CentreDropArea;
     const double left = v.left();
     const double top = v.top();
-    const double right = v.left() + v.width();
-    const double bottom = v.top() + v.height();
+    // The corners are the viewport's last pixels, so a diagonal runs from pixel to pixel.
+    const double right = v.right();
+    const double bottom = v.bottom();
     const double q = (top - bottom) / (left - right);
     const double r = (top - bottom) / (right - left);
     const double h = v.height();
