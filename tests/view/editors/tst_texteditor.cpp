@@ -109,6 +109,7 @@ private slots:
     void replacing();
     void replaceAllIsOneStep();
     void cursorHistory();
+    void cursorHistoryRestartKeepsTheReplaceableEntry();
     void rightClickMenuAndPresses();
     void designAndBlocking();
     void textThatCannotGoBackIsNotSaved();
@@ -634,6 +635,24 @@ void TstTextEditor::replaceAllIsOneStep()
     // Nothing to replace is a step all the same.
     editor->replace(QStringLiteral("fehlt"), QStringLiteral("x"), {}, true);
     QCOMPARE(stack->count(), 2);
+}
+
+// A load restarts the history with its newest entry alone; an entry that typing may replace stays
+// replaceable, so the typing after the load moves it instead of adding a second one.
+void TstTextEditor::cursorHistoryRestartKeepsTheReplaceableEntry()
+{
+    TextEditor *editor = open(0, lines(50));
+    editor->addCursorPosition(editor->document()->findBlockByNumber(10).position(), false);
+    editor->addCursorPosition(editor->document()->findBlockByNumber(20).position(), true);
+    QSignalSpy stack(editor, &TextEditor::cursorPosStackChanged);
+    editor->resetCursorHistory();
+    QCOMPARE(editor->cursorHistory().size(), 1);
+    QCOMPARE(editor->historyIndex(), 0);
+    QCOMPARE(stack.last(), (QList<QVariant>{false, false}));
+    editor->addCursorPosition(editor->document()->findBlockByNumber(30).position(), true);
+    QCOMPARE(editor->cursorHistory().size(), 1);
+    QCOMPARE(editor->historyIndex(), 0);
+    QCOMPARE(stack.last(), (QList<QVariant>{false, false}));
 }
 
 // Jumps stay in the history, typing keeps one entry that follows it; at most ten entries.
