@@ -767,7 +767,7 @@ bool FrameWidget::processLayout(const ZWQobject &record, QString &errMessage)
             parentEntry->children.append(layevnr);
     }
     entry = m_layouts.find(layevnr);
-    createLayoutElement(layevnr, entry.value(), namedParent);
+    createLayoutElement(layevnr, entry.value(), namedParent, errMessage);
     constexpr quint8 coupled = LayoutRecord::CoupledWidth | LayoutRecord::CoupledHeight;
     if (entry->drawn && (entry->drawn->record().value<quint8>(LayoutRecord::Scroll) & coupled))
         m_scrollCoupled.append(QPointer<GLayout>(entry->drawn.get()));
@@ -2339,7 +2339,8 @@ void FrameWidget::checkLayoutRecord(QByteArray &bytes)
     std::memcpy(bytes.data() + LayoutRecord::Grox, probe.record().getPackage() + LayoutRecord::Grox, 2);
 }
 
-void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent)
+void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent,
+                                      QString &errMessage)
 {
     if (!m_context)
         return;
@@ -2397,10 +2398,8 @@ void FrameWidget::createLayoutElement(qint32 layevnr, Layout &layout, qint32 nam
         drawn->setParlayevnr(readAt<qint32>(layout.record.constData(),
                                             LayoutRecord::Gpos + GposOffset::Parlayevnr));
         if (!parentElement->addElement(drawn.get())) {
-            warn(261, QLatin1Char(' ') + drawn->describe()
-                          + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2")
-                                .arg(parent)
-                                .arg(m_windowId));
+            errMessage = longText(261) + QLatin1Char(' ') + drawn->describe()
+                + QStringLiteral(", glayout.layevnr = %1, wwin.evnr = %2").arg(parent).arg(m_windowId);
             drawn->setParentWidget(nullptr);
         } else {
             if (parentElement->kind() == TabHostKind || parentElement->kind() == TabBesideKind)

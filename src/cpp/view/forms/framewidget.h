@@ -338,8 +338,10 @@ private:
                      bool *notAdded = nullptr);
     // An entry just appended whose element the layout would not take goes again.
     void forgetUndrawn(Layout &layout, int sizeBefore);
-    // namedParent: the parent the layout record named, as its complaints name it.
-    void createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent);
+    // namedParent: the parent the layout record named, as its complaints name it. A parent
+    // that will not take the layout leaves the reason in errMessage.
+    void createLayoutElement(qint32 layevnr, Layout &layout, qint32 namedParent,
+                             QString &errMessage);
     // A layout's size modes that do not fit its kind are corrected, with a warning.
     void reportSizeModes(GLayout &layout, qint32 layevnr, qint32 namedParent);
     // The checks of a layout record that makes no layout of its own (a change, a tab page, a
