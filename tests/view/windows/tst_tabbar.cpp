@@ -60,6 +60,8 @@ private slots:
     void insertsPlaceEveryTab();
     void emptyBarAsksFiveMillimetres();
     void designChangeLaysTheBarOut();
+    void designZeroesAreTaken();
+    void dragMarkerOnlyWhenAskedFor();
     void fontChangeRenewsTheMinimumWidth();
     void tabIconFollowsTheIconScale();
 
@@ -240,6 +242,46 @@ void TstTabBar::tabIconFollowsTheIconScale()
     KrsCon restored(original.constData());
     context->setModel(GlobalContext::ClientConfiguration, &restored, true);
     QCOMPARE(shown, QSize(expected, expected));
+}
+
+// A design without an icon size, corner radius or frame width gives tabs without room for an
+// icon and with square corners, as it says.
+void TstTabBar::designZeroesAreTaken()
+{
+    GlobalContext *context = m_fixture->context();
+    const DesignModel &loaded = context->designModel();
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    QByteArray zeroes = original;
+    const double none = 0.0;
+    for (int offset : {328, 424, 432, 440})
+        std::memcpy(zeroes.data() + offset, &none, sizeof none);
+    DesignModel design(zeroes.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &design, true);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    TabBar bar(context, 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), QIcon(picture), false, nullptr);
+    const QSize icon = bar.itemAt(0)->iconRect().size();
+    const int radius = bar.itemAt(0)->cornerRadius();
+    DesignModel restored(original.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &restored, true);
+    QCOMPARE(icon, QSize(0, 0));
+    QCOMPARE(radius, 0);
+}
+
+// The marker that lifts a tab in the arrangement mode stands only as long as it is asked for:
+// a repaint that does not ask for it takes it away, also while the bar is in that mode.
+void TstTabBar::dragMarkerOnlyWhenAskedFor()
+{
+    TabBar bar(m_fixture->context(), 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), false, nullptr);
+    TabBarItem *item = bar.itemAt(0);
+    item->setBlocked(true);
+    item->requestDragMarker();
+    item->grab();
+    QVERIFY(!item->dragMarkerRect().isNull());
+    item->grab();
+    QVERIFY(item->dragMarkerRect().isNull());
 }
 
 // Larger fonts alone make the first tab's short form wider: the bar's minimum follows it.

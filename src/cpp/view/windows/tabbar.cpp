@@ -831,10 +831,9 @@ void TabBar::applyDesign()
         item->applyDesign();
     if (m_context) {
         const DesignModel &design = m_context->designModel();
-        if (design.value<double>(424) > 0)
-            m_radius = m_context->mmToPixelX(design.value<double>(424));
-        if (design.value<double>(432) > 0)
-            m_frameWidth = m_context->mmToPixelX(design.value<double>(432));
+        // As its tabs, the bar takes the design's corners and frame, none included.
+        m_radius = m_context->mmToPixelX(design.value<double>(424));
+        m_frameWidth = m_context->mmToPixelX(design.value<double>(432));
         m_gap = m_context->mmToPixelSize(design.value<double>(392), design.value<double>(400));
         m_layout->setSpacing(m_context->mmToPixelX(design.value<double>(528)));
         m_frameStyle = design.lenc() == 0 ? 1 : design.value<quint8>(116);

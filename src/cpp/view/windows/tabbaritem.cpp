@@ -140,14 +140,12 @@ void TabBarItem::applyDesign()
         double iconMm = design.value<double>(440);
         if (!(iconMm > 0))
             iconMm = design.value<double>(328);
-        if (iconMm > 0)
-            m_iconSize = int(m_context->krsCon().symbolScaleFactor() * m_context->mmToPixelX(iconMm));
+        // A design without these sizes asks for tabs without an icon, corners or frame.
+        m_iconSize = iconMm > 0 ? int(m_context->krsCon().symbolScaleFactor() * m_context->mmToPixelX(iconMm)) : 0;
         const double radius = design.value<double>(424);
         const double frame = design.value<double>(432);
-        if (radius > 0)
-            m_radius = m_context->mmToPixelX(radius);
-        if (frame > 0)
-            m_frameWidth = m_context->mmToPixelX(frame);
+        m_radius = m_context->mmToPixelX(radius);
+        m_frameWidth = m_context->mmToPixelX(frame);
         m_frameStyle = design.value<quint8>(116);
         m_patternCurrent = design.value<quint8>(125);
         m_patternOther = design.value<quint8>(126);
@@ -404,7 +402,7 @@ void TabBarItem::paintEvent(QPaintEvent *)
         painter.drawText(square, Qt::AlignCenter | Qt::TextWordWrap, label.left(1));
         m_dragMarkerRect = square;
         m_dragMarkerRequested = false;
-    } else if (!m_blocked) {
+    } else {
         m_dragMarkerRect = QRect();
     }
 }
