@@ -346,6 +346,7 @@ private slots:
     void linesAreAppliedOnlyAsNewOnes();
     void formFitsTheViewportBesideItsScrollBar();
     void aFurtherRecordOfANumberIsAFurtherElement();
+    void suspendedFormPassesItOnToItsLayouts();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -3113,4 +3114,31 @@ void TstFormDispatch::aFurtherRecordOfANumberIsAFurtherElement()
     QVERIFY(feed(form, {drop.get()}));
     QCOMPARE(shown(), 0);
     QVERIFY(!form.hasElement(1, 4, 5));
+}
+
+// A form whose focus is suspended suspends its element focus manager and its layouts with
+// their elements; a form hidden or shown hides or shows its root layout with it.
+void TstFormDispatch::suspendedFormPassesItOnToItsLayouts()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto button = focusableButton(5);
+    QVERIFY(feed(form, {layout(1, 0).get(), button.get()}));
+    GLayout *root = form.layoutElement(1);
+    GElement *shown = root->findElement(2, 5);
+    QVERIFY(shown);
+    form.setFocusSuspended(true);
+    QVERIFY(form.headerFocusManager()->isSuspended());
+    QVERIFY(form.elementFocusManager()->isSuspended());
+    QVERIFY(root->isFocusSuspended());
+    QVERIFY(shown->isFocusSuspended());
+    form.setFocusSuspended(false);
+    QVERIFY(!form.elementFocusManager()->isSuspended());
+    QVERIFY(!shown->isFocusSuspended());
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.hide();
+    QVERIFY(root->QWidget::isHidden());
+    form.show();
+    QVERIFY(root->isVisible());
 }
