@@ -156,6 +156,7 @@ private slots:
     void compilerMessagesMoveWithTheirMarks_data();
     void compilerMessagesMoveWithTheirMarks();
     void parserErrorsMarkAndClear();
+    void parserErrorsFollowTheLimitOfCompilerMarks();
     void toolTipShowsTheErrorUnderThePointer();
     void gutterWidthFollowsTheOptions();
     void gutterNumbersAreWhole();
@@ -761,6 +762,52 @@ void TstAbfragenEditor::parserErrorsMarkAndClear()
     editor->clearParserErrors(ScriptWindow);
     QVERIFY(!editor->lineMarkMap().contains(3));
     QVERIFY(!editor->highlighter()->errorMessageAt(3, 1, text));
+}
+
+// Parser errors are recorded while fewer than 100 compiler error and warning marks stand, however
+// many parser errors stand beside them; the limit follows the messages as they are taken back,
+// replaced and cleared.
+void TstAbfragenEditor::parserErrorsFollowTheLimitOfCompilerMarks()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(300));
+    int errorLine = 200;
+    const auto parserErrorTaken = [editor, &errorLine] {
+        ++errorLine;
+        editor->processParserError(ScriptWindow, VeltError(errorLine, errorLine, 1, 1, 101, QStringLiteral("p"), QString()));
+        return editor->lineMarkMap().contains(errorLine, AbfragenEditor::ParserError);
+    };
+    for (int i = 0; i < 5000; ++i)
+        editor->processParserError(ScriptWindow, VeltError(1 + i % 200, 1 + i % 200, 1, 1, 101, QStringLiteral("p"), QString()));
+    // Marks on the lines from the first given, of errors and warnings by turns.
+    const auto mark = [editor](int first, int count) {
+        QList<QSharedPointer<VeltMeldungProxy>> shown;
+        for (int line = first; line < first + count; ++line) {
+            shown << message(line % 2 == 0 ? 'E' : 'W', line, line);
+            editor->processCompilerMessage(shown.last(), 1);
+        }
+        return shown;
+    };
+    const QList<QSharedPointer<VeltMeldungProxy>> shown = mark(1, 99);
+    QVERIFY(parserErrorTaken());
+    // One taken back leaves room for one more.
+    editor->processCompilerMessage(shown.at(9), 3);
+    QVERIFY(editor->compilerMessagesAt(10).isEmpty());
+    mark(100, 1);
+    QVERIFY(parserErrorTaken());
+    mark(101, 1);
+    QVERIFY(!parserErrorTaken());
+    editor->clearCompilerMessages(true);
+    QVERIFY(parserErrorTaken());
+    // A message that replaces all others leaves its own mark alone.
+    mark(1, 99);
+    editor->processCompilerMessage(message('W', 7, 0), 4);
+    mark(10, 98);
+    QVERIFY(parserErrorTaken());
+    mark(108, 1);
+    QVERIFY(!parserErrorTaken());
+    // Parser errors cleared leave the compiler marks as they stood.
+    editor->clearParserErrors(ScriptWindow);
+    QVERIFY(!parserErrorTaken());
 }
 
 void TstAbfragenEditor::toolTipShowsTheErrorUnderThePointer()

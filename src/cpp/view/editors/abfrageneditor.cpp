@@ -1442,7 +1442,7 @@ void AbfragenEditor::placeOwnLines()
 
 int AbfragenEditor::compilerMarkCount() const
 {
-    return lineMarkMap().keys(CompilerError).size() + lineMarkMap().keys(CompilerWarning).size();
+    return m_compilerMarks;
 }
 
 void AbfragenEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> message, int updateKind)
@@ -1456,8 +1456,8 @@ void AbfragenEditor::processCompilerMessage(QSharedPointer<VeltMeldungProxy> mes
         markCompilerMessage(line, message);
         break;
     case 3: {
-        lineMarks().remove(line, CompilerError);
-        lineMarks().remove(line, CompilerWarning);
+        m_compilerMarks -= lineMarks().remove(line, CompilerError);
+        m_compilerMarks -= lineMarks().remove(line, CompilerWarning);
         m_pendingColours.insert(line, QColor());
         m_compilerMessageLines.remove(line, message);
         break;
@@ -1492,9 +1492,11 @@ void AbfragenEditor::markCompilerMessage(int line, QSharedPointer<VeltMeldungPro
     const QChar type = message.isNull() ? QChar() : message->getType();
     if (type == QLatin1Char('E')) {
         lineMarks().insert(line, CompilerError);
+        ++m_compilerMarks;
         m_pendingColours.insert(line, m_errorColor);
     } else if (type == QLatin1Char('W')) {
         lineMarks().insert(line, CompilerWarning);
+        ++m_compilerMarks;
         m_pendingColours.insert(line, m_warningColor);
     } else if (type != QLatin1Char('I')) {
         log(QStringLiteral("Compilermeldung fehlertyp '") + type + QStringLiteral("' nicht erkannt."),
@@ -1529,8 +1531,8 @@ void AbfragenEditor::clearCompilerMessages(bool resetSelections)
         return;
     QMultiMap<int, int> &marks = lineMarks();
     for (int line : marks.uniqueKeys()) {
-        marks.remove(line, CompilerError);
-        marks.remove(line, CompilerWarning);
+        m_compilerMarks -= marks.remove(line, CompilerError);
+        m_compilerMarks -= marks.remove(line, CompilerWarning);
     }
     m_compilerMessageLines.clear();
     m_markSelections.clear();

@@ -245,6 +245,9 @@ private:
     bool m_debugMarksEnabled = false;
     bool m_compilerIconsEnabled = false;
     QMultiMap<int, QSharedPointer<VeltMeldungProxy>> m_compilerMessageLines;
+    // The marks of kinds 0 and 2 in the line marks, kept as they come and go: counted anew for
+    // each parser error, a parse with thousands of errors walked all marks thousands of times.
+    int m_compilerMarks = 0;
     QMap<int, QColor> m_pendingColours;
     bool m_compileNoticeArmed = false;
     VeltMeldungList *m_messageList = nullptr; // child of the viewport
