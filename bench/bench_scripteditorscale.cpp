@@ -20,7 +20,9 @@
 // Ours a second time as the running client gets the source: its records reach a program instance
 // from the connection's thread, eight at a time as one read brings them, and the instance routes
 // them to its view, which makes the editor window in its window area and shows it when the
-// server's show-all comes; the text arrives as fast as the instance takes it.
+// server's show-all comes; the text arrives as fast as the instance takes it. And once more so,
+// a source of short functions with a syntax error in each: the parse then reports thousands of
+// errors, each a mark of its line, which the editor takes in the GUI thread as the parse ends.
 #include "clientrecords.h"
 #include "countingheap.h"
 #include "contextfixture.h"
@@ -161,6 +163,7 @@ struct Figures
     // What stays in use once the text is in and parsed, without the parse's own passing peak.
     double heldPerLine = 0;
     long long blocksColoured = -1;
+    long long parserErrors = -1;
 };
 
 QByteArray editRecord()
@@ -235,6 +238,18 @@ QString benchSource(int lines)
     for (int i = 0; i < lines; ++i)
         made << QStringLiteral("var v%1(9,4);").arg(i);
     return made.join(QLatin1Char('\n'));
+}
+
+// Short functions with a syntax error in each, one a function. (In the classes of the source
+// above, the parser reports the first few errors only.)
+QString sourceWithErrors(int lines)
+{
+    QStringList made;
+    for (int f = 0; made.size() < lines; ++f)
+        made << QStringLiteral("f%1(a(X,10))").arg(f) << QStringLiteral("{") << QStringLiteral("    var x(9,4);")
+             << QStringLiteral("    x = ) a;") << QStringLiteral("    return x; // TODO pruefen") << QStringLiteral("}")
+             << QString();
+    return made.mid(0, lines).join(QLatin1Char('\n'));
 }
 
 int settleLimitMs()
@@ -317,10 +332,10 @@ bool instanceSettled(NetworkApp &app)
            && !editor->parserTimer()->isActive() && !manager->threadBusy();
 }
 
-Figures runThroughInstance(ContextFixture &fixture, int lines)
+Figures runThroughInstance(ContextFixture &fixture, int lines, bool withErrors)
 {
     Figures figures;
-    const QByteArray bytes = benchSource(lines).toLatin1();
+    const QByteArray bytes = (withErrors ? sourceWithErrors(lines) : benchSource(lines)).toLatin1();
     std::vector<ZWQobject *> records;
     records.push_back(ClientRecords::make(fixture.context(), editRecord()).release());
     for (const QByteArray &chunk : textRecords(bytes))
@@ -370,6 +385,8 @@ Figures runThroughInstance(ContextFixture &fixture, int lines)
     figures.bytesPerLine = double(peak) / lines;
     if (inner->highlighter() != nullptr)
         figures.blocksColoured = inner->highlighter()->passCount();
+    if (withErrors)
+        figures.parserErrors = inner->lineMarkMap().keys(AbfragenEditor::ParserError).size();
     app.reset();
     QCoreApplication::processEvents();
     return figures;
@@ -432,6 +449,8 @@ void print(const char *side, int lines, const Figures &f)
                 f.typeCpu, f.bytesPerLine, f.heldPerLine);
     if (f.blocksColoured >= 0)
         std::printf(" | blocks coloured %lld", f.blocksColoured);
+    if (f.parserErrors >= 0)
+        std::printf(" | parser errors marked %lld", f.parserErrors);
     std::printf("\n");
 }
 
@@ -452,10 +471,12 @@ int main(int argc, char **argv)
     for (int lines : sizes()) {
         const Figures plain = runPlain(fixture, lines);
         const Figures ours = runOurs(fixture, lines);
-        const Figures instance = runThroughInstance(fixture, lines);
+        const Figures instance = runThroughInstance(fixture, lines, false);
+        const Figures errors = runThroughInstance(fixture, lines, true);
         print("baseline", lines, plain);
         print("ours", lines, ours);
         print("instance", lines, instance);
+        print("errors", lines, errors);
         std::printf("%-9s %7d  open longest x%.2f busy x%.2f, typing longest x%.2f busy x%.2f, heap per line x%.2f\n",
                     "ratio", lines, ratio(ours.openLongest, plain.openLongest), ratio(ours.openBusy, plain.openBusy),
                     ratio(ours.typeLongest, plain.typeLongest), ratio(ours.typeBusy, plain.typeBusy),
@@ -465,6 +486,9 @@ int main(int argc, char **argv)
                     "ratio", lines, ratio(instance.openLongest, plain.openLongest),
                     ratio(instance.openBusy, plain.openBusy), ratio(instance.typeLongest, plain.typeLongest),
                     ratio(instance.typeBusy, plain.typeBusy), ratio(instance.bytesPerLine, plain.bytesPerLine));
+        std::printf("%-9s %7d  open longest x%.2f busy x%.2f (through the program instance, with a syntax error in "
+                    "every function)\n",
+                    "ratio", lines, ratio(errors.openLongest, plain.openLongest), ratio(errors.openBusy, plain.openBusy));
         if (firstLines == 0) {
             firstLines = lines;
             firstOurs = ours.bytesPerLine;
