@@ -347,6 +347,7 @@ private slots:
     void formFitsTheViewportBesideItsScrollBar();
     void aFurtherRecordOfANumberIsAFurtherElement();
     void suspendedFormPassesItOnToItsLayouts();
+    void sizeModeWarningNamesTheParentFound();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -3141,4 +3142,21 @@ void TstFormDispatch::suspendedFormPassesItOnToItsLayouts()
     QVERIFY(root->QWidget::isHidden());
     form.show();
     QVERIFY(root->isVisible());
+}
+
+// The size-mode warning of a layout that named layout 0 names the main layout it went into.
+void TstFormDispatch::sizeModeWarningNamesTheParentFound()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto main = sizedLayout(2, 1, 3, 2, 0);
+    main->setValue<quint8>(8, 0x02);
+    QVERIFY(feed(form, {layout(1, 0).get(), main.get()}));
+    QSignalSpy issues(&form, &FrameWidget::showIssue);
+    auto child = sizedLayout(3, 0, 3, 1, 0);
+    QVERIFY(feed(form, {child.get()}));
+    QCOMPARE(issues.count(), 1);
+    const QString text = issues.at(0).at(0).value<InteractionModel>().getText();
+    QVERIFY2(text.startsWith(m_fixture->context()->trl(259)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(" glayout.layevnr = 3 glayout.gpos.parlayevnr = 2 glayout.gpos.parevnr = 0")),
+             qPrintable(text));
 }
