@@ -83,8 +83,7 @@ void VeltLexerWrapper::reportError(ANTLR3_BASE_RECOGNIZER_struct *recognizer, un
     int column = state->tokenStartCharPositionInLine;
     int kind = 0;
     if (exception != nullptr) {
-        if (exception->message != nullptr)
-            text = QString::fromUtf8(static_cast<const char *>(exception->message));
+        text = QString::fromUtf8(static_cast<const char *>(exception->message));
         line = int(exception->line);
         column = int(exception->charPositionInLine);
         kind = int(exception->type);
