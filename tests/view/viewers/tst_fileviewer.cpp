@@ -155,6 +155,7 @@ private slots:
     void slotsPastTheBlocksHeldStillMoveOn_data();
     void slotsPastTheBlocksHeldStillMoveOn();
     void saveWritesTheShownTextAndAsksTheServer();
+    void saveThatCannotWriteSaysWhyAndSendsNothing();
     void textsInEitherCode_data();
     void textsInEitherCode();
     void endlessOrBrokenChunksStayBounded();
@@ -599,6 +600,29 @@ void TstFileViewer::saveWritesTheShownTextAndAsksTheServer()
     QFile saved(local);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QTextCodec::codecForName("ISO-8859-15")->fromUnicode(QString::fromUtf8(text)));
+}
+
+// A save whose file cannot be opened tells the person the path, the file's error and which step
+// failed, and asks the server for nothing.
+void TstFileViewer::saveThatCannotWriteSaysWhyAndSendsNothing()
+{
+    auto loose = looseViewer(24);
+    const QString local = QDir::cleanPath(fileFolder() + QStringLiteral("/lose.txt"));
+    QVERIFY(QDir().mkpath(local)); // a folder where the file should go
+    QSignalSpy issues(loose.get(), &FileViewer::showIssue);
+    QSignalSpy sent(loose.get(), &FileViewer::sendEvent);
+    QVERIFY(feed(*loose, showFunction(24, 16)));
+    QCOMPARE(issues.count(), 1);
+    const InteractionModel issue = issues.at(0).at(0).value<InteractionModel>();
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    const QString text = issue.getText();
+    QVERIFY2(text.startsWith(m_login->context()->trl(174) + QLatin1Char(' ') + local + QStringLiteral(": ")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(" ") + QString::number(int(QFileDevice::OpenError))
+                           + QStringLiteral(" (Datei nicht geöffnet)")),
+             qPrintable(text));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(QDir(local).removeRecursively());
 }
 
 void TstFileViewer::textsInEitherCode_data()

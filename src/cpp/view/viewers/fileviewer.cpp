@@ -558,8 +558,9 @@ void FileViewer::saveText()
     if (!localPath(&local, krsGlobals::Warning))
         return;
     QFile file(local);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     bool written = false;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (opened) {
         QTextStream stream(&file);
         if (QTextCodec *codec = krsGlobals::serverCodec())
             stream.setCodec(codec);
@@ -569,11 +570,15 @@ void FileViewer::saveText()
         file.close();
     }
     if (!written) {
+        // The detail says which step failed: a file that could not be opened, or one whose
+        // text did not reach it whole.
+        const QString step = opened ? QStringLiteral("Schreiben abgebrochen") : QStringLiteral("Datei nicht geöffnet");
         GlobalContext *ctx = context();
         emit showIssue(InteractionModel(ctx ? ctx->tr(FileFolderText) : QStringLiteral("FileViewer"),
                                         (ctx ? ctx->trl(FileFolderText) : QString()) + QLatin1Char(' ') + local
                                             + QStringLiteral(": ") + file.errorString() + QLatin1Char(' ')
-                                            + QString::number(int(file.error())),
+                                            + QString::number(int(file.error())) + QStringLiteral(" (") + step
+                                            + QLatin1Char(')'),
                                         krsGlobals::Error));
         return;
     }
