@@ -1050,7 +1050,9 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         // Compared lines may stand between the received ones: then the text is laid in whole.
         showReceivedText(last);
     } else if (m_appending && m_document->fillerHolder() == nullptr) {
-        // The rest comes chunk by chunk, so no single turn of the event loop lays in a long text.
+        // The rest comes chunk by chunk, so no single turn of the event loop lays in a long text:
+        // 30 MB laid in at the last chunk held the GUI thread 2 s; chunk by chunk no chunk took
+        // 30 ms (the whole text 10 s instead of 2.3 s).
         appendReceivedText(last, chunkStart);
     }
     if (!last)
