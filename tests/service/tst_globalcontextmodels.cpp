@@ -204,9 +204,12 @@ void TstGlobalContextModels::emptyFolderTakesBuiltIns()
         QCOMPARE(call.at(1).toInt(), 0);
         names.append(call.at(2).toString());
     }
-    QCOMPARE(types, (QList<int>{2, 3, 4, 7, 6, 10}));
+    // Each model's notice carries the name the configuration gives that model: colours, fonts
+    // and icons; the key model has none.
+    QCOMPARE(types, (QList<int>{2, 3, 4, 7, 8, 6, 10}));
     QCOMPARE(names, (QStringList{QString(), QStringLiteral("standard"), QStringLiteral("lightblue"),
-                                 QStringLiteral("standard"), QStringLiteral("standard"), QStringLiteral("standard")}));
+                                 QStringLiteral("standard"), QStringLiteral("standard"), QStringLiteral("standard"),
+                                 QString()}));
 }
 
 void TstGlobalContextModels::roundTrip_data()

@@ -394,12 +394,14 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
         break;
     }
     case IconSet: {
-        QWriteLocker locker(&m_modelLock);
-        if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
-            return false;
-        save(m_iconModel);
-        // The icon cache reads the context's icon model in place: no notice.
-        return true;
+        {
+            QWriteLocker locker(&m_modelLock);
+            if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
+                return false;
+            save(m_iconModel);
+        }
+        name = m_krsCon.iconModelName();
+        break;
     }
     case KeyDefinitions: {
         QWriteLocker locker(&m_modelLock);
@@ -409,8 +411,7 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
         m_keyModel.setNotifier(m_errorNotifier);
         if (style)
             style->setKeyModel(&m_keyModel);
-        // The configuration names no key model; its last name goes with the key model's notice.
-        name = m_krsCon.iconModelName();
+        // The configuration names no key model: its notice goes without a name.
         break;
     }
     case HardwareInfo:
