@@ -180,6 +180,7 @@ private slots:
     void printRunThatDoesNotStartKeepsThePrintingFlag_data();
     void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1Only();
+    void messageQuotesTheTitleAsWritten();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
     void dialogPassesDataAndIssuesToTheProgram();
     void dialogSizeFromTheRecordStaysOnTheScreen_data();
@@ -890,6 +891,18 @@ void TstNetworkAppViewDefault::currentWindowFollowsG1Only()
     // The new window takes the element itself (and finds no layout for this bare one).
     render(blank('g', 11), &message);
     QVERIFY2(message.startsWith(QStringLiteral("wwin (evnr = 20)")), qPrintable(message));
+}
+
+// The title quoted in a message is the record's text as the server wrote it, leading blanks kept.
+void TstNetworkAppViewDefault::messageQuotesTheTitleAsWritten()
+{
+    QByteArray list = blank('f', 8);
+    setField<quint32>(list, 10160, 77);
+    list[10160 + 5] = 2;
+    std::memcpy(list.data() + 10160 + 72, "  Kunden", 8);
+    QString message;
+    QVERIFY(!render(list, &message));
+    QVERIFY2(message.contains(QStringLiteral("titel=  Kunden")), qPrintable(message));
 }
 
 void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()

@@ -79,7 +79,7 @@ QString number(qint64 value)
 
 QString titleAt(const ZWQobject &record, int wwin)
 {
-    return krsGlobals::readTextField(record.getPackage() + wwin + WwinTitle, AppTitleWidth).trimmed();
+    return krsGlobals::readTextField(record.getPackage() + wwin + WwinTitle, AppTitleWidth);
 }
 
 // A record shorter than its type is cut at its length before a window reads it.
