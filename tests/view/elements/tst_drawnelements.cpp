@@ -1104,7 +1104,8 @@ void TstDrawnElements::formRoutesPartsToTheirElements()
     put<qint32>(graf, 16 + 8, 6);
     put<qint32>(graf, 16 + 16, 1);
     QVERIFY2(fed.send(graf), qPrintable(fed.message));
-    QByteArray svg = svgRecord(0, 1, QRect(0, 0, 60, 60));
+    // Added by function 1, the only placing whose picture takes the picture bytes that follow.
+    QByteArray svg = svgRecord(1, 1, QRect(0, 0, 60, 60));
     put<qint32>(svg, 24 + 16, 1);
     QVERIFY2(fed.send(svg), qPrintable(fed.message));
     QImage before = fed.render();
