@@ -14,6 +14,7 @@
 #include "view/app/networkappviewdefault.h"
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
+#include "service/logger.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
 #include "view/editors/scrollsummaryview.h"
@@ -136,6 +137,7 @@ private slots:
     void reloadOverAModifiedTextTellsTheServer();
     void furtherViewSharesTextAndUndo();
     void saveUnderAnotherNameThenClose();
+    void editWithoutFilePathLooksForNoAutosaveCopy();
     void marksFollowTheLinesAndGoBackWithTheSave();
     void autosaveCopyFoundAtOpeningIsCompared();
     void serverCloseKeepsTheTypedText_data();
@@ -376,6 +378,29 @@ void TstEditorWindows::furtherViewSharesTextAndUndo()
     QVERIFY(render(edit(93, 7, "a.txt", "p/a.txt", "a.txt")));
     QTRY_VERIFY_WITH_TIMEOUT(!editor(93), 30000);
     QTRY_COMPARE(manager()->editorCount(), 0);
+}
+
+// An edit without a file path has no autosave copy to look for: its text arrives and the window
+// repaints without a line in the log about one.
+void TstEditorWindows::editWithoutFilePathLooksForNoAutosaveCopy()
+{
+    Logger *logger = m_login->context()->getLogger();
+    QVERIFY(logger);
+    QVERIFY(render(edit(140, 1, "ohne.txt", "", "ohne.txt")));
+    QVERIFY(render(chunk(140, 5, "Inhalt")));
+    QTRY_VERIFY(editor(140) && editor(140)->textEditor()->isContentComplete());
+    editor(140)->repaintContent();
+    editor(140)->repaintContent();
+    // The log is written by its own thread: a line logged after the repaints marks how far it is.
+    logger->log(QStringLiteral("Ende ohne Dateipfad"), krsGlobals::Error);
+    QFile log(logger->logFilePath());
+    QByteArray written;
+    QTRY_VERIFY_WITH_TIMEOUT((log.open(QIODevice::ReadOnly) ? (written = log.readAll(), log.close(), true) : false)
+                                 && written.contains("Ende ohne Dateipfad"),
+                             10000);
+    QVERIFY2(!written.contains("Editor 140: "), written.mid(written.indexOf("Editor 140: "), 200).constData());
+    QVERIFY(render(edit(140, 7, "ohne.txt", "", "ohne.txt")));
+    QTRY_VERIFY_WITH_TIMEOUT(!editor(140), 30000);
 }
 
 // A save under another name uploads there and renames the further views of the file. Such a
