@@ -8,6 +8,7 @@
 #include "testserversession.h"
 
 #include "engine/networkapp.h"
+#include "records/bcalltyp.h"
 #include "records/zwqobject.h"
 #include "service/globalcontext.h"
 #include "view/app/networkappviewdefault.h"
@@ -76,6 +77,15 @@ QByteArray fileShow(quint32 evnr, quint8 function, quint8 kind, const QByteArray
     const QByteArray window = TestRecords::window(evnr, 10, 0x03, 0x04, "Datei", {});
     record.replace(ShowBlock, 3080, window.mid(48, 3080));
     record[ShowBlock + 5] = char(function);
+    return record;
+}
+
+// f/17 for a file-show window.
+QByteArray showFunction(quint32 evnr, quint8 function)
+{
+    QByteArray record = TestRecords::record('f', 17, 20);
+    setField<quint32>(record, 8, evnr);
+    record[12] = char(function);
     return record;
 }
 
@@ -156,6 +166,7 @@ private slots:
     void fileShowRefusals_data();
     void fileShowRefusals();
     void localViewerDownloadsIntoTheFileFolder();
+    void watchedLocalViewersReportAChangeOncePerSeries();
     void iconEditorShowsSavesAndChecksTheIcon();
     void iconEditorRefusals_data();
     void iconEditorRefusals();
@@ -496,8 +507,100 @@ void TstViewerWindows::localViewerDownloadsIntoTheFileFolder()
     QTRY_VERIFY_WITH_TIMEOUT(openFailed(), 30000);
     QVERIFY(!view()->windows().contains(70));
 
+    // The server's save function asks it to take the local file back.
+    const int requests = m_login->session->receivedOf('c', 5).size();
+    QVERIFY(render(showFunction(70, 16)));
+    QVERIFY(m_login->session->waitForRecord('c', 5, requests + 1, 30000));
+    QByteArray expected = TestRecords::record('c', 5, 584);
+    expected[8] = 1;
+    expected[9] = 1;
+    expected[10] = 15;
+    expected[11] = 5;
+    setField<quint32>(expected, 12, 70);
+    setTextField(expected, 48, 256, "brief.txt");
+    setTextField(expected, 328, 256, QFileInfo(local).canonicalFilePath().toUtf8());
+    const QByteArray request = m_login->session->receivedOf('c', 5).at(requests);
+    QCOMPARE(request.toHex(), expected.toHex());
+
     QVERIFY(render(fileShow(70, 7, 3, "brief.txt")));
     QVERIFY(!manager->hasLocalViewer(70));
+    // Closed, the viewer has nothing to take back: the function is taken and nothing is sent.
+    const int afterClose = m_login->session->receivedOf('c', 5).size();
+    QVERIFY(render(showFunction(70, 16)));
+    QVERIFY(render(showFunction(70, 18)));
+    QString message;
+    QVERIFY(!render(showFunction(70, 17), &message));
+    QVERIFY2(message.contains(QStringLiteral("fshowfkt.fkt = 17")), qPrintable(message));
+    QCOMPARE(m_login->session->receivedOf('c', 5).size(), afterClose);
+}
+
+// Watched local files report a change with a mouse-like e/2 of the lowest viewer number the
+// manager knows, and the path tells which file; saves of one file in a quick series are one change.
+void TstViewerWindows::watchedLocalViewersReportAChangeOncePerSeries()
+{
+    const QStringList names{QStringLiteral("notiz.txt"), QStringLiteral("liste.txt")};
+    for (const QString &name : names) {
+        QFile remote(m_server.path() + QLatin1Char('/') + name);
+        QVERIFY(remote.open(QIODevice::WriteOnly));
+        remote.write("Stand 1");
+    }
+    QVERIFY(render(fileShow(88, 6, 4, "notiz.txt")));
+    auto *manager = view()->findChild<FileViewerManager *>();
+    QVERIFY(manager);
+    QVERIFY(render(fileShow(87, 6, 4, "liste.txt")));
+    const QString folder = m_base.path() + QStringLiteral("/cache/files/");
+    const QString notiz = QFileInfo(folder + names.at(0)).absoluteFilePath();
+    const QString liste = QFileInfo(folder + names.at(1)).absoluteFilePath();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isWatching(QFileInfo(notiz).canonicalFilePath())
+                                 && manager->isWatching(QFileInfo(liste).canonicalFilePath()),
+                             30000);
+    uint lowest = 0;
+    while (manager->kindOf(lowest) == 0)
+        ++lowest;
+    QVERIFY(lowest <= 87);
+
+    const auto change = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size();
+    };
+    const auto changesOf = [this](const QString &path) {
+        QList<QByteArray> found;
+        for (const QByteArray &event : eventsOfKind(*m_login->session, 1)) {
+            if (quint8(event.at(16)) == 15 && QString::fromUtf8(event.mid(112, 256).constData()) == path)
+                found.append(event);
+        }
+        return found;
+    };
+    const QString watchedNotiz = QFileInfo(notiz).canonicalFilePath();
+    const QString watchedListe = QFileInfo(liste).canonicalFilePath();
+    // A save of the file reaches the server.
+    QVERIFY(change(notiz, " und 2"));
+    QTRY_COMPARE_WITH_TIMEOUT(changesOf(watchedNotiz).size(), 1, 30000);
+    QByteArray expected = TestRecords::record('e', 2, 368);
+    setField<quint32>(expected, 8, lowest);
+    expected[16] = 15;
+    expected[17] = 3;
+    expected[18] = 1;
+    expected[36] = 1;
+    setTextField(expected, 112, 256, watchedNotiz.toUtf8());
+    QCOMPARE(changesOf(watchedNotiz).at(0).toHex(), expected.toHex());
+
+    // Saves of one file in a quick series are one change; a change of another file goes out at
+    // once, with the lowest number too, and then the first file's again.
+    QSignalSpy sent(manager, &FileViewerManager::sendEvent);
+    manager->processFileChanged(watchedListe);
+    manager->processFileChanged(watchedListe);
+    manager->processFileChanged(watchedNotiz);
+    QCOMPARE(sent.count(), 2);
+    const bcallTyp first = sent.at(0).at(0).value<bcallTyp>();
+    const bcallTyp second = sent.at(1).at(0).value<bcallTyp>();
+    setTextField(expected, 112, 256, watchedListe.toUtf8());
+    QCOMPARE(QByteArray(first.bytes, 368).toHex(), expected.toHex());
+    setTextField(expected, 112, 256, watchedNotiz.toUtf8());
+    QCOMPARE(QByteArray(second.bytes, 368).toHex(), expected.toHex());
+
+    QVERIFY(render(fileShow(88, 7, 4, "notiz.txt")));
+    QVERIFY(render(fileShow(87, 7, 4, "liste.txt")));
 }
 
 // The icon editor window shows the icon the server streams, saves it under a new server path
