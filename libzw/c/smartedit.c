@@ -107,12 +107,8 @@ static void sum(Evaluation *e, Operand *out);
 
 static void operand(Evaluation *e, Operand *out)
 {
-    const int first = e->first;
-    e->first = 0;
     *out = (Operand){ KIND_NUMBER, 0.0 };
     const char ch = next(e);
-    if (*e->length == 0)
-        return;
     if (ch == '(') {
         if (++e->depth > DEPTH_MAX) {
             e->rc = SMARTEDIT_TOO_LONG;
@@ -125,6 +121,11 @@ static void operand(Evaluation *e, Operand *out)
         --e->depth;
         return;
     }
+    /* a bracket is no operand of its own: the first operand inside it is the first one */
+    const int first = e->first;
+    e->first = 0;
+    if (*e->length == 0)
+        return;
     if (!isDigit(ch) && e->field.type == 'D') {
         *out = today();
         return;
@@ -185,10 +186,7 @@ static void product(Evaluation *e, Operand *out)
         e->rc = SMARTEDIT_KINDS;
         return;
     }
-    if (op == '/' && right.value == 0) {
-        e->rc = SMARTEDIT_DIVISION_BY_ZERO;
-        return;
-    }
+    /* a zero divisor leaves an infinite value, which the field's conversion refuses */
     out->value = op == '*' ? out->value * right.value : out->value / right.value;
     if (out->kind == KIND_NUMBER)
         out->kind = right.kind;

@@ -12,7 +12,6 @@ extern "C" {
 enum SmarteditResult {
     SMARTEDIT_KIND_FOR_FIELD = 1,  /* a date result for a time field or the reverse */
     SMARTEDIT_KINDS = 101,         /* operands of kinds that cannot be combined */
-    SMARTEDIT_DIVISION_BY_ZERO = 102,
     SMARTEDIT_TOO_LONG = 103       /* an operand of more than 31 characters, or brackets too deep */
 };
 

@@ -58,8 +58,9 @@ void TstSmartedit::evaluate_data()
     number("leading minus is no number", "=-5", ZWCC_NUMBER_CHARACTER, "");
     number("minus after an operator", "=2*-3", ZWCC_NUMBER_CHARACTER, "");
     number("two commas", "=1,2,3", ZWCC_NUMBER_SEPARATOR, "");
-    number("division by zero", "=1/0", SMARTEDIT_DIVISION_BY_ZERO, "");
-    number("division by a zero sum", "=1/(2-2)", SMARTEDIT_DIVISION_BY_ZERO, "");
+    number("division by zero is refused by the conversion", "=1/0", ZWCC_DECIMALS, "");
+    number("division by a zero sum", "=1/(2-2)", ZWCC_DECIMALS, "");
+    number("zero by zero", "=0/0", ZWCC_DECIMALS, "");
     number("operand of 32 characters", "=" + QByteArray(32, '1'), SMARTEDIT_TOO_LONG, "");
     number("operand of 31 characters overflows", "=" + QByteArray(31, '1'), ZWCC_DECIMALS, "");
     number("brackets nested too deep", "=" + QByteArray(70, '(') + "1", SMARTEDIT_TOO_LONG, "");
@@ -73,6 +74,9 @@ void TstSmartedit::evaluate_data()
     date("missing first operand is today", "=+7", 0, "22.03.2019");
     date("a letter is today and ends", "=x+7", 0, "15.03.2019");
     date("0. is today", "=0.+2", 0, "17.03.2019");
+    date("0 first in a bracket is today", "=(0+1)", 0, "16.03.2019");
+    date("0 first in nested brackets is today", "=((0))+2", 0, "17.03.2019");
+    date("0 after the first operand is no day", "=(1.3.2019)+0", 0, "01.03.2019");
     date("short date completed", "=1.3.", 0, "01.03.2019");
     date("time in a date field", "=8:00", SMARTEDIT_KIND_FOR_FIELD, "");
     date("impossible month", "=1.13.2019", ZWCC_MONTH, "");

@@ -285,7 +285,9 @@ void TstGFeld::refusedInputShowsItsMessageAndSendsNothing_data()
     QTest::newRow("month 13") << QByteArray("D10") << 0 << 0 << "1.13.19"
                               << "trl:16:2";
     QTest::newRow("formula divided by zero") << QByteArray("G10.2") << 0 << 0 << "=1/0"
-                                             << "(102)";
+                                             << "trl:3:2";
+    QTest::newRow("formula times two times") << QByteArray("G10.2") << 0 << 0 << "=8:00*8:00"
+                                             << "(101)";
     QTest::newRow("mandatory and empty") << QByteArray("X20") << 0 << int(GFeld::Mandatory) << ""
                                          << "trl:241:0";
     QTest::newRow("above the maximum") << QByteArray("G10.2") << int(GFeld::CheckMaximum) << 0
