@@ -177,6 +177,7 @@ private slots:
     void resumeDownload_data();
     void resumeDownload();
     void timeCheck();
+    void resumePastFourGibibytes();
     void uploadWithoutResumeRefusesAnOffset();
     void currentButMissing_data();
     void currentButMissing();
@@ -378,6 +379,39 @@ void TstDataTransferWorker::timeCheck()
     QCOMPARE(up.succeeded.count(), 1);
     QCOMPARE(int(up.peer.requests().first().at(8)), 3);
     QCOMPARE(up.peer.chunksReceived(), 0);
+}
+
+// The answer announces the server file's size in 8 bytes: a file of 4 GiB or more is taken
+// whole, and only the progress end is its low 32 bits. Both files are sparse: the part file
+// holds the first 4 GiB, the server sends the rest.
+void TstDataTransferWorker::resumePastFourGibibytes()
+{
+    constexpr qint64 FourGiB = qint64(1) << 32;
+    const QByteArray tail = content(Chunk + 100);
+    Fixture f;
+    {
+        QFile server(f.peer.filePath("riesig.bin"));
+        QVERIFY(server.open(QIODevice::WriteOnly));
+        QVERIFY(server.resize(FourGiB));
+        QVERIFY(server.seek(FourGiB));
+        QCOMPARE(server.write(tail), qint64(tail.size()));
+        QFile part(f.local("riesig.bin.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        QVERIFY(part.resize(FourGiB));
+    }
+    f.peer.config().downloadOffset = FourGiB;
+    QSignalSpy started(&f.worker, &DataTransferWorkerBase::transferStarted);
+    TransferTask task = f.task(krsGlobals::Download, "riesig.bin");
+    task.resume = true;
+    f.worker.addTransferTask(task);
+    QTRY_VERIFY(f.finished());
+    QVERIFY2(f.failed.isEmpty(), qPrintable(f.failed.isEmpty() ? QString() : f.failedTask().message));
+    QFile local(f.local("riesig.bin"));
+    QCOMPARE(local.size(), FourGiB + tail.size());
+    QVERIFY(local.open(QIODevice::ReadOnly));
+    QVERIFY(local.seek(FourGiB));
+    QCOMPARE(local.readAll(), tail);
+    QCOMPARE(started.last().at(1).toUInt(), uint(tail.size()));
 }
 
 // Without resume the whole file goes up: a server that wants it from the middle is refused and

@@ -62,14 +62,15 @@ QString FileTransferPeer::filePath(const QString &serverPath) const
 }
 
 QByteArray FileTransferPeer::answer(qint32 status, qint32 number, qint64 downloadOffset,
-                                    quint32 downloadTotal, qint64 uploadOffset,
+                                    qint64 downloadSize, qint64 uploadOffset,
                                     quint32 uploadTotal, const QByteArray &errorText)
 {
     QByteArray record = header(848, 's', 10);
     put(record, 8, status);
     put(record, 20, number);
     put(record, 32, downloadOffset);
-    put(record, 40, downloadTotal);
+    // The server file's block, echoed and completed: its 8-byte size.
+    put(record, 40, downloadSize);
     put(record, 312, uploadOffset);
     put(record, 320, uploadTotal);
     std::memcpy(record.data() + 592, errorText.constData(), size_t(qMin(errorText.size(), 255)));
@@ -121,7 +122,7 @@ QByteArray FileTransferPeer::echoed(const QByteArray &answer, const QByteArray &
     std::memcpy(record.data() + 16, request.constData() + 8, 576);
     // The answer's own values where the echo would put the request's.
     std::memcpy(record.data() + 20, answer.constData() + 20, 4);
-    std::memcpy(record.data() + 32, answer.constData() + 32, 12);
+    std::memcpy(record.data() + 32, answer.constData() + 32, 16);
     std::memcpy(record.data() + 312, answer.constData() + 312, 12);
     return record;
 }
@@ -163,7 +164,7 @@ QList<QByteArray> FileTransferPeer::answerRequest(const QByteArray &request)
             m_download->seek(offset);
         m_downloadDone = false;
         const qint64 total = m_config.announcedTotal >= 0 ? m_config.announcedTotal : m_download->size();
-        return {answer(0, number, offset, quint32(total), 0, 0)};
+        return {answer(0, number, offset, total, 0, 0)};
     }
 
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -67,7 +67,7 @@ public:
 
     // Record builders, shared by tests that feed a worker themselves.
     static QByteArray answer(qint32 status, qint32 number, qint64 downloadOffset,
-                             quint32 downloadTotal, qint64 uploadOffset, quint32 uploadTotal,
+                             qint64 downloadSize, qint64 uploadOffset, quint32 uploadTotal,
                              const QByteArray &errorText = QByteArray());
     // The answer with the request's body echoed from its byte 8 on at byte 16, as the server
     // sends it, keeping the answer's own number, offsets and totals.

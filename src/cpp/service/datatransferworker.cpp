@@ -53,7 +53,8 @@ constexpr int AnswerNumber = 20;
 constexpr int AnswerServerPath = FileRequestRecord::ServerPath + 8;
 constexpr int AnswerLocalPath = FileRequestRecord::LocalPath + 8;
 constexpr int DownloadOffset = 32;
-constexpr int DownloadTotal = 40;
+// The server file's size, 8 bytes; its low 32 bits are the download's progress end.
+constexpr int DownloadSize = 40;
 constexpr int UploadOffset = 312;
 constexpr int UploadTotal = 320;
 constexpr int AnswerError = 592;
@@ -400,7 +401,7 @@ bool DataTransferWorker::processLateAnswer(ZWQobject *answer)
     m_restarted = true; // a late download is not asked for again
     setWorkingState(Busy);
     emit sendMessage(prefix + QStringLiteral(": die Daten werden übernommen."), krsGlobals::Debug);
-    startDownload(answer->value<qint64>(DownloadOffset), answer->value<quint32>(DownloadTotal));
+    startDownload(answer->value<qint64>(DownloadOffset), answer->value<qint64>(DownloadSize));
     return true;
 }
 
@@ -421,7 +422,7 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
             startUpload(answer->value<qint64>(UploadOffset), answer->value<quint32>(UploadTotal));
         else
             startDownload(answer->value<qint64>(DownloadOffset),
-                          answer->value<quint32>(DownloadTotal));
+                          answer->value<qint64>(DownloadSize));
         return;
     }
     if (status == StatusCurrent) {
@@ -466,9 +467,9 @@ bool DataTransferWorker::exceedsSizeLimit(qint64 size)
     return true;
 }
 
-void DataTransferWorker::startDownload(qint64 offset, quint32 total)
+void DataTransferWorker::startDownload(qint64 offset, qint64 serverSize)
 {
-    if (exceedsSizeLimit(qint64(total)))
+    if (exceedsSizeLimit(serverSize))
         return;
     const QString partName = partFileName();
     if (!m_current.resume || offset == 0)
@@ -513,12 +514,12 @@ void DataTransferWorker::startDownload(qint64 offset, quint32 total)
         return;
     }
     m_receiving = true;
-    m_downloadTotal = total;
+    m_downloadTotal = serverSize;
     m_received = offset;
     m_block.clear();
     m_block.reserve(size_t(ChunksPerWrite) * ChunkData);
     armAnswerTimer();
-    emit transferStarted(krsGlobals::Download, total, 0);
+    emit transferStarted(krsGlobals::Download, quint32(serverSize), 0);
     emit sendMessage(workerText() + QStringLiteral(" schreibe Datei nach ") + partName,
                      krsGlobals::Debug);
 }
@@ -544,7 +545,7 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
     }
     // The server announced the file's size: what goes beyond it is refused rather than let fill
     // the disk.
-    if (m_file.isOpen() && m_received + length > qint64(m_downloadTotal)) {
+    if (m_file.isOpen() && m_received + length > m_downloadTotal) {
         failTask(workerText() + QStringLiteral(" Der Server sendet mehr als die angekündigten ")
                  + QString::number(m_downloadTotal) + QStringLiteral(" Bytes der Datei ") + m_current.serverPath
                  + QStringLiteral(". Transfer failed."));
@@ -564,7 +565,7 @@ void DataTransferWorker::processChunk(ZWQobject *chunk)
         armAnswerTimer();
         return;
     }
-    if (m_received != qint64(m_downloadTotal)) {
+    if (m_received != m_downloadTotal) {
         failTask(workerText() + QStringLiteral(" Die Datei ") + m_current.serverPath + QStringLiteral(" endet nach ")
                  + QString::number(m_received) + QStringLiteral(" der angekündigten ")
                  + QString::number(m_downloadTotal) + QStringLiteral(" Bytes. Transfer failed."));

@@ -92,7 +92,7 @@ private:
     void armAnswerTimer();
     // After a task: the request that waited while a late download ran, else the next task.
     void resumeParkedOrNext();
-    void startDownload(qint64 offset, quint32 total);
+    void startDownload(qint64 offset, qint64 serverSize);
     void processChunk(ZWQobject *chunk);
     // Download data into the part file through the write block; false when the file is not
     // open or a write fails.
@@ -124,7 +124,7 @@ private:
     qint64 m_bytesSent = 0;
     qint64 m_bytesTotal = 0;
     // The size the server announced for the current download; data beyond it is refused.
-    quint32 m_downloadTotal = 0;
+    qint64 m_downloadTotal = 0;
     // Download data not yet written, and where the part file ends once it is.
     std::vector<char> m_block;
     qint64 m_received = 0;
