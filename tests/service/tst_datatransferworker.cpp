@@ -379,6 +379,9 @@ void TstDataTransferWorker::timeCheck()
     QCOMPARE(up.succeeded.count(), 1);
     QCOMPARE(int(up.peer.requests().first().at(8)), 3);
     QCOMPARE(up.peer.chunksReceived(), 0);
+    // Only a download's copy is the client's own: the uploaded file is not deleted at exit.
+    QVERIFY(TransferredFiles::isNoted(f.local("aktuell.txt")));
+    QVERIFY(!TransferredFiles::isNoted(up.local("hoch.txt")));
 }
 
 // The answer announces the server file's size in 8 bytes: a file of 4 GiB or more is taken

@@ -444,7 +444,9 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
         }
         if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
-        TransferredFiles::note(m_current.localPath);
+        // A current download's copy is the server's file; an upload's is the person's own.
+        if (m_current.direction == krsGlobals::Download)
+            TransferredFiles::note(m_current.localPath);
         emit sendMessage(workerText() + QStringLiteral(" Die Datei ") + m_current.localPath
                              + QStringLiteral(" ist aktuell."),
                          krsGlobals::Information);
