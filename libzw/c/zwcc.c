@@ -451,9 +451,13 @@ int zwccWriteNumber(ZwccContext *c, int64_t value, int decimals)
         return writeReal(c, value, decimals);
     case 'b':
         return ZWCC_BIT_TARGET;
+    case 'l': case 'p': case 'L':
+        /* the decimals are a bit number here; a value scaled beyond 64 bits is still not zero */
+        if (zwccRescale(value, decimals, c->destinationDecimals, &scaled) != ZWCC_OK)
+            scaled = 1;
+        return writeBitTest(c, scaled);
     case '9': case 'S': case 'B': case 'P': case 'm': case 'n': case 'M': case 'N':
     case 'E': case 'F': case 'G': case 'H': case 'I': case 'K': case 'i':
-    case 'l': case 'p': case 'L':
         if (zwccRescale(value, decimals, c->destinationDecimals, &scaled) != ZWCC_OK)
             return ZWCC_DECIMALS;
         break;
@@ -481,8 +485,6 @@ int zwccWriteNumber(ZwccContext *c, int64_t value, int decimals)
         if (scaled == INT64_MIN)
             return ZWCC_DECIMALS;
         return writeEdited(c, scaled < 0 ? -scaled : scaled);
-    case 'l': case 'p': case 'L':
-        return writeBitTest(c, scaled);
     default:
         return writeEdited(c, scaled);
     }

@@ -49,6 +49,12 @@ void TstZwcc::binarySources_data()
     addError("P8 above 63 bits", QByteArray(8, '\xFF'), "P", "B8", ZWCC_DECIMALS);
     addError("B8 minimum into an edited field", le(std::numeric_limits<qint64>::min(), 8), "B",
              "G22", ZWCC_DECIMALS);
+    addRow("B into a high bit of a bit test", le(1, 4), "B", "l8.20", le(qint64(1) << 20, 8),
+           ZWCC_OK, QByteArray(8, '\0'));
+    addRow("B into bit 63 of a big-endian bit test", le(5, 4), "B", "L8.63",
+           be(std::numeric_limits<qint64>::min(), 8), ZWCC_OK, QByteArray(8, '\0'));
+    addRow("0 clears a high bit", le(0, 4), "B", "p8.40",
+           le(~(qint64(1) << 40), 8), ZWCC_OK, QByteArray(8, '\xFF'));
     addRow("negative into 9 gives the absolute value", le(-7, 4), "B", "93", "007");
     addRow("9 drops leading digits", le(123456, 4), "B", "94", "3456");
 
