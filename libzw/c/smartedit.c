@@ -131,7 +131,7 @@ static void operand(Evaluation *e, Operand *out)
         return;
     }
     char text[OPERAND_MAX + 1];
-    int n = 0, colon = 0, dot = 0, comma = 0, zerosAndDots = 1;
+    int n = 0, colon = 0, dot = 0, comma = 0;
     while (*e->length > 0) {
         const char c = *e->p;
         if (!isDigit(c) && c != '.' && c != ',' && c != ':')
@@ -143,13 +143,12 @@ static void operand(Evaluation *e, Operand *out)
         colon |= c == ':';
         dot |= c == '.';
         comma |= c == ',';
-        zerosAndDots &= c == '0' || c == '.';
         text[n++] = c;
         consume(e);
     }
     const Kind kind = colon ? KIND_TIME : dot && !comma ? KIND_DATE : KIND_NUMBER;
     if ((first && e->field.type == 'D' && n == 1 && text[0] == '0')
-        || (kind == KIND_DATE && zerosAndDots)) {
+        || (n == 2 && text[0] == '0' && text[1] == '.')) {
         *out = today();
         return;
     }

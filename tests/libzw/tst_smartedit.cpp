@@ -49,6 +49,8 @@ void TstSmartedit::evaluate_data()
     number("dot groups when a comma is present", "=1.000,5+1", 0, "  1001,50 ");
     number("blanks between tokens", "= 2 + 3 ", 0, "     5,00 ");
     number("date minus date in days", "=15.3.2019-1.3.2019", 0, "    14,00 ");
+    number("0. is today", "=15.3.2019-0.", 0, "     0,00 ");
+    number("a dot alone is the first of the month", "=15.3.2019-.", 0, "    14,00 ");
     number("time minus time in hours", "=8:30-8:00", 0, "     0,50 ");
     number("rest after an operand is ignored", "=2x3", 0, "     2,00 ");
     number("missing bracket accepted", "=(1+2", 0, "     3,00 ");
