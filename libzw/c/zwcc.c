@@ -513,7 +513,8 @@ static int convertReal(ZwccContext *c)
             zwccWriteUnsigned(c->destination, 8, bits, 0);
             return ZWCC_OK;
         }
-        if (c->destinationLength != 4)
+        /* single precision for every other length, but never beyond the field */
+        if (c->destinationLength < 4)
             return ZWCC_TARGET_LENGTH;
         const float single = (float)real;
         uint32_t bits;

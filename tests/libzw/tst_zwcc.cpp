@@ -158,6 +158,8 @@ void TstZwcc::realSources_data()
     addRow("into E", real8(1234.5), "r", "E10.2", " 1.234,50 ");
     addError("r of width 6", QByteArray(6, '\0'), "r", "B4", ZWCC_REAL_LENGTH);
     addError("into r of width 2", real8(2.5), "r", "r2", ZWCC_TARGET_LENGTH);
+    addRow("into r of width 6 as single precision", real8(0.5), "r", "r6", real4(0.5f) + "**",
+           ZWCC_OK, "******");
     addError("NaN", real8(std::nan("")), "r", "B4", ZWCC_DECIMALS);
     addError("infinity", real8(HUGE_VAL), "r", "B8", ZWCC_DECIMALS);
     addError("beyond 64 bits", real8(1e30), "r", "B8", ZWCC_DECIMALS);
