@@ -705,7 +705,8 @@ bool NetworkAppViewDefault::renderArrangement(std::unique_ptr<ZWQobject> &owned,
             emit instructHideWidgetFromLayout(byteAt(record, 9), u32(record, 12));
             return true;
         }
-        log(logPrefix() + QStringLiteral("Receive wlayout ") + arrangementText(record));
+        // Read before the window area takes the record, which it may release at once.
+        const QString text = arrangementText(record);
         // The window area keeps the records it is given; a view without one drops them.
         if (operation == 0 && layout && m_layoutManager) {
             owned.release();
@@ -716,6 +717,7 @@ bool NetworkAppViewDefault::renderArrangement(std::unique_ptr<ZWQobject> &owned,
         } else if (operation == 2) {
             emit instructDeleteLayout();
         }
+        log(logPrefix() + QStringLiteral("Receive wlayout ") + text);
         return true;
     }
     case 3:
