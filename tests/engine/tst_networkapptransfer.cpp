@@ -121,6 +121,7 @@ private slots:
     void fontSizeAnswerByFlag_data();
     void fontSizeAnswerByFlag();
     void folderBeforeAnyWindowCompletesForWindowZero();
+    void folderThatCannotBeMadeIsReported();
 };
 
 void TstNetworkAppTransfer::initTestCase()
@@ -672,6 +673,28 @@ void TstNetworkAppTransfer::folderBeforeAnyWindowCompletesForWindowZero()
     QCOMPARE(field<qint32>(event, EventRecord::Window), 0);
     QCOMPARE(field<qint32>(event, EventRecord::Element), 4711);
     QCOMPARE(quint8(event.at(EventRecord::Source)), quint8(5));
+}
+
+// A folder that cannot be made (a file stands in its place) is answered with the transfer
+// error naming it, of no kind of its own.
+void TstNetworkAppTransfer::folderThatCannotBeMadeIsReported()
+{
+    TransferRig rig;
+    QVERIFY(rig.login.start());
+    const QString blocker = rig.local(QStringLiteral("datei"));
+    QVERIFY(writeFile(blocker, "kein Ordner"));
+    const QString folder = blocker + QStringLiteral("/ordner");
+    const QByteArray command = TestServerFiles::fileCommand(2, "export/ordner", wire(folder), 1 | 4, 5, 7, 0, 4711);
+    RecordFactory factory(rig.login.context(), 1);
+    int error = 0;
+    ZWQobject *record = factory.createPackage(command.constData(), &error); // the instance takes it
+    QVERIFY(record);
+    rig.login.app->processIncomingData(record);
+    QTRY_COMPARE(rig.peer().errors().size(), 1);
+    const QByteArray sent = rig.peer().errors().first();
+    QCOMPARE(field<qint32>(sent, 8), 1);
+    QCOMPARE(quint8(sent.at(12)), quint8(0));
+    QVERIFY2(QString::fromUtf8(textField(sent, 16, 512)).contains(QStringLiteral("ordner")), textField(sent, 16, 512).constData());
 }
 
 KRS_TEST_MAIN(TstNetworkAppTransfer)

@@ -1423,12 +1423,12 @@ DataTransferWorker *NetworkApp::workerFor(const ZWQobject &package) const
     return m_soundWorker;
 }
 
-void NetworkApp::sendTransferError(const QString &text)
+void NetworkApp::sendTransferError(const QString &text, quint8 kind)
 {
     bcallTyp record;
     record.setHeader(ErrorRecordSize, 'e', 1);
     put<qint32>(record, ErrorRecordCode, 1);
-    record.bytes[ErrorRecordKind] = char(ErrorRecordKindFile);
+    record.bytes[ErrorRecordKind] = char(kind);
     krsGlobals::writeBlankPaddedField(text, record.bytes + ErrorRecordText, ErrorRecordTextWidth);
     emit sendPackage(record, -1);
 }
@@ -1482,9 +1482,13 @@ void NetworkApp::processFileCommand(const ZWQobject &command)
         if (QDir().mkpath(resolved))
             sendCompletionEvent(task.option20, task.option10, task.option11);
         else
-            sendTransferError(text(TextFileTransfer) + task.localPath);
+            sendTransferError(text(TextFileTransfer) + task.localPath, 0);
         return;
     }
+    log(QStringLiteral("bccfile: Start Transfer:") + task.localPath
+            + (task.direction == krsGlobals::Download ? QStringLiteral(" <- ") : QStringLiteral(" -> "))
+            + task.serverPath,
+        krsGlobals::Information);
     createFileTransferWorker();
     m_fileWorker->addTransferTask(task, true);
 }

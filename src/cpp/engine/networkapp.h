@@ -262,7 +262,8 @@ private:
     TransferPathGuard transferPathGuard() const;
     // Answers a file command whose local path is refused with e/1, and tells the person.
     void refuseFileCommand(const QString &reason);
-    void sendTransferError(const QString &text);
+    // kind: the record's byte 12, 12 for a transfer and 0 for a folder that could not be made.
+    void sendTransferError(const QString &text, quint8 kind = 12);
     void sendCompletionEvent(int evsub, int source, int kind);
     void setViewsCursor(Qt::CursorShape shape);
     void unsetViewsCursor();
