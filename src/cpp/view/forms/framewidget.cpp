@@ -2568,7 +2568,7 @@ void FrameWidget::takeFirstElementSize(const GLayout &parent, const GElement &el
 
 void FrameWidget::processDelayedReorder()
 {
-    const bool changed = checkContentFits(viewport()->size(), false);
+    const bool changed = checkContentFits(size(), false);
     const bool vertical = verticalScrollBar()->isVisible();
     const bool horizontal = horizontalScrollBar()->isVisible();
     setNeedsRepaint(false);
