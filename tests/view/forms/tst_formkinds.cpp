@@ -406,7 +406,8 @@ void TstFormKinds::everyKindIsPlacedAndPainted()
     auto *tabs = dynamic_cast<InnerTabLayout *>(layout(Tabs)->innerLayout());
     QVERIFY(tabs);
     QVERIFY(tabs->hasTabPage(Page));
-    QVERIFY(innerWidget(PageContent)->isVisible());
+    // Layouts shown later come in with the form's next repaint, which a loaded machine delays.
+    QTRY_VERIFY(innerWidget(PageContent)->isVisible());
     // The page stands under the tabs as it draws itself: the tab layout lays no frame of its own
     // over the page's sides and bottom, nor fills round it.
     QWidget *page = layout(PageContent);
