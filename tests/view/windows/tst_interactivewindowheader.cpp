@@ -103,6 +103,7 @@ private slots:
     void clickAndKeysReachTheWindow();
     void clickOnEmptyHeaderKeepsTheFocus();
     void changedButtonKeepsTheServersSource();
+    void menuButtonMakesRoomForItsMarker();
     void shortcutActivatesTheCloseButton();
     void screenshotOfTheWindow();
     void helpRequests();
@@ -463,6 +464,21 @@ void TstInteractiveWindowHeader::changedButtonKeepsTheServersSource()
     const QByteArray event(triggered.at(0).at(0).value<bcallTyp>().bytes, 368);
     QCOMPARE(TestRecords::field<qint32>(event, 12), 0);
     QCOMPARE(TestRecords::field<quint8>(event, 16), quint8(42));
+}
+
+// A button that opens a menu is as much wider as its marker: the caption does not run into it.
+void TstInteractiveWindowHeader::menuButtonMakesRoomForItsMarker()
+{
+    InteractiveWindowHeader *header = makeHeader(WindowNumber,
+        TestRecords::window(WindowNumber, SourceType, 0x01, 0, "Titel",
+                            {captionButton(0x10, "Ansicht"), captionButton(0, "Ansicht")}), 600);
+    auto *withMenu = dynamic_cast<GKnopf *>(header->elementAt(13));
+    auto *plain = dynamic_cast<GKnopf *>(header->elementAt(14));
+    QVERIFY(withMenu && plain);
+    QVERIFY(withMenu->isMenuIndicatorShown());
+    QVERIFY(!plain->isMenuIndicatorShown());
+    QVERIFY2(withMenu->pixelRect().width() > plain->pixelRect().width(),
+             qPrintable(QStringLiteral("%1 / %2").arg(withMenu->pixelRect().width()).arg(plain->pixelRect().width())));
 }
 
 void TstInteractiveWindowHeader::shortcutActivatesTheCloseButton()

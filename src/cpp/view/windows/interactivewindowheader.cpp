@@ -250,8 +250,11 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *en
     record[GKnopf::SourceTypeByte] = char(m_eventSourceType);
     writeHeaderField<qint32>(record, HeaderButtonEvsub, n);
     auto button = buttonFromRecord(record);
-    if (flags & 0x10)
+    if (flags & 0x10) {
+        // The marker takes room of its own beside the caption.
         button->setMenuIndicator(true);
+        button->updateGeometry();
+    }
     return button;
 }
 
