@@ -1353,9 +1353,10 @@ void NetworkAppViewDefault::setKeyHandlingDisabled(bool disabled)
 
 void NetworkAppViewDefault::setWindowCursor(Qt::CursorShape shape)
 {
+    // Only framed windows show the wait cursor; menus and program tabs keep their own.
     if (shape == Qt::WaitCursor) {
         for (QWidget *widget : qAsConst(m_windows)) {
-            if (auto *window = dynamic_cast<WindowInterface *>(widget))
+            if (auto *window = dynamic_cast<AbstractWindowBase *>(widget))
                 window->setWindowCursor(shape);
         }
     }
@@ -1365,7 +1366,7 @@ void NetworkAppViewDefault::setWindowCursor(Qt::CursorShape shape)
 void NetworkAppViewDefault::unsetWindowCursor()
 {
     for (QWidget *widget : qAsConst(m_windows)) {
-        if (auto *window = dynamic_cast<WindowInterface *>(widget))
+        if (auto *window = dynamic_cast<AbstractWindowBase *>(widget))
             window->unsetWindowCursor();
     }
     unsetCursor();
