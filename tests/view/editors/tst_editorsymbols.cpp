@@ -40,6 +40,7 @@ private slots:
     void serverCorrectsTheEditType();
     void currentLocalCopyStartsTheIncludeParse_data();
     void currentLocalCopyStartsTheIncludeParse();
+    void missingIncludeIsFetchedThroughAnEditor();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -396,6 +397,56 @@ void TstEditorSymbols::currentLocalCopyStartsTheIncludeParse()
     QCOMPARE(project->tree(include) != nullptr, parsed);
     if (parsed)
         QTRY_VERIFY_WITH_TIMEOUT(!project->isParsing(), 30000);
+}
+
+// An include the project tree misses is fetched by the editor whose parse asked for it, or by an
+// open editor when that window is gone, and parsed once its last chunk is in; with no editor open
+// the request is dropped.
+void TstEditorSymbols::missingIncludeIsFetchedThroughAnEditor()
+{
+    // One editor open: the one an include whose window is gone goes through.
+    for (const uint evnr : view()->windows().keys()) {
+        if (evnr != 530 && editor(evnr))
+            close(evnr, "x");
+    }
+    if (!editor(530))
+        open(530, 2, "haupt.vlt");
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 1, 30000);
+    GlobalSyntaxBaum *project = manager()->syntaxTree().data();
+    const auto requestOf = [this](const QByteArray &serverPath) {
+        for (const QByteArray &request : m_files->peer().requests()) {
+            if (TestRecords::textField(request, 48, 256) == serverPath)
+                return request;
+        }
+        return QByteArray();
+    };
+    const auto ask = [&](int evnr, const QByteArray &include) {
+        QVERIFY(QDir().mkpath(m_server.path() + QStringLiteral("/inc")));
+        QFile source(m_server.path() + QLatin1Char('/') + QString::fromLatin1(include));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("const TEIL = 1;\n");
+        source.close();
+        QString local = QString::fromLatin1(include);
+        local.replace(QLatin1Char('/'), QLatin1Char('~'));
+        emit project->requestFile(evnr, fileFolder() + local, QString::fromLatin1(include), false);
+    };
+
+    for (const quint32 askedFor : {530u, 77u}) {
+        const QByteArray include = "inc/teil" + QByteArray::number(askedFor) + ".vli";
+        ask(int(askedFor), include);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestOf(include).isEmpty(), 30000);
+        QCOMPARE(field<qint32>(requestOf(include), 12), 530);
+        QTRY_VERIFY_WITH_TIMEOUT(project->tree(QString::fromLatin1(include)) != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!project->isParsing(), 30000);
+    }
+
+    close(530, "haupt.vlt");
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->editorCount(), 0, 30000);
+    ask(530, "inc/verworfen.vli");
+    open(531, 2, "neu.vlt");
+    ask(531, "inc/danach.vli");
+    QTRY_VERIFY_WITH_TIMEOUT(!requestOf("inc/danach.vli").isEmpty(), 30000);
+    QVERIFY(requestOf("inc/verworfen.vli").isEmpty());
 }
 
 KRS_TEST_MAIN(TstEditorSymbols)
