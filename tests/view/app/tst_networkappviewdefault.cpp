@@ -181,6 +181,7 @@ private slots:
     void printRunThatDoesNotStartKeepsThePrintingFlag();
     void currentWindowFollowsG1Only();
     void messageQuotesTheTitleAsWritten();
+    void headerHasTheWindowMenu();
     void dialogWindowGoesOnTheStackAndTwiceIsRefused();
     void dialogPassesDataAndIssuesToTheProgram();
     void dialogSizeFromTheRecordStaysOnTheScreen_data();
@@ -903,6 +904,18 @@ void TstNetworkAppViewDefault::messageQuotesTheTitleAsWritten()
     QString message;
     QVERIFY(!render(list, &message));
     QVERIFY2(message.contains(QStringLiteral("titel=  Kunden")), qPrintable(message));
+}
+
+// A program's view carries its own header button with the window menu (minimise, maximise,
+// close, screenshot, help) whatever its window record asks for.
+void TstNetworkAppViewDefault::headerHasTheWindowMenu()
+{
+    InteractiveWindowHeader *bar = view()->header();
+    QVERIFY(bar);
+    QVERIFY(bar->ownButton());
+    QVERIFY(!bar->ownButton()->isElementHidden());
+    QVERIFY(bar->windowMenu());
+    QVERIFY(!bar->windowMenu()->actions().isEmpty());
 }
 
 void TstNetworkAppViewDefault::dialogWindowGoesOnTheStackAndTwiceIsRefused()

@@ -280,6 +280,9 @@ void NetworkAppViewDefault::setupHeader(ZWQobject *windowRecord)
         return;
     const char *wwin = windowRecord->getPackage() + WwinWindow;
     bar->setWindowRecord(wwin, wwin + WwinButtons);
+    // Every program view offers the window menu (minimise, maximise, close, screenshot, help).
+    bar->setOwnButtonVisible(true);
+    bar->buildWindowMenu(true);
     setTitle(bar->titelText());
     const QString iconName = bar->tabName(QString());
     if (IconContainer *icons = context() ? context()->getIconContainer() : nullptr) {
