@@ -188,10 +188,21 @@ void TstEditorSymbols::initTestCase()
     QVERIFY(m_login->startProgramInView());
 }
 
+// The includes' markers go with the editor manager, when the program's view closes; the
+// folder's hidden entries stay.
 void TstEditorSymbols::cleanupTestCase()
 {
+    const QDir status(fileFolder() + QStringLiteral(".statushelp"));
+    QVERIFY(QDir().mkpath(status.path()));
+    for (const QString &name : {QStringLiteral("inc~x.vli.status"), QStringLiteral(".bleibt")}) {
+        QFile file(status.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(manager());
     m_files.reset();
     m_login.reset();
+    QCOMPARE(status.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList(QStringLiteral(".bleibt")));
 }
 
 void TstEditorSymbols::open(quint32 evnr, quint8 editType, const QByteArray &path)
