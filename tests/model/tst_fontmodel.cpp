@@ -10,6 +10,7 @@
 #include "service/errornotifier.h"
 #include "service/globalcontext.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 
@@ -114,6 +115,7 @@ private slots:
     void sizeAnswer();
     void sizeAnswerLimits_data();
     void sizeAnswerLimits();
+    void sizeAnswerUnmetPixelSize();
 
 private:
     // A screen of exactly 4 pixels per millimetre.
@@ -662,6 +664,60 @@ void TstFontModel::sizeAnswerLimits()
     QCOMPARE(at<quint32>(*reply, 12), quint32(measured));
     QVERIFY(at<double>(*reply, 120 + 8 * (measured - 1)) > 0.0 || mode == 2);
     QCOMPARE(at<double>(*reply, 120 + 8 * measured), 0.0);
+}
+
+// A bitmap font of one size: the toolkit cannot meet another pixel size, which the log records.
+void TstFontModel::sizeAnswerUnmetPixelSize()
+{
+    // Printable ASCII, each glyph a bar: the font database takes a font only with that much.
+    QByteArray bdf = "STARTFONT 2.1\n"
+                     "FONT -misc-krsbitmap-medium-r-normal--10-100-75-75-c-60-iso10646-1\n"
+                     "SIZE 10 75 75\n"
+                     "FONTBOUNDINGBOX 6 10 0 -2\n"
+                     "STARTPROPERTIES 14\n"
+                     "FAMILY_NAME \"KrsBitmap\"\nWEIGHT_NAME \"Medium\"\nSLANT \"R\"\n"
+                     "PIXEL_SIZE 10\nPOINT_SIZE 100\nRESOLUTION_X 75\nRESOLUTION_Y 75\n"
+                     "SPACING \"C\"\nAVERAGE_WIDTH 60\n"
+                     "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                     "FONT_ASCENT 8\nFONT_DESCENT 2\nDEFAULT_CHAR 65\n"
+                     "ENDPROPERTIES\n"
+                     "CHARS 95\n";
+    for (int code = 32; code < 127; ++code) {
+        bdf += "STARTCHAR c" + QByteArray::number(code) + "\nENCODING " + QByteArray::number(code)
+            + "\nSWIDTH 600 0\nDWIDTH 6 0\nBBX 6 10 0 -2\nBITMAP\n" + QByteArray("78\n").repeated(10)
+            + "ENDCHAR\n";
+    }
+    bdf += "ENDFONT\n";
+    const int id = QFontDatabase::addApplicationFontFromData(bdf);
+    QVERIFY(id >= 0);
+    const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+    QVERIFY(!family.isEmpty());
+
+    FontModel model(oneFont(0, family.toUtf8(), 2.5).constData(), m_fixture.context());
+    model.updateFonts();
+    QByteArray request = record(2328, 'b', 4);
+    request[8] = 1;
+    request[9] = 1;
+    put<quint32>(request, 12, 1u);
+    put<double>(request, 16, 6.0);
+    request[24] = 'A';
+    auto reply = std::make_unique<bcallTyp>();
+    int code = 0;
+    QString text;
+    model.answerFontSizeRequest(*reply, ZWQbcbfsize(request.constData()), -1, &code, &text);
+
+    QFont asked = model.font(1);
+    asked.setPixelSize(24);
+    const int got = QFontInfo(asked).pixelSize();
+    QVERIFY2(got != 24, qPrintable(QString::number(got)));
+    const QString line = QStringLiteral("Request mm:6Pixel:24got pixel:") + QString::number(got);
+    QTRY_VERIFY(m_fixture.log().contains(QStringLiteral("Request mm:6")));
+    const QString log = m_fixture.log();
+    QVERIFY2(log.contains(line), qPrintable(log.mid(log.indexOf(QStringLiteral("Request mm:")), 80)));
+    QCOMPARE(at<quint32>(*reply, 0), 8312u);
+    QCOMPARE(at<quint32>(*reply, 12), 1u);
+    QCOMPARE(at<double>(*reply, 24), 24.0);
+    QCOMPARE(code, 134);
 }
 
 KRS_TEST_MAIN(TstFontModel)

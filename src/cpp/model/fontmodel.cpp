@@ -598,8 +598,8 @@ void FontModel::answerFontSizeRequest(bcallTyp &reply, const ZWQobject &request,
         if (resolved != pixelSize && m_context && m_context->getLogger()) {
             m_context->getLogger()->log(235, krsGlobals::Warning,
                                         QStringLiteral("Request mm:") + general(height)
-                                            + QStringLiteral(" Pixel:") + QString::number(pixelSize)
-                                            + QStringLiteral(" got pixel:") + QString::number(resolved));
+                                            + QStringLiteral("Pixel:") + QString::number(pixelSize)
+                                            + QStringLiteral("got pixel:") + QString::number(resolved));
         }
         ownMetrics = std::make_unique<ZWFontMetrics>(font, m_notifier, std::max(appId, 0));
         metrics = ownMetrics.get();
