@@ -77,48 +77,52 @@ void TstDefaultSettings::init()
 void TstDefaultSettings::completesTheFile_data()
 {
     QTest::addColumn<TextMap>("before");  // keys already in the file
+    QTest::addColumn<bool>("written");    // whether the defaults are written at all
     QTest::addColumn<TextMap>("changed"); // expected values that differ from a fresh file
 
-    QTest::newRow("first start: every default key") << TextMap{} << TextMap{};
-    QTest::newRow("older CachePath without version key: folders follow it, nothing else changes")
+    QTest::newRow("first start: every default key") << TextMap{} << true << TextMap{};
+    QTest::newRow("older CachePath without version key: folders follow it, the rest is reset")
         << TextMap{{QStringLiteral("PATHS/CachePath"), QStringLiteral("tmp")},
                    {QStringLiteral("SYSTEM/LogThreshold"), QStringLiteral("0")},
-                   {QStringLiteral("USER/savePasswordEnabled"), QStringLiteral("false")}}
+                   {QStringLiteral("USER/savePasswordEnabled"), QStringLiteral("false")},
+                   {QStringLiteral("CACHE/CacheAllowed"), QStringLiteral("false")}}
+        << true
         << TextMap{{QStringLiteral("PATHS/CachePath"), QStringLiteral("tmp")},
                    {QStringLiteral("PATHS/IconPath"), QStringLiteral("tmp/ico")},
-                   {QStringLiteral("PATHS/FilePath"), QStringLiteral("tmp/files")},
-                   {QStringLiteral("SYSTEM/LogThreshold"), QStringLiteral("0")},
-                   {QStringLiteral("USER/savePasswordEnabled"), QStringLiteral("false")}};
-    QTest::newRow("version key only: the rest is completed")
-        << TextMap{{QStringLiteral("GENERALS/SettingsVersionMajor"), QStringLiteral("1")}} << TextMap{};
+                   {QStringLiteral("PATHS/FilePath"), QStringLiteral("tmp/files")}};
     QTest::newRow("existing folder keys win over CachePath")
         << TextMap{{QStringLiteral("PATHS/CachePath"), QStringLiteral("c2")},
                    {QStringLiteral("PATHS/IconPath"), QStringLiteral("icons")},
                    {QStringLiteral("PATHS/BasePath"), QStringLiteral("/data")}}
+        << true
         << TextMap{{QStringLiteral("PATHS/CachePath"), QStringLiteral("c2")},
                    {QStringLiteral("PATHS/IconPath"), QStringLiteral("icons")},
                    {QStringLiteral("PATHS/FilePath"), QStringLiteral("c2/files")},
                    {QStringLiteral("PATHS/BasePath"), QStringLiteral("/data")}};
-    QTest::newRow("a newer version and user values are kept")
+    // The readers fall back to their own defaults: a missing CacheAllowed empties the file
+    // cache at exit, which a written default would stop.
+    QTest::newRow("version key only: nothing is written")
+        << TextMap{{QStringLiteral("GENERALS/SettingsVersionMajor"), QStringLiteral("1")}} << false << TextMap{};
+    QTest::newRow("a newer version: nothing is written")
         << TextMap{{QStringLiteral("GENERALS/SettingsVersionMajor"), QStringLiteral("2")},
                    {QStringLiteral("TEMP/LastPosX"), QStringLiteral("640")},
                    {QStringLiteral("SEARCHOPT/PreserveCase"), QStringLiteral("true")}}
-        << TextMap{{QStringLiteral("GENERALS/SettingsVersionMajor"), QStringLiteral("2")},
-                   {QStringLiteral("TEMP/LastPosX"), QStringLiteral("640")},
-                   {QStringLiteral("SEARCHOPT/PreserveCase"), QStringLiteral("true")}};
+        << false << TextMap{};
 }
 
 void TstDefaultSettings::completesTheFile()
 {
     QFETCH(TextMap, before);
+    QFETCH(bool, written);
     QFETCH(TextMap, changed);
 
+    const QString foreignKey = QStringLiteral("PROFILES/Profile1");
     {
         QSettings file(settingsPath(), QSettings::IniFormat);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             file.setValue(it.key(), it.value());
         // A key of another part, which must survive.
-        file.setValue(QStringLiteral("PROFILES/Profile1"), QStringLiteral("Werk"));
+        file.setValue(foreignKey, QStringLiteral("Werk"));
     }
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
@@ -127,18 +131,18 @@ void TstDefaultSettings::completesTheFile()
     }
 
     QVERIFY(QFileInfo::exists(settingsPath()));
-    QSettings written(settingsPath(), QSettings::IniFormat);
-    TextMap expected = freshDefaults();
+    QSettings file(settingsPath(), QSettings::IniFormat);
+    TextMap expected = written ? freshDefaults() : before;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         expected.insert(it.key(), it.value());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const QString actual = asText(written.value(it.key(), QStringLiteral("<missing>")));
+        const QString actual = asText(file.value(it.key(), QStringLiteral("<missing>")));
         QCOMPARE(qMakePair(it.key(), actual), qMakePair(it.key(), it.value()));
     }
-    QVERIFY(written.contains(QStringLiteral("GENERALS/GenerateDate")));
-    QCOMPARE(written.value(QStringLiteral("PROFILES/Profile1")).toString(), QStringLiteral("Werk"));
-    // Nothing but the default keys, the GenerateDate and the foreign key.
-    QCOMPARE(written.allKeys().size(), expected.size() + 2);
+    QCOMPARE(file.contains(QStringLiteral("GENERALS/GenerateDate")), written);
+    QCOMPARE(file.value(foreignKey).toString(), QStringLiteral("Werk"));
+    // Nothing but the expected keys, the GenerateDate when written and the foreign key.
+    QCOMPARE(file.allKeys().size(), expected.size() + (written ? 2 : 1));
 }
 
 void TstDefaultSettings::generateDateIsTimeThenDate()

@@ -45,6 +45,9 @@ static int runFileCacheClearingTest(int argc, char *argv[])
         settings.setValue(QStringLiteral("PATHS/BasePath"), QDir::homePath() + QStringLiteral("/krs/"));
         settings.setValue(QStringLiteral("PATHS/FilePath"), QString());
         settings.setValue(QStringLiteral("CACHE/CacheAllowed"), false);
+        // Written at an earlier start: the defaults are not written again.
+        settings.setValue(QStringLiteral("GENERALS/SettingsVersionMajor"), 1);
+        settings.setValue(QStringLiteral("SYSTEM/LogThreshold"), 4);
     }
     QFile document(QDir::homePath() + QStringLiteral("/krs/dokument.odt"));
     if (!document.open(QIODevice::WriteOnly) || document.write("Vertrag") != 7)

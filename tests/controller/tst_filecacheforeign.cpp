@@ -46,6 +46,8 @@ static int runFileCacheForeignTest(int argc, char *argv[])
         settings.setValue(QStringLiteral("PATHS/BasePath"), QDir::homePath());
         settings.setValue(QStringLiteral("PATHS/FilePath"), QStringLiteral(".ssh"));
         settings.setValue(QStringLiteral("CACHE/CacheAllowed"), false);
+        // Written at an earlier start: the defaults are not written again.
+        settings.setValue(QStringLiteral("GENERALS/SettingsVersionMajor"), 1);
     }
     QDir().mkpath(QDir::homePath() + QStringLiteral("/.ssh"));
     for (const char *name : {"id_ed25519", "authorized_keys"}) {

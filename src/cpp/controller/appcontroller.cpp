@@ -619,35 +619,31 @@ void AppController::fillHardwareInfo(char *record, const ScreenInventory &invent
 
 void AppController::writeDefaultSettings(QSettings *settings)
 {
-    if (!settings)
+    // The version key marks a file whose defaults were written; without it (first start, or
+    // someone removed it) the defaults are written again, the folder keys only where missing.
+    if (!settings || settings->contains(QStringLiteral("GENERALS/SettingsVersionMajor")))
         return;
-    // Written key by key and only where missing: a file that lost some keys (or only the
-    // version key) is completed, and no value the user or another tool set is overwritten.
-    const auto complete = [settings](const char *key, const QVariant &value) {
-        const QString name = QString::fromLatin1(key);
-        if (!settings->contains(name))
-            settings->setValue(name, value);
-    };
 
     settings->beginGroup(QStringLiteral("GENERALS"));
-    complete("SettingsVersionMajor", 1);
-    complete("SettingsVersionMinior", 0);
-    complete("GenerateDate", QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss - dd.MM.yyyy")));
-    complete("preSelectedPort", 0);
-    complete("preSelectedTimeout", 10000);
+    settings->setValue(QStringLiteral("SettingsVersionMajor"), 1);
+    settings->setValue(QStringLiteral("SettingsVersionMinior"), 0);
+    settings->setValue(QStringLiteral("GenerateDate"),
+                       QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss - dd.MM.yyyy")));
+    settings->setValue(QStringLiteral("preSelectedPort"), 0);
+    settings->setValue(QStringLiteral("preSelectedTimeout"), 10000);
     settings->endGroup();
 
     settings->beginGroup(QStringLiteral("SYSTEM"));
-    complete("UpdatesEnable", 1);
-    complete("AvailableThreadsCount", QThread::idealThreadCount());
-    complete("LogThreshold", 4);
-    complete("LogReset", 311);
+    settings->setValue(QStringLiteral("UpdatesEnable"), 1);
+    settings->setValue(QStringLiteral("AvailableThreadsCount"), QThread::idealThreadCount());
+    settings->setValue(QStringLiteral("LogThreshold"), 4);
+    settings->setValue(QStringLiteral("LogReset"), 311);
     settings->endGroup();
 
     // Folder keys are saved one at a time; IconPath and FilePath follow the CachePath now in
     // the file, which may be an older one.
     settings->beginGroup(QStringLiteral("PATHS"));
-    const auto completePath = [&](const char *key, const QString &value) {
+    const auto completePath = [settings](const char *key, const QString &value) {
         if (!settings->contains(QString::fromLatin1(key))) {
             settings->setValue(QString::fromLatin1(key), value);
             settings->sync();
@@ -662,28 +658,28 @@ void AppController::writeDefaultSettings(QSettings *settings)
     settings->endGroup();
 
     settings->beginGroup(QStringLiteral("CACHE"));
-    complete("CacheAllowed", true);
-    complete("IconDate", QVariant());
+    settings->setValue(QStringLiteral("CacheAllowed"), true);
+    settings->setValue(QStringLiteral("IconDate"), QVariant());
     settings->endGroup();
 
     settings->beginGroup(QStringLiteral("USER"));
-    complete("Fontfaktor", 1.0);
-    complete("IconSize", 4.48);
-    complete("savePasswordEnabled", true);
+    settings->setValue(QStringLiteral("Fontfaktor"), 1.0);
+    settings->setValue(QStringLiteral("IconSize"), 4.48);
+    settings->setValue(QStringLiteral("savePasswordEnabled"), true);
     settings->endGroup();
 
     settings->beginGroup(QStringLiteral("TEMP"));
-    complete("Screen", 0);
-    complete("Desktop", 0);
-    complete("LastPosX", 100);
-    complete("LastPosY", 100);
+    settings->setValue(QStringLiteral("Screen"), 0);
+    settings->setValue(QStringLiteral("Desktop"), 0);
+    settings->setValue(QStringLiteral("LastPosX"), 100);
+    settings->setValue(QStringLiteral("LastPosY"), 100);
     settings->endGroup();
 
     settings->beginGroup(QStringLiteral("SEARCHOPT"));
-    complete("FindBackwards", false);
-    complete("FindWholeWords", false);
-    complete("FindCaseSensitively", false);
-    complete("PreserveCase", false);
+    settings->setValue(QStringLiteral("FindBackwards"), false);
+    settings->setValue(QStringLiteral("FindWholeWords"), false);
+    settings->setValue(QStringLiteral("FindCaseSensitively"), false);
+    settings->setValue(QStringLiteral("PreserveCase"), false);
     settings->endGroup();
 
     settings->sync();

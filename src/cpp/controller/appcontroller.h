@@ -43,8 +43,8 @@ public:
     static void destroyInstance();
     /// Runs the event loop; its exit code, or outOfMemoryExitCode when it ended for lack of memory.
     static int execute();
-    /// Completes the settings file with the default of every key it lacks; values already in
-    /// the file are kept. Called right after the settings object is created.
+    /// Writes the defaults into a settings file without the version key (the folder keys only
+    /// where missing). Called right after the settings object is created.
     static void writeDefaultSettings(QSettings *settings);
     /// Registers the value types that travel through queued signals.
     static void registerValueTypes();
