@@ -215,15 +215,18 @@ void TstStartArguments::optionsFile()
 void TstStartArguments::optionsFileNotReadable_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("pipe") << "pipe";  // reading would block the start for ever
-    QTest::newRow("above the size limit") << "large";  // read whole, a huge file ends the start
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("directory") << "directory" << false;
+    QTest::newRow("no read permission") << "unreadable" << false;
+    QTest::newRow("pipe") << "pipe" << true;  // reading would block the start for ever
+    QTest::newRow("above the size limit") << "large" << true;  // read whole, a huge file ends the start
 }
 
 void TstStartArguments::optionsFileNotReadable()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, reported);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath("login.krs");
@@ -231,7 +234,15 @@ void TstStartArguments::optionsFileNotReadable()
         QVERIFY(QDir(folder.path()).mkdir("login.krs"));
     else if (kind == "pipe")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == "large") {
+    else if (kind == "unreadable") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("-b=anna\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        if (QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+    } else if (kind == "large") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("-b=anna\n");
@@ -241,7 +252,10 @@ void TstStartArguments::optionsFileNotReadable()
     const StartArguments parsed(withExe({path, "-a=1", "-c", "prog"}));
     QCOMPARE(switchesOf(parsed), QString());
     QCOMPARE(parsed.value("apppath"), QVariant(exe));
-    QVERIFY2(parsed.optionsFileProblem().contains(path), qPrintable(parsed.optionsFileProblem()));
+    if (reported)
+        QVERIFY2(parsed.optionsFileProblem().contains(path), qPrintable(parsed.optionsFileProblem()));
+    else
+        QVERIFY2(parsed.optionsFileProblem().isEmpty(), qPrintable(parsed.optionsFileProblem()));
     // The program scan looks at the real arguments whether or not the file is read.
     QCOMPARE(optionalText(parsed.program()), QVariant("prog"));
 }

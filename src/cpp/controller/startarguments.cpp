@@ -107,12 +107,12 @@ void StartArguments::readOptionsFile(const QString &path)
         m_optionsFileProblem = QStringLiteral("Optionsdatei nicht gelesen: ") + path + QStringLiteral(" (") + reason
                                + QLatin1Char(')');
     };
-    // Only a regular file: a pipe or a device named like an options file would block the start.
+    // A missing or unreadable file adds nothing and goes unmentioned; only the refusals below,
+    // which reading it would not have given, are reported.
     const QFileInfo info(path);
-    if (!info.exists()) {
-        refuse(QStringLiteral("nicht vorhanden"));
+    if (!info.exists() || info.isDir())
         return;
-    }
+    // Only a regular file: a pipe or a device named like an options file would block the start.
     if (!info.isFile()) {
         refuse(QStringLiteral("keine Datei"));
         return;
@@ -123,10 +123,8 @@ void StartArguments::readOptionsFile(const QString &path)
         return;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(file.errorString());
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    }
     // The file may have grown since its size was asked.
     const QByteArray content = file.read(maxOptionsFileSize + 1);
     file.close();

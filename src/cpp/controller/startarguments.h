@@ -38,8 +38,8 @@ public:
     std::optional<QString> program() const { return m_program; }
     std::optional<QString> programArguments() const { return m_programArguments; }
 
-    /// Why the named options file added no switches (a log line); empty when it was read or
-    /// when none was named.
+    /// Why the named options file was refused unread (not a regular file, too large); empty
+    /// when it was read, was missing or unreadable, or when none was named.
     QString optionsFileProblem() const { return m_optionsFileProblem; }
 
 private:
