@@ -62,6 +62,8 @@ private slots:
     void templates();
     void popupStaysOffTheTypedLine_data();
     void popupStaysOffTheTypedLine();
+    void popupHeightCountsProposalsAndItsMargin_data();
+    void popupHeightCountsProposalsAndItsMargin();
 
 private:
     AbfragenEditor *open(const QByteArray &text);
@@ -837,6 +839,38 @@ void TstAbfragenCompletion::popupStaysOffTheTypedLine()
     else
         QVERIFY2(popup.bottom() < typed.top(), qPrintable(QStringLiteral("%1 %2").arg(popup.bottom()).arg(typed.top())));
     QVERIFY(popup.height() >= m_editor->completionModel()->getRowHeight());
+}
+
+void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("fields after a dot, a flat list") << "KU." << false;
+    QTest::newRow("the scope's proposals under their headings") << "" << true;
+}
+
+void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, grouped);
+    open(CompletionSource);
+    QVERIFY(parsed());
+    m_editor->resize(640, 900);
+    place(6, 4);
+    if (typed.isEmpty())
+        QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    else
+        QTest::keyClicks(m_editor.get(), typed);
+    AutovervollstaendigungView *view = m_editor->completionView();
+    AutovervollstaendigungModel *model = m_editor->completionModel();
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->rootIsDecorated(), grouped);
+    // Headings take no row of their own in the count: the margin of three scroll-bar
+    // extents gives them room.
+    const int rows = std::min(grouped ? model->proposalCount() : model->rowCount(), 15);
+    const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    QCOMPARE(view->height(), 3 * extent + model->getRowHeight() * rows + 2);
+    QVERIFY(view->width() >= model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
 }
 
 KRS_TEST_MAIN(TstAbfragenCompletion)

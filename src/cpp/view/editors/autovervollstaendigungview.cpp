@@ -58,24 +58,27 @@ void AutovervollstaendigungView::fitToContents()
     if (items == nullptr)
         return;
     int rows = std::min(items->rowCount(), MaxVisibleRows);
+    resizeColumnToContents(0);
+    resizeColumnToContents(1);
     auto *completion = qobject_cast<AutovervollstaendigungModel *>(items);
-    int w0 = 0;
-    int w1 = 0;
-    int wmin = 0;
+    int w0 = columnWidth(0);
+    int w1 = columnWidth(1);
+    int wmin = w0;
     int rowHeight = 0;
     if (completion != nullptr) {
         w0 = completion->columnWidth(0);
         w1 = completion->columnWidth(1);
         wmin = completion->columnWidth(-1) + indentation();
         const int proposals = completion->proposalCount();
-        // The rows shown, headings included, give the height: a list filtered down to two
-        // rows gets a popup of two rows.
+        // Grouped proposals count without their headings; the margin below leaves them room.
         const bool flat = completion->noCategories() || completion->builtRowCount() == proposals;
+        if (!flat)
+            rows = std::min(proposals, MaxVisibleRows);
         setRootIsDecorated(!flat);
         rowHeight = completion->getRowHeight();
     }
     // The model counts characters at the font's average width; the rows as painted may need
-    // more (the view measures those around the visible ones).
+    // more (the view measures those around the visible ones), and a cut text is no proposal.
     const int decoration = rootIsDecorated() ? indentation() : 0;
     w0 = std::max(w0, sizeHintForColumn(0) - decoration);
     w1 = std::max(w1, sizeHintForColumn(1));
@@ -88,10 +91,13 @@ void AutovervollstaendigungView::fitToContents()
     }
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     setColumnWidth(0, w0 + 2 * indentation());
-    w1 = std::max(w1, wmin - w0);
-    const int frame = 2 * frameWidth();
+    if (w0 + columnWidth(1) < wmin)
+        setColumnWidth(1, wmin - w0);
+    // Never narrower than the columns, their indentation and a scroll bar: a cut text is no
+    // proposal.
     const int scrollBar = items->rowCount() > rows ? extent : 0;
-    resize(columnWidth(0) + w1 + frame + scrollBar, rowHeight * rows + frame);
+    const int columns = columnWidth(0) + std::max(w1, wmin - w0) + 2 * frameWidth() + scrollBar;
+    resize(std::max(w0 + w1 + 3 * extent, columns), 3 * extent + rowHeight * rows + 2);
 }
 
 void AutovervollstaendigungView::showAt(int x, int y)
