@@ -64,9 +64,10 @@ private slots:
     void popupStaysOffTheTypedLine();
     void popupHeightCountsProposalsAndItsMargin_data();
     void popupHeightCountsProposalsAndItsMargin();
+    void popupNearTheRightEdgeReachesIt();
 
 private:
-    AbfragenEditor *open(const QByteArray &text);
+    AbfragenEditor *open(const QByteArray &text, quint8 options = 0);
     bool parsed();
     void place(int line, int column);
     QStringList rows() const;
@@ -113,10 +114,11 @@ const QByteArray TwoFunctionSource = "include \"inc/x.vli\";\n"
                                      "    return;\n"
                                      "}\n";
 
-QByteArray completionEditRecord()
+QByteArray completionEditRecord(quint8 options)
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
     record[8] = char(SourceEditType);
+    record[10] = char(options);
     TestRecords::setTextField(record, 312, 128, "c.vlt");
     TestRecords::setTextField(record, 440, 256, "srv/c.vlt");
     TestRecords::setTextField(record, 696, 256, "c.vlt");
@@ -215,10 +217,10 @@ void TstAbfragenCompletion::cleanup()
     m_fixture.reset();
 }
 
-AbfragenEditor *TstAbfragenCompletion::open(const QByteArray &text)
+AbfragenEditor *TstAbfragenCompletion::open(const QByteArray &text, quint8 options)
 {
     GlobalContext *context = m_fixture->context();
-    m_record = ClientRecords::make(context, completionEditRecord());
+    m_record = ClientRecords::make(context, completionEditRecord(options));
     auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
     m_editor = std::make_unique<AbfragenEditor>(context, int(CompletionWindow), edit,
                                                 m_manager->structureStore(), m_manager->templateStore());
@@ -871,6 +873,36 @@ void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin()
     const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     QCOMPARE(view->height(), 3 * extent + model->getRowHeight() * rows + 2);
     QVERIFY(view->width() >= model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
+}
+
+void TstAbfragenCompletion::popupNearTheRightEdgeReachesIt()
+{
+    constexpr quint8 LineNumbers = 0x01;
+    open(CompletionSource, LineNumbers);
+    QVERIFY(parsed());
+    m_editor->resize(900, 420);
+    // A narrow least width, so that the rest of the viewport is taken as it is.
+    m_editor->completionView()->setUnitWidth(20);
+    place(6, 4);
+    QTest::keyClicks(m_editor.get(), "KU.");
+    AutovervollstaendigungView *view = m_editor->completionView();
+    QVERIFY(view->isVisible());
+    const int width = view->width();
+    const int left = m_editor->cursorRect(m_editor->completionStart()).left();
+    QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+    // The popup would still fit the viewport, but its start lies right of the gutter: with
+    // the gutter's width counted it does not, and it is fitted to the rest of the viewport.
+    const int gutter = m_editor->lineNumberAreaWidth();
+    QVERIFY(gutter > 2);
+    const int viewport = left + width + gutter / 2;
+    m_editor->resize(m_editor->width() + viewport - m_editor->viewport()->width(), 420);
+    QCOMPARE(m_editor->viewport()->width(), viewport);
+    place(6, 7);
+    QTest::keyClick(m_editor.get(), Qt::Key_Backspace);
+    QTest::keyClicks(m_editor.get(), ".");
+    QVERIFY(view->isVisible());
+    QVERIFY(viewport - left > int(view->unitWidth() * 4.5));
+    QCOMPARE(view->width(), viewport - left);
 }
 
 KRS_TEST_MAIN(TstAbfragenCompletion)

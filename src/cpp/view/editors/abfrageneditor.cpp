@@ -2677,7 +2677,7 @@ void AbfragenEditor::showCompletionPopup()
             }
         }
     }
-    if (x + w > vw) {
+    if (x + lineNumberAreaWidth() + w > vw) {
         w = vw - p.x();
         const int least = int(m_completionView->unitWidth() * 4.5);
         if (w < least) {
