@@ -56,6 +56,7 @@ private slots:
     void unknownWordIsReported();
     void fieldsAskedFromTheServerResumeTheCompletion();
     void answerForAnotherRequestIsShownOnly();
+    void answerWithoutFieldsShowsAnEmptyList();
     void onlyTheAskingViewRequests();
     void designatorUnderTheMouseCompletes();
     void documentationTags();
@@ -720,6 +721,21 @@ void TstAbfragenCompletion::answerForAnotherRequestIsShownOnly()
     QVERIFY(m_editor->processDataRecord(*answer, error));
     QVERIFY(!m_editor->hasPendingSbzRequest());
     QCOMPARE(rows(), (QStringList{"preis", "menge"}));
+}
+
+void TstAbfragenCompletion::answerWithoutFieldsShowsAnEmptyList()
+{
+    open(CompletionSource);
+    QVERIFY(parsed());
+    place(6, 4);
+    QString error;
+    auto answer = ClientRecords::make(m_fixture->context(), fieldAnswer(99, {}, 0x05));
+    QVERIFY(m_editor->processDataRecord(*answer, error));
+    QVERIFY(m_editor->isCompletionActive());
+    QCOMPARE(m_editor->completionModel()->rowCount(), 0);
+    QVERIFY(m_editor->completionView()->isVisible());
+    QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+    QVERIFY(!m_editor->completionView()->isVisible());
 }
 
 void TstAbfragenCompletion::onlyTheAskingViewRequests()

@@ -2841,7 +2841,8 @@ bool AbfragenEditor::takeFieldAnswer(const ZWQobject &record, QString &errMessag
     } else {
         m_completionModel->setFilterWord(QString());
     }
-    if (shown && m_completionActive && m_completionModel->rowCount() > 0)
+    // A popup with the completion closed would stay with no key that closes it.
+    if (shown && m_completionActive)
         showCompletionPopup();
     return true;
 }
