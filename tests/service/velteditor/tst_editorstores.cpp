@@ -308,8 +308,8 @@ void TstEditorStores::templates()
     for (const auto &pair : store.getTemplates(1))
         loaded << pair.second + "=" + pair.first;
     QCOMPARE(loaded, expected);
-    // Without any template the kind is unknown again, so the file is asked for once more.
-    QCOMPARE(store.isKnownKind(0), !expected.isEmpty());
+    // Asked for once, the kind is never asked for again, whatever the file held.
+    QVERIFY(store.isKnownKind(0));
 }
 
 void TstEditorStores::templateKinds()

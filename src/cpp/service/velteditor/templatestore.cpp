@@ -24,7 +24,6 @@ void TemplateStore::loadTemplates(const QString &path)
     if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     const int kind = path.endsWith(QLatin1String("bui")) ? 1 : 0;
-    m_requestedKinds.removeOne(kind);
 
     QTextStream stream(&file);
     stream.setCodec(krsGlobals::serverCodec());
