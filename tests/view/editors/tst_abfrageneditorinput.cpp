@@ -393,6 +393,9 @@ void TstAbfragenEditorInput::conversionsReplaceWholeLines_data()
     QTest::newRow("Ctrl+N, end of line 3 to start of line 6")
         << int(Qt::Key_N) << QStringLiteral("a = 1;\nb = 2;\n5 = summe;[\nwenn(a = b und c = d)\n3 = x;\n]7 = y;\n")
         << 4 << 5 << QString();
+    QTest::newRow("Ctrl+N, from an empty line 3 to the start of line 6")
+        << int(Qt::Key_N) << QStringLiteral("a = 1;\nb = 2;\n[\nwenn(a = b und c = d)\n3 = x;\n]7 = y;\n")
+        << 4 << 5 << QString();
     QTest::newRow("Ctrl+T converts as Ctrl+N")
         << int(Qt::Key_T) << QStringLiteral("a = 1;\n[5 = summe;\n4 = x;]\n") << 2 << 3 << QString();
 }

@@ -2007,9 +2007,8 @@ void AbfragenEditor::convertSelectedProgram()
     QStringList lines = toPlainText().split(QLatin1Char('\n'));
     QTextCursor region(document());
     region.setPosition(cursor.selectionStart());
-    if (region.atBlockEnd() && !region.atBlockStart()) {
+    if (region.atBlockEnd())
         region.movePosition(QTextCursor::NextBlock);
-    }
     region.movePosition(QTextCursor::StartOfBlock);
     const int regionStart = region.position();
     const int first = region.blockNumber();
