@@ -1084,19 +1084,52 @@ void FrameWidget::clearForm()
         if (GLayout *drawn = layoutElement(layevnr))
             drawn->setFormContext(nullptr);
     }
-    // The top-level layouts leave the window; the others go with them.
+    // The top-level layouts leave the window and let go of what they hold; the others go with
+    // them. The whole form goes, so its lookups are emptied at once below rather than entry by
+    // entry, which for a large form kept the window from answering for longer than a slice;
+    // what it drew goes straight into the queue, without a large block to allocate.
+    std::deque<Released> &released = m_released;
+    QList<qint32> tops;
     for (const qint32 layevnr : order) {
         const auto layout = m_layouts.constFind(layevnr);
-        if (layout == m_layouts.constEnd()
-            || (layout->parent != layevnr && m_layouts.contains(layout->parent)))
+        if (layout == m_layouts.constEnd())
             continue;
         if (layout->drawn)
-            putAside(*layout->drawn);
-        dropLayouts(layevnr, false);
+            released.push_back(Released{nullptr, layout->drawn});
+        if (layout->parent == layevnr || !m_layouts.contains(layout->parent))
+            tops.append(layevnr);
     }
-    const QList<qint32> rest = m_layouts.keys();
-    for (const qint32 layevnr : rest)
-        dropLayouts(layevnr, false);
+    for (const qint32 layevnr : qAsConst(tops)) {
+        if (GLayout *drawn = layoutElement(layevnr)) {
+            putAside(*drawn);
+            drawn->clearElements();
+        }
+    }
+    for (auto button = m_buttons.begin(); button != m_buttons.end(); ++button) {
+        if (button->drawn)
+            released.push_back(Released{std::move(button->drawn), nullptr});
+    }
+    // Sub-layouts before their parents, and each layout's elements before the layout: an
+    // element's widgets are children of its layout's.
+    const auto releaseLayout = [&released](Layout &layout) {
+        for (auto element = layout.elements.rbegin(); element != layout.elements.rend(); ++element) {
+            if (element->drawn)
+                released.push_back(Released{std::move(element->drawn), nullptr});
+        }
+        if (layout.drawn)
+            released.push_back(Released{std::move(layout.drawn), nullptr});
+    };
+    for (auto number = order.crbegin(); number != order.crend(); ++number) {
+        if (auto layout = m_layouts.find(*number); layout != m_layouts.end())
+            releaseLayout(*layout);
+    }
+    for (Layout &layout : m_layouts)
+        releaseLayout(layout);
+    // Freeing the entries of a large form at once took as long as all the rest of the clearing.
+    released.push_back(Released{nullptr, nullptr,
+                                std::make_shared<QHash<qint32, Layout>>(std::move(m_layouts))});
+    m_releaseTimer->start();
+    m_buttonIcons.clear();
     m_feldManager->clear();
     m_form.layouts.clear();
     m_form.buttons.clear();

@@ -373,12 +373,13 @@ private:
     // Takes the elements and sub-layouts of the layout out of the form, and the layout itself
     // unless it is kept; what they drew is released after the layouts let go of it.
     void dropLayouts(qint32 layevnr, bool keepLayout);
-    // What goes of a form, in its order: a layout that forgets its elements, or a drawn
-    // element (a layout too) that is released.
+    // What goes of a form, in its order: a layout that forgets its elements, a drawn element (a
+    // layout too) that is released, or the entries of a cleared form.
     struct Released
     {
         std::shared_ptr<GElement> element;
         std::shared_ptr<GLayout> emptied;
+        std::shared_ptr<QHash<qint32, Layout>> entries = {};
     };
     // The items go in slices over the next turns of the event loop, in their order.
     void release(std::vector<Released> items);
