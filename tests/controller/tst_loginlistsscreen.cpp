@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -83,9 +84,9 @@ public:
     std::unique_ptr<MainAppWindow> window;
 };
 
-TableView *openList(LoginFixture &f)
+TableView *openList(LoginFixture &f, bool servers = false)
 {
-    InteractiveDialog *dialog = f.controller()->profileListDialog();
+    InteractiveDialog *dialog = servers ? f.controller()->serverListDialog() : f.controller()->profileListDialog();
     if (!dialog)
         return nullptr;
     if (!dialog->isVisible() || !dialog->content() || !dialog->content()->widget()->isVisible())
@@ -111,6 +112,45 @@ int rowOfProfile(TableView *view, int number)
     return view->rowIds().indexOf(number);
 }
 
+QRect globalRect(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// What a person checks of a list opened from a field: it lies on the screen, beside or just
+// below the field without hiding it, and shows every row and every column whole without
+// scrolling. Empty when all holds, else what does not.
+QString listLayoutFault(const InteractiveDialog *dialog, TableView *view, const QWidget *field)
+{
+    const QRect box = dialog->frameGeometry();
+    const QRect input = globalRect(field);
+    const QScreen *screen = field->screen();
+    if (screen && !screen->geometry().contains(box))
+        return QStringLiteral("list %1,%2 %3x%4 leaves the screen").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    const int reach = 2 * input.height();
+    const bool below = box.top() > input.bottom() && box.top() - input.bottom() <= reach
+        && box.left() <= input.right() && box.right() >= input.left();
+    const bool beside = box.left() > input.right() && box.left() - input.right() <= reach
+        && box.top() <= input.bottom() && box.bottom() >= input.top();
+    if (!below && !beside)
+        return QStringLiteral("list at %1,%2 is not beside or below its field at %3,%4")
+            .arg(box.x()).arg(box.y()).arg(input.x()).arg(input.y());
+    const QRect shown = view->viewport()->rect();
+    const int rows = view->model()->rowCount();
+    const int columns = view->model()->columnCount();
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (!view->isColumnHidden(column) && view->columnWidth(column) > 0
+                && !shown.contains(view->visualRect(view->model()->index(row, column))))
+                return QStringLiteral("cell %1/%2 of %3 rows is not shown whole in %4x%5")
+                    .arg(row).arg(column).arg(rows).arg(shown.width()).arg(shown.height()) + QStringLiteral(" hint %1x%2 dialog %3x%4").arg(view->sizeHint().width()).arg(view->sizeHint().height()).arg(dialog->width()).arg(dialog->height());
+    if (view->horizontalScrollBar()->isVisible())
+        return QStringLiteral("a horizontal scroll bar though the columns fit the screen");
+    if (view->verticalScrollBar()->isVisible())
+        return QStringLiteral("a vertical scroll bar though the rows fit the screen");
+    return QString();
+}
+
 } // namespace
 
 class TstLoginListsScreen : public QObject
@@ -124,6 +164,8 @@ private slots:
     void profileChosenByKeyboard_data();
     void profileChosenByKeyboard();
     void unknownServerStandsOut();
+    void listOpensBesideItsField_data();
+    void listOpensBesideItsField();
 };
 
 void TstLoginListsScreen::initTestCase()
@@ -230,6 +272,42 @@ void TstLoginListsScreen::unknownServerStandsOut()
     const QColor missing = shot.pixelColor(cellEnd(rowOfProfile(view, 2)));
     QCOMPARE(missing.rgb(), f.context->colorModel().color(qint8(176), 0).rgb());
     QVERIFY(missing.rgb() != shot.pixelColor(cellEnd(rowOfProfile(view, 1))).rgb());
+}
+
+void TstLoginListsScreen::listOpensBesideItsField_data()
+{
+    QTest::addColumn<int>("fieldNumber");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("profiles") << 1 << 2;
+    QTest::newRow("servers") << 2 << 3;
+}
+
+void TstLoginListsScreen::listOpensBesideItsField()
+{
+    QFETCH(int, fieldNumber);
+    QFETCH(int, rows);
+    ScreenInput screen(QStringLiteral("loginlists_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    LoginFixture f({});
+    QVERIFY(ScreenInput::showActive(f.window.get()));
+    QTRY_COMPARE(f.shown(1), QStringLiteral("Produktion"));
+    f.controller()->receiveHosts({Host(QStringLiteral("appserver"), 4711, 10000, QStringLiteral("10.0.0.2")),
+                                  Host(QStringLiteral("buchhaltung-zentrale"), 4712, 10000, QStringLiteral("10.0.0.3")),
+                                  Host(QStringLiteral("lager"), 4713, 10000, QStringLiteral("10.0.0.4"))});
+    QVERIFY(screen.keep(f.window.get(), QStringLiteral("servers_found"), 200));
+    GFeld *field = f.field(fieldNumber);
+    QVERIFY(field && field->pickerButton());
+    const bool servers = fieldNumber != 1;
+    screen.click(pickerCentre(field), 50, 100);
+    TableView *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = openList(f, servers)) != nullptr, 10000);
+    QTRY_COMPARE(view->model()->rowCount(), rows);
+    InteractiveDialog *dialog = servers ? f.controller()->serverListDialog() : f.controller()->profileListDialog();
+    // The dialog takes its size and place once its rows are in.
+    QString fault;
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = listLayoutFault(dialog, view, field->inputWidget())).isEmpty(),
+                              qPrintable(fault), 5000);
+    QVERIFY(screen.keep(f.window.get(), servers ? QStringLiteral("servers_placed") : QStringLiteral("profiles_placed"), 200));
 }
 
 KRS_TEST_MAIN_XVFB(TstLoginListsScreen)

@@ -17,6 +17,7 @@
 #include "view/elements/gfeld.h"
 #include "view/elements/gknopf.h"
 #include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
 #include "view/lists/loginlistview.h"
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/windows/interactivedialog.h"
@@ -1024,6 +1025,18 @@ void LoginController::fillListRecord(ZWQbcflist &record, qint32 window, const st
     record.setValue<float>(10844, 45.0f);
 }
 
+// A dialog opens where the last event asked for it; the page's events never pass the view
+// that keeps that place, and a picker pressed by its key has none. The list opens just below
+// the field it fills.
+void LoginController::placeListBelowField(int field)
+{
+    GLayout *fields = m_loginPage && m_context ? m_loginPage->layoutElement(12) : nullptr;
+    const auto *element = fields ? dynamic_cast<GFeld *>(fields->findElement(FrameWidget::FieldElement, field)) : nullptr;
+    const QWidget *input = element ? element->inputWidget() : nullptr;
+    if (input && input->isVisible())
+        m_context->setWindowOffset(input->mapToGlobal(QPoint(0, input->height() + 1)));
+}
+
 void LoginController::openProfileList()
 {
     delete m_profileListDialog.data();
@@ -1035,6 +1048,7 @@ void LoginController::openProfileList()
     record.setText(5, 0, tr(317));
     record.setText(11, 0, trl(51) + QLatin1Char(' ') + tr(60));
     record.setValue<char>(11039, '%');
+    placeListBelowField(1);
     auto *view = new LoginListView(ProfileListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
     QString error;
     view->processIncomingData(&record, error);
@@ -1060,6 +1074,7 @@ void LoginController::openServerList()
         record.setValue<quint8>(11041, 25);
         record.setText(11, 1, trl(45));
     }
+    placeListBelowField(2);
     auto *view = new LoginListView(ServerListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
     QString error;
     view->processIncomingData(&record, error);

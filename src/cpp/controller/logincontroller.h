@@ -103,6 +103,7 @@ private:
     void sendMessage(int text, int type);
     void closeList(int window);
     void sendListRows(int window);
+    void placeListBelowField(int field);
     void toggleSort(int window, int column);
     void fillPassword(const ProfileData &entry);
     int fieldKey(int field) const;

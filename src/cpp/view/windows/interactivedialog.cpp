@@ -1468,6 +1468,12 @@ void InteractiveDialog::repaintWhenNeeded()
 
 void InteractiveDialog::showContentWidget()
 {
+    // The content was filled after the dialog first took its size: it measures what it now
+    // holds, so that the dialog grows to show it.
+    if (m_content)
+        m_content->repaintContent();
+    if (m_contentWidget)
+        m_contentWidget->updateGeometry();
     calculateSize();
     placeDialog();
     if (m_contentWidget)

@@ -77,7 +77,8 @@ public:
     int execDialog();
     /// Runs a local input dialog modally; the texts entered, by field.
     QStringList execForAnswers();
-    /// Places the dialog and makes its content visible, once the content was filled.
+    /// Sizes the dialog to its content, places it and makes the content visible, once the
+    /// content was filled.
     void showContentWidget();
 
     /// Shows an issue: a model carrying a record hands it to the content; otherwise the dialog
