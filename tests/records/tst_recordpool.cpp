@@ -1,4 +1,5 @@
 #include "krstest.h"
+#include "sanitizerbuild.h"
 #include "testrecords.h"
 
 #include "records/recordpool.h"
@@ -13,14 +14,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KRS_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRS_TEST_ASAN 1
-#endif
-#endif
 
 // Records are made in a connection thread and released in the GUI thread; their memory goes
 // round through the record pool.

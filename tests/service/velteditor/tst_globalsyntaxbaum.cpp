@@ -1,5 +1,6 @@
 #include "contextfixture.h"
 #include "krstest.h"
+#include "sanitizerbuild.h"
 
 #include "service/velteditor/autovervollstaendigungmodel.h"
 #include "service/velteditor/globalsyntaxbaum.h"
@@ -523,14 +524,6 @@ void TstGlobalSyntaxBaum::overlongParseIsStoppedAndTheQueueGoesOn()
 }
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KRS_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRS_TEST_ASAN 1
-#endif
-#endif
 
 // AddressSanitizer keeps up to 256 MB of freed blocks from reuse, with their shadow besides.
 #ifdef KRS_TEST_ASAN

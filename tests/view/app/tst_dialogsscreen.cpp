@@ -294,6 +294,22 @@ struct StackedMainWindow
     MainAppWindow window;
 };
 
+// The question "Wirklich beenden?" with the answers Ja (6) and Nein (7), opened over the window;
+// null, with the reason, when the dialog refuses it.
+InteractiveDialog *openQuestion(GlobalContext *context, MainAppWindow &window, QString &error)
+{
+    const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
+    const InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), yesNo, 6, 0, 0);
+    auto *dialog = new InteractiveDialog(new FrameWidget(0, 0, context, 1), &window,
+                                         &window); // owned by the window
+    if (!dialog->processInteractionModel(model, error)) {
+        delete dialog;
+        return nullptr;
+    }
+    dialog->openDialog();
+    return dialog;
+}
+
 // The built-in design in German, whose captions are the longest.
 void germanSettings(QSettings &settings)
 {
@@ -575,14 +591,10 @@ void TstDialogsScreen::questionAnswersWithTheFocusedButton()
     StackedMainWindow stacked(fixture.context());
     MainAppWindow &window = stacked.window;
     QVERIFY(ScreenInput::showActive(&window));
-    const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
-    const InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), yesNo, 6, 0, 0);
-    auto *dialog = new InteractiveDialog(new FrameWidget(0, 0, fixture.context(), 1), &window,
-                                         &window); // owned by the window
     QString error;
-    QVERIFY2(dialog->processInteractionModel(model, error), qPrintable(error));
+    InteractiveDialog *dialog = openQuestion(fixture.context(), window, error);
+    QVERIFY2(dialog, qPrintable(error));
     QSignalSpy closed(dialog, &InteractiveDialog::closed);
-    dialog->openDialog();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, 30000);
     QTest::qWait(200);
@@ -607,13 +619,9 @@ void TstDialogsScreen::focusedAnswerStandsOut()
     StackedMainWindow stacked(fixture.context());
     MainAppWindow &window = stacked.window;
     QVERIFY(ScreenInput::showActive(&window));
-    const InteractionModel::AnswerList yesNo{{QStringLiteral("Ja"), 6}, {QStringLiteral("Nein"), 7}};
-    const InteractionModel model(QStringLiteral("Frage"), QStringLiteral("Wirklich beenden?"), yesNo, 6, 0, 0);
-    auto *dialog = new InteractiveDialog(new FrameWidget(0, 0, fixture.context(), 1), &window,
-                                         &window); // owned by the window
     QString error;
-    QVERIFY2(dialog->processInteractionModel(model, error), qPrintable(error));
-    dialog->openDialog();
+    InteractiveDialog *dialog = openQuestion(fixture.context(), window, error);
+    QVERIFY2(dialog, qPrintable(error));
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == dialog, 30000);
     QTest::qWait(200);

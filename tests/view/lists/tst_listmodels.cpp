@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "listtestrecords.h"
+#include "sanitizerbuild.h"
 
 #include "model/flistfktcolumn.h"
 #include "model/listsortkey.h"
@@ -22,13 +23,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KRS_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRS_TEST_ASAN 1
-#endif
-#endif
 #ifdef KRS_TEST_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif
