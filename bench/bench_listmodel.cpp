@@ -21,6 +21,7 @@
 
 #include "records/zwqflist.h"
 #include "records/zwqrecords.h"
+#include "utilitys/residentmemory.h"
 #include "view/lists/listfields.h"
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/tableview.h"
@@ -41,8 +42,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -117,15 +116,6 @@ int rowCount()
     return g_rows;
 }
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 // What the process may hold: what it held at the start and half of what was available then. A
 // side that outgrows it is stopped, so a need larger than the measured one cannot exhaust the
 // machine either. 0: no limit known.
@@ -133,9 +123,9 @@ qint64 g_memoryLimit = 0;
 
 bool overMemoryLimit(benchmark::State &state)
 {
-    if (g_memoryLimit <= 0 || residentBytes() <= g_memoryLimit)
+    if (g_memoryLimit <= 0 || ResidentMemory::bytes() <= g_memoryLimit)
         return false;
-    const std::string reason = "stopped at " + std::to_string(residentBytes() >> 20) + " MiB, beyond half the memory available at the start";
+    const std::string reason = "stopped at " + std::to_string(ResidentMemory::bytes() >> 20) + " MiB, beyond half the memory available at the start";
     state.SkipWithError(reason.c_str());
     return true;
 }
@@ -543,7 +533,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 available = availableMemory();
     if (available > 0)
-        g_memoryLimit = residentBytes() + available / 2;
+        g_memoryLimit = ResidentMemory::bytes() + available / 2;
     const struct
     {
         const char *ours;

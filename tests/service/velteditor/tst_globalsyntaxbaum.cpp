@@ -11,6 +11,7 @@
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/where.h"
+#include "utilitys/residentmemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include <unistd.h>
 
 // The project's parse service with its parser in a thread of its own, as the editor manager
 // runs it. The server is played by the test: it answers a request for an include by writing
@@ -532,16 +531,6 @@ constexpr qint64 SanitizerHeldBytes = qint64(512) << 20;
 constexpr qint64 SanitizerHeldBytes = 0;
 #endif
 
-// The program's resident memory in bytes.
-qint64 residentMemory()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 } // namespace
 
 // A parse that makes the program's memory grow past its limit is stopped as an overlong one is:
@@ -566,11 +555,11 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     nested += QByteArray("}\n").repeated(1200) + "return;\n}\n";
     QVERIFY(nested.size() < 14000);
     m_documents.last()->setPlainText(QString::fromLatin1(nested));
-    const qint64 before = residentMemory();
+    const qint64 before = ResidentMemory::bytes();
     QVERIFY(before > 0);
     qint64 most = before;
     QTimer sampler;
-    connect(&sampler, &QTimer::timeout, this, [&most] { most = std::max(most, residentMemory()); });
+    connect(&sampler, &QTimer::timeout, this, [&most] { most = std::max(most, ResidentMemory::bytes()); });
     sampler.start(5);
     m_project->parseAbfrage("tief.vlt");
     QVERIFY(settle(120000));

@@ -16,6 +16,7 @@
 #include "service/velteditor/variabletarget.h"
 #include "service/velteditor/veltmethodproxy.h"
 #include "service/velteditor/where.h"
+#include "utilitys/residentmemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,8 +29,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -59,16 +58,6 @@ constexpr qint64 ParseMemoryPerLineBytes = qint64(16) << 10;
 // second.
 constexpr int ParseMemoryCheckInterval = 50;
 constexpr int NoServerSymbolsText = 234;
-
-// The program's resident memory in bytes; 0 when unknown.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 QString includeLocalName(const QString &fileName)
 {
@@ -159,7 +148,7 @@ void GlobalSyntaxBaum::checkParseMemory()
         m_parseMemoryTimer.stop();
         return;
     }
-    const qint64 grown = residentBytes() - m_parseMemoryAtStart;
+    const qint64 grown = ResidentMemory::bytes() - m_parseMemoryAtStart;
     if (m_parseMemoryAtStart <= 0 || grown <= m_parseMemoryLimit)
         return;
     m_parseMemoryTimer.stop();
@@ -349,7 +338,7 @@ void GlobalSyntaxBaum::startNextParse()
     m_parseLimitTimer.start(parseTimeLimitFor(tree->lineCount()));
     m_stoppedForMemory = false;
     m_parseMemoryLimit = parseMemoryLimitFor(tree->lineCount());
-    m_parseMemoryAtStart = residentBytes();
+    m_parseMemoryAtStart = ResidentMemory::bytes();
     m_parseMemoryTimer.start();
     // Sharing the text costs this thread nothing; the wrapper converts it for the parser.
     emit startParse(tree, tree->sourceString(m_filePath), tree->fileType(), tree->fileName());

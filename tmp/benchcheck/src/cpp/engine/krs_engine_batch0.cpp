@@ -1,0 +1,8 @@
+#include "engine/apptabwindow.cpp"
+#include "engine/dynamiczwstyle.cpp"
+#include "engine/layoutbase.cpp"
+#include "engine/layoutmanager.cpp"
+#include "engine/liniarlayout.cpp"
+#include "engine/networkapp.cpp"
+#include "engine/tablayout.cpp"
+#include "engine/zwframecache.cpp"

@@ -1,0 +1,5 @@
+#include "engine/zwrenderer.cpp"
+#include "engine/zwrendererborders.cpp"
+#include "engine/zwrendererpatterns.cpp"
+#include "engine/zwrenderinterface.cpp"
+#include "engine/zwsplitterhandle.cpp"

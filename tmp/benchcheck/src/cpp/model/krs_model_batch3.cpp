@@ -1,0 +1,5 @@
+#include "model/svgiconengine.cpp"
+#include "model/tablemodelitem.cpp"
+#include "model/treemodel.cpp"
+#include "model/treemodelitemproxy.cpp"
+#include "model/zwfontmetrics.cpp"

@@ -1,0 +1,2 @@
+#include "service/twofishservice.cpp"
+#include "service/updateservice.cpp"

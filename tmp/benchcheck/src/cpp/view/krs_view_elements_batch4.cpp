@@ -1,0 +1,1 @@
+#include "view/elements/zwvalidator.cpp"

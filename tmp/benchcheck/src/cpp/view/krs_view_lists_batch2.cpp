@@ -1,0 +1,2 @@
+#include "view/lists/zwqbcflistfktitem.cpp"
+#include "view/lists/zwqtablemodel.cpp"

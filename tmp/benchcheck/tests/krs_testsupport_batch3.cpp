@@ -1,0 +1,5 @@
+#include "support/testserver.cpp"
+#include "support/testserverfiles.cpp"
+#include "support/testservericons.cpp"
+#include "support/testserverprograms.cpp"
+#include "support/testserverupdate.cpp"

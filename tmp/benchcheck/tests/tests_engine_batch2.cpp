@@ -1,0 +1,1 @@
+#include "engine/tst_zwrendererpatterns.cpp"

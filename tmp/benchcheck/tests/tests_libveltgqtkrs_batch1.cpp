@@ -1,0 +1,2 @@
+#include "libveltgqtkrs/tst_velttokenstream.cpp"
+#include "libveltgqtkrs/tst_velttypetable.cpp"

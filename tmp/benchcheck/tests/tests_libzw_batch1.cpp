@@ -1,0 +1,1 @@
+#include "libzw/tst_zwltoax.cpp"

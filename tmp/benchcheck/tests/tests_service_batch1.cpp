@@ -1,0 +1,3 @@
+#include "service/tst_globalcontext.cpp"
+#include "service/tst_globalcontextmodels.cpp"
+#include "service/tst_issuemanager.cpp"

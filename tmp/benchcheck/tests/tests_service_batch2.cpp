@@ -1,0 +1,1 @@
+#include "service/tst_iconreceiveworker.cpp"

@@ -1,0 +1,1 @@
+#include "service/network/tst_networkpackagegroupe.cpp"

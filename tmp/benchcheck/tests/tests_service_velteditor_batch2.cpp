@@ -1,0 +1,1 @@
+#include "service/velteditor/tst_veltmeldungproxy.cpp"

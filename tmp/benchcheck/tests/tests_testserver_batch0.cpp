@@ -1,0 +1,3 @@
+#include "testserver/tst_demoprogram.cpp"
+#include "testserver/tst_demorun.cpp"
+#include "testserver/tst_recordpathseeds.cpp"

@@ -1,0 +1,1 @@
+#include "view/windows/tst_tablayout.cpp"
