@@ -74,7 +74,16 @@ void TstFormTabsScreen::keyboardWalksTheTabs()
     TabBarItem *notes = tabs->tabItemAt(0);
     TabBarItem *date = tabs->tabItemAt(1);
     QVERIFY(notes && date);
-    QTRY_VERIFY_WITH_TIMEOUT(notes->isVisible() && notes->width() > 0, 30000);
+    // The form lays itself out once more after it is shown, moving the tabs on a loaded machine
+    // after they first appear: the click waits until they stand still.
+    const auto standsStill = [notes] {
+        if (!notes->isVisible() || notes->width() <= 0)
+            return false;
+        const QRect before(notes->mapToGlobal(QPoint()), notes->size());
+        QTest::qWait(300);
+        return before == QRect(notes->mapToGlobal(QPoint()), notes->size());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(standsStill(), 30000);
 
     screen.clickAt(notes, notes->rect().center());
     QTRY_COMPARE_WITH_TIMEOUT(form->headerFocusManager()->currentElement(),
