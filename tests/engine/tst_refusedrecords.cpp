@@ -71,6 +71,7 @@ private slots:
     void initTestCase();
     void refusalsShowOneMessagePerCause_data();
     void refusalsShowOneMessagePerCause();
+    void sliderForAnAbsentWindowIsNamed();
 };
 
 void TstRefusedRecords::initTestCase()
@@ -118,6 +119,31 @@ void TstRefusedRecords::refusalsShowOneMessagePerCause()
     QCOMPARE(issues->waitingIssues() + (issues->currentDialog() ? 1 : 0), messages);
     QTRY_COMPARE(fixture.log().count(QStringLiteral("levels deep")), layouts - Depth - elsewhere);
     QTRY_COMPARE(fixture.log().count(QStringLiteral("Satz zurueckgewiesen")), layouts - Depth);
+    issues->closeAllIssues();
+}
+
+// A slider record for a window the program does not hold: the person reads which slider it was,
+// as for any other element.
+void TstRefusedRecords::sliderForAnAbsentWindowIsNamed()
+{
+    ContextFixture fixture;
+    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
+    NetworkApp app(1, fixture.context(), nullptr);
+    const auto play = [&](const QByteArray &bytes) {
+        std::unique_ptr<ZWQobject> object = ClientRecords::make(fixture.context(), bytes);
+        QVERIFY(object);
+        app.processPackage(std::move(object));
+    };
+    play(formWindow(0, 0x01));
+    QByteArray slider = record('g', 5, 352);
+    setField<qint32>(slider, 48, 6);
+    setField<qint32>(slider, 52, FormWindow + 7);
+    play(slider);
+    IssueManager *issues = app.issueManager();
+    QVERIFY(issues);
+    QTRY_VERIFY(issues->currentDialog());
+    const QString shown = issues->currentDialog()->messageText();
+    QVERIFY2(shown.contains(QStringLiteral("bcgregler gregler(evsub =6, parevnr = 107)")), qPrintable(shown));
     issues->closeAllIssues();
 }
 

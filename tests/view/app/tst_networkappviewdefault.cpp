@@ -522,10 +522,16 @@ void TstNetworkAppViewDefault::recordsForAbsentWindowsNameWhatTheyCarry_data()
     QTest::newRow("g/25") << elementCommand << selected << absent << " fkt 3, layevnr = 5, winevnr = 77";
     // A graph element belongs to the last graph; without one, to window 0.
     QTest::newRow("g/28") << blank('g', 28) << selected << 0u << "grafel parevnr 0, evsub =? ";
-    // Element records describe themselves.
-    QByteArray rect = blank('g', 4);
-    setField<quint32>(rect, 52, absent);
-    QTest::newRow("g/4") << rect << selected << absent << QString();
+    // Element records describe themselves; an empty detail here asks the element for it.
+    for (quint8 number : {2, 4, 5, 6, 8, 10, 11, 13, 14, 15, 17, 19, 21, 22, 23, 26, 27}) {
+        QByteArray element = blank('g', number);
+        const int window = RecordCatalogue::find('g', number)->parevnrOffset;
+        setField<quint32>(element, window, absent);
+        setField<qint32>(element, window - 4, 6);
+        // A slider record from the server is no element, yet it is named as one.
+        const QString detail = number == 5 ? QStringLiteral("gregler(evsub =6, parevnr = 77)") : QString();
+        QTest::newRow(qPrintable(QStringLiteral("g/%1").arg(number))) << element << selected << absent << detail;
+    }
 }
 
 // A record for a window the view does not hold says which window it wanted and what it carried.

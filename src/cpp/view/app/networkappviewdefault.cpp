@@ -14,6 +14,7 @@
 #include "utilitys/krsglobals.h"
 #include "view/editors/editor.h"
 #include "view/elements/gelement.h"
+#include "view/elements/gregler.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/lists/multicoltreeview.h"
@@ -643,8 +644,12 @@ bool NetworkAppViewDefault::renderGraphics(ZWQobject &record, QString &errMessag
     default:
         if (isElementRecord(cmd)) {
             when(quint32(record.parevnr()));
-            const auto *element = dynamic_cast<const GElement *>(&record);
-            return deliverElement(window, record, element ? element->describe() : QString(), errMessage);
+            QString detail;
+            if (const auto *element = dynamic_cast<const GElement *>(&record))
+                detail = element->describe();
+            else if (const auto *slider = dynamic_cast<const ZWQbcgregler *>(&record))
+                detail = GRegler::describeRecord(*slider);
+            return deliverElement(window, record, detail, errMessage);
         }
         break;
     }

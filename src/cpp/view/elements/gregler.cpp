@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -101,7 +102,14 @@ bool GRegler::applyRecord()
 
 QString GRegler::describe() const
 {
-    return QStringLiteral("gregler(evsub =%1, parevnr = %2)").arg(gpos()->evsub).arg(gpos()->parevnr);
+    return describeRecord(*this);
+}
+
+QString GRegler::describeRecord(const ZWQbcgregler &record)
+{
+    return QStringLiteral("gregler(evsub =%1, parevnr = %2)")
+        .arg(record.value<qint32>(PositionBlock + qint32(offsetof(bc_gpos, evsub))))
+        .arg(record.value<qint32>(PositionBlock + qint32(offsetof(bc_gpos, parevnr))));
 }
 
 void GRegler::updateFonts()

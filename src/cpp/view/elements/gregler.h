@@ -58,6 +58,8 @@ public:
     // GElement
     bool applyRecord() override;
     QString describe() const override;
+    // A slider record from the server stays a record; messages still name it as its element.
+    static QString describeRecord(const ZWQbcgregler &record);
     bool updateGeometry() override;
     void updatePosition(double *x, double *y) override;
     void setParlayevnr(qint32 parlayevnr) override { gpos()->parlayevnr = parlayevnr; }
