@@ -8,6 +8,9 @@
 #include "engine/networkapp.h"
 #include "model/keymodel.h"
 #include "model/krscon.h"
+#include "model/specialappmodel.h"
+#include "records/recordcolour.h"
+#include "records/shaperecords.h"
 #include "records/zwqrecords.h"
 #include "service/translateservice.h"
 #include "view/elements/feldmanager.h"
@@ -103,6 +106,7 @@ private slots:
     void clickAndKeysReachTheWindow();
     void clickOnEmptyHeaderKeepsTheFocus();
     void changedButtonKeepsTheServersSource();
+    void serverButtonTakesItsWindowsColours();
     void menuButtonMakesRoomForItsMarker();
     void shortcutActivatesTheCloseButton();
     void screenshotOfTheWindow();
@@ -464,6 +468,47 @@ void TstInteractiveWindowHeader::changedButtonKeepsTheServersSource()
     const QByteArray event(triggered.at(0).at(0).value<bcallTyp>().bytes, 368);
     QCOMPARE(TestRecords::field<qint32>(event, 12), 0);
     QCOMPARE(TestRecords::field<quint8>(event, 16), quint8(42));
+}
+
+// A header button that the server colours takes the colour under the window's number, as the
+// server's own design for that number gives it, not the client's colour of that index.
+void TstInteractiveWindowHeader::serverButtonTakesItsWindowsColours()
+{
+    constexpr quint32 Number = 77; // no other case installs a design under this number
+    constexpr int ColorIndex = 5;
+    const QColor programColour(200, 30, 40);
+    QByteArray design(6312, '\0');
+    TestRecords::setField<quint32>(design, 0, 6312);
+    design[4] = 's';
+    design[5] = 9;
+    TestRecords::setField<float>(design, 92 + 12 * ColorIndex, float(programColour.redF()));
+    TestRecords::setField<float>(design, 96 + 12 * ColorIndex, float(programColour.greenF()));
+    TestRecords::setField<float>(design, 100 + 12 * ColorIndex, float(programColour.blueF()));
+    m_context->processProfab(int(Number), new SpecialAppModel(design.constData(), int(Number), m_context));
+    QVERIFY(m_context->colorModel().color(ColorIndex, -1) != programColour);
+
+    InteractiveWindowHeader *header = makeHeader(Number,
+        TestRecords::window(Number, SourceType, 0x01, 0, "Titel", {captionButton(0x01, "Neu")}), 500);
+    QByteArray bytes = TestRecords::record('g', 2, 784);
+    bytes[8] = 3;
+    bytes[GKnopf::StateColorBytes + GKnopf::Normal] = char(ColorIndex);
+    GKnopf change(bytes.constData(), m_context, -1);
+    QString message;
+    QVERIFY(header->processHeaderElement(&change, message));
+    const GKnopf *button = header->buttonAt(1);
+    QVERIFY(button);
+    const QColor shown = RecordColour::rgbAt(button->patternRecord(), PatternRecord::Color);
+    QCOMPARE(shown.rgb(), programColour.rgb());
+    // And on the screen: the button's face shows that colour.
+    header->update();
+    const QImage picture = header->grab().toImage();
+    const QRect face = button->pixelRect().adjusted(3, 3, -3, -3);
+    int matching = 0;
+    for (int y = face.top(); y <= face.bottom(); ++y) {
+        for (int x = face.left(); x <= face.right(); ++x)
+            matching += picture.pixelColor(x, y).rgb() == programColour.rgb() ? 1 : 0;
+    }
+    QVERIFY2(matching > face.width() * face.height() / 4, qPrintable(QString::number(matching)));
 }
 
 // A button that opens a menu is as much wider as its marker: the caption does not run into it.

@@ -216,9 +216,9 @@ FocusManager *InteractiveWindowHeader::focusManager() const
     return m_focusManager;
 }
 
-std::unique_ptr<GKnopf> InteractiveWindowHeader::buttonFromRecord(const char *record) const
+std::unique_ptr<GKnopf> InteractiveWindowHeader::buttonFromRecord(const char *record, int appId) const
 {
-    auto button = std::make_unique<GKnopf>(record, m_context, -1);
+    auto button = std::make_unique<GKnopf>(record, m_context, appId);
     button->setValue<quint8>(GKnopf::SourceTypeByte, m_eventSourceType);
     prepareHeaderElement(button.get());
     return button;
@@ -249,7 +249,8 @@ std::unique_ptr<GKnopf> InteractiveWindowHeader::buildEntryButton(const char *en
     record[GKnopf::ShortcutByte] = entry[EntryKey];
     record[GKnopf::SourceTypeByte] = char(m_eventSourceType);
     writeHeaderField<qint32>(record, HeaderButtonEvsub, n);
-    auto button = buttonFromRecord(record);
+    // The server's buttons look up their own colours under the window number.
+    auto button = buttonFromRecord(record, int(m_windowNumber));
     if (flags & 0x10) {
         // The marker takes room of its own beside the caption.
         button->setMenuIndicator(true);

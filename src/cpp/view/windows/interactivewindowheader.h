@@ -205,7 +205,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    std::unique_ptr<GKnopf> buttonFromRecord(const char *record) const;
+    // appId -1: the header's own buttons in the client's design.
+    std::unique_ptr<GKnopf> buttonFromRecord(const char *record, int appId = -1) const;
     std::unique_ptr<GKnopf> buildEntryButton(const char *entry, int n) const;
     std::unique_ptr<GKnopf> buildControlButton(quint8 symbol, float rotation, qint32 evsub,
                                                int tooltip, quint8 key) const;
