@@ -117,6 +117,9 @@ QList<QByteArray> eventsOf(const TestServerSession &session, quint32 evnr, quint
     return found;
 }
 
+// When the save of a new text comes, and what the server does before it.
+enum SaveOrder { SaveBehindText, SaveOnceParsed, SaveConfirmedThenAgain };
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -798,15 +801,17 @@ void TstEditorWindows::gutterAndSummaryStripOfTheWindow()
 // the new text's first function stands now: the text goes up as it came, not renewed there.
 void TstEditorWindows::headerRenewedInTheTextBeingSaved_data()
 {
-    QTest::addColumn<bool>("parsedFirst");
-    QTest::newRow("save right behind the new text: nothing renewed") << false;
-    QTest::newRow("save once the new text is parsed: renewed") << true;
+    QTest::addColumn<int>("order");
+    QTest::newRow("save right behind the new text: nothing renewed") << int(SaveBehindText);
+    QTest::newRow("save once the new text is parsed: renewed") << int(SaveOnceParsed);
+    QTest::newRow("save confirmed before the parse, saved again: renewed") << int(SaveConfirmedThenAgain);
 }
 
 void TstEditorWindows::headerRenewedInTheTextBeingSaved()
 {
-    QFETCH(bool, parsedFirst);
-    const quint32 evnr = parsedFirst ? 111 : 110;
+    QFETCH(int, order);
+    const bool parsedFirst = order != SaveBehindText;
+    const quint32 evnr = 110 + quint32(order);
     const QByteArray name = "quelle" + QByteArray::number(evnr) + ".vlt";
     const QByteArray oldText = "/**\n"
                                " * @brief  alt\n"
@@ -857,16 +862,39 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
     QTest::qWait(100);
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
 
-    if (parsedFirst) {
+    const QString uploaded = m_server.path() + QLatin1Char('/') + QString::fromLatin1(name);
+    if (order == SaveOnceParsed) {
         session.sendRecord(chunk(evnr, 5, newText));
         QTRY_COMPARE_WITH_TIMEOUT(script->toPlainText(), QString::fromLatin1(newText), 30000);
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        session.sendRecord(editFunction(evnr, 16));
+    } else if (order == SaveConfirmedThenAgain) {
+        // The confirmation comes while the new text still waits for its parse: handed in right
+        // behind the change that started the wait, as the socket's delay could outlast it.
+        bool confirmed = false;
+        QObject watch; // the connection goes with this test's stack
+        QMetaObject::Connection confirm;
+        confirm = connect(
+            script->document(), &QTextDocument::contentsChanged, &watch,
+            [&]() {
+                if (script->toPlainText() != QString::fromLatin1(newText))
+                    return;
+                disconnect(confirm);
+                confirmed = script->parserTimer()->isActive() && render(editFunction(evnr, 18));
+            },
+            Qt::QueuedConnection);
+        session.sendRecords({chunk(evnr, 5, newText), editFunction(evnr, 16)});
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(contents(uploaded), newText, 30000);
+        QVERIFY(QFile::remove(uploaded));
         QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         session.sendRecord(editFunction(evnr, 16));
     } else {
         session.sendRecords({chunk(evnr, 5, newText), editFunction(evnr, 16)});
     }
-    const QString uploaded = m_server.path() + QLatin1Char('/') + QString::fromLatin1(name);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(contents(uploaded).contains("main()"), 30000);
     if (!parsedFirst) {

@@ -1092,9 +1092,16 @@ bool AbfragenEditor::processEditFkt(const ZWQbcfeditfkt &record, QString &errMes
     // The server counts the lines of its text, not the fillers of a comparison.
     const int line = levelledLineNumber(record.value<qint32>(ScriptLineOffset));
     switch (function) {
-    case 18:
+    case 18: {
+        // No parse starts while the confirmation is handled; a text still waiting for its parse
+        // gets it afterwards, else every later save would find no tree of it to renew the header by.
+        const bool parsePending = m_parserTimer->isActive();
         m_parserTimer->stop();
-        return TextEditor::processEditFkt(record, errMessage);
+        const bool handled = TextEditor::processEditFkt(record, errMessage);
+        if (parsePending)
+            m_parserTimer->start();
+        return handled;
+    }
     case 19:
     case 20:
     case 32:
