@@ -883,15 +883,10 @@ void NetworkAppViewDefault::showAll(bool saveLayout)
         const uint number = it.key();
         if (auto *window = dynamic_cast<AbstractWindowBase *>(it.value())) {
             window->repaintContentIfNeeded(&pending);
-            if (m_dialogNumbers.contains(number)) {
-                if (!window->isShown()) {
-                    log(prefix + QStringLiteral("zeige dialogWindow evnr =") + QString::number(number));
-                    window->makeVisible();
-                    window->focusFirstChild();
-                }
-            } else if (!window->isShown()) {
-                // Placed in the window area: shown with the first show-all.
+            if (m_dialogNumbers.contains(number) && !window->isShown()) {
+                log(prefix + QStringLiteral("zeige dialogWindow evnr =") + QString::number(number));
                 window->makeVisible();
+                window->focusFirstChild();
             }
         } else if (auto *dialog = qobject_cast<InteractiveDialog *>(it.value())) {
             if (m_dialogNumbers.contains(number)) {
