@@ -13,6 +13,7 @@
 #include "view/elements/gtext.h"
 #include "view/elements/regler.h"
 #include "view/forms/framewidget.h"
+#include "view/forms/glayout.h"
 #include "view/windows/contentwindowbase.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/interactivewindowheader.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -161,6 +163,7 @@ private slots:
     void contentEventsOfBuiltForm_data();
     void contentEventsOfBuiltForm();
     void messageFormIsBuiltFromRecords();
+    void furtherMessageTextJoinsTheMessage();
     void refusedRecordEndsTheBuild_data();
     void refusedRecordEndsTheBuild();
     void modelWithRecordGoesToContent();
@@ -188,6 +191,8 @@ private slots:
     void inputDialogAnswersByteForByte();
     void sliderAnswersWithItsValue_data();
     void sliderAnswersWithItsValue();
+    void sliderLabelHoldsWhatItShows_data();
+    void sliderLabelHoldsWhatItShows();
     void placementFollowsTheKindAndThePress_data();
     void placementFollowsTheKindAndThePress();
 };
@@ -435,6 +440,53 @@ void TstInteractiveDialog::messageFormIsBuiltFromRecords()
     const QByteArray cancel = content->records.at(4);
     QCOMPARE(QByteArray(cancel.constData() + 112), QByteArray("abbruch"));
     QCOMPARE(int(quint8(cancel.at(20))), 37);
+}
+
+// A further message's text is added to the message as a text of its own, in its own kind's
+// colours; the dialog grows to show it. A record that is no message adds nothing.
+void TstInteractiveDialog::furtherMessageTextJoinsTheMessage()
+{
+    QWidget page;
+    auto *content = new FakeContent;
+    InteractiveDialog dialog(content, &page, &page);
+    const QByteArray first = messageRecord("Gespeichert.");
+    ZWQbcfmelde message(first.constData());
+    QString error;
+    QVERIFY(dialog.processIncomingData(&message, error));
+    const int fed = content->received.size();
+    QByteArray second = messageRecord("Der Satz wurde gesperrt.");
+    second[8] = 1; // a warning
+    ZWQbcfmelde further(second.constData());
+    QVERIFY2(dialog.addMessageText(further, error), qPrintable(error));
+    QCOMPARE(content->received.mid(fed), (QList<QByteArray>{"g10"}));
+    const QByteArray text = content->records.last();
+    QCOMPARE(QByteArray(text.constData() + 344), QByteArray("Der Satz wurde gesperrt."));
+    QCOMPARE(int(qint8(text.at(10))), -44);
+    QCOMPARE(int(qint8(text.at(11))), -40);
+    QCOMPARE(TestRecords::field<qint32>(text, GText::PositionBlock + 8), 1);  // its own number
+    QCOMPARE(TestRecords::field<qint32>(text, GText::PositionBlock + 16), 1); // the message layout
+
+    const QByteArray choice = DialogRecords::choice(44, {"Ja"});
+    ZWQbcfausw notMessage(choice.constData());
+    QVERIFY(!dialog.addMessageText(notMessage, error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(content->received.size(), fed + 1);
+
+    // In a real form the text shows below the first one.
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    auto *form = new FrameWidget(0, 0, fixture.context(), 1);
+    InteractiveDialog shown(form, &page, &page);
+    QVERIFY(shown.processIncomingData(&message, error));
+    const int height = shown.minimumHeight();
+    QVERIFY2(shown.addMessageText(further, error), qPrintable(error));
+    GLayout *layout = form->layoutElement(InteractiveDialog::MessageLayout);
+    QVERIFY(layout);
+    auto *added = dynamic_cast<GText *>(layout->findElement(10, 1));
+    QVERIFY(added);
+    QCOMPARE(added->textContent(), QStringLiteral("Der Satz wurde gesperrt."));
+    QCOMPARE(shown.messageText(), QStringLiteral("Gespeichert."));
+    QVERIFY(shown.minimumHeight() > height);
 }
 
 // A record the form refuses ends the building: the message goes to the content as it is, and
@@ -1091,6 +1143,46 @@ void TstInteractiveDialog::sliderAnswersWithItsValue()
     const bcallTyp reply = sent.at(0).at(0).value<bcallTyp>();
     QCOMPARE(QByteArray(reply.bytes + 16), answer);
     QCOMPARE(u32(reply, 12), 1u);
+}
+
+void TstInteractiveDialog::sliderLabelHoldsWhatItShows_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("small value") << QByteArray("1,5");
+    QTest::newRow("large value") << QByteArray("480");
+}
+
+// The caption and value beside the slider stay readable at the slider's largest value: they fit
+// the label's room, and the slider starts right of it instead of covering them.
+void TstInteractiveDialog::sliderLabelHoldsWhatItShows()
+{
+    QFETCH(QByteArray, content);
+    ContextFixture fixture;
+    fixture.context()->loadModels();
+    QWidget page;
+    page.show();
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QByteArray command = DialogRecords::input(45, {{"Zoomfaktor", content, 1}});
+    command[17] = 0x01;
+    ZWQbcfdialog record(command.constData());
+    QString error;
+    QVERIFY2(dialog.processIncomingData(&record, error), qPrintable(error));
+    GRegler *slider = dialog.slider();
+    QVERIFY(slider);
+    dialog.openDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(slider->slider(), Qt::Key_End);
+    const QString shown = slider->label() + QStringLiteral(": ")
+                          + QString::number(slider->value(), 'f', slider->value<quint8>(GRegler::DecimalsByte));
+    const int needed = QFontMetrics(slider->valueLabelFont()).horizontalAdvance(shown);
+    const QRect label = slider->valueLabelRect();
+    QVERIFY2(label.width() >= needed,
+             qPrintable(QStringLiteral("%1 needs %2 px, the label has %3").arg(shown).arg(needed).arg(label.width())));
+    QVERIFY(slider->slider()->geometry().left() > label.right());
+    QDir().mkpath(QStringLiteral("artefacts"));
+    QVERIFY(dialog.grab().save(QDir::currentPath() + QStringLiteral("/artefacts/dialog_slider_")
+                               + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                               + QStringLiteral(".png")));
 }
 
 void TstInteractiveDialog::placementFollowsTheKindAndThePress_data()

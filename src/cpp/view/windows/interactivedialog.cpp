@@ -592,6 +592,7 @@ bool InteractiveDialog::startForm(QString &errMessage)
 {
     m_formBuilt = true;
     m_fieldCount = 0;
+    m_textCount = 0;
     m_hasSlider = false;
     m_buttonOrder.clear();
     return addLayout(MessageLayout, VerticalLayout, 0, errMessage);
@@ -607,11 +608,34 @@ bool InteractiveDialog::addText(const QString &message, int kind, QString &errMe
     // A long message wraps into lines instead of widening the dialog beyond the screen.
     element.setValue<quint8>(GText::FlagsByte, GText::OwnWordWrap);
     bc_gpos *block = element.gpos();
+    block->evsub = m_textCount;
     block->parevnr = qint32(m_windowNumber);
     block->parlayevnr = MessageLayout;
     element.setTextContent(message);
     element.setToolTip(QString());
-    return feed(element, errMessage);
+    if (!feed(element, errMessage))
+        return false;
+    ++m_textCount;
+    return true;
+}
+
+bool InteractiveDialog::addMessageText(const ZWQobject &message, QString &errMessage)
+{
+    if (message.cmgr() != 'f' || message.cmd() != 3 || message.recordSize() < MessageText + 1024) {
+        errMessage = QStringLiteral("InteractiveDialog: no message text in ")
+                     + krsGlobals::commandName(uchar(message.cmgr()), message.cmd());
+        return false;
+    }
+    if (m_kind == ServerWindow) {
+        errMessage = QStringLiteral("InteractiveDialog: a server window takes no message text");
+        return false;
+    }
+    if (!m_formBuilt && !startForm(errMessage))
+        return false;
+    if (!addText(readText(message, MessageText, 1024), message.value<quint8>(MessageKind), errMessage))
+        return false;
+    calculateSize();
+    return true;
 }
 
 bool InteractiveDialog::addField(int index, const Field &field, QString &errMessage)

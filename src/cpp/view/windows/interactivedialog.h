@@ -87,6 +87,9 @@ public:
     bool processInteractionModel(const InteractionModel &model, QString &errMessage);
     /// The header title becomes the message text of an f/3 record object.
     void setIssueTitle(ZWQobject *message);
+    /// Adds the text of a further message (f/3) to the form, coloured by its kind, and sizes the
+    /// dialog again; false, with the reason, for another record or when the form refused it.
+    bool addMessageText(const ZWQobject &message, QString &errMessage);
 
     // WindowBaseInterface
     uint windowId() const override { return contentWindowId(); }
@@ -269,6 +272,8 @@ private:
     QSize m_askedSize;
     InteractiveWindowHeader *m_header = nullptr;
     int m_fieldCount = 0;
+    // Texts of the form's message layout, each under its own number.
+    int m_textCount = 0;
     bool m_hasSlider = false;
     QList<qint32> m_buttonOrder;
     QString m_pendingIcon;
