@@ -31,6 +31,7 @@
 #include "view/app/mainappwindow.h"
 #include "view/app/networkappsoverview.h"
 #include "view/viewers/paintsettings.h"
+#include "view/windows/overlaywidget.h"
 #include "view/windows/searchinterface.h"
 
 #include "zwzeit.h"
@@ -248,6 +249,10 @@ void AppController::createMainWindow()
 {
     setQuitOnLastWindowClosed(false);
     m_mainWindow = new MainAppWindow(m_context, &m_windowStack); // deleted by the closing road or the controller
+    // The main window is the bottom of the client's stack: its veil dims it while a dialog of the
+    // whole client stands over it.
+    if (!m_windowStack.hasOverlay())
+        m_windowStack.setOverlay(new OverlayWidget(m_context, m_mainWindow)); // child of the main window
     m_windowStack.pushWindow(m_mainWindow);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
