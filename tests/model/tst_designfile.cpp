@@ -49,7 +49,7 @@ private slots:
     void read();
     void writeRoundTrip();
     void writeReplacesTheFileWhole();
-    void writeRefusesOversizedCount();
+    void writeCountIsTheLengthField();
 
 private:
     QString writeFile(const QByteArray &bytes)
@@ -234,11 +234,14 @@ void TstDesignFile::read_data()
                                     << int(DesignFile::Truncated) << 700;
     QTest::newRow("negative count") << fileBytes(4, -5, colourRecord) << int(DesignFile::NegativeCount)
                                     << 0;
-    // A hostile count: refused before any allocation of that size.
+    // No more than a record is read, whatever the count: a longer record is taken as far as
+    // the type reaches, a hostile count allocates nothing beyond one record.
     QTest::newRow("count above record size")
-        << fileBytes(4, 1629, colourRecord + "x") << int(DesignFile::CountTooLarge) << 0;
-    QTest::newRow("count 2 GiB") << fileBytes(10, 0x7fffffff, QByteArray())
-                                 << int(DesignFile::CountTooLarge) << 0;
+        << fileBytes(4, 1629, colourRecord + "x") << int(DesignFile::Ok) << 1628;
+    QTest::newRow("count 2 GiB, a whole record") << fileBytes(4, 0x7fffffff, colourRecord)
+                                                 << int(DesignFile::Ok) << 1628;
+    QTest::newRow("count 2 GiB, no data") << fileBytes(10, 0x7fffffff, QByteArray())
+                                          << int(DesignFile::Truncated) << 0;
     QTest::newRow("unknown type 5") << fileBytes(5, 16, QByteArray(16, 'a'))
                                     << int(DesignFile::UnknownType) << 0;
     QTest::newRow("unknown type 9") << fileBytes(9, 16, QByteArray(16, 'a'))
@@ -304,11 +307,21 @@ void TstDesignFile::writeReplacesTheFileWhole()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("color.krsmod")});
 }
 
-void TstDesignFile::writeRefusesOversizedCount()
+// A record longer than its type keeps its length field as the count; the file holds the
+// record size, which is all a model takes, and reads back whole.
+void TstDesignFile::writeCountIsTheLengthField()
 {
-    const QByteArray record(2000, 'x');
+    const QByteArray record(2000, '\x11');
     const QString path = m_dir.filePath(QStringLiteral("big.krsmod"));
-    QVERIFY(!DesignFile::write(path, 4, record.constData(), 1629));
+    QVERIFY(DesignFile::write(path, 4, record.constData(), 1700));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), fileBytes(4, 1700, record.left(1628)));
+    const DesignFile::Content content = DesignFile::read(path);
+    QCOMPARE(content.status, DesignFile::Ok);
+    QCOMPARE(content.count, 1700);
+    QCOMPARE(content.record.left(1628), record.left(1628));
+
     QVERIFY(!DesignFile::write(path, 5, record.constData(), 10));
     QVERIFY(!DesignFile::write(m_dir.filePath(QStringLiteral("no/such/folder/x.krsmod")), 4,
                                record.constData(), 1628));

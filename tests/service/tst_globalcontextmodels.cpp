@@ -153,6 +153,7 @@ private slots:
     void emptyFolderTakesBuiltIns();
     void roundTrip_data();
     void roundTrip();
+    void longerRecordSavedAndReadBack();
     void receivedColourModel();
     void damagedFiles_data();
     void damagedFiles();
@@ -204,12 +205,11 @@ void TstGlobalContextModels::emptyFolderTakesBuiltIns()
         QCOMPARE(call.at(1).toInt(), 0);
         names.append(call.at(2).toString());
     }
-    // Each model's notice carries the name the configuration gives that model: colours, fonts
-    // and icons; the key model has none.
-    QCOMPARE(types, (QList<int>{2, 3, 4, 7, 8, 6, 10}));
+    // The icon set goes unannounced. Colours, fonts and keys carry the configuration's names at
+    // 48, 96 and 128; the configuration itself none.
+    QCOMPARE(types, (QList<int>{2, 3, 4, 7, 6, 10}));
     QCOMPARE(names, (QStringList{QString(), QStringLiteral("standard"), QStringLiteral("lightblue"),
-                                 QStringLiteral("standard"), QStringLiteral("standard"), QStringLiteral("standard"),
-                                 QString()}));
+                                 QStringLiteral("standard"), QStringLiteral("standard"), QStringLiteral("standard")}));
 }
 
 void TstGlobalContextModels::roundTrip_data()
@@ -255,6 +255,25 @@ void TstGlobalContextModels::roundTrip()
     QVERIFY(nextRun.context()->hasModel(GlobalContext::ContextModelType(type)));
 }
 
+// A record longer than its type is saved with its own length field as the count and only the
+// record size behind it, and is taken from that file at the next start.
+void TstGlobalContextModels::longerRecordSavedAndReadBack()
+{
+    DesignContext firstRun;
+    QByteArray sent = renamed(DesignFile::Colours, "longer");
+    const quint32 lenc = 1700;
+    std::memcpy(sent.data(), &lenc, sizeof lenc);
+    ColorModel model(sent.constData(), nullptr);
+    firstRun.context()->setModel(GlobalContext::Colors, &model, false);
+    const QString saved = firstRun.modelFolder() + QStringLiteral("/color.krsmod");
+    QCOMPARE(readAll(saved), designFile(4, 1700, sent));
+
+    DesignContext nextRun(firstRun.basePath());
+    nextRun.context()->loadModels();
+    QVERIFY(linesContaining(nextRun.logLines(), QStringLiteral("krsmod_color")).isEmpty());
+    QCOMPARE(nextRun.context()->getColorModel().text(0), QStringLiteral("longer"));
+}
+
 void TstGlobalContextModels::receivedColourModel()
 {
     DesignContext fixture;
@@ -290,7 +309,7 @@ void TstGlobalContextModels::damagedFiles_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("read");         // a "Lade model(" line for the file
     QTest::addColumn<bool>("builtInColours"); // the built-in colour file filled the gap
-    QTest::addColumn<QString>("logged");    // a further line naming the file, empty: none
+    QTest::addColumn<QString>("logged");    // a further line naming the file, empty: none at all
 
     QByteArray red = builtIn(DesignFile::Colours);
     const float rgb[3] = {1.0f, 0.0f, 0.0f};
@@ -302,12 +321,14 @@ void TstGlobalContextModels::damagedFiles_data()
         << "cut.krsmod" << designFile(4, 1628, red.left(700)) << true << true << QStringLiteral("700 of 1628");
     QTest::newRow("negative count: absent, built-in read")
         << "neg.krsmod" << designFile(4, -1, red) << true << true << QStringLiteral("negative byte count");
-    QTest::newRow("count above the record size: refused")
-        << "big.krsmod" << designFile(4, 1629, red + "x") << true << true << QStringLiteral("exceeds the record size");
-    QTest::newRow("count of 2 GiB: refused") << "huge.krsmod" << designFile(4, 0x7fffffff, red) << true << true
-                                             << QStringLiteral("exceeds the record size");
-    QTest::newRow("unknown type") << "five.krsmod" << designFile(5, 16, QByteArray(16, 'x')) << true << true
-                                  << QStringLiteral("unknown model type 5");
+    QTest::newRow("count above the record size: the record read")
+        << "big.krsmod" << designFile(4, 1629, red + "x") << true << false << QString();
+    QTest::newRow("count of 2 GiB: the record read")
+        << "huge.krsmod" << designFile(4, 0x7fffffff, red) << true << false << QString();
+    QTest::newRow("count of 2 GiB without data: refused")
+        << "huge.krsmod" << designFile(4, 0x7fffffff, QByteArray()) << true << true << QStringLiteral("cut short");
+    QTest::newRow("unknown type: passed over")
+        << "five.krsmod" << designFile(5, 16, QByteArray(16, 'x')) << true << true << QString();
     QTest::newRow("shorter than its header") << "short.krsmod" << QByteArray("\0\0\0", 3) << true << true
                                              << QStringLiteral("shorter than its 8-byte header");
 }
@@ -331,6 +352,8 @@ void TstGlobalContextModels::damagedFiles()
     if (!logged.isEmpty()) {
         const QStringList named = linesContaining(linesContaining(lines, logged), name);
         QVERIFY2(named.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(linesContaining(lines, name).size() == (read ? 1 : 0), qPrintable(lines.join(QLatin1Char('\n'))));
     }
     QVERIFY(fixture.context()->hasModel(GlobalContext::Colors));
     ColorModel *colours = fixture.context()->getStyle()->colorModel();

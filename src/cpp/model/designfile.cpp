@@ -103,17 +103,15 @@ DesignFile::Content DesignFile::read(QIODevice *device)
         content.status = UnknownType;
         return content;
     }
-    if (content.count > size) {
-        content.status = CountTooLarge;
-        return content;
-    }
-    content.record = QByteArray(std::max(content.count, size) + 1, '\0');
+    content.record = QByteArray(size + 1, '\0');
     if (content.count < 0) {
         content.status = NegativeCount;
         return content;
     }
-    content.bytesRead = std::max(0, stream.readRawData(content.record.data(), content.count));
-    content.status = content.bytesRead < content.count ? Truncated : Ok;
+    // A record longer than its type brings nothing a model would take past the record size.
+    const int wanted = std::min(content.count, size);
+    content.bytesRead = std::max(0, stream.readRawData(content.record.data(), wanted));
+    content.status = content.bytesRead < wanted ? Truncated : Ok;
     // A file cut short is refused whole: a half record would keep the built-in one away.
     if (content.status == Truncated)
         content.record.clear();
@@ -122,15 +120,17 @@ DesignFile::Content DesignFile::read(QIODevice *device)
 
 bool DesignFile::write(const QString &path, int type, const char *record, int count)
 {
-    if (count < 0 || count > recordSize(type))
+    const int size = recordSize(type);
+    if (size == 0)
         return false;
+    const int data = qBound(0, count, size);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QDataStream stream(&file);
     stream.setVersion(StreamVersion);
     stream << qint32(type) << qint32(count);
-    if (stream.writeRawData(record, count) != count || stream.status() != QDataStream::Ok) {
+    if (stream.writeRawData(record, data) != data || stream.status() != QDataStream::Ok) {
         file.cancelWriting();
         return false;
     }
@@ -148,17 +148,12 @@ QString DesignFile::statusText(const Content &content)
         return QStringLiteral("the file is shorter than its 8-byte header");
     case UnknownType:
         return QStringLiteral("unknown model type %1").arg(content.type);
-    case CountTooLarge:
-        return QStringLiteral("byte count %1 exceeds the record size %2 of model type %3")
-            .arg(content.count)
-            .arg(recordSize(content.type))
-            .arg(content.type);
     case NegativeCount:
         return QStringLiteral("negative byte count %1, the record is empty").arg(content.count);
     case Truncated:
         return QStringLiteral("%1 of %2 record bytes present, the file is cut short")
             .arg(content.bytesRead)
-            .arg(content.count);
+            .arg(std::min(content.count, recordSize(content.type)));
     }
     return QString();
 }

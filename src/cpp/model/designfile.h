@@ -8,8 +8,8 @@ class QIODevice;
 
 // The design file format ("*.krsmod"): a QDataStream of version 16 holding the qint32 model type,
 // the qint32 byte count n and n bytes of the record as on the wire. Reading never trusts the
-// count: a count above the record size of the type is refused, so a damaged or hostile file
-// cannot make the reader allocate more than one record.
+// count: no more than the record size of the type is read, which is all a model takes, so a
+// damaged or hostile file cannot make the reader allocate more than one record.
 class DesignFile
 {
 public:
@@ -31,9 +31,9 @@ public:
         OpenFailed,     // the file could not be opened
         HeaderTruncated, // fewer than the 8 bytes of type and count
         UnknownType,    // a type without a model; nothing was read past the header
-        CountTooLarge,  // the count exceeds the record size of the type; nothing was read
         NegativeCount,  // no data read: the record is all zero
-        Truncated,      // fewer bytes than the count: refused, so the built-in file fills in
+        Truncated,      // fewer bytes than the count (or the record size): refused, so the
+                        // built-in file fills in
     };
 
     struct Content
@@ -61,9 +61,10 @@ public:
     static Content read(const QString &path);
     // The same from an open device, read from its current position.
     static Content read(QIODevice *device);
-    // Writes type, count and the first count bytes of the record; false when the file cannot be
-    // written. count must not exceed the record size of the type. The file is replaced whole or
-    // not at all: a failed write leaves the previous file as it was.
+    // Writes type, count (the record's length field) and the first count bytes of the record,
+    // at most the record size of the type; false for a type without a record or when the file
+    // cannot be written. The file is replaced whole or not at all: a failed write leaves the
+    // previous file as it was.
     static bool write(const QString &path, int type, const char *record, int count);
 
     // A text for log lines: what went wrong with the file.

@@ -56,12 +56,10 @@ void GlobalContext::saveModel(ContextModelType type, const char *record)
     const QString name = DesignFile::fileName(type);
     if (name.isEmpty())
         return;
-    // The record's length field, within the record: a larger one would announce bytes the file
-    // does not hold.
-    quint32 lenc = 0;
+    // The count is the record's length field; the file holds no more than the record size.
+    qint32 lenc = 0;
     std::memcpy(&lenc, record, sizeof lenc);
-    const int count = int(std::min<quint32>(lenc, quint32(DesignFile::recordSize(type))));
-    DesignFile::write(folder + QLatin1Char('/') + name, type, record, count);
+    DesignFile::write(folder + QLatin1Char('/') + name, type, record, lenc);
 }
 
 void GlobalContext::readModelFile(const QString &file)
@@ -72,10 +70,13 @@ void GlobalContext::readModelFile(const QString &file)
         return;
     }
     log(QStringLiteral("Lade model(") + file + QStringLiteral(")."), krsGlobals::Information);
+    // A type without a model is passed over in silence: it may be one a later client knows.
+    if (content.status == DesignFile::UnknownType)
+        return;
     if (!content.usable()) {
         log(QStringLiteral("Design file '") + file + QStringLiteral("' not used: ")
                 + DesignFile::statusText(content),
-            content.status == DesignFile::UnknownType ? krsGlobals::Warning : krsGlobals::Error);
+            krsGlobals::Error);
         return;
     }
     if (content.status != DesignFile::Ok) {
@@ -394,14 +395,12 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
         break;
     }
     case IconSet: {
-        {
-            QWriteLocker locker(&m_modelLock);
-            if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
-                return false;
-            save(m_iconModel);
-        }
-        name = m_krsCon.iconModelName();
-        break;
+        QWriteLocker locker(&m_modelLock);
+        if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
+            return false;
+        save(m_iconModel);
+        // Nobody is told: the icon cache reads the model in place.
+        return true;
     }
     case KeyDefinitions: {
         QWriteLocker locker(&m_modelLock);
@@ -411,7 +410,8 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
         m_keyModel.setNotifier(m_errorNotifier);
         if (style)
             style->setKeyModel(&m_keyModel);
-        // The configuration names no key model: its notice goes without a name.
+        // Announced with the configuration's text at 128, which also names the icon set.
+        name = m_krsCon.iconModelName();
         break;
     }
     case HardwareInfo:
