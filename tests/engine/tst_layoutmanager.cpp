@@ -12,6 +12,7 @@
 #include "engine/liniarlayout.h"
 #include "engine/tablayout.h"
 #include "engine/zwsplitterhandle.h"
+#include "model/designmodel.h"
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
 #include "view/forms/framewidget.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTimer>
@@ -250,12 +252,15 @@ private slots:
     void deleteDetachesWindows();
     void editModePrunesSingleChildLayouts();
     void dissolvingGoesOnUpwards();
+    void prunedLayoutMakesRoomForItsChild_data();
+    void prunedLayoutMakesRoomForItsChild();
     void looseWindowsAreCollected();
     void looseTabLayoutCanGo_data();
     void programTabStaysAWindow_data();
     void programTabStaysAWindow();
     void looseTabLayoutCanGo();
     void dragAndDropWithMouse();
+    void handleOfNoWidthStillDrags();
     void tabAndLayoutDragsWithMouse();
 
 private:
@@ -644,6 +649,64 @@ void TstLayoutManager::editModePrunesSingleChildLayouts()
     verifyMaps(area);
 }
 
+void TstLayoutManager::prunedLayoutMakesRoomForItsChild_data()
+{
+    QTest::addColumn<QList<quint32>>("windows");
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QStringList>("changes"); // of the main splitter, in order
+    QTest::addColumn<QString>("expected");
+    // Horizontal 1 holds window 10 and vertical 2, which holds horizontal 3 alone.
+    QTest::newRow("beside a window")
+        << QList<quint32>{10, 11, 12} << QList<QByteArray>{arrangementBytes(1, 1, 1, 1, 10, 1.0), arrangementBytes(0, 1, 0, 2, 2, 3.0),
+                             arrangementBytes(1, 2, 2, 2, 3, 1.0), arrangementBytes(1, 3, 1, 1, 11, 1.0),
+                             arrangementBytes(0, 3, 0, 1, 12, 1.0)}
+        << QStringList{"added 3", "taken away 2", "unnecessary 2"} << QStringLiteral("H[10:1,H[11:1,12:1]:3]");
+    // Horizontal 1 holds vertical 2 alone: once 2 is taken away, 1 holds one splitter and is
+    // unnecessary in turn (the manager answers at once, taking 3 out to be the main layout).
+    QTest::newRow("alone in the main splitter")
+        << QList<quint32>{11, 12} << QList<QByteArray>{arrangementBytes(1, 1, 1, 2, 2, 1.0), arrangementBytes(1, 2, 2, 2, 3, 1.0),
+                             arrangementBytes(1, 3, 1, 1, 11, 1.0), arrangementBytes(0, 3, 0, 1, 12, 1.0)}
+        << QStringList{"added 3", "taken away 2", "taken away 3", "unnecessary 1", "unnecessary 2"}
+        << QStringLiteral("H[11:1,12:1]");
+}
+
+// Entering the arrangement mode prunes a splitter that holds a single splitter: the child comes
+// into its place first, then the emptied splitter goes, then it is reported; the windows stay.
+void TstLayoutManager::prunedLayoutMakesRoomForItsChild()
+{
+    QFETCH(QList<quint32>, windows);
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, expected);
+    WindowArea area(m_fixture->context());
+    for (quint32 number : windows)
+        area.addWindow(number);
+    for (const QByteArray &record : records)
+        area.receive(record);
+    area.showAll();
+    auto *main = dynamic_cast<LiniarLayout *>(area.manager->mainLayout());
+    QVERIFY(main);
+    QStringList seen;
+    QObject recorder; // goes before the area, and its connections with it
+    connect(main, &LiniarLayout::notifyWidgetChanges, &recorder,
+            [&seen](uint id, krsGlobals::WidgetType, krsGlobals::ChangeType change, uint) {
+                if (change == krsGlobals::WidgetAdded)
+                    seen << QStringLiteral("added %1").arg(id);
+                else if (change == krsGlobals::WidgetTakenAway)
+                    seen << QStringLiteral("taken away %1").arg(id);
+            });
+    connect(main, &LiniarLayout::layoutIsUnnecessary, &recorder,
+            [&seen](uint id) { seen << QStringLiteral("unnecessary %1").arg(id); });
+    area.manager->toggleSplitterHandleState();
+    QCOMPARE(seen, changes);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(describe(area.manager->mainLayout()), expected);
+    for (quint32 number : {11u, 12u})
+        QVERIFY(area.window(number)->isVisible());
+    area.manager->toggleSplitterHandleState();
+    verifyMaps(area, false);
+}
+
 // A splitter left with one window by a drag is dissolved into its parent; a parent that then
 // holds that window alone is dissolved in turn.
 void TstLayoutManager::dissolvingGoesOnUpwards()
@@ -819,6 +882,53 @@ void TstLayoutManager::dragAndDropWithMouse()
     QTRY_VERIFY(onScreen({source, tabs, area.window(11)}));
     QVERIFY(area.manager->grab().toImage().save(artefactFolder() + QStringLiteral("/layoutmanager_centredrop.png")));
     area.manager->toggleSplitterHandleState();
+}
+
+// A design that gives the handles no width of their own: the handle takes none, and a person can
+// still take it with the pointer and move the windows' border.
+void TstLayoutManager::handleOfNoWidthStillDrags()
+{
+    ScreenInput screen;
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Pointer);
+    XTestPointer &pointer = screen.pointer();
+    GlobalContext *context = m_fixture->context();
+    const QByteArray kept(context->designModel().getPackage(), context->designModel().recordSize());
+    QByteArray narrow = kept;
+    const double none = 0.0;
+    std::memcpy(narrow.data() + 448, &none, sizeof none);
+    DesignModel narrowDesign(narrow.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &narrowDesign, true);
+    const auto restore = qScopeGuard([&] {
+        DesignModel restored(kept.constData(), context);
+        context->setModel(GlobalContext::ElementDesign, &restored, true);
+    });
+
+    WindowArea area(context);
+    area.arrange({10u, 11u}, {arrangementBytes(1, 1, 1, 1, 10, 1.0), arrangementBytes(0, 1, 0, 1, 11, 1.0)});
+    area.manager->setGeometry(0, 0, 900, 400);
+    area.showAll();
+    QVERIFY(QTest::qWaitForWindowExposed(area.manager.get()));
+    auto *main = dynamic_cast<LiniarLayout *>(area.manager->mainLayout());
+    QVERIFY(main);
+    QCOMPARE(main->handleWidth(), 0);
+    QTRY_VERIFY(main->sizes().value(0) > 200);
+    const int before = main->sizes().value(0);
+    QSignalSpy moved(main, &LiniarLayout::splitterMoveFinished);
+
+    // The border between the two windows, where a person looks for it.
+    const QPoint border = main->mapToGlobal(QPoint(area.window(11)->geometry().left(), main->height() / 2));
+    pointer.moveTo(border);
+    QTest::qWait(50);
+    pointer.press();
+    for (int step = 1; step <= 10; ++step) {
+        pointer.moveTo(border + QPoint(12 * step, 0));
+        QTest::qWait(30);
+    }
+    pointer.release();
+    QTRY_COMPARE(moved.count(), 1);
+    const int after = main->sizes().value(0);
+    QVERIFY2(after >= before + 100, qPrintable(QStringLiteral("%1 px -> %2 px").arg(before).arg(after)));
+    QVERIFY(main->storedFactors().value(0) > main->storedFactors().value(1));
 }
 
 // In arrangement mode tabs are dragged out of their bar by their markers, beside a window and into

@@ -367,9 +367,8 @@ void LiniarLayout::applyHandleWidth()
 {
     if (!context())
         return;
-    const int pixels = context()->mmToPixel(context()->designModel().value<double>(448), true);
-    // A design without a handle width keeps the style's, so the handles can still be dragged.
-    setHandleWidth(pixels > 0 ? pixels : -1);
+    // A handle of no width still leaves the toolkit's few pixels to take it by.
+    setHandleWidth(context()->mmToPixel(context()->designModel().value<double>(448), true));
 }
 
 QList<int> LiniarLayout::visiblePositions() const
@@ -458,10 +457,11 @@ WidgetInterface *LiniarLayout::removeUnnecessaryLayouts(bool *removed, int minCo
             continue;
         const double factor = sizeFactor(i);
         child->widget()->hide();
-        // Taking the emptied layout away first keeps positions and factors in step.
-        LayoutBase::takeAwayWidget(child, 0);
+        // The emptied layout leaves the splitter only as it is taken away: the single child
+        // comes in before it, and the factor taken away is still the emptied layout's own.
         if (single)
             introduceWidget(single, factor, i);
+        LayoutBase::takeAwayWidget(child, 2);
         emit layoutIsUnnecessary(child->widgetId());
         child->widget()->deleteLater();
     }
