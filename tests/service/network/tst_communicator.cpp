@@ -6,6 +6,7 @@
 
 #include "records/bcalltyp.h"
 #include "utilitys/krsglobals.h"
+#include "utilitys/timeouttimer.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -241,18 +242,23 @@ void TstCommunicator::impossibleGroupLengthDropsTheConnection()
 void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("later");  // sent once the receive timer runs
     QTest::addColumn<QString>("message");
-    QTest::newRow("fewer than 12 bytes") << groupHeader(16, 16, 0).left(5)
+    QTest::newRow("fewer than 12 bytes") << groupHeader(16, 16, 0).left(5) << QByteArray()
                                          << QStringLiteral("( 5 bytes erhalten. Zu wenig Daten um Header zu öffnen. )");
-    QTest::newRow("half a group") << incompleteGroup()
+    // A header that stays short keeps the message the timer was started with.
+    QTest::newRow("more, still fewer than 12") << groupHeader(16, 16, 0).left(5) << groupHeader(16, 16, 0).mid(5, 3)
+                                               << QStringLiteral("( 5 bytes erhalten. Zu wenig Daten um Header zu öffnen. )");
+    QTest::newRow("half a group") << incompleteGroup() << QByteArray()
                                   << QStringLiteral("( 22 von 112 bytes erhalten. Paketgruppe ist nicht vollständig. )");
-    QTest::newRow("half a group after a whole one") << plainGroup(marker(9)) + incompleteGroup()
+    QTest::newRow("half a group after a whole one") << plainGroup(marker(9)) + incompleteGroup() << QByteArray()
                                                     << QStringLiteral("( 22 von 112 bytes erhalten.");
 }
 
 void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, later);
     QFETCH(QString, message);
     ConnectionRig rig;
     // Whole seconds are truncated in the text: 1,999 ms read as 1.
@@ -262,6 +268,17 @@ void TstCommunicator::stalledGroupIsReportedByTheReceiveTimer()
     QVERIFY(session);
     QVERIFY(rig.waitForState(Communicator::Connected));
     session->sendRaw(bytes);
+    if (!later.isEmpty()) {
+        auto timerRuns = [&rig] {
+            bool active = false;
+            rig.run([&active](Communicator &c) {
+                active = c.findChild<TimeoutTimer *>(QStringLiteral("Communicator::receiveTimeoutTimer"))->isActive();
+            });
+            return active;
+        };
+        QTRY_VERIFY(timerRuns());
+        session->sendRaw(later);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!rig.errors.isEmpty(), 15000);
     QCOMPARE(rig.errors.first().first, QAbstractSocket::SocketTimeoutError);
     const QString text = rig.errors.first().second;

@@ -516,7 +516,8 @@ void Communicator::processReceivePackage()
         }
     }
 
-    if (m_socket && state() >= Connected) {
+    // A running timer keeps the message it was started with.
+    if (m_socket && state() >= Connected && m_receiveTimer && !m_receiveTimer->isActive()) {
         const qint64 rest = m_socket->bytesAvailable();
         if (rest > 0 && rest < PackageGroupHeader::Size)
             startReceiveTimer(QString::number(rest)
