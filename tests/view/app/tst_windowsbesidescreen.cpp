@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -217,6 +219,51 @@ void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
     // The tree came last: the window area shows it without the person looking for it.
     QString why;
     QTRY_VERIFY2_WITH_TIMEOUT(inSight(view->windows().value(Tree), &why), qPrintable(why), 10000);
+
+    // The person takes the window area's scroll bar and drags it to its start: the form's
+    // labels come into sight and stay there while the area settles again.
+    {
+        QScrollBar *bar = windows->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->value() > 0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(thumb.isValid());
+        XTestPointer &pointer = form.pointer();
+        const QPoint start = bar->mapToGlobal(thumb.center());
+        pointer.moveTo(start);
+        QTest::qWait(100);
+        pointer.press();
+        for (int step = 1; step <= 6; ++step) {
+            QTest::qWait(40);
+            pointer.moveTo(start - QPoint(step * (thumb.left() + 20) / 6, 0));
+        }
+        QTest::qWait(100);
+        pointer.release();
+        QTRY_COMPARE(bar->value(), bar->minimum());
+        QWidget *formContent = contentOf(view->windows().value(Form));
+        QVERIFY(formContent);
+        const auto labelsInSight = [&] {
+            return globalRect(formContent).left() >= globalRect(windows->viewport()).left();
+        };
+        QVERIFY2(labelsInSight(), qPrintable(describe(globalRect(formContent))));
+        // Changes of the area's range afterwards leave it where the person put it.
+        const int range = bar->maximum();
+        view->resize(view->width() - 40, view->height());
+        QTRY_VERIFY(bar->maximum() > range);
+        QApplication::processEvents();
+        QVERIFY2(labelsInSight(), qPrintable(describe(globalRect(formContent))));
+        QVERIFY(form.keepScreenshot(QStringLiteral("labels_reached")));
+        view->resize(opened);
+    }
 
     // Each window at least as large as its record asks, or as the window area allows.
     const QSize area = windowArea(view)->viewport()->size();
