@@ -247,6 +247,9 @@ void TstVeltHighlighter::errorUnderlines_data()
     QTest::newRow("empty span on a word") << "ab foo(x)" << 5 << 4 << "2+5:22";
     QTest::newRow("empty span on a string") << "a = \"xy\" + \"z\";" << 5 << 4 << "4+10:22";
     QTest::newRow("empty span on a single quote") << "a = 'x';" << 5 << 4 << "4+3:22";
+    // A column past the text starts the mark at the line's start.
+    QTest::newRow("starting right after the text") << "abc def" << 8 << 8 << "0+8:22";
+    QTest::newRow("empty span on the line's last quote of its kind") << "a = \"it's\";" << 8 << 7 << QString();
 }
 
 void TstVeltHighlighter::errorUnderlines()
@@ -258,6 +261,10 @@ void TstVeltHighlighter::errorUnderlines()
     Highlighted h(QStringLiteral("z\n") + text);
     h.highlighter.addError(VeltError(2, 2, firstColumn, endColumn, 0, QStringLiteral("bad"), QString()));
     h.highlighter.highlight(0, 3);
+    if (underline.isEmpty()) {
+        QVERIFY2(!rangesOf(h.document, 1).join(' ').contains(QStringLiteral(":22")), qPrintable(rangesOf(h.document, 1).join(' ')));
+        return;
+    }
     QCOMPARE(rangesOf(h.document, 1).first(), underline);
     // The underline stays under the token colour set over it.
     QCOMPARE(h.document.findBlockByNumber(1).layout()->formats().first().format.underlineStyle(),

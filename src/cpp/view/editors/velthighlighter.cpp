@@ -718,7 +718,7 @@ void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexe
     const int firstColumn = error->startColumn() + shift;
     const int endColumn = error->column() + shift;
     const int length = m_lineText.size();
-    int start = error->startLine() == line && firstColumn - 1 <= length ? qMax(firstColumn - 1, 0) : 0;
+    int start = error->startLine() == line && firstColumn <= length ? qMax(firstColumn - 1, 0) : 0;
     int span = error->line() > line ? length - start : endColumn - start;
     if (span < 1 && length > 0) {
         const int p = qMax(firstColumn - 1, 0);
@@ -726,9 +726,12 @@ void VeltHighlighter::underlineError(int line, const VeltError *error, bool lexe
             return;
         const QChar at = m_lineText.at(p);
         if (at == QLatin1Char('"') || at == QLatin1Char('\'')) {
+            // A quote that no later one closes gives no mark.
             const int last = m_lineText.lastIndexOf(at);
-            start = p;
-            span = last > p ? last - p + 1 : 1;
+            if (last > p) {
+                start = p;
+                span = last - p + 1;
+            }
         } else {
             int from = p;
             int to = p;
