@@ -4,6 +4,7 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
+#include "controller/appcontroller.h"
 #include "engine/dynamiczwstyle.h"
 #include "records/zwqrecords.h"
 #include "service/velteditor/editorverwalter.h"
@@ -839,6 +840,19 @@ void TstAbfragenEditor::gutterWidthFollowsTheOptions()
     cleanup();
     editor = open(0x03, 1, numbered(10));
     QCOMPARE(editor->lineNumberAreaWidth(), numbers + editor->iconSize());
+    // The icon size is taken once: the font growing leaves the mark column as wide as it was.
+    GlobalContext *context = m_fixture->context();
+    context->loadModels();
+    editor->applyFont();
+    const int icon = editor->iconSize();
+    ContextFixture::installHardwareInfo(context, 0.1, 0.1);
+    context->refreshUnitModels();
+    const bool grown = QFontMetrics(context->font(-14, -1)).height() > icon;
+    editor->applyFont();
+    AppController::installHardwareInfo(context);
+    context->refreshUnitModels();
+    QVERIFY(grown);
+    QCOMPARE(editor->iconSize(), icon);
 }
 
 // The numbers' ink, with and without the mark column: a number area narrower than its text

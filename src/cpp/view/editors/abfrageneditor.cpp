@@ -586,7 +586,6 @@ void AbfragenEditor::applyFont()
         m_completionView->setFont(popupFont);
         m_completionView->setUnitWidth(QFontMetrics(popupFont).horizontalAdvance(context()->tr(251)));
     }
-    m_iconSize = 0;
 }
 
 bool AbfragenEditor::event(QEvent *event)
