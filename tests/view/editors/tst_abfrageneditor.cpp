@@ -160,6 +160,8 @@ private slots:
     void parserErrorsFollowTheLimitOfCompilerMarks();
     void toolTipShowsTheErrorUnderThePointer();
     void gutterWidthFollowsTheOptions();
+    void gutterPressGoesToItsLine_data();
+    void gutterPressGoesToItsLine();
     void gutterNumbersAreWhole();
     void templatesRequestedOncePerApplication();
     void methodAndSearchJumps();
@@ -853,6 +855,51 @@ void TstAbfragenEditor::gutterWidthFollowsTheOptions()
     context->refreshUnitModels();
     QVERIFY(grown);
     QCOMPARE(editor->iconSize(), icon);
+}
+
+// A press in the gutter acts on the line under the pointer; below the last line there is none:
+// the mark column reports line -1, the number area moves the cursor to the last line.
+void TstAbfragenEditor::gutterPressGoesToItsLine_data()
+{
+    QTest::addColumn<bool>("markColumn");
+    QTest::addColumn<bool>("belowTheText");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("line");
+    QTest::newRow("mark column, last line") << true << false << 20 << 3;
+    QTest::newRow("mark column, below the text") << true << true << 20 << -1;
+    QTest::newRow("number of the cursor's line") << false << false << 21 << 3;
+    QTest::newRow("numbers, below the text") << false << true << 0 << 0;
+}
+
+void TstAbfragenEditor::gutterPressGoesToItsLine()
+{
+    QFETCH(bool, markColumn);
+    QFETCH(bool, belowTheText);
+    QFETCH(int, kind);
+    QFETCH(int, line);
+    // Line numbers, line marks and the compiler's mark column.
+    AbfragenEditor *editor = open(0x0B, 1, numbered(3));
+    auto *gutter = editor->findChild<LineNumberArea *>();
+    QVERIFY(gutter);
+    QTextCursor last(editor->document()->lastBlock());
+    editor->setTextCursor(last);
+    const int lastLineY = editor->cursorRect(last).center().y();
+    QVERIFY(lastLineY + 40 < gutter->height());
+    const QPoint at(markColumn ? 1 : editor->iconSize() + 2, belowTheText ? lastLineY + 40 : lastLineY);
+    QVERIFY(at.x() < gutter->width() - editor->iconSize());
+    QSignalSpy sent(editor, &AbfragenEditor::sendEvent);
+    QTest::mousePress(gutter, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(editor->textCursor().blockNumber(), 2);
+    if (kind == 0) {
+        QCOMPARE(sent.count(), 0);
+        return;
+    }
+    QCOMPARE(sent.count(), 1);
+    const auto event = sent.first().at(0).value<bcallTyp>();
+    QCOMPARE(int(event.bytes[18]), kind);
+    qint32 reported = 0;
+    std::memcpy(&reported, event.bytes + 12, 4);
+    QCOMPARE(reported, line);
 }
 
 // The numbers' ink, with and without the mark column: a number area narrower than its text

@@ -1050,7 +1050,8 @@ int AbfragenEditor::lineUnderPointer(int y, int *lineTop)
     }
     if (lineTop != nullptr)
         *lineTop = int(bottom - height);
-    return reached.blockNumber() + 1;
+    // Below the last line is no line.
+    return y >= bottom ? -1 : reached.blockNumber() + 1;
 }
 
 void AbfragenEditor::lineNumberAreaMousePress(QMouseEvent *event)
