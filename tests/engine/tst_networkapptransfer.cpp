@@ -1,6 +1,7 @@
 #include "krstest.h"
 
 #include "recordingview.h"
+#include "screenshots.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testserverlogin.h"
@@ -8,6 +9,7 @@
 
 #include "engine/networkapp.h"
 #include "records/eventrecord.h"
+#include "service/datatransferdialog.h"
 #include "service/datatransferworker.h"
 #include "service/globalcontext.h"
 #include "service/pickedpaths.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 #include <QSet>
 #include <QTemporaryDir>
@@ -111,6 +114,7 @@ private slots:
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
     void cancelFromTheDialog();
+    void progressDialogNamesTheFile();
     void progressDialogGoesWhenTheTransferEnds_data();
     void progressDialogGoesWhenTheTransferEnds();
     void recordsOfOtherTransfersGoToTheView();
@@ -380,7 +384,7 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
 
     QDialog *dialog = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->windowTitle() == QStringLiteral("KRS Filetransfere") && widget->isVisible())
+        if (widget->windowTitle() == QStringLiteral("Filetransfer") && widget->isVisible())
             dialog = qobject_cast<QDialog *>(widget);
     }
     QVERIFY(dialog);
@@ -395,6 +399,34 @@ void TstNetworkAppTransfer::cancelFromTheDialog()
     rig.files.orderDownload(*rig.login.session, "klein.bin", wire(rig.local(QStringLiteral("klein.bin"))));
     QTRY_COMPARE(readFile(rig.local(QStringLiteral("klein.bin"))), content(Chunk + 5, 9));
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+}
+
+// The progress window of a server's order stands over the program's view and names the file
+// on this computer that the transfer writes.
+void TstNetworkAppTransfer::progressDialogNamesTheFile()
+{
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("katalog.pdf"));
+    QVERIFY(writeFile(rig.remote(QStringLiteral("katalog.pdf")), content(20 * Chunk)));
+    rig.peer().config().stopAfterChunks = 2;
+    rig.files.orderDownload(*rig.login.session, "katalog.pdf", wire(local));
+    QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+
+    QList<DataTransferDialog *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<DataTransferDialog *>(widget); dialog && dialog->isVisible())
+            shown.append(dialog);
+    }
+    QCOMPARE(shown.size(), 1);
+    DataTransferDialog *dialog = shown.first();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Filetransfer"));
+    QCOMPARE(dialog->textLabel()->text(), local);
+    QWidget *mainView = rig.login.app->targetWindow(rig.login.app->mainViewId());
+    QVERIFY(mainView);
+    QCOMPARE(dialog->parentWidget(), mainView);
+    QVERIFY(Screenshots::keepWidget(dialog, QStringLiteral("transfer_order_running")));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "processCancelTransfer"));
 }
 
 void TstNetworkAppTransfer::progressDialogGoesWhenTheTransferEnds_data()
@@ -433,7 +465,7 @@ void TstNetworkAppTransfer::progressDialogGoesWhenTheTransferEnds()
 
     QDialog *dialog = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->windowTitle() == QStringLiteral("KRS Filetransfere"))
+        if (widget->windowTitle() == QStringLiteral("Filetransfer"))
             dialog = qobject_cast<QDialog *>(widget);
     }
     QVERIFY(dialog);

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QRunnable>
 #include <QThread>
@@ -285,7 +286,7 @@ NetworkApp::~NetworkApp()
     m_windowStack->closeAllWindows();
     if (m_context)
         m_context->removeProgramModel(m_appId);
-    m_fileDialog.reset();
+    delete m_fileDialog;
     m_splash.reset();
     dropIncoming();
     // The contexts of print runs go after the views released above, at the same later turn of
@@ -1490,6 +1491,10 @@ void NetworkApp::processFileCommand(const ZWQobject &command)
             + task.serverPath,
         krsGlobals::Information);
     createFileTransferWorker();
+    if (m_fileDialog) {
+        m_fileDialog->setWindowTitle(QStringLiteral("Filetransfer"));
+        m_fileDialog->textLabel()->setText(task.localPath);
+    }
     m_fileWorker->addTransferTask(task, true);
 }
 
@@ -1537,8 +1542,8 @@ void NetworkApp::createFileTransferWorker()
     connect(m_fileWorker, &DataTransferWorker::taskSuccessed, this, &NetworkApp::taskSuccessed);
     connect(m_fileWorker, &DataTransferWorker::taskFailed, this, &NetworkApp::taskFailed);
 
-    m_fileDialog = std::make_unique<DataTransferDialog>(m_context);
-    DataTransferDialog *dialog = m_fileDialog.get();
+    m_fileDialog = new DataTransferDialog(m_context, mainView());
+    DataTransferDialog *dialog = m_fileDialog;
     connect(m_fileWorker, &DataTransferWorkerBase::transferStarted, dialog,
             qOverload<krsGlobals::TransferDirection, uint, uint>(&DataTransferDialog::processStartTransfer),
             Qt::UniqueConnection);

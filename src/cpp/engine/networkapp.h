@@ -286,7 +286,8 @@ private:
     Dispatcher *m_dispatcher = nullptr;
     DataTransferWorker *m_fileWorker = nullptr;  // child of the instance
     DataTransferWorker *m_soundWorker = nullptr; // child of the instance
-    std::unique_ptr<DataTransferDialog> m_fileDialog;
+    // Child of the main view; of the instance, which deletes it, while there is none.
+    QPointer<DataTransferDialog> m_fileDialog;
     QSharedPointer<NetworkAppMeta> m_meta;
     int m_mainViewId = -1;
     int m_currentViewId = -1;

@@ -220,8 +220,7 @@ QRect boundsNear(const QImage &image, const QRect &area, const QColor &color, in
 QWidget *shownTransferDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QDialog *>(widget) && widget->isVisible()
-            && widget->windowTitle() == QStringLiteral("KRS Filetransfere"))
+        if (widget->inherits("DataTransferDialog") && widget->isVisible())
             return widget;
     }
     return nullptr;
