@@ -3,14 +3,19 @@
 #include "connectionrig.h"
 #include "contextfixture.h"
 #include "screeninput.h"
+#include "listtestrecords.h"
 #include "searchableform.h"
+#include "shownlistwindow.h"
 #include "testrecords.h"
+#include "testserverlogin.h"
 #include "testserversession.h"
 #include "xvfbdisplay.h"
 
 #include "records/zwqrecords.h"
+#include "view/app/networkappviewdefault.h"
 #include "view/elements/gknopf.h"
 #include "view/forms/framewidget.h"
+#include "view/lists/tableview.h"
 #include "view/windows/headerfocuswidget.h"
 #include "view/windows/interactivewindow.h"
 #include "view/windows/interactivewindowheader.h"
@@ -23,6 +28,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -156,6 +162,7 @@ private slots:
     void overlayWhileDragging();
     void dragOntoAnotherWindow();
     void searchableContentSearchesThroughTheHeader();
+    void keysReachTheListOfATableWindow();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -530,6 +537,50 @@ void TstInteractiveWindow::searchableContentSearchesThroughTheHeader()
     QCOMPARE(content->states, QList<int>{SearchInterface::SearchOn});
     header->processFeldEvent(SearchableForm::typedIntoHeaderField("Kunde"));
     QCOMPARE(content->searchPattern(), QStringLiteral("Kunde"));
+}
+
+// The list of a table window takes the keys itself: its focus manager sits on the list and acts
+// only on keys the list receives. The focus given to the window goes on into the list, and keys
+// as the window system delivers them turn the list's pages.
+void TstInteractiveWindow::keysReachTheListOfATableWindow()
+{
+    TestServerLogin login;
+    login.context()->loadModels();
+    QVERIFY(login.startProgramInView());
+    QTRY_VERIFY(login.view()->isVisible());
+    constexpr quint32 Table = 72;
+    constexpr int Rows = 80;
+    QList<QStringList> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.append({QString::number(i), QStringLiteral("Kunde %1").arg(i)});
+    login.session->sendRecords(
+        ShownListWindow::records(Table, {{"Nr", 'E', 6, 0, 2}, {"Name", 'X', 16}}, rows));
+    TableView *list = login.shownList(Table, Rows);
+    QVERIFY(list);
+    auto *window = qobject_cast<InteractiveWindow *>(login.view()->windows().value(Table));
+    QVERIFY(window);
+    QVERIFY(window->isAncestorOf(list));
+    QVERIFY(QTest::qWaitForWindowActive(list->window()));
+
+    const auto focused = [] {
+        const QWidget *widget = QApplication::focusWidget();
+        return widget ? QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                      : QStringLiteral("nothing");
+    };
+    window->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY2(QApplication::focusWidget() == list, qPrintable(QStringLiteral("the focus is on ") + focused()));
+    list->setFocus(Qt::MouseFocusReason);
+    QVERIFY2(QApplication::focusWidget() == list, qPrintable(QStringLiteral("the focus is on ") + focused()));
+
+    QScrollBar *bar = list->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(list->window()->windowHandle(), Qt::Key_PageDown);
+    QTRY_VERIFY(bar->value() > 0);
+    const int firstPage = bar->value();
+    QTest::keyClick(list->window()->windowHandle(), Qt::Key_PageDown);
+    QTRY_VERIFY(bar->value() > firstPage);
+    QTest::keyClick(list->window()->windowHandle(), Qt::Key_PageUp);
+    QTRY_COMPARE(bar->value(), firstPage);
 }
 
 KRS_TEST_MAIN_XVFB(TstInteractiveWindow)

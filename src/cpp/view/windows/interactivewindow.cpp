@@ -95,6 +95,9 @@ void InteractiveWindow::setupWindow()
         contentWidget->setParent(this);
         connectContent();
         if (recordNumber != DialogRecordNumber) {
+            // The content takes the focus for the window, not the other way round: a list's
+            // focus manager acts only on keys the list itself receives, so with the window
+            // holding the focus the keys of a table window would reach no one.
             setFocusProxy(contentWidget);
             installEventFilter(contentWidget);
         }
