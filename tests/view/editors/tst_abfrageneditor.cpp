@@ -990,6 +990,11 @@ void TstAbfragenEditor::messageListGeometry()
     QCOMPARE(list.x(), 500 - list.columnWidthNeeded());
     list.alignRight(600);
     QCOMPARE(list.x(), 600 - list.columnWidthNeeded());
+    // The next line's messages come in a model of their own: the column starts anew.
+    list.setModel(new QStandardItemModel(0, 0, &list));
+    list.setErrorIcon(nullptr);
+    list.addMessage(message('E', 2, 0, "kurz"));
+    QCOMPARE(list.columnWidthNeeded(), QFontMetrics(font).horizontalAdvance(QStringLiteral("kurz")));
 }
 
 // The list of a line's compiler messages is drawn in the program's style like the editor.

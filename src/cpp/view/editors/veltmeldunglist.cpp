@@ -36,6 +36,12 @@ void VeltMeldungList::setListFont(const QFont &font)
     m_listFont = font;
 }
 
+void VeltMeldungList::setModel(QAbstractItemModel *model)
+{
+    m_columnWidth = 0;
+    QTableView::setModel(model);
+}
+
 void VeltMeldungList::addMessage(const QSharedPointer<VeltMeldungProxy> &message)
 {
     auto *itemModel = qobject_cast<QStandardItemModel *>(model());

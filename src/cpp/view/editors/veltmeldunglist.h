@@ -26,6 +26,8 @@ public:
     QIcon *errorIcon() const { return m_errorIcon; }
     QIcon *warningIcon() const { return m_warningIcon; }
     void setListFont(const QFont &font);
+    /// A fresh model (the owner gives one per display) starts the column anew.
+    void setModel(QAbstractItemModel *model) override;
     /// Largest width of the list; 0 for none.
     void setWidthLimit(int limit) { m_widthLimit = limit; }
     int columnWidthNeeded() const { return m_columnWidth; }
