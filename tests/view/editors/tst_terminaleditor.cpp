@@ -5,6 +5,7 @@
 #include "testrecords.h"
 
 #include "model/colormodel.h"
+#include "model/zwfontmetrics.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
 #include "service/velteditor/searchlistproxy.h"
@@ -13,6 +14,7 @@
 #include "utilitys/user.h"
 #include "view/editors/editor.h"
 #include "view/editors/highlighter.h"
+#include "view/editors/linenumberarea.h"
 #include "view/editors/terminaleditor.h"
 #include "view/editors/textdocument.h"
 #include "view/editors/undostack.h"
@@ -96,6 +98,8 @@ private slots:
     void sectionKeyRebuildsOnceOnLeavingTheLine();
     void visibleLinesAreColoured();
     void compilerMessagesMarkLines();
+    void markerColumnWidth_data();
+    void markerColumnWidth();
     void compilerMessageLimitAndClearing();
     void changeMarkerOnSave();
     void jumps();
@@ -249,6 +253,29 @@ void TstTerminalEditor::compilerMessagesMarkLines()
     editor->showCompilerMessages(false);
     QCOMPARE(updated.size(), 3);
     QCOMPARE(editor->markedLines().keys(), (QList<int>{2}));
+}
+
+// Without a margin from the server, the margin beside the numbers and the marker column are
+// one line of the editor font high, marker column or not.
+void TstTerminalEditor::markerColumnWidth_data()
+{
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<int>("margins");
+    QTest::newRow("numbers and marker column") << quint8(0x03) << 3;
+    QTest::newRow("numbers alone") << quint8(0x01) << 2;
+}
+
+void TstTerminalEditor::markerColumnWidth()
+{
+    QFETCH(quint8, flags);
+    QFETCH(int, margins);
+    TerminalEditor *editor = open("a\nb\nc", flags);
+    ZWFontMetrics *metrics = m_fixture->context()->fontMetrics(-14, -1);
+    QVERIFY(metrics->rowHeight() > QFontMetrics(m_fixture->context()->font(-14, -1)).height());
+    const int expected = metrics->digitWidth() + 3 + margins * metrics->rowHeight();
+    QCOMPARE(editor->lineNumberAreaWidth(), expected);
+    QCOMPARE(editor->gutterMargin(), metrics->rowHeight());
+    QTRY_COMPARE(editor->lineNumberArea()->width(), expected);
 }
 
 void TstTerminalEditor::compilerMessageLimitAndClearing()

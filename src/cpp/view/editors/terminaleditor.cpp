@@ -2,6 +2,7 @@
 
 #include "model/colormodel.h"
 #include "model/iconcontainer.h"
+#include "model/zwfontmetrics.h"
 #include "records/zwqobject.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
@@ -282,9 +283,9 @@ void TerminalEditor::updateChangeMarker()
 
 int TerminalEditor::markerWidth()
 {
-    if (gutterMargin() == 0 && m_markerColumn) {
+    if (gutterMargin() == 0) {
         GlobalContext *context = globalContext();
-        setGutterMargin(context ? QFontMetrics(context->font(-14, -1)).height() : fontMetrics().height());
+        setGutterMargin(context ? context->fontMetrics(-14, -1)->rowHeight() : ZWFontMetrics(font()).rowHeight());
     }
     return gutterMargin();
 }
@@ -458,13 +459,9 @@ void TerminalEditor::markLine(QTextCursor &cursor, int lines, const QColor &colo
     mark.cursor.clearSelection();
     mark.format.setBackground(QBrush(colour, Qt::SolidPattern));
     mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-    m_markedLines.insert(cursor.blockNumber(), mark);
-    QList<QTextEdit::ExtraSelection> shown;
-    for (auto it = m_markedLines.constBegin(); it != m_markedLines.constEnd(); ++it) {
-        if (it.key() != cursor.blockNumber())
-            shown.append(it.value());
-    }
+    QList<QTextEdit::ExtraSelection> shown = m_markedLines.values();
     shown.append(mark);
+    m_markedLines.insert(cursor.blockNumber(), mark);
     setExtraSelections(shown);
 }
 
