@@ -21,6 +21,8 @@ private slots:
     void otherUserNameDoesNotDecipher();
     void secretFileIsOwnerOnly();
     void settingsAloneDoNotRevealPassword();
+    void storedUnderNameKeyStaysReadable_data();
+    void storedUnderNameKeyStaysReadable();
     void unusableSecretFile_data();
     void unusableSecretFile();
     void malformedStoredText_data();
@@ -34,6 +36,19 @@ QByteArray padded(const QByteArray &password)
     QByteArray bytes = password;
     bytes.append(QByteArray((16 - bytes.size() % 16) % 16, '\0'));
     return bytes;
+}
+
+// The text a settings file holds when the password was ciphered under the user name's key alone:
+// the name's UTF-8 bytes filled up to 32 bytes with the leading bytes of their Keccak-512 digest.
+QByteArray storedUnderNameKey(const QString &userName, const QByteArray &password)
+{
+    const QByteArray name = userName.toUtf8();
+    QByteArray key = name + QCryptographicHash::hash(name, QCryptographicHash::Keccak_512)
+                                .left(TwofishService::MaxKeyLength - name.size());
+    TwofishService cipher(key);
+    QByteArray bytes = password;
+    cipher.encrypt(bytes);
+    return bytes.toBase64();
 }
 
 int fileMode(const QString &path)
@@ -137,6 +152,41 @@ void TstStoredPassword::settingsAloneDoNotRevealPassword()
     QVERIFY(!decryptStoredPassword(QStringLiteral("hans"), stored).contains(password));
 }
 
+void TstStoredPassword::storedUnderNameKeyStaysReadable_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("secretExists");
+
+    QTest::newRow("no secret yet") << "hans" << QByteArray("geheim") << false;
+    QTest::newRow("beside a secret") << "hans" << QByteArray("geheim") << true;
+    QTest::newRow("one block exactly") << "hans" << QByteArray("0123456789abcdef") << true;
+    QTest::newRow("umlauts in name and password")
+        << QString::fromUtf8("jürgen") << QString::fromUtf8("grüße!").toUtf8() << true;
+    QTest::newRow("name of 32 bytes") << QString(32, QLatin1Char('n')) << QByteArray("geheim") << false;
+}
+
+// A settings file from before the installation secret keeps its remembered passwords.
+void TstStoredPassword::storedUnderNameKeyStaysReadable()
+{
+    QFETCH(QString, userName);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, secretExists);
+
+    if (secretExists)
+        QVERIFY(!encryptStoredPassword(QStringLiteral("someone"), "else").isEmpty());
+    QCOMPARE(QFileInfo::exists(storedPasswordSecretPath()), secretExists);
+    QCOMPARE(storedUnderNameKey(QStringLiteral("hans"), "geheim"), QByteArray("X1bku8hPrWlD4SbCX9r14w=="));
+    const QByteArray stored = storedUnderNameKey(userName, password);
+    QCOMPARE(decryptStoredPassword(userName, stored), padded(password));
+    QVERIFY(!decryptStoredPassword(userName + QLatin1Char('x'), stored).contains(password));
+
+    // Storing it again gives the text under the secret, which the name's key does not open.
+    const QByteArray again = encryptStoredPassword(userName, password);
+    QVERIFY(again != stored);
+    QCOMPARE(decryptStoredPassword(userName, again), padded(password));
+}
+
 void TstStoredPassword::unusableSecretFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -197,6 +247,8 @@ void TstStoredPassword::malformedStoredText_data()
     QTest::newRow("not Base64") << QByteArray("!!!?###");
     QTest::newRow("partial block") << QByteArray("QUJD");
     QTest::newRow("binary") << QByteArray("\0\xff\x80=", 4);
+    // hans's "geheim" under the name's key, then a block that is no padding.
+    QTest::newRow("a block behind the padding") << QByteArray("X1bku8hPrWlD4SbCX9r14wAAAAAAAAAAAAAAAAAAAAA=");
 }
 
 void TstStoredPassword::malformedStoredText()
@@ -205,6 +257,8 @@ void TstStoredPassword::malformedStoredText()
     QVERIFY(!encryptStoredPassword(QStringLiteral("hans"), "x").isEmpty());
     const QByteArray bytes = decryptStoredPassword(QStringLiteral("hans"), stored);
     QCOMPARE(bytes.size() % 16, 0);
+    // Meaningless bytes would be filled in, and sent, as the remembered password.
+    QVERIFY(bytes.isEmpty());
 }
 
 KRS_TEST_CORE_MAIN(TstStoredPassword)

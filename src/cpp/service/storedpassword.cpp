@@ -151,6 +151,33 @@ QByteArray cipherKey(const QString &userName, const QByteArray &secret)
         .left(TwofishService::MaxKeyLength);
 }
 
+QByteArray decipher(QByteArray key, const QByteArray &ciphered)
+{
+    TwofishService cipher(key);
+    if (!cipher.isReady())
+        return QByteArray();
+    QByteArray bytes = ciphered;
+    cipher.decrypt(bytes);
+    return bytes;
+}
+
+// Whether deciphered bytes are what enciphering a password leaves: UTF-8 text without zero
+// bytes, then fewer than one block of zero padding. Under a wrong key this is as good as never
+// the case, which tells the two keys' texts apart.
+bool isPaddedPassword(const QByteArray &bytes)
+{
+    const int end = bytes.indexOf('\0');
+    const int length = end < 0 ? bytes.size() : end;
+    if (length == 0 || bytes.size() - length >= TwofishService::BlockSize)
+        return false;
+    for (int i = length; i < bytes.size(); ++i) {
+        if (bytes.at(i) != '\0')
+            return false;
+    }
+    const QByteArray text = bytes.left(length);
+    return QString::fromUtf8(text).toUtf8() == text;
+}
+
 } // namespace
 
 QString storedPasswordSecretPath()
@@ -177,17 +204,24 @@ QByteArray encryptStoredPassword(const QString &userName, const QByteArray &pass
 
 QByteArray decryptStoredPassword(const QString &userName, const QByteArray &stored)
 {
+    const QByteArray ciphered = QByteArray::fromBase64(stored);
+    if (ciphered.isEmpty())
+        return QByteArray();
     QByteArray secret = loadSecret(false);
-    if (secret.size() != SecretSize)
-        return QByteArray();
-    QByteArray key = cipherKey(userName, secret);
-    secret.fill('\0');
-    TwofishService cipher(key);
-    QByteArray bytes = QByteArray::fromBase64(stored);
-    if (!cipher.isReady() || bytes.isEmpty())
-        return QByteArray();
-    cipher.decrypt(bytes);
-    return bytes;
+    if (secret.size() == SecretSize) {
+        QByteArray bytes = decipher(cipherKey(userName, secret), ciphered);
+        secret.fill('\0');
+        if (isPaddedPassword(bytes))
+            return bytes;
+        bytes.fill('\0');
+    }
+    // Settings written before the installation secret existed hold the password under the
+    // user name's key alone; the next successful login stores it again under the secret.
+    QByteArray bytes = decipher(userNameKey(userName), ciphered);
+    if (isPaddedPassword(bytes))
+        return bytes;
+    bytes.fill('\0');
+    return QByteArray();
 }
 
 QString storedPasswordText(const QByteArray &deciphered)

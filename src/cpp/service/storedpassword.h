@@ -11,8 +11,9 @@
 
 // Empty when the secret cannot be created or read; nothing is stored then.
 QByteArray encryptStoredPassword(const QString &userName, const QByteArray &password);
-// The deciphered bytes including the zero bytes of the padding (the caller drops them).
-// Empty when there is no usable secret: a stored password is then lost, never guessed.
+// The deciphered bytes including the zero bytes of the padding (the caller drops them). A text
+// stored under the user name's key alone, before the secret existed, is still read. Empty when
+// neither key gives a password: a stored password is then lost, never guessed.
 QByteArray decryptStoredPassword(const QString &userName, const QByteArray &stored);
 
 // The stored bytes read as UTF-8 text up to the first zero byte.
