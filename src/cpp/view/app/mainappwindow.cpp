@@ -521,7 +521,9 @@ void MainAppWindow::showUserIADialog(const InteractionModel &issue)
 
 void MainAppWindow::showMessage(const QString &title, const QString &text, krsGlobals::MessageType type)
 {
-    showIssue(InteractionModel(title, text, type));
+    InteractionModel issue(title, text, type);
+    issue.setOrigin(2);
+    showIssue(issue);
 }
 
 void MainAppWindow::showMessage(const QString &title, const QString &text)
