@@ -7,6 +7,7 @@
 #include "service/globalcontext.h"
 #include "service/logger.h"
 #include "service/storedpassword.h"
+#include "service/twofishservice.h"
 #include "utilitys/krsglobals.h"
 #include "view/elements/gbild.h"
 #include "view/elements/gfeld.h"
@@ -17,6 +18,7 @@
 #include "view/windows/interactivedialog.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -110,6 +112,7 @@ private slots:
     void passwordChange();
     void savedPasswordRoundTrip();
     void savedPasswordNotSentToAnotherHost();
+    void passwordSavedUnderTheNameKeyGoesToItsProfilesServer();
     void automaticLoginWithSavedPassword_data();
     void automaticLoginWithSavedPassword();
 };
@@ -745,6 +748,44 @@ void TstLoginController::savedPasswordNotSentToAnotherHost()
     f.press(1);
     QCOMPARE(f.service.requests.size(), 1);
     QCOMPARE(f.service.requests.at(0).host.name(), QStringLiteral("evil.example"));
+}
+
+// Settings from before the installation secret: the password ciphered under the user name's
+// key alone, and no record of the server it was saved for.
+void TstLoginController::passwordSavedUnderTheNameKeyGoesToItsProfilesServer()
+{
+    QByteArray key = QByteArray("hans")
+        + QCryptographicHash::hash("hans", QCryptographicHash::Keccak_512).left(28);
+    TwofishService cipher(key);
+    QByteArray ciphered("geheim");
+    cipher.encrypt(ciphered);
+    const auto prepare = [&ciphered](QSettings &s) {
+        prepareProfile(s, "2", "zwei", "127.0.0.1", 9000, "hans", true);
+        s.setValue("PROFILES/2/LastLoginDate", ciphered.toBase64());
+        s.setValue("USER/LastSelectedProfile", 2);
+    };
+    {
+        Fixture f({}, prepare);
+        f.build();
+        QCOMPARE(f.page.fieldText(6, 12), QStringLiteral("geheim"));
+        f.press(1);
+        QCOMPARE(f.service.requests.size(), 1);
+        QCOMPARE(f.service.requests.at(0).password, QStringLiteral("geheim"));
+        QCOMPARE(f.service.requests.at(0).host.name(), QStringLiteral("127.0.0.1"));
+        emit f.service.loginResult(status(krsGlobals::LoginSuccess));
+        f.settings()->sync();
+        const QByteArray stored = f.settings()->value("PROFILES/2/LastLoginDate").toByteArray();
+        QVERIFY(stored != ciphered.toBase64());
+        QCOMPARE(storedPasswordText(decryptStoredPassword("hans", stored)), QStringLiteral("geheim"));
+        QCOMPARE(f.settings()->value("PROFILES/2/LastLoginHost").toString(),
+                 QStringLiteral("hans@127.0.0.1:9000"));
+    }
+    // Nor does it go to another server.
+    Fixture g({}, prepare);
+    g.build();
+    g.type(2, "evil.example", FrameWidget::InputChanged);
+    g.press(1);
+    QVERIFY(g.service.requests.isEmpty());
 }
 
 void TstLoginController::automaticLoginWithSavedPassword_data()

@@ -424,6 +424,10 @@ void LoginController::fillPassword(const ProfileData &entry)
     m_storedPasswordText = password;
     m_storedPasswordTarget =
         m_context ? m_context->getSettings()->value(savedHostKey(entry.number())).toString() : QString();
+    // A profile's password saved before its server was recorded belongs to the profile's own
+    // server. Not so the command line's: a handed-out start file names its server.
+    if (m_storedPasswordTarget.isEmpty() && entry.number() != CommandLineProfile)
+        m_storedPasswordTarget = target(entry.userName(), entry.host());
 }
 
 void LoginController::loadFromSettings()
