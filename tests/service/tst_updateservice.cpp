@@ -137,6 +137,8 @@ struct UpdateRig
         serverBuild = quint32(zwzeitNowMinutes(nullptr));
         service = std::make_unique<ServerCommunicatonService>(fixture.context(), windowStack, QByteArray());
         service->setUpdateEnvironment(&processes, executable);
+        QObject::connect(service.get(), &ServerCommunicatonService::log,
+                         [this](const InteractionModel &line) { logs.append(line); });
         QObject::connect(service.get(), &ServerCommunicatonService::runFirstApplication,
                          [this](ZWQobject *record, QThread *thread, Communicator *) {
                              delete record;
@@ -198,6 +200,7 @@ struct UpdateRig
     User user;
     QThread *firstThread = nullptr;
     bool loginWentOn = false;
+    QList<InteractionModel> logs;
 };
 
 } // namespace
@@ -416,6 +419,7 @@ void TstUpdateService::offerAnswers()
         QCOMPARE(request.mid(20, 48), rig.server.login().session);
         QVERIFY(rig.service->updateService());
         QVERIFY(!rig.loginWentOn);
+        QCOMPARE(rig.service->state(), ServerCommunicatonService::Authenticating);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
         QVERIFY(!rig.service->updateService());
@@ -423,6 +427,18 @@ void TstUpdateService::offerAnswers()
         QCOMPARE(rig.service->state(), ServerCommunicatonService::LoggedIn);
     }
     QCOMPARE(loginGoesOn, rig.loginWentOn);
+    // Where the login goes on, the timestamps compared stand in the log as a debug line of
+    // their own, without a source file.
+    QStringList comparisons;
+    for (const InteractionModel &line : qAsConst(rig.logs)) {
+        if (line.getText().startsWith(QStringLiteral("Zeitstempel krs lokal:"))) {
+            comparisons.append(line.getText());
+            QCOMPARE(line.type(), int(krsGlobals::Debug));
+            QCOMPARE(line.fileName(), QString());
+            QCOMPARE(line.line(), -1);
+        }
+    }
+    QCOMPARE(comparisons.size(), loginGoesOn ? 1 : 0);
     rig.fixture.settings()->sync();
     QCOMPARE(rig.fixture.settings()->value(QStringLiteral("SYSTEM/UpdatesEnable")), updatesEnable);
 }
@@ -471,6 +487,12 @@ void TstUpdateService::updatesOffNoOffer()
     QTRY_VERIFY_WITH_TIMEOUT(rig.loginWentOn, 10000);
     QVERIFY(driver.titles.isEmpty());
     QVERIFY(rig.processes.starts.isEmpty());
+    // No timestamps were compared: the comparison's debug line is empty.
+    const auto compared = std::find_if(rig.logs.cbegin(), rig.logs.cend(), [](const InteractionModel &line) {
+        return line.type() == krsGlobals::Debug && line.getText().isEmpty();
+    });
+    QVERIFY(compared != rig.logs.cend());
+    QCOMPARE(compared->fileName(), QString());
 }
 
 void TstUpdateService::downloadRestartsIntoNewProgram()

@@ -209,8 +209,7 @@ void ServerCommunicatonService::tryUserLogin()
                                         QStringLiteral("Verbindung mit Server ( ") + name + QStringLiteral(" ) fehlgeschlagen!"),
                                         krsGlobals::Error,
                                         QStringLiteral("ServerCommunicatonService::InitConnection: DiffieService erzeugt kein Teilschluessel. ( ")
-                                            + name + QStringLiteral(" ) "),
-                                        QStringLiteral(__FILE__), __LINE__));
+                                            + name + QStringLiteral(" ) ")));
         return;
     }
     emit sendPackage(LoginRecords::initRequest(*m_keyExchange));
@@ -394,9 +393,11 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
     emit showIssue(success);
     deInitFirstConnection();
 
-    switch (offerUpdate(package)) {
+    QString comparison;
+    switch (offerUpdate(package, comparison)) {
     case UpdateRunning:
-        setState(LoggedIn);
+        // The update service drives the connection from here.
+        deInitFirstConnection();
         return;
     case UpdateDeclined:
         if (!m_firstConnection || m_firstConnection->state() != Communicator::Connected) {
@@ -408,6 +409,8 @@ void ServerCommunicatonService::processLoginAnswer(const ZWQobject &package)
     case NoUpdate:
         break;
     }
+    // Empty when no check ran.
+    emit log(InteractionModel(comparison, krsGlobals::Debug, QString()));
 
     setState(LoggedIn);
     const bcallTyp programStart = LoginRecords::programStart(m_session, m_host.program());
@@ -592,7 +595,8 @@ void ServerCommunicatonService::setUpdateEnvironment(ProcessServices *services, 
     m_updateExecutable = executable;
 }
 
-ServerCommunicatonService::UpdateOutcome ServerCommunicatonService::offerUpdate(const ZWQobject &package)
+ServerCommunicatonService::UpdateOutcome ServerCommunicatonService::offerUpdate(const ZWQobject &package,
+                                                                                QString &comparison)
 {
     QSettings *settings = m_context ? m_context->getSettings() : nullptr;
     if (settings && !settings->contains(QStringLiteral("SYSTEM/UpdatesEnable"))) {
@@ -601,14 +605,11 @@ ServerCommunicatonService::UpdateOutcome ServerCommunicatonService::offerUpdate(
     }
     const QString executable =
         m_updateExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : m_updateExecutable;
-    QString comparison;
     const bool enabled = settings && settings->value(QStringLiteral("SYSTEM/UpdatesEnable"), true).toBool();
     if (!enabled || !m_firstConnection
         || !UpdateService::isUpdateRequired(executable, package.value<quint32>(LoginRecords::BuildTimeOffset),
-                                            comparison)) {
-        emitLog(comparison, krsGlobals::Debug, -1);
+                                            comparison))
         return NoUpdate;
-    }
     auto *service = new UpdateService(m_firstConnection, m_context, m_windowStack, this); // child of the service
     m_updateService = service;
     service->setExecutablePath(executable);

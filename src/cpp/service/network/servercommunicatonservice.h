@@ -102,8 +102,9 @@ private:
     void processInitAnswer(const ZWQobject &package);
     void processLoginAnswer(const ZWQobject &package);
     enum UpdateOutcome { NoUpdate, UpdateRunning, UpdateDeclined };
-    // Offers the update the login answer announces when updates are on and it is newer.
-    UpdateOutcome offerUpdate(const ZWQobject &package);
+    // Offers the update the login answer announces when updates are on and it is newer;
+    // comparison takes the timestamps compared, empty when no check ran.
+    UpdateOutcome offerUpdate(const ZWQobject &package, QString &comparison);
     void showMessage(const ZWQobject &package);
     void emitLog(const QString &text, int type, int line);
     // Hands a record on with recordReceived; nobody listening releases it.
