@@ -36,6 +36,7 @@ private slots:
     void methodAtLine();
     void lookupsAcrossAnInclude();
     void completionFromTheSource();
+    void membersOfAStructureInAMethodTakeTheirComments();
     void queryWithHeader();
     void errorsReachTheEditors();
     void aMissingTokenIsShownWithTheSourceAroundIt();
@@ -489,6 +490,39 @@ void TstParserWrapper::completionFromTheSource()
                           nullptr, nullptr);
     model.setFilterWord("MAX");
     QCOMPARE(model.rowCount(), 1);
+}
+
+// A structure declared with a variable in a method: the line comment behind a member is that
+// member's description in the completion list, as for a structure of the file.
+void TstParserWrapper::membersOfAStructureInAMethodTakeTheirComments()
+{
+    SyntaxBaum tree(7, 2, 43, "post.vlt", m_store, nullptr, false);
+    const QByteArray source = "senden(n(9,2))\n"
+                              "{\n"
+                              "    var adr = (\n"
+                              "        strasse(X,30), ///< die Strasse\n"
+                              "        ort(X,20));\n"
+                              "    return;\n"
+                              "}\n";
+    QVERIFY2(parse(tree, source, 2, "post.vlt") == 0, qPrintable(m_reported.join('\n')));
+    const SyntaxBaum::Trees trees{{"post.vlt", &tree}};
+    AutovervollstaendigungModel model(nullptr);
+    CompletionContext context;
+    context.model = &model;
+    context.word = "adr";
+    context.afterDot = true;
+    context.trees = &trees;
+    context.fileType = 2;
+    QStringList visited;
+    QString message;
+    QVERIFY(tree.completeLocalStructure(context, &visited, &message));
+    model.setFilterWord(QString());
+    QMap<QString, QString> shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.insert(model.index(row, 0).data().toString(), model.index(row, 1).data().toString());
+    QCOMPARE(shown.value("strasse"), QStringLiteral("die Strasse"));
+    QVERIFY(shown.contains("ort"));
+    QVERIFY(m_wrapper->lineComments().isEmpty());
 }
 
 void TstParserWrapper::queryWithHeader()

@@ -710,8 +710,7 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
                     const char *variable = reinterpret_cast<const char *>(key->key.sKey);
                     auto structure = QSharedPointer<VeltStrukturProxy>::create(
                         variable, int(std::strlen(variable)), type, *m_fieldTexts, type->line);
-                    structure->setDocumentation(takeDocumentation(type->line));
-                    structure->setFileName(method.fileName().isEmpty() ? file : method.fileName());
+                    documentStructure(*structure, type);
                     m_result.localStructures.insert(structure->name(), structure);
                     method.addStructure(type->line, structure);
                 }
@@ -813,7 +812,6 @@ void ParserWrapper::collectStructures(TypeTable *types)
     const auto global = m_syntaxTree->getSymbolTable(-1);
     if (!global)
         return;
-    const QString mainFile = krsGlobals::fromServerByteArray(m_fileNameBytes);
     QWriteLocker locker(&m_syntaxTree->symbolLock());
     HashTableIterator *named = createHashTableIterator(types->typesByName);
     if (named == nullptr)
@@ -825,20 +823,25 @@ void ParserWrapper::collectStructures(TypeTable *types)
             continue;
         auto structure = QSharedPointer<VeltStrukturProxy>::create(
             type->name, int(sizeof type->name), type, *m_fieldTexts, type->line);
-        structure->setDocumentation(takeDocumentation(type->line));
-        const auto members = structure->members();
-        for (const auto &member : members) {
-            const QString documentation = takeDocumentation(member->line());
-            if (!documentation.isEmpty())
-                member->setDocumentation(documentation);
-        }
-        const QString file = sourceName(type->source);
-        structure->setFileName(file.isEmpty() ? mainFile : file);
+        documentStructure(*structure, type);
         global->addStructure(type->line, structure);
         m_result.globalStructures.insert(structure->name(), structure);
         m_result.identifierKinds.insert(structure->name(), 24);
     }
     named->release(named);
+}
+
+void ParserWrapper::documentStructure(VeltStrukturProxy &structure, const VeltType *type)
+{
+    structure.setDocumentation(takeDocumentation(type->line));
+    const auto members = structure.members();
+    for (const auto &member : members) {
+        const QString documentation = takeDocumentation(member->line());
+        if (!documentation.isEmpty())
+            member->setDocumentation(documentation);
+    }
+    const QString file = sourceName(type->source);
+    structure.setFileName(file.isEmpty() ? krsGlobals::fromServerByteArray(m_fileNameBytes) : file);
 }
 
 void ParserWrapper::collectDeclarationKeywords(SourceFileRecord *record)

@@ -22,10 +22,12 @@ class QTimer;
 class SourceSymbolTable;
 class SyntaxBaum;
 class TranslateService;
+class VeltStrukturProxy;
 struct CompilerMessages;
 struct MessageContext;
 struct SourceFileRecord;
 struct TypeTable;
+struct VeltType;
 struct ConstantTable;
 
 // Runs the Velt lexer, parser and tree compiler over one source text at a time and turns what
@@ -104,6 +106,8 @@ private:
     void collectClassTables(SourceFileRecord *record);
     void collectConstants(ConstantTable *constants);
     void collectStructures(TypeTable *types);
+    // The comments of the structure's line and its members' lines, and the file it came from.
+    void documentStructure(VeltStrukturProxy &structure, const VeltType *type);
     void collectDeclarationKeywords(SourceFileRecord *record);
     void collectStatementBlocks(const QStringList &lines);
     QString takeDocumentation(int line);
