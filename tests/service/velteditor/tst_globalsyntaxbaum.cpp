@@ -45,7 +45,7 @@ private slots:
     void missingServerFunctionsAreANoticeOfTheAskingEditor();
     void recursiveIncludeChainIsRefused_data();
     void recursiveIncludeChainIsRefused();
-    void includeThatNeverArrivesIsReported();
+    void includeThatNeverArrivesIsAskedForOnce();
     void requestsForOneFileMerge();
     void requestWithoutTreeEndsTheTask();
     void resetWaitsForARunningParse();
@@ -341,10 +341,11 @@ void TstGlobalSyntaxBaum::recursiveIncludeChainIsRefused()
         QTRY_VERIFY2(m_fixture->log().contains(logged), qPrintable(m_fixture->log()));
 }
 
-void TstGlobalSyntaxBaum::includeThatNeverArrivesIsReported()
+// The marker stands for the request made; whether the transfer comes is the transfer's to tell,
+// so the parse service neither waits for it nor says anything of its own.
+void TstGlobalSyntaxBaum::includeThatNeverArrivesIsAskedForOnce()
 {
     m_server.clear();
-    m_project->setMissingIncludeInterval(300);
     QSignalSpy issues(m_project.get(), &GlobalSyntaxBaum::showIssue);
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     open(1, "a.vlt", SourceA);
@@ -352,15 +353,11 @@ void TstGlobalSyntaxBaum::includeThatNeverArrivesIsReported()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(1).toString(), QString());
     QVERIFY(QFileInfo::exists(m_folder + "/.statushelp/inc~x.vli.status"));
-    QTRY_COMPARE(issues.count(), 1);
-    const auto issue = issues.first().first().value<InteractionModel>();
-    QVERIFY2(issue.getText().endsWith(": inc/x.vli"), qPrintable(issue.getText()));
-    QTest::qWait(600);
-    QCOMPARE(issues.count(), 1);
     // A second source naming it does not ask the server again while the marker stands.
     open(2, "b.vlt", SourceB);
     QVERIFY(settle());
     QCOMPARE(m_requested.count("inc/x.vli"), 1);
+    QVERIFY(!issues.wait(1000));
 }
 
 void TstGlobalSyntaxBaum::requestsForOneFileMerge()

@@ -33,13 +33,9 @@
 namespace {
 
 constexpr int IncludeWaitInterval = 500;
-// How long a requested include may take before the user hears that it has not come.
-constexpr int MissingIncludeReportInterval = 30000;
 constexpr int IncludeTreeFileType = 50;
 // Compiler text of a recursive include.
 constexpr int RecursiveIncludeText = 159;
-// Compiler text of an include that cannot be read.
-constexpr int UnreadableIncludeText = 46;
 constexpr int ParseCompilerTextGroup = 1;
 // Compiler text of a parse stopped because it took too long.
 constexpr int ParseStoppedText = 177;
@@ -109,9 +105,6 @@ GlobalSyntaxBaum::GlobalSyntaxBaum(GlobalContext *context,
     m_waitTimer.setInterval(IncludeWaitInterval);
     m_waitTimer.setSingleShot(true);
     connect(&m_waitTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::checkWaitForIncludes);
-    m_missingIncludeTimer.setInterval(MissingIncludeReportInterval);
-    m_missingIncludeTimer.setSingleShot(true);
-    connect(&m_missingIncludeTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::checkMissingIncludes);
     m_parseLimitTimer.setSingleShot(true);
     connect(&m_parseLimitTimer, &QTimer::timeout, this, &GlobalSyntaxBaum::stopOverlongParse);
     m_parseMemoryTimer.setInterval(ParseMemoryCheckInterval);
@@ -186,15 +179,19 @@ GlobalSyntaxBaum::~GlobalSyntaxBaum()
         delete m_parser.data();
 }
 
-QString GlobalSyntaxBaum::fileFolder()
+QString GlobalSyntaxBaum::fileFolder(int *problem)
 {
     QString path;
+    if (problem != nullptr)
+        *problem = 0;
     if (m_context == nullptr)
         return path;
     QString detail;
-    const int problem = m_context->path(path, GlobalContext::FileFolder, detail);
-    if (problem > 0)
-        emit showIssue(InteractionModel(m_context->tr(problem), detail, krsGlobals::Warning));
+    const int code = m_context->path(path, GlobalContext::FileFolder, detail);
+    if (code > 0)
+        emit showIssue(InteractionModel(m_context->tr(code), detail, krsGlobals::Warning));
+    if (problem != nullptr)
+        *problem = code;
     return path;
 }
 
@@ -310,7 +307,6 @@ void GlobalSyntaxBaum::parseInclude(const QString &fileName)
         // A changed include arrives under the same name: its tree reads the new copy.
         tree->forgetLocalCopy();
     }
-    m_arrivedIncludes.insert(fileName);
     const bool idle = m_parseQueue.isEmpty();
     enqueueParse(fileName, true);
     if (idle)
@@ -459,8 +455,10 @@ void GlobalSyntaxBaum::processIncludes(SyntaxBaum *tree)
         if (m_requestedIncludes.contains(include))
             continue;
         m_requestedIncludes.append(include);
-        const QString folder = fileFolder();
-        if (!folder.isEmpty())
+        int problem = 0;
+        const QString folder = fileFolder(&problem);
+        // A folder the context refused is no place to create one in.
+        if (problem <= 0 && !folder.isEmpty())
             QDir().mkpath(folder + QStringLiteral("/.statushelp/"));
         const QString local = includeLocalName(include);
         const QString copy = folder + QLatin1Char('/') + local;
@@ -473,7 +471,6 @@ void GlobalSyntaxBaum::processIncludes(SyntaxBaum *tree)
             if (marker.open(QIODevice::ReadWrite))
                 marker.close();
         }
-        m_missingIncludeTimer.start();
         emit requestFile(tree->evnr(), copy, include, timeCheck);
     }
 }
@@ -493,27 +490,6 @@ void GlobalSyntaxBaum::checkWaitForIncludes()
     m_finishedIncludes.clear();
     if (wasIdle && !m_parseQueue.isEmpty())
         startNextParse();
-}
-
-void GlobalSyntaxBaum::checkMissingIncludes()
-{
-    const QString &folder = m_filePath;
-    for (const QString &include : qAsConst(m_requestedIncludes)) {
-        if (m_arrivedIncludes.contains(include) || m_reportedMissing.contains(include))
-            continue;
-        const QString local = includeLocalName(include);
-        if (QFileInfo::exists(folder + QLatin1Char('/') + local))
-            continue;
-        m_reportedMissing.insert(include);
-        const QString title = m_context != nullptr ? m_context->tr(UnreadableIncludeText, ParseCompilerTextGroup)
-                                                   : QString();
-        const QString text = (m_context != nullptr ? m_context->trl(UnreadableIncludeText, ParseCompilerTextGroup)
-                                                   : QString())
-                             + QStringLiteral(": ") + include;
-        if (m_context != nullptr && m_context->getLogger() != nullptr)
-            m_context->getLogger()->log(text, krsGlobals::Warning);
-        emit showIssue(InteractionModel(title, text, krsGlobals::Warning));
-    }
 }
 
 void GlobalSyntaxBaum::processParserError(const VeltError &error)
@@ -614,8 +590,6 @@ void GlobalSyntaxBaum::reset()
         m_parseQueue.clear();
         m_finishedIncludes.clear();
         m_requestedIncludes.clear();
-        m_arrivedIncludes.clear();
-        m_reportedMissing.clear();
         m_parser->clearIncludeStatus();
         // A finish the parse reported before the disconnection belongs to no task any more.
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);

@@ -60,7 +60,6 @@ public:
     // Back to the empty state; waits for a running parse first.
     void reset();
     bool isParsing() const { return !m_parseQueue.isEmpty() || m_waitTimer.isActive(); }
-    void setMissingIncludeInterval(int milliseconds) { m_missingIncludeTimer.setInterval(milliseconds); }
     // How long the includers of a parsed include wait for further includes before they parse again.
     void setIncludeWaitInterval(int milliseconds) { m_waitTimer.setInterval(milliseconds); }
     // How long a parse may take before it is stopped and the queue goes on: base plus perLine
@@ -95,8 +94,6 @@ public slots:
     void processParserError(const VeltError &error);
     void processAntlrError(const AntlrError &error);
     void checkWaitForIncludes();
-    // Tells once per include that a requested include has not arrived.
-    void checkMissingIncludes();
     // The running parse has taken longer than its limit: it is stopped.
     void stopOverlongParse();
     void checkParseMemory();
@@ -116,7 +113,8 @@ signals:
 private:
     void connectParser();
     void disconnectParser();
-    QString fileFolder();
+    // problem: the context's code when it could not give a usable folder, else 0.
+    QString fileFolder(int *problem = nullptr);
     void enqueueParse(const QString &fileName, bool forIncludes);
     bool isQueued(const QString &fileName) const;
     void startNextParse();
@@ -142,9 +140,6 @@ private:
     QSet<QString> m_finishedIncludes;
     QTimer m_waitTimer;
     QStringList m_requestedIncludes;
-    QSet<QString> m_arrivedIncludes;
-    QSet<QString> m_reportedMissing;
-    QTimer m_missingIncludeTimer;
     QTimer m_parseLimitTimer;
     int m_parseLimitBaseMs;
     double m_parseLimitPerLineMs;
