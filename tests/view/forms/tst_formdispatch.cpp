@@ -345,6 +345,7 @@ private slots:
     void fixedHeightNamesTheLastVisibleElement();
     void linesAreAppliedOnlyAsNewOnes();
     void formFitsTheViewportBesideItsScrollBar();
+    void aFurtherRecordOfANumberIsAFurtherElement_data();
     void aFurtherRecordOfANumberIsAFurtherElement();
     void suspendedFormPassesItOnToItsLayouts();
     void sizeModeWarningNamesTheParentFound();
@@ -3093,28 +3094,182 @@ void TstFormDispatch::formFitsTheViewportBesideItsScrollBar()
 
 // A new record of an element number the layout holds adds a further element; with the replace
 // flag of its position block it takes the place of what the layout held of that number.
+void TstFormDispatch::aFurtherRecordOfANumberIsAFurtherElement_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("g/4 rectangle") << 4;
+    QTest::newRow("g/11 field") << 11;
+    QTest::newRow("g/15 picture") << 15;
+    QTest::newRow("g/2 button") << 2;
+}
+
 void TstFormDispatch::aFurtherRecordOfANumberIsAFurtherElement()
 {
-    FrameWidget form(7, 1, m_fixture->context(), 1);
-    QVERIFY(feed(form, {layout(1, 0).get(), rectangle(5, 1).get(), rectangle(5, 1).get()}));
+    QFETCH(int, type);
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    const QString pictures[3] = {QStringLiteral("fuenf-a.png"), QStringLiteral("fuenf-b.png"),
+                                 QStringLiteral("fuenf-c.png")};
+    QVERIFY(writeFile(m_files + QLatin1Char('/') + pictures[0], png(40, 20)));
+    QVERIFY(writeFile(m_files + QLatin1Char('/') + pictures[1], png(30, 30)));
+    QVERIFY(writeFile(m_files + QLatin1Char('/') + pictures[2], png(20, 40)));
+    // The records of number 5 in layout 1, active and large enough to be clicked.
+    const auto record = [context, type, &pictures](int which) -> std::unique_ptr<ZWQobject> {
+        std::unique_ptr<ZWQobject> made;
+        int block = 40;
+        switch (type) {
+        case 11: {
+            auto field = inputField(context, 5);
+            field->setCaption(QStringLiteral("Feld %1").arg(which));
+            made = std::move(field);
+            block = 208;
+            break;
+        }
+        case 15:
+            made = image(5, 1, pictures[which]);
+            block = 32;
+            break;
+        case 2: {
+            auto button = focusableButton(5);
+            button->setCaption(QStringLiteral("Knopf %1").arg(which));
+            made = std::move(button);
+            break;
+        }
+        default:
+            made = sizedRectangle(5, 1, 20.0, 10.0);
+            break;
+        }
+        made->setValue<quint8>(block + 7, bc_gpos::ActiveFlag);
+        return made;
+    };
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(12, 1);
+    root->setValue<quint8>(13, 1);
+    QVERIFY(feed(form, {root.get(), record(0).get(), record(1).get()}));
     const auto shown = [&form] {
-        int count = 0;
+        QList<GElement *> found;
         const auto *inner = dynamic_cast<const InnerLayoutBase *>(form.layoutElement(1)->innerLayout());
-        for (const GElement *element : inner->elements())
-            count += element->gpos()->evsub == 5;
+        for (GElement *element : inner->elements()) {
+            if (element->gpos()->evsub == 5)
+                found.append(element);
+        }
+        return found;
+    };
+    QCOMPARE(shown().size(), 2);
+    const QList<GElement *> two = shown();
+
+    // A person sees both, side by side.
+    form.resize(400, 300);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !two.at(0)->pixelRect().isEmpty()
+                                 && !two.at(1)->pixelRect().isEmpty()
+                                 && !two.at(0)->pixelRect().intersects(two.at(1)->pixelRect()),
+                             30000);
+
+    // Either one is the server's element 5: its input or its click goes out under the number.
+    const auto sent = [&events](quint8 source, quint8 kind, const QString &text) {
+        int count = 0;
+        for (const QList<QVariant> &arguments : qAsConst(events)) {
+            const bcallTyp event = arguments.at(0).value<bcallTyp>();
+            count += event.header().cmgr == 'e' && event.header().cmd == 2
+                && read<qint32>(event, 12) == 5
+                && (source == 0 || quint8(event.bytes[16]) == source)
+                && (kind == 0 || quint8(event.bytes[18]) == kind)
+                && (text.isNull() || krsGlobals::readTextField(event.bytes + 112, 256) == text);
+        }
         return count;
     };
-    QCOMPARE(shown(), 2);
-    auto replacing = rectangle(5, 1);
-    replacing->setValue<quint8>(40 + 6, 1);
+    if (type == 11) {
+        const QString typed[2] = {QStringLiteral("Anna"), QStringLiteral("Berta")};
+        for (int i = 0; i < 2; ++i) {
+            auto *field = dynamic_cast<GFeld *>(two.at(i));
+            QVERIFY(field && field->inputWidget());
+            QTRY_VERIFY_WITH_TIMEOUT(field->inputWidget()->isVisible(), 30000);
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(field->inputWidget(), typed[i]);
+            field->clearFocus();
+            // Each field sends what was typed into it, not what the other one holds.
+            QTRY_COMPARE_WITH_TIMEOUT(sent(12, 2, typed[i]), 1, 30000);
+        }
+        QCOMPARE(form.feldManager()->fieldCount(), 2);
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, two.at(i)->pixelRect().center());
+            QTRY_COMPARE_WITH_TIMEOUT(sent(0, 0, QString()), i + 1, 30000);
+        }
+    }
+
+    // A later change or value record of the number reaches the first one the layout holds.
+    QString message;
+    switch (type) {
+    case 11: {
+        auto text = std::make_unique<ZWQbcgfeldtx>();
+        text->setValue<qint32>(16, 1);
+        text->setValue<qint32>(20, 5);
+        text->setText(FieldTextRecord::Content, 0, QStringLiteral("Carla"));
+        QVERIFY(form.processIncomingData(text.get(), message));
+        QCOMPARE(dynamic_cast<GFeld *>(two.at(0))->inputText(), QStringLiteral("Carla"));
+        QCOMPARE(dynamic_cast<GFeld *>(two.at(1))->inputText(), QStringLiteral("Berta"));
+        break;
+    }
+    case 15: {
+        const auto pixel = [&two](int i) {
+            return dynamic_cast<GBild *>(two.at(i))->image().pixelColor(0, 0);
+        };
+        const QImage second = dynamic_cast<GBild *>(two.at(1))->image();
+        QVERIFY(!second.isNull());
+        auto changed = record(2);
+        changed->setValue<quint8>(8, 2);
+        QVERIFY(feed(form, {changed.get()}));
+        QCOMPARE(dynamic_cast<GBild *>(two.at(0))->pictureName(), pictures[2]);
+        QCOMPARE(dynamic_cast<GBild *>(two.at(1))->image(), second);
+        // A picture fetched for the second one is the second one's.
+        QImage fetched(30, 30, QImage::Format_RGB32);
+        fetched.fill(Qt::darkRed);
+        QVERIFY(fetched.save(m_files + QLatin1Char('/') + pictures[1], "PNG"));
+        const QColor first = pixel(0);
+        form.pictureRequestFinished(
+            TransferTask(1, m_files + QLatin1Char('/') + pictures[1], pictures[1], 7, 0, 0, 5, 1));
+        QCOMPARE(pixel(1), QColor(Qt::darkRed));
+        QCOMPARE(pixel(0), first);
+        break;
+    }
+    case 2:
+        QVERIFY(feed(form, {buttonState(5, FrameWidget::NotUsable).get()}));
+        QCOMPARE(int(dynamic_cast<GKnopf *>(two.at(0))->state()), int(FrameWidget::NotUsable));
+        QCOMPARE(int(dynamic_cast<GKnopf *>(two.at(1))->state()), int(FrameWidget::Usable));
+        QCOMPARE(form.buttonState(5), int(FrameWidget::NotUsable));
+        break;
+    default:
+        QVERIFY(feed(form, {changedRectangle(5, 1, 25.0).get()}));
+        QCOMPARE(two.at(0)->gpos()->width, 25.0);
+        QCOMPARE(two.at(1)->gpos()->width, 20.0);
+        break;
+    }
+
+    // The replace flag makes the layout give up what it holds of the number first.
+    auto replacing = record(2);
+    const int block = type == 11 ? 208 : type == 15 ? 32 : 40;
+    replacing->setValue<quint8>(block + 6, 1);
     QVERIFY(feed(form, {replacing.get()}));
-    QCOMPARE(shown(), 1);
-    QVERIFY(form.hasElement(1, 4, 5));
+    QCOMPARE(shown().size(), 1);
+    QVERIFY(!two.contains(shown().at(0)));
+    QVERIFY(type == 2 ? form.hasButton(5) : form.hasElement(1, quint8(type), 5));
+    if (type == 11)
+        QCOMPARE(form.feldManager()->fieldCount(), 1);
+    if (type == 2)
+        QCOMPARE(form.buttonState(5), int(FrameWidget::Usable));
     // Deleting the number takes what the layout holds of it.
     auto drop = layoutCommand(0x200, 1, 5);
     QVERIFY(feed(form, {drop.get()}));
-    QCOMPARE(shown(), 0);
-    QVERIFY(!form.hasElement(1, 4, 5));
+    QCOMPARE(shown().size(), 0);
+    QVERIFY(type == 2 ? !form.hasButton(5) : !form.hasElement(1, quint8(type), 5));
+    QCOMPARE(form.feldManager()->fieldCount(), 0);
 }
 
 // A form whose focus is suspended suspends its element focus manager and its layouts with

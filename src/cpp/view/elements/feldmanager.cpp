@@ -37,9 +37,9 @@ void FeldManager::addFeld(GFeld *field)
     if (m_firstEvsub == -1)
         m_firstEvsub = evsub;
     m_lastEvsub = evsub;
-    if (GFeld *old = m_fields.value(evsub); old && old != field && old->inputWidget())
-        disconnect(old->inputWidget(), nullptr, this, nullptr);
-    m_fields.insert(evsub, field);
+    QList<GFeld *> &fields = m_fields[evsub];
+    fields.removeOne(field);
+    fields.append(field);
 
     QWidget *widget = field->inputWidget();
     if (!widget)
@@ -85,16 +85,64 @@ void FeldManager::connectInput(GFeld *field, Input *widget)
 
 void FeldManager::removeFeld(qint32 evsub)
 {
-    GFeld *field = m_fields.take(evsub);
-    if (field && field->inputWidget())
+    const QList<GFeld *> fields = m_fields.take(evsub);
+    for (GFeld *field : fields) {
+        if (field->inputWidget())
+            disconnect(field->inputWidget(), nullptr, this, nullptr);
+    }
+}
+
+void FeldManager::removeFeld(GFeld *field)
+{
+    if (!field || !field->gpos())
+        return;
+    const auto fields = m_fields.find(field->gpos()->evsub);
+    if (fields == m_fields.end() || !fields->removeOne(field))
+        return;
+    if (fields->isEmpty())
+        m_fields.erase(fields);
+    if (field->inputWidget())
         disconnect(field->inputWidget(), nullptr, this, nullptr);
+}
+
+GFeld *FeldManager::feld(qint32 evsub) const
+{
+    const auto fields = m_fields.constFind(evsub);
+    return fields == m_fields.constEnd() || fields->isEmpty() ? nullptr : fields->last();
+}
+
+int FeldManager::fieldCount() const
+{
+    int count = 0;
+    for (const QList<GFeld *> &fields : m_fields)
+        count += fields.size();
+    return count;
+}
+
+GFeld *FeldManager::reporting(qint32 evsub) const
+{
+    const auto fields = m_fields.constFind(evsub);
+    if (fields == m_fields.constEnd() || fields->isEmpty())
+        return nullptr;
+    // Of two fields of one number, what the earlier one's widget reports is still its own input.
+    if (fields->size() > 1) {
+        const QObject *widget = sender();
+        for (GFeld *field : *fields) {
+            if (widget && field->inputWidget() == widget)
+                return field;
+        }
+    }
+    return fields->last();
 }
 
 void FeldManager::clear()
 {
-    for (GFeld *field : qAsConst(m_fields))
-        if (field->inputWidget())
-            disconnect(field->inputWidget(), nullptr, this, nullptr);
+    for (const QList<GFeld *> &fields : qAsConst(m_fields)) {
+        for (GFeld *field : fields) {
+            if (field->inputWidget())
+                disconnect(field->inputWidget(), nullptr, this, nullptr);
+        }
+    }
     m_fields.clear();
     m_firstEvsub = -1;
     m_lastEvsub = -1;
@@ -140,24 +188,29 @@ void FeldManager::sendFeldEvent(GFeld *field, quint8 evfkt, qint32 argument)
 
 void FeldManager::elementWasDeleted(int evsub)
 {
-    m_fields.remove(evsub);
+    const auto fields = m_fields.find(evsub);
+    if (fields == m_fields.end())
+        return;
+    fields->removeOne(reporting(evsub));
+    if (fields->isEmpty())
+        m_fields.erase(fields);
 }
 
 void FeldManager::elementGotFocus(int evsub)
 {
-    if (GFeld *field = m_fields.value(evsub))
+    if (GFeld *field = reporting(evsub))
         field->setInputFocus(true);
 }
 
 void FeldManager::elementLostFocus(int evsub)
 {
-    if (GFeld *field = m_fields.value(evsub))
+    if (GFeld *field = reporting(evsub))
         field->setInputFocus(false);
 }
 
 void FeldManager::elementWillUpdate(int evsub)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     if (!field || !field->eventsAllowed() || m_willUpdateState != Idle)
         return;
     m_willUpdateState = WillUpdateSent;
@@ -166,20 +219,20 @@ void FeldManager::elementWillUpdate(int evsub)
 
 void FeldManager::elementSendUpdate(int evsub)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     if (field && field->eventsAllowed() && field->valueChanged())
         sendFeldEvent(field, ValueEntered, 0);
 }
 
 void FeldManager::elementForceSendUpdate(int evsub)
 {
-    if (GFeld *field = m_fields.value(evsub))
+    if (GFeld *field = reporting(evsub))
         sendFeldEvent(field, ValueEntered, 0);
 }
 
 void FeldManager::elementTextChanged(int evsub)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     if (!field || !field->eventsAllowed())
         return;
     const int width = field->fullLength();
@@ -193,7 +246,7 @@ void FeldManager::elementTextChanged(int evsub)
 
 void FeldManager::elementRequestEvent(int evsub, int evfkt)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     if (!field || !field->eventsAllowed())
         return;
     if (evfkt == PickerRequest)
@@ -210,7 +263,7 @@ void FeldManager::elementRequestEvent(int evsub, int evfkt)
 
 void FeldManager::dateChosen(QDate date, int evsub)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     if (!field || !field->eventsAllowed())
         return;
     field->setInputText(date.toString(GFeld::dateFormat(field->formatLetter())));
@@ -220,12 +273,12 @@ void FeldManager::dateChosen(QDate date, int evsub)
 
 void FeldManager::elementChangedError(int evsub, bool value, bool setFocus)
 {
-    emit feldChangedError(m_fields.value(evsub), value, setFocus);
+    emit feldChangedError(reporting(evsub), value, setFocus);
 }
 
 void FeldManager::elementSendFunktion(int evsub, int key)
 {
-    if (GFeld *field = m_fields.value(evsub))
+    if (GFeld *field = reporting(evsub))
         sendFeldEvent(field, FunctionKey, key);
 }
 
@@ -237,7 +290,7 @@ void FeldManager::focusNextElement(int evsub)
 
 void FeldManager::processCompleterEvent(int evsub, QKeyEvent *event)
 {
-    GFeld *field = m_fields.value(evsub);
+    GFeld *field = reporting(evsub);
     GlobalContext *ctx = field ? field->context() : nullptr;
     if (!ctx || !event)
         return;

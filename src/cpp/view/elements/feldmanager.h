@@ -15,7 +15,9 @@ class QKeyEvent;
 // Turns what the input widgets of a form's fields report into event records (e/2, with e/8
 // chunks ahead of a long text): finds the field by its element number, checks the input and
 // emits the records to its owner. Runs the will-update protocol by which the server learns
-// that the user starts changing a value. Does not own the fields.
+// that the user starts changing a value. Does not own the fields. Of several fields of one
+// element number, the one registered last answers for the number; what a field's own input
+// widget reports stays that field's.
 class FeldManager : public QObject
 {
     Q_OBJECT
@@ -35,12 +37,15 @@ public:
     explicit FeldManager(QObject *parent = nullptr);
 
     void addFeld(GFeld *field);
-    // Forgets a field (its layout removes it); the will-update wait is not affected.
+    // Forgets the fields of the number (their layout removes them); the will-update wait is
+    // not affected.
     void removeFeld(qint32 evsub);
+    // Forgets the one field; a field of its number registered before it answers again.
+    void removeFeld(GFeld *field);
     // Forgets every field, as when the form is cleared; the will-update state becomes idle.
     void clear();
-    GFeld *feld(qint32 evsub) const { return m_fields.value(evsub); }
-    int fieldCount() const { return m_fields.size(); }
+    GFeld *feld(qint32 evsub) const;
+    int fieldCount() const;
     int willUpdateState() const { return m_willUpdateState; }
     // After each field text record (g/12) the form applied.
     void trackFieldEcho(qint32 evsub);
@@ -72,8 +77,12 @@ public slots:
 private:
     template<typename Input>
     void connectInput(GFeld *field, Input *widget);
+    // The field whose input widget sent the signal being handled, else the one answering for
+    // the number.
+    GFeld *reporting(qint32 evsub) const;
 
-    QHash<qint32, GFeld *> m_fields;
+    // The fields of each number in the order they were registered.
+    QHash<qint32, QList<GFeld *>> m_fields;
     qint32 m_firstEvsub = -1;
     qint32 m_lastEvsub = -1;
     int m_willUpdateState = Idle;

@@ -24,6 +24,7 @@
 #include "view/elements/gsvg.h"
 #include "view/forms/formpicture.h"
 #include "view/forms/glayout.h"
+#include "view/forms/innerlayoutbase.h"
 #include "view/forms/innertablayout.h"
 #include "view/windows/customheaderbarinterface.h"
 #include "view/windows/framefocusmanager.h"
@@ -895,13 +896,9 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
             ++button;
             continue;
         }
-        for (const QString &name : qAsConst(button->iconNames))
-            m_buttonIcons.remove(name, button.key());
-        m_buttonLayouts.remove(button.key());
-        m_form.buttons.remove(button.key());
         if (button->drawn)
             released.push_back(Released{std::move(button->drawn), nullptr});
-        button = m_buttons.erase(button);
+        button = forgetButton(button);
     }
     // Sub-layouts before their parents, and each layout's elements before the layout: an
     // element's widgets are children of its layout's.
@@ -913,7 +910,7 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
             if (!element->drawn)
                 continue;
             if (element->type == FieldElement)
-                m_feldManager->removeFeld(element->evsub);
+                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
             released.push_back(Released{std::move(element->drawn), nullptr});
         }
         m_elementCount -= layout->elements.size();
@@ -990,18 +987,18 @@ QSet<const GElement *> FrameWidget::heldElements(qint32 layevnr) const
     if (layout == m_layouts.constEnd() || !layout->drawn)
         return held;
     const GLayout *drawn = layout->drawn.get();
-    const auto keep = [drawn, &held](quint8 type, qint32 evsub, const GElement *element) {
-        if (element && drawn->findElement(type, evsub) == element)
+    if (const auto *inner = dynamic_cast<const InnerLayoutBase *>(drawn->innerLayout())) {
+        const QList<GElement *> &elements = inner->elements();
+        held.reserve(elements.size());
+        for (const GElement *element : elements)
             held.insert(element);
-    };
-    for (const Element &element : layout->elements)
-        keep(element.type, element.evsub, element.drawn.get());
-    for (auto button = m_buttons.constBegin(); button != m_buttons.constEnd(); ++button) {
-        if (button->layevnr == layevnr)
-            keep(ButtonElement, button.key(), button->drawn.get());
+        return held;
     }
-    for (const qint32 child : layout->children)
-        keep(9, child, layoutElement(child));
+    // A tab host holds its pages' layouts only, one of each number.
+    for (const qint32 child : layout->children) {
+        if (const GElement *element = layoutElement(child); element && drawn->findElement(9, child) == element)
+            held.insert(element);
+    }
     return held;
 }
 
@@ -1010,33 +1007,30 @@ void FrameWidget::forgetRemovedElements(qint32 layevnr, const QSet<const GElemen
     auto layout = m_layouts.find(layevnr);
     if (layout == m_layouts.end() || !layout->drawn)
         return;
-    GLayout *drawn = layout->drawn.get();
-    const auto removed = [drawn, &held](quint8 type, qint32 evsub, const GElement *element) {
-        return held.contains(element) && drawn->findElement(type, evsub) != element;
+    const QSet<const GElement *> now = heldElements(layevnr);
+    const auto removed = [&held, &now](const GElement *element) {
+        return element && held.contains(element) && !now.contains(element);
     };
     auto &elements = layout->elements;
     const int before = elements.size();
     for (int i = elements.size() - 1; i >= 0; --i) {
         const Element &element = elements.at(i);
-        if (!removed(element.type, element.evsub, element.drawn.get()))
+        if (!removed(element.drawn.get()))
             continue;
         if (element.type == FieldElement)
-            m_feldManager->removeFeld(element.evsub);
+            m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
         elements.removeAt(i);
     }
     reindexElements(*layout, before);
     for (auto button = m_buttons.begin(); button != m_buttons.end();) {
-        if (button->layevnr == layevnr && removed(ButtonElement, button.key(), button->drawn.get())) {
-            m_buttonLayouts.remove(button.key());
-            m_form.buttons.remove(button.key());
-            button = m_buttons.erase(button);
-        } else {
+        if (button->layevnr == layevnr && removed(button->drawn.get()))
+            button = forgetButton(button);
+        else
             ++button;
-        }
     }
     const QList<qint32> children = layout->children;
     for (const qint32 child : children) {
-        if (removed(9, child, layoutElement(child)))
+        if (removed(layoutElement(child)))
             removeLayout(child);
     }
 }
@@ -1244,18 +1238,17 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             for (int i = elements.size() - 1; i >= 0; --i) {
                 if (elements.at(i).evsub == argument) {
                     if (elements.at(i).drawn && elements.at(i).type == FieldElement)
-                        m_feldManager->removeFeld(argument);
+                        m_feldManager->removeFeld(dynamic_cast<GFeld *>(elements.at(i).drawn.get()));
                     elements.removeAt(i);
                 }
             }
             reindexElements(target, before);
-            for (auto button = m_buttons.begin(); button != m_buttons.end();) {
-                if (button->layevnr == layevnr && button.key() == argument) {
-                    m_buttonLayouts.remove(button.key());
-                    button = m_buttons.erase(button);
-                } else {
+            for (auto button = m_buttons.lowerBound(ButtonKey(argument, 0));
+                 button != m_buttons.end() && button.key().first == argument;) {
+                if (button->layevnr == layevnr)
+                    button = forgetButton(button);
+                else
                     ++button;
-                }
             }
             setNeedsRepaint(true);
             taken = true;
@@ -1544,8 +1537,11 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
-    Element *field = findElement(layevnr, FieldElement, evsub);
-    if (!field && record.value<quint8>(FunctionByte) == ChangeElement) {
+    // A change reaches the first field of the number the layout holds; any other record is a
+    // further field.
+    const bool change = record.value<quint8>(FunctionByte) == ChangeElement;
+    Element *field = change ? findElement(layevnr, FieldElement, evsub) : nullptr;
+    if (change && !field) {
         if (const std::shared_ptr<GElement> drawn = drawnCopy(record)) {
             errMessage = notFoundText(*drawn, layevnr);
             return false;
@@ -1553,6 +1549,9 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     }
     const bool wasHidden = field && field->record.at(GFeld::HiddenByte) == 1;
     const bool placedNow = !field;
+    const bool replacing = !change
+        && record.value<quint8>(GFeld::PositionBlock + GposReplace) == 1;
+    const QSet<const GElement *> held = replacing ? heldElements(layevnr) : QSet<const GElement *>();
     const int sizeBefore = layout->elements.size();
     if (!field) {
         field = appendElement(*layout, layevnr, FieldElement, evsub, errMessage);
@@ -1567,23 +1566,27 @@ bool FrameWidget::processField(const ZWQobject &record, QString &errMessage)
     bool notAdded = false;
     if (!drawElement(layevnr, field->drawn, drawnCopy(record), errMessage, &notAdded))
         return false;
-    if (notAdded)
+    if (notAdded) {
         forgetUndrawn(*layout, sizeBefore);
-    else if (placedNow && record.value<quint8>(GFeld::KindByte) == GFeld::BlueKind)
-        joinColourGroup(layevnr, evsub, errMessage);
+    } else {
+        const std::shared_ptr<GElement> shown = field->drawn;
+        if (replacing)
+            forgetRemovedElements(layevnr, held);
+        if (placedNow && record.value<quint8>(GFeld::KindByte) == GFeld::BlueKind)
+            joinColourGroup(layevnr, dynamic_cast<GFeld *>(shown.get()), errMessage);
+    }
     const bool hidden = record.value<quint8>(GFeld::HiddenByte) == 1;
-    if (record.value<quint8>(FunctionByte) == ChangeElement && hidden != wasHidden)
+    if (change && hidden != wasHidden)
         layOutAgain();
     m_lastLayout = layevnr;
     return true;
 }
 
-void FrameWidget::joinColourGroup(qint32 layevnr, qint32 evsub, QString &errMessage)
+void FrameWidget::joinColourGroup(qint32 layevnr, GFeld *blue, QString &errMessage)
 {
-    Element *blueElement = findElement(layevnr, FieldElement, evsub);
-    auto *blue = blueElement ? dynamic_cast<GFeld *>(blueElement->drawn.get()) : nullptr;
-    if (!blue || !blue->colorGroup())
+    if (!blue || !blue->colorGroup() || !blue->gpos())
         return;
+    const qint32 evsub = blue->gpos()->evsub;
     const struct
     {
         qint32 evsub;
@@ -1688,34 +1691,31 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
                       .arg(record.value<quint8>(GKnopf::SymbolNumberByte))
                       .arg(element ? element->caption() : QString()));
     const bool replacing = record.value<quint8>(FunctionByte) == ReplaceButton;
+    const bool change = !replacing && element && element->isChangeRecord();
     Layout *layout = findLayout(&layevnr);
     if (!layout) {
         errMessage = replacing ? noLayoutText(QStringLiteral("WWin"), layevnr, QStringLiteral("gknopf"), evsub)
                                : noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
-    const auto shown = m_buttons.find(evsub);
+    auto shown = replacing || change ? findButton(evsub, layevnr) : m_buttons.end();
     if (replacing) {
-        // The layout lets go of the button it holds under this number, and the new one takes
+        // The layout lets go of the button it finds under this number, and the new one takes
         // its place as a new element; a layout that holds none refuses the replacement.
-        if (shown == m_buttons.end() || shown->layevnr != layevnr)
+        if (shown == m_buttons.end())
             return false;
         GLayout *drawnLayout = layoutElement(layevnr);
         QString log;
         if (drawnLayout && shown->drawn && !drawnLayout->removeElement(ButtonElement, evsub, &log))
             return false;
-        for (const QString &name : qAsConst(shown->iconNames))
-            m_buttonIcons.remove(name, evsub);
-        m_buttonLayouts.remove(evsub);
-        m_form.buttons.remove(evsub);
-        m_buttons.erase(shown);
+        forgetButton(shown);
+        shown = m_buttons.end();
         layOutAgain();
-    } else if (element && element->isChangeRecord()
-               && (shown == m_buttons.end() || shown->layevnr != layevnr)) {
+    } else if (change && shown == m_buttons.end()) {
         errMessage = notFoundText(*element, layevnr);
         return false;
     }
-    if (!m_buttons.contains(evsub) && isFull()) {
+    if (shown == m_buttons.end() && isFull()) {
         errMessage = longText(336) + QStringLiteral(" %1 gknopf gpos.evsub = %2, gpos.parlayevnr = %3, wwin.evnr = %4.")
                                          .arg(MaxFormElements)
                                          .arg(evsub)
@@ -1723,35 +1723,36 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
                                          .arg(m_windowId);
         return false;
     }
+    // Only the replace flag of the position block makes the layout give up what it holds of
+    // the number before it adds a further button.
+    const bool replaceFlag = !change
+        && record.value<quint8>(GKnopf::PositionBlock + GposReplace) == 1;
+    const QSet<const GElement *> held = replaceFlag ? heldElements(layevnr) : QSet<const GElement *>();
+    const bool placedNow = shown == m_buttons.end();
+    if (placedNow)
+        shown = m_buttons.insert(ButtonKey(evsub, ++m_buttonsArrived), Button());
     m_buttonLayouts.insert(evsub, layevnr);
     m_form.buttons.insert(evsub, layevnr);
-    Button &button = m_buttons[evsub];
-    const quint8 state = button.record.isEmpty() ? quint8(Usable) : button.state;
-    for (const QString &name : qAsConst(button.iconNames))
-        m_buttonIcons.remove(name, evsub);
+    Button &button = *shown;
+    const quint8 state = placedNow ? quint8(Usable) : button.state;
+    const QStringList iconsBefore = button.iconNames;
     std::shared_ptr<GElement> drawn = button.drawn;
-    if (drawn && button.layevnr != layevnr) {
-        if (GLayout *old = layoutElement(button.layevnr)) {
-            QString log;
-            old->removeElement(ButtonElement, evsub, &log);
-        }
-        drawn.reset();
-    }
     button = Button();
     button.drawn = drawn;
+    button.layevnr = layevnr;
     bool notAdded = false;
-    if (!drawElement(layevnr, button.drawn, drawnCopy(record), errMessage, &notAdded))
+    if (!drawElement(layevnr, button.drawn, drawnCopy(record), errMessage, &notAdded)) {
+        if (placedNow)
+            forgetButton(shown);
         return false;
+    }
     if (notAdded) {
         // The layout would not take it: the form holds no such button.
-        m_buttonLayouts.remove(evsub);
-        m_form.buttons.remove(evsub);
-        m_buttons.remove(evsub);
+        forgetButton(shown);
         m_lastLayout = layevnr;
         return true;
     }
     button.record = recordBytes(record);
-    button.layevnr = layevnr;
     button.state = state;
     if (element) {
         button.caption = element->caption();
@@ -1767,8 +1768,80 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
         if (drawnButton && drawnButton->usesIcon(QString()))
             requestButtonIcons(*drawnButton, evsub, button);
     }
+    unfileButtonIcons(evsub, iconsBefore);
+    if (replaceFlag)
+        forgetRemovedElements(layevnr, held);
     m_lastLayout = layevnr;
     return true;
+}
+
+FrameWidget::Buttons::iterator FrameWidget::findButton(qint32 evsub, qint32 layevnr)
+{
+    const auto found = static_cast<const FrameWidget *>(this)->findButton(evsub, layevnr);
+    return found == m_buttons.constEnd() ? m_buttons.end() : m_buttons.find(found.key());
+}
+
+FrameWidget::Buttons::const_iterator FrameWidget::findButton(qint32 evsub, qint32 layevnr) const
+{
+    // The layout finds the first of its buttons of the number.
+    const auto layout = m_layouts.constFind(layevnr);
+    const GElement *first = layout != m_layouts.constEnd() && layout->drawn
+        ? layout->drawn->findElement(ButtonElement, evsub)
+        : nullptr;
+    auto firstArrived = m_buttons.constEnd();
+    for (auto button = m_buttons.lowerBound(ButtonKey(evsub, 0));
+         button != m_buttons.constEnd() && button.key().first == evsub; ++button) {
+        if (button->layevnr != layevnr)
+            continue;
+        if (first && button->drawn.get() == first)
+            return button;
+        if (firstArrived == m_buttons.constEnd())
+            firstArrived = button;
+    }
+    return first ? m_buttons.constEnd() : firstArrived;
+}
+
+const FrameWidget::Button *FrameWidget::stateButton(qint32 evsub) const
+{
+    const qint32 layevnr = m_buttonLayouts.value(evsub, -1);
+    const auto button = layevnr == -1 ? m_buttons.constEnd() : findButton(evsub, layevnr);
+    return button == m_buttons.constEnd() ? nullptr : &button.value();
+}
+
+FrameWidget::Buttons::iterator FrameWidget::forgetButton(Buttons::iterator button)
+{
+    const qint32 evsub = button.key().first;
+    const QStringList names = button->iconNames;
+    auto next = m_buttons.erase(button);
+    unfileButtonIcons(evsub, names);
+    qint32 lastLayout = -1;
+    for (auto left = m_buttons.lowerBound(ButtonKey(evsub, 0));
+         left != m_buttons.end() && left.key().first == evsub; ++left)
+        lastLayout = left->layevnr;
+    if (lastLayout == -1) {
+        m_buttonLayouts.remove(evsub);
+        m_form.buttons.remove(evsub);
+    } else {
+        m_buttonLayouts.insert(evsub, lastLayout);
+        m_form.buttons.insert(evsub, lastLayout);
+    }
+    return next;
+}
+
+void FrameWidget::unfileButtonIcons(qint32 evsub, const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    QSet<QString> stillShown;
+    for (auto button = m_buttons.lowerBound(ButtonKey(evsub, 0));
+         button != m_buttons.end() && button.key().first == evsub; ++button) {
+        for (const QString &name : qAsConst(button->iconNames))
+            stillShown.insert(name);
+    }
+    for (const QString &name : names) {
+        if (!stillShown.contains(name))
+            m_buttonIcons.remove(name, evsub);
+    }
 }
 
 void FrameWidget::requestButtonIcons(const GKnopf &drawn, qint32 evsub, Button &button)
@@ -1784,7 +1857,8 @@ void FrameWidget::requestButtonIcons(const GKnopf &drawn, qint32 evsub, Button &
         if (icons)
             icons->requestIcon(name, requester, QSize(0, 0));
         button.iconNames.append(name);
-        m_buttonIcons.insert(name, evsub);
+        if (!m_buttonIcons.contains(name, evsub))
+            m_buttonIcons.insert(name, evsub);
     }
 }
 
@@ -1824,8 +1898,8 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
         return false;
     }
     const qint32 layevnr = m_buttonLayouts.value(evsub, -1);
-    auto button = m_buttons.find(evsub);
-    if (layevnr == -1 || button == m_buttons.end()) {
+    auto button = layevnr == -1 ? m_buttons.end() : findButton(evsub, layevnr);
+    if (button == m_buttons.end()) {
         errMessage = unknownElementText(QStringLiteral("wwin"), qint32(m_windowId),
                                         QStringLiteral("gknopf"), evsub,
                                         QStringLiteral(" gknopfsta.typ = %1 gknopfsta.sta = %2")
@@ -1892,13 +1966,19 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
         errMessage = noLayoutText(QStringLiteral("wwin"), layevnr, describe(record), evsub);
         return false;
     }
-    Element *image = findElement(layevnr, ImageElement, evsub);
-    if (!image && record.value<quint8>(FunctionByte) == ChangeElement) {
+    // A change reaches the first picture of the number the layout holds; any other record is a
+    // further picture.
+    const bool change = record.value<quint8>(FunctionByte) == ChangeElement;
+    Element *image = change ? findElement(layevnr, ImageElement, evsub) : nullptr;
+    if (change && !image) {
         if (const std::shared_ptr<GElement> drawn = drawnCopy(record)) {
             errMessage = notFoundText(*drawn, layevnr);
             return false;
         }
     }
+    const bool replacing = !change
+        && record.value<quint8>(GBild::PositionBlock + GposReplace) == 1;
+    const QSet<const GElement *> held = replacing ? heldElements(layevnr) : QSet<const GElement *>();
     const int sizeBefore = layout->elements.size();
     if (!image) {
         image = appendElement(*layout, layevnr, ImageElement, evsub, errMessage);
@@ -1919,8 +1999,10 @@ bool FrameWidget::processImage(const ZWQobject &record, QString &errMessage)
         forgetUndrawn(*layout, sizeBefore);
         return true;
     }
-    processPictureRequest(layevnr, evsub);
+    processPictureRequest(layevnr, *image);
     showPicture(layoutElement(layevnr), image->drawn, image->image);
+    if (replacing)
+        forgetRemovedElements(layevnr, held);
     return true;
 }
 
@@ -2858,10 +2940,11 @@ void FrameWidget::processModelUpdate(GlobalContext::ContextModelType type,
 // ---------------------------------------------------------------------------------------------
 // Pictures and icons
 
-void FrameWidget::processPictureRequest(qint32 layevnr, qint32 evsub)
+void FrameWidget::processPictureRequest(qint32 layevnr, Element &element)
 {
-    Element *image = findElement(layevnr, ImageElement, evsub);
-    if (!image || image->serverName.isEmpty() || !m_context)
+    Element *image = &element;
+    const qint32 evsub = element.evsub;
+    if (image->serverName.isEmpty() || !m_context)
         return;
     QString folder;
     QString detail;
@@ -2893,6 +2976,20 @@ void FrameWidget::processPictureRequest(qint32 layevnr, qint32 evsub)
     }
 }
 
+QList<FrameWidget::Element *> FrameWidget::picturesOf(const TransferTask &task)
+{
+    QList<Element *> images;
+    const auto layout = m_layouts.find(task.option16);
+    if (layout == m_layouts.end())
+        return images;
+    for (Element &element : layout->elements) {
+        if (element.type == ImageElement && element.evsub == task.option20
+            && element.serverName == task.serverPath)
+            images.append(&element);
+    }
+    return images;
+}
+
 void FrameWidget::pictureRequestFinished(TransferTask task)
 {
     // A late answer to a request given up as failed: counted and its picture cleared back then.
@@ -2900,8 +2997,8 @@ void FrameWidget::pictureRequestFinished(TransferTask task)
         ++m_picturesFinished;
     if (task.serverStatus == ServerStatusEnd && !task.givenUp)
         return;
-    Element *image = findElement(task.option16, ImageElement, task.option20);
-    if (!image)
+    const QList<Element *> images = picturesOf(task);
+    if (images.isEmpty())
         return;
     QString reason;
     const QImage picture = FormPicture::read(task.localPath, &reason);
@@ -2919,10 +3016,12 @@ void FrameWidget::pictureRequestFinished(TransferTask task)
             m_context->getLogger()->log(text, krsGlobals::Error);
         return;
     }
-    image->image = picture;
     if (task.givenUp)
-        m_failedPictures.removeAll(image->serverName);
-    showPicture(layoutElement(task.option16), image->drawn, picture);
+        m_failedPictures.removeAll(task.serverPath);
+    for (Element *image : images) {
+        image->image = picture;
+        showPicture(layoutElement(task.option16), image->drawn, picture);
+    }
     if (m_picturesFinished == m_picturesIssued) {
         m_geometryUpdatePending = true;
         refreshAfterChange();
@@ -2933,13 +3032,15 @@ void FrameWidget::pictureRequestFailed(TransferTask task)
 {
     ++m_picturesFinished;
     m_pictureWorker->resumeAfterStop();
-    Element *image = findElement(task.option16, ImageElement, task.option20);
-    if (!image)
+    const QList<Element *> images = picturesOf(task);
+    if (images.isEmpty())
         return;
-    image->image = QImage();
-    showPicture(layoutElement(task.option16), image->drawn, QImage());
-    if (!m_failedPictures.contains(image->serverName))
-        m_failedPictures.append(image->serverName);
+    for (Element *image : images) {
+        image->image = QImage();
+        showPicture(layoutElement(task.option16), image->drawn, QImage());
+    }
+    if (!m_failedPictures.contains(task.serverPath))
+        m_failedPictures.append(task.serverPath);
     if (m_picturesFinished == m_picturesIssued) {
         m_geometryUpdatePending = true;
         refreshAfterChange();
@@ -2956,18 +3057,17 @@ void FrameWidget::processIconUpdate(const QString &iconName)
 {
     const QList<qint32> buttons = m_buttonIcons.values(iconName);
     for (const qint32 evsub : buttons) {
-        const qint32 layevnr = m_buttonLayouts.value(evsub, -1);
-        auto button = m_buttons.find(evsub);
-        if (evsub < 0 || layevnr < 0 || !m_layouts.contains(layevnr) || button == m_buttons.end())
-            continue;
-        auto *drawn = dynamic_cast<GKnopf *>(button->drawn.get());
-        if (!drawn)
-            continue;
-        drawn->loadIconImage();
-        button->image = drawn->image().isNull() ? drawn->imageIcon().pixmap(32).toImage()
-                                                : drawn->image();
-        if (GLayout *layout = layoutElement(layevnr); layout && layout->innerLayout())
-            layout->innerLayout()->updateElementRect(drawn->pixelRect());
+        for (auto button = m_buttons.lowerBound(ButtonKey(evsub, 0));
+             button != m_buttons.end() && button.key().first == evsub; ++button) {
+            auto *drawn = dynamic_cast<GKnopf *>(button->drawn.get());
+            if (!drawn || !button->iconNames.contains(iconName) || !m_layouts.contains(button->layevnr))
+                continue;
+            drawn->loadIconImage();
+            button->image = drawn->image().isNull() ? drawn->imageIcon().pixmap(32).toImage()
+                                                    : drawn->image();
+            if (GLayout *layout = layoutElement(button->layevnr); layout && layout->innerLayout())
+                layout->innerLayout()->updateElementRect(drawn->pixelRect());
+        }
     }
     for (auto layout = m_layouts.begin(); layout != m_layouts.end(); ++layout) {
         bool changed = false;
@@ -3173,25 +3273,25 @@ QString FrameWidget::fieldCaption(qint32 evsub, qint32 layevnr) const
 
 bool FrameWidget::hasButton(qint32 evsub) const
 {
-    return m_buttons.contains(evsub);
+    return stateButton(evsub) != nullptr;
 }
 
 int FrameWidget::buttonState(qint32 evsub) const
 {
-    const auto button = m_buttons.constFind(evsub);
-    return button == m_buttons.constEnd() ? -1 : int(button->state);
+    const Button *button = stateButton(evsub);
+    return button ? int(button->state) : -1;
 }
 
 QString FrameWidget::buttonCaption(qint32 evsub) const
 {
-    const auto button = m_buttons.constFind(evsub);
-    return button == m_buttons.constEnd() ? QString() : button->caption;
+    const Button *button = stateButton(evsub);
+    return button ? button->caption : QString();
 }
 
 QImage FrameWidget::buttonImage(qint32 evsub) const
 {
-    const auto button = m_buttons.constFind(evsub);
-    return button == m_buttons.constEnd() ? QImage() : button->image;
+    const Button *button = stateButton(evsub);
+    return button ? button->image : QImage();
 }
 
 bool FrameWidget::isLayoutHidden(qint32 layevnr) const

@@ -23,6 +23,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DataTransferWorker;
@@ -295,12 +296,26 @@ private:
     bool processTabPage(const ZWQobject &record, qint32 host, QString &errMessage);
     bool processField(const ZWQobject &record, QString &errMessage);
     // The red and green fields before a blue one join its colour group.
-    void joinColourGroup(qint32 layevnr, qint32 evsub, QString &errMessage);
+    void joinColourGroup(qint32 layevnr, GFeld *blue, QString &errMessage);
     bool processFieldText(const ZWQobject &record, QString &errMessage);
     bool processButton(const ZWQobject &record, QString &errMessage);
     bool processButtonState(const ZWQobject &record, QString &errMessage);
     // Each icon the button names is asked of the icon container and filed under the button.
     void requestButtonIcons(const GKnopf &drawn, qint32 evsub, Button &button);
+    // Buttons by their number and then their order of arrival: a further record of a number is
+    // a further button.
+    using ButtonKey = std::pair<qint32, quint64>;
+    using Buttons = QMap<ButtonKey, Button>;
+    // The button of the number the layout finds first; end() when it holds none.
+    Buttons::iterator findButton(qint32 evsub, qint32 layevnr);
+    Buttons::const_iterator findButton(qint32 evsub, qint32 layevnr) const;
+    // The button a state record of the number reaches.
+    const Button *stateButton(qint32 evsub) const;
+    // The form forgets the button; the number's map entry names the layout of the number's
+    // last button left. Answers the next button.
+    Buttons::iterator forgetButton(Buttons::iterator button);
+    // Icon names no button of the number shows any longer leave the button icons.
+    void unfileButtonIcons(qint32 evsub, const QStringList &names);
     // How a refusal names the element a record describes.
     QString describe(const ZWQobject &record) const;
     bool processImage(const ZWQobject &record, QString &errMessage);
@@ -411,7 +426,9 @@ private:
     // Layouts whose scrolling follows a partner get it once the form is complete; those whose
     // partner is in another window go to the caller's list.
     void connectScrollLayouts(QList<QObject *> *others);
-    void processPictureRequest(qint32 layevnr, qint32 evsub);
+    void processPictureRequest(qint32 layevnr, Element &image);
+    // The pictures of the layout a transfer of the number and server file was for.
+    QList<Element *> picturesOf(const TransferTask &task);
     void logEvent(const char *record, bool logText, const QString &id) const;
     void handOn(ZWQobject *event);
     void warn(int number, const QString &text);
@@ -453,7 +470,8 @@ private:
     QList<qint32> m_layoutOrder;
     qint32 m_mainLayout = 0;
     std::vector<std::unique_ptr<ZWQbcglaybr>> m_pendingFontReductions;
-    QMap<qint32, Button> m_buttons;
+    Buttons m_buttons;
+    quint64 m_buttonsArrived = 0;
     qint32 m_lastLayout = 0;
     Focus m_focus;
     // The drawn element that asked for the keyboard focus last.
