@@ -286,6 +286,7 @@ private slots:
     void reactiveRepaintAfterLayoutCommand();
     void scrollPositionSurvivesClearing();
     void scrollPositionStaysWhenTheRangeChanges();
+    void rootLayoutScrollsBackAfterClearing();
     void firstEnsureVisibleWins();
     void picturesFromTheFileFolder_data();
     void picturesFromTheFileFolder();
@@ -955,6 +956,42 @@ void TstFormDispatch::scrollPositionStaysWhenTheRangeChanges()
     horizontal->setRange(0, 300);
     QCOMPARE(vertical->value(), 120);
     QCOMPARE(horizontal->value(), 80);
+}
+
+void TstFormDispatch::rootLayoutScrollsBackAfterClearing()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    auto root = sizedLayout(1, 0, 3, 1, 1);
+    root->setValue<quint8>(37, 0x02); // scrolls vertically
+    const auto fill = [&form] {
+        for (qint32 evsub = 10; evsub < 14; ++evsub) {
+            if (!feed(form, {sizedRectangle(evsub, 1, 20.0, 60.0).get()}))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(feed(form, {root.get()}));
+    QVERIFY(fill());
+    form.resize(200, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QScrollBar *bar = form.layoutElement(1)->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->maximum() > 0, 30000);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    QVERIFY(before > 0);
+    // The server empties the root layout; a person pages up in what is left before the
+    // server fills it again.
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 5));
+    QVERIFY(bar->value() < before);
+    QVERIFY(fill());
+    form.repaintContent();
+    // The refilled layout shows where it stood when it was cleared.
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), before, 10000);
 }
 
 void TstFormDispatch::firstEnsureVisibleWins()
