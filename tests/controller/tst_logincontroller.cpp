@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -113,6 +114,7 @@ private slots:
     void savedPasswordRoundTrip();
     void savedPasswordNotSentToAnotherHost();
     void passwordSavedUnderTheNameKeyGoesToItsProfilesServer();
+    void savingSwitchedOffEmptiesTheStoredPassword();
     void automaticLoginWithSavedPassword_data();
     void automaticLoginWithSavedPassword();
 };
@@ -786,6 +788,24 @@ void TstLoginController::passwordSavedUnderTheNameKeyGoesToItsProfilesServer()
     g.type(2, "evil.example", FrameWidget::InputChanged);
     g.press(1);
     QVERIFY(g.service.requests.isEmpty());
+}
+
+// With saving switched off in the settings the stored password of the command line goes from
+// the file as an empty text; the one read at the start still fills the form.
+void TstLoginController::savingSwitchedOffEmptiesTheStoredPassword()
+{
+    const QByteArray stored = encryptStoredPassword("hans", "geheim");
+    Fixture f({"-r=127.0.0.1:9000", "-b=hans/dom/*"}, [&stored](QSettings &s) {
+        s.setValue("USER/LastLoginDate", stored);
+        s.setValue("USER/savePasswordEnabled", false);
+    });
+    f.build();
+    QCOMPARE(f.page.fieldText(6, 12), QStringLiteral("geheim"));
+    QFile file(f.folder.path() + "/krs.conf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY2(lines.contains("LastLoginDate="), lines.join('|').constData());
+    QVERIFY(lines.contains("savePassword=false"));
 }
 
 void TstLoginController::automaticLoginWithSavedPassword_data()

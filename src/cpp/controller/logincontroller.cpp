@@ -517,7 +517,7 @@ void LoginController::loadFromSettings()
     if (settings->contains(QStringLiteral("USER/savePasswordEnabled"))
         && !settings->value(QStringLiteral("USER/savePasswordEnabled")).toBool()) {
         settings->setValue(QStringLiteral("USER/savePassword"), false);
-        settings->setValue(QStringLiteral("USER/LastLoginDate"), QByteArray());
+        settings->setValue(QStringLiteral("USER/LastLoginDate"), QString());
         settings->remove(savedHostKey(CommandLineProfile));
         settings->sync();
     }
