@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void smallestFreeNumber_data();
     void smallestFreeNumber();
+    void newProgramAsksForItsConnection_data();
     void newProgramAsksForItsConnection();
     void startDataTakenWhenFlagged_data();
     void startDataTakenWhenFlagged();
@@ -112,19 +113,30 @@ void TstNetworkAppsManager::smallestFreeNumber()
     flushDeletions();
 }
 
+void TstNetworkAppsManager::newProgramAsksForItsConnection_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QByteArray("LAGER") << "LAGER";
+    // The text field drops its trailing blanks only.
+    QTest::newRow("blanks") << QByteArray(" LAGER  ") << " LAGER";
+}
+
 void TstNetworkAppsManager::newProgramAsksForItsConnection()
 {
+    QFETCH(QByteArray, field);
+    QFETCH(QString, name);
     ManagerRig rig;
     QSignalSpy needed(&rig.manager, &NetworkAppsManager::needConnection);
     QSignalSpy added(&rig.manager, &NetworkAppsManager::notifyApplicationAdded);
-    QCOMPARE(rig.start("LAGER"), 1);
+    QCOMPARE(rig.start(field), 1);
     QCOMPARE(needed.count(), 1);
     QCOMPARE(needed.at(0).at(0).toInt(), 1);
     QCOMPARE(added.count(), 1);
     const auto meta = added.at(0).at(0).value<QSharedPointer<NetworkAppMeta>>();
     QCOMPARE(meta->appId, 1);
-    QCOMPARE(meta->name, QStringLiteral("LAGER"));
-    QCOMPARE(rig.fixture.context()->getAppName(1), QStringLiteral("LAGER"));
+    QCOMPARE(meta->name, name);
+    QCOMPARE(rig.fixture.context()->getAppName(1), name);
     NetworkApp *app = rig.manager.getNetApplication(1);
     QVERIFY(app && !app->hasCommunicator());
     QCOMPARE(app->appMeta(), meta);

@@ -117,7 +117,7 @@ int NetworkAppsManager::createNewNetApplication(ZWQobject *package, QThread *thr
         app = new NetworkApp(number, m_context, this); // owned by the manager
     }
 
-    const QString name = krsGlobals::readTextField(package->getPackage() + 64, 32).trimmed();
+    const QString name = krsGlobals::readTextField(package->getPackage() + 64, 32);
     app->setName(name);
     if (m_context)
         m_context->setAppName(number, name);
