@@ -115,6 +115,7 @@ private slots:
     void savedPasswordNotSentToAnotherHost();
     void passwordSavedUnderTheNameKeyGoesToItsProfilesServer();
     void savingSwitchedOffEmptiesTheStoredPassword();
+    void changedPasswordIsTheOneSaved();
     void automaticLoginWithSavedPassword_data();
     void automaticLoginWithSavedPassword();
 };
@@ -806,6 +807,29 @@ void TstLoginController::savingSwitchedOffEmptiesTheStoredPassword()
     const QList<QByteArray> lines = file.readAll().split('\n');
     QVERIFY2(lines.contains("LastLoginDate="), lines.join('|').constData());
     QVERIFY(lines.contains("savePassword=false"));
+}
+
+// The password field is emptied once a change is sent: what the server accepted is saved.
+void TstLoginController::changedPasswordIsTheOneSaved()
+{
+    Fixture f({}, [](QSettings &s) {
+        prepareProfile(s, "2", "zwei", "127.0.0.1", 9000, "hans", true);
+        s.setValue("PROFILES/2/LastLoginDate", encryptStoredPassword("hans", "alt"));
+        s.setValue("PROFILES/2/LastLoginHost", "hans@127.0.0.1:9000");
+        s.setValue("USER/LastSelectedProfile", 2);
+    });
+    f.build();
+    QCOMPARE(f.page.fieldText(6, 12), QStringLiteral("alt"));
+    f.press(1);
+    emit f.service.loginResult(status(krsGlobals::PasswordChangeRequired, krsGlobals::Warning));
+    f.type(7, "neu");
+    f.type(8, "neu", FrameWidget::InputChanged);
+    f.press(3);
+    QCOMPARE(f.service.requests.size(), 2);
+    QCOMPARE(f.service.requests.at(1).newPassword, QStringLiteral("neu"));
+    emit f.service.loginResult(status(krsGlobals::LoginSuccess));
+    const QByteArray stored = f.settings()->value("PROFILES/2/LastLoginDate").toByteArray();
+    QCOMPARE(storedPasswordText(decryptStoredPassword("hans", stored)), QStringLiteral("neu"));
 }
 
 void TstLoginController::automaticLoginWithSavedPassword_data()
