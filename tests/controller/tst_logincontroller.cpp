@@ -110,6 +110,8 @@ private slots:
     void profilesFromSettings();
     void profileListSelectsAProfile();
     void discoveryFillsTheServerList();
+    void discoveryAppliesThePreselection_data();
+    void discoveryAppliesThePreselection();
     void passwordChange();
     void savedPasswordRoundTrip();
     void savedPasswordNotSentToAnotherHost();
@@ -632,6 +634,35 @@ void TstLoginController::discoveryFillsTheServerList()
     QCOMPARE(view->model()->index(1, 0).data().toString(), QStringLiteral("beta"));
     listButton(0);
     QTRY_VERIFY(!f.controller->serverListDialog());
+}
+
+void TstLoginController::discoveryAppliesThePreselection_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("none chosen: the default profile") << -1 << "drei" << "host3";
+    QTest::newRow("a chosen profile wins over the default") << 1 << "eins" << "host1";
+    QTest::newRow("a chosen one gone: the first server") << 7 << "" << "10.0.0.1:8800 ( alpha )";
+}
+
+// The answer of discovery fills the form from the chosen entry; the default profile counts only
+// while none is chosen.
+void TstLoginController::discoveryAppliesThePreselection()
+{
+    QFETCH(int, selected);
+    QFETCH(QString, name);
+    QFETCH(QString, server);
+    Fixture f({}, [selected](QSettings &s) {
+        prepareProfile(s, "1", "eins", "host1", 7001, "user1");
+        prepareProfile(s, "3", "drei", "host3", 7003, "user3");
+        s.setValue("PROFILES/3/Default", true);
+        s.setValue("USER/LastSelectedProfile", selected);
+    });
+    f.build();
+    emit f.service.broadcastReady({Host("alpha", 8800, 10000, "10.0.0.1")});
+    QCOMPARE(f.page.fieldText(1, 12), name);
+    QCOMPARE(f.page.fieldText(2, 12), server);
 }
 
 void TstLoginController::passwordChange()
