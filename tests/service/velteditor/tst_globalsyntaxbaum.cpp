@@ -40,6 +40,7 @@ private slots:
     void cleanup();
     void projectParsesInTheBackground();
     void errorInAnIncludeReachesBothIncluders();
+    void aSourceShownTwiceHearsAllItsEditorsButOneFinish();
     void changedIncludeReparsesItsIncludersOnly();
     void completionListsASymbolOfAnInclude();
     void missingServerFunctionsAreANoticeOfTheAskingEditor();
@@ -216,6 +217,31 @@ void TstGlobalSyntaxBaum::projectParsesInTheBackground()
     QCOMPARE(m_project->tree("a.vlt")->getIdentifierKinds().values("XKONST"), QList<int>{1});
     QVERIFY(m_project->tree("a.vlt")->getIdentifierKinds().values("YKONST").isEmpty());
     QCOMPARE(m_project->parser()->thread(), m_thread.get());
+}
+
+// Errors are every showing editor's, in ascending numbers; the finish is the lowest one's only.
+void TstGlobalSyntaxBaum::aSourceShownTwiceHearsAllItsEditorsButOneFinish()
+{
+    QSignalSpy cleared(m_project.get(), &GlobalSyntaxBaum::clearParserErrors);
+    QSignalSpy errors(m_project.get(), &GlobalSyntaxBaum::sendParserError);
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    auto document = QSharedPointer<QTextDocument>::create(QStringLiteral("var x(9,1)\nvar y(9,1);\n"));
+    m_documents << document;
+    m_project->getSyntaxBaum(7, 2, 43, "zwei.vlt", document);
+    m_project->getSyntaxBaum(3, 2, 43, "zwei.vlt", document);
+    m_project->parseAbfrage("zwei.vlt");
+    QVERIFY(settle());
+    const auto editors = [](const QSignalSpy &spy) {
+        QList<uint> numbers;
+        for (const QList<QVariant> &arguments : spy)
+            numbers << arguments.at(0).toUInt();
+        return numbers;
+    };
+    QCOMPARE(editors(cleared), (QList<uint>{3, 7}));
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(editors(errors).mid(0, 2), (QList<uint>{3, 7}));
+    QCOMPARE(errors.count() % 2, 0);
+    QCOMPARE(editors(finished), QList<uint>{3});
 }
 
 void TstGlobalSyntaxBaum::errorInAnIncludeReachesBothIncluders()
