@@ -121,6 +121,7 @@ private slots:
     void disabledLoggerWritesOnlyTheHeader();
     void changeLoggingThreshold();
     void numberedTextsAndIssues();
+    void missingTextOfADroppedLineIsLogged();
     void translateGroups();
     void concurrentLinesStayWhole();
     void secretsNeverReachTheLog();
@@ -586,6 +587,31 @@ void TstLogger::numberedTextsAndIssues()
         QVERIFY2(linePattern(parts.at(0), parts.at(1)).match(lines.at(i)).hasMatch(),
                  qPrintable(lines.at(i)));
     }
+}
+
+// The threshold drops the debug line, not the error about its missing text.
+void TstLogger::missingTextOfADroppedLineIsLogged()
+{
+    LogSetup setup;
+    setup.settings->setValue(QStringLiteral("SYSTEM/LogThreshold"), 0);
+    Logger *logger = setup.makeLogger();
+    auto *table = new TranslateService(QStringLiteral("qtkrs.pts"), QStringLiteral("/b/krs.ptx"), logger);
+    table->setNewLanguage(4, QStringLiteral("English"));
+    logger->addTranslateGroup(Logger::ClientTexts, table);
+
+    logger->log(9999, krsGlobals::Debug);
+    logger->log(5, krsGlobals::Information, QString(), TranslateService::LongText, 7);
+    logger->log(178, krsGlobals::Debug);
+
+    const QStringList lines = bodyLines(logger->logFilePath());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(linePattern(QStringLiteral("F "),
+                         QStringLiteral("ptx Fehler: Text zur id 9999 (Sprache: English) nicht vorhanden./b/krs.ptx"))
+                 .match(lines.at(0)).hasMatch(),
+             qPrintable(lines.at(0)));
+    QVERIFY2(linePattern(QStringLiteral("F "), QStringLiteral("Translatator::trl Die gesuchte TranslateGruppe(7) ist nicht vorhanden."))
+                 .match(lines.at(1)).hasMatch(),
+             qPrintable(lines.at(1)));
 }
 
 void TstLogger::translateGroups()

@@ -164,9 +164,9 @@ void Logger::log(const InteractionModel &model)
 void Logger::log(int ptxNr, krsGlobals::MessageType type, const QString &customText, int trType,
                  int group)
 {
-    const int level = krsGlobals::logTypeOfMessageType(type);
-    if (!m_enabled.load(std::memory_order_relaxed)
-        || m_threshold.load(std::memory_order_relaxed) < level)
+    // The text is looked up also for a line the threshold drops: a missing text or table is
+    // an error line of its own.
+    if (!m_enabled.load(std::memory_order_relaxed))
         return;
     const QString tableText = lookUp(ptxNr, group, trType != TranslateService::ShortText);
     log(QLatin1Char('[') + QString::number(ptxNr) + QStringLiteral("] ") + tableText + customText,
