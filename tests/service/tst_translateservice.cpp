@@ -34,6 +34,7 @@ private slots:
     void missingIdGivesEmptyTextAndWarning();
     void badTableFiles_data();
     void badTableFiles();
+    void headerOnlyTableIsEmpty();
     void pairsAreReadToTheEndOfTheFile();
     void lineEndsAreStrippedOnly_data();
     void lineEndsAreStrippedOnly();
@@ -72,6 +73,9 @@ void TstTranslateService::builtInLookups_data()
     QTest::newRow("editor 54 German long with padding")
         << "krs_editor.pts" << 1u << 54 << true << " Rückgängig             Strg+z";
     QTest::newRow("entry 0 of client texts is empty") << "qtkrs.pts" << 4u << 0 << true << "";
+    QTest::newRow("client 36 English short as cut") << "qtkrs.pts" << 4u << 36 << false << "Between files l";
+    for (int id : {201, 334, 335, 336, 338, 339, 356})
+        QTest::addRow("client %d English short is empty", id) << "qtkrs.pts" << 4u << id << false << "";
 }
 
 void TstTranslateService::builtInLookups()
@@ -147,7 +151,6 @@ void TstTranslateService::badTableFiles_data()
         << "nosuch.pts" << "pts Fehler: Keine pts Datei /b/x.ptx vorhanden.";
     QTest::newRow("count 0") << "test_count0.pts" << "pts Zeilen Anzal falsch:0 Datei /b/x.ptx";
     QTest::newRow("count is a word") << "test_countword.pts" << "pts Zeilen Anzal falsch:zwei Datei /b/x.ptx";
-    QTest::newRow("header only, no count") << "test_headeronly.pts" << "pts Zeilen Anzal falsch: Datei /b/x.ptx";
 }
 
 void TstTranslateService::badTableFiles()
@@ -164,6 +167,18 @@ void TstTranslateService::badTableFiles()
     QCOMPARE(service.tr(0), QString());
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).value<InteractionModel>().type(), 4);
+}
+
+// A file that ends after its header is an empty table, not a bad count.
+void TstTranslateService::headerOnlyTableIsEmpty()
+{
+    TranslateService service(QStringLiteral("test_headeronly.pts"), QStringLiteral("/b/x.ptx"));
+    QSignalSpy spy(&service, &TranslateService::showIssue);
+    service.setNewLanguage(1, QStringLiteral("Deutsch"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(service.tr(0), QString());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<InteractionModel>().type(), 4);
 }
 
 void TstTranslateService::pairsAreReadToTheEndOfTheFile()

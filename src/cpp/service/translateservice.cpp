@@ -114,6 +114,8 @@ void TranslateService::loadTexts()
     };
 
     readLine(); // the header line carries nothing the reader needs
+    if (atEnd())
+        return;
     const QByteArray countLine = withoutLineEnd(readLine());
     bool isNumber = false;
     const int count = countLine.trimmed().toInt(&isNumber);
