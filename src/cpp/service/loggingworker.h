@@ -16,7 +16,7 @@ class LoggingWorker : public QObject
 public:
     enum StandardErrorMode {
         RedirectStandardError, // the normal run: standard error and Qt messages go to the log
-        KeepStandardError,     // tests and -noLog: the file is opened on its own
+        KeepStandardError,     // tests: the file is opened on its own
     };
 
     LoggingWorker(const QString &logFilePath, StandardErrorMode mode, QObject *parent = nullptr);

@@ -142,7 +142,7 @@ bool loadSounds(GlobalContext *context)
         && context->getSettings()->value(QStringLiteral("SYSTEM/NoSound"), false).toBool();
     const QDir folder(sounds.soundFolder);
     const QStringList files =
-        folder.entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::Readable, QDir::Name);
+        folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         sounds.sounds.push_back(makeSound(folder.filePath(file)));
         log(context->tr(TextSoundAvailable) + QLatin1Char(':') + sounds.sounds.back()->filePath(),
