@@ -469,6 +469,12 @@ void TstSyntaxBaum::includeWalk()
             seen << tree->fileName();
     }
     QCOMPARE(seen, QStringList{"c.vli"});
+    // A name without a tree is passed over within the call.
+    visited.clear();
+    QCOMPARE(main->nextIncludeTree(&trees, &visited, 1, 0, &done), b.get());
+    QCOMPARE(visited, QStringList{"b.vli"});
+    QVERIFY(main->nextIncludeTree(&trees, &visited, 1, 1, &done) == nullptr);
+    QVERIFY(done);
     QVERIFY(main->nextIncludeTree(nullptr, &visited, 1, 0, &done) == nullptr);
     QVERIFY(done);
 }

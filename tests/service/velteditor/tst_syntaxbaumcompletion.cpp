@@ -31,6 +31,7 @@ private slots:
     void structureMembersFromARealSource();
     void localStructureThroughTheVariableType();
     void globalStructureFoundInAnInclude();
+    void includeWithTheStructureEndsItsOwnWalk();
     void endlessChainsEndWithAMessage();
     void proposalsAcrossIncludes();
 
@@ -294,6 +295,51 @@ void TstSyntaxBaumCompletion::globalStructureFoundInAnInclude()
     QCOMPARE(shown(*m_model), QStringList{"ort"});
     // Written also without debug logging.
     QVERIFY(m_fixture->log().contains("Vervollst.: Typdefinition im Include gefunden: Adresse"));
+}
+
+void TstSyntaxBaumCompletion::includeWithTheStructureEndsItsOwnWalk()
+{
+    // main includes b, b includes c. b declares Adresse without the member typed after the dot,
+    // c declares it with that member.
+    const auto adresse = [](bool withOrt) {
+        auto structure = QSharedPointer<VeltStrukturProxy>::create("Adresse", 1);
+        auto ort = QSharedPointer<VeltStrukturProxy>::create("ort", 1);
+        ort->insertMember(QSharedPointer<VeltStrukturProxy>::create("plz", 1));
+        structure->insertMember(withOrt ? ort : QSharedPointer<VeltStrukturProxy>::create("strasse", 1));
+        ParseResult result;
+        result.globalStructures.insert("Adresse", structure);
+        return result;
+    };
+    SyntaxBaum main(7, 1, 42, "main.vlt", m_store, m_fixture->context(), false);
+    SyntaxBaum b(-1, 50, 50, "b.vli", m_store, m_fixture->context(), false);
+    SyntaxBaum c(-1, 50, 50, "c.vli", m_store, m_fixture->context(), false);
+    main.setIncludes({{1, "b.vli"}});
+    b.setIncludes({{1, "c.vli"}});
+    const SyntaxBaum::Trees trees{{"main.vlt", &main}, {"b.vli", &b}, {"c.vli", &c}};
+    CompletionContext context;
+    context.model = m_model.get();
+    context.word = "Adresse";
+    context.afterDot = true;
+    context.qualifiers = QStringList{"ort"};
+    context.trees = &trees;
+    context.fileType = 1;
+
+    // Found in b, whose member is unknown: b answers for its own includes, and c is not asked.
+    b.takeParseResult(adresse(false), nullptr);
+    c.takeParseResult(adresse(true), nullptr);
+    QStringList visited;
+    QString message;
+    QVERIFY(!main.completeGlobalStructure(context, &visited, &message));
+    QCOMPARE(message, QStringLiteral("Das Feld ort im Bezeichner Adresse ist unbekannt."));
+    QCOMPARE(m_model->builtRowCount(), 0);
+
+    // Found in c only: b's walk and main's walk each found it in an include.
+    b.takeParseResult(ParseResult(), nullptr);
+    visited.clear();
+    message.clear();
+    QVERIFY(main.completeGlobalStructure(context, &visited, &message));
+    QCOMPARE(shown(*m_model), QStringList{"plz"});
+    QCOMPARE(m_fixture->log().count("Vervollst.: Typdefinition im Include gefunden: Adresse"), 2);
 }
 
 void TstSyntaxBaumCompletion::endlessChainsEndWithAMessage()

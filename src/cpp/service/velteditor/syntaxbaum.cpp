@@ -624,22 +624,21 @@ SyntaxBaum *SyntaxBaum::nextIncludeTree(const Trees *trees, QStringList *visited
         QReadLocker locker(&m_includeLock);
         names = m_includes.values();
     }
-    if (index >= names.size()) {
-        *done = true;
-        return nullptr;
+    for (int i = index; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        SyntaxBaum *tree = trees->value(name);
+        if (tree == nullptr || visited->contains(name))
+            continue;
+        visited->append(name);
+        return tree;
     }
-    // One call looks at one name: a name passed over answers null, so that the caller's index
-    // stays the position in the include list.
-    const QString &name = names.at(index);
-    SyntaxBaum *tree = trees->value(name);
-    if (tree == nullptr || visited->contains(name))
-        return nullptr;
-    visited->append(name);
-    return tree;
+    *done = true;
+    return nullptr;
 }
 
 bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int fileType,
-                              const std::function<bool(SyntaxBaum *)> &visit) const
+                              const std::function<IncludeVisit(SyntaxBaum *)> &visit,
+                              int *levels) const
 {
     struct Step
     {
@@ -659,9 +658,13 @@ bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int file
         }
         if (tree == nullptr || tree == searching || tree == this)
             continue;
-        if (visit(tree))
+        const IncludeVisit answer = visit(tree);
+        if (answer == IncludeVisit::Stop) {
+            if (levels != nullptr)
+                *levels = int(stack.size());
             return true;
-        if (!isIncludeType(fileType))
+        }
+        if (answer == IncludeVisit::GoOn && !isIncludeType(fileType))
             stack.push_back({tree, 0});
     }
     return false;
@@ -767,7 +770,7 @@ bool SyntaxBaum::findDefinitionInIncludes(const Trees *trees, QStringList *visit
                                           const QString &name, DefinitionTarget &target) const
 {
     return walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
-        return tree->findDefinition(name, target);
+        return tree->findDefinition(name, target) ? IncludeVisit::Stop : IncludeVisit::GoOn;
     });
 }
 
@@ -826,7 +829,8 @@ bool SyntaxBaum::findVariableInIncludes(const Trees *trees, QStringList *visited
                                         bool anyClass) const
 {
     return walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
-        return tree->findVariable(name, target, anyClass);
+        return tree->findVariable(name, target, anyClass) ? IncludeVisit::Stop
+                                                          : IncludeVisit::GoOn;
     });
 }
 
@@ -975,7 +979,7 @@ void SyntaxBaum::collectMethodSignatures(const Trees *trees, QStringList *visite
         return;
     walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
         collect(tree);
-        return false;
+        return IncludeVisit::GoOn;
     });
 }
 
@@ -1032,7 +1036,7 @@ void SyntaxBaum::collectProposals(const Trees *trees, QStringList *visited, bool
         return;
     walkIncludes(trees, visited, fileType, [&](SyntaxBaum *tree) {
         collectHere(tree);
-        return false;
+        return IncludeVisit::GoOn;
     });
 }
 
@@ -1171,6 +1175,19 @@ bool SyntaxBaum::completeStructureHere(CompletionContext &context, QStringList *
     return true;
 }
 
+// An include tree that declares the start structure answers for its own includes, whether the
+// completion there succeeded or not.
+SyntaxBaum::IncludeVisit SyntaxBaum::completeInInclude(SyntaxBaum *tree, CompletionContext &context,
+                                                       QStringList *visited, QString *message,
+                                                       bool local)
+{
+    bool found = false;
+    const bool completed = tree->completeStructureHere(context, visited, message, local, &found);
+    if (!found)
+        return IncludeVisit::GoOn;
+    return completed ? IncludeVisit::Stop : IncludeVisit::SkipIncludes;
+}
+
 bool SyntaxBaum::completeLocalStructure(CompletionContext &context, QStringList *visited,
                                         QString *message)
 {
@@ -1179,9 +1196,7 @@ bool SyntaxBaum::completeLocalStructure(CompletionContext &context, QStringList 
     if (found)
         return completed;
     return walkIncludes(context.trees, visited, context.fileType, [&](SyntaxBaum *tree) {
-        bool foundThere = false;
-        return tree->completeStructureHere(context, visited, message, true, &foundThere)
-               && foundThere;
+        return completeInInclude(tree, context, visited, message, true);
     });
 }
 
@@ -1192,16 +1207,18 @@ bool SyntaxBaum::completeGlobalStructure(CompletionContext &context, QStringList
     const bool completed = completeStructureHere(context, visited, message, false, &found);
     if (found)
         return completed;
-    const bool inInclude =
-        walkIncludes(context.trees, visited, context.fileType, [&](SyntaxBaum *tree) {
-            bool foundThere = false;
-            return tree->completeStructureHere(context, visited, message, false, &foundThere)
-                   && foundThere;
-        });
-    if (inInclude && m_context != nullptr && m_context->getLogger() != nullptr)
-        m_context->getLogger()->log(
-            QStringLiteral("Vervollst.: Typdefinition im Include gefunden: ") + context.word,
-            krsGlobals::Debug, QString(), -1);
+    // Each tree whose own include walk led to the structure says so.
+    int levels = 0;
+    const bool inInclude = walkIncludes(
+        context.trees, visited, context.fileType,
+        [&](SyntaxBaum *tree) { return completeInInclude(tree, context, visited, message, false); },
+        &levels);
+    if (inInclude && m_context != nullptr && m_context->getLogger() != nullptr) {
+        for (int level = 0; level < levels; ++level)
+            m_context->getLogger()->log(
+                QStringLiteral("Vervollst.: Typdefinition im Include gefunden: ") + context.word,
+                krsGlobals::Debug, QString(), -1);
+    }
     return inInclude;
 }
 

@@ -212,14 +212,21 @@ private:
     // Structures and designators met within one completion; deeper chains end with a message.
     static constexpr int MaxCompletionDepth = 64;
 
+    // What a tree met on the include walk answers: go on into its includes, go on past them,
+    // or end the walk.
+    enum class IncludeVisit { GoOn, SkipIncludes, Stop };
     // The structure completion of this tree alone; the include walk is the caller's.
     bool completeStructureHere(CompletionContext &context, QStringList *visited,
                                QString *message, bool local, bool *found);
+    static IncludeVisit completeInInclude(SyntaxBaum *tree, CompletionContext &context,
+                                          QStringList *visited, QString *message, bool local);
     bool tooDeep(CompletionContext &context, QString *message) const;
     // Walks the include trees depth first from this tree, on a stack of its own (include
-    // chains may be long), calling visit for each tree until it answers true.
+    // chains may be long), calling visit for each tree until it answers Stop; then *levels,
+    // when given, is the number of trees whose walk led to the last one visited.
     bool walkIncludes(const Trees *trees, QStringList *visited, int fileType,
-                      const std::function<bool(SyntaxBaum *)> &visit) const;
+                      const std::function<IncludeVisit(SyntaxBaum *)> &visit,
+                      int *levels = nullptr) const;
     const ParseResult::BlockList *blocksOfKind(int kind) const;
     QSharedPointer<AbfragenBlock> searchBlock(int line, int column, int mode, int kind,
                                               bool matchColumn) const;
