@@ -4,6 +4,7 @@
 #include "service/velteditor/serversymbolstore.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/templatestore.h"
+#include "utilitys/krsglobals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@ class TstEditorStores : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void functions();
     void recordDesignators();
     void callFunctionsAndClear();
@@ -63,6 +65,12 @@ QSharedPointer<RecordDesignatorField> field(const QByteArray &name)
 }
 
 } // namespace
+
+void TstEditorStores::initTestCase()
+{
+    // As at the program's start: the template files come from the server in its code page.
+    QVERIFY(krsGlobals::setServerCodec("ISO-8859-15"));
+}
 
 void TstEditorStores::functions()
 {
@@ -289,6 +297,9 @@ void TstEditorStores::templates_data()
     QTest::newRow("comment lines belong to no body")
         << QByteArray("/**\n @template t\n */\na;\n// nicht\nb;") << QStringList{"t=a;\nb;\n"};
     QTest::newRow("no template") << QByteArray("// nichts\nx;\n") << QStringList{};
+    QTest::newRow("read in the server code page")
+        << QByteArray("/**\n @template Gr\xf6\xdf" "e \xa4\n */\nx = '\xa4';")
+        << QStringList{QStringLiteral("Gr\u00f6\u00dfe \u20ac=x = '\u20ac';\n")};
 }
 
 void TstEditorStores::templates()
