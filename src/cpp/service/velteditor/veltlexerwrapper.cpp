@@ -46,7 +46,7 @@ void VeltLexerWrapper::open()
         return;
     }
     s_endOfInputType.store(int(ANTLR3_TOKEN_EOF), std::memory_order_relaxed);
-    m_lexer->pLexer->rec->state->userp = this;
+    m_lexer->userData = this;
     m_lexer->pLexer->rec->displayRecognitionError = &VeltLexerWrapper::reportError;
 }
 
@@ -73,7 +73,9 @@ VeltLexerWrapper::~VeltLexerWrapper()
 
 void VeltLexerWrapper::reportError(ANTLR3_BASE_RECOGNIZER_struct *recognizer, unsigned char **)
 {
-    auto *wrapper = static_cast<VeltLexerWrapper *>(recognizer->state->userp);
+    const auto *lexer = static_cast<pANTLR3_LEXER>(recognizer->super);
+    const auto *context = lexer != nullptr ? static_cast<pVeltLexer>(lexer->ctx) : nullptr;
+    auto *wrapper = context != nullptr ? static_cast<VeltLexerWrapper *>(context->userData) : nullptr;
     if (wrapper == nullptr)
         return;
     const pANTLR3_RECOGNIZER_SHARED_STATE state = recognizer->state;
