@@ -5,6 +5,7 @@
 #include "engine/dynamiczwstyle.h"
 #include "engine/headersearchsection.h"
 #include "engine/liniarlayout.h"
+#include "engine/menukeycolumn.h"
 #include "engine/zwrenderer.h"
 #include "engine/zwrenderinterface.h"
 #include "model/buttonmodel.h"
@@ -145,6 +146,13 @@ public:
     bool itemOpen = false;
 };
 
+// A program menu whose every row has the key label "<Ctrl+s>".
+class KeyedMenu : public QWidget, public MenuKeyColumn
+{
+public:
+    QString keyColumnText(const QRect &) const override { return QStringLiteral("<Ctrl+s>"); }
+};
+
 QByteArray iconModelRecord()
 {
     QByteArray bytes(144, '\0');
@@ -187,6 +195,7 @@ private slots:
     void comboBox();
     void menuItem_data();
     void menuItem();
+    void menuKeyColumn();
     void tabShape();
     void branchLines();
     void branchPictures_data();
@@ -539,19 +548,49 @@ void TstDynamicZWStyle::menuItem()
     StyleRig rig;
     rig.design.setValue<quint8>(129, 1);
     QStyleOptionMenuItem option;
-    option.rect = QRect(0, 0, 120, 24);
+    option.rect = QRect(0, 0, 200, 24);
     option.state = QStyle::State(state);
     option.text = QStringLiteral("Open\tCtrl+O");
     option.menuItemType = QStyleOptionMenuItem::Normal;
     option.menuHasCheckableItems = false;
-    const QImage image = paint(120, 24, [&](QPainter *p) {
+    const QImage image = paint(200, 24, [&](QPainter *p) {
         rig.style.drawControl(QStyle::CE_MenuItem, &option, p);
     });
     QCOMPARE(image.pixelColor(110, 2), rig.color(background));
-    // The label after the icon column (4 + 16 + 4 pixels); the shortcut part is not shown.
+    // The label after the icon column (4 + 16 + 4 pixels), drawn as it stands: the shortcut
+    // after the tab shows beside it, as in the toolkit's own context menus.
     const QRect label(24, 0, 50, 24);
     QVERIFY(countColor(image, rig.color(background), label) < label.width() * label.height() - 10);
-    QCOMPARE(countColor(image, rig.color(background), QRect(80, 0, 40, 24)), 40 * 24);
+    const QRect shortcut(80, 0, 40, 24);
+    QVERIFY(countColor(image, rig.color(background), shortcut) < shortcut.width() * shortcut.height() - 10);
+}
+
+// The key label of a program menu's row ends the item's offset (half of what the height leaves
+// beside the icon) before the item's right edge.
+void TstDynamicZWStyle::menuKeyColumn()
+{
+    StyleRig rig;
+    rig.design.setValue<quint8>(129, 1);
+    rig.design.setValue<double>(264, 2.0);  // the menu's frame: 8 pixels on either side
+    KeyedMenu menu;
+    QStyleOptionMenuItem option;
+    option.rect = QRect(0, 0, 200, 24);
+    option.state = QStyle::State_Enabled;
+    option.text = QStringLiteral("Open");
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.menuHasCheckableItems = false;
+    option.font = QFont(QStringLiteral("DejaVu Sans"), 11);
+    const QImage image = paint(200, 24, [&](QPainter *p) {
+        rig.style.drawControl(QStyle::CE_MenuItem, &option, p, &menu);
+    });
+    const QColor background = rig.color(-25);
+    int rightmost = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) != 0 && image.pixelColor(x, y).rgb() != background.rgb())
+                rightmost = x;
+    const int offset = (24 - 16) / 2;
+    QVERIFY2(rightmost >= 199 - offset - 2 && rightmost <= 199 - offset, QByteArray::number(rightmost));
 }
 
 // Tabs: the selected one shows its pattern, the others only their frame.

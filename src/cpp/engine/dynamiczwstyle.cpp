@@ -637,14 +637,12 @@ bool DynamicZWStyle::drawMenuItem(const QStyleOption *option, QPainter *painter,
     const QColor pen = m_colorModel->color(hot ? -31 : enabled ? -29 : -30);
     painter->setPen(enabled ? readableMenuText(pen, m_colorModel->color(hot ? -27 : -25)) : pen);
     painter->setFont(item->font);
-    // The shortcut part after the tab stop is not shown: the key column is the menu's.
-    painter->drawText(QRectF(textRect), item->text.section(QLatin1Char('\t'), 0, 0), QTextOption());
+    painter->drawText(QRectF(textRect), item->text, QTextOption());
     if (const auto *keys = dynamic_cast<const MenuKeyColumn *>(widget)) {
         const QString label = keys->keyColumnText(item->rect);
         if (!label.isEmpty()) {
             QRect keyRect = textRect;
-            keyRect.setRight(item->rect.right() - m_renderer->mmToPixels(inset, true)
-                             - QFontMetrics(item->font).horizontalAdvance(QLatin1Char('i')));
+            keyRect.setRight(item->rect.right() - offset);
             painter->drawText(keyRect, int(Qt::AlignRight | Qt::AlignTop), label);
         }
     }
