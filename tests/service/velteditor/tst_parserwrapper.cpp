@@ -47,6 +47,7 @@ private slots:
     void hostileSources();
     void recordDesignatorsUsedTwice_data();
     void recordDesignatorsUsedTwice();
+    void variableTypesOutliveTheirFile();
 
 private:
     int parse(SyntaxBaum &tree, const QByteArray &text, int queryType, const QString &name);
@@ -742,6 +743,23 @@ void TstParserWrapper::recordDesignatorsUsedTwice()
     QCOMPARE(members.keys(), (QList<QString>{"alt", "neu"}));
     for (const auto &member : members)
         QCOMPARE(member->typeName(), typeName);
+}
+
+// The wrapper keeps the type of every variable it has seen, whichever file declared it; a later
+// declaration of the name gives its own type.
+void TstParserWrapper::variableTypesOutliveTheirFile()
+{
+    SyntaxBaum first(7, 2, 43, "erste.vlt", m_store, nullptr, false);
+    QCOMPARE(parse(first, "var kunde = KUNDENSATZ;\nf()\n{\n    return;\n}\n", 2, "erste.vlt"), 0);
+    SyntaxBaum second(8, 2, 43, "zweite.vlt", m_store, nullptr, false);
+    QCOMPARE(parse(second, "f()\n{\n    return;\n}\n", 2, "zweite.vlt"), 0);
+    QString type;
+    QVERIFY(second.getVariableType("kunde", &type));
+    QCOMPARE(type, QStringLiteral("KUNDENSATZ"));
+    SyntaxBaum third(9, 2, 43, "dritte.vlt", m_store, nullptr, false);
+    QCOMPARE(parse(third, "var kunde = ARTIKELSATZ;\nf()\n{\n    return;\n}\n", 2, "dritte.vlt"), 0);
+    QVERIFY(third.getVariableType("kunde", &type));
+    QCOMPARE(type, QStringLiteral("ARTIKELSATZ"));
 }
 
 KRS_TEST_CORE_MAIN(TstParserWrapper)
