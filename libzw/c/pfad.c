@@ -76,10 +76,11 @@ static size_t readText(const char *text, int count, char *work, int *hadQuotes)
     return length;
 }
 
-/* A path that begins with a digit and two separators loses these three characters. */
+/* A path that begins with a digit and two '\' loses these three characters. A variable's value
+ * is looked at before its '/' become '\', so "1//x" in a value stays as it is. */
 static const char *skipDrivePrefix(const char *path)
 {
-    if (path[0] >= '0' && path[0] <= '9' && isSeparator(path[1]) && isSeparator(path[2]))
+    if (path[0] >= '0' && path[0] <= '9' && path[1] == '\\' && path[2] == '\\')
         return path + 3;
     return path;
 }

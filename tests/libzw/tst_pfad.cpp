@@ -18,7 +18,8 @@ private slots:
 void TstPfad::init()
 {
     qputenv("ZWTSTINC", "C:\\inc");
-    qputenv("ZWTSTNET", "2//srv/share");
+    qputenv("ZWTSTNET", "2\\\\srv/share");
+    qputenv("ZWTSTSLASH", "2//srv/share");
 }
 
 void TstPfad::cleanup()
@@ -26,6 +27,7 @@ void TstPfad::cleanup()
     qunsetenv("PFADKONV");
     qunsetenv("ZWTSTINC");
     qunsetenv("ZWTSTNET");
+    qunsetenv("ZWTSTSLASH");
     pfadkonvReload();
 }
 
@@ -55,6 +57,8 @@ void TstPfad::convert_data()
         << QByteArray("ZWTSTINC:X:") << QByteArray("ZWTSTINC/a.h") << 0 << 0 << QByteArray("C:\\inc\\a.h");
     QTest::newRow("variable value loses a digit and two separators")
         << QByteArray() << QByteArray("ZWTSTNET/a.h") << 0 << 0 << QByteArray("srv\\share\\a.h");
+    QTest::newRow("variable value keeps a digit and two slashes")
+        << QByteArray() << QByteArray("ZWTSTSLASH/a.h") << 0 << 0 << QByteArray("2\\\\srv\\share\\a.h");
     QTest::newRow("text loses a digit and two separators")
         << QByteArray() << QByteArray("1//x/y") << 0 << 0 << QByteArray("x\\y");
     QTest::newRow("unknown variable leaves the text")
