@@ -226,6 +226,7 @@ private slots:
     void updatesOffNoOffer();
     void offerGoesWithItsParentWindow();
     void downloadRestartsIntoNewProgram();
+    void upgradeStartsInstallerWithFolder();
     void hardwareInfoIsMeasuredAfresh();
     void failuresRestartOldVersion_data();
     void failuresRestartOldVersion();
@@ -550,25 +551,52 @@ void TstUpdateService::downloadRestartsIntoNewProgram()
              rig.server.login().session);
 }
 
+// Another toolkit version asks for an installer: it is started beside the executable with the
+// executable's folder, quoted, as its one argument.
+void TstUpdateService::upgradeStartsInstallerWithFolder()
+{
+    UpdateRig rig;
+    const QByteArray installer = newProgram();
+    rig.offer(installer);
+    rig.update.writeFile(QStringLiteral("setup"), installer);
+    rig.update.writeProperties("5.6.3", QByteArray(), "krs", "setup");
+    DialogDriver driver({QStringLiteral("button0")});
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+
+    QCOMPARE(driver.titles.size(), 1);
+    QCOMPARE(rig.content(QStringLiteral("installer/krs_upgrade")), installer);
+    QCOMPARE(rig.processes.starts.size(), 1);
+    const RecordingProcessServices::Start start = rig.processes.starts.first();
+    QCOMPARE(start.program, QDir::toNativeSeparators(rig.path(QStringLiteral("installer/krs_upgrade"))));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(rig.executable).absolutePath());
+    QCOMPARE(start.arguments, QStringList{QStringLiteral("/D=\"") + folder + QLatin1Char('"')});
+    QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
+}
+
 void TstUpdateService::failuresRestartOldVersion_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("messageTitle");
-    QTest::newRow("refused size") << "size" << 90;
-    QTest::newRow("script named krs") << "script" << 90;
-    QTest::newRow("windows program") << "windows" << 90;
-    QTest::newRow("no update path") << "emptypath" << 90;
-    QTest::newRow("transfer failure") << "missing" << 90;
-    QTest::newRow("cancel") << "cancel" << 89;
-    QTest::newRow("start failure") << "start" << 91;
-    QTest::newRow("program start refused") << "tql" << 94;
-    QTest::newRow("connection lost") << "drop" << 152;
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("refused size") << "size" << 90 << true;
+    QTest::newRow("script named krs") << "script" << 90 << true;
+    QTest::newRow("windows program") << "windows" << 90 << true;
+    QTest::newRow("no update path") << "emptypath" << 90 << true;
+    QTest::newRow("transfer failure") << "missing" << 90 << true;
+    QTest::newRow("cancel") << "cancel" << 89 << true;
+    // A new version that cannot be started ends the program without the old one.
+    QTest::newRow("start failure") << "start" << 91 << false;
+    QTest::newRow("program start refused") << "tql" << 94 << true;
+    QTest::newRow("connection lost") << "drop" << 152 << true;
 }
 
 void TstUpdateService::failuresRestartOldVersion()
 {
     QFETCH(QString, failure);
     QFETCH(int, messageTitle);
+    QFETCH(bool, restarts);
 
     UpdateRig rig;
     QByteArray program = newProgram();
@@ -604,19 +632,30 @@ void TstUpdateService::failuresRestartOldVersion()
 
     QVERIFY2(driver.titles.size() >= 2, qPrintable(driver.titles.join(QLatin1Char('|'))));
     QCOMPARE(driver.titles.at(1), rig.fixture.context()->tr(messageTitle));
-    QVERIFY(rig.restartedOldVersion());
+    QCOMPARE(rig.restartedOldVersion(), restarts);
+    if (!restarts) {
+        // The system's reason for the failed start follows the long text.
+        QCOMPARE(driver.messages.at(1),
+                 rig.fixture.context()->trl(91).trimmed() + QLatin1Char(' ') + rig.processes.refusalReason);
+        QCOMPARE(rig.processes.starts.size(), 1);
+        // Logged as a line of the update, like the start it reports on.
+        const QString logLine = rig.fixture.context()->tr(91) + QStringLiteral(". Error: ") + rig.processes.refusalReason;
+        const QStringList lines = rig.fixture.log().split(QLatin1Char('\n')).filter(logLine);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(krsGlobals::logTypeShortName(krsGlobals::LogUpdate)), qPrintable(lines.first()));
+        QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
+        QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
+        return;
+    }
     QVERIFY(!rig.processes.starts.isEmpty());
     const RecordingProcessServices::Start last = rig.processes.starts.last();
     QCOMPARE(last.program, rig.executable);
     QCOMPARE(last.arguments.mid(0, 2), (QStringList{QStringLiteral("-restart"), QStringLiteral("-ppid=4711")}));
     QCOMPARE(SessionHandover::decode(last.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable))),
              rig.server.login().session);
-    // The old version stays in place; nothing unchecked is left to be started, and a new
-    // version that would not start is not left behind.
+    // The old version stays in place and nothing unchecked is left to be started.
     QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
     QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());
-    if (failure == QLatin1String("start"))
-        QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
 }
 
 // The hardware info the update sends is measured for it, not the record installed earlier in the

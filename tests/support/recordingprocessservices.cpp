@@ -1,10 +1,14 @@
 #include "recordingprocessservices.h"
 
 bool RecordingProcessServices::startDetached(const QString &program, const QStringList &arguments,
-                                             const QProcessEnvironment &environmentAdditions)
+                                             const QProcessEnvironment &environmentAdditions, QString *reason)
 {
     starts.append({program, arguments, environmentAdditions});
-    return !refusedPrograms.contains(program);
+    if (!refusedPrograms.contains(program))
+        return true;
+    if (reason)
+        *reason = refusalReason;
+    return false;
 }
 
 bool RecordingProcessServices::processExists(quint32 processId)

@@ -22,7 +22,7 @@ public:
     };
 
     bool startDetached(const QString &program, const QStringList &arguments,
-                       const QProcessEnvironment &environmentAdditions) override;
+                       const QProcessEnvironment &environmentAdditions, QString *reason = nullptr) override;
     bool processExists(quint32 processId) override;
     quint32 currentProcessId() override { return processId; }
     void sleep(int milliseconds) override { sleeps.append(milliseconds); }
@@ -33,8 +33,9 @@ public:
     std::function<void(quint32)> onProcessTest;
 
     quint32 processId = 4711;
-    // Starts of these programs are recorded and then reported as failed.
+    // Starts of these programs are recorded and then reported as failed, for refusalReason.
     QStringList refusedPrograms;
+    QString refusalReason = QStringLiteral("Permission denied");
     QList<Start> starts;
     QList<int> sleeps;
     QList<quint32> processTests;

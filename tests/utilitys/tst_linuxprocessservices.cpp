@@ -6,6 +6,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@ private slots:
     void cleanup();
     void startDetached_data();
     void startDetached();
+    void startMissingProgram_data();
     void startMissingProgram();
     void processExists_data();
     void processExists();
@@ -75,10 +79,31 @@ void TstLinuxProcessServices::startDetached()
     QCOMPARE(QString::fromUtf8(result.readAll()), expected);
 }
 
+void TstLinuxProcessServices::startMissingProgram_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing") << false << ENOENT;
+    QTest::newRow("not executable") << true << EACCES;
+}
+
+// A start that fails says why, as the system puts it.
 void TstLinuxProcessServices::startMissingProgram()
 {
+    QFETCH(bool, exists);
+    QFETCH(int, error);
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("krs"));
+    if (exists) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x7f" "ELF");
+    }
     LinuxProcessServices services;
-    QVERIFY(!services.startDetached("/nonexistent-krs-folder/krs", {}, QProcessEnvironment()));
+    QString said;
+    QVERIFY(!services.startDetached(program, {}, QProcessEnvironment(), &said));
+    QCOMPARE(said, QString::fromLocal8Bit(std::strerror(error)));
+    QVERIFY(!services.startDetached(program, {}, QProcessEnvironment()));
 }
 
 void TstLinuxProcessServices::processExists_data()

@@ -582,10 +582,10 @@ void UpdateService::updateReceiveSuccess()
     QStringList arguments;
     if (m_upgrade) {
         program = QDir::toNativeSeparators(canonicalFolder + QStringLiteral("/installer/") + base + QStringLiteral("_upgrade"));
+        const QString folderArgument = QStringLiteral("/D=\"") + nativeFolder + QLatin1Char('"');
         log(QStringLiteral("Upgrade Datei erfolgreich vom Server bezogen. Starte ") + program
-            + QStringLiteral(" mit den Parametern /D=") + nativeFolder + QStringLiteral(" um Upgrade einzuleiten."));
-        // An argument list needs no quotes around the folder.
-        arguments << QStringLiteral("/D=") + nativeFolder;
+            + QStringLiteral(" mit den Parametern ") + folderArgument + QStringLiteral(" um Upgrade einzuleiten."));
+        arguments << folderArgument;
     } else {
         program = QDir::toNativeSeparators(canonicalFolder + QLatin1Char('/') + base + QStringLiteral("_new"));
         arguments << QStringLiteral("-update=0")
@@ -599,13 +599,16 @@ void UpdateService::updateReceiveSuccess()
         processCloseConnection(true);
         return;
     }
-    log(text(91) + QStringLiteral(". Error: ") + reason, krsGlobals::Error);
+    log(text(91) + QStringLiteral(". Error: ") + reason);
     // A new version that never ran is no version to keep beside the running one.
     if (!m_upgrade)
         QFile::remove(local);
+    // The old version is not started again either: the program ends after closing.
+    m_finished = true;
     InteractionModel issue(text(91), text(91, true) + QLatin1Char(' ') + reason, krsGlobals::Error);
     issue.setFileName(sourceFile);
-    failUpdate(issue, false);
+    processShowMessageBox(issue);
+    processCloseConnection(false);
 }
 
 bool UpdateService::startProgram(const QString &program, const QStringList &arguments, bool withSession,
@@ -615,11 +618,7 @@ bool UpdateService::startProgram(const QString &program, const QStringList &argu
     // installer gets no session at all.
     const QProcessEnvironment environment =
         withSession ? SessionHandover::environmentFor(hashText()) : QProcessEnvironment();
-    if (processServices().startDetached(program, arguments, environment))
-        return true;
-    if (reason)
-        *reason = QStringLiteral("Das Programm ") + program + QStringLiteral(" konnte nicht gestartet werden.");
-    return false;
+    return processServices().startDetached(program, arguments, environment, reason);
 }
 
 bool UpdateService::restartOldVersion()
@@ -630,7 +629,8 @@ bool UpdateService::restartOldVersion()
     QString reason;
     const bool started = startProgram(m_executable, arguments, true, &reason);
     if (!started)
-        log(reason, krsGlobals::Error);
+        log(QStringLiteral("Das Programm ") + m_executable + QStringLiteral(" konnte nicht gestartet werden: ") + reason,
+            krsGlobals::Error);
     return started;
 }
 

@@ -8,12 +8,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <signal.h>
 #include <unistd.h>
 
 bool LinuxProcessServices::startDetached(const QString &program, const QStringList &arguments,
-                                         const QProcessEnvironment &environmentAdditions)
+                                         const QProcessEnvironment &environmentAdditions, QString *reason)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(environmentAdditions);
@@ -21,7 +22,15 @@ bool LinuxProcessServices::startDetached(const QString &program, const QStringLi
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessEnvironment(environment);
-    return process.startDetached();
+    if (process.startDetached())
+        return true;
+    if (reason) {
+        // A detached start keeps no reason of its own; what usually stops it is the file.
+        const QByteArray path = QFile::encodeName(program);
+        *reason = ::access(path.constData(), X_OK) != 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                                         : process.errorString();
+    }
+    return false;
 }
 
 bool LinuxProcessServices::processExists(quint32 processId)

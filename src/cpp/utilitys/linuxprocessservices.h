@@ -10,7 +10,7 @@ public:
     LinuxProcessServices() = default;
 
     bool startDetached(const QString &program, const QStringList &arguments,
-                       const QProcessEnvironment &environmentAdditions) override;
+                       const QProcessEnvironment &environmentAdditions, QString *reason = nullptr) override;
     bool processExists(quint32 processId) override;
     quint32 currentProcessId() override;
     void sleep(int milliseconds) override;

@@ -18,9 +18,10 @@ public:
     virtual ~ProcessServices();
 
     /// Starts the executable so that it outlives this process. The environment of this process
-    /// is passed on with the additions set (or replaced). False when it could not be started.
+    /// is passed on with the additions set (or replaced). False when it could not be started;
+    /// reason, when given, then holds the system's description of why.
     virtual bool startDetached(const QString &program, const QStringList &arguments,
-                               const QProcessEnvironment &environmentAdditions) = 0;
+                               const QProcessEnvironment &environmentAdditions, QString *reason = nullptr) = 0;
     /// Whether a live process with this number exists.
     virtual bool processExists(quint32 processId) = 0;
     virtual quint32 currentProcessId() = 0;
