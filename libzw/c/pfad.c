@@ -53,7 +53,7 @@ static size_t readText(const char *text, int count, char *work, int *hadQuotes)
     size_t length = 0;
     int quoted = 0;
     *hadQuotes = 0;
-    for (size_t i = 0; text[i] != '\0' && length < PFADKONV_WORK_SIZE - 1; ++i) {
+    for (size_t i = 0; text[i] != '\0' && length < PFADKONV_WORK_SIZE; ++i) {
         if (count > 0 && i >= (size_t)count)
             break;
         char c = text[i];
@@ -97,7 +97,7 @@ static size_t append(char *out, size_t length, const char *text, size_t textLeng
 
 void pfadkonv(const char *text, char *out, int count, int flags)
 {
-    char work[PFADKONV_WORK_SIZE];
+    char work[PFADKONV_WORK_SIZE + 1];
     int hadQuotes;
     size_t workLength = readText(text, count, work, &hadQuotes);
 
@@ -118,7 +118,7 @@ void pfadkonv(const char *text, char *out, int count, int flags)
     char *path = out + 1;
     size_t length = 0;
     size_t componentLength = strcspn(work, "\\.");
-    char component[PFADKONV_WORK_SIZE];
+    char component[PFADKONV_WORK_SIZE + 1];
     memcpy(component, work, componentLength);
     component[componentLength] = '\0';
     const char *variable = componentLength > 0 ? getenv(component) : NULL;

@@ -108,6 +108,12 @@ void TstPfad::longTextIsCut()
 
     pfadkonv(("\"" + QByteArray(300, 'a') + " b\"").constData(), out, 0, 0x1);
     QCOMPARE(QByteArray(out), '"' + QByteArray(PFADKONV_PATH_MAX, 'a') + '"');
+
+    // The cut is at 1024 characters: a quote as the 1024th is still taken in, the 1025th not.
+    pfadkonv((QByteArray(1023, 'a') + "\"").constData(), out, 0, 0x1);
+    QCOMPARE(QByteArray(out), '"' + QByteArray(PFADKONV_PATH_MAX, 'a') + '"');
+    pfadkonv((QByteArray(1024, 'a') + "\"").constData(), out, 0, 0x1);
+    QCOMPARE(QByteArray(out), QByteArray(PFADKONV_PATH_MAX, 'a'));
 }
 
 KRS_TEST_CORE_MAIN(TstPfad)
