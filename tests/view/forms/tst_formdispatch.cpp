@@ -350,6 +350,8 @@ private slots:
     void aFurtherRecordOfANumberIsAFurtherElement();
     void suspendedFormPassesItOnToItsLayouts();
     void sizeModeWarningNamesTheParentFound();
+    void pictureTakesItsRoomInTheLayout_data();
+    void pictureTakesItsRoomInTheLayout();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -3351,4 +3353,67 @@ void TstFormDispatch::sizeModeWarningNamesTheParentFound()
     QVERIFY2(text.startsWith(m_fixture->context()->trl(259)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral(" glayout.layevnr = 3 glayout.gpos.parlayevnr = 2 glayout.gpos.parevnr = 0")),
              qPrintable(text));
+}
+
+
+// A picture that keeps its own size, given by its record or by the picture itself, takes that
+// room in its layout: the element after it starts behind it, and both are seen whole.
+void TstFormDispatch::pictureTakesItsRoomInTheLayout_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSizeF>("given");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("given size, stacked") << 3 << QSizeF(20.0, 10.0) << QSize(40, 20);
+    QTest::newRow("given size, side by side") << 1 << QSizeF(20.0, 10.0) << QSize(40, 20);
+    QTest::newRow("own size, stacked") << 3 << QSizeF() << QSize(20, 40);
+    QTest::newRow("own size, side by side") << 1 << QSizeF() << QSize(60, 20);
+}
+
+void TstFormDispatch::pictureTakesItsRoomInTheLayout()
+{
+    QFETCH(int, kind);
+    QFETCH(QSizeF, given);
+    QFETCH(QSize, picture);
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    const QString names[2] = {QStringLiteral("raum-rot.png"), QStringLiteral("raum-blau.png")};
+    const QColor colours[2] = {QColor(Qt::red), QColor(Qt::blue)};
+    for (int i = 0; i < 2; ++i) {
+        QImage drawn(picture, QImage::Format_RGB32);
+        drawn.fill(colours[i]);
+        QVERIFY(drawn.save(m_files + QLatin1Char('/') + names[i], "PNG"));
+    }
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {sizedLayout(1, 0, quint8(kind), 1, 1).get()}));
+    for (int i = 0; i < 2; ++i) {
+        auto record = image(5 + i, 1, names[i]);
+        if (given.isValid()) {
+            record->setValue<double>(32 + 40, given.width());
+            record->setValue<double>(32 + 48, given.height());
+        }
+        QVERIFY(feed(form, {record.get()}));
+    }
+    auto *first = dynamic_cast<GBild *>(form.layoutElement(1)->findElement(15, 5));
+    auto *second = dynamic_cast<GBild *>(form.layoutElement(1)->findElement(15, 6));
+    QVERIFY(first && second);
+    form.resize(400, 300);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && first->hasImage() && second->hasImage()
+                                 && !first->imageRect().isEmpty() && !second->imageRect().isEmpty(),
+                             30000);
+    const auto text = [](const QRect &rect) {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    QVERIFY2(!first->pixelRect().intersects(second->pixelRect()),
+             qPrintable(text(first->pixelRect()) + QStringLiteral(" overlaps ") + text(second->pixelRect())));
+    // What a person sees: the first picture's far corner is not drawn over by the second.
+    const QImage shown = area->grab().toImage();
+    const QRect drawnFirst = first->imageRect();
+    const QRect drawnSecond = second->imageRect();
+    QVERIFY(area->rect().contains(drawnFirst) && area->rect().contains(drawnSecond));
+    QCOMPARE(shown.pixelColor(drawnFirst.bottomRight() - QPoint(1, 1)), colours[0]);
+    QCOMPARE(shown.pixelColor(drawnSecond.topLeft() + QPoint(1, 1)), colours[1]);
 }

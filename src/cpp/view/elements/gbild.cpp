@@ -98,6 +98,8 @@ bool GBild::applyRecord()
     m_frame.setValue<quint8>(FrameRecord::Style, value<quint8>(PictureFrameStyle));
     m_frame.setValue<double>(FrameRecord::LineWidth, value<double>(PictureFrameWidth));
     snapBlockSize(true);
+    const bc_gpos *block = gpos();
+    m_recordSize = QSizeF(block->width > 0 ? block->width : 0.0, block->height > 0 ? block->height : 0.0);
     return false;
 }
 
@@ -233,9 +235,27 @@ void GBild::updatePosition(double *x, double *y)
     paintRectRef().moveTopLeft(origin);
 }
 
+QSizeF GBild::ownSize() const
+{
+    // What a natural fit draws when no layout imposes a size on it.
+    GlobalContext *g = context();
+    if (m_image.isNull() || !g || (m_recordSize.width() > 0 && m_recordSize.height() > 0))
+        return m_recordSize;
+    return QSizeF(g->pixelToMmX(m_image.width()), g->pixelToMmY(m_image.height()));
+}
+
 void GBild::logicalSize(double *width, double *height, int mode) const
 {
     GElement::logicalSize(width, height, mode);
+    // A picture that sizes itself still needs its room in the layout: counted as nothing, it
+    // would be drawn over the elements placed after it.
+    if (fitMode() == Natural) {
+        const QSizeF own = ownSize();
+        if (width)
+            *width = own.width();
+        if (height)
+            *height = own.height();
+    }
     if (width && *width == 0.0)
         *width = MinimumMm;
     if (height && *height == 0.0)

@@ -60,8 +60,11 @@ private:
     void buildFrame();
     void snapBlockSize(bool fallBack);
     double frameInset() const;
+    QSizeF ownSize() const;
 
     QString m_name;
+    // The size the record gave, snapped; a side it left open is 0.
+    QSizeF m_recordSize {0.0, 0.0};
     ZWQbcgrahm m_frame;
     bool m_hasImage = false;
     QImage m_image;
