@@ -643,6 +643,9 @@ void TstUpdateService::failuresRestartOldVersion()
         const QStringList lines = rig.fixture.log().split(QLatin1Char('\n')).filter(logLine);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(krsGlobals::logTypeShortName(krsGlobals::LogUpdate)), qPrintable(lines.first()));
+        // The message's own line carries the long text as the table holds it.
+        QVERIFY(rig.fixture.log().contains(QStringLiteral(": ") + rig.fixture.context()->trl(91) + QLatin1Char(' ')
+                                           + rig.processes.refusalReason));
         QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
         QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("krs_new"))));
         return;
@@ -653,6 +656,9 @@ void TstUpdateService::failuresRestartOldVersion()
     QCOMPARE(last.arguments.mid(0, 2), (QStringList{QStringLiteral("-restart"), QStringLiteral("-ppid=4711")}));
     QCOMPARE(SessionHandover::decode(last.environmentAdditions.value(QLatin1String(SessionHandover::environmentVariable))),
              rig.server.login().session);
+    // A message's log line carries its long text as the table holds it, leading blank included.
+    if (failure == QLatin1String("cancel"))
+        QVERIFY(rig.fixture.log().contains(QStringLiteral(": ") + rig.fixture.context()->trl(89)));
     // The old version stays in place and nothing unchecked is left to be started.
     QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
     QVERIFY(!QFileInfo(rig.path(QStringLiteral("krs_new"))).isExecutable());

@@ -194,6 +194,11 @@ QString UpdateService::text(int number, bool longText) const
     return longText ? m_context->trl(number).trimmed() : m_context->tr(number);
 }
 
+QString UpdateService::storedLongText(int number) const
+{
+    return m_context ? m_context->trl(number) : QString();
+}
+
 QString UpdateService::folder() const
 {
     return QFileInfo(m_executable).absolutePath();
@@ -605,7 +610,7 @@ void UpdateService::updateReceiveSuccess()
         QFile::remove(local);
     // The old version is not started again either: the program ends after closing.
     m_finished = true;
-    InteractionModel issue(text(91), text(91, true) + QLatin1Char(' ') + reason, krsGlobals::Error);
+    InteractionModel issue(text(91), storedLongText(91) + QLatin1Char(' ') + reason, krsGlobals::Error);
     issue.setFileName(sourceFile);
     processShowMessageBox(issue);
     processCloseConnection(false);
@@ -657,9 +662,9 @@ void UpdateService::failUpdate(const InteractionModel &issue, bool force)
 
 void UpdateService::updateReceiveFailed(int workerError, bool force)
 {
-    QString message = text(90, true);
+    QString message = storedLongText(90);
     if (workerError == 2 || workerError == 5 || workerError == 13)
-        message = text(99, true) + QLatin1Char(' ') + message;
+        message.prepend(storedLongText(99));
     InteractionModel issue(text(90), message, krsGlobals::Error);
     issue.setFileName(sourceFile);
     failUpdate(issue, force);
@@ -672,7 +677,7 @@ void UpdateService::updateCanceled()
     m_finished = true;
     if (m_connection)
         m_dataTransferService->disconnectCommunicator(m_connection);
-    InteractionModel issue(text(89), text(89, true), krsGlobals::Information);
+    InteractionModel issue(text(89), storedLongText(89), krsGlobals::Information);
     issue.setFileName(sourceFile);
     processShowMessageBox(issue);
     processCloseConnection(false);

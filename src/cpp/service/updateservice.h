@@ -122,6 +122,8 @@ private:
     int runIssueDialog(const InteractionModel &issue, bool runWhenNotBuilt);
     void log(const QString &text, int type = 12) const;
     QString text(int number, bool longText = false) const;
+    // The long text as the table holds it, leading blank included.
+    QString storedLongText(int number) const;
     QString folder() const;
     // The bound of an update download in bytes, from SYSTEM/UpdateSizeLimitMB.
     qint64 updateSizeLimit() const;
