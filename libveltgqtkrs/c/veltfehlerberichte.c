@@ -6,6 +6,7 @@
 #include "veltstages.h"
 #include "zwltoax.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -65,7 +66,6 @@ enum {
     EX_MISMATCHED_SET = 4,
     EX_EARLY_EXIT = 5,
     EX_FAILED_PREDICATE = 6,
-    EX_MISMATCHED_TREE_NODE = 7,
     EX_UNWANTED_TOKEN = 9,
     EX_MISSING_TOKEN = 10
 };
@@ -146,23 +146,42 @@ static const char *stringText(pANTLR3_STRING text)
     return text != NULL && text->chars != NULL ? (const char *)text->chars : NULL;
 }
 
-void formatSyntaxError(char *output, int size, const MessageContext *texts, pANTLR3_EXCEPTION exception,
-                       pANTLR3_STRING text, pANTLR3_UINT8 *tokenNames)
+/* Like vsnprintf: the length the whole text needs, whatever fitted. */
+static int formatLengthV(char *output, int size, const char *format, va_list arguments)
+{
+    int needed = vsnprintf(output, (size_t)size, format, arguments);
+    if (needed < 0) {
+        output[0] = '\0';
+        return 0;
+    }
+    return needed;
+}
+
+static int formatLength(char *output, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+static int formatLength(char *output, int size, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int needed = formatLengthV(output, size, format, arguments);
+    va_end(arguments);
+    return needed;
+}
+
+int formatSyntaxError(char *output, int size, const MessageContext *texts, pANTLR3_EXCEPTION exception,
+                      pANTLR3_STRING text, pANTLR3_UINT8 *tokenNames)
 {
     const char *offending = stringText(text);
     if (exception->expecting == 0) {
         if (offending != NULL)
-            veltFormat(output, size, "%s: %s", messageText(texts, TEXT_SYNTAX_ERROR), offending);
-        else
-            veltFormat(output, size, "%s", messageText(texts, TEXT_SYNTAX_ERROR));
-        return;
+            return formatLength(output, size, "%s: %s", messageText(texts, TEXT_SYNTAX_ERROR), offending);
+        return formatLength(output, size, "%s", messageText(texts, TEXT_SYNTAX_ERROR));
     }
     char buffer[VELT_DISPLAY_NAME_SIZE];
     const char *expected = tokenDisplayName(texts, buffer, (ANTLR3_INT32)exception->expecting, tokenNames);
     if (offending != NULL)
-        veltFormat(output, size, "%s %s / %s", messageText(texts, TEXT_EXPECTED_ACTUAL), expected, offending);
-    else
-        veltFormat(output, size, "%s %s", messageText(texts, TEXT_EXPECTED_SYMBOL), expected);
+        return formatLength(output, size, "%s %s / %s", messageText(texts, TEXT_EXPECTED_ACTUAL), expected,
+                            offending);
+    return formatLength(output, size, "%s %s", messageText(texts, TEXT_EXPECTED_SYMBOL), expected);
 }
 
 pANTLR3_COMMON_TOKEN commentBeforeMissingSemicolon(pANTLR3_COMMON_TOKEN_STREAM tokens)
@@ -200,6 +219,22 @@ static void append(MessageText *message, const char *part)
     }
     memcpy(message->text + message->length, part, partLength + 1);
     message->length += (int)partLength;
+}
+
+/* A message text formatted whole; one that did not fit is noted as an overflow. */
+static void formattedWhole(MessageText *message, int needed)
+{
+    message->length = (int)strlen(message->text);
+    message->overflow = needed >= VELT_MESSAGE_LIMIT;
+}
+
+static void formatted(MessageText *message, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void formatted(MessageText *message, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    formattedWhole(message, formatLengthV(message->text, VELT_MESSAGE_LIMIT, format, arguments));
+    va_end(arguments);
 }
 
 static void expectedSetText(MessageText *message, const MessageContext *texts, pANTLR3_EXCEPTION exception,
@@ -291,8 +326,6 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
     char name[VELT_DISPLAY_NAME_SIZE];
 
     MessageText message = { "", 0, 0 };
-    char *out = message.text;
-    const int size = VELT_MESSAGE_LIMIT;
     switch (exception->type) {
     case EX_RECOGNITION:
         if (expecting == VLS_HEADER)
@@ -304,12 +337,13 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         else if (expecting == END_OF_INPUT && tokenType == VLS_DDNAME)
             append(&message, messageText(texts, TEXT_DDNAME));
         else
-            formatSyntaxError(out, size, texts, exception, text, tokenNames);
+            formattedWhole(&message,
+                           formatSyntaxError(message.text, VELT_MESSAGE_LIMIT, texts, exception, text, tokenNames));
         break;
     case EX_MISMATCHED_TOKEN:
-    case EX_MISMATCHED_TREE_NODE:
     case EX_NO_VIABLE_ALT:
-        formatSyntaxError(out, size, texts, exception, text, tokenNames);
+        formattedWhole(&message,
+                       formatSyntaxError(message.text, VELT_MESSAGE_LIMIT, texts, exception, text, tokenNames));
         break;
     case EX_MISMATCHED_SET:
         expectedSetText(&message, texts, exception, tokenNames);
@@ -318,27 +352,27 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         append(&message, messageText(texts, tokenType == END_OF_INPUT ? TEXT_NO_MAIN : TEXT_INCOMPLETE));
         break;
     case EX_FAILED_PREDICATE:
-        veltFormat(out, size, "%s %s, %s, %s", messageText(texts, TEXT_PREDICATE), offending,
-                   exception->ruleName != NULL ? (const char *)exception->ruleName : "",
-                   exception->message != NULL ? (const char *)exception->message : "");
+        formatted(&message, "%s %s, %s, %s", messageText(texts, TEXT_PREDICATE), offending,
+                  exception->ruleName != NULL ? (const char *)exception->ruleName : "",
+                  exception->message != NULL ? (const char *)exception->message : "");
         break;
     case EX_UNWANTED_TOKEN:
-        veltFormat(out, size, "%s %s", messageText(texts, TEXT_UNWANTED_SYMBOL),
-                   tokenDisplayName(texts, name, expecting, tokenNames));
+        formatted(&message, "%s %s", messageText(texts, TEXT_UNWANTED_SYMBOL),
+                  tokenDisplayName(texts, name, expecting, tokenNames));
         break;
     case EX_MISSING_TOKEN:
         if (expecting == VL_SEMIKOLON)
             missingSemicolonText(&message, texts, record, &line, &column);
         else
-            veltFormat(out, size, "%s %s", messageText(texts, TEXT_MISSING_SYMBOL),
-                       tokenDisplayName(texts, name, expecting, tokenNames));
+            formatted(&message, "%s %s", messageText(texts, TEXT_MISSING_SYMBOL),
+                      tokenDisplayName(texts, name, expecting, tokenNames));
         break;
     case VL_COMMENT_IN_DOXYGEN_EXCEPTION:
         append(&message, messageText(texts, TEXT_COMMENT_IN_DOXYGEN));
         break;
     case VL_COMMENT_NOT_CLOSED_EXCEPTION:
-        veltFormat(out, size, "%s %d,%d", messageText(texts, TEXT_COMMENT_NOT_CLOSED), (int)exception->line,
-                   (int)exception->charPositionInLine + 1);
+        formatted(&message, "%s %d,%d", messageText(texts, TEXT_COMMENT_NOT_CLOSED), (int)exception->line,
+                  (int)exception->charPositionInLine + 1);
         /* The comment's start travels in the decision number (column) and the state (line). */
         line = (int)exception->state;
         column = (int)(ANTLR3_INT32)exception->decisionNum + 1;
@@ -347,17 +381,17 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         append(&message, messageText(texts, TEXT_NO_MAIN));
         break;
     case VP_RESERVED_WORD_EXCEPTION:
-        veltFormat(out, size, "%s: %s", messageText(texts, TEXT_RESERVED_WORD), offending);
+        formatted(&message, "%s: %s", messageText(texts, TEXT_RESERVED_WORD), offending);
         break;
     case VP_EMPTY_RUMPF_EXCEPTION:
         append(&message, messageText(texts, TEXT_NO_RETURN));
         break;
     case VP_MISSING_VARLIST_EXCEPTION:
-        veltFormat(out, size, "%s %s", messageText(texts, TEXT_MISSING_VARLIST), offending);
+        formatted(&message, "%s %s", messageText(texts, TEXT_MISSING_VARLIST), offending);
         break;
     case VP_NAME_LENGTH_EXCEPTION:
-        veltFormat(out, size, "%s %d, %s", messageText(texts, TEXT_NAME_TOO_LONG),
-                   (int)(intptr_t)exception->custom, offending);
+        formatted(&message, "%s %d, %s", messageText(texts, TEXT_NAME_TOO_LONG),
+                  (int)(intptr_t)exception->custom, offending);
         break;
     case VP_INVALID_EXPRESSION_EXCEPTION:
         append(&message, messageText(texts, TEXT_INVALID_EXPRESSION));
@@ -369,11 +403,11 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         append(&message, messageText(texts, TEXT_NESTING_TOO_DEEP));
         break;
     case VC_FILE_EXCEPTION:
-        veltFormat(out, size, "%s %s", messageText(texts, TEXT_OPEN_FAILED), offending);
+        formatted(&message, "%s %s", messageText(texts, TEXT_OPEN_FAILED), offending);
         break;
     case VC_SUBTREE_ABORT:
-        veltFormat(out, size, "%s retc=%lld, %s", messageText(texts, TEXT_SUBTREE_FAILED),
-                   (long long)(intptr_t)exception->custom, offending);
+        formatted(&message, "%s retc=%lld, %s", messageText(texts, TEXT_SUBTREE_FAILED),
+                  (long long)(intptr_t)exception->custom, offending);
         break;
     case VC_MISSING_LOOP_EXCEPTION:
     case VC_MISSING_LOOP_SWITCH_EXCEPTION:
@@ -384,8 +418,8 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         SourceFileRecord *earlierSource = NULL;
         int earlierLine = 0;
         veltEarlierDefinition(exception->custom, &earlierName, &earlierSource, &earlierLine);
-        veltFormat(out, size, "%s %s: %s %s %d", messageText(texts, TEXT_BODY_TWICE), earlierName,
-                   fileOfDefinition(earlierSource), messageText(texts, TEXT_LINE), earlierLine);
+        formatted(&message, "%s %s: %s %s %d", messageText(texts, TEXT_BODY_TWICE), earlierName,
+                  fileOfDefinition(earlierSource), messageText(texts, TEXT_LINE), earlierLine);
         break;
     }
     case VC_SYSTEM_EXCEPTION:
@@ -393,15 +427,15 @@ int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception
         *record->abortCode = 1;
         return 1;
     case VC_COMPILE_EXCEPTION:
-        veltFormat(out, size, "%s %s", messageText(texts, TEXT_FILE_FAILED), offending);
+        formatted(&message, "%s %s", messageText(texts, TEXT_FILE_FAILED), offending);
         break;
     default:
         if (token != NULL)
-            veltFormat(out, size, "%s %d, %s, %s", messageText(texts, TEXT_UNKNOWN_EXCEPTION), (int)exception->type,
-                       offending, tokenText != NULL ? tokenText : "");
+            formatted(&message, "%s %d, %s, %s", messageText(texts, TEXT_UNKNOWN_EXCEPTION), (int)exception->type,
+                      offending, tokenText != NULL ? tokenText : "");
         else
-            veltFormat(out, size, "%s %d, %s", messageText(texts, TEXT_UNKNOWN_EXCEPTION), (int)exception->type,
-                       offending);
+            formatted(&message, "%s %d, %s", messageText(texts, TEXT_UNKNOWN_EXCEPTION), (int)exception->type,
+                      offending);
         break;
     }
     if (line == 0)

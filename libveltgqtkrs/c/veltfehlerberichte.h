@@ -47,8 +47,9 @@ void notifyRecognitionSink(SourceFileRecord *record, const void *bufferStart, lo
 /* Reports one exception; the abort code or the sink's answer. */
 int formatRecognitionError(SourceFileRecord *record, pANTLR3_EXCEPTION exception, pANTLR3_COMMON_TOKEN token,
                            pANTLR3_STRING text, pANTLR3_UINT8 *tokenNames);
-void formatSyntaxError(char *output, int size, const MessageContext *texts, pANTLR3_EXCEPTION exception,
-                       pANTLR3_STRING text, pANTLR3_UINT8 *tokenNames);
+/* The generic syntax-error text in output; the length the whole text needs. */
+int formatSyntaxError(char *output, int size, const MessageContext *texts, pANTLR3_EXCEPTION exception,
+                      pANTLR3_STRING text, pANTLR3_UINT8 *tokenNames);
 /* The name a message shows for a token number, in buffer (VELT_DISPLAY_NAME_SIZE bytes) or
  * in the table. */
 const char *tokenDisplayName(const MessageContext *texts, char *buffer, ANTLR3_INT32 number,

@@ -41,6 +41,8 @@ private slots:
     void expectedSet_data();
     void expectedSet();
     void overlongMessageAbortsWith21();
+    void overlongTextInAMessageAbortsWith21_data();
+    void overlongTextInAMessageAbortsWith21();
     void displayNames_data();
     void displayNames();
     void missingSemicolonBeforeALineComment_data();
@@ -153,6 +155,8 @@ void TstVeltFehlerberichte::messages_data()
                          << "2:4 Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife.";
     QTest::newRow("205") << 205u << 0 << VL_STRING_LITERAL << QByteArray("'a.inc'") << 0LL
                          << "2:4 Fehler beim Übersetzen einer Datei: 'a.inc'";
+    QTest::newRow("7 is no syntax error of its own") << 7u << VL_SEMIKOLON << VL_EINZELBUCHSTABE << x << 0LL
+                                                << "2:4 Unbekannte Compiler-Ausnahme: 7, x, tok";
     QTest::newRow("unknown with token") << 99u << 0 << VL_EINZELBUCHSTABE << x << 0LL
                                         << "2:4 Unbekannte Compiler-Ausnahme: 99, x, tok";
     QTest::newRow("unknown without token or text") << 99u << 0 << 0 << QByteArray() << 0LL
@@ -253,6 +257,43 @@ void TstVeltFehlerberichte::overlongMessageAbortsWith21()
     QVERIFY(m_fixture->reported.isEmpty());
     QVERIFY(QByteArray(m_fixture->out).startsWith("(21) Fehlermeldung zu lang: Unerwartetes Symbol, erwartet: NNN"));
     QCOMPARE(qstrlen(m_fixture->out), 511u);
+}
+
+void TstVeltFehlerberichte::overlongTextInAMessageAbortsWith21_data()
+{
+    QTest::addColumn<uint>("type");
+    QTest::addColumn<int>("expecting");
+    QTest::addColumn<int>("textLength");
+    QTest::addColumn<bool>("overflows");
+
+    // "Fehler beim Übersetzen einer Datei: " takes 37 bytes of the 1023 a message may have.
+    QTest::newRow("205 just fitting") << 205u << 0 << 1023 - 37 << false;
+    QTest::newRow("205 one byte too long") << 205u << 0 << 1024 - 37 << true;
+    QTest::newRow("102 reserved word") << 102u << 0 << 1100 << true;
+    QTest::newRow("3 syntax error") << 3u << 0 << 1100 << true;
+    QTest::newRow("2 expected and actual") << 2u << int(VL_SEMIKOLON) << 1100 << true;
+    QTest::newRow("1 otherwise a syntax error") << 1u << int(VL_SEMIKOLON) << 1100 << true;
+    QTest::newRow("6 failed predicate") << 6u << 0 << 1100 << true;
+}
+
+void TstVeltFehlerberichte::overlongTextInAMessageAbortsWith21()
+{
+    QFETCH(uint, type);
+    QFETCH(int, expecting);
+    QFETCH(int, textLength);
+    QFETCH(bool, overflows);
+    const QByteArray offending(textLength, 'a');
+    QCOMPARE(formatRecognitionError(&m_record, exception(type, static_cast<ANTLR3_UINT32>(expecting)), nullptr,
+                                    text(offending.constData()), m_names.names()),
+             overflows ? 21 : 0);
+    QCOMPARE(m_abortCode, overflows ? 21 : 0);
+    if (overflows) {
+        QVERIFY(m_fixture->reported.isEmpty());
+        QVERIFY(QByteArray(m_fixture->out).startsWith("(21) Fehlermeldung zu lang: "));
+    } else {
+        QCOMPARE(m_fixture->reported.size(), 1);
+        QVERIFY(m_fixture->reported.first().startsWith(QStringLiteral("E q.vlt:d 4:7 Fehler beim Übersetzen einer Datei: aaa")));
+    }
 }
 
 void TstVeltFehlerberichte::displayNames_data()
