@@ -165,6 +165,8 @@ private slots:
     void routing_data();
     void routing();
     void programRecordStartingAnotherProgram();
+    void programRecordTextsAsTheRecordCarriesThem_data();
+    void programRecordTextsAsTheRecordCarriesThem();
     void soundNames_data();
     void soundNames();
     void batchHandOverKeepsTheGuiResponsive();
@@ -748,6 +750,39 @@ void TstNetworkApp::programRecordStartingAnotherProgram()
     QCOMPARE(bare.app.name(), QStringLiteral("DATEI"));
     QCOMPARE(bare.app.state(), krsGlobals::Connected);
     QCOMPARE(quint8(bare.sent.last().first.bytes[10]), programs.config().echoByte);
+}
+
+void TstNetworkApp::programRecordTextsAsTheRecordCarriesThem_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::newRow("plain") << QByteArray("DATEI") << QByteArray("Dateiverwaltung") << "DATEI" << "Dateiverwaltung";
+    QTest::newRow("UTF-8") << QByteArray("B\xc3\xbcRO") << QByteArray("B\xc3\xbcrobedarf")
+                           << QString::fromUtf8("B\xc3\xbcRO") << QString::fromUtf8("B\xc3\xbcrobedarf");
+    // Only the trailing blanks of a text field go.
+    QTest::newRow("blanks") << QByteArray(" LAGER  ") << QByteArray("  Lager ") << " LAGER" << "  Lager";
+}
+
+// The program's own b/1 gives the overview its name, title and tooltip as the server wrote them.
+void TstNetworkApp::programRecordTextsAsTheRecordCarriesThem()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, title);
+    QFETCH(QString, shownName);
+    QFETCH(QString, shownTitle);
+    BareApp bare;
+    TestServer server;
+    TestServerPrograms programs(server);
+    programs.config().title = title;
+    programs.config().toolTip = title;
+    bare.app.processPackage(object(programs.programRecord(name, false)));
+    QCOMPARE(bare.app.state(), krsGlobals::Connected);
+    QCOMPARE(bare.app.meta()->name, shownName);
+    QCOMPARE(bare.app.meta()->title, shownTitle);
+    QCOMPARE(bare.app.meta()->toolTipText, shownTitle);
+    QCOMPARE(bare.fixture.context()->getAppName(1), shownName);
 }
 
 void TstNetworkApp::soundNames_data()

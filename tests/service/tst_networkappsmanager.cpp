@@ -144,24 +144,34 @@ void TstNetworkAppsManager::newProgramAsksForItsConnection()
 
 void TstNetworkAppsManager::startDataTakenWhenFlagged_data()
 {
+    QTest::addColumn<QByteArray>("field");
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("bit 1 set") << 0x02 << int(krsGlobals::Connecting) << "Titel des Programms";
-    QTest::newRow("bit 1 clear") << 0x01 << int(krsGlobals::NotInitialized) << "";
+    QTest::newRow("bit 1 set") << QByteArray("FIBU") << 0x02 << int(krsGlobals::Connecting) << "FIBU"
+                               << "Titel des Programms";
+    QTest::newRow("bit 1 clear") << QByteArray("FIBU") << 0x01 << int(krsGlobals::NotInitialized) << "FIBU" << "";
+    // The start data are UTF-8 text fields that drop their trailing blanks only.
+    QTest::newRow("bit 1 set, leading blank and umlaut")
+        << QByteArray(" B\xc3\xbcRO  ") << 0x02 << int(krsGlobals::Connecting) << QString::fromUtf8(" B\xc3\xbcRO")
+        << "Titel des Programms";
 }
 
 void TstNetworkAppsManager::startDataTakenWhenFlagged()
 {
+    QFETCH(QByteArray, field);
     QFETCH(int, flags);
     QFETCH(int, state);
+    QFETCH(QString, name);
     QFETCH(QString, title);
     ManagerRig rig;
-    const int number = rig.start("FIBU", quint8(flags));
+    const int number = rig.start(field, quint8(flags));
     NetworkApp *app = rig.manager.getNetApplication(number);
     QVERIFY(app);
     QCOMPARE(int(app->state()), state);
     QCOMPARE(app->appMeta()->title, title);
+    QCOMPARE(app->appMeta()->name, name);
 }
 
 void TstNetworkAppsManager::wrongSessionIsRefused_data()

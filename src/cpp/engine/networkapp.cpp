@@ -214,11 +214,13 @@ QString textAt(const ZWQobject &record, int offset, int width)
     return krsGlobals::readTextField(record.getPackage() + offset, width).trimmed();
 }
 
+// The program record's texts are UTF-8; like every text field they lose their trailing blanks
+// only.
 QString textAtUtf8(const ZWQobject &record, int offset, int width)
 {
     if (offset + width > record.recordSize())
         return QString();
-    return krsGlobals::readTextFieldUtf8(record.getPackage() + offset, width).trimmed();
+    return krsGlobals::readTextFieldUtf8(record.getPackage() + offset, width);
 }
 
 } // namespace
@@ -1226,9 +1228,9 @@ void NetworkApp::processProgramRecord(const ZWQobject &record)
         m_meta->serverValue = record.value<qint32>(ProgramServerValue);
         m_meta->echoByte = byteAt(record, ProgramEcho);
         m_meta->reconnectByte = byteAt(record, ProgramReconnectByte);
-        m_meta->name = textAt(record, ProgramName, ProgramNameWidth);
-        m_meta->title = textAt(record, ProgramTitle, ProgramTitleWidth);
-        m_meta->toolTipText = textAt(record, ProgramToolTip, ProgramToolTipWidth);
+        m_meta->name = textAtUtf8(record, ProgramName, ProgramNameWidth);
+        m_meta->title = textAtUtf8(record, ProgramTitle, ProgramTitleWidth);
+        m_meta->toolTipText = textAtUtf8(record, ProgramToolTip, ProgramToolTipWidth);
         if (m_context)
             m_context->setAppName(m_appId, m_meta->name);
         log(prefix() + QStringLiteral("]: wird jetzt gestartet!"));
