@@ -187,6 +187,7 @@ private slots:
     void tabAtTheEnd();
     void singleElementStays();
     void rowsUpAndDown();
+    void rowUpLandsOnTheFirstFieldOfARowAcrossLayouts();
     void errorsOnly();
     void refusedOnLeavingTakesTheFocusBack_data();
     void refusedOnLeavingTakesTheFocusBack();
@@ -424,6 +425,28 @@ void TstFrameFocusManager::rowsUpAndDown()
     pressKeyFunction(panel, 7);
     QCOMPARE(named(QStringLiteral("B"))->keyFunctions, QList<int>{7});
     QCOMPARE(manager.currentElement(), named(QStringLiteral("C")));
+}
+
+void TstFrameFocusManager::rowUpLandsOnTheFirstFieldOfARowAcrossLayouts()
+{
+    // Two layouts side by side; the row above holds a field of each at the same y.
+    FrameFocusManager manager(m_context, nullptr);
+    auto *left = new Panel(m_window.get()); // owned by the window
+    auto *right = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(left);
+    m_window->layout()->addWidget(right);
+    manager.addLayout(1, left);
+    manager.addLayout(2, right);
+    manager.addElement(item(QStringLiteral("A"), 11, 10, 0, 1), -1);
+    manager.addElement(item(QStringLiteral("B"), 11, 20, 0, 2), -1);
+    manager.addElement(item(QStringLiteral("C"), 11, 10, 5, 1), -1);
+    showWindow();
+
+    manager.setCurrentElement(named(QStringLiteral("C")), 1, true);
+    pressKeyFunction(left, 6);
+    QCOMPARE(manager.currentElement(), named(QStringLiteral("A")));
+    QVERIFY(named(QStringLiteral("A"))->focused);
+    QVERIFY(!named(QStringLiteral("B"))->focused);
 }
 
 void TstFrameFocusManager::errorsOnly()

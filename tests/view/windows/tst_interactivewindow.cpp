@@ -79,6 +79,19 @@ struct WindowRig
     std::unique_ptr<InteractiveWindow> window;
 };
 
+// A form that counts how often its window shows it for the first time.
+class CountingForm : public FrameWidget
+{
+public:
+    using FrameWidget::FrameWidget;
+    bool showContent() override
+    {
+        ++shows;
+        return FrameWidget::showContent();
+    }
+    int shows = 0;
+};
+
 // A splitter stand-in that holds windows side by side and reports what the windows tell it.
 class RecordingLayout : public QWidget, public LayoutInterface
 {
@@ -160,6 +173,7 @@ private slots:
     void edgeZones_data();
     void edgeZones();
     void overlayWhileDragging();
+    void contentIsShownOnceAcrossLayouts();
     void dragOntoAnotherWindow();
     void searchableContentSearchesThroughTheHeader();
     void keysReachTheListOfATableWindow();
@@ -452,6 +466,32 @@ void TstInteractiveWindow::overlayWhileDragging()
     QDragEnterEvent refused(QPoint(300, 60), Qt::MoveAction, foreign.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target.window.get(), &refused);
     QVERIFY(!refused.isAccepted());
+}
+
+void TstInteractiveWindow::contentIsShownOnceAcrossLayouts()
+{
+    QWidget area;
+    area.resize(700, 400);
+    ZWQbcwwin package(serverWindow().constData());
+    auto *content = new CountingForm(WindowNumber, 1, m_fixture->context(), 1); // owned by the window
+    InteractiveWindow window(content, &package, nullptr, nullptr);
+    window.setParentWidget(&area);
+    window.setLayoutIds(1, krsGlobals::HorizontalLayout);
+    window.makeVisible();
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QCOMPARE(content->shows, 1);
+
+    // Taken out of its layout (the layout dissolves) and put into another one.
+    window.setLayoutIds(0, krsGlobals::NoLayout);
+    QVERIFY(!window.isShown());
+    QVERIFY(!window.isVisible());
+    window.setLayoutIds(2, krsGlobals::VerticalLayout);
+    window.makeVisible();
+    QVERIFY(window.isShown());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.parentLayoutType(), krsGlobals::VerticalLayout);
+    QCOMPARE(content->shows, 1);
 }
 
 void TstInteractiveWindow::dragOntoAnotherWindow()

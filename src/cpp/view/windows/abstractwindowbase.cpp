@@ -157,7 +157,7 @@ void AbstractWindowBase::windowState(int state)
 
 void AbstractWindowBase::makeVisible()
 {
-    if (!m_shown && m_content)
+    if (m_content && !m_content->wasShownOnce())
         m_content->showContent();
     if (m_layoutId >= 1) {
         m_shown = true;

@@ -641,7 +641,7 @@ void FrameFocusManager::rowUp()
         if (!m_currentElement || m_currentElement == before || m_currentElement == start)
             break;
         const bc_gpos reached = m_currentElement->positionBlock();
-        if (reached.y != row.y || reached.parlayevnr != row.parlayevnr)
+        if (reached.y != row.y)
             break;
         target = m_currentElement;
     }
