@@ -668,14 +668,17 @@ void TstFrameFocusManager::printableKeysGoToTheKeyCatcher()
     FocusManager root(m_context, nullptr);
     FrameFocusManager form(m_context, nullptr);
     FrameFocusManager other(m_context, nullptr);
-    auto *formPanel = new Panel(m_window.get()); // owned by the window
-    auto *otherPanel = new Panel(m_window.get()); // owned by the window
-    m_window->layout()->addWidget(formPanel);
-    m_window->layout()->addWidget(otherPanel);
-    form.addLayout(1, formPanel);
-    other.addLayout(2, otherPanel);
+    // Each form's panel sits in its window, as a form sits in the window of the view.
     auto *w1 = new WindowBox(&form, m_window.get()); // owned by the window
     auto *w2 = new WindowBox(&other, m_window.get()); // owned by the window
+    m_window->layout()->addWidget(w1);
+    m_window->layout()->addWidget(w2);
+    auto *formPanel = new Panel(w1); // owned by its window
+    auto *otherPanel = new Panel(w2); // owned by its window
+    (new QHBoxLayout(w1))->addWidget(formPanel); // owned by the window
+    (new QHBoxLayout(w2))->addWidget(otherPanel); // owned by the window
+    form.addLayout(1, formPanel);
+    other.addLayout(2, otherPanel);
     root.addElement(w1);
     root.addElement(w2);
     Item *catcher = item(QStringLiteral("catcher"), 11, 0, 0);
@@ -684,18 +687,34 @@ void TstFrameFocusManager::printableKeysGoToTheKeyCatcher()
     form.addElement(catcher, -1);
     QCOMPARE(form.keyCatcher(), catcher);
     other.addElement(item(QStringLiteral("text"), 10, 0, 0, 2), -1);
+    // A form outside the tree (no window of the view around it).
+    FrameFocusManager lone(m_context, nullptr);
+    auto *lonePanel = new Panel(m_window.get()); // owned by the window
+    m_window->layout()->addWidget(lonePanel);
+    lone.addLayout(3, lonePanel);
+    Item *loneCatcher = item(QStringLiteral("lone catcher"), 11, 0, 0, 3);
+    loneCatcher->catcher = true;
+    lone.addElement(item(QStringLiteral("lone button"), 2, 0, 5, 3), -1);
+    lone.addElement(loneCatcher, -1);
     showWindow();
 
-    // Typed on a button of the form itself: the catcher takes the focus, the key goes on.
+    // Typed on a button of the form itself: the key has no key function, the form passes it on,
+    // and through the tree it reaches the catcher, which takes the focus.
     form.setCurrentElement(named(QStringLiteral("button")), 1, true);
     QTest::keyClick(formPanel, Qt::Key_X);
     QCOMPARE(form.currentElement(), catcher);
+    QCOMPARE(catcher->typed, QStringLiteral("x"));
     // Typed in another window: the key travels through the tree to the catcher.
     other.setCurrentElement(named(QStringLiteral("text")), 1, true);
     QCOMPARE(form.currentElement(), nullptr);
     QTest::keyClick(otherPanel, Qt::Key_Q);
-    QCOMPARE(catcher->typed, QStringLiteral("q"));
+    QCOMPARE(catcher->typed, QStringLiteral("xq"));
     QCOMPARE(form.currentElement(), catcher);
+    // Outside a tree a key without a key function leaves the focus where it is.
+    lone.setCurrentElement(named(QStringLiteral("lone button")), 1, true);
+    QTest::keyClick(lonePanel, Qt::Key_X);
+    QCOMPARE(lone.currentElement(), named(QStringLiteral("lone button")));
+    QVERIFY(loneCatcher->typed.isEmpty());
 }
 
 void TstFrameFocusManager::groupKeysMoveThroughWindowsAndHeaders_data()

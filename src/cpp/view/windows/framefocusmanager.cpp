@@ -789,7 +789,8 @@ bool FrameFocusManager::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (m_currentElement && m_currentElement->elementType() == InputFieldType)
         return false;
-    if (code == KeyActivate || !KeyModel::isPrintableKey(key))
+    // A key without a key function goes on to the widget, and from there up the window tree.
+    if (code == 0 || code == KeyActivate || !KeyModel::isPrintableKey(key))
         return false;
     if (m_keyCatcher) {
         releaseElement(m_currentElement);
