@@ -50,6 +50,8 @@ private slots:
     void errors_data();
     void errors();
     void parsingGoesOnAfterEachError();
+    void declarationCutOffByTheEndOfTheInput_data();
+    void declarationCutOffByTheEndOfTheInput();
     void deepNestingEndsTheParseWithOneError_data();
     void deepNestingEndsTheParseWithOneError();
     void commentsNestedTooDeepEndEarly();
@@ -385,6 +387,39 @@ void TstVeltParser::parsingGoesOnAfterEachError()
         "(VLV_RUMPF_DEFINITION w VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION (= (VLV_FELD (VLV_FELDTEIL v)) 1) "
         "return) }) <EOF>"));
     QCOMPARE(run.errors, 2u);
+}
+
+void TstVeltParser::declarationCutOffByTheEndOfTheInput_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QString>("message");
+
+    const QString semicolon = QStringLiteral("Syntax-Fehler: Es fehlt ein Semikolon.");
+    const QString parenthesis = QStringLiteral("Syntax-Fehler, erwartetes / tatsächliches Symbol: runde Klammer zu / <EOF>");
+    QTest::newRow("variable") << QByteArray("var a") << "(var (VLV_VARBES a a)) <EOF>" << semicolon;
+    QTest::newRow("variable with an open index after another")
+        << QByteArray("var b(A,1), a[]")
+        << "(var (VLV_VARBES b (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) (VLV_VARBES a a VLV_INDEX_ALLOC)) <EOF>" << semicolon;
+    QTest::newRow("structure item") << QByteArray("def T = (a") << "(def T Tree Error Node) <EOF>" << parenthesis;
+    QTest::newRow("structure item with an index") << QByteArray("def T = (a[2]") << "(def T Tree Error Node) <EOF>"
+                                                  << parenthesis;
+    QTest::newRow("parameter") << QByteArray("f(a") << "Tree Error Node <EOF>" << parenthesis;
+    QTest::newRow("parameter by reference with an open index") << QByteArray("f(*a[]") << "Tree Error Node <EOF>"
+                                                               << parenthesis;
+}
+
+// A name the end of the input follows is a record designator: the error is what is missing at
+// the end, not the name.
+void TstVeltParser::declarationCutOffByTheEndOfTheInput()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, tree);
+    QFETCH(QString, message);
+    const ParseRun run = parse(source, VELT_KIND_SOURCE);
+    QCOMPARE(run.tree, tree);
+    QCOMPARE(m_fixture->reported.size(), 1);
+    QCOMPARE(m_fixture->reported.first().section(QLatin1Char(' '), 3), message);
 }
 
 // However deep hostile input nests, the parse ends with one message where the nesting became
