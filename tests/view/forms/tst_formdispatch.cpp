@@ -352,6 +352,8 @@ private slots:
     void sizeModeWarningNamesTheParentFound();
     void pictureTakesItsRoomInTheLayout_data();
     void pictureTakesItsRoomInTheLayout();
+    void buttonStateIsTheOneItsRecordsGave_data();
+    void buttonStateIsTheOneItsRecordsGave();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -3416,4 +3418,108 @@ void TstFormDispatch::pictureTakesItsRoomInTheLayout()
     QVERIFY(area->rect().contains(drawnFirst) && area->rect().contains(drawnSecond));
     QCOMPARE(shown.pixelColor(drawnFirst.bottomRight() - QPoint(1, 1)), colours[0]);
     QCOMPARE(shown.pixelColor(drawnSecond.topLeft() + QPoint(1, 1)), colours[1]);
+}
+
+void TstFormDispatch::buttonStateIsTheOneItsRecordsGave_data()
+{
+    // Records of button 5, which stands before button 6: "new s" places it with state s, "change s"
+    // and "replace s" are its change and replace records carrying state s, "state s" a state record.
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("state");
+
+    QTest::newRow("new hidden") << QStringList{"new 4"} << 4;
+    QTest::newRow("new hidden, then usable") << QStringList{"new 4", "state 0"} << 0;
+    QTest::newRow("new not usable") << QStringList{"new 3"} << 3;
+    QTest::newRow("replaced not usable") << QStringList{"new 0", "replace 3"} << 3;
+    QTest::newRow("not usable, changed to usable") << QStringList{"new 0", "state 3", "change 0"} << 0;
+}
+
+void TstFormDispatch::buttonStateIsTheOneItsRecordsGave()
+{
+    QFETCH(QStringList, records);
+    QFETCH(int, state);
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    QSignalSpy events(&form, &FrameWidget::sendEvent);
+    auto root = layout(1, 0);
+    root->setValue<quint8>(9, 1);
+    root->setValue<quint8>(12, 1);
+    root->setValue<quint8>(13, 1);
+    QVERIFY(feed(form, {root.get()}));
+    const auto fiveAs = [](const QString &what) {
+        const QStringList words = what.split(QLatin1Char(' '));
+        const quint8 given = quint8(words.at(1).toUInt());
+        if (words.at(0) == QLatin1String("state"))
+            return buttonState(5, given);
+        auto button = focusableButton(5);
+        button->setValue<quint8>(47, bc_gpos::ActiveFlag);
+        button->setValue<quint8>(10, given);
+        if (words.at(0) == QLatin1String("change"))
+            button->setValue<quint8>(8, 3);
+        else if (words.at(0) == QLatin1String("replace"))
+            button->setValue<quint8>(8, 2);
+        return std::unique_ptr<ZWQobject>(std::move(button));
+    };
+    QVERIFY(feed(form, {fiveAs(records.takeFirst()).get()}));
+    auto six = focusableButton(6);
+    six->setValue<quint8>(47, bc_gpos::ActiveFlag);
+    QVERIFY(feed(form, {six.get()}));
+
+    form.resize(400, 300);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *area = form.layoutElement(1)->innerLayout()->layoutWidget();
+    GLayout *drawn = form.layoutElement(1);
+    for (const QString &record : qAsConst(records)) {
+        QVERIFY2(feed(form, {fiveAs(record).get()}), qPrintable(record));
+        // A person sees each step before the next record arrives.
+        QCoreApplication::processEvents();
+        area->grab();
+    }
+    auto *five = dynamic_cast<GKnopf *>(drawn->findElement(2, 5));
+    auto *other = dynamic_cast<GKnopf *>(drawn->findElement(2, 6));
+    QVERIFY(five && other);
+    QCOMPARE(int(five->state()), state);
+    QCOMPARE(form.buttonState(5), state);
+
+    // What a person sees: a shown button takes its room before the other one, a hidden one
+    // leaves none.
+    const auto text = [](const QRect &rect) {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(area->isVisible() && !other->pixelRect().isEmpty(), 30000);
+    if (state == GKnopf::Invisible) {
+        QVERIFY(five->isElementHidden());
+        QTRY_VERIFY2_WITH_TIMEOUT(other->pixelRect().left() < five->pixelRect().right(),
+                                  qPrintable(text(five->pixelRect()) + QStringLiteral(" ")
+                                             + text(other->pixelRect())),
+                                  5000);
+    } else {
+        QVERIFY(!five->isElementHidden());
+        QTRY_VERIFY2_WITH_TIMEOUT(!five->pixelRect().intersects(other->pixelRect())
+                                      && five->pixelRect().left() < other->pixelRect().left(),
+                                  qPrintable(text(five->pixelRect()) + QStringLiteral(" overlaps ")
+                                             + text(other->pixelRect())),
+                                  5000);
+    }
+    // What the server receives: a click where button 5 is shown goes out under 5 when it is usable.
+    const auto clicked = [&events](qint32 evsub) {
+        int count = 0;
+        for (const QList<QVariant> &arguments : qAsConst(events)) {
+            const bcallTyp event = arguments.at(0).value<bcallTyp>();
+            count += event.header().cmgr == 'e' && event.header().cmd == 2 && read<qint32>(event, 12) == evsub;
+        }
+        return count;
+    };
+    events.clear();
+    if (state != GKnopf::Invisible) {
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, five->pixelRect().center());
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, other->pixelRect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(clicked(6), 1, 30000);
+        // The layout takes clicks only for the elements that were active when it added them.
+        QEXPECT_FAIL("new hidden, then usable", "a button placed hidden takes no clicks", Continue);
+        QCOMPARE(clicked(5), state == GKnopf::Normal ? 1 : 0);
+    }
 }

@@ -1734,7 +1734,9 @@ bool FrameWidget::processButton(const ZWQobject &record, QString &errMessage)
     m_buttonLayouts.insert(evsub, layevnr);
     m_form.buttons.insert(evsub, layevnr);
     Button &button = *shown;
-    const quint8 state = placedNow ? quint8(Usable) : button.state;
+    // The drawn button takes the state its record carries, new or changed; so does the form's
+    // copy, by which a later state record decides whether the layout places its elements again.
+    const quint8 state = record.value<quint8>(GKnopf::StateByte);
     const QStringList iconsBefore = button.iconNames;
     std::shared_ptr<GElement> drawn = button.drawn;
     button = Button();
