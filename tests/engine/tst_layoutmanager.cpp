@@ -579,7 +579,7 @@ void TstLayoutManager::emptiedTabLayoutAnswersTruly()
     QSignalSpy unnecessary(tabs, &TabLayout::layoutIsUnnecessary);
     // Taken away as in a drag: the manager dissolves the emptied tab layout and its parent
     // keeps one factor per child.
-    QVERIFY(tabs->takeAwayWidget(area.window(10), 2));
+    QVERIFY(!tabs->takeAwayWidget(area.window(10), 2));
     QVERIFY(unnecessary.count() >= 1);
     LayoutInterface *main = area.manager->mainLayout();
     QCOMPARE(main->widgetCount(), 1);

@@ -272,10 +272,11 @@ bool TabLayout::takeAwayWidget(WidgetInterface *widget, int)
     if (page && indexOf(page) >= 0)
         takeWidget(indexOf(page));
     forgetWindow(page, widget->widgetId(), krsGlobals::WidgetType(widget->widgetType()));
-    // A tab layout is unnecessary only once it is empty, whatever the caller's minimum.
-    const bool unnecessary = LayoutBase::takeAwayWidget(widget, 1);
+    // A tab layout is unnecessary only once it is empty, whatever the caller's minimum; it says
+    // so through its signal alone.
+    LayoutBase::takeAwayWidget(widget, 1);
     afterTakeAway();
-    return unnecessary;
+    return false;
 }
 
 WidgetInterface *TabLayout::widgetAt(int index) const

@@ -120,14 +120,14 @@ void TstInnerAbsGridLayoutScreen::cursorModeOnAndOff()
     QVERIFY(shot.save(QCoreApplication::applicationDirPath()
                       + QStringLiteral("/tst_innerabsgridlayoutscreen_cursor.png")));
 
+    // Ended: the shape goes back, the arrow keys and Return still steer the pointer.
     QVERIFY(grid->processCursor(cursorRecord(2), &log));
+    QCOMPARE(grid->cursor().shape(), Qt::ArrowCursor);
     const QPoint rest = QCursor::pos();
     QTest::keyClick(&window, Qt::Key_Left);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), rest - QPoint(1, 0), 30000);
     QTest::keyClick(&window, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    QCOMPARE(QCursor::pos(), rest);
-    QCOMPARE(presses.presses, 1);
-    QCOMPARE(grid->cursor().shape(), Qt::ArrowCursor);
+    QTRY_COMPARE_WITH_TIMEOUT(presses.presses, 2, 30000);
     grid->removeEventFilter(&presses);
 }
 

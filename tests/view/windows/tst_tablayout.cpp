@@ -313,7 +313,7 @@ void TstTabLayout::windowsAsTabs()
     QVERIFY(!tabs.takeAwayWidget(first, 5));
     QVERIFY(!tabs.takeAwayWidget(second, 5));
     QCOMPARE(unnecessary.count(), 0);
-    QVERIFY(tabs.takeAwayWidget(third, 5));
+    QVERIFY(!tabs.takeAwayWidget(third, 5));
     QCOMPARE(unnecessary.count(), 2); // the empty layout, then its own close
     QVERIFY(tabs.isClosing());
     QVERIFY(!third->parentWidget());

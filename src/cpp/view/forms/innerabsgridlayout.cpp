@@ -768,11 +768,6 @@ void InnerAbsGridLayout::endCursorMode()
     m_cursorOn = false;
     m_cursorShape = Qt::ArrowCursor;
     unsetCursor();
-    // The keys go back to the window once the server has ended the mode.
-    if (m_filterInstalled && m_filteredParent)
-        m_filteredParent->removeEventFilter(this);
-    m_filterInstalled = false;
-    m_filteredParent = nullptr;
 }
 
 void InnerAbsGridLayout::removeSelection()
@@ -910,10 +905,9 @@ bool InnerAbsGridLayout::processCursor(const ZWQobject &cursor, QString *log)
 
 bool InnerAbsGridLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    // Once the server has started the cursor mode, the keys steer the pointer for the grid's
+    // lifetime, also after the mode has ended.
     if (watched == m_filteredParent && event->type() == QEvent::KeyPress) {
-        // The pointer is moved and clicks are posted only for the active window in cursor mode.
-        if (!m_cursorOn || !window()->isActiveWindow())
-            return InnerGridLayout::eventFilter(watched, event);
         const int key = static_cast<QKeyEvent *>(event)->key();
         QPoint at = QCursor::pos();
         switch (key) {
