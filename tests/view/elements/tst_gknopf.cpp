@@ -93,6 +93,8 @@ private slots:
     void shortCaptionsGetRoom();
     void symbolImageGrowsToTheCaptionLine();
     void disabledButtonIgnoresHitsAndHover();
+    void enablingRestoresTheStateBefore_data();
+    void enablingRestoresTheStateBefore();
     void focusFrameUntilFocusLeaves();
     void focusFrameStandsOut_data();
     void focusFrameStandsOut();
@@ -214,6 +216,42 @@ void TstGKnopf::disabledButtonIgnoresHitsAndHover()
     button.setDisabled(false);
     QCOMPARE(int(button.state()), 1);
     QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), 1);
+}
+
+void TstGKnopf::enablingRestoresTheStateBefore_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<int>("disablings");
+    QTest::addColumn<bool>("enableFirst");
+    QTest::newRow("highlighted") << quint8(1) << 1 << false;
+    QTest::newRow("pressed, disabled twice") << quint8(2) << 2 << false;
+    QTest::newRow("disabled by the server") << quint8(3) << 1 << false;
+    QTest::newRow("disabled by the server, enabled without disabling") << quint8(3) << 0 << true;
+    QTest::newRow("highlighted, enabled without disabling") << quint8(1) << 1 << true;
+}
+
+// A layout's hide mode disables and enables its buttons; each comes back in the state it had,
+// also one the server disabled itself.
+void TstGKnopf::enablingRestoresTheStateBefore()
+{
+    QFETCH(quint8, state);
+    QFETCH(int, disablings);
+    QFETCH(bool, enableFirst);
+    ButtonFields fields;
+    fields.state = state;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
+    place(button);
+    if (enableFirst)
+        button.setDisabled(false);
+    for (int i = 0; i < disablings; ++i)
+        button.setDisabled(true);
+    if (disablings > 0)
+        QCOMPARE(int(button.state()), 3);
+    button.setDisabled(false);
+    QCOMPARE(int(button.state()), int(state));
+    const QPoint inside = button.pixelRect().center();
+    GElement *hit = nullptr;
+    QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), state == 3 ? 0 : 1);
 }
 
 void TstGKnopf::focusFrameUntilFocusLeaves()

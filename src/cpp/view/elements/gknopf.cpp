@@ -715,11 +715,14 @@ bool GKnopf::setDisabled(bool disabled)
 {
     GElement::setDisabled(disabled);
     if (disabled) {
-        // A second disabling keeps the state from before the first.
-        if (state() != Disabled)
+        // A second disabling keeps the state from before the first; a button the server
+        // disabled itself keeps that state as its own.
+        if (!m_disabledByCaller)
             m_savedState = state();
+        m_disabledByCaller = true;
         setState(Disabled);
-    } else {
+    } else if (m_disabledByCaller) {
+        m_disabledByCaller = false;
         setState(m_savedState);
     }
     applyStateStyle();

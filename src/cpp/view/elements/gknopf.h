@@ -198,5 +198,6 @@ private:
     bool m_iconFound = false;
     std::unique_ptr<ZWQbcgsym> m_marker;
     quint8 m_savedState = 0;
+    bool m_disabledByCaller = false;
     bool m_flat = false;
 };
