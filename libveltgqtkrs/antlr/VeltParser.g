@@ -273,6 +273,10 @@ vp_const_definition
 
 /* ---- declaration items, structure lists and field formats ---- */
 
+/* In vp_typdekl, vp_variablendekl and vp_rumpf_parameter the end of the input also selects the
+ * record-designator form after a name and its index; declarationends.cmake adds it to the
+ * generated decisions, which see only the tokens that follow the rules in this grammar. */
+
 vp_typdekl
     : vp_function_ptr -> ^(VLV_TYPDEKL vp_function_ptr)
     | vp_bezeichner vp_tabelle_fix? vp_feldbeschreibung
