@@ -3422,7 +3422,7 @@ void TstFormDispatch::pictureTakesItsRoomInTheLayout()
 
 void TstFormDispatch::buttonStateIsTheOneItsRecordsGave_data()
 {
-    // Records of button 5, which stands before button 6: "new s" places it with state s, "change s"
+    // Records of button 5, placed before button 6: "new s" places it with state s, "change s"
     // and "replace s" are its change and replace records carrying state s, "state s" a state record.
     QTest::addColumn<QStringList>("records");
     QTest::addColumn<int>("state");
@@ -3430,6 +3430,11 @@ void TstFormDispatch::buttonStateIsTheOneItsRecordsGave_data()
     QTest::newRow("new hidden") << QStringList{"new 4"} << 4;
     QTest::newRow("new hidden, then usable") << QStringList{"new 4", "state 0"} << 0;
     QTest::newRow("new not usable") << QStringList{"new 3"} << 3;
+    QTest::newRow("new hidden, changed to usable") << QStringList{"new 4", "change 0"} << 0;
+    QTest::newRow("new hidden, then not usable, then usable")
+        << QStringList{"new 4", "state 3", "state 0"} << 0;
+    QTest::newRow("replaced hidden, then usable")
+        << QStringList{"new 0", "replace 4", "state 0"} << 0;
     QTest::newRow("replaced not usable") << QStringList{"new 0", "replace 3"} << 3;
     QTest::newRow("not usable, changed to usable") << QStringList{"new 0", "state 3", "change 0"} << 0;
 }
@@ -3484,8 +3489,7 @@ void TstFormDispatch::buttonStateIsTheOneItsRecordsGave()
     QCOMPARE(int(five->state()), state);
     QCOMPARE(form.buttonState(5), state);
 
-    // What a person sees: a shown button takes its room before the other one, a hidden one
-    // leaves none.
+    // What a person sees: a shown button takes its room in the row, a hidden one leaves none.
     const auto text = [](const QRect &rect) {
         return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
     };
@@ -3498,8 +3502,16 @@ void TstFormDispatch::buttonStateIsTheOneItsRecordsGave()
                                   5000);
     } else {
         QVERIFY(!five->isElementHidden());
+        // It takes the keyboard in its place among the others too.
+        const auto *inner = dynamic_cast<const InnerLayoutBase *>(drawn->innerLayout());
+        QVERIFY(inner && inner->focusElements().contains(five));
+        QCOMPARE(inner->focusElements().indexOf(five) < inner->focusElements().indexOf(other),
+                 inner->elements().indexOf(five) < inner->elements().indexOf(other));
+        // A replacing button is added after the layout's other elements.
+        const bool fiveFirst = inner->elements().indexOf(five) < inner->elements().indexOf(other);
         QTRY_VERIFY2_WITH_TIMEOUT(!five->pixelRect().intersects(other->pixelRect())
-                                      && five->pixelRect().left() < other->pixelRect().left(),
+                                      && (five->pixelRect().left() < other->pixelRect().left())
+                                          == fiveFirst,
                                   qPrintable(text(five->pixelRect()) + QStringLiteral(" overlaps ")
                                              + text(other->pixelRect())),
                                   5000);
@@ -3518,8 +3530,6 @@ void TstFormDispatch::buttonStateIsTheOneItsRecordsGave()
         QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, five->pixelRect().center());
         QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, other->pixelRect().center());
         QTRY_COMPARE_WITH_TIMEOUT(clicked(6), 1, 30000);
-        // The layout takes clicks only for the elements that were active when it added them.
-        QEXPECT_FAIL("new hidden, then usable", "a button placed hidden takes no clicks", Continue);
         QCOMPARE(clicked(5), state == GKnopf::Normal ? 1 : 0);
     }
 }

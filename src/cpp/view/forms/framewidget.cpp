@@ -134,6 +134,13 @@ T readAt(const char *bytes, int offset)
     return value;
 }
 
+// A button or field the layout took hidden and that a later record shows is clicked like the others.
+void joinShownElement(GLayout *layout, GElement *element)
+{
+    if (auto *inner = dynamic_cast<InnerLayoutBase *>(layout->innerLayout()))
+        inner->joinFocusElements(element);
+}
+
 } // namespace
 
 QString FrameWidget::commandNames(quint64 function)
@@ -1506,6 +1513,7 @@ bool FrameWidget::updateExistingElement(qint32 layevnr, GElement *old, GElement 
         errMessage = log;
         return false;
     }
+    joinShownElement(layout, old);
     // An element attached to another one changes its parent's size: the walk goes up the
     // chain of attached parents as far as the layout holds them.
     const GElement *child = old;
@@ -1925,6 +1933,7 @@ bool FrameWidget::processButtonState(const ZWQobject &record, QString &errMessag
         drawn->setState(state);
         drawn->applyStateStyle();
         if (GLayout *layout = layoutElement(layevnr)) {
+            joinShownElement(layout, drawn);
             // A login button that became usable was still drawn greyed.
             repaintElements(layout);
             if (relayout)

@@ -298,6 +298,33 @@ bool InnerLayoutBase::addElement(GElement *element)
     return true;
 }
 
+void InnerLayoutBase::joinFocusElements(GElement *element)
+{
+    if (!element || !element->isElementActive() || isFocusElement(element))
+        return;
+    const int at = m_elements.indexOf(element);
+    if (at < 0)
+        return;
+    // The place it would have had, had it been shown when it was added.
+    int place = m_focusElements.size();
+    const bc_gpos *block = element->gpos();
+    GElement *parentElement = block && block->pos == bc_gpos::ChildPosition && block->layind <= 1
+        ? findElement(block->cmd, block->parevsub)
+        : nullptr;
+    if (parentElement && isFocusElement(parentElement)) {
+        place = m_focusElements.indexOf(parentElement);
+    } else {
+        for (int next = at + 1; next < m_elements.size(); ++next) {
+            if (isFocusElement(m_elements.at(next))) {
+                place = m_focusElements.indexOf(m_elements.at(next));
+                break;
+            }
+        }
+    }
+    m_focusElements.insert(place, element);
+    focusElementsChanged();
+}
+
 void InnerLayoutBase::forgetElement(GElement *element, bool dropLayout)
 {
     if (GLayout *layout = asInnerLayout(element))

@@ -53,6 +53,9 @@ public:
     // The layout element this inner layout belongs to (not owned): its elements name it as the
     // layout that encloses them, which the focus order reads.
     void setOwnerLayout(GElement *layout) { m_ownerLayout = layout; }
+    // An element the layout took hidden and that shows now takes clicks and the focus from here
+    // on, in its place among the others.
+    void joinFocusElements(GElement *element);
     bool removeElement(quint8 recordType, qint32 evsub, QString *log) override;
     void processDeleteCommand(const ZWQobject &command) override;
     bool removeEvsub(qint32 evsub) override;
