@@ -95,6 +95,8 @@ private slots:
     void disabledButtonIgnoresHitsAndHover();
     void enablingRestoresTheStateBefore_data();
     void enablingRestoresTheStateBefore();
+    void stateGivenWhileDisabledIsKept_data();
+    void stateGivenWhileDisabledIsKept();
     void focusFrameUntilFocusLeaves();
     void focusFrameStandsOut_data();
     void focusFrameStandsOut();
@@ -252,6 +254,32 @@ void TstGKnopf::enablingRestoresTheStateBefore()
     const QPoint inside = button.pixelRect().center();
     GElement *hit = nullptr;
     QCOMPARE(button.hitTest(inside.x(), inside.y(), &hit), state == 3 ? 0 : 1);
+}
+
+void TstGKnopf::stateGivenWhileDisabledIsKept_data()
+{
+    QTest::addColumn<quint8>("before");
+    QTest::addColumn<quint8>("given");
+    QTest::newRow("disabled by the server meanwhile") << quint8(0) << quint8(3);
+    QTest::newRow("enabled by the server meanwhile") << quint8(3) << quint8(0);
+    QTest::newRow("pressed by the server meanwhile") << quint8(1) << quint8(2);
+}
+
+// A state the server sends while the hide mode has the button disabled is the one it has after.
+void TstGKnopf::stateGivenWhileDisabledIsKept()
+{
+    QFETCH(quint8, before);
+    QFETCH(quint8, given);
+    ButtonFields fields;
+    fields.state = before;
+    GKnopf button(buttonRecord(fields).constData(), m_context, 0);
+    place(button);
+    button.setDisabled(true);
+    button.setState(given);
+    button.applyStateStyle();
+    QCOMPARE(int(button.state()), int(given));
+    button.setDisabled(false);
+    QCOMPARE(int(button.state()), int(given));
 }
 
 void TstGKnopf::focusFrameUntilFocusLeaves()

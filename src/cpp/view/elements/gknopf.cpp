@@ -720,7 +720,7 @@ bool GKnopf::setDisabled(bool disabled)
         if (!m_disabledByCaller)
             m_savedState = state();
         m_disabledByCaller = true;
-        setState(Disabled);
+        setValue<quint8>(StateByte, Disabled);
     } else if (m_disabledByCaller) {
         m_disabledByCaller = false;
         setState(m_savedState);

@@ -62,8 +62,14 @@ public:
     ~GKnopf() override;
 
     quint8 state() const { return value<quint8>(StateByte); }
-    // Stores the state in the record; the look follows with applyStateStyle.
-    void setState(quint8 state) { setValue<quint8>(StateByte, state); }
+    // Stores the state in the record; the look follows with applyStateStyle. While the button
+    // is disabled by setDisabled, it is also the state that enabling gives back.
+    void setState(quint8 state)
+    {
+        if (m_disabledByCaller)
+            m_savedState = state;
+        setValue<quint8>(StateByte, state);
+    }
     void applyStateStyle();
 
     QString caption() const { return text(CaptionText); }
