@@ -90,6 +90,8 @@ private slots:
     void fieldText_data();
     void fieldText();
     void staleTextIsNotSent();
+    void chunksCountCharacters_data();
+    void chunksCountCharacters();
     void keyRecord_data();
     void keyRecord();
 };
@@ -234,6 +236,30 @@ void TstZWQeevent::fieldText()
     }
     QCOMPARE(bytesOf(records.last()),
              expectedEvent(300, 17, quint8(evtext), inlineText, quint32(eventLength)));
+}
+
+void TstZWQeevent::chunksCountCharacters_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray letters(300, 'c');
+    QTest::newRow("code page") << false << letters + '?';
+    QTest::newRow("UTF-8") << true << letters + "\xF0\x9F\x98\x80";
+}
+
+// A character beyond 16 bits (an emoji) counts once in the total of its chunks.
+void TstZWQeevent::chunksCountCharacters()
+{
+    QFETCH(bool, utf8);
+    QFETCH(QByteArray, data);
+    const QString text = QString(300, QLatin1Char('c')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+    bceeventTyp event;
+    event.evnr = 300;
+    event.evsub = 17;
+    const QList<bcallTyp> records = ZWQeevent::fieldEventRecords(event, text, utf8, false);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(bytesOf(records.first()),
+             expectedChunk(300, 17, 0, 301, data, quint32(24 + data.size() + 1)));
 }
 
 void TstZWQeevent::staleTextIsNotSent()

@@ -122,6 +122,8 @@ QList<bcallTyp> ZWQeevent::fieldEventRecords(const bceeventTyp &event, const QSt
     head.hdr.lenc = bceeventTyp::Size;
     head.evtext = TextInRecord;
     const QByteArray bytes = utf8 ? text.toUtf8() : krsGlobals::toServerBytes(text);
+    // A character beyond 16 bits is one character, not the two halves it takes in a QString.
+    const qint32 characters = qint32(text.toUcs4().size());
 
     if (!bytes.isEmpty() && (chunksDemanded || bytes.size() > InlineTextSize)) {
         int start = 0;
@@ -139,7 +141,7 @@ QList<bcallTyp> ZWQeevent::fieldEventRecords(const bceeventTyp &event, const QSt
             put<qint32>(buffer, ChunkEvnr, head.evnr);
             put<qint32>(buffer, ChunkEvsub, head.evsub);
             put<qint32>(buffer, ChunkNumber, chunk);
-            put<qint32>(buffer, ChunkTotal, qint32(text.size()));
+            put<qint32>(buffer, ChunkTotal, characters);
             records.append(buffer);
             ++chunk;
             start = end;
