@@ -260,23 +260,37 @@ void TstGKnopf::stateGivenWhileDisabledIsKept_data()
 {
     QTest::addColumn<quint8>("before");
     QTest::addColumn<quint8>("given");
-    QTest::newRow("disabled by the server meanwhile") << quint8(0) << quint8(3);
-    QTest::newRow("enabled by the server meanwhile") << quint8(3) << quint8(0);
-    QTest::newRow("pressed by the server meanwhile") << quint8(1) << quint8(2);
+    QTest::addColumn<bool>("byChangeRecord");
+    QTest::newRow("disabled by the server meanwhile") << quint8(0) << quint8(3) << false;
+    QTest::newRow("enabled by the server meanwhile") << quint8(3) << quint8(0) << false;
+    QTest::newRow("pressed by the server meanwhile") << quint8(1) << quint8(2) << false;
+    QTest::newRow("disabled by a change record meanwhile") << quint8(0) << quint8(3) << true;
+    QTest::newRow("enabled by a change record meanwhile") << quint8(3) << quint8(0) << true;
 }
 
-// A state the server sends while the hide mode has the button disabled is the one it has after.
+// A state the server sends while the hide mode has the button disabled, by a state record or a
+// change record of the button, is the one it has after.
 void TstGKnopf::stateGivenWhileDisabledIsKept()
 {
     QFETCH(quint8, before);
     QFETCH(quint8, given);
+    QFETCH(bool, byChangeRecord);
     ButtonFields fields;
     fields.state = before;
     GKnopf button(buttonRecord(fields).constData(), m_context, 0);
     place(button);
     button.setDisabled(true);
-    button.setState(given);
-    button.applyStateStyle();
+    if (byChangeRecord) {
+        fields.state = given;
+        QByteArray bytes = buttonRecord(fields);
+        bytes[8] = 3;
+        GKnopf newer(bytes.constData(), m_context, 0);
+        QString log;
+        QVERIFY(button.updateFromElement(&newer, &log));
+    } else {
+        button.setState(given);
+        button.applyStateStyle();
+    }
     QCOMPARE(int(button.state()), int(given));
     button.setDisabled(false);
     QCOMPARE(int(button.state()), int(given));

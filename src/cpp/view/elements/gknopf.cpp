@@ -656,6 +656,8 @@ bool GKnopf::updateFromElement(GElement *newer, QString *log)
     if (!other || other == this)
         return false;
     static_cast<ZWQbcgknopf &>(*this) = static_cast<const ZWQbcgknopf &>(*other);
+    if (m_disabledByCaller)
+        m_savedState = state();
     applyRecord();
     refreshDesign();
     loadIconImage();
