@@ -30,9 +30,7 @@
 #include <QSysInfo>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -286,12 +284,6 @@ void HelpDialog::loadLogFile()
         content = file.readAll();
     }
     m_log->setPlainText(QString::fromUtf8(content));
-    // The newest lines are what a person opens the log for: the view stands on the last one.
-    QTextCursor last(m_log->document()->lastBlock());
-    if (last.block().text().isEmpty() && last.block().previous().isValid())
-        last = QTextCursor(last.block().previous());
-    m_log->setTextCursor(last);
-    m_log->ensureCursorVisible();
 }
 
 void HelpDialog::highlightCurrentLine()
@@ -363,10 +355,4 @@ void HelpDialog::closeEvent(QCloseEvent *event)
 {
     saveGeometrySetting();
     QDialog::closeEvent(event);
-}
-
-void HelpDialog::done(int result)
-{
-    saveGeometrySetting();
-    QDialog::done(result);
 }

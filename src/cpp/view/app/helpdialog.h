@@ -44,7 +44,6 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void done(int result) override;
 
 private:
     void applyDesign();
