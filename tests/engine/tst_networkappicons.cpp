@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 using namespace TestRecords;
 
@@ -125,7 +126,10 @@ void TstNetworkAppIcons::receivedCachedAndReloaded()
         QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::blue));
         // The save timer writes it below the model's folder.
         QTRY_COMPARE(filesNamed(rig.container()->iconDir(), QStringLiteral("chart")).size(), 1);
-        QVERIFY(rig.login.session->receivedOf('c', 7).isEmpty());
+        // A disk cache that held no file still checks once, with every bit of the time set.
+        QTRY_COMPARE(rig.icons.checks().size(), 1);
+        QCOMPARE(field<quint32>(rig.icons.checks().first(), 24), std::numeric_limits<quint32>::max());
+        QCOMPARE(rig.container()->oldestIconTime(), 0u);
     }
 
     IconRig rig(base.path());

@@ -20,7 +20,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <unistd.h>
@@ -125,6 +127,8 @@ private slots:
     void damagedCacheFile_data();
     void damagedCacheFile();
     void diskCacheOff();
+    void reloadWithoutFilesDatesTheCheckAtAllBits_data();
+    void reloadWithoutFilesDatesTheCheckAtAllBits();
     void reloadFromDiskAtNextStart();
     void updateAllIcons();
     void markIconUpdatedDeletesCachedFile();
@@ -416,7 +420,14 @@ void TstIconContainer::damagedCacheFile()
     const auto container = setup.makeContainer();
     container->clearIcons();
     QVERIFY(!container->hasIcon(QStringLiteral("chart")));
-    QCOMPARE(container->oldestIconTime(), quint32(0));
+    // The files' times still date the icon check.
+    qint64 oldest = std::numeric_limits<quint32>::max();
+    for (const int width : {32, 256}) {
+        const QFileInfo file(setup.iconFolder() + QStringLiteral("/standard/") + QString::number(width)
+                             + QStringLiteral("/chart.png"));
+        oldest = std::min<qint64>(oldest, zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr));
+    }
+    QCOMPARE(container->oldestIconTime(), quint32(oldest));
     QVERIFY(setup.log().contains(QStringLiteral("chart.png")));
 
     // Asked for, the icon goes to the server again, by both ways of asking.
@@ -430,6 +441,29 @@ void TstIconContainer::damagedCacheFile()
     QVERIFY(fresh->icon(QStringLiteral("chart")).isNull());
     QCOMPARE(freshNeed.count(), 1);
     QVERIFY(!fresh->hasIcon(QStringLiteral("chart")));
+}
+
+void TstIconContainer::reloadWithoutFilesDatesTheCheckAtAllBits_data()
+{
+    QTest::addColumn<bool>("cacheAllowed");
+    QTest::addColumn<bool>("emptyFolder");
+    QTest::newRow("disk cache off") << false << false;
+    QTest::newRow("no icon folder") << true << false;
+    QTest::newRow("empty size folder") << true << true;
+}
+
+// Every reload starts the check time at all bits set and lowers it by the files it reads.
+void TstIconContainer::reloadWithoutFilesDatesTheCheckAtAllBits()
+{
+    QFETCH(bool, cacheAllowed);
+    QFETCH(bool, emptyFolder);
+    IconSetup setup(cacheAllowed);
+    if (emptyFolder)
+        QVERIFY(QDir().mkpath(setup.iconFolder() + QStringLiteral("/standard/32")));
+    const auto container = setup.makeContainer();
+    container->setOldestIconTime(0);
+    container->clearIcons();
+    QCOMPARE(container->oldestIconTime(), std::numeric_limits<quint32>::max());
 }
 
 void TstIconContainer::diskCacheOff()

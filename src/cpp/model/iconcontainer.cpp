@@ -25,6 +25,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 // Q_INIT_RESOURCE must expand at global scope.
@@ -416,14 +417,16 @@ bool IconContainer::markIconUpdated(const QString &name, QSize size, const QStri
 void IconContainer::clearIcons()
 {
     QHash<QString, QSharedPointer<IconCacheEntry>> loaded;
-    quint32 oldest = 0;
+    // Lowered by every file read; a cache without files keeps all bits set, and the icon check
+    // goes out with that time.
+    quint32 oldest = std::numeric_limits<quint32>::max();
     const bool complete = readIconsFromDisk(&loaded, &oldest);
     // One step under the lock: a lookup meanwhile sees the old icons or the new ones, never an
     // empty cache (which would ask the server for icons that are on the disk).
     QWriteLocker lock(&m_lock);
     m_cache.clear();
     m_saveQueue.clear();
-    // No icon file read means no check pending (0), never the search's start value.
+    // A reading cut short by the thread's end leaves no check pending.
     m_oldestIconTime = complete ? oldest : 0;
     if (complete) {
         for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
@@ -471,6 +474,10 @@ bool IconContainer::readIconsFromDisk(QHash<QString, QSharedPointer<IconCacheEnt
         for (const QFileInfo &file : files) {
             if (QThread::currentThread()->isInterruptionRequested())
                 return false;
+            const qint64 minutes
+                = zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr);
+            if (minutes >= 0 && minutes < qint64(*oldest))
+                *oldest = quint32(minutes);
             QString error;
             const QImage image = IconImageReader::fromFile(file.absoluteFilePath(), &error);
             if (image.isNull()) {
@@ -481,10 +488,6 @@ bool IconContainer::readIconsFromDisk(QHash<QString, QSharedPointer<IconCacheEnt
                         krsGlobals::Warning);
                 continue;
             }
-            const qint64 minutes
-                = zwzeitToMinutes(file.lastModified().toSecsSinceEpoch(), nullptr);
-            if (minutes >= 0 && (*oldest == 0 || minutes < qint64(*oldest)))
-                *oldest = quint32(minutes);
             QSharedPointer<IconCacheEntry> &entry = (*loaded)[file.baseName()];
             if (entry)
                 entry->addImage(image);
