@@ -122,7 +122,8 @@ private slots:
     void iconOrMissing();
     void overlapedIconComposesReplacements();
     void diskCacheWritesAndReplacesSizes();
-    void eachSizeInItsOwnFolder();
+    void savedInTheFolderOfItsNominalSize_data();
+    void savedInTheFolderOfItsNominalSize();
     void cacheFileReplacedNotRewritten();
     void damagedCacheFile_data();
     void damagedCacheFile();
@@ -349,26 +350,43 @@ void TstIconContainer::diskCacheWritesAndReplacesSizes()
              QSize(32, 32));
 }
 
-void TstIconContainer::eachSizeInItsOwnFolder()
+void TstIconContainer::savedInTheFolderOfItsNominalSize_data()
 {
+    QTest::addColumn<int>("nominal");
+    QTest::addColumn<QList<int>>("pictures");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("picture of its size") << 32 << QList<int>{32} << 32;
+    QTest::newRow("larger picture") << 32 << QList<int>{48} << 48;
+    QTest::newRow("two pictures: the last is kept") << 32 << QList<int>{32, 16} << 16;
+}
+
+void TstIconContainer::savedInTheFolderOfItsNominalSize()
+{
+    QFETCH(int, nominal);
+    QFETCH(QList<int>, pictures);
+    QFETCH(int, kept);
     IconSetup setup;
     const auto container = setup.makeContainer();
     container->clearIcons();
-    auto *entry = receivedIcon(QStringLiteral("chart"), 32, Qt::red);
-    entry->addImage(square(16, Qt::blue));
+    auto *entry = new IconCacheEntry(QStringLiteral("chart.png"));
+    entry->setSize(nominal);
+    for (const int pixels : pictures)
+        entry->addImage(square(pixels, pixels == kept ? Qt::blue : Qt::red));
     container->insertIcon(entry);
     QVERIFY(container->saveIconsToCache(20));
-    const QString folder = setup.iconFolder() + QStringLiteral("/standard/");
-    QCOMPARE(QImage(folder + QStringLiteral("32/chart.png")).pixelColor(1, 1), QColor(Qt::red));
-    QCOMPARE(QImage(folder + QStringLiteral("16/chart.png")).size(), QSize(16, 16));
+    const QString folder = setup.iconFolder() + QStringLiteral("/standard");
+    const QString file = folder + QLatin1Char('/') + QString::number(nominal) + QStringLiteral("/chart.png");
+    QCOMPARE(filesBelow(folder), QStringList{file});
+    QCOMPARE(QImage(file).size(), QSize(kept, kept));
+    QCOMPARE(QImage(file).pixelColor(1, 1), QColor(Qt::blue));
 
-    // After a restart both sizes are back, and a new icon of one size drops the other file.
+    // After a restart the icon is back at that size, and a new icon of another size drops the
+    // old file.
     const auto second = setup.makeContainer();
     second->clearIcons();
-    QVERIFY(second->hasIcon(QStringLiteral("chart"), QSize(32, 32)));
-    QVERIFY(second->hasIcon(QStringLiteral("chart"), QSize(16, 16)));
-    second->insertIcon(receivedIcon(QStringLiteral("chart"), 32, Qt::green));
-    QVERIFY(!QFile::exists(folder + QStringLiteral("16/chart.png")));
+    QVERIFY(second->hasIcon(QStringLiteral("chart"), QSize(kept, kept)));
+    second->insertIcon(receivedIcon(QStringLiteral("chart"), 24, Qt::green));
+    QVERIFY(!QFile::exists(file));
 }
 
 void TstIconContainer::cacheFileReplacedNotRewritten()

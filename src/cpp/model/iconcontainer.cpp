@@ -86,8 +86,8 @@ bool isPlainNameCharacter(QChar c)
         || c == QLatin1Char('.');
 }
 
-// The size folders that may hold a file of the entry: its nominal width and the width of each
-// of its pictures, which are saved one per folder.
+// The size folders that may hold a file of the entry: the one of its nominal width and, for an
+// entry read from several folders, the ones its pictures came from.
 QSet<int> cachedWidths(const IconCacheEntry *entry)
 {
     QSet<int> widths;
@@ -374,10 +374,9 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
             item.entry = incoming;
             m_cache.insert(name, item);
         } else {
-            // Files of sizes the new icon does not have would come back at the next start.
+            // Files of sizes the new icon is not kept at would come back at the next start.
             staleWidths = cachedWidths(it->entry.data());
-            for (const QSize &size : incoming->imageSizes())
-                staleWidths.remove(size.width());
+            staleWidths.remove(incoming->width());
             it->state = Present;
             it->entry = incoming;
         }
@@ -596,15 +595,14 @@ void IconContainer::saveIconToCache(const IconCacheEntry &entry)
             dir = iconDirUnlocked();
     }
     if (!dir.isEmpty() && isSafeFileName(entry.fileName())) {
-        // Each picture goes into the folder of its own size.
-        for (const QImage &image : entry.images()) {
-            const QString folder = dir + QLatin1Char('/') + QString::number(image.width());
-            const QString path = folder + QLatin1Char('/') + entry.fileName();
-            if (!QDir().mkpath(folder) || !writeIconFile(image, path))
-                logText(QStringLiteral("Fehler beim Icon Speichern im Cache:") + entry.name()
-                            + QStringLiteral(" in ") + path,
-                        krsGlobals::Error);
-        }
+        // The folder of the icon's nominal size holds one file: of several pictures the last.
+        const QString folder = dir + QLatin1Char('/') + QString::number(entry.width());
+        const QString path = folder + QLatin1Char('/') + entry.fileName();
+        const QList<QImage> images = entry.images();
+        if (!images.isEmpty() && (!QDir().mkpath(folder) || !writeIconFile(images.last(), path)))
+            logText(QStringLiteral("Fehler beim Icon Speichern im Cache:") + entry.name()
+                        + QStringLiteral(" in ") + path,
+                    krsGlobals::Error);
     } else if (!entry.fileName().isEmpty() && !isSafeFileName(entry.fileName())) {
         logText(QStringLiteral("Icon '") + entry.fileName()
                     + QStringLiteral("' wird nicht gespeichert: der Name ist als Dateiname nicht "
