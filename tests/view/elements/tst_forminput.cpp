@@ -438,8 +438,9 @@ void TstFormInput::refusedInputSendsNothing()
     QVERIFY(m_form.waitForEvents(1));
     QCOMPARE(m_form.newEvents(), QList<QByteArray>{fieldEvent(evsub, 6, refused.left(1).toLatin1())});
 
-    // The person leaves the field, by Tab or by a click into another field: the keyboard comes
-    // back to the field, which shows the refusal in the error colours.
+    // The person leaves the field, by Tab or by a click into another field; the field shows the
+    // refusal in the error colours. Left by Tab the keyboard comes back to it; left by a click it
+    // stays where the person clicked.
     if (byTab)
         QVERIFY(m_form.keyboard().tap("Tab"));
     else
@@ -450,8 +451,9 @@ void TstFormInput::refusedInputSendsNothing()
     QVERIFY2(target->errorText().startsWith(message), qPrintable(target->errorText()));
     if (text == 242)
         QCOMPARE(target->errorText(), message + QStringLiteral("1 ,100"));
-    QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), 30000);
-    QVERIFY(target->hasElementFocus());
+    QWidget *keyboard = byTab ? input : elsewhere;
+    QTRY_VERIFY_WITH_TIMEOUT(keyboard->hasFocus(), 30000);
+    QCOMPARE(target->hasElementFocus(), byTab);
     QCOMPARE(target->lineEdit()->text(), showsText);
     GlobalContext *context = m_form.login()->context();
     const QColor errorBase = context->colorModel().color(-106, m_form.frame()->appId());
@@ -466,7 +468,7 @@ void TstFormInput::refusedInputSendsNothing()
     QTRY_VERIFY_WITH_TIMEOUT(RenderRecords::near(shownColour(layoutWidget(), info.topLeft() + QPoint(4, 3)), errorBase, 8), 30000);
     QVERIFY(m_form.keepScreenshot(QStringLiteral("refused_")
                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
-    QVERIFY(!elsewhere->hasFocus());
+    QVERIFY((byTab ? elsewhere : input)->hasFocus() == false);
     QVERIFY(m_form.newEvents().isEmpty());
 
     // The person goes back, puts it right and leaves again: the one value event is the right

@@ -485,15 +485,16 @@ void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack_data()
     QTest::addColumn<QString>("leave");
     QTest::addColumn<bool>("comesBack");
     QTest::newRow("Tab") << "tab" << true;
-    QTest::newRow("click on another field") << "click" << true;
-    QTest::newRow("click, the layout leaving the field first") << "layout click" << true;
-    QTest::newRow("shortcut of a button") << "shortcut" << true;
+    QTest::newRow("click on another field") << "click" << false;
+    QTest::newRow("click, the layout leaving the field first") << "layout click" << false;
+    QTest::newRow("shortcut of a button") << "shortcut" << false;
     QTest::newRow("another window takes the keyboard") << "window" << false;
     QTest::newRow("the field goes before the move ends") << "removed" << false;
 }
 
-// A field whose value is refused while the focus leaves it gets the focus back once the move
-// has ended, each time it is left, and never by re-entering the move that left it.
+// A field whose value is refused while Tab leaves it gets the focus back once the move has ended,
+// each time it is left, and never by re-entering the move that left it; left by a click, a
+// shortcut or for another window, it lets the focus go where the person sent it.
 void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack()
 {
     QFETCH(QString, leave);

@@ -318,11 +318,13 @@ void FrameFocusManager::setElementError(FrameFocusInterface *element, bool hasEr
     }
     const bool first = m_errorElements.isEmpty()
         || (m_errorElements.size() >= 2 && place <= m_errorElements.firstKey());
-    if (setFocus && first) {
-        if (m_releasing > 0 || element == m_currentElement) {
-            // The refusal came from the element's own release (here or in its layout), in the
-            // middle of a move: taking the focus now would re-enter that move. It comes back
-            // once the move has ended, if the focus went elsewhere in the form.
+    // An element still current when it reports its error is being left by a click, a shortcut
+    // or for another window: the focus goes where the person sent it.
+    if (setFocus && first && element != m_currentElement) {
+        if (m_releasing > 0) {
+            // The refusal came from the element's own release in the middle of a move (Tab):
+            // taking the focus now would re-enter that move. It comes back once the move has
+            // ended, if the focus went elsewhere in the form.
             m_errorFocus = element;
             if (!m_errorFocusQueued) {
                 m_errorFocusQueued = true;
