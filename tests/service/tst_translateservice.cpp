@@ -72,6 +72,24 @@ void TstTranslateService::builtInLookups_data()
     QTest::newRow("editor 22 German short") << "krs_editor.pts" << 1u << 22 << false << "Parserfehler";
     QTest::newRow("editor 54 German long with padding")
         << "krs_editor.pts" << 1u << 54 << true << " Rückgängig             Strg+z";
+    // The icon cache's messages, as its log lines carry them.
+    QTest::newRow("client 154 German short") << "qtkrs.pts" << 1u << 154 << false << "Fehler beim Icon anfordern";
+    QTest::newRow("client 154 German long")
+        << "qtkrs.pts" << 1u << 154 << true << "Icon kann nicht angefragt werden: Es wurde kein Name angegeben.";
+    QTest::newRow("client 155 German long")
+        << "qtkrs.pts" << 1u << 155 << true
+        << "Icon kann nicht angefragt werden: Es wurde kein Iconmodel angegeben. Iconname =";
+    QTest::newRow("client 156 German short") << "qtkrs.pts" << 1u << 156 << false << "Fehler beim Icon löschen";
+    QTest::newRow("client 156 German long") << "qtkrs.pts" << 1u << 156 << true << "Kann Icon nicht löschen.";
+    QTest::newRow("client 159 German short") << "qtkrs.pts" << 1u << 159 << false << "Änderung des Iconmodel";
+    QTest::newRow("client 159 German long")
+        << "qtkrs.pts" << 1u << 159 << true << "Das Iconmodel hat sich geändert. Alle Icons werden erneuert.";
+    QTest::newRow("client 161 German short") << "qtkrs.pts" << 1u << 161 << false << "Icon angefragt";
+    QTest::newRow("client 161 German long")
+        << "qtkrs.pts" << 1u << 161 << true << "Das Icon wurde in der Größe size angefragt.";
+    QTest::newRow("client 163 German short") << "qtkrs.pts" << 1u << 163 << false << "Icon nicht vorhanden";
+    QTest::newRow("client 163 German long")
+        << "qtkrs.pts" << 1u << 163 << true << "Das Icon ist am Server nicht vorhanden.";
     QTest::newRow("entry 0 of client texts is empty") << "qtkrs.pts" << 4u << 0 << true << "";
     QTest::newRow("client 36 English short as cut") << "qtkrs.pts" << 4u << 36 << false << "Between files l";
     for (int id : {201, 334, 335, 336, 338, 339, 356})
