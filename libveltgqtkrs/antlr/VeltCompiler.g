@@ -85,11 +85,12 @@ vc_class_or_group
     ;
 
 vc_class
+@init { Klasse *enclosing = currentKlasse(ctx); }
     : {startKlasse(ctx, LT(1))}?
       ^(VLS_CLASS vc_bezeichner vc_opt_class_code vc_opt_class_name ^(VLV_BLOCK vc_rumpf_or_dekl*))
     ;
     finally {
-        endKlasse(ctx, retval.tree);
+        endKlasse(ctx, retval.tree, enclosing);
     }
 
 vc_classgroup

@@ -201,14 +201,14 @@ ANTLR3_BOOLEAN startKlasse(pVeltCompiler ctx, pANTLR3_BASE_TREE node)
     return ANTLR3_FALSE;
 }
 
-void endKlasse(pVeltCompiler ctx, pANTLR3_BASE_TREE classTree)
+void endKlasse(pVeltCompiler ctx, pANTLR3_BASE_TREE classTree, Klasse *enclosing)
 {
     if (backtracking(ctx))
         return;
     Klasse *klasse = *ctx->currentKlasseCell;
     if (klasse != NULL && klasse != ctx->defaultKlasse)
         klasse->classNode = classTree;
-    *ctx->currentKlasseCell = ctx->defaultKlasse;
+    *ctx->currentKlasseCell = enclosing != NULL ? enclosing : ctx->defaultKlasse;
 }
 
 Rumpf *beginRumpf(pVeltCompiler ctx, pANTLR3_BASE_TREE definition)

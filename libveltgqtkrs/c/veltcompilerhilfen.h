@@ -63,8 +63,9 @@ Klasse *currentKlasse(struct VeltCompiler_Ctx_struct *ctx);
 Rumpf *currentRumpf(struct VeltCompiler_Ctx_struct *ctx);
 
 ANTLR3_BOOLEAN startKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE node);
-/* The end of a class rule on every path: the class keeps its compiled tree. */
-void endKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE classTree);
+/* The end of a class rule on every path: the class keeps its compiled tree, and the class that
+ * was current before it is current again (an include inside a class may hold classes of its own). */
+void endKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE classTree, Klasse *enclosing);
 /* The body that the definition opened, or none (another body is open, or it was refused). */
 Rumpf *beginRumpf(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE definition);
 /* Closes the body that beginRumpf opened; a body file imported inside it leaves it open. */

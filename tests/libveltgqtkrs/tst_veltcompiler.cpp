@@ -125,6 +125,7 @@ private slots:
     void includeCompiledOnceAndImportLinked();
     void importInsideABodyLeavesTheBodyOpen();
     void classesInNestedGroups();
+    void classInAnIncludeInsideAClass();
     void syntaxTreeIsLeftAsTheParserBuiltIt();
     void loopStacksAreBalancedAfterErrors();
     void declarationsWithErrorsReachNoTable_data();
@@ -512,6 +513,33 @@ void TstVeltCompiler::classesInNestedGroups()
     iterator->release(iterator);
     classes.sort();
     QCOMPARE(classes, (QStringList { "A", "B" }));
+}
+
+// The bodies after an include that holds a class of its own still belong to the enclosing class.
+void TstVeltCompiler::classInAnIncludeInsideAClass()
+{
+    writeFile("klasse.vli", "class Z { z() { return; } }");
+    SourceFileRecord *record = add("main.vlt",
+                                   "class A { include \"klasse.vli\"; g() { return; } }\n"
+                                   "g() { return; }",
+                                   VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), 0);
+    QVERIFY(m_fixture->reported.isEmpty());
+    pVeltCompiler ctx = compiler(record);
+    QCOMPARE(ctx->klassen->size(ctx->klassen), 3u);
+    QMap<QString, QStringList> bodies;
+    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
+    while (iterator->hasNext(iterator)) {
+        iterator->next(iterator);
+        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+        const QString name = klasse->classNode != nullptr ? text(veltNodeChild(klasse->classNode, 0)) : QString();
+        for (const char *body : { "g", "z" })
+            if (rumpfNamed(klasse, body))
+                bodies[name] << body;
+    }
+    iterator->release(iterator);
+    QCOMPARE(bodies, (QMap<QString, QStringList> { { "", { "g" } }, { "A", { "g" } }, { "Z", { "z" } } }));
 }
 
 // A tree that does not fit the grammar is reported and resynchronised; no node is made up for a
