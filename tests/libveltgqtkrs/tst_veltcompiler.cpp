@@ -224,6 +224,9 @@ void TstVeltCompiler::detection_data()
         << QByteArray("include \"ZWbib.vli\";")
         << QStringList { "W main.vlt:s 1:1 Namen, die mit ZW beginnen, sind für das System reserviert:ZWbib.vli" }
         << 0;
+    QTest::newRow("a break after a class imported inside a loop of a class's body")
+        << QByteArray("class A { f() { while (a > 0) { import \"klasse.vli\"; break; } return; } }") << QStringList {}
+        << 0;
     QTest::newRow("only the first error is shown")
         << QByteArray("f() { break; continue; return; }")
         << QStringList { "E main.vlt:s 1:7 Unzulässiges break: Es fehlt die umgebende for- oder while-Schleife." }
@@ -237,6 +240,7 @@ void TstVeltCompiler::detection()
     QFETCH(int, result);
     writeFile("kaputt.vli", "f() { x = 1 }");
     writeFile("ZWbib.vli", "g() { return; }");
+    writeFile("klasse.vli", "class Z { z() { return; } }");
     SourceFileRecord *record = add("main.vlt", source, VELT_KIND_SOURCE);
     QVERIFY(record);
     QCOMPARE(compile(record), result);
