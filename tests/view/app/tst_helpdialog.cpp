@@ -200,6 +200,8 @@ void TstHelpDialog::designFollowsTheModels()
     QCOMPARE(tabs->widget(0)->toolTip(), context->trl(4));
     QCOMPARE(tabs->tabText(1), context->tr(53));
     QCOMPARE(tabs->tabToolTip(1), context->trl(53));
+    QVERIFY(!context->trl(53).isEmpty());
+    QCOMPARE(tabs->widget(1)->toolTip(), QString());
     QCOMPARE(version->toolTip(), context->trl(5));
     QCOMPARE(system->toolTip(), context->trl(6));
     QVERIFY(dialog.systemText().startsWith(QStringLiteral("System : ")));

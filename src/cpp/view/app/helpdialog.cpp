@@ -184,8 +184,9 @@ void HelpDialog::applyTexts()
     for (const auto &tab : {qMakePair(0, 4), qMakePair(1, 53)}) {
         m_tabs->setTabText(tab.first, text(tab.second));
         m_tabs->setTabToolTip(tab.first, text(tab.second, true));
-        m_tabs->widget(tab.first)->setToolTip(text(tab.second, true));
     }
+    // Only the about page tells its text over all of it; the log page has none.
+    m_tabs->widget(0)->setToolTip(text(4, true));
     m_versionBox->setTitle(text(168));
     m_versionBox->setToolTip(text(168, true));
     m_systemBox->setTitle(text(169));
