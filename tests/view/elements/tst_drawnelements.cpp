@@ -395,6 +395,8 @@ private slots:
     void statusFieldLooks_data();
     void statusFieldLooks();
     void statusFieldFollowsItsState();
+    void statusFieldEnablingRestoresItsState_data();
+    void statusFieldEnablingRestoresItsState();
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
     void textListFontStopsAtTheSmallestPixelSize();
@@ -1002,6 +1004,32 @@ void TstDrawnElements::statusFieldFollowsItsState()
     status.setDisabled(false);
     QCOMPARE(status.state(), quint8(1));
     QCOMPARE(status.captionColor(), normal);
+}
+
+void TstDrawnElements::statusFieldEnablingRestoresItsState_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<int>("disablings");
+    QTest::newRow("disabled by the server, disabled and enabled") << quint8(3) << 1;
+    QTest::newRow("disabled by the server, enabled without disabling") << quint8(3) << 0;
+    QTest::newRow("highlighted, enabled without disabling") << quint8(1) << 0;
+}
+
+// A layout's hide mode disables and enables its fields; each comes back in the state it had,
+// also one the server disabled itself.
+void TstDrawnElements::statusFieldEnablingRestoresItsState()
+{
+    QFETCH(quint8, state);
+    QFETCH(int, disablings);
+    const QByteArray bytes = statusRecord(0, state, QStringLiteral("Status"), QStringLiteral("OK"));
+    GStfeld status(bytes.constData(), m_context, 1);
+    paintElement(status, m_context);
+    const QColor before = status.captionColor();
+    for (int i = 0; i < disablings; ++i)
+        status.setDisabled(true);
+    status.setDisabled(false);
+    QCOMPARE(status.state(), state);
+    QCOMPARE(status.captionColor(), before);
 }
 
 void TstDrawnElements::textListFontIndexIsChecked_data()

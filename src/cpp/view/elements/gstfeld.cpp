@@ -168,11 +168,15 @@ bool GStfeld::setDisabled(bool disabled)
 {
     GElement::setDisabled(disabled);
     if (isElementActive()) {
+        // A second disabling keeps the state from before the first; a field the server
+        // disabled itself keeps that state as its own.
         if (disabled) {
-            if (state() != Disabled)
+            if (!m_disabledByCaller)
                 m_savedState = state();
+            m_disabledByCaller = true;
             setValue<quint8>(StateByte, Disabled);
-        } else {
+        } else if (m_disabledByCaller) {
+            m_disabledByCaller = false;
             setValue<quint8>(StateByte, m_savedState);
         }
     }

@@ -95,6 +95,7 @@ private:
     QRectF m_valueRect;
     bool m_hidden = false;
     quint8 m_savedState = 0;
+    bool m_disabledByCaller = false;
     QString m_iconName;
     ZWQbcgrect m_background;
     ZWQbcgrahm m_frame;
