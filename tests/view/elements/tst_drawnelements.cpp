@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTime>
@@ -403,6 +404,7 @@ private slots:
     void textListGridTakesItsProgramsLineWidth();
     void formRoutesPartsToTheirElements();
     void svgPicturesLeaveTheForm();
+    void chartBarTextsTakeTheRowLabelFont();
     void chartClickCarriesChartValues_data();
     void chartClickCarriesChartValues();
     void contactSheet();
@@ -1222,6 +1224,47 @@ void TstDrawnElements::svgPicturesLeaveTheForm()
     QVERIFY(!fed.form.layoutElement(1)->findElement(21, 6));
     QVERIFY(!fed.send(picture(6, 5)));
     QCOMPARE(fed.message, m_context->trl(275) + QStringLiteral("gsvg.gpos.evsub = 6gsvg.gpos.parlayevnr = 1gsvg.gpos.parevnr = 77"));
+}
+
+// With row labels the painter still holds the row-label font when the bars' short texts are
+// drawn; they are not drawn in the smaller tick-label font.
+void TstDrawnElements::chartBarTextsTakeTheRowLabelFont()
+{
+    // One row, no ticks (an hour-unit axis shorter than an hour), no closing line.
+    QByteArray bytes = chartRecord(1, QRect(0, 0, 180, 60), 0, 10, 1, 0x22);
+    bytes[48 + 1] = 'T';
+    GChart chart(bytes.constData(), m_context, 1);
+    const QByteArray series = seriesRecord(0, {{0, 10}}, 1);
+    const QString shortText = QStringLiteral("WWWWW");
+    const QByteArray texts = textsRecord(0, {shortText}, {QStringLiteral("tip")});
+    chart.addChartw(ZWQbcgchartw(series.constData()));
+    chart.addChartt(ZWQbcgchartt(texts.constData()));
+    const QImage image = paintElement(chart, m_context, QSize(200, 80));
+    int barLeft = image.width();
+    for (int x = 0; x < image.width(); ++x) {
+        if (similar(image.pixelColor(x, 50), Qt::red)) {
+            barLeft = x;
+            break;
+        }
+    }
+    int inkLeft = image.width();
+    int inkRight = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = barLeft; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() < 100 && c.green() < 100 && c.blue() < 100) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    }
+    QVERIFY(inkRight >= inkLeft);
+    const int rowWidth = QFontMetrics(m_context->font(-16, -1)).tightBoundingRect(shortText).width();
+    const int tickWidth = QFontMetrics(m_context->font(-3, -1)).tightBoundingRect(shortText).width();
+    QVERIFY2(std::abs(rowWidth - tickWidth) > 4, "the two fonts must differ for this test");
+    const int ink = inkRight - inkLeft + 1;
+    QVERIFY2(std::abs(ink - rowWidth) <= 2,
+             qPrintable(QStringLiteral("ink %1, row font %2, tick font %3").arg(ink).arg(rowWidth).arg(tickWidth)));
 }
 
 void TstDrawnElements::chartClickCarriesChartValues_data()

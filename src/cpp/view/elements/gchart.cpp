@@ -464,7 +464,7 @@ void GChart::drawRowChart(QPainter *painter)
             painter->fillRect(bar, color);
             if (texts && i < textCount) {
                 painter->setPen(m_textColor);
-                painter->setFont(m_tickFont);
+                painter->setFont(m_rowFont);
                 painter->drawText(bar.translated(w + p, 0), texts->text(0, i));
                 m_toolTips.append(qMakePair(texts->text(1, i), bar));
             }
@@ -487,7 +487,7 @@ void GChart::drawRowChart(QPainter *painter)
     const double x0 = m_marginLeft + c;
     double y = m_marginTop;
     const int ticks = scaled ? m_rowTicks : 0;
-    // The grid goes to the painter in one call; the labels follow on top of it.
+    // The grid goes to the painter in one call after the labels, which never cross its lines.
     QVector<QLineF> grid;
     grid.reserve((ticks + 1) * n);
     for (int r = 0; r < n; ++r) {
