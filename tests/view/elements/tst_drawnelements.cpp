@@ -405,6 +405,7 @@ private slots:
     void formRoutesPartsToTheirElements();
     void svgPicturesLeaveTheForm();
     void chartBarTextsTakeTheRowLabelFont();
+    void chartBarOfNoLengthKeepsItsArrow();
     void chartClickCarriesChartValues_data();
     void chartClickCarriesChartValues();
     void contactSheet();
@@ -1265,6 +1266,19 @@ void TstDrawnElements::chartBarTextsTakeTheRowLabelFont()
     const int ink = inkRight - inkLeft + 1;
     QVERIFY2(std::abs(ink - rowWidth) <= 2,
              qPrintable(QStringLiteral("ink %1, row font %2, tick font %3").arg(ink).arg(rowWidth).arg(tickWidth)));
+}
+
+// A bar that starts where it ends marks a point in time: its arrow is still drawn.
+void TstDrawnElements::chartBarOfNoLengthKeepsItsArrow()
+{
+    QByteArray bytes = chartRecord(1, QRect(0, 0, 180, 60), 0, 10, 1, 0x02);
+    bytes[48 + 1] = 'T';
+    GChart chart(bytes.constData(), m_context, 1);
+    QByteArray series = seriesRecord(0, {{5, 5}}, 1);
+    series[32 + 2] = 0x02; // arrow at the end
+    chart.addChartw(ZWQbcgchartw(series.constData()));
+    const QImage image = paintElement(chart, m_context, QSize(200, 80));
+    QVERIFY(countColor(image, Qt::red) > 20);
 }
 
 void TstDrawnElements::chartClickCarriesChartValues_data()

@@ -455,11 +455,14 @@ void GChart::drawRowChart(QPainter *painter)
             const double end = std::min(series.value<double>(at + 16), a.maximum);
             if (!std::isfinite(start) || !std::isfinite(end))
                 continue;
-            const QRectF bar =
-                QRectF((start - a.minimum) * s + m_marginLeft + c, y, (end - start) * s, h)
-                    .intersected(chartArea);
-            if (bar.isEmpty())
-                continue;
+            QRectF bar((start - a.minimum) * s + m_marginLeft + c, y, (end - start) * s, h);
+            // A bar of no length inside the chart still shows its arrows and its text.
+            const bool point = bar.width() == 0 && bar.left() >= 0 && bar.left() <= chartArea.right();
+            if (!point) {
+                bar = bar.intersected(chartArea);
+                if (bar.isEmpty())
+                    continue;
+            }
             const QColor color = barColor(series.value<qint8>(at));
             painter->fillRect(bar, color);
             if (texts && i < textCount) {
