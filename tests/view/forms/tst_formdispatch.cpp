@@ -3479,7 +3479,9 @@ void TstFormDispatch::buttonStateIsTheOneItsRecordsGave()
     GLayout *drawn = form.layoutElement(1);
     for (const QString &record : qAsConst(records)) {
         QVERIFY2(feed(form, {fiveAs(record).get()}), qPrintable(record));
-        // A person sees each step before the next record arrives.
+        // As its window does after the records it hands on; a person sees each step.
+        if (form.needsRepaint())
+            form.repaintContent();
         QCoreApplication::processEvents();
         area->grab();
     }
