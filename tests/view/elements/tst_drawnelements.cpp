@@ -405,7 +405,8 @@ private slots:
     void formRoutesPartsToTheirElements();
     void svgPicturesLeaveTheForm();
     void chartBarTextsTakeTheRowLabelFont();
-    void chartBarOfNoLengthKeepsItsArrow();
+    void chartBarOfNoLengthKeepsItsMarks_data();
+    void chartBarOfNoLengthKeepsItsMarks();
     void chartClickCarriesChartValues_data();
     void chartClickCarriesChartValues();
     void contactSheet();
@@ -1268,17 +1269,37 @@ void TstDrawnElements::chartBarTextsTakeTheRowLabelFont()
              qPrintable(QStringLiteral("ink %1, row font %2, tick font %3").arg(ink).arg(rowWidth).arg(tickWidth)));
 }
 
-// A bar that starts where it ends marks a point in time: its arrow is still drawn.
-void TstDrawnElements::chartBarOfNoLengthKeepsItsArrow()
+void TstDrawnElements::chartBarOfNoLengthKeepsItsMarks_data()
 {
-    QByteArray bytes = chartRecord(1, QRect(0, 0, 180, 60), 0, 10, 1, 0x02);
-    bytes[48 + 1] = 'T';
+    QTest::addColumn<int>("kind");
+    QTest::newRow("row chart: the arrow") << 1;
+    QTest::newRow("column chart: the outline") << 0;
+}
+
+// A bar that starts where it ends marks a point in time: its arrow (row chart) or its outline
+// (column chart) is still drawn.
+void TstDrawnElements::chartBarOfNoLengthKeepsItsMarks()
+{
+    QFETCH(int, kind);
+    QByteArray bytes = chartRecord(quint8(kind), QRect(0, 0, 180, 60), 0, 10, 1, kind == 1 ? 0x02 : 0x42);
+    bytes[(kind == 1 ? 48 : 88) + 1] = 'T';
     GChart chart(bytes.constData(), m_context, 1);
     QByteArray series = seriesRecord(0, {{5, 5}}, 1);
     series[32 + 2] = 0x02; // arrow at the end
     chart.addChartw(ZWQbcgchartw(series.constData()));
     const QImage image = paintElement(chart, m_context, QSize(200, 80));
-    QVERIFY(countColor(image, Qt::red) > 20);
+    if (kind == 1) {
+        QVERIFY(countColor(image, Qt::red) > 20);
+        return;
+    }
+    int outline = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            outline += c.alpha() > 200 && c.red() < 100 && c.green() < 100 && c.blue() < 100;
+        }
+    }
+    QVERIFY(outline > 20);
 }
 
 void TstDrawnElements::chartClickCarriesChartValues_data()

@@ -551,9 +551,14 @@ void GChart::drawColumnChart(QPainter *painter)
                 continue;
             const double k = std::trunc(std::clamp((end - start) * s, -1e6, 1e6));
             const double e = std::trunc(std::clamp((start - a.minimum) * s, -1e6, 1e6));
-            const QRectF bar = QRectF(x, plotHeight - e - k, c, k).intersected(chartArea);
-            if (bar.isEmpty())
-                continue;
+            QRectF bar(x, plotHeight - e - k, c, k);
+            // A bar of no height inside the chart still shows its outline.
+            const bool point = k == 0 && bar.top() >= 0 && bar.top() <= chartArea.bottom();
+            if (!point) {
+                bar = bar.intersected(chartArea);
+                if (bar.isEmpty())
+                    continue;
+            }
             painter->fillRect(bar, barColor(series.value<qint8>(at)));
             if (a.flags & BarOutlines) {
                 painter->drawLine(bar.topLeft(), bar.topRight());
