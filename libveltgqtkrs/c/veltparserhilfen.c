@@ -349,10 +349,6 @@ static void *recoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
     if (exception == NULL)
         return NULL;
     exception->expecting = expected;
-    /* The runtime would make up a missing end of input named by entry -1 of the token names,
-     * which the table does not hold: the error is reported and resynchronised instead. */
-    if (expected == ANTLR3_TOKEN_EOF)
-        return NULL;
     if (recognizer->mismatchIsUnwantedToken(recognizer, input, expected)) {
         exception->type = ANTLR3_UNWANTED_TOKEN_EXCEPTION;
         exception->message = ANTLR3_UNWANTED_TOKEN_EXCEPTION_NAME;
@@ -363,6 +359,11 @@ static void *recoverFromMismatchedToken(pANTLR3_BASE_RECOGNIZER recognizer, ANTL
         state->error = ANTLR3_FALSE;
         return matched;
     }
+    /* The runtime would make up a missing end of input named by entry -1 of the token names,
+     * which the table does not hold: the error is reported and resynchronised instead. A surplus
+     * last token is skipped above like any other. */
+    if (expected == ANTLR3_TOKEN_EOF)
+        return NULL;
     if (veltCanFollow(state->following, follow, input->_LA(input, 1))) {
         void *made = recognizer->getMissingSymbol(recognizer, input, exception, expected, follow);
         exception->type = ANTLR3_MISSING_TOKEN_EXCEPTION;

@@ -52,6 +52,8 @@ private slots:
     void parsingGoesOnAfterEachError();
     void declarationCutOffByTheEndOfTheInput_data();
     void declarationCutOffByTheEndOfTheInput();
+    void aSurplusLastTokenIsSkipped_data();
+    void aSurplusLastTokenIsSkipped();
     void deepNestingEndsTheParseWithOneError_data();
     void deepNestingEndsTheParseWithOneError();
     void commentsNestedTooDeepEndEarly();
@@ -420,6 +422,36 @@ void TstVeltParser::declarationCutOffByTheEndOfTheInput()
     QCOMPARE(run.tree, tree);
     QCOMPARE(m_fixture->reported.size(), 1);
     QCOMPARE(m_fixture->reported.first().section(QLatin1Char(' '), 3), message);
+}
+
+// One token too many before the end is dropped like any surplus token: the source keeps its tree.
+void TstVeltParser::aSurplusLastTokenIsSkipped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("tree");
+
+    const QString body = QStringLiteral("(VLV_RUMPF_DEFINITION %1 VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION %2) })");
+    QTest::newRow("closing brace after the last body")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { return; }\n}")
+        << "E test.vlt:s 2:1 Unerwartetes Symbol, erwartet: Dateiende" << body.arg("f", "return") + " <EOF>";
+    QTest::newRow("semicolon after the main body of a query")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { }\nmain() { return; } ;")
+        << "E test.vlt:d 2:20 Unerwartetes Symbol, erwartet: Dateiende"
+        << body.arg("header", "VLS_RETURN") + ' ' + body.arg("main", "return");
+}
+
+void TstVeltParser::aSurplusLastTokenIsSkipped()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
+    QFETCH(QString, tree);
+    const ParseRun run = parse(source, kind);
+    QCOMPARE(m_fixture->reported, QStringList({ message }));
+    QCOMPARE(run.tree, tree);
+    QCOMPARE(run.errors, 1u);
 }
 
 // However deep hostile input nests, the parse ends with one message where the nesting became

@@ -130,7 +130,7 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QByteArray>("digest");
     QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("8eb4a6507e85a45bfd7c17cb7eab0d1eee65631c");
-    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("c32eb07368e3230d60dcbd66e74ed8b405a1ab55");
+    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("e736d8c89341d8948115025bd53d47df3a7961f8");
 }
 
 void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()
