@@ -221,6 +221,10 @@ void TstVeltParser::trees_data()
         << body.arg(QStringLiteral("(if (|| (&& (== %1 1) (<> (! %2) \"x\")) (in %3 1 2 3)) (VLV_BLOCK break) VLV_BLOCK) "
                                    "(if (! (< %1 %2)) (VLV_BLOCK continue) (VLV_BLOCK cancel))")
                         .arg(f.arg('a'), f.arg('b'), f.arg('c')));
+    QTest::newRow("conditions: || before && still groups from the left, doubled parentheses leave no node")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { if (a == 1 || b == 2 && c == 3) { } while ((a == 1)) { } return; }")
+        << body.arg(QStringLiteral("(if (&& (|| (== %1 1) (== %2 2)) (== %3 3)) VLV_BLOCK VLV_BLOCK) (while (== %1 1) VLV_BLOCK)")
+                        .arg(f.arg('a'), f.arg('b'), f.arg('c')));
     QTest::newRow("while with a call and mode statements")
         << int(VELT_KIND_SOURCE) << QByteArray("f() { while (a >= 1) { g(a); deg; trans; } return; }")
         << body.arg(QStringLiteral("(while (>= %1 1) (VLV_BLOCK (VLV_AUFRUF %2 %1) deg trans))").arg(f.arg('a'), f.arg('g')));
@@ -320,6 +324,21 @@ void TstVeltParser::errors_data()
     QTest::newRow("an empty body reports only its missing return")
         << int(VELT_KIND_SOURCE) << QByteArray("f() {}") << 79
         << "E test.vlt:s 1:6 Syntax-Fehler: Alle Methoden außer header müssen mit return enden.";
+    QTest::newRow("a body holding only its variable part reports only its missing return")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { var a(A,1); }") << 79
+        << "E test.vlt:s 1:19 Syntax-Fehler: Alle Methoden außer header müssen mit return enden.";
+    QTest::newRow("a union part before the variable part ends the statements at var")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { union u(A,1) -> a; var b(A,1); return; }") << 79
+        << "E test.vlt:s 1:26 Syntax-Fehler: Alle Methoden außer header müssen mit return enden.";
+    QTest::newRow("a keyword after a comma ends a structure list")
+        << int(VELT_KIND_SOURCE) << QByteArray("def T = (a(A,1), while(A,1));") << 128
+        << "E test.vlt:s 1:18 Syntax-Fehler, erwartetes / tatsächliches Symbol: runde Klammer zu / while";
+    QTest::newRow("noround without its closing bracket is read as a plain assignment")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { x = noround(a; return; }") << 8
+        << "E test.vlt:s 1:11 Syntax-Fehler: noround";
+    QTest::newRow("a list test with one value is no condition at all")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { while (a in (1)) { } return; }") << 8
+        << "E test.vlt:s 1:14 Syntax-Fehler: a";
     QTest::newRow("missing semicolon before a line comment")
         << int(VELT_KIND_QUERY) << QByteArray("header() { }\nmain() { x = 1 // alt\n y = 2; return; }") << 78
         << "E test.vlt:d 2:16 Syntax-Fehler: Es fehlt ein Semikolon vor dem Zeilenkommentar oder falsche "
