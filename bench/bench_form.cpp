@@ -254,25 +254,37 @@ void BM_FormResize_QWidgets(benchmark::State &state)
     times.report(state);
 }
 
-// Longest stretch without a return to the event loop, by layout count, for the table.
-std::map<int, double> g_clearLongest;
+// Longest stretch without a return to the event loop, by clearing and layout count, for the
+// table: the command itself and the slices after it.
+struct ClearStretches
+{
+    double command = 0;
+    double slices = 0;
+};
+std::map<std::pair<std::string, int>, ClearStretches> g_clearLongest;
 
-// A shown form of that many layouts under its root cleared by the server (g/1 0x8), timed until
-// the form has released all it drew, the event loop running between the slices as it does in
-// the client; the longest stretch is the longest time the window could not answer.
-void BM_FormClear_Records(benchmark::State &state)
+// A shown form of that many layouts under its root cleared by the server with the given g/1
+// function on the given layout, timed until the form has released all it drew, the event loop
+// running between the slices as it does in the client, and the form painted again half way;
+// the longest stretch is the longest time the window could not answer.
+void clearFormBy(benchmark::State &state, const std::string &name, quint64 function, qint32 layevnr)
 {
     const int layouts = int(state.range(0));
     const auto records = layoutRecords(layouts);
     ZWQbcgcmd clear;
-    clear.setValue<quint64>(8, FrameWidget::WindowDelete);
+    clear.setValue<quint64>(8, function);
+    clear.setValue<qint32>(16, layevnr);
     KrsBench::IterationTimes times;
-    double longest = 0;
-    double record = 0;
+    ClearStretches longest;
     for (auto _ : state) {
         state.PauseTiming();
         auto form = buildForm(records);
         form->show();
+        // The window's activation reaches every widget in it; it is no part of the clearing.
+        QElapsedTimer shown;
+        shown.start();
+        while (!form->isActiveWindow() && !shown.hasExpired(5000))
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         QApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer timer;
@@ -281,15 +293,21 @@ void BM_FormClear_Records(benchmark::State &state)
         stretch.start();
         QString message;
         form->processIncomingData(&clear, message);
-        double slowest = stretch.nsecsElapsed() / 1e6;
-        record = std::max(record, slowest);
+        longest.command = std::max(longest.command, stretch.nsecsElapsed() / 1e6);
+        // Half way, the window's updates come on again, as the form's repaint timer does one
+        // second after the command while a large or loaded form is still being released.
+        const int half = form->pendingReleases() / 2;
+        bool repainted = false;
         while (form->pendingReleases() > 0) {
             stretch.restart();
+            if (!repainted && form->pendingReleases() <= half) {
+                form->reactiveRepaint();
+                repainted = true;
+            }
             QApplication::processEvents();
-            slowest = std::max(slowest, stretch.nsecsElapsed() / 1e6);
+            longest.slices = std::max(longest.slices, stretch.nsecsElapsed() / 1e6);
         }
         times.add(timer.nsecsElapsed() / 1e9);
-        longest = std::max(longest, slowest);
         if (form->hasLayout(2))
             state.SkipWithError("the form was not cleared");
         state.PauseTiming();
@@ -297,9 +315,22 @@ void BM_FormClear_Records(benchmark::State &state)
         state.ResumeTiming();
     }
     times.report(state);
-    state.counters["longest_ms"] = longest;
-    state.counters["record_ms"] = record;
-    g_clearLongest[layouts] = longest;
+    state.counters["longest_ms"] = std::max(longest.command, longest.slices);
+    state.counters["record_ms"] = longest.command;
+    state.counters["slice_ms"] = longest.slices;
+    g_clearLongest[{name, layouts}] = longest;
+}
+
+// The whole form cleared (g/1 0x8).
+void BM_FormClear_Records(benchmark::State &state)
+{
+    clearFormBy(state, "form", FrameWidget::WindowDelete, 0);
+}
+
+// The root layout's elements cleared, its sub-layouts with them (g/1 0x100 on the root).
+void BM_FormClearRoot_Records(benchmark::State &state)
+{
+    clearFormBy(state, "root", FrameWidget::LayoutDeleteElements, 1);
 }
 
 // The same count of stock widgets, one frame in a box layout each under a scroll area's content,
@@ -418,11 +449,29 @@ int main(int argc, char **argv)
                             BM_FormResize_QWidgets, elements, iterations,
                             count + " elements laid out for 20 widths")});
     }
-    std::vector<std::pair<int, std::string>> clears;
-    for (const int layouts : clearCounts)
-        clears.emplace_back(layouts, add("BM_FormClear/Records", "BM_FormClear/QWidgets",
-                                         BM_FormClear_Records, BM_FormClear_QWidgets, layouts, 3,
-                                         std::to_string(layouts) + " layouts cleared"));
+    struct Clear
+    {
+        std::string kind;
+        int layouts;
+        std::string ours;
+        std::string suffix;
+    };
+    std::vector<Clear> clears;
+    for (const int layouts : clearCounts) {
+        const std::string count = std::to_string(layouts);
+        clears.push_back({"form", layouts, "BM_FormClear/Records",
+                          add("BM_FormClear/Records", "BM_FormClear/QWidgets", BM_FormClear_Records,
+                              BM_FormClear_QWidgets, layouts, 3, count + " layouts cleared")});
+        // Against the same stock widgets, run once for both.
+        benchmark::RegisterBenchmark("BM_FormClearRoot/Records", BM_FormClearRoot_Records)
+            ->Arg(layouts)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        const std::string suffix = clears.back().suffix;
+        pairs.push_back({"BM_FormClearRoot/Records" + suffix, "BM_FormClear/QWidgets" + suffix,
+                         count + " layouts of the root cleared"});
+        clears.push_back({"root", layouts, "BM_FormClearRoot/Records", suffix});
+    }
     // Fonts, styles and caches loaded once before any timing, so that the first count measured
     // does not carry them.
     paint(buildForm(formRecords(PerLayout)).get());
@@ -453,15 +502,17 @@ int main(int argc, char **argv)
                     qtResize * perElement / relayouts, qtResize / resize, g_oursBytes[row.elements],
                     g_qtBytes[row.elements], g_oursBytes[row.elements] / g_qtBytes[row.elements]);
     }
-    std::printf("\n%9s %14s %14s %14s %7s\n", "layouts", "clear us/lay", "longest ms", "Qt us/lay", "speed");
-    for (const auto &clear : clears) {
-        const double ours = reporter.seconds("BM_FormClear/Records" + clear.second);
-        const double qt = reporter.seconds("BM_FormClear/QWidgets" + clear.second);
+    std::printf("\n%6s %9s %14s %12s %12s %14s %7s\n", "clear", "layouts", "clear us/lay",
+                "command ms", "slices ms", "Qt us/lay", "speed");
+    for (const Clear &clear : clears) {
+        const double ours = reporter.seconds(clear.ours + clear.suffix);
+        const double qt = reporter.seconds("BM_FormClear/QWidgets" + clear.suffix);
         if (ours <= 0 || qt <= 0)
             continue;
-        const double perLayout = 1e6 / clear.first;
-        std::printf("%9d %14.2f %14.1f %14.2f %6.2fx\n", clear.first, ours * perLayout,
-                    g_clearLongest[clear.first], qt * perLayout, qt / ours);
+        const double perLayout = 1e6 / clear.layouts;
+        const ClearStretches &longest = g_clearLongest[{clear.kind, clear.layouts}];
+        std::printf("%6s %9d %14.2f %12.1f %12.1f %14.2f %6.2fx\n", clear.kind.c_str(), clear.layouts,
+                    ours * perLayout, longest.command, longest.slices, qt * perLayout, qt / ours);
     }
     g_fixture.reset();
     return 0;

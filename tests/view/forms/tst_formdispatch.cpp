@@ -53,6 +53,7 @@
 #include <QTextCodec>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -334,6 +335,7 @@ private slots:
     void replacedButtonIsANewElement();
     void buttonIconsAreAskedOfTheContainer();
     void clearedFormIsReleasedInSlices();
+    void clearedRootLetsGoOfItsLayoutsAtOnce();
     void windowTitleIsUtf8();
     void partsOfARefusedGraphicGoNowhere();
     void fieldTextRepaintsTheField();
@@ -2704,6 +2706,12 @@ void TstFormDispatch::clearedFormIsReleasedInSlices()
     QVERIFY(form.pendingReleases() > 0);
     QVERIFY(oldRoot);
     QVERIFY(!form.rect().intersects(QRect(oldRoot->mapTo(&form, QPoint(0, 0)), oldRoot->QWidget::size())));
+    // The window's updates come on again while the old form waits; its widgets stay out of the
+    // painting.
+    form.reactiveRepaint();
+    QVERIFY(form.updatesEnabled());
+    QVERIFY(!oldRoot->updatesEnabled());
+    QVERIFY(!oldLast->updatesEnabled());
     // A new form is built at once beside the old one still going.
     QVERIFY(feed(form, {layout(1, 0).get(), rectangle(5, 1).get()}));
     QVERIFY(form.layoutElement(1) && form.layoutElement(1) != oldRoot.data());
@@ -2720,6 +2728,81 @@ void TstFormDispatch::clearedFormIsReleasedInSlices()
     QVERIFY(form.hasLayout(1));
     QVERIFY(!form.hasElement(1, 4, 5));
     QTRY_VERIFY_WITH_TIMEOUT(!sub, 30000);
+}
+
+namespace {
+
+// Counts the parent changes of the widgets it watches.
+class ParentChanges : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Q_UNUSED(watched)
+        if (event->type() == QEvent::ParentChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void TstFormDispatch::clearedRootLetsGoOfItsLayoutsAtOnce()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    for (qint32 layevnr = 2; layevnr <= 101; ++layevnr) {
+        QVERIFY(feed(form, {layout(layevnr, 1).get(), layout(1000 + layevnr, layevnr).get(),
+                            sizedRectangle(layevnr, 1000 + layevnr, 10.0, 4.0).get()}));
+    }
+    auto field = inputField(context, 5);
+    field->setValue<qint32>(208 + 16, 1050);
+    QVERIFY(feed(form, {field.get()}));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<FrameFocusInterface *> members = form.elementFocusManager()->elements();
+    QVERIFY(std::any_of(members.cbegin(), members.cend(), [](const FrameFocusInterface *member) {
+        return member->elementType() == FrameFocusManager::InputFieldType;
+    }));
+    ParentChanges changes;
+    std::vector<QPointer<GLayout>> subLayouts;
+    for (qint32 layevnr = 2; layevnr <= 101; ++layevnr) {
+        subLayouts.emplace_back(form.layoutElement(layevnr));
+        subLayouts.back()->installEventFilter(&changes);
+        form.layoutElement(1000 + layevnr)->installEventFilter(&changes);
+    }
+
+    // The root lets go of its layouts without detaching them from the window one by one, which
+    // cost the whole window each time; none of them stays in the form or its focus order, and
+    // all go over the next turns of the event loop.
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QCOMPARE(changes.count, 0);
+    QVERIFY(form.hasLayout(1));
+    QVERIFY(!form.hasLayout(2));
+    QVERIFY(!form.hasLayout(1101));
+    QCOMPARE(form.elementFocusManager()->elementCount(), 0);
+    QVERIFY(form.pendingReleases() > 0);
+    form.reactiveRepaint();
+    for (const QPointer<GLayout> &sub : subLayouts) {
+        QVERIFY(sub);
+        QVERIFY(!form.rect().intersects(QRect(sub->mapTo(&form, QPoint(0, 0)), sub->QWidget::size())));
+        QVERIFY(!sub->updatesEnabled());
+    }
+    // The root takes new layouts of the same numbers at once.
+    QVERIFY(feed(form, {layout(2, 1).get(), rectangle(6, 2).get()}));
+    QVERIFY(form.hasElement(2, 4, 6));
+    QTRY_COMPARE_WITH_TIMEOUT(form.pendingReleases(), 0, 30000);
+    for (const QPointer<GLayout> &sub : subLayouts)
+        QVERIFY(!sub);
+    QVERIFY(form.layoutElement(2));
+    QVERIFY(form.hasElement(2, 4, 6));
 }
 
 namespace {

@@ -44,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -112,10 +113,24 @@ constexpr int TranslationsModel = 9;
 constexpr int ReactiveRepaintInterval = 1000;
 constexpr int DelayedReorderInterval = 15;
 constexpr int EnsureVisibleMargin = 50;
-// The longest the window releases the elements of a cleared form before it answers again.
-constexpr int ReleaseSliceMs = 20;
+// The longest the window releases the elements of a cleared form before it answers again,
+// besides the merging of the blocks freed meanwhile.
+constexpr int ReleaseSliceMs = 12;
+// A block large enough that the allocator merges the small blocks freed so far to serve it.
+constexpr size_t MergingBlock = 4096;
 // How far beyond the window's content a layout of a cleared form waits to be released.
 constexpr int PutAsideDistance = 10000;
+
+// The allocator sets small freed blocks aside and merges them all at its next large
+// allocation; after the widgets of a large form that took ten times a slice, at a moment no one
+// chose. A large block taken and given back at the end of each slice merges what the slice
+// freed while it is little.
+void mergeFreedBlocks()
+{
+    // Through a volatile pointer: the compiler may drop a block nothing uses.
+    void *volatile block = std::malloc(MergingBlock);
+    std::free(block);
+}
 
 // Transfer task values of a picture download.
 constexpr int Download = 1;
@@ -251,8 +266,8 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
 FrameWidget::~FrameWidget()
 {
     clearForm();
-    while (!m_released.empty())
-        releaseNext();
+    while (releaseNext()) {
+    }
 }
 
 void FrameWidget::setWindowRecord(const char *wwin)
@@ -872,75 +887,103 @@ QList<qint32> FrameWidget::layoutTree(qint32 layevnr) const
 
 void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
 {
-    auto top = m_layouts.find(layevnr);
+    const auto top = m_layouts.find(layevnr);
     if (top == m_layouts.end())
         return;
-    // The drawn layout lets go of its elements and sub-layouts before they are released.
-    if (top->drawn)
-        top->drawn->clearElements();
     const QList<qint32> tree = layoutTree(layevnr);
     const QSet<qint32> emptied(tree.cbegin(), tree.cend());
-    QSet<qint32> gone(emptied);
-    if (keepLayout)
-        gone.remove(layevnr);
+    auto cleared = std::make_unique<Cleared>();
+    cleared->layouts.reserve(tree.size());
+    // The layouts that go leave the form first: without its context none of them reaches back
+    // into it while it goes, and the drawn layout that stays lets go of them without detaching
+    // each from the window, which costs as much as the whole window for every one of them.
+    // Their focus members and tab pages leave the focus managers before, all at once.
+    QList<FrameFocusInterface *> members;
+    for (const qint32 number : tree) {
+        if (keepLayout && number == layevnr)
+            continue;
+        const auto layout = m_layouts.constFind(number);
+        if (layout == m_layouts.constEnd())
+            continue;
+        for (const Element &element : layout->elements) {
+            if (element.drawn && element.drawn->focusIndex() >= 0)
+                members.append(element.drawn.get());
+        }
+        if (layout->drawn && dynamic_cast<InnerTabLayout *>(layout->drawn->innerLayout()))
+            layout->drawn->clearElements();
+    }
+    for (auto button = m_buttons.constBegin(); button != m_buttons.constEnd(); ++button) {
+        if (button->drawn && button->drawn->focusIndex() >= 0 && emptied.contains(button->layevnr)
+            && (!keepLayout || button->layevnr != layevnr))
+            members.append(button->drawn.get());
+    }
+    // In their focus order, as the manager takes them out from the last.
+    std::sort(members.begin(), members.end(), [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
+        return a->focusIndex() < b->focusIndex();
+    });
+    m_elementFocus->removeElements(members);
+    for (const qint32 number : tree) {
+        if (keepLayout && number == layevnr)
+            continue;
+        const auto layout = m_layouts.find(number);
+        if (layout == m_layouts.end())
+            continue;
+        if (layout->drawn)
+            layout->drawn->setFormContext(nullptr);
+        m_headerFocus->removeLayout(number);
+        m_elementFocus->removeLayout(number);
+        m_form.layouts.remove(number);
+        if (m_mainLayout == number)
+            m_mainLayout = 0;
+        if (m_lastLayout == number)
+            m_lastLayout = 0;
+        cleared->order.append(number);
+        m_elementCount -= layout->elements.size();
+        for (const Element &element : qAsConst(layout->elements)) {
+            if (element.drawn && element.type == FieldElement)
+                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
+        }
+        cleared->layouts.insert(number, std::move(*layout));
+        m_layouts.erase(layout);
+    }
+    if (keepLayout) {
+        Layout &kept = m_layouts[layevnr];
+        // The layouts placed in it go out of sight with everything in them.
+        for (const qint32 child : qAsConst(kept.children)) {
+            const auto sub = cleared->layouts.constFind(child);
+            if (sub != cleared->layouts.constEnd() && sub->drawn)
+                putAside(*sub->drawn);
+        }
+        if (kept.drawn)
+            kept.drawn->clearElements();
+        for (auto element = kept.elements.rbegin(); element != kept.elements.rend(); ++element) {
+            if (!element->drawn)
+                continue;
+            if (element->type == FieldElement)
+                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
+            cleared->elements.push_back(std::move(element->drawn));
+        }
+        m_elementCount -= kept.elements.size();
+        kept.elements.clear();
+        kept.index.clear();
+        kept.children.clear();
+    }
     // A tab host's pages go with it, so their numbers no longer lead to it.
     for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
         alias = emptied.contains(alias.value()) ? m_tabPageAliases.erase(alias) : std::next(alias);
-    std::vector<Released> released;
-    released.reserve(size_t(3 * tree.size()));
-    // Every layout that goes forgets its elements first: no element or sub-layout is released
-    // while a layout still holds it, and none has to be looked up in its parent's list.
-    for (const qint32 number : tree) {
-        if (!gone.contains(number))
-            continue;
-        const auto layout = m_layouts.constFind(number);
-        if (layout == m_layouts.constEnd() || !layout->drawn)
-            continue;
-        released.push_back(Released{nullptr, layout->drawn});
-    }
     for (auto button = m_buttons.begin(); button != m_buttons.end();) {
         if (!emptied.contains(button->layevnr)) {
             ++button;
             continue;
         }
-        if (button->drawn)
-            released.push_back(Released{std::move(button->drawn), nullptr});
+        cleared->buttons.insert(button.key(), *button);
         button = forgetButton(button);
     }
-    // Sub-layouts before their parents, and each layout's elements before the layout: an
-    // element's widgets are children of its layout's.
-    for (auto number = tree.crbegin(); number != tree.crend(); ++number) {
-        auto layout = m_layouts.find(*number);
-        if (layout == m_layouts.end())
-            continue;
-        for (auto element = layout->elements.rbegin(); element != layout->elements.rend(); ++element) {
-            if (!element->drawn)
-                continue;
-            if (element->type == FieldElement)
-                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
-            released.push_back(Released{std::move(element->drawn), nullptr});
-        }
-        m_elementCount -= layout->elements.size();
-        layout->elements.clear();
-        layout->index.clear();
-        layout->children.clear();
-        if (!gone.contains(*number))
-            continue;
-        if (layout->drawn)
-            released.push_back(Released{std::move(layout->drawn), nullptr});
-        m_headerFocus->removeLayout(*number);
-        m_elementFocus->removeLayout(*number);
-        m_form.layouts.remove(*number);
-        m_layouts.erase(layout);
-        if (m_mainLayout == *number)
-            m_mainLayout = 0;
-        if (m_lastLayout == *number)
-            m_lastLayout = 0;
-    }
+    const QSet<qint32> gone(cleared->order.cbegin(), cleared->order.cend());
     m_layoutOrder.erase(std::remove_if(m_layoutOrder.begin(), m_layoutOrder.end(),
                                        [&gone](qint32 number) { return gone.contains(number); }),
                         m_layoutOrder.end());
-    release(std::move(released));
+    release(std::move(cleared));
 }
 
 void FrameWidget::putAside(GLayout &layout)
@@ -951,40 +994,99 @@ void FrameWidget::putAside(GLayout &layout)
     QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == &layout || layout.isAncestorOf(focus)))
         focus->clearFocus();
-    layout.move(-layout.width() - layout.x() - PutAsideDistance, -layout.height() - layout.y() - PutAsideDistance);
+    // Only to the left, at its own height: layouts put aside side by side keep their order, so
+    // the region they cover stays one column the toolkit merges, however many they are.
+    layout.move(-layout.width() - PutAsideDistance, layout.y());
+    // Kept out of the window's painting for good: when the window's updates come on again,
+    // they do not come on for every widget waiting here, each of which the window would then
+    // look for among its widgets to paint as it goes. Once a g/1 has turned the window's
+    // updates off, this touches the layout alone.
+    layout.setUpdatesEnabled(false);
 }
 
-void FrameWidget::release(std::vector<Released> items)
+void FrameWidget::release(std::unique_ptr<Cleared> cleared)
 {
-    if (items.empty())
+    if (cleared->layouts.isEmpty() && cleared->buttons.isEmpty() && cleared->elements.empty())
         return;
-    for (auto &item : items)
-        m_released.push_back(std::move(item));
+    m_cleared.push_back(std::move(cleared));
     m_releaseTimer->start();
+}
+
+int FrameWidget::pendingReleases() const
+{
+    int pending = 0;
+    for (const auto &cleared : m_cleared)
+        pending += cleared->layouts.size() + cleared->buttons.size() + int(cleared->elements.size());
+    return pending;
 }
 
 void FrameWidget::releaseSome()
 {
-    // A large form goes in slices, so that the window keeps answering meanwhile.
+    // A large form goes in slices, so that the window keeps answering meanwhile; each step
+    // releases one element or layout, so no slice runs much beyond its time.
     QElapsedTimer spent;
     spent.start();
-    while (!m_released.empty() && !spent.hasExpired(ReleaseSliceMs))
-        releaseNext();
-    if (m_released.empty())
+    bool more = true;
+    while (more && !spent.hasExpired(ReleaseSliceMs))
+        more = releaseNext();
+    mergeFreedBlocks();
+    if (!more)
         m_releaseTimer->stop();
 }
 
-void FrameWidget::releaseNext()
+bool FrameWidget::releaseNext()
 {
-    Released item = std::move(m_released.front());
-    m_released.pop_front();
-    if (!item.emptied)
-        return;
-    // Nothing it still does reaches the server or the window.
-    disconnect(item.emptied.get(), nullptr, this, nullptr);
-    if (QWidget *inner = item.emptied->innerLayout() ? item.emptied->innerLayout()->layoutWidget() : nullptr)
-        disconnect(inner, nullptr, this, nullptr);
-    item.emptied->clearElements();
+    while (!m_cleared.empty()) {
+        Cleared &cleared = *m_cleared.front();
+        const int layouts = cleared.order.size();
+        if (cleared.emptied < layouts) {
+            const auto layout = cleared.layouts.constFind(cleared.order.at(cleared.emptied++));
+            if (layout == cleared.layouts.constEnd() || !layout->drawn)
+                continue;
+            // Nothing it still does reaches the server or the window.
+            GLayout *drawn = layout->drawn.get();
+            disconnect(drawn, nullptr, this, nullptr);
+            if (QWidget *inner = drawn->innerLayout() ? drawn->innerLayout()->layoutWidget() : nullptr)
+                disconnect(inner, nullptr, this, nullptr);
+            drawn->clearElements();
+            return true;
+        }
+        if (!cleared.buttons.isEmpty()) {
+            cleared.buttons.erase(cleared.buttons.begin());
+            return true;
+        }
+        if (!cleared.elements.empty()) {
+            cleared.elements.pop_back();
+            return true;
+        }
+        if (cleared.released < layouts) {
+            const auto layout = cleared.layouts.find(cleared.order.at(layouts - 1 - cleared.released));
+            if (layout == cleared.layouts.end()) {
+                ++cleared.released;
+                continue;
+            }
+            // The layout's elements one by one, then the layout with its entry.
+            QList<Element> &elements = layout->elements;
+            if (cleared.elementsReleased < elements.size()) {
+                elements[elements.size() - 1 - cleared.elementsReleased++].drawn.reset();
+                return true;
+            }
+            cleared.layouts.erase(layout);
+            cleared.elementsReleased = 0;
+            ++cleared.released;
+            return true;
+        }
+        if (!cleared.layouts.isEmpty()) {
+            // Entries the order did not name go the same way.
+            cleared.order = cleared.layouts.keys();
+            cleared.emptied = 0;
+            cleared.released = 0;
+            continue;
+        }
+        m_cleared.pop_front();
+        return true;
+    }
+    return false;
 }
 
 QSet<const GElement *> FrameWidget::heldElements(qint32 layevnr) const
@@ -1075,61 +1177,27 @@ void FrameWidget::clearForm()
     m_firstElementSized = false;
     m_mainLayout = 0;
     m_scrollCoupled.clear();
-    // The focus managers and the registries forget the whole form at once: without their form
-    // context the layouts take nothing out of them one by one, which would cost as much again
-    // for every layout of a large form.
+    // The focus managers forget the whole form at once: without their form context the layouts
+    // take nothing out of them one by one, which would cost as much again for every layout of a
+    // large form.
     m_headerFocus->clear();
     m_elementFocus->clear();
-    const QList<qint32> order = m_layoutOrder;
-    for (const qint32 layevnr : order) {
-        if (GLayout *drawn = layoutElement(layevnr))
-            drawn->setFormContext(nullptr);
-    }
-    // The top-level layouts leave the window and let go of what they hold; the others go with
-    // them. The whole form goes, so its lookups are emptied at once below rather than entry by
-    // entry, which for a large form kept the window from answering for longer than a slice;
-    // what it drew goes straight into the queue, without a large block to allocate.
-    std::deque<Released> &released = m_released;
-    QList<qint32> tops;
-    for (const qint32 layevnr : order) {
-        const auto layout = m_layouts.constFind(layevnr);
-        if (layout == m_layouts.constEnd())
+    // The form's entries leave it as they are, without a step for each: what they drew goes in
+    // slices over the next turns of the event loop.
+    auto cleared = std::make_unique<Cleared>();
+    cleared->order = std::move(m_layoutOrder);
+    cleared->layouts = std::move(m_layouts);
+    cleared->buttons = std::move(m_buttons);
+    // None of the layouts reaches back into the form while it goes; the top-level ones leave
+    // the window's sight with everything in them.
+    for (auto layout = cleared->layouts.cbegin(); layout != cleared->layouts.cend(); ++layout) {
+        if (!layout->drawn)
             continue;
-        if (layout->drawn)
-            released.push_back(Released{nullptr, layout->drawn});
-        if (layout->parent == layevnr || !m_layouts.contains(layout->parent))
-            tops.append(layevnr);
+        layout->drawn->setFormContext(nullptr);
+        if (layout->parent == layout.key() || !cleared->layouts.contains(layout->parent))
+            putAside(*layout->drawn);
     }
-    for (const qint32 layevnr : qAsConst(tops)) {
-        if (GLayout *drawn = layoutElement(layevnr)) {
-            putAside(*drawn);
-            drawn->clearElements();
-        }
-    }
-    for (auto button = m_buttons.begin(); button != m_buttons.end(); ++button) {
-        if (button->drawn)
-            released.push_back(Released{std::move(button->drawn), nullptr});
-    }
-    // Sub-layouts before their parents, and each layout's elements before the layout: an
-    // element's widgets are children of its layout's.
-    const auto releaseLayout = [&released](Layout &layout) {
-        for (auto element = layout.elements.rbegin(); element != layout.elements.rend(); ++element) {
-            if (element->drawn)
-                released.push_back(Released{std::move(element->drawn), nullptr});
-        }
-        if (layout.drawn)
-            released.push_back(Released{std::move(layout.drawn), nullptr});
-    };
-    for (auto number = order.crbegin(); number != order.crend(); ++number) {
-        if (auto layout = m_layouts.find(*number); layout != m_layouts.end())
-            releaseLayout(*layout);
-    }
-    for (Layout &layout : m_layouts)
-        releaseLayout(layout);
-    // Freeing the entries of a large form at once took as long as all the rest of the clearing.
-    released.push_back(Released{nullptr, nullptr,
-                                std::make_shared<QHash<qint32, Layout>>(std::move(m_layouts))});
-    m_releaseTimer->start();
+    release(std::move(cleared));
     m_buttonIcons.clear();
     m_feldManager->clear();
     m_form.layouts.clear();
@@ -1150,9 +1218,9 @@ void FrameWidget::clearForm()
     m_focus = Focus();
 }
 
-void FrameWidget::saveScrollPositions()
+void FrameWidget::saveScrollPositions(bool withLayouts)
 {
-    if (GLayout *root = rootElement())
+    if (GLayout *root = withLayouts ? rootElement() : nullptr)
         root->saveScrollPositions();
     if (!m_verticalScrollSaved) {
         m_verticalScrollSaved = true;
@@ -1262,7 +1330,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         }
         if (function & LayoutDelete) {
             if (m_hasRootLayout && layevnr == m_rootLayout) {
-                saveScrollPositions();
+                saveScrollPositions(false);
                 clearForm();
             } else {
                 saveScrollPositions();
@@ -1291,7 +1359,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         }
     }
     if (function & WindowDelete) {
-        saveScrollPositions();
+        saveScrollPositions(false);
         clearForm();
         setNeedsRepaint(true);
         return true;

@@ -173,8 +173,8 @@ public:
     /// The fixed viewport width or height a w/1 record gave, 0 when none.
     bool hasFixedWidth() const { return m_fixedWidth; }
     bool hasFixedHeight() const { return m_fixedHeight; }
-    /// Drawn elements of a cleared form still waiting to be released.
-    int pendingReleases() const { return int(m_released.size()); }
+    /// Layouts, buttons and elements of cleared forms still waiting to be released.
+    int pendingReleases() const;
     int pendingFontReductions() const { return int(m_pendingFontReductions.size()); }
     DataTransferWorker *pictureWorker() const { return m_pictureWorker; }
     /// The drawn layout element of a registered layout; null for an unknown number or a form
@@ -388,20 +388,29 @@ private:
     // Takes the elements and sub-layouts of the layout out of the form, and the layout itself
     // unless it is kept; what they drew is released after the layouts let go of it.
     void dropLayouts(qint32 layevnr, bool keepLayout);
-    // What goes of a form, in its order: a layout that forgets its elements, a drawn element (a
-    // layout too) that is released, or the entries of a cleared form.
-    struct Released
+    // What a clearing took out of the form: its entries, released over the next turns of the
+    // event loop. First every layout lets go of what it holds, in its order (parents first);
+    // then go the buttons, the elements of a kept layout and, sub-layouts before their parents,
+    // each layout's elements and the layout itself.
+    struct Cleared
     {
-        std::shared_ptr<GElement> element;
-        std::shared_ptr<GLayout> emptied;
-        std::shared_ptr<QHash<qint32, Layout>> entries = {};
+        QList<qint32> order;
+        QHash<qint32, Layout> layouts;
+        Buttons buttons;
+        std::vector<std::shared_ptr<GElement>> elements;
+        // The layouts of order that let go, from the front, and that went, from the back.
+        int emptied = 0;
+        int released = 0;
+        // Of the layout released next, the elements that went, from the back.
+        int elementsReleased = 0;
     };
-    // The items go in slices over the next turns of the event loop, in their order.
-    void release(std::vector<Released> items);
+    // The cleared entries go in slices, the earliest clearing first.
+    void release(std::unique_ptr<Cleared> cleared);
     // A top-level layout of a cleared form leaves the window's sight until it is released.
     void putAside(GLayout &layout);
     void releaseSome();
-    void releaseNext();
+    // One step of the earliest clearing; false when nothing is left.
+    bool releaseNext();
     // A layout that fills its parent cannot do so in a parent that wraps its content: its size
     // mode becomes wrapping too, with a warning.
     void checkParentSizeModes(QByteArray &child, const QByteArray &parent);
@@ -415,7 +424,9 @@ private:
     // forgetRemovedElements drops the entries of those it held before and no longer does.
     QSet<const GElement *> heldElements(qint32 layevnr) const;
     void forgetRemovedElements(qint32 layevnr, const QSet<const GElement *> &held);
-    void saveScrollPositions();
+    // Before a clearing. Without the layouts, only the window's own: the layouts of a form
+    // cleared whole go with it, and what they saved nobody reads.
+    void saveScrollPositions(bool withLayouts = true);
     void resizeWhenDialog();
     void refreshAfterChange();
     void applyPendingFontReductions();
@@ -501,7 +512,7 @@ private:
     QTimer *m_delayedReorderTimer = nullptr;
     QTimer *m_releaseTimer = nullptr;
     // What the form drew and no longer shows, waiting to be released.
-    std::deque<Released> m_released;
+    std::deque<std::unique_ptr<Cleared>> m_cleared;
     DataTransferWorker *m_pictureWorker = nullptr;
     bool m_cursorUnset = false;
     int m_scrollBarState = 0;

@@ -841,7 +841,9 @@ void InnerLayoutBase::clearElements()
                 m_formContext->svgs.remove(evsub);
             if (m_formContext->pressedElement == element)
                 m_formContext->pressedElement = nullptr;
-            if (GLayout *layout = asInnerLayout(element)) {
+            // A sub-layout the form has taken out already goes with what the form releases.
+            GLayout *layout = asInnerLayout(element);
+            if (layout && layout->formContext() == m_formContext) {
                 layout->setParentWidget(nullptr);
                 layout->clearElements();
                 layout->setFormContext(nullptr);
