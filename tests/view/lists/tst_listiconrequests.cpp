@@ -5,13 +5,18 @@
 #include "listtestrecords.h"
 #include "testrecords.h"
 
+#include "model/flistfktcolumn.h"
+#include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "model/multicoltreemodel.h"
 #include "records/zwqflist.h"
 #include "records/zwqrecords.h"
 #include "service/globalcontext.h"
+#include "view/lists/listfields.h"
+#include "view/lists/zwqbcflistfktitem.h"
 #include "view/lists/zwqtablemodel.h"
 
+#include <QImage>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -26,7 +31,35 @@ class TstListIconRequests : public QObject
 private slots:
     void iconSizeConvertedPerAxis_data();
     void iconSizeConvertedPerAxis();
+    void namesJoinedByPlusComposeOnceBothAreCached_data();
+    void namesJoinedByPlusComposeOnceBothAreCached();
 };
+
+namespace {
+
+// A context whose icon cache has a model and has read the icons on disk.
+void prepareListIcons(GlobalContext *context)
+{
+    QByteArray model = ClientRecords::blank('s', 13);
+    TestRecords::setTextField(model, 8, 16, "standard");
+    ZWQbcsmodico iconModel(model.constData());
+    context->setModel(GlobalContext::IconSet, &iconModel, false);
+    context->createIconContainer();
+    // The icons on disk are read in the icon service's thread and replace what the cache holds.
+    QTRY_VERIFY(context->getIconContainer()->oldestIconTime() != 0);
+}
+
+// A picture arriving for a name, as the icon service hands it to the cache.
+void iconArrives(GlobalContext *context, const QString &name, QColor color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
+    entry->setSize(16);
+    context->getIconContainer()->insertIcon(entry);
+}
+
+} // namespace
 
 void TstListIconRequests::iconSizeConvertedPerAxis_data()
 {
@@ -67,6 +100,42 @@ void TstListIconRequests::iconSizeConvertedPerAxis()
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("chart"));
     QCOMPARE(asked.at(0).at(1).toSize(), QSize(32, 16));
+}
+
+void TstListIconRequests::namesJoinedByPlusComposeOnceBothAreCached_data()
+{
+    QTest::addColumn<QStringList>("cachedBefore");
+    QTest::addColumn<QStringList>("arriving");
+
+    QTest::newRow("both arrive, overlay first") << QStringList{} << QStringList{"pfeil", "ordner"};
+    QTest::newRow("both arrive, background first") << QStringList{} << QStringList{"ordner", "pfeil"};
+    QTest::newRow("background cached, overlay arrives") << QStringList{"ordner"} << QStringList{"pfeil"};
+    QTest::newRow("overlay cached, background arrives") << QStringList{"pfeil"} << QStringList{"ordner"};
+}
+
+// A cell "overlay+background" in an icon column shows the overlay composed over the background
+// as soon as the cache holds both, whichever of them was there before the row was shown.
+void TstListIconRequests::namesJoinedByPlusComposeOnceBothAreCached()
+{
+    QFETCH(QStringList, cachedBefore);
+    QFETCH(QStringList, arriving);
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    prepareListIcons(context);
+    for (const QString &name : cachedBefore)
+        iconArrives(context, name, Qt::red);
+    const ZWQflist list(ListTestRecords::listDefinition(41, {{"Bild", 'X', 12, 0, 0, 0x02}}).constData());
+    ZWQTableModel model(1, context, &list);
+    ZWQbcflistfktItem row(ListTestRecords::listRow(41, 1, 0, {"pfeil+ordner"}, {12}).constData());
+    QString problem;
+    QVERIFY(model.processIncomingData(&row, problem));
+    auto *cell = model.index(0, 0).data(ListRole::Cell).value<FlistfktColumn *>();
+    QVERIFY(cell);
+    QCOMPARE(cell->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
+    for (const QString &name : arriving)
+        iconArrives(context, name, Qt::blue);
+    cell = model.index(0, 0).data(ListRole::Cell).value<FlistfktColumn *>();
+    QCOMPARE(cell->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
 }
 
 KRS_TEST_MAIN(TstListIconRequests)

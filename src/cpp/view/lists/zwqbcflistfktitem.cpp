@@ -348,12 +348,12 @@ void ZWQbcflistfktItem::checkAndSetIcon(const QString &name, GlobalContext *cont
     if (kind == 0)
         return;
     const int received = target->receivedKinds();
-    const auto composed = [&] {
-        return icons->overlapedIcon(target->iconName(2), target->iconName(3), QSize());
-    };
+    const int other = kind == 2 ? 3 : 2;
+    // The other name may have been in the cache before the row was built: it arrives no more,
+    // and the cell would keep showing half its icon.
     if (target->pendingKinds() == 4
-        && (received == 4 || (received == 2 && kind == 3) || (received == 3 && kind == 2))) {
-        target->setIcon(composed(), 4);
+        && (received == 4 || received == other || icons->hasIcon(target->iconName(other)))) {
+        target->setIcon(icons->overlapedIcon(target->iconName(2), target->iconName(3), QSize()), 4);
         return;
     }
     target->setIcon(icons->icon(name), kind);
