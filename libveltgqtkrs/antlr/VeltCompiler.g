@@ -154,11 +154,15 @@ vc_include
     ;
 
 vc_rumpf
-@init { Rumpf *opened = beginRumpf(ctx, LT(1)); }
+@init {
+    Rumpf *opened = beginRumpf(ctx, LT(1));
+    ANTLR3_MARKER refusedEnd = refusedRumpfEnd(ctx);
+}
     : ^(VLV_RUMPF_DEFINITION ( VLS_HEADER | VLS_INIT | VLS_MAIN | VLS_PREPARE | vc_bezeichner )
         vc_rumpf_parameter_liste vc_rumpf_block)
     ;
     finally {
+        skipRefusedRumpf(ctx, refusedEnd);
         endRumpf(ctx, opened);
     }
 

@@ -228,6 +228,44 @@ void endRumpf(pVeltCompiler ctx, Rumpf *opened)
     klasse->currentRumpf = klasse->defaultRumpf;
 }
 
+static pANTLR3_INT_STREAM nodeStream(pVeltCompiler ctx)
+{
+    return ctx->pTreeParser->ctnstream->tnstream->istream;
+}
+
+/* The resynchronisation after a refused body stops at the first node of its content that could
+ * follow the body, such as its var section: the body's variables would go to the enclosing body
+ * and its statements end the enclosing class or file, losing the bodies after it. */
+ANTLR3_MARKER refusedRumpfEnd(pVeltCompiler ctx)
+{
+    if (backtracking(ctx) || recognizerOf(ctx)->state->error != ANTLR3_TRUE)
+        return 0;
+    pANTLR3_TREE_NODE_STREAM nodes = ctx->pTreeParser->ctnstream->tnstream;
+    ANTLR3_INT32 depth = 0;
+    ANTLR3_INT32 k = 1;
+    for (;;) {
+        pANTLR3_BASE_TREE node = nodes->_LT(nodes, k);
+        ANTLR3_UINT32 type = node != NULL ? veltNodeType(node) : ANTLR3_TOKEN_EOF;
+        if (type == ANTLR3_TOKEN_EOF)
+            break;
+        if (type == ANTLR3_TOKEN_DOWN)
+            ++depth;
+        else if (type == ANTLR3_TOKEN_UP)
+            --depth;
+        if (depth == 0 && (k > 1 || veltNodeType(nodes->_LT(nodes, 2)) != ANTLR3_TOKEN_DOWN))
+            break;
+        ++k;
+    }
+    return nodeStream(ctx)->index(nodeStream(ctx)) + k;
+}
+
+void skipRefusedRumpf(pVeltCompiler ctx, ANTLR3_MARKER end)
+{
+    pANTLR3_INT_STREAM stream = nodeStream(ctx);
+    while (!backtracking(ctx) && stream->index(stream) < end && stream->_LA(stream, 1) != ANTLR3_TOKEN_EOF)
+        stream->consume(stream);
+}
+
 void addCurrentParameter(pVeltCompiler ctx, pANTLR3_BASE_TREE parameter)
 {
     Rumpf *rumpf = currentRumpf(ctx);

@@ -70,6 +70,10 @@ void endKlasse(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE classTree,
 Rumpf *beginRumpf(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE definition);
 /* Closes the body that beginRumpf opened; a body file imported inside it leaves it open. */
 void endRumpf(struct VeltCompiler_Ctx_struct *ctx, Rumpf *opened);
+/* Where the body definition at the next node ends when opening it raised an error, else 0. */
+ANTLR3_MARKER refusedRumpfEnd(struct VeltCompiler_Ctx_struct *ctx);
+/* Passes over what the resynchronisation left of a refused body, up to refusedRumpfEnd's answer. */
+void skipRefusedRumpf(struct VeltCompiler_Ctx_struct *ctx, ANTLR3_MARKER end);
 void addCurrentParameter(struct VeltCompiler_Ctx_struct *ctx, pANTLR3_BASE_TREE parameter);
 
 /* The latest error of the compile, none before the first; every error is a new one. */

@@ -133,6 +133,8 @@ private slots:
     void missingEndOfQueryIsReported();
     void systemErrorEndsTheReporting();
     void includesNestToABoundedDepth();
+    void refusedBodyIsPassedOverWhole_data();
+    void refusedBodyIsPassedOverWhole();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
@@ -718,6 +720,55 @@ void TstVeltCompiler::includesNestToABoundedDepth()
                  .arg(VELT_MAX_INCLUDE_DEPTH));
     QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:s 1:9 Fehler beim Übersetzen einer Datei: \"i0.vli\""));
     QCOMPARE(m_fixture->reported.size(), VELT_MAX_INCLUDE_DEPTH + 1);
+}
+
+// A body refused for its name is passed over whole: its variables are no one else's, and the
+// bodies after it, in its class and in the file, are still recorded.
+void TstVeltCompiler::refusedBodyIsPassedOverWhole_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("instructions");
+
+    const QString body = QStringLiteral("VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return (VCV_LINE }))");
+    QTest::newRow("203 in a class")
+        << QByteArray("class A { f() { return; }\n  f() { var x(A,2); y = 1; return; }\n  g() { return; } }\nh() { return; }")
+        << "E main.vlt:s 2:3 Ein Rumpf mit diesem Namen ist bereits definiert: f: main.vlt Zeile 1"
+        << "(class A VLV_NULL VLV_NULL (VLV_BLOCK (VLV_RUMPF_DEFINITION f " + body + ") (VLV_RUMPF_DEFINITION g "
+               + body + "))) (VLV_RUMPF_DEFINITION h " + body + ")";
+    QTest::newRow("105 outside a class")
+        << QByteArray("abcdefghijklmnopqrstuvw(a) { var x(A,2); y = 1; return; }\ng() { return; }")
+        << "E main.vlt:s 1:1 Der Bezeichner ist zu lang, max: 22, abcdefghijklmnopqrstuvw"
+        << "(VLV_RUMPF_DEFINITION g " + body + ")";
+}
+
+void TstVeltCompiler::refusedBodyIsPassedOverWhole()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
+    QFETCH(QString, instructions);
+    SourceFileRecord *record = add("main.vlt", source, VELT_KIND_SOURCE);
+    QVERIFY(record);
+    QCOMPARE(compile(record), -1);
+    QCOMPARE(m_fixture->reported, QStringList { message });
+    QCOMPARE(InstructionText(static_cast<pANTLR3_BASE_TREE>(record->resultTree)).text(), instructions);
+    pVeltCompiler ctx = compiler(record);
+    QMap<QString, QStringList> bodies;
+    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
+    while (iterator->hasNext(iterator)) {
+        iterator->next(iterator);
+        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+        const QString name = klasse->classNode != nullptr ? text(veltNodeChild(klasse->classNode, 0)) : QString();
+        for (const char *body : { "f", "g", "h" })
+            if (rumpfNamed(klasse, body))
+                bodies[name] << body;
+        QCOMPARE(klasse->defaultRumpf->variables->count, 0u);
+        QCOMPARE(klasse->currentRumpf, klasse->defaultRumpf);
+    }
+    iterator->release(iterator);
+    const bool inClass = source.startsWith("class");
+    QCOMPARE(bodies, inClass ? (QMap<QString, QStringList> { { "", { "h" } }, { "A", { "f", "g" } } })
+                             : (QMap<QString, QStringList> { { "", { "g" } } }));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltCompiler)
