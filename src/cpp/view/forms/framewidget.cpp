@@ -265,9 +265,15 @@ FrameWidget::FrameWidget(uint windowId, int appId, GlobalContext *context, int f
 
 FrameWidget::~FrameWidget()
 {
+    clearFormNow();
+}
+
+void FrameWidget::clearFormNow()
+{
     clearForm();
     while (releaseNext()) {
     }
+    m_releaseTimer->stop();
 }
 
 void FrameWidget::setWindowRecord(const char *wwin)

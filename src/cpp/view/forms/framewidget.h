@@ -242,6 +242,9 @@ protected:
     void enterEvent(QEvent *event) override;
     /// Takes every layout and element out of the form.
     void clearForm();
+    /// Takes everything out of the form and frees it at once, not in later slices: for an
+    /// owner whose context goes before this widget's own destructor runs.
+    void clearFormNow();
 
 private:
     struct Element

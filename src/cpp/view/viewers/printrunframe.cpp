@@ -27,7 +27,7 @@ PrintRunFrame::~PrintRunFrame()
 {
     endPainting();
     // The form's elements use the context while they go; an owned context goes after them.
-    clearForm();
+    clearFormNow();
 }
 
 GlobalContext *PrintRunFrame::takePrivateContext()
