@@ -8,6 +8,7 @@
 
 #include "demoscript.h"
 #include "renderrecords.h"
+#include "scrollbarpart.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
@@ -28,7 +29,6 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -225,17 +225,7 @@ void TstWindowsBesideScreen::windowsBesideTheFormComeOntoTheScreen()
     {
         QScrollBar *bar = windows->horizontalScrollBar();
         QTRY_VERIFY(bar->isVisible() && bar->value() > 0);
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.subControls = QStyle::SC_All;
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
         QVERIFY(thumb.isValid());
         XTestPointer &pointer = form.pointer();
         const QPoint start = bar->mapToGlobal(thumb.center());

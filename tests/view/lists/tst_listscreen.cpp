@@ -3,6 +3,7 @@
 #include "clientrecords.h"
 #include "listtestrecords.h"
 #include "screeninput.h"
+#include "scrollbarpart.h"
 #include "screenshots.h"
 #include "testrecords.h"
 #include "testserverlogin.h"
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <atomic>
@@ -615,19 +615,8 @@ void TstListScreen::rangesMarkedByShiftClickAndDrag()
     {
         QScrollBar *bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.subControls = QStyle::SC_All;
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.singleStep = bar->singleStep();
-        option.pageStep = bar->pageStep();
-        option.upsideDown = bar->invertedAppearance();
-        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, bar);
+        const QRect thumb = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+        const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarAddPage);
         QVERIFY(thumb.isValid() && groove.isValid());
         const QImage drawn = bar->grab().toImage();
         const QColor thumbColour = drawn.pixelColor(thumb.center());

@@ -7,6 +7,7 @@
 #include "contextfixture.h"
 #include "renderrecords.h"
 #include "screeninput.h"
+#include "scrollbarpart.h"
 #include "testrecords.h"
 #include "testserverfiles.h"
 #include "testservericons.h"
@@ -40,7 +41,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -233,20 +233,8 @@ QByteArray whiteIcon()
 // colour in the middle of the thumb against the groove's most frequent colour beside it.
 double thumbContrast(const QScrollBar *bar)
 {
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    if (bar->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QRect slider = scrollBarPart(bar, QStyle::SC_ScrollBarSlider);
+    const QRect groove = scrollBarPart(bar, QStyle::SC_ScrollBarGroove);
     const QImage shown = bar->screen()->grabWindow(0).toImage();
     const QPoint origin = bar->mapToGlobal(QPoint(0, 0));
     const QColor thumbColour = shown.pixelColor(origin + slider.center());
