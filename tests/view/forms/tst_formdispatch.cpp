@@ -336,6 +336,8 @@ private slots:
     void buttonIconsAreAskedOfTheContainer();
     void clearedFormIsReleasedInSlices();
     void clearedRootLetsGoOfItsLayoutsAtOnce();
+    void droppedLayoutsTakeTheirHeaderButtonsAlong_data();
+    void droppedLayoutsTakeTheirHeaderButtonsAlong();
     void windowTitleIsUtf8();
     void partsOfARefusedGraphicGoNowhere();
     void fieldTextRepaintsTheField();
@@ -2803,6 +2805,62 @@ void TstFormDispatch::clearedRootLetsGoOfItsLayoutsAtOnce()
         QVERIFY(!sub);
     QVERIFY(form.layoutElement(2));
     QVERIFY(form.hasElement(2, 4, 6));
+}
+
+void TstFormDispatch::droppedLayoutsTakeTheirHeaderButtonsAlong_data()
+{
+    QTest::addColumn<quint64>("function");
+    QTest::addColumn<qint32>("layevnr");
+    QTest::newRow("the root's elements cleared") << quint64(0x100) << 1;
+    QTest::newRow("the layout deleted") << quint64(0x400) << 2;
+}
+
+void TstFormDispatch::droppedLayoutsTakeTheirHeaderButtonsAlong()
+{
+    QFETCH(quint64, function);
+    QFETCH(qint32, layevnr);
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    // A layout with a collapsible header, and one in it with a header of its own; a second
+    // layout of the root keeps its header when only the first goes.
+    const auto withHeader = [](qint32 number, qint32 parent) {
+        auto record = layout(number, parent);
+        record->setValue<quint8>(11, 0x04);  // a header
+        record->setValue<quint8>(17, 0x01);  // with the collapse button, open
+        return record;
+    };
+    QVERIFY(feed(form, {layout(1, 0).get(), withHeader(2, 1).get(), withHeader(3, 2).get(),
+                        rectangle(5, 3).get()}));
+    if (function == 0x400)
+        QVERIFY(feed(form, {withHeader(4, 1).get()}));
+    FrameFocusManager *header = form.headerFocusManager();
+    QPointer<GLayout> dropped = form.layoutElement(2);
+    QPointer<GLayout> inner = form.layoutElement(3);
+    QVERIFY(dropped && inner && dropped->collapseButton() && inner->collapseButton());
+    const QList<FrameFocusInterface *> before = header->elements();
+    QVERIFY(before.contains(dropped->collapseButton()));
+    QVERIFY(before.contains(inner->collapseButton()));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    header->setCurrentElement(inner->collapseButton(), 1, false);
+
+    // The buttons leave the header's focus order with their layouts, before these are deleted.
+    QVERIFY(feed(form, {layoutCommand(function, layevnr).get()}));
+    QVERIFY(!form.hasLayout(2));
+    const QList<FrameFocusInterface *> after = header->elements();
+    QVERIFY(!after.contains(dropped->collapseButton()));
+    QVERIFY(!after.contains(inner->collapseButton()));
+    QVERIFY(!header->currentElement());
+    QCOMPARE(after.size(), function == 0x400 ? 1 : 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!dropped && !inner, 30000);
+    // Walking the header's focus order touches only what is still there.
+    header->focusFirst();
+    header->handleKeyFunction(FocusManager::KeyNext, nullptr);
+    header->handleKeyFunction(FocusManager::KeyPrevious, nullptr);
+    QVERIFY(!header->currentElement() || header->elements().contains(header->currentElement()));
 }
 
 namespace {

@@ -905,6 +905,7 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
     // each from the window, which costs as much as the whole window for every one of them.
     // Their focus members and tab pages leave the focus managers before, all at once.
     QList<FrameFocusInterface *> members;
+    QList<FrameFocusInterface *> headerMembers;
     for (const qint32 number : tree) {
         if (keepLayout && number == layevnr)
             continue;
@@ -915,8 +916,18 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
             if (element.drawn && element.drawn->focusIndex() >= 0)
                 members.append(element.drawn.get());
         }
-        if (layout->drawn && dynamic_cast<InnerTabLayout *>(layout->drawn->innerLayout()))
-            layout->drawn->clearElements();
+        if (layout->drawn) {
+            // Without the form context the layout no longer takes its own buttons out of the
+            // header's order, which would step onto them once they are deleted.
+            const GLayout &drawn = *layout->drawn;
+            for (GKnopf *button : {drawn.collapseButton(), drawn.searchButton(),
+                                   drawn.subLayoutsButton(), drawn.hideModeButton()}) {
+                if (button)
+                    headerMembers.append(button);
+            }
+            if (dynamic_cast<InnerTabLayout *>(layout->drawn->innerLayout()))
+                layout->drawn->clearElements();
+        }
     }
     for (auto button = m_buttons.constBegin(); button != m_buttons.constEnd(); ++button) {
         if (button->drawn && button->drawn->focusIndex() >= 0 && emptied.contains(button->layevnr)
@@ -924,10 +935,13 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
             members.append(button->drawn.get());
     }
     // In their focus order, as the manager takes them out from the last.
-    std::sort(members.begin(), members.end(), [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
+    const auto inFocusOrder = [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
         return a->focusIndex() < b->focusIndex();
-    });
+    };
+    std::sort(members.begin(), members.end(), inFocusOrder);
     m_elementFocus->removeElements(members);
+    std::sort(headerMembers.begin(), headerMembers.end(), inFocusOrder);
+    m_headerFocus->removeElements(headerMembers);
     for (const qint32 number : tree) {
         if (keepLayout && number == layevnr)
             continue;
