@@ -249,6 +249,8 @@ private slots:
     void downloadIsRefused();
     void localFileUrlIsNotLoaded();
     void longDocumentShows();
+    void documentReadInItsOwnEncoding_data();
+    void documentReadInItsOwnEncoding();
     void longPdfDocumentShowsItsFirstPageUnderItsName();
     void toolTipLeavesTheWindowDrawn_data();
     void toolTipLeavesTheWindowDrawn();
@@ -533,6 +535,31 @@ void TstWebViewScreen::longDocumentShows()
     QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), Refused, 30000);
     QVERIFY2(m_other.asked.isEmpty(), m_other.asked.join(' ').constData());
     QVERIFY(keep(QStringLiteral("long")));
+}
+
+void TstWebViewScreen::documentReadInItsOwnEncoding_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("title");
+    QTest::newRow("UTF-8, not declared") << QByteArray() << QByteArray("Gr\xc3\xbc\xc3\x9f\x65");
+    QTest::newRow("server code page, declared")
+        << QByteArray("<meta charset=\"iso-8859-1\">") << QByteArray("Gr\xfc\xdf\x65");
+    QTest::newRow("server code page, not declared") << QByteArray() << QByteArray("Gr\xfc\xdf\x65");
+}
+
+// The umlauts of a document show as they were written, whether it came in UTF-8 or in the
+// server code page.
+void TstWebViewScreen::documentReadInItsOwnEncoding()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, title);
+    const QByteArray html = "<html><head>" + head + "<title>" + title + "</title></head><body>" + title
+                            + "</body></html>";
+    WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{screenWebView(HtmlWindow, 1)}
+                                                    + screenChunks(HtmlWindow, html));
+    QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
+    QTRY_VERIFY_WITH_TIMEOUT(web->surface()->lastLoadSucceeded(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), QStringLiteral("Gr\u00fc\u00dfe"), 30000);
 }
 
 void TstWebViewScreen::toolTipLeavesTheWindowDrawn_data()

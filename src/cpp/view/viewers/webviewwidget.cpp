@@ -13,6 +13,7 @@
 #include "view/windows/customheaderbarinterface.h"
 
 #include <QLabel>
+#include <QTextCodec>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -44,6 +45,13 @@ constexpr quint8 ZoomKind = 11;
 constexpr int EventZoom = 56;
 // The server names the document's length; more than this is not reserved ahead.
 constexpr int LargestReservation = 16 * 1024 * 1024;
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
 
 } // namespace
 
@@ -321,11 +329,16 @@ void WebViewWidget::showDocument()
     ++m_documentsShown;
     if (!ensureSurface())
         return;
-    // The server's texts are UTF-8; a document of no named type is taken as plain text.
+    // A document of no named type is taken as plain text. The engine shows a text only in
+    // UTF-8: one that is not valid UTF-8 came in the server code page.
     QString type = m_mimeType.isEmpty() ? QStringLiteral("text/plain") : m_mimeType;
-    if (type.startsWith(QLatin1String("text/")))
-        type += QStringLiteral(";charset=UTF-8");
-    m_surface->setContent(m_document, type, m_documentName);
+    if (!type.startsWith(QLatin1String("text/"))) {
+        m_surface->setContent(m_document, type, m_documentName);
+        return;
+    }
+    type += QStringLiteral(";charset=UTF-8");
+    m_surface->setContent(isUtf8(m_document) ? m_document : krsGlobals::fromServerByteArray(m_document).toUtf8(),
+                          type, m_documentName);
 }
 
 bool WebViewWidget::ensureSurface()
