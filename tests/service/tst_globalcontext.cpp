@@ -662,6 +662,13 @@ void TstGlobalContext::customColors()
     settings->setValue(QStringLiteral("customColors/customColor5blue"), QStringLiteral("blau"));
     QVERIFY(loadCustomColor(5, settings, &color));
     QCOMPARE(color, QColor(255, 0, 0));
+
+    // A slot with a component missing is no stored colour; the caller keeps its own.
+    settings->setValue(QStringLiteral("customColors/customColor6red"), 10);
+    settings->setValue(QStringLiteral("customColors/customColor6blue"), 30);
+    color = Qt::white;
+    QVERIFY(!loadCustomColor(6, settings, &color));
+    QCOMPARE(color, QColor(Qt::white));
 }
 
 void TstGlobalContext::conversions_data()

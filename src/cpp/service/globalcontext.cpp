@@ -749,7 +749,9 @@ bool loadCustomColor(int index, QSettings *settings, QColor *color)
         return qBound(0, settings->value(name).toInt(), 255);
     };
     settings->beginGroup(QLatin1String(CustomColorsGroup));
-    const bool stored = settings->contains(key + QStringLiteral("red"));
+    const bool stored = settings->contains(key + QStringLiteral("red"))
+                        && settings->contains(key + QStringLiteral("green"))
+                        && settings->contains(key + QStringLiteral("blue"));
     if (stored)
         color->setRgb(component(key + QStringLiteral("red")),
                       component(key + QStringLiteral("green")),
