@@ -58,7 +58,7 @@ void TstSourceSymbolTable::includedMethodsDoNotEndTheHeaderSection()
     QCOMPARE(table.firstMethodLine, 8);
     table.addDeclarationKeyword(4, SourceSymbolTable::VarKeyword);
     QCOMPARE(table.declarationTexts.value(4), QStringLiteral("global_var "));
-    QCOMPARE(table.methods.value(8).recordArea().left(6), QByteArray("000002"));
+    QCOMPARE(table.methods.value(8).recordArea().left(6), QByteArray("     2"));
 }
 
 void TstSourceSymbolTable::methodIndices()
@@ -67,8 +67,8 @@ void TstSourceSymbolTable::methodIndices()
     table.addMethod(VeltMethodProxy(QStringLiteral("f"), 10));
     QCOMPARE(table.firstMethodLine, 10);
     table.addMethod(VeltMethodProxy(QStringLiteral("g"), 20));
-    QCOMPARE(table.methods.value(10).recordArea().left(6), QByteArray("000001"));
-    QCOMPARE(table.methods.value(20).recordArea().left(6), QByteArray("000002"));
+    QCOMPARE(table.methods.value(10).recordArea().left(6), QByteArray("     1"));
+    QCOMPARE(table.methods.value(20).recordArea().left(6), QByteArray("     2"));
     QCOMPARE(table.methods.value(20).recordArea().size(), VeltMethodProxy::RecordAreaSize);
     // A method under a line already taken replaces it.
     table.addMethod(VeltMethodProxy(QStringLiteral("h"), 20));

@@ -133,7 +133,7 @@ void TstVeltMethodProxy::copyKeepsEverything()
     proxy.addVariable(5, DeclarationEntry("v", {}, {}));
     VeltMethodProxy copy;
     copy = proxy;
-    QCOMPARE(copy.recordArea().left(6), QByteArray("000042"));
+    QCOMPARE(copy.recordArea().left(6), QByteArray("    42"));
     QCOMPARE(copy.recordArea(), proxy.recordArea());
     QCOMPARE(copy.description(), QStringLiteral("tut f"));
     QCOMPARE(copy.line(), 4);

@@ -374,7 +374,7 @@ void TstEditorSideWindows::methodWindowFollowsTheActiveEditor()
     // Rows numbered from 1, the entry's name beside it.
     for (int i = 0; i < entries.size(); ++i) {
         const QByteArray row = methods->listModel()->index(i, 0).data(ListRole::RawData).toByteArray();
-        QCOMPARE(row.left(6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        QCOMPARE(row.left(6), QByteArray::number(i + 1).rightJustified(6, ' '));
         QCOMPARE(QString::fromLatin1(row.mid(6, 250)).trimmed(), entries.at(i).name.trimmed());
     }
     QVERIFY(methods->header());
@@ -455,7 +455,7 @@ void TstEditorSideWindows::aLongMethodListIsFilledInTurns()
     const QList<MethodListEntry> entries = source->getMethodEntries();
     for (int i : {0, ExtraWindowManager::MethodRowsPerTurn - 1, ExtraWindowManager::MethodRowsPerTurn, count - 1}) {
         const QByteArray row = methods->listModel()->index(i, 0).data(ListRole::RawData).toByteArray();
-        QCOMPARE(row.left(6), QByteArray::number(i + 1).rightJustified(6, '0'));
+        QCOMPARE(row.left(6), QByteArray::number(i + 1).rightJustified(6, ' '));
         QCOMPARE(QString::fromLatin1(row.mid(6, 250)).trimmed(), entries.at(i).name.trimmed());
     }
     activate(SourceA);

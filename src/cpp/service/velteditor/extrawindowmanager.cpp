@@ -205,8 +205,8 @@ QByteArray ExtraWindowManager::methodRow(int number, const QString &name, const 
 {
     QByteArray row(MethodRowNumberWidth + 2 * MethodRowTextWidth, ' ');
     const quint32 value = quint32(qBound(0, number, 999999));
-    ZwccField source{1, 4, 'B', 0, {0, 0}};
-    ZwccField destination{1, MethodRowNumberWidth, '9', 0, {0, 0}};
+    ZwccField source{1, 4, 'P', 0, {0, 0}};
+    ZwccField destination{1, MethodRowNumberWidth, 'H', 0, {0, 0}};
     zwccConvertChecked(&source, &destination, &value, sizeof value, row.data(), size_t(MethodRowNumberWidth));
     krsGlobals::writeBlankPaddedField(name, row.data() + MethodRowNumberWidth, MethodRowTextWidth);
     krsGlobals::writeBlankPaddedField(description, row.data() + MethodRowNumberWidth + MethodRowTextWidth,

@@ -78,8 +78,8 @@ void VeltMethodProxy::setIndex(int index)
 {
     // Six digits hold at most 999999; a larger index (a source of a million methods) keeps that.
     const quint32 value = quint32(std::clamp(index, 0, 999999));
-    ZwccField source{1, 4, 'B', 0, {0, 0}};
-    ZwccField destination{1, MethodRowNumberWidth, '9', 0, {0, 0}};
+    ZwccField source{1, 4, 'P', 0, {0, 0}};
+    ZwccField destination{1, MethodRowNumberWidth, 'H', 0, {0, 0}};
     zwccConvertChecked(&source, &destination, &value, sizeof value, m_recordArea.data(),
                        size_t(m_recordArea.size()));
 }
