@@ -42,6 +42,8 @@ private slots:
     void transparentStandardColour();
     void desktopPickerShowsItsOwnPointer();
     void toolButtonsAndFunctions();
+    void functionButtonClickChoosesIt_data();
+    void functionButtonClickChoosesIt();
     void toolOptionsWriteTheSettings();
     void numberFieldsShowTheirValues();
     void functionsPanelButtons();
@@ -176,6 +178,35 @@ void TstIconPanels::toolButtonsAndFunctions()
     tools.setCurrentIndex(1);
     QVERIFY(m_settings->drawFunc());
     QCOMPARE(modes.last().at(0).toBool(), true);
+}
+
+void TstIconPanels::functionButtonClickChoosesIt_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("pattern stored, frame clicked") << 7 << 8 << 8;
+    QTest::newRow("pattern stored, symbol clicked") << 7 << 9 << 9;
+    QTest::newRow("frame stored, symbol clicked") << 8 << 9 << 9;
+    QTest::newRow("symbol stored, pattern clicked") << 9 << 7 << 7;
+}
+
+void TstIconPanels::functionButtonClickChoosesIt()
+{
+    // The stored function is only shown selected; the first click on another button draws with that one.
+    QFETCH(int, stored);
+    QFETCH(int, clicked);
+    QFETCH(int, expected);
+    m_settings->setFunction(stored);
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    tools.setCurrentIndex(1);
+    tools.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tools));
+    QSignalSpy chosen(&tools, &ToolWidget::toolChanged);
+    QTest::mouseClick(tools.functionButton(clicked), Qt::LeftButton);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.last().at(0).toInt(), expected);
+    QCOMPARE(m_settings->function(), expected);
 }
 
 void TstIconPanels::toolOptionsWriteTheSettings()

@@ -293,7 +293,6 @@ ToolWidget::ToolWidget(GlobalContext *context, PaintSettings *settings, QWidget 
         : function == PaintSettings::Frame                    ? m_frame
                                                               : m_symbol;
     chosen->setButtonState(2);
-    chosen->setChecked(true);
     for (StyledButton *button : {m_pattern, m_frame, m_symbol})
         connect(button, &QAbstractButton::released, this, &ToolWidget::newFunction);
 
