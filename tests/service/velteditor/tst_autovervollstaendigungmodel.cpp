@@ -260,10 +260,13 @@ void TstAutovervollstaendigungModel::typeDefinitions()
     model.setFilterWord("Ku");
     int length = 0;
     QCOMPARE(model.chosenText(model.index(0, 0), &length), QStringLiteral("def Kunde = (name(X,40));"));
+    // The inserted definition leaves the cursor where the typed word began.
+    QCOMPARE(length, 0);
     model.clear();
     model.addProposals({{"x", "y"}});
     model.setFilterWord(QString());
     QCOMPARE(model.chosenText(model.index(0, 0), &length), QStringLiteral("x"));
+    QCOMPARE(length, 1);
 }
 
 void TstAutovervollstaendigungModel::widthsCountCharacters()

@@ -814,8 +814,9 @@ void TstAbfragenCompletion::templates()
     QCOMPARE(lineText(6), QStringLiteral("    if (a)"));
     QCOMPARE(lineText(7), QStringLiteral("{"));
     QCOMPARE(lineText(8), QStringLiteral("}"));
-    // The cursor goes behind the whole template.
-    QCOMPARE(m_editor->textCursor().blockNumber(), 9);
+    // The cursor stays where the template begins, for reading it from its first line.
+    QCOMPARE(m_editor->textCursor().blockNumber(), 5);
+    QCOMPARE(m_editor->textCursor().positionInBlock(), 4);
     // A read-only text stays as it is.
     m_editor->setReadOnly(true);
     const QString before = m_editor->toPlainText();

@@ -685,12 +685,10 @@ QString AutovervollstaendigungModel::chosenText(const QModelIndex &index, int *n
         const Row *row = rowAt(nameIndex);
         if (row != nullptr && row->kind == Fields && row->position >= 0) {
             const int definition = m_typeDefinitionOfField.value(row->position, -1);
-            if (definition >= 0) {
-                const QString &text = m_typeDefinitions.at(definition).text;
-                if (nameLength != nullptr)
-                    *nameLength = text.size();
-                return text;
-            }
+            // A template leaves the length as the caller set it: the cursor stays where the
+            // caller puts it, not behind the whole template.
+            if (definition >= 0)
+                return m_typeDefinitions.at(definition).text;
         }
         return QString();
     }
