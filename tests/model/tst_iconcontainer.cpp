@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QBuffer>
 #include <QAction>
 #include <QImage>
@@ -119,6 +120,7 @@ private slots:
     void builtInIconsFoundByName();
     void missingBuiltInIconKeepsMenuPlace();
     void iconFromDiskFile();
+    void iconFromDiskFileNotWrittenBack();
     void iconOrMissing();
     void overlapedIconComposesReplacements();
     void diskCacheWritesAndReplacesSizes();
@@ -282,6 +284,26 @@ void TstIconContainer::iconFromDiskFile()
     QCOMPARE(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
     QCOMPARE(need.count(), 0);
     QCOMPARE(update.count(), 1);
+    QVERIFY(container->hasIcon(QStringLiteral("chart")));
+}
+
+void TstIconContainer::iconFromDiskFileNotWrittenBack()
+{
+    // The icon check asks for what changed since the oldest cached file: a file read and
+    // written back would make an icon changed on the server meanwhile look current.
+    IconSetup setup;
+    setup.writeIconFile(256, QStringLiteral("chart"), square(256, Qt::blue));
+    const QString file = setup.iconFolder() + QStringLiteral("/standard/256/chart.png");
+    const QDateTime stamp = QDateTime::fromString(QStringLiteral("2024-05-06T07:08:00"), Qt::ISODate);
+    {
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const auto container = setup.makeContainer();
+    QCOMPARE(container->icon(QStringLiteral("chart")).pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    QVERIFY(container->saveIconsToCache(20));
+    QCOMPARE(QFileInfo(file).lastModified(), stamp);
     QVERIFY(container->hasIcon(QStringLiteral("chart")));
 }
 

@@ -202,7 +202,9 @@ QIcon IconContainer::icon(const QString &name)
         if (entry->addFile(dir + QLatin1Char('/') + QString::number(DiskLookupPixels)
                            + QLatin1Char('/') + name + QStringLiteral(".png"))) {
             const QIcon found = entry->icon();
-            insertIcon(entry.release());
+            // Written back, the file would carry a new time and hide server changes from the
+            // icon check.
+            keepIcon(entry.release(), false);
             return found;
         }
     }
@@ -360,6 +362,11 @@ bool IconContainer::requestIcon(const QString &name, const QString &context, QSi
 
 bool IconContainer::insertIcon(IconCacheEntry *entry)
 {
+    return keepIcon(entry, true);
+}
+
+bool IconContainer::keepIcon(IconCacheEntry *entry, bool received)
+{
     QSharedPointer<IconCacheEntry> incoming(entry);
     if (!incoming)
         return false;
@@ -375,8 +382,10 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
             m_cache.insert(name, item);
         } else {
             // Files of sizes the new icon is not kept at would come back at the next start.
-            staleWidths = cachedWidths(it->entry.data());
-            staleWidths.remove(incoming->width());
+            if (received) {
+                staleWidths = cachedWidths(it->entry.data());
+                staleWidths.remove(incoming->width());
+            }
             it->state = Present;
             it->entry = incoming;
         }
@@ -385,7 +394,7 @@ bool IconContainer::insertIcon(IconCacheEntry *entry)
     for (const int width : qAsConst(staleWidths))
         deleteCachedIconFile(width, incoming->fileName());
     emit notifyIconUpdate(name);
-    if (isSavingEnabled()) {
+    if (received && isSavingEnabled()) {
         QWriteLocker lock(&m_lock);
         m_saveQueue.append(name);
     }

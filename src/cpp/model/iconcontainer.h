@@ -108,6 +108,8 @@ signals:
     void notifySaveIconsEnabled(bool enabled);
 
 private:
+    // A received icon replaces the cached files of its name and is queued for the disk cache.
+    bool keepIcon(IconCacheEntry *entry, bool received);
     struct CacheItem
     {
         IconState state = NoState;
