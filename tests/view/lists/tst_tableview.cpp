@@ -548,6 +548,25 @@ void TstTableView::searchColumnAndSettings()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(reported.count(), 1);
     QCOMPARE(fresh->listRecord().value<quint8>(19), quint8(0));
+
+    // A search column beyond the list's columns is the server's: it finds nothing and the
+    // settings name it as given.
+    QByteArray definition = ListTestRecords::listDefinition(ListWindow, {{"A", 'X', 8}, {"B", 'X', 8}}, 1, 0, 0);
+    definition[LF::SearchColumn] = char(9);
+    const ZWQflist beyond(definition.constData());
+    TableView far(ListWindow, 1, &beyond, m_fixture->context(), nullptr, 1);
+    QString problem;
+    ZWQflist first(definition.constData());
+    far.processIncomingData(&first, problem);
+    ZWQbcflistfktItem row(ListTestRecords::listRow(ListWindow, 1, 2, {"Meier", "x"}, {8, 8}).constData());
+    far.processIncomingData(&row, problem);
+    QSignalSpy settings(&far, &TableView::sendEvent);
+    far.processSearchStateChanged(SearchInterface::SearchOn);
+    far.processSearchModeChanged(SearchInterface::Filter);
+    far.processSearchPatternChanged(QStringLiteral("mei"));
+    QVERIFY(!settings.isEmpty());
+    QCOMPARE(int(eventBytes(settings.last().at(0)).at(41)), 9);
+    QCOMPARE(far.rowIds(), QList<qint32>());
 }
 
 void TstTableView::searchTextOfTheListRecord_data()

@@ -1178,7 +1178,7 @@ bool TableView::isSearchEnabled() const
 
 int TableView::searchColumn() const
 {
-    // A search column beyond the columns searches all of them.
+    // The header marks no column for a search column beyond the columns.
     const int column = int(m_listRecord->value<quint8>(LF::SearchColumn)) - 1;
     return column < std::min<int>(m_listRecord->value<quint8>(LF::ColumnCount), LF::MaxColumns) ? column : -1;
 }
@@ -1200,7 +1200,8 @@ void TableView::processSearchPatternChanged(QString value)
 {
     if (m_filterModel->searchState() != SortFilterModel::SearchOn)
         return;
-    m_filterModel->setSearchColumn(searchColumn());
+    // The server's search column as it stands: one beyond the columns finds nothing.
+    m_filterModel->setSearchColumn(int(m_listRecord->value<quint8>(LF::SearchColumn)) - 1);
     m_filterModel->setFilterPattern(value);
     const QModelIndex found = m_filterModel->nextMatch();
     if (found.isValid()) {
