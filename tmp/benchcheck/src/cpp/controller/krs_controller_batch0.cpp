@@ -1,8 +1,0 @@
-#include "controller/appcontroller.cpp"
-#include "controller/logincontroller.cpp"
-#include "controller/loginserviceinterface.cpp"
-#include "controller/profiledata.cpp"
-#include "controller/screeninventory.cpp"
-#include "controller/selfupdate.cpp"
-#include "controller/sessionhandover.cpp"
-#include "controller/startarguments.cpp"

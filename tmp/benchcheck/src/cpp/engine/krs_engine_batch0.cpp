@@ -1,8 +1,0 @@
-#include "engine/apptabwindow.cpp"
-#include "engine/dynamiczwstyle.cpp"
-#include "engine/layoutbase.cpp"
-#include "engine/layoutmanager.cpp"
-#include "engine/liniarlayout.cpp"
-#include "engine/networkapp.cpp"
-#include "engine/tablayout.cpp"
-#include "engine/zwframecache.cpp"

@@ -1,5 +1,0 @@
-#include "engine/zwrenderer.cpp"
-#include "engine/zwrendererborders.cpp"
-#include "engine/zwrendererpatterns.cpp"
-#include "engine/zwrenderinterface.cpp"
-#include "engine/zwsplitterhandle.cpp"

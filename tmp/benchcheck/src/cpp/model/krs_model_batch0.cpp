@@ -1,8 +1,0 @@
-#include "model/buttonmodel.cpp"
-#include "model/colormodel.cpp"
-#include "model/designfile.cpp"
-#include "model/designmodel.cpp"
-#include "model/flistfktcoldate.cpp"
-#include "model/flistfktcolnume.cpp"
-#include "model/flistfktcolnumh.cpp"
-#include "model/flistfktcoltime.cpp"

@@ -1,8 +1,0 @@
-#include "model/flistfktcolumn.cpp"
-#include "model/fontmodel.cpp"
-#include "model/iconcacheentry.cpp"
-#include "model/iconcontainer.cpp"
-#include "model/iconimagereader.cpp"
-#include "model/keymodel.cpp"
-#include "model/krscon.cpp"
-#include "model/lengthsnapping.cpp"

@@ -1,8 +1,0 @@
-#include "model/listsortkey.cpp"
-#include "model/locallisting.cpp"
-#include "model/modelwithiconsbase.cpp"
-#include "model/modelwithiconsinterface.cpp"
-#include "model/multicoltreemodel.cpp"
-#include "model/networkappmeta.cpp"
-#include "model/specialappmodel.cpp"
-#include "model/specialappmodelcontainer.cpp"

@@ -1,5 +1,0 @@
-#include "model/svgiconengine.cpp"
-#include "model/tablemodelitem.cpp"
-#include "model/treemodel.cpp"
-#include "model/treemodelitemproxy.cpp"
-#include "model/zwfontmetrics.cpp"

@@ -1,8 +1,0 @@
-#include "records/recordcatalogue.cpp"
-#include "records/recordpool.cpp"
-#include "records/selfcheckingpackageinterface.cpp"
-#include "records/zwqbfsize.cpp"
-#include "records/zwqflist.cpp"
-#include "records/zwqfvlist.cpp"
-#include "records/zwqglayout.cpp"
-#include "records/zwqobject.cpp"

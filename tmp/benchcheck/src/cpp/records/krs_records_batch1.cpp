@@ -1,7 +1,0 @@
-#include "records/zwqrecordbase.cpp"
-#include "records/zwqrecords.cpp"
-#include "records/zwqsdatacsb.cpp"
-#include "records/zwqsdataedf.cpp"
-#include "records/zwqsdatafkt.cpp"
-#include "records/zwqwcur.cpp"
-#include "records/zwqwlayout.cpp"

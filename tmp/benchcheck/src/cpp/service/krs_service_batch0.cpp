@@ -1,8 +1,0 @@
-#include "service/broadcastservice.cpp"
-#include "service/chunkbufferpool.cpp"
-#include "service/crypterinterface.cpp"
-#include "service/customsplashscreen.cpp"
-#include "service/datatransferdialog.cpp"
-#include "service/datatransferprogressviewinterface.cpp"
-#include "service/datatransferservice.cpp"
-#include "service/datatransferworker.cpp"

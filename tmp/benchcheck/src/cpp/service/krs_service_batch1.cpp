@@ -1,8 +1,0 @@
-#include "service/datatransferworkerbase.cpp"
-#include "service/errornotifier.cpp"
-#include "service/globalcontext.cpp"
-#include "service/globalcontextmodels.cpp"
-#include "service/iconreceiveworker.cpp"
-#include "service/issuemanager.cpp"
-#include "service/logfolder.cpp"
-#include "service/logger.cpp"

@@ -1,8 +1,0 @@
-#include "service/loggingworker.cpp"
-#include "service/networkappsmanager.cpp"
-#include "service/pickedpaths.cpp"
-#include "service/sounds.cpp"
-#include "service/storedpassword.cpp"
-#include "service/transferpathguard.cpp"
-#include "service/transfertask.cpp"
-#include "service/translateservice.cpp"

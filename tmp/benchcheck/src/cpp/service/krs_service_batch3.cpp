@@ -1,2 +1,0 @@
-#include "service/twofishservice.cpp"
-#include "service/updateservice.cpp"

@@ -1,8 +1,0 @@
-#include "service/network/communicator.cpp"
-#include "service/network/compressionbuffer.cpp"
-#include "service/network/loginrecords.cpp"
-#include "service/network/networkpackagegroupe.cpp"
-#include "service/network/packagegroupheader.cpp"
-#include "service/network/packagegroupprocessor.cpp"
-#include "service/network/recordfactory.cpp"
-#include "service/network/servercommunicatonservice.cpp"

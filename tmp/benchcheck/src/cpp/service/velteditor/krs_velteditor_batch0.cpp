@@ -1,8 +1,0 @@
-#include "service/velteditor/abfragenblock.cpp"
-#include "service/velteditor/abfragenposition.cpp"
-#include "service/velteditor/antlrerror.cpp"
-#include "service/velteditor/autovervollstaendigungmodel.cpp"
-#include "service/velteditor/declarationentry.cpp"
-#include "service/velteditor/documentmirror.cpp"
-#include "service/velteditor/editorverwalter.cpp"
-#include "service/velteditor/editthreadtask.cpp"

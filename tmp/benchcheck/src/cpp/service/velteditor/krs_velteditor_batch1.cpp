@@ -1,8 +1,0 @@
-#include "service/velteditor/extrawindowmanager.cpp"
-#include "service/velteditor/globalsyntaxbaum.cpp"
-#include "service/velteditor/indenter.cpp"
-#include "service/velteditor/parserwrapper.cpp"
-#include "service/velteditor/proposallist.cpp"
-#include "service/velteditor/recorddesignatorfield.cpp"
-#include "service/velteditor/satzbezeichner.cpp"
-#include "service/velteditor/searchlistproxy.cpp"

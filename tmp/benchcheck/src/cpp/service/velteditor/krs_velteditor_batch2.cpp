@@ -1,8 +1,0 @@
-#include "service/velteditor/serversymbolstore.cpp"
-#include "service/velteditor/sourcesymboltable.cpp"
-#include "service/velteditor/structurestore.cpp"
-#include "service/velteditor/syntaxbaum.cpp"
-#include "service/velteditor/templatestore.cpp"
-#include "service/velteditor/veltconverter.cpp"
-#include "service/velteditor/velterror.cpp"
-#include "service/velteditor/veltfeldproxy.cpp"

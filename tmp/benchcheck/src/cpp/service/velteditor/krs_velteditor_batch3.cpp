@@ -1,6 +1,0 @@
-#include "service/velteditor/veltlexertoken.cpp"
-#include "service/velteditor/veltlexerwrapper.cpp"
-#include "service/velteditor/veltmeldungproxy.cpp"
-#include "service/velteditor/veltmethodproxy.cpp"
-#include "service/velteditor/veltstrukturproxy.cpp"
-#include "service/velteditor/veltstrukturteilproxy.cpp"

@@ -1,8 +1,0 @@
-#include "utilitys/cachefolder.cpp"
-#include "utilitys/dispatcher.cpp"
-#include "utilitys/dispatcherinterface.cpp"
-#include "utilitys/emitdispatcher.cpp"
-#include "utilitys/host.cpp"
-#include "utilitys/interactionanswer.cpp"
-#include "utilitys/interactionmodel.cpp"
-#include "utilitys/krsglobals.cpp"

@@ -1,8 +1,0 @@
-#include "utilitys/linuxprocessservices.cpp"
-#include "utilitys/localpath.cpp"
-#include "utilitys/processservices.cpp"
-#include "utilitys/readablecolor.cpp"
-#include "utilitys/residentmemory.cpp"
-#include "utilitys/threadsafedatainterface.cpp"
-#include "utilitys/timeouttimer.cpp"
-#include "utilitys/transferredfiles.cpp"

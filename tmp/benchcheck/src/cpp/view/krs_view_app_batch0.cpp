@@ -1,8 +1,0 @@
-#include "view/app/helpdialog.cpp"
-#include "view/app/mainappwindow.cpp"
-#include "view/app/networkappmetaview.cpp"
-#include "view/app/networkappsoverview.cpp"
-#include "view/app/networkappviewbase.cpp"
-#include "view/app/networkappviewdefault.cpp"
-#include "view/app/profiledialog.cpp"
-#include "view/app/settingsdialog.cpp"

@@ -1,8 +1,0 @@
-#include "view/editors/abfrageneditor.cpp"
-#include "view/editors/autovervollstaendigungview.cpp"
-#include "view/editors/diffcommand.cpp"
-#include "view/editors/editor.cpp"
-#include "view/editors/editordocumentlayout.cpp"
-#include "view/editors/elidinglabel.cpp"
-#include "view/editors/highlighter.cpp"
-#include "view/editors/infobar.cpp"

@@ -1,8 +1,0 @@
-#include "view/editors/levelledlines.cpp"
-#include "view/editors/linenumberarea.cpp"
-#include "view/editors/replaceallcommand.cpp"
-#include "view/editors/scrollsummaryview.cpp"
-#include "view/editors/terminaleditor.cpp"
-#include "view/editors/textcommand.cpp"
-#include "view/editors/textdocument.cpp"
-#include "view/editors/texteditor.cpp"

@@ -1,8 +1,0 @@
-#include "view/elements/checkbox.cpp"
-#include "view/elements/colorfieldgroup.cpp"
-#include "view/elements/feldmanager.cpp"
-#include "view/elements/gbild.cpp"
-#include "view/elements/gchart.cpp"
-#include "view/elements/gelement.cpp"
-#include "view/elements/gfeld.cpp"
-#include "view/elements/gicon.cpp"

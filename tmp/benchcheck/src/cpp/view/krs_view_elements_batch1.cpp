@@ -1,8 +1,0 @@
-#include "view/elements/gknopf.cpp"
-#include "view/elements/glinie.cpp"
-#include "view/elements/gpath.cpp"
-#include "view/elements/graf.cpp"
-#include "view/elements/grahm.cpp"
-#include "view/elements/grect.cpp"
-#include "view/elements/gregler.cpp"
-#include "view/elements/gstfeld.cpp"

@@ -1,8 +1,0 @@
-#include "view/elements/gsvg.cpp"
-#include "view/elements/gsym.cpp"
-#include "view/elements/gtext.cpp"
-#include "view/elements/gtlist.cpp"
-#include "view/elements/guhr.cpp"
-#include "view/elements/lineedit.cpp"
-#include "view/elements/popupwidget.cpp"
-#include "view/elements/radiobutton.cpp"

@@ -1,8 +1,0 @@
-#include "view/elements/regler.cpp"
-#include "view/elements/repaintregler.cpp"
-#include "view/elements/repaintsvg.cpp"
-#include "view/elements/repaintuhr.cpp"
-#include "view/elements/serverdocument.cpp"
-#include "view/elements/styledbutton.cpp"
-#include "view/elements/textarea.cpp"
-#include "view/elements/togglebuttonelement.cpp"

@@ -1,8 +1,0 @@
-#include "view/forms/formpicture.cpp"
-#include "view/forms/framewidget.cpp"
-#include "view/forms/glayout.cpp"
-#include "view/forms/gscroll.cpp"
-#include "view/forms/innerabsgridlayout.cpp"
-#include "view/forms/innerbreaklayout.cpp"
-#include "view/forms/innergridlayout.cpp"
-#include "view/forms/innerhozlayout.cpp"

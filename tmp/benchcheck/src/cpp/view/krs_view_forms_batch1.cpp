@@ -1,8 +1,0 @@
-#include "view/forms/innerlayoutbase.cpp"
-#include "view/forms/innerlayoutinterface.cpp"
-#include "view/forms/innerlinearlayout.cpp"
-#include "view/forms/innertablayout.cpp"
-#include "view/forms/innervezlayout.cpp"
-#include "view/forms/layoutscrollbar.cpp"
-#include "view/forms/rectindex.cpp"
-#include "view/forms/selectionarea.cpp"

@@ -1,8 +1,0 @@
-#include "view/lists/action.cpp"
-#include "view/lists/customitemdelegate.cpp"
-#include "view/lists/customtreeitemdelegate.cpp"
-#include "view/lists/headerview.cpp"
-#include "view/lists/itemdelegatebase.cpp"
-#include "view/lists/listfocusmanager.cpp"
-#include "view/lists/listrow.cpp"
-#include "view/lists/loginlistview.cpp"

@@ -1,8 +1,0 @@
-#include "view/lists/menu.cpp"
-#include "view/lists/multicoltreeview.cpp"
-#include "view/lists/sortfiltermodel.cpp"
-#include "view/lists/tableview.cpp"
-#include "view/lists/toolbar.cpp"
-#include "view/lists/toolbarfocuswidget.cpp"
-#include "view/lists/treeview.cpp"
-#include "view/lists/windowmenu.cpp"

@@ -1,2 +1,0 @@
-#include "view/lists/zwqbcflistfktitem.cpp"
-#include "view/lists/zwqtablemodel.cpp"

@@ -1,8 +1,0 @@
-#include "view/viewers/answertoolbutton.cpp"
-#include "view/viewers/colorbtn.cpp"
-#include "view/viewers/colorwidget.cpp"
-#include "view/viewers/cut.cpp"
-#include "view/viewers/datablock.cpp"
-#include "view/viewers/diffhunk.cpp"
-#include "view/viewers/drawcommand.cpp"
-#include "view/viewers/drawwidget.cpp"

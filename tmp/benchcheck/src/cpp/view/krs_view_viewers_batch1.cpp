@@ -1,8 +1,0 @@
-#include "view/viewers/filediff.cpp"
-#include "view/viewers/fileviewblockmodel.cpp"
-#include "view/viewers/fileviewer.cpp"
-#include "view/viewers/fileviewermanager.cpp"
-#include "view/viewers/fileviewscrollbar.cpp"
-#include "view/viewers/fill.cpp"
-#include "view/viewers/functionswidget.cpp"
-#include "view/viewers/iconedit.cpp"

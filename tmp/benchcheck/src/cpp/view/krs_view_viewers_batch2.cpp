@@ -1,8 +1,0 @@
-#include "view/viewers/iconundoview.cpp"
-#include "view/viewers/line.cpp"
-#include "view/viewers/linediff.cpp"
-#include "view/viewers/muster.cpp"
-#include "view/viewers/paintsettings.cpp"
-#include "view/viewers/paste.cpp"
-#include "view/viewers/pdfframewidget.cpp"
-#include "view/viewers/point.cpp"

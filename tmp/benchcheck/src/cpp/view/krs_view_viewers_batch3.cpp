@@ -1,8 +1,0 @@
-#include "view/viewers/printframewidget.cpp"
-#include "view/viewers/printmodule.cpp"
-#include "view/viewers/printpreviewwindow.cpp"
-#include "view/viewers/printrunframe.cpp"
-#include "view/viewers/printrunheader.cpp"
-#include "view/viewers/rahmen.cpp"
-#include "view/viewers/rect.cpp"
-#include "view/viewers/resize.cpp"

@@ -1,8 +1,0 @@
-#include "view/viewers/symbol.cpp"
-#include "view/viewers/text.cpp"
-#include "view/viewers/toolarea.cpp"
-#include "view/viewers/toolwidget.cpp"
-#include "view/viewers/transform.cpp"
-#include "view/viewers/undoviewmodel.cpp"
-#include "view/viewers/webmodule.cpp"
-#include "view/viewers/webviewwidget.cpp"

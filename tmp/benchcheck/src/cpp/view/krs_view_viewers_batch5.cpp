@@ -1,1 +1,0 @@
-#include "view/viewers/zoompanel.cpp"

@@ -1,8 +1,0 @@
-#include "view/windows/abstractwindowbase.cpp"
-#include "view/windows/borderzone.cpp"
-#include "view/windows/contentwindowbase.cpp"
-#include "view/windows/contentwindowinterface.cpp"
-#include "view/windows/customheaderbarinterface.cpp"
-#include "view/windows/defaultwindowinterface.cpp"
-#include "view/windows/dialogfocusinterface.cpp"
-#include "view/windows/dialogframewidget.cpp"

@@ -1,8 +1,0 @@
-#include "view/windows/elementfocuswidget.cpp"
-#include "view/windows/embeddablewindowinterface.cpp"
-#include "view/windows/focusinterface.cpp"
-#include "view/windows/focusmanager.cpp"
-#include "view/windows/foregroundwindow.cpp"
-#include "view/windows/framefocusinterface.cpp"
-#include "view/windows/framefocusmanager.cpp"
-#include "view/windows/framefocusresponsibleinterface.cpp"

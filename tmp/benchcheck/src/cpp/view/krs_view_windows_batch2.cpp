@@ -1,8 +1,0 @@
-#include "view/windows/headerfocuswidget.cpp"
-#include "view/windows/interactivedialog.cpp"
-#include "view/windows/interactivewindow.cpp"
-#include "view/windows/interactivewindowheader.cpp"
-#include "view/windows/itemviewfocusinterface.cpp"
-#include "view/windows/itemviewfocusmanager.cpp"
-#include "view/windows/layoutinterface.cpp"
-#include "view/windows/mainelementinterface.cpp"

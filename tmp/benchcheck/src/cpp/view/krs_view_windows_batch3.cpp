@@ -1,8 +1,0 @@
-#include "view/windows/movablewidgetinterface.cpp"
-#include "view/windows/overlaywidget.cpp"
-#include "view/windows/searchcontrolinterface.cpp"
-#include "view/windows/searchinterface.cpp"
-#include "view/windows/smartwindowstack.cpp"
-#include "view/windows/tabbar.cpp"
-#include "view/windows/tabbarfocusmanager.cpp"
-#include "view/windows/tabbaritem.cpp"

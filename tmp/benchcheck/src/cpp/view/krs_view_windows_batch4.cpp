@@ -1,7 +1,0 @@
-#include "view/windows/tabwidget.cpp"
-#include "view/windows/widgetdatainterface.cpp"
-#include "view/windows/widgetinterface.cpp"
-#include "view/windows/windowbaseinterface.cpp"
-#include "view/windows/windowinterface.cpp"
-#include "view/windows/windowwithheaderbarinterface.cpp"
-#include "view/windows/zwqeevent.cpp"

@@ -1,5 +1,0 @@
-#include "support/testserver.cpp"
-#include "support/testserverfiles.cpp"
-#include "support/testservericons.cpp"
-#include "support/testserverprograms.cpp"
-#include "support/testserverupdate.cpp"

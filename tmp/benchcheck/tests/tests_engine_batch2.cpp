@@ -1,1 +1,0 @@
-#include "engine/tst_zwrendererpatterns.cpp"

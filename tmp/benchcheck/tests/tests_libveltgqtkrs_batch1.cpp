@@ -1,2 +1,0 @@
-#include "libveltgqtkrs/tst_velttokenstream.cpp"
-#include "libveltgqtkrs/tst_velttypetable.cpp"

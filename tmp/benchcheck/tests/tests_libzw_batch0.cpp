@@ -1,8 +1,0 @@
-#include "libzw/tst_fordat.cpp"
-#include "libzw/tst_pfad.cpp"
-#include "libzw/tst_smartedit.cpp"
-#include "libzw/tst_zwcc.cpp"
-#include "libzw/tst_zwccdate.cpp"
-#include "libzw/tst_zwcpy.cpp"
-#include "libzw/tst_zwunicode.cpp"
-#include "libzw/tst_zwzeit.cpp"

@@ -1,1 +1,0 @@
-#include "libzw/tst_zwltoax.cpp"

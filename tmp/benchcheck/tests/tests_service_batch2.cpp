@@ -1,1 +1,0 @@
-#include "service/tst_iconreceiveworker.cpp"

@@ -1,6 +1,0 @@
-#include "service/network/tst_communicator.cpp"
-#include "service/network/tst_compressionbuffer.cpp"
-#include "service/network/tst_loginrecords.cpp"
-#include "service/network/tst_recordfactory.cpp"
-#include "service/network/tst_servercommunicatonservice.cpp"
-#include "service/network/tst_sessionkeyexchange.cpp"

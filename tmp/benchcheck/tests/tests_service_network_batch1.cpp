@@ -1,1 +1,0 @@
-#include "service/network/tst_networkpackagegroupe.cpp"

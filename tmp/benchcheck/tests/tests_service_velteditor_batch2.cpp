@@ -1,1 +1,0 @@
-#include "service/velteditor/tst_veltmeldungproxy.cpp"

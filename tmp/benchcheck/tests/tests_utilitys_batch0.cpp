@@ -1,7 +1,0 @@
-#include "utilitys/tst_cachefolder.cpp"
-#include "utilitys/tst_dispatcher.cpp"
-#include "utilitys/tst_krsglobals.cpp"
-#include "utilitys/tst_linuxprocessservices.cpp"
-#include "utilitys/tst_readablecolor.cpp"
-#include "utilitys/tst_transferredfiles.cpp"
-#include "utilitys/tst_valuetypes.cpp"

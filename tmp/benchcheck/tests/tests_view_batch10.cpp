@@ -1,1 +1,0 @@
-#include "view/windows/tst_tablayout.cpp"

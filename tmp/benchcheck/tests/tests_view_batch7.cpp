@@ -1,5 +1,0 @@
-#include "view/lists/tst_listendkeysscreen.cpp"
-#include "view/lists/tst_toolbarscreen.cpp"
-#include "view/lists/tst_treescreen.cpp"
-#include "view/viewers/tst_webviewscreen.cpp"
-#include "view/windows/tst_serverdialogs.cpp"

@@ -1,2 +1,0 @@
-#include "view/lists/tst_listmodels.cpp"
-#include "view/windows/tst_tabbar.cpp"
