@@ -4,7 +4,6 @@
 #include "contextfixture.h"
 #include "testrecords.h"
 
-#include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "model/treemodel.h"
 #include "model/treemodelitemproxy.h"
@@ -13,7 +12,6 @@
 #include "utilitys/krsglobals.h"
 
 #include <QElapsedTimer>
-#include <QImage>
 #include <QSignalSpy>
 
 #include <memory>
@@ -77,16 +75,6 @@ void prepareIcons(GlobalContext *context)
     ZWQbcsmodico iconModel(model.constData());
     context->setModel(GlobalContext::IconSet, &iconModel, false);
     context->createIconContainer();
-}
-
-// A picture arriving for a name, as the icon service hands it to the cache.
-void arrive(GlobalContext *context, const QString &name, QColor color)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
-    entry->setSize(16);
-    context->getIconContainer()->insertIcon(entry);
 }
 
 } // namespace
@@ -183,20 +171,20 @@ void TstTreeModelNodes::nodeIconsAreAskedForAndShownAsTheyArrive()
     QVERIFY(fixture.log().contains(QStringLiteral("'ordner'")));
 
     updated.clear();
-    arrive(context, QStringLiteral("ordner"), Qt::red);
+    ContextFixture::iconArrives(context, QStringLiteral("ordner"), Qt::red);
     QCOMPARE(root->receivedKinds(), int(ModelWithIconsBase::BackgroundIcon));
     QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
     QCOMPARE(updated.count(), 1);
     QVERIFY(!root->data(Qt::DecorationRole).value<QIcon>().isNull());
-    arrive(context, QStringLiteral("blank_bR"), Qt::blue);
+    ContextFixture::iconArrives(context, QStringLiteral("blank_bR"), Qt::blue);
     QCOMPARE(root->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
     QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::ForegroundIcon));
-    arrive(context, QStringLiteral("datei"), Qt::green);
+    ContextFixture::iconArrives(context, QStringLiteral("datei"), Qt::green);
     QCOMPARE(child->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
 
     // The branch indicators are drawn again when one of theirs arrives.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    arrive(context, QStringLiteral("ast_zu"), Qt::black);
+    ContextFixture::iconArrives(context, QStringLiteral("ast_zu"), Qt::black);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
 

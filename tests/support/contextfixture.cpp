@@ -2,12 +2,15 @@
 
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
+#include "model/iconcacheentry.h"
+#include "model/iconcontainer.h"
 #include "service/logger.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 
 ContextFixture::ContextFixture(const Preparation &prepare)
     : m_arguments(std::make_unique<StartArguments>(QStringList{QStringLiteral("krs")}))
@@ -68,4 +71,13 @@ void ContextFixture::installHardwareInfo(GlobalContext *context, double mmPerPix
     record.setValue<double>(64, mmPerPixelY);
     record.setValue<double>(72, screenWidthMm);
     context->setModel(GlobalContext::HardwareInfo, &record, true);
+}
+
+void ContextFixture::iconArrives(GlobalContext *context, const QString &name, const QColor &color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
+    entry->setSize(16);
+    context->getIconContainer()->insertIcon(entry);
 }

@@ -35,6 +35,9 @@ public:
     static void installHardwareInfo(GlobalContext *context, double mmPerPixelX,
                                     double mmPerPixelY, double screenWidthMm = 0.0,
                                     quint8 flags = 3, quint8 screenCount = 1);
+    // A 16-pixel picture of one colour arriving for an icon name, as the icon service hands it
+    // to the context's icon cache.
+    static void iconArrives(GlobalContext *context, const QString &name, const QColor &color);
 
 private:
     QTemporaryDir m_folder;

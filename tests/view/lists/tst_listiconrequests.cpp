@@ -6,7 +6,6 @@
 #include "testrecords.h"
 
 #include "model/flistfktcolumn.h"
-#include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "model/multicoltreemodel.h"
 #include "records/zwqflist.h"
@@ -16,7 +15,6 @@
 #include "view/lists/zwqbcflistfktitem.h"
 #include "view/lists/zwqtablemodel.h"
 
-#include <QImage>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -47,16 +45,6 @@ void prepareListIcons(GlobalContext *context)
     context->createIconContainer();
     // The icons on disk are read in the icon service's thread and replace what the cache holds.
     QTRY_VERIFY(context->getIconContainer()->oldestIconTime() != 0);
-}
-
-// A picture arriving for a name, as the icon service hands it to the cache.
-void iconArrives(GlobalContext *context, const QString &name, QColor color)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    auto *entry = new IconCacheEntry(name + QStringLiteral(".png"), image); // taken by the cache
-    entry->setSize(16);
-    context->getIconContainer()->insertIcon(entry);
 }
 
 } // namespace
@@ -123,7 +111,7 @@ void TstListIconRequests::namesJoinedByPlusComposeOnceBothAreCached()
     GlobalContext *context = fixture.context();
     prepareListIcons(context);
     for (const QString &name : cachedBefore)
-        iconArrives(context, name, Qt::red);
+        ContextFixture::iconArrives(context, name, Qt::red);
     const ZWQflist list(ListTestRecords::listDefinition(41, {{"Bild", 'X', 12, 0, 0, 0x02}}).constData());
     ZWQTableModel model(1, context, &list);
     ZWQbcflistfktItem row(ListTestRecords::listRow(41, 1, 0, {"pfeil+ordner"}, {12}).constData());
@@ -133,7 +121,7 @@ void TstListIconRequests::namesJoinedByPlusComposeOnceBothAreCached()
     QVERIFY(cell);
     QCOMPARE(cell->receivedKinds(), int(ModelWithIconsBase::SubstituteIcon));
     for (const QString &name : arriving)
-        iconArrives(context, name, Qt::blue);
+        ContextFixture::iconArrives(context, name, Qt::blue);
     cell = model.index(0, 0).data(ListRole::Cell).value<FlistfktColumn *>();
     QCOMPARE(cell->receivedKinds(), int(ModelWithIconsBase::ComposedIcon));
 }
