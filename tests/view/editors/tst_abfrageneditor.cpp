@@ -149,6 +149,7 @@ private slots:
     void breakpointsAndDebugPositions();
     void breakpointList();
     void foldListBeforeTheFirstResult();
+    void foldListReplacesTheKnownFolds();
     void realSaveSendsFoldsAndBreakpoints();
     void compilerMessagesMarkTheirLines();
     void compilerMessageRemovedKeepsParserMark();
@@ -607,6 +608,30 @@ void TstAbfragenEditor::foldListBeforeTheFirstResult()
     parsed(blocks({{5, 1, 9, 1}}));
     QVERIFY(!editor->document()->findBlockByNumber(5).isVisible());
     QVERIFY(editor->document()->findBlockByNumber(8).isVisible());
+}
+
+void TstAbfragenEditor::foldListReplacesTheKnownFolds()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(20));
+    parsed(blocks({{2, 1, 6, 1}, {10, 1, 14, 1}, {16, 1, 19, 1}}));
+    editor->setBlockFolded(2, true);
+    editor->setBlockFolded(16, true);
+    QString error;
+    const auto list = [&](quint8 function, const QList<qint32> &lines) {
+        const auto record = ClientRecords::make(m_fixture->context(), editList(function, lines));
+        return editor->processEditList(*record, error);
+    };
+    QTextDocument *document = editor->document();
+    QVERIFY(list(3, {10}));
+    QCOMPARE(m_tree->getFoldLines(-1), QList<int>({10}));
+    for (int line : {3, 5, 17, 18})
+        QVERIFY(document->findBlockByNumber(line - 1).isVisible());
+    QVERIFY(!document->findBlockByNumber(10).isVisible());
+    // Added folds keep those already known.
+    QVERIFY(list(5, {2}));
+    QCOMPARE(m_tree->getFoldLines(-1), QList<int>({2, 10}));
+    QVERIFY(!document->findBlockByNumber(2).isVisible());
+    QVERIFY(!document->findBlockByNumber(10).isVisible());
 }
 
 void TstAbfragenEditor::realSaveSendsFoldsAndBreakpoints()

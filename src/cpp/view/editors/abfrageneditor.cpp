@@ -1181,8 +1181,12 @@ bool AbfragenEditor::processEditList(const ZWQobject &record, QString &errMessag
         if (!m_syntaxBaum)
             return true;
         if (m_syntaxBaum->parsed()) {
-            if (function == ListFolds)
+            if (function == ListFolds) {
+                // The list replaces the folds: those known so far open, their lines show again.
+                for (int line : m_syntaxBaum->getFoldLines(-1))
+                    setBlockFolded(line, false);
                 m_syntaxBaum->indexBlocks();
+            }
             for (int i = 0; i < count; ++i)
                 setBlockFolded(lineAt(i), true);
         } else {
