@@ -116,7 +116,9 @@ private:
 void TstTerminalEditor::initTestCase()
 {
     m_fixture = std::make_unique<ContextFixture>();
-    m_user.setName(QStringLiteral("anna"));
+    // The login name differs from the name the server gave back at login.
+    m_user.setName(QStringLiteral("a.login"));
+    m_user.setServerText1(QStringLiteral("anna"));
     m_fixture->context()->setUser(&m_user);
 }
 
@@ -304,7 +306,8 @@ void TstTerminalEditor::compilerMessageLimitAndClearing()
     QVERIFY(editor->lineMarkMap().isEmpty());
 }
 
-// A real save keeps one "@change" line per user at the end of the leading header.
+// A real save keeps one "@change" line per user at the end of the leading header, naming the
+// user as the server does.
 void TstTerminalEditor::changeMarkerOnSave()
 {
     TerminalEditor *editor = open("* @file lauf\n* @author bert\n$a = 1");
@@ -313,7 +316,7 @@ void TstTerminalEditor::changeMarkerOnSave()
     QStringList lines = editor->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 4);
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("* @change ") + today), qPrintable(lines.at(2)));
-    QVERIFY(lines.at(2).endsWith(QStringLiteral(" anna")));
+    QVERIFY2(lines.at(2).endsWith(QStringLiteral(" anna")), qPrintable(lines.at(2)));
     QCOMPARE(lines.at(3), QStringLiteral("$a = 1"));
     editor->updateChangeMarker();
     QCOMPARE(editor->toPlainText().split(QLatin1Char('\n')).size(), 4);

@@ -258,7 +258,8 @@ void TerminalEditor::updateChangeMarker()
     UndoStack *stack = sharedUndoStack().data();
     stack->beginMacro(QStringLiteral("fill Header"));
     GlobalContext *context = globalContext();
-    const QString user = context && context->getUser() ? context->getUser()->name() : QString();
+    // Named as the server named the user at login, as the script editor's change lines are.
+    const QString user = context && context->getUser() ? context->getUser()->serverText1() : QString();
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     const QString line = cursor.block().text();
     const int change = line.indexOf(QLatin1String("@change "));
