@@ -160,6 +160,8 @@ private slots:
     void localMessageAnswers_data();
     void localMessageAnswers();
     void inputAnswersFollowTheFields();
+    void numberInputTakesWhatIsTyped_data();
+    void numberInputTakesWhatIsTyped();
     void contentEventsOfBuiltForm_data();
     void contentEventsOfBuiltForm();
     void messageFormIsBuiltFromRecords();
@@ -346,6 +348,49 @@ void TstInteractiveDialog::inputAnswersFollowTheFields()
     });
     answers = dialog.execForAnswers();
     QCOMPARE(answers, (QStringList{QStringLiteral("Meier"), QStringLiteral("geheim")}));
+}
+
+// A number asked with a decimal place has room for the comma and that place beside the digits
+// its start value shows; one without a decimal place takes digits only.
+void TstInteractiveDialog::numberInputTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("decimal");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("whole number") << QStringLiteral("100") << false << QStringLiteral("12,5") << QStringLiteral("125");
+    QTest::newRow("one decimal place") << QStringLiteral("8.0") << true << QStringLiteral("12,5")
+                                       << QStringLiteral("12,5");
+    QTest::newRow("one decimal place, a digit more") << QStringLiteral("11.5") << true << QStringLiteral("123,5")
+                                                     << QStringLiteral("123,5");
+}
+
+void TstInteractiveDialog::numberInputTakesWhatIsTyped()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, decimal);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+
+    ContextFixture fixture;
+    QWidget page;
+    page.show();
+    InteractionAnswer number(QStringLiteral("Größe"), 2, start, QStringLiteral("Textgröße"));
+    number.setFlag(decimal);
+    InteractionModel model(QStringLiteral("Texteigenschaften"), QList<InteractionAnswer>{number}, QString());
+    InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
+    QString error;
+    QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));
+    const QList<GFeld *> fields = dialog.fields();
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields.at(0)->inputText(), start);
+
+    QTimer::singleShot(0, &dialog, [&] {
+        DialogFormActions::type(fields.at(0), typed, true);
+        DialogFormActions::press(dialog, 0);
+    });
+    QCOMPARE(dialog.execForAnswers(), QStringList{answer});
 }
 
 void TstInteractiveDialog::contentEventsOfBuiltForm_data()

@@ -1020,6 +1020,9 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
         case NumericInput:
             field.format = '9';
             field.decimals = option.flag() ? 1 : 0;
+            // Room for the comma and the decimal beside the digits of the start value.
+            if (option.flag())
+                field.length += 2;
             break;
         case DateInput:
             field.format = 'D';
