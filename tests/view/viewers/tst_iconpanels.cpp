@@ -1,7 +1,9 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "dialogformactions.h"
 
+#include "view/elements/gfeld.h"
 #include "view/elements/styledbutton.h"
 #include "view/lists/action.h"
 #include "view/viewers/colorbtn.h"
@@ -13,6 +15,7 @@
 #include "view/viewers/transform.h"
 #include "view/viewers/undoviewmodel.h"
 #include "view/viewers/zoompanel.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -23,6 +26,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWheelEvent>
 
@@ -45,6 +49,7 @@ private slots:
     void functionButtonClickChoosesIt_data();
     void functionButtonClickChoosesIt();
     void toolOptionsWriteTheSettings();
+    void textOptionsTakeASizeWithADecimal();
     void numberFieldsShowTheirValues();
     void functionsPanelButtons();
     void undoHistoryRows();
@@ -242,6 +247,29 @@ void TstIconPanels::toolOptionsWriteTheSettings()
     QCOMPARE(patterns->currentIndex(), 5);
     QCOMPARE(m_settings->muster(), 104);
     QCOMPARE(fills->currentIndex(), 11);
+}
+
+// The text size is asked with one decimal place: what a person types with a decimal comma
+// becomes the size, not a number ten times as large or no change at all.
+void TstIconPanels::textOptionsTakeASizeWithADecimal()
+{
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    QAction *options = nullptr;
+    for (QAction *action : tools.findChildren<QAction *>()) {
+        if (action->text() == m_fixture->context()->tr(216, 3))
+            options = action;
+    }
+    QVERIFY(options);
+    QTimer::singleShot(0, &tools, [&] {
+        auto *dialog = tools.findChild<InteractiveDialog *>();
+        QVERIFY(dialog && dialog->isVisible());
+        const QList<GFeld *> fields = dialog->fields();
+        QCOMPARE(fields.size(), 5);
+        DialogFormActions::type(fields.at(1), QStringLiteral("12,5"), true);
+        DialogFormActions::press(*dialog, 0);
+    });
+    options->trigger();
+    QCOMPARE(m_settings->fontSize(), 12.5);
 }
 
 void TstIconPanels::numberFieldsShowTheirValues()

@@ -462,7 +462,9 @@ void ToolWidget::modifyTextOpt()
     InteractionAnswer family(shortText(220), 7, m_settings->fontFamily(), longText(220));
     family.setWidth(20);
     inputs.append(family);
-    inputs.append(InteractionAnswer(shortText(221), 2, QString::number(m_settings->fontSize(), 'f', 1), longText(221)));
+    InteractionAnswer size(shortText(221), 2, QString::number(m_settings->fontSize(), 'f', 1), longText(221));
+    size.setFlag(true);
+    inputs.append(size);
     inputs.append(InteractionAnswer(shortText(217), 4, m_settings->fontBold() ? 1 : 0, longText(217)));
     inputs.append(InteractionAnswer(shortText(218), 4, m_settings->fontItalic() ? 1 : 0, longText(218)));
     inputs.append(InteractionAnswer(shortText(219), 4, m_settings->fontUnderline() ? 1 : 0, longText(219)));
@@ -477,9 +479,10 @@ void ToolWidget::modifyTextOpt()
         return;
     m_settings->setFontFamily(answers.at(0));
     bool ok = false;
-    const double size = answers.at(1).toDouble(&ok);
+    // The field takes a decimal comma.
+    const double typedSize = QString(answers.at(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (ok)
-        m_settings->setFontSize(size);
+        m_settings->setFontSize(typedSize);
     m_settings->setFontBold(answers.at(2) == QLatin1String("1"));
     m_settings->setFontItalic(answers.at(3) == QLatin1String("1"));
     m_settings->setFontUnderline(answers.at(4) == QLatin1String("1"));
