@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QSettings>
 #include <QSlider>
@@ -30,7 +31,36 @@
 #include <QUndoStack>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
+
+namespace {
+
+// Opens the chooser's colour dialog as a click on its button does and answers the custom colours
+// the open dialog shows; the dialog is then cancelled.
+QList<QColor> customColoursOfTheDialog(ColorWidget &chooser)
+{
+    QList<QColor> shown;
+    QObject watching;
+    std::function<void()> look;
+    look = [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QColorDialog *>(window);
+            if (dialog && dialog->isVisible()) {
+                for (int place = 0; place < QColorDialog::customCount(); ++place)
+                    shown.append(QColorDialog::customColor(place));
+                dialog->reject();
+                return;
+            }
+        }
+        QTimer::singleShot(10, &watching, look);
+    };
+    QTimer::singleShot(0, &watching, look);
+    chooser.dialogButton()->click();
+    return shown;
+}
+
+} // namespace
 
 class TstIconPanels : public QObject
 {
@@ -44,6 +74,8 @@ private slots:
     void sliderAtTheCurrentAlphaEmitsNothing();
     void customSlotsSelectAndStore();
     void transparentStandardColour();
+    void colourDialogShowsTheStoredSlots_data();
+    void colourDialogShowsTheStoredSlots();
     void desktopPickerShowsItsOwnPointer();
     void toolButtonsAndFunctions();
     void functionButtonClickChoosesIt_data();
@@ -137,6 +169,38 @@ void TstIconPanels::transparentStandardColour()
     QCOMPARE(chooser.standardButtons().at(3)->color().rgba(), qRgb(0xFF, 0x66, 0x00));
     chooser.standardButtons().last()->click();
     QCOMPARE(colours.last().at(0).value<QColor>(), QColor(Qt::transparent));
+}
+
+void TstIconPanels::colourDialogShowsTheStoredSlots_data()
+{
+    QTest::addColumn<QList<int>>("filled");
+
+    QTest::newRow("none stored") << QList<int>{};
+    QTest::newRow("two apart") << QList<int>{2, 7};
+    QTest::newRow("last slot only") << QList<int>{15};
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+}
+
+// The dialog's custom colours are the filled slots in slot order and nothing else, whatever an
+// earlier dialog of the run (or of an earlier run) left among them.
+void TstIconPanels::colourDialogShowsTheStoredSlots()
+{
+    QFETCH(QList<int>, filled);
+    for (int place = 0; place < QColorDialog::customCount(); ++place)
+        QColorDialog::setCustomColor(place, QColor(200, 100, place));
+    QList<QColor> expected;
+    for (int slot : filled) {
+        const QColor colour(slot * 10, 50, 255 - slot);
+        saveCustomColor(slot, colour, m_fixture->settings());
+        expected.append(colour);
+    }
+    while (expected.size() < QColorDialog::customCount())
+        expected.append(QColor(Qt::white));
+
+    ColorWidget chooser(m_fixture->context(), m_settings.get());
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QCOMPARE(customColoursOfTheDialog(chooser), expected);
 }
 
 // While picking a colour from the screen the pointer is the picker picture with its tip as hot

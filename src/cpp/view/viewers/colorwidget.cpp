@@ -240,6 +240,10 @@ void ColorWidget::openColorPicker()
         if (button && button->hasColor())
             QColorDialog::setCustomColor(next++, button->color());
     }
+    // The dialog's custom colours outlive it, within the run and in the toolkit's own settings
+    // across runs: the places after the stored slots get the toolkit's empty white again.
+    while (next < QColorDialog::customCount())
+        QColorDialog::setCustomColor(next++, Qt::white);
     const QRgb current = m_settings ? m_settings->color() : 0xFFFFFFFF;
     dialog.setCurrentColor(QColor(qRed(current), qGreen(current), qBlue(current)));
     dialog.exec();
