@@ -1,17 +1,18 @@
-// Start-up time: from process start until the main window is shown, for krs (observed through
-// the line its controller logs right after showing the main window) and for a minimal Qt
-// widgets program that shows one window (this executable started again in that role, which
-// prints a line once its window is shown). Both run offscreen under the same HOME. Beside the
-// times it prints the peak resident memory of each at that moment (medians of all starts).
+// Start-up time: from process start until the main window is shown, for krs and for a minimal Qt
+// widgets program that shows one window (this executable started again in that role). Both are
+// seen shown the same way: by the window's place in their settings file, which krs saves there
+// once its main window is up and the minimal program right after showing its window. Both run
+// offscreen under the same HOME. Beside the times it prints the peak resident memory of each at
+// that moment (medians of all starts).
 #include "benchratio.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
+#include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 namespace {
 
 const char kMinimalRole[] = "--krs-minimal-window";
-const QByteArray kShownLine = QByteArrayLiteral("Hauptfenster wird angezeigt.");
+const QString kGeometryKey = QStringLiteral("GENERALS/MainAppWindowGeometry");
+const QString kKrsSettings = QStringLiteral("/krs/config/krs.conf");
+const QString kMinimalSettings = QStringLiteral("/minimal-window.conf");
 
 // The peak resident memory (VmHWM) of a process in KiB, or -1.
 long peakKiB(const QString &process)
@@ -54,51 +57,41 @@ int runMinimalWindow(int argc, char **argv)
     QApplication app(argc, argv);
     QWidget window;
     window.resize(257, 313);
+    // Its place is saved once the window is up, as krs saves its main window's place.
+    QTimer::singleShot(0, &window, [&window] {
+        QSettings settings(QDir::homePath() + kMinimalSettings, QSettings::IniFormat);
+        settings.setValue(kGeometryKey, window.saveGeometry());
+        settings.sync();
+    });
     window.show();
-    std::puts("shown");
-    std::fflush(stdout);
-    // After the line that stops the clock.
-    std::printf("peak %ld\n", peakKiB(QStringLiteral("self")));
-    std::fflush(stdout);
-    return 0;
+    return app.exec();
 }
 
-// Counts the lines that report the main window shown in every log file under HOME, reading only
-// what was appended since the last look, so that watching costs the measured program little.
+// Watches a settings file for the main window's place. Before each start the place is taken out,
+// so that only the start under way can put it back; the file is replaced whole, so a look never
+// sees half of it.
 class ShownWatch
 {
 public:
-    int count()
+    explicit ShownWatch(const QString &settings) : m_path(QDir::homePath() + settings) {}
+
+    void forget() const
     {
-        QDirIterator files(QDir::homePath() + QStringLiteral("/krs"), {QStringLiteral("*.log")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            Seen &seen = m_files[path];
-            if (file.size() <= seen.offset)
-                continue;
-            file.seek(seen.offset);
-            // A line cut at the end of the last look is completed by the bytes kept from it.
-            const QByteArray appended = file.readAll();
-            seen.offset += appended.size();
-            const QByteArray text = seen.tail + appended;
-            m_count += text.count(kShownLine);
-            seen.tail = text.right(kShownLine.size() - 1);
-        }
-        return m_count;
+        if (!QFile::exists(m_path))
+            return;
+        QSettings settings(m_path, QSettings::IniFormat);
+        settings.remove(kGeometryKey);
+        settings.sync();
+    }
+
+    bool shown() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("\nMainAppWindowGeometry=");
     }
 
 private:
-    struct Seen
-    {
-        qint64 offset = 0;
-        QByteArray tail;
-    };
-    QMap<QString, Seen> m_files;
-    int m_count = 0;
+    QString m_path;
 };
 
 void stop(QProcess &process)
@@ -107,85 +100,66 @@ void stop(QProcess &process)
     process.waitForFinished(10000);
 }
 
-// Starts krs and returns once its main window was reported shown (true) or it ended (false).
-bool startKrs(QProcess &krs, ShownWatch &watch)
+// Starts the program and returns once its window was seen shown (true) or it ended (false); the
+// place must have been forgotten before.
+bool startShown(QProcess &process, const QString &program, const QStringList &arguments, const ShownWatch &watch,
+                std::vector<long> &peaks)
 {
-    const int before = watch.count();
-    // -nb: no host discovery, whose datagrams would leave this machine.
-    krs.start(QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")});
-    while (krs.state() != QProcess::NotRunning) {
-        if (watch.count() > before) {
-            g_krsPeaks.push_back(peakKiB(QString::number(krs.processId())));
+    process.start(program, arguments);
+    while (process.state() != QProcess::NotRunning) {
+        if (watch.shown()) {
+            peaks.push_back(peakKiB(QString::number(process.processId())));
             return true;
         }
         // Waiting through the process lets it notice an end; a plain sleep would wait for ever
-        // on a krs that died before its window showed.
-        krs.waitForFinished(1);
+        // on a program that died before its window showed.
+        process.waitForFinished(1);
     }
     return false;
 }
 
-void BM_KrsStartup(benchmark::State &state)
+void measureStartUps(benchmark::State &state, const QString &program, const QStringList &arguments,
+                     const ShownWatch &watch, std::vector<long> &peaks)
 {
-    ShownWatch watch;
-    // The first start of a fresh HOME writes the settings and the design files: not timed.
+    // The first start of a fresh HOME writes the settings (and krs its design files): not timed.
     {
         QProcess first;
-        startKrs(first, watch);
+        watch.forget();
+        startShown(first, program, arguments, watch, peaks);
         stop(first);
     }
-    g_krsPeaks.clear();
+    watch.forget();
+    peaks.clear();
     KrsBench::IterationTimes times;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        QProcess krs;
-        const bool shown = startKrs(krs, watch);
+        QProcess process;
+        const bool shown = startShown(process, program, arguments, watch, peaks);
         times.add(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
-        stop(krs);
+        stop(process);
+        watch.forget();
         state.ResumeTiming();
         if (!shown) {
-            state.SkipWithError("krs ended before showing its main window");
+            state.SkipWithError("the program ended before showing its window");
             break;
         }
     }
     times.report(state);
 }
 
+void BM_KrsStartup(benchmark::State &state)
+{
+    // -nb: no host discovery, whose datagrams would leave this machine.
+    measureStartUps(state, QStringLiteral(KRS_EXECUTABLE_PATH), {QStringLiteral("-nb")}, ShownWatch(kKrsSettings),
+                    g_krsPeaks);
+}
+
 void BM_MinimalQtWindow(benchmark::State &state)
 {
-    const QString self = QCoreApplication::applicationFilePath();
-    KrsBench::IterationTimes times;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QProcess minimal;
-        minimal.start(self, {QString::fromLatin1(kMinimalRole)});
-        bool shown = false;
-        QByteArray output;
-        while (!shown && minimal.waitForReadyRead(30000)) {
-            output += minimal.readAllStandardOutput();
-            shown = output.contains("shown");
-        }
-        times.add(double(clock.nsecsElapsed()) / 1e9);
-        state.PauseTiming();
-        while (!output.contains("peak ") || !output.endsWith('\n')) {
-            if (!minimal.waitForReadyRead(30000))
-                break;
-            output += minimal.readAllStandardOutput();
-        }
-        const int at = output.indexOf("peak ");
-        if (at >= 0)
-            g_minimalPeaks.push_back(output.mid(at + 5).trimmed().toLong());
-        stop(minimal);
-        state.ResumeTiming();
-        if (!shown) {
-            state.SkipWithError("the minimal program did not show its window");
-            break;
-        }
-    }
-    times.report(state);
+    measureStartUps(state, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMinimalRole)},
+                    ShownWatch(kMinimalSettings), g_minimalPeaks);
 }
 
 } // namespace

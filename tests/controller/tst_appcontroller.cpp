@@ -90,7 +90,8 @@ void TstAppController::startUpWritesSettingsLogAndWindow()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray content = log.readAll();
     QVERIFY(content.contains("################# Start Programm #################"));
-    QVERIFY(content.contains("Hauptfenster wird angezeigt."));
+    // The main window keeps its place in the settings once it is up.
+    QTRY_VERIFY(settings->contains(QStringLiteral("GENERALS/MainAppWindowGeometry")));
 
     MainAppWindow *window = m_controller->mainWindow();
     QVERIFY(window && window->isVisible());

@@ -26,6 +26,13 @@ QByteArray logContent(const QString &home)
     return content;
 }
 
+// The client saves its main window's place once the window is up.
+bool mainWindowShown(const QString &home)
+{
+    const QSettings settings(home + QStringLiteral("/krs/config/krs.conf"), QSettings::IniFormat);
+    return settings.contains(QStringLiteral("GENERALS/MainAppWindowGeometry"));
+}
+
 QProcessEnvironment clientEnvironment(const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -57,7 +64,7 @@ void TstStartup::firstStartShowsTheMainWindow()
     QVERIFY2(krs.waitForStarted(), qPrintable(krs.errorString()));
 
     const QString settingsFile = home.path() + QStringLiteral("/krs/config/krs.conf");
-    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Hauptfenster wird angezeigt."), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowShown(home.path()), 60000);
     QVERIFY(logContent(home.path()).contains("################# Start Programm #################"));
     QCOMPARE(krs.state(), QProcess::Running);
     QVERIFY(QFile::exists(settingsFile));

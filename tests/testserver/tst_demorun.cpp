@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -47,6 +48,13 @@ QByteArray logContent(const QString &home)
             content += file.readAll();
     }
     return content;
+}
+
+// The client saves its main window's place once the window is up.
+bool mainWindowShown(const QString &home)
+{
+    const QSettings settings(home + QStringLiteral("/krs/config/krs.conf"), QSettings::IniFormat);
+    return settings.contains(QStringLiteral("GENERALS/MainAppWindowGeometry"));
 }
 
 // The whole X screen, the client's windows included, kept in the build folder.
@@ -289,7 +297,7 @@ void TstDemoRun::aPersonRunsTheDemonstration()
             log.write(logContent(home.path()));
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("Hauptfenster wird angezeigt."), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowShown(home.path()), 60000);
     // A person types once the window is there; keys sent before it is mapped would be lost.
     QTRY_VERIFY_WITH_TIMEOUT(screenShowsAWindow(), 30000);
     keepScreenshot(QStringLiteral("1_login_page"));

@@ -172,6 +172,8 @@ void AppController::init(const StartArguments *arguments)
     m_startArguments = arguments;
     zwzeitInit();
     krsGlobals::setServerCodec(QByteArrayLiteral("ISO-8859-15"));
+    // The toolkit's own seeding (qsrand) is deprecated, and its global generator, which the key
+    // agreement draws from, must keep its secure seed.
     std::srand(uint(QTime::currentTime().msec()));
     registerValueTypes();
 
@@ -275,7 +277,6 @@ void AppController::createMainWindow()
     connect(m_sessionService, &ServerCommunicatonService::userLoggedOut, m_mainWindow, &MainAppWindow::processLogout);
 
     m_mainWindow->showNormal();
-    writeToLog(QStringLiteral("Hauptfenster wird angezeigt."), krsGlobals::Debug);
     // The window's first paint runs the waiting start-up work; a window that is never painted
     // (minimised at once) must not keep it waiting for ever.
     QTimer::singleShot(StartWorkLatestMs, m_context, &GlobalContext::processMainWindowShown);
@@ -288,7 +289,7 @@ void AppController::createMainWindow()
             title = m_context->tr(91);
             text = m_context->trl(91);
             if (m_startArguments->contains(QStringLiteral("err"), true))
-                text += QStringLiteral(" : ") + m_startArguments->value(QStringLiteral("err")).toString().trimmed();
+                text += QStringLiteral(" : ") + m_startArguments->value(QStringLiteral("err")).toString();
         } else {
             title = m_context->tr(93);
             text = m_context->trl(93);
