@@ -10,8 +10,10 @@ static const char pfadIdent[] __attribute__((used)) = "@(#) V1.0 2026-12-14 pfad
 static pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
 static int s_loaded;
 static int s_active;
-static char s_prefix[PFADKONV_WORK_SIZE];
-static char s_replacement[PFADKONV_WORK_SIZE];
+/* A longer prefix could never match a text cut at the work buffer; no more of the replacement
+ * than a path holds can reach the output. */
+static char s_prefix[PFADKONV_WORK_SIZE + 1];
+static char s_replacement[PFADKONV_PATH_MAX + 1];
 
 static int isSeparator(char c)
 {
@@ -28,14 +30,17 @@ static void loadSetting(void)
     size_t split = strcspn(value, " :");
     if (value[split] == '\0')
         return;
-    size_t restLength = strlen(value + split + 1);
-    if (split >= sizeof s_prefix || restLength >= sizeof s_replacement)
+    if (split >= sizeof s_prefix)
         return;
+    size_t restLength = strlen(value + split + 1);
+    if (restLength >= sizeof s_replacement)
+        restLength = sizeof s_replacement - 1;
     memcpy(s_prefix, value, split);
     s_prefix[split] = '\0';
     /* The prefix stays as written: it is compared with the text after the text's
      * separators became '\', so a prefix written with '/' never matches. */
-    memcpy(s_replacement, value + split + 1, restLength + 1);
+    memcpy(s_replacement, value + split + 1, restLength);
+    s_replacement[restLength] = '\0';
     s_active = 1;
 }
 
@@ -101,8 +106,8 @@ void pfadkonv(const char *text, char *out, int count, int flags)
     int hadQuotes;
     size_t workLength = readText(text, count, work, &hadQuotes);
 
-    char prefix[PFADKONV_WORK_SIZE];
-    char replacement[PFADKONV_WORK_SIZE];
+    char prefix[sizeof s_prefix];
+    char replacement[sizeof s_replacement];
     int active;
     pthread_mutex_lock(&s_lock);
     if (!s_loaded)

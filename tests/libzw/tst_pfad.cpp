@@ -49,6 +49,10 @@ void TstPfad::convert_data()
     QTest::newRow("prefix alone") << prj << QByteArray("\\prj") << 0 << 0 << QByteArray("D:\\src");
     QTest::newRow("longer first component is no prefix")
         << prj << QByteArray("\\prjx\\a.h") << 0 << 0 << QByteArray("\\prjx\\a.h");
+    QTest::newRow("long replacement cut to a path")
+        << "\\p:" + QByteArray(2000, 'r') << QByteArray("\\p\\a.h") << 0 << 0 << QByteArray(PFADKONV_PATH_MAX, 'r');
+    QTest::newRow("prefix as long as the longest text")
+        << QByteArray(PFADKONV_WORK_SIZE, 'p') + ":R" << QByteArray(PFADKONV_WORK_SIZE, 'p') << 0 << 0 << QByteArray("R");
     QTest::newRow("setting without separator converts nothing")
         << QByteArray("\\prj") << QByteArray("\\prj\\a.h") << 0 << 0 << QByteArray("\\prj\\a.h");
     QTest::newRow("variable as first component")
