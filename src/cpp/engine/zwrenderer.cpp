@@ -261,7 +261,7 @@ void ZWRenderer::setFactors(double mmPerPixelX, double mmPerPixelY)
 void ZWRenderer::setDesignValues(const ZWQobject &designRecord)
 {
     const float lightness = float(designRecord.value<double>(DesignLightness));
-    if (lightness > 0.3f)
+    if (double(lightness) > 0.3)
         m_lightnessDelta = 0.3 * 255.0;
     else
         m_lightnessDelta = std::max(0.03, double(lightness)) * 255.0;  // NaN gives 0.03 too
