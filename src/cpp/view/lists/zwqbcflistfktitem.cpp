@@ -225,7 +225,7 @@ void ZWQbcflistfktItem::findIcon(FlistfktColumn &cell, int column, const ZWQbcfl
             problem = iconProblem(column, ind(), i, "bcflistfkt.inhalt");
     } else {
         bool isNumber = false;
-        const int number = cell.text().toInt(&isNumber);
+        const qint64 number = cell.text().toLongLong(&isNumber);
         const quint8 low = quint8(number);
         if (isNumber && low != 0) {
             const quint8 i = quint8(low - 1);
