@@ -114,6 +114,8 @@ public:
     void setWindowId(uint windowId) override;
     void setContentAlignment(Qt::Alignment alignment) override { setAlignment(alignment); }
     QString tabName() const override { return QStringLiteral("tab_wwin"); }
+    void setContentCursor(Qt::CursorShape shape) override { setCursor(shape); }
+    void unsetContentCursor() override { unsetCursor(); }
     /// Bit 4 (horizontal) or bit 3 (vertical) of the placement flags of the window record.
     bool isFixedSize(Qt::Orientation orientation) const override;
     void setWindowStack(QObject *stack) { m_windowStack = stack; }
