@@ -158,6 +158,8 @@ class TstListModels : public QObject
 private slots:
     void cellsFollowTheColumns();
     void iconIndexOutOfRange();
+    void iconColumnNumberPicksByLowByte_data();
+    void iconColumnNumberPicksByLowByte();
     void listFunctions_data();
     void listFunctions();
     void bulkRows();
@@ -220,6 +222,38 @@ void TstListModels::cellsFollowTheColumns()
     QVERIFY(apply(*cut, row));
     QCOMPARE(cut->index(0, 1).data().toString(), QStringLiteral("bbbbbbbb"));
     QCOMPARE(cut->index(0, 2).data().toString(), QString());
+}
+
+// An icon column's text that is a number picks the list's icon by the number's low byte, one
+// based; any other text is the icon's name.
+void TstListModels::iconColumnNumberPicksByLowByte_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("icon");
+
+    QTest::newRow("1") << "1" << "erstes";
+    QTest::newRow("2") << "2" << "zweites";
+    QTest::newRow("low byte of 258") << "258" << "zweites";
+    QTest::newRow("beyond 32 bits") << "4294967297" << "erstes";
+    QTest::newRow("negative") << "-255" << "erstes";
+    QTest::newRow("name") << "ordner" << "ordner";
+}
+
+void TstListModels::iconColumnNumberPicksByLowByte()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, icon);
+
+    QByteArray definition = ListTestRecords::listDefinition(Window, {{"Bild", 'X', 12, 0, 0, 0x02}});
+    definition[14] = 2;
+    std::memcpy(definition.data() + 48, "erstes", 6);
+    std::memcpy(definition.data() + 48 + 32, "zweites", 7);
+    const ZWQflist list(definition.constData());
+    ZWQbcflistfktItem row(ListTestRecords::listRow(Window, 1, 3, {text}, {12}).constData());
+    QString problem;
+    row.buildCells(list, nullptr, problem);
+    QCOMPARE(row.cell(0)->iconName(2), icon);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TstListModels::iconIndexOutOfRange()
