@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,7 @@ private slots:
     void fieldsFirstHideButtons();
     void orientationAndGaps();
     void hoverAndTooltips();
+    void pointerEnteringResetsTheWindowCursor();
     void recordsThatAreRefused_data();
     void recordsThatAreRefused();
     void truncatedAndHostileRecordsFromTheServer();
@@ -591,6 +593,31 @@ void TstToolBar::orientationAndGaps()
     bar->relayoutContent();
     bar->relayoutContent();
     QCOMPARE(bar->extent(), once);
+}
+
+// A cursor the window kept from elsewhere (its border, a wait) goes when the pointer comes onto
+// the toolbar, and again after the pointer has left and come back.
+void TstToolBar::pointerEnteringResetsTheWindowCursor()
+{
+    constexpr quint32 Bar = 76;
+    std::unique_ptr<ToolBar> bar =
+        standalone(Bar, {toolRecord(Bar, 1, 0, QByteArray(), 1.0, 0.5), toolRecord(Bar, 3, 81, "Eins"),
+                         toolRecord(Bar, 5, 0, QByteArray(), 1.0, 0.5)});
+    bar->showContent();
+    bar->setGeometry(0, 0, 400, bar->sizeHint().height());
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    const QPoint outside(m_host->width() - 10, m_host->height() - 10);
+    ToolbarFocusWidget *container = bar->container();
+    // Through the window, as the pointer comes: the widgets under it learn of its entering.
+    QWindow *window = m_host->windowHandle();
+    for (const Qt::CursorShape kept : {Qt::SizeHorCursor, Qt::WaitCursor}) {
+        QTest::mouseMove(window, outside);
+        m_host->setCursor(kept);
+        QTest::mouseMove(window, outside + QPoint(-1, -1));
+        QCOMPARE(m_host->cursor().shape(), kept);
+        QTest::mouseMove(window, container->mapTo(m_host.get(), container->rect().center()));
+        QCOMPARE(m_host->cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 // Moving the mouse over a button gives it the hover look, leaving takes it away; the tooltip

@@ -15,7 +15,9 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <memory>
 
@@ -109,6 +111,7 @@ private slots:
     void unknownSuffixIsASaveError();
     void newIconClearsTheHistory();
     void headerButtonStateWithoutAHeaderBar();
+    void pointerEnteringResetsTheWindowCursor();
 
 private:
     bool feed(const QByteArray &bytes, QString *message = nullptr);
@@ -138,6 +141,33 @@ void TstIconEdit::cleanup()
     m_issues.reset();
     m_editor.reset();
     m_fixture.reset();
+}
+
+// A cursor the window kept from elsewhere (its border, a wait) goes when the pointer comes onto
+// the editor, and again after the pointer has left and come back.
+void TstIconEdit::pointerEnteringResetsTheWindowCursor()
+{
+    QWidget host;
+    host.resize(800, 500);
+    m_editor->setParent(&host);
+    const auto release = qScopeGuard([this] { m_editor->setParent(nullptr); });
+    m_editor->move(0, 0);
+    m_editor->show();
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto *canvas = m_editor->findChild<DrawWidget *>();
+    QVERIFY(canvas);
+    // Through the window, as the pointer comes: the widgets under it learn of its entering.
+    QWindow *window = host.windowHandle();
+    const QPoint outside(790, 490);
+    for (const Qt::CursorShape kept : {Qt::SizeHorCursor, Qt::WaitCursor}) {
+        QTest::mouseMove(window, outside);
+        host.setCursor(kept);
+        QTest::mouseMove(window, outside + QPoint(-1, -1));
+        QCOMPARE(host.cursor().shape(), kept);
+        QTest::mouseMove(window, canvas->mapTo(&host, canvas->rect().center()));
+        QCOMPARE(host.cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 // A header-button state for a window that shows no header bar is simply not taken: there is no

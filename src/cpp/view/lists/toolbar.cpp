@@ -211,6 +211,14 @@ void ToolBar::resizeEvent(QResizeEvent *event)
     event->accept();
 }
 
+// The pointer comes in on its first move without a button; a cursor the top-level window kept
+// from its border or from a wait goes then, as over every content window.
+void ToolBar::enterEvent(QEvent *event)
+{
+    window()->unsetCursor();
+    QFrame::enterEvent(event);
+}
+
 // ---- records ----
 
 bool ToolBar::processIncomingData(ZWQobject *package, QString &errMessage)

@@ -88,6 +88,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEvent *event) override;
 
 private:
     bool processMenuRecord(const ZWQobject &record, QString &errMessage);

@@ -185,6 +185,14 @@ QSize IconEdit::sizeHint() const
     return (stored.isValid() && !stored.isEmpty() ? stored : QWidget::sizeHint()).boundedTo(m_room);
 }
 
+// The pointer comes in on its first move without a button; a cursor the top-level window kept
+// from its border or from a wait goes then, as over every content window.
+void IconEdit::enterEvent(QEvent *event)
+{
+    window()->unsetCursor();
+    QWidget::enterEvent(event);
+}
+
 void IconEdit::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
