@@ -304,7 +304,7 @@ void TerminalEditor::paintLineNumbers(QPainter *painter, const QRect &eventRect)
         return;
     painter->setPen(area->textColor());
     const int marker = markerWidth();
-    const int height = qMax(1, fontMetrics().lineSpacing());
+    const int height = qMax(1, rowHeight());
     IconContainer *icons = globalContext() ? globalContext()->getIconContainer() : nullptr;
     const QMap<int, QString> iconNames = markIcons();
     const QMultiMap<int, int> &marks = lineMarkMap();

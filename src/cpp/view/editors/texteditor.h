@@ -333,6 +333,8 @@ protected:
     void setMarkIcon(int kind, const QString &iconName) { m_markIcons.insert(kind, iconName); }
     QTextEdit::ExtraSelection searchRangeHighlight() const { return m_searchRangeHighlight; }
     GlobalContext *globalContext() const { return m_context; }
+    /// The height of a text line as the layout places the lines: the gutter's row height.
+    int rowHeight() const;
 
     /// Lines a derived editor keeps of its own follow the text while the comparison changes its
     /// fillers, as the line marks do: held as lines of the text without fillers, placed back.
@@ -356,7 +358,6 @@ private:
     /// The id of the comparison's command at index (a macro's by its first edit), 0 when none.
     int diffCommandId(int index) const;
     int firstVisibleLine() const;
-    int rowHeight() const;
     int gutterWidthFor(int lines) const;
     int gutterDigitWidth() const;
     QTextDocument::FindFlags documentFlags(FindFlags flags) const;
