@@ -144,6 +144,10 @@ void TstVeltParser::trees_data()
         << int(VELT_KIND_QUERY) << QByteArray("include \"a.vli\";\nheader() { }\nmain() { return; }")
         << "(include \"a.vli\") (VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION "
            "VLS_RETURN) }) (VLV_RUMPF_DEFINITION main VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) })";
+    QTest::newRow("query: an include after the header is one of its elements")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { }\ninclude \"a.vli\";\nmain() { return; }")
+        << "(VLV_RUMPF_DEFINITION header VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION VLS_RETURN) }) "
+           "(include \"a.vli\") (VLV_RUMPF_DEFINITION main VLV_RUMPF_PARAMETER_LISTE (VLV_BLOCK VLS_VAR VLS_UNION return) })";
     QTest::newRow("structure: field, fixed index, texts, nested, alias, record designator, function pointer, union")
         << int(VELT_KIND_SOURCE)
         << QByteArray("def T = (a(A,10), b[2,N](9,5,2,X,3,1)(\"kurz\",\"lang\"), c = (d(A,1)), e = 1ABC, 1XY[3], "
@@ -181,6 +185,9 @@ void TstVeltParser::trees_data()
            "(union (-> (VLV_VARBES u (VLV_FELDBES (VLV_FELDZWCC_FIX A 1))) "
            "(VLV_FELD (VLV_FELDTEIL a) (VLV_FELDTEIL b) (VLV_FELDTEIL c))) (-> (VLV_VARBES 3Z 3Z) (VLV_FELD (VLV_FELDTEIL d)))) "
            "(varparam (VLV_VARBES 1A 2B) (VLV_VARBES 3C 4D)) (atexit ende) <EOF>";
+    QTest::newRow("ddname with three assignments")
+        << int(VELT_KIND_SOURCE) << QByteArray("ddname a = b, 1C = d, e = f;")
+        << "(ddname (= a b) (= 1C d) (= e f)) <EOF>";
     QTest::newRow("parameters by value and by reference in every form")
         << int(VELT_KIND_SOURCE)
         << QByteArray("f(a(A,1), *b[2](A,1), c = 1X, *d[] = 2Y, 3Z, *function(g()), 4Q[]) { return 1; }")
