@@ -238,6 +238,17 @@ void TstTerminalEditor::compilerMessagesMarkLines()
     editor->processCompilerMessage(compilerMessage('I', 5), 1);
     QVERIFY(marksOf(editor, 5).isEmpty());
     QVERIFY(editor->messages().contains(5));
+    // A type the editor does not know is logged and kept without a mark.
+    const auto unknown = compilerMessage('X', 6);
+    editor->processCompilerMessage(unknown, 1);
+    QVERIFY(marksOf(editor, 6).isEmpty());
+    QCOMPARE(editor->messages().value(6), unknown);
+    QVERIFY(m_fixture->log().contains(QStringLiteral("Compilermeldung fehlertyp 'X' nicht erkannt.")));
+    // Another update of a marked line only changes its colour.
+    editor->processCompilerMessage(compilerMessage('E', 3), 6);
+    QCOMPARE(marksOf(editor, 3), QList<int>{TerminalEditor::WarningMark});
+    QCOMPARE(editor->lineColours().value(3), editor->errorLineColour());
+    QCOMPARE(editor->messages().value(3), warning);
     editor->processCompilerMessage(compilerMessage('E', 10), 2);
     QSignalSpy updated(editor, &TextEditor::issuesUpdated);
     editor->showCompilerMessages(false);
