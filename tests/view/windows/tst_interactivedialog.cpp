@@ -160,8 +160,8 @@ private slots:
     void localMessageAnswers_data();
     void localMessageAnswers();
     void inputAnswersFollowTheFields();
-    void numberInputTakesWhatIsTyped_data();
-    void numberInputTakesWhatIsTyped();
+    void inputTakesWhatIsTyped_data();
+    void inputTakesWhatIsTyped();
     void contentEventsOfBuiltForm_data();
     void contentEventsOfBuiltForm();
     void messageFormIsBuiltFromRecords();
@@ -351,23 +351,31 @@ void TstInteractiveDialog::inputAnswersFollowTheFields()
 }
 
 // A number asked with a decimal place has room for the comma and that place beside the digits
-// its start value shows; one without a decimal place takes digits only.
-void TstInteractiveDialog::numberInputTakesWhatIsTyped_data()
+// its start value shows; one without a decimal place takes digits only; a value only shown takes
+// nothing and answers as it stands.
+void TstInteractiveDialog::inputTakesWhatIsTyped_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("start");
     QTest::addColumn<bool>("decimal");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("whole number") << QStringLiteral("100") << false << QStringLiteral("12,5") << QStringLiteral("125");
-    QTest::newRow("one decimal place") << QStringLiteral("8.0") << true << QStringLiteral("12,5")
+    QTest::newRow("text") << 1 << QStringLiteral("Meier") << false << QStringLiteral("Huber")
+                          << QStringLiteral("Huber");
+    QTest::newRow("whole number") << 2 << QStringLiteral("100") << false << QStringLiteral("12,5")
+                                  << QStringLiteral("125");
+    QTest::newRow("one decimal place") << 2 << QStringLiteral("8.0") << true << QStringLiteral("12,5")
                                        << QStringLiteral("12,5");
-    QTest::newRow("one decimal place, a digit more") << QStringLiteral("11.5") << true << QStringLiteral("123,5")
-                                                     << QStringLiteral("123,5");
+    QTest::newRow("one decimal place, a digit more") << 2 << QStringLiteral("11.5") << true
+                                                     << QStringLiteral("123,5") << QStringLiteral("123,5");
+    QTest::newRow("shown, not edited") << 6 << QStringLiteral("32") << false << QStringLiteral("99")
+                                       << QStringLiteral("32");
 }
 
-void TstInteractiveDialog::numberInputTakesWhatIsTyped()
+void TstInteractiveDialog::inputTakesWhatIsTyped()
 {
+    QFETCH(int, kind);
     QFETCH(QString, start);
     QFETCH(bool, decimal);
     QFETCH(QString, typed);
@@ -376,9 +384,9 @@ void TstInteractiveDialog::numberInputTakesWhatIsTyped()
     ContextFixture fixture;
     QWidget page;
     page.show();
-    InteractionAnswer number(QStringLiteral("Größe"), 2, start, QStringLiteral("Textgröße"));
-    number.setFlag(decimal);
-    InteractionModel model(QStringLiteral("Texteigenschaften"), QList<InteractionAnswer>{number}, QString());
+    InteractionAnswer input(QStringLiteral("Größe"), kind, start, QStringLiteral("Textgröße"));
+    input.setFlag(decimal);
+    InteractionModel model(QStringLiteral("Texteigenschaften"), QList<InteractionAnswer>{input}, QString());
     InteractiveDialog dialog(new FrameWidget(0, 0, fixture.context(), 1), &page, &page);
     QString error;
     QVERIFY2(dialog.processInteractionModel(model, error), qPrintable(error));

@@ -128,6 +128,7 @@ constexpr quint8 NumericInput = 2;
 constexpr quint8 DateInput = 3;
 constexpr quint8 HiddenInput = 4;
 constexpr quint8 ConvertedInput = 5;
+constexpr quint8 ShownInput = 6;
 constexpr int TextConversionError = 190;
 
 // g/8 symbol record, for the message kind's symbol.
@@ -651,8 +652,12 @@ bool InteractiveDialog::addField(int index, const Field &field, QString &errMess
     element.setValue<quint8>(GFeld::VisibleWidthByte, quint8(qMin(length, VisibleFieldWidth)));
     if (field.plain)
         element.setValue<quint8>(GFeld::Flags2Byte, 0x01);
+    quint8 flags3 = 0;
     if (field.hidden)
-        element.setValue<quint8>(GFeld::Flags3Byte, GFeld::Password);
+        flags3 |= GFeld::Password;
+    if (field.readOnly)
+        flags3 |= GFeld::ReadOnlyNoEvents;
+    element.setValue<quint8>(GFeld::Flags3Byte, flags3);
     bc_gpos *block = element.gpos();
     block->flags = bc_gpos::ActiveFlag;
     block->evsub = index;
@@ -1029,6 +1034,9 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
             break;
         case HiddenInput:
             field.hidden = true;
+            break;
+        case ShownInput:
+            field.readOnly = true;
             break;
         default:
             break;

@@ -206,6 +206,8 @@ private:
         int decimals = 0;
         char format = 'X';
         bool hidden = false;
+        // Shown for reading: neither edited nor focused.
+        bool readOnly = false;
         // Without the element's own background and frame.
         bool plain = true;
     };
