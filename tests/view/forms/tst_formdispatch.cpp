@@ -282,6 +282,8 @@ private slots:
     void windowFunctions();
     void windowOptionFollowsTheWindowRecord_data();
     void windowOptionFollowsTheWindowRecord();
+    void fixedSizeFollowsThePlacementFlags_data();
+    void fixedSizeFollowsThePlacementFlags();
     void sizeReply_data();
     void sizeReply();
     void reactiveRepaintAfterLayoutCommand();
@@ -854,6 +856,34 @@ void TstFormDispatch::windowOptionFollowsTheWindowRecord()
     record->setValue<quint8>(63, 0x01);
     QVERIFY(feed(form, {record.get()}));
     QCOMPARE(form.elementFocusManager()->windowOption(), taken);
+}
+
+void TstFormDispatch::fixedSizeFollowsThePlacementFlags_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("fixedWidth");
+    QTest::addColumn<bool>("fixedHeight");
+
+    QTest::newRow("neither") << 0x00 << false << false;
+    QTest::newRow("bit 3, fixed width") << 0x08 << true << false;
+    QTest::newRow("bit 4, fixed height") << 0x10 << false << true;
+    QTest::newRow("both") << 0x18 << true << true;
+}
+
+// The window block's placement flags tell the window layout which way the form keeps its size:
+// across for its width, down for its height, as for every other window.
+void TstFormDispatch::fixedSizeFollowsThePlacementFlags()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, fixedWidth);
+    QFETCH(bool, fixedHeight);
+
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    auto record = windowRecord(6);
+    record->setValue<quint8>(48 + 14, quint8(flags));
+    QVERIFY(feed(form, {record.get()}));
+    QCOMPARE(form.isFixedSize(Qt::Horizontal), fixedWidth);
+    QCOMPARE(form.isFixedSize(Qt::Vertical), fixedHeight);
 }
 
 void TstFormDispatch::sizeReply_data()

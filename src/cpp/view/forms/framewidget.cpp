@@ -295,7 +295,7 @@ void FrameWidget::setWindowId(uint windowId)
 bool FrameWidget::isFixedSize(Qt::Orientation orientation) const
 {
     const quint8 flags = m_windowRecord.value<quint8>(WindowPlacement);
-    return flags & (orientation == Qt::Horizontal ? 0x10 : 0x08);
+    return flags & (orientation == Qt::Vertical ? 0x10 : 0x08);
 }
 
 // ---------------------------------------------------------------------------------------------
