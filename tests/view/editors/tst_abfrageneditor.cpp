@@ -24,6 +24,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QStandardItemModel>
@@ -155,6 +156,7 @@ private slots:
     void compilerMessageRemovedKeepsParserMark();
     void showingMovesToTheFirstMarkedLine();
     void markerClickListsOrReports();
+    void markerClicksKeepOneListModel();
     void compilerMessagesMoveWithTheirMarks_data();
     void compilerMessagesMoveWithTheirMarks();
     void parserErrorsMarkAndClear();
@@ -731,6 +733,43 @@ void TstAbfragenEditor::markerClickListsOrReports()
     QCOMPARE(editor->messageList()->model()->rowCount(), 2);
     QCOMPARE(editor->messageList()->model()->index(0, 0).data().toString(), QStringLiteral("first problem"));
     QCOMPARE(editor->messageList()->y(), 40);
+}
+
+// A person clicks the marks of two lines in turn, and now and then into the text, which takes
+// the list away: each click lists its own line, and the editor keeps the model shown and no
+// other (none once the list is gone), the list the selection models of that model only.
+void TstAbfragenEditor::markerClicksKeepOneListModel()
+{
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    editor->processCompilerMessage(message('E', 4, 11, "first problem"), 1);
+    editor->processCompilerMessage(message('W', 9, 12, "second"), 1);
+    auto *gutter = editor->findChild<LineNumberArea *>();
+    QVERIFY(gutter);
+    VeltMeldungList *list = editor->messageList();
+    const auto models = [editor] {
+        return editor->findChildren<QStandardItemModel *>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    const auto selectionModels = [list] { return list->findChildren<QItemSelectionModel *>().size(); };
+    const auto lineY = [editor](int line) {
+        return editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1))).center().y();
+    };
+    for (int click = 1; click <= 12; ++click) {
+        const int line = click % 2 ? 4 : 9;
+        QTest::mousePress(gutter, Qt::LeftButton, Qt::NoModifier, QPoint(1, lineY(line)));
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->model()->index(0, 0).data().toString(),
+                 line == 4 ? QStringLiteral("first problem") : QStringLiteral("second"));
+        QCOMPARE(models().size(), 1);
+        QCOMPARE(models().first(), list->model());
+        // The list and its two headers each select in the model shown.
+        QTRY_COMPARE(selectionModels(), 3);
+        if (click % 4 == 0) {
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, lineY(15)));
+            QVERIFY(!list->isVisible());
+            QCOMPARE(list->model(), nullptr);
+            QTRY_COMPARE(models().size(), 0);
+        }
+    }
 }
 
 void TstAbfragenEditor::compilerMessagesMoveWithTheirMarks_data()

@@ -620,10 +620,9 @@ void AbfragenEditor::mousePressEvent(QMouseEvent *event)
     m_docCommentPending = false;
     if (m_messageList->isVisible()) {
         m_messageList->hide();
-        QAbstractItemModel *shown = m_messageList->model();
-        m_messageList->setModel(nullptr);
-        if (shown != nullptr)
-            shown->deleteLater();
+        // Deleting the model takes it from the list together with the selection models made for
+        // it; setting none instead would give the list new ones over no model, kept for its life.
+        delete m_messageList->model();
     }
     if (m_completionActive) {
         closeCompletion();
@@ -1411,7 +1410,11 @@ void AbfragenEditor::processMarkerClick(int line, int x, int y)
         return;
     }
     emit compilerErrorChosen(messages.first()->rowNumber());
+    // The list shows one line at a time: the model of the line shown before goes, and with it
+    // the selection models the list made for it.
+    QAbstractItemModel *shown = m_messageList->model();
     m_messageList->setModel(new QStandardItemModel(0, 0, this)); // owned by this editor
+    delete shown;
     for (const auto &message : messages)
         m_messageList->addMessage(message);
     const int scrollBar = context() != nullptr ? context()->scrollBarExtent(false) : 0;
