@@ -750,6 +750,8 @@ void TstAbfragenEditorInput::sourceHeaderRenewed_data()
     for (QString &line : shallow)
         line.remove(0, 2);
     QTest::newRow("empty one-line header") << "header() { }\n" << shallow;
+    // The lines go one level below the brace, where Return after it would put them.
+    QTest::newRow("empty body, brace indented below the header") << "header()\n  {\n  }\n" << all;
     // ".adat" is part of ".adatv": the adatv line standing first is taken for adat.
     QTest::newRow("adatv above adat")
         << "header()\n{\n    dh.adatv = '10:00';\n    dh.adat  = '01.01.2000';\n}\n"
@@ -768,7 +770,7 @@ void TstAbfragenEditorInput::sourceHeaderRenewed()
     editor->updateSourceHeader();
     QStringList lines = editor->toPlainText().split(QLatin1Char('\n'));
     const int open = lines.indexOf(QRegularExpression(QStringLiteral("^(\\{.*|.*\\{\\s*)$")));
-    const int close = lines.indexOf(QStringLiteral("}"));
+    const int close = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*\\}$")));
     QVERIFY(open >= 0 && close > open);
     const QStringList inside = lines.mid(open + 1, close - open - 1);
     QCOMPARE(inside.size(), expected.size());

@@ -2139,7 +2139,13 @@ void AbfragenEditor::updateSourceHeader()
     const int bottomLine = rowHeight > 0 ? int(viewport()->height() / rowHeight - 1 + firstLine) : firstLine;
     const int oldLength = document()->characterCount();
 
-    const QString headerIndentation = Indenter::getIndentation(document()->findBlockByNumber(headerLine - 1).text());
+    // Return after the opening brace: a brace behind code counts from its line's indentation,
+    // a brace of its own from its column.
+    const QString braceLine = document()->findBlockByNumber(bodyStart - 1).text();
+    const int brace = qMax(braceLine.indexOf(QLatin1Char('{')), 0);
+    const QString bodyIndentation = (braceLine.left(brace).trimmed().isEmpty() ? Indenter::blanks(brace)
+                                                                               : Indenter::getIndentation(braceLine))
+                                    + m_indenter->indentUnit();
     QTextCursor cursor(document()->findBlockByNumber(bodyStart - 1));
     setTextCursor(cursor);
     undoStack()->beginHeaderMacro();
@@ -2180,8 +2186,7 @@ void AbfragenEditor::updateSourceHeader()
             // The tree's blocks are those of the text before the renewal: a new line takes the
             // indentation of the one above, one level deeper right below the opening brace.
             const QString above = place.block().text();
-            const QString indentation = insertAt - 1 <= bodyStart ? headerIndentation + m_indenter->indentUnit()
-                                                                   : Indenter::getIndentation(above);
+            const QString indentation = insertAt - 1 <= bodyStart ? bodyIndentation : Indenter::getIndentation(above);
             place.movePosition(QTextCursor::EndOfBlock);
             setTextCursor(place);
             insertText(QLatin1Char('\n') + indentation);
