@@ -504,6 +504,20 @@ void TstEditorDiff::scriptMarksKeepToTheirLines()
     QCOMPARE(markedTexts(), expected);
     if (messages)
         QCOMPARE(messageLines(), script->lineMarkMap().keys(markKind));
+    if (!messages) {
+        // A click on a mark tells the server the line of its text, past the fillers above it.
+        QSignalSpy sent(script, &TextEditor::sendEvent);
+        for (const int line : script->lineMarkMap().keys(markKind))
+            script->processMarkerClick(line, 0, 0);
+        QList<qint32> clicked;
+        for (const QList<QVariant> &arguments : qAsConst(sent)) {
+            const auto event = arguments.at(0).value<bcallTyp>();
+            qint32 line = 0;
+            std::memcpy(&line, event.bytes + 12, 4);
+            clicked << line;
+        }
+        QCOMPARE(clicked, marked);
+    }
     window->removeIncludedRows();
     QCOMPARE(script->lineMarkMap().keys(markKind), marked);
     if (messages)

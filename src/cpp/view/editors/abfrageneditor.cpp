@@ -1405,7 +1405,8 @@ void AbfragenEditor::processMarkerClick(int line, int x, int y)
     const QList<QSharedPointer<VeltMeldungProxy>> messages = compilerMessagesAt(line);
     if (messages.isEmpty()) {
         bcallTyp event = editorEvent(KindMarkerClick);
-        put<qint32>(event, EventRecord::Element, line);
+        // The server counts the lines of its text, not the fillers of a comparison.
+        put<qint32>(event, EventRecord::Element, ownLineNumber(line - 1));
         emit sendEvent(event);
         return;
     }
