@@ -18,12 +18,14 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -66,6 +68,8 @@ private slots:
     void arrivingIconReachesItsCommand();
     void geometryIsKeptAfterMoves();
     void startWorkWaitsForTheFirstPaint();
+    void edgeCursors_data();
+    void edgeCursors();
 };
 
 void TstMainAppWindow::loginAndLogoutSwitchPages()
@@ -477,6 +481,54 @@ void TstMainAppWindow::startWorkWaitsForTheFirstPaint()
     QCoreApplication::processEvents();
     context->deferUntilShown([&ran] { ++ran; });
     QCOMPARE(ran, 2);
+}
+
+void TstMainAppWindow::edgeCursors_data()
+{
+    // Positions from the window's corners: (x, y) taken from the right or bottom when negative.
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("cursor");
+    const int none = Qt::NoButton;
+    QTest::newRow("top") << QPoint(300, 1) << none << int(Qt::SizeVerCursor);
+    QTest::newRow("top, near the left") << QPoint(5, 1) << none << int(Qt::SizeFDiagCursor);
+    QTest::newRow("top, near the right") << QPoint(-6, 1) << none << int(Qt::SizeBDiagCursor);
+    QTest::newRow("bottom") << QPoint(300, -2) << none << int(Qt::SizeVerCursor);
+    QTest::newRow("bottom, near the left") << QPoint(5, -2) << none << int(Qt::SizeBDiagCursor);
+    QTest::newRow("bottom, near the right") << QPoint(-6, -2) << none << int(Qt::SizeFDiagCursor);
+    QTest::newRow("left") << QPoint(1, 250) << none << int(Qt::SizeHorCursor);
+    QTest::newRow("left, near the top") << QPoint(1, 5) << none << int(Qt::SizeFDiagCursor);
+    QTest::newRow("left, near the bottom") << QPoint(1, -6) << none << int(Qt::SizeBDiagCursor);
+    QTest::newRow("right") << QPoint(-2, 250) << none << int(Qt::SizeHorCursor);
+    QTest::newRow("right, near the top") << QPoint(-2, 5) << none << int(Qt::SizeBDiagCursor);
+    QTest::newRow("right, near the bottom") << QPoint(-2, -6) << none << int(Qt::SizeFDiagCursor);
+    // Only a move without buttons chooses the edge's cursor.
+    QTest::newRow("left, right button held") << QPoint(1, 250) << int(Qt::RightButton) << int(Qt::ArrowCursor);
+    QTest::newRow("top, middle button held") << QPoint(300, 1) << int(Qt::MiddleButton) << int(Qt::ArrowCursor);
+}
+
+// Moved over its edge outside the client rectangle, the window shows the cursor of the edge or
+// corner it would resize there.
+void TstMainAppWindow::edgeCursors()
+{
+    QFETCH(QPoint, position);
+    QFETCH(int, buttons);
+    QFETCH(int, cursor);
+    ContextFixture fixture;
+    SmartWindowStack stack;
+    MainAppWindow window(fixture.context(), &stack);
+    window.resize(600, 500);
+    window.processWindowResized();
+    const QPoint at(position.x() < 0 ? window.width() + position.x() : position.x(),
+                    position.y() < 0 ? window.height() + position.y() : position.y());
+    QVERIFY(window.rect().contains(at));
+    QVERIFY(!window.clientRect().contains(at));
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton, Qt::MouseButtons(buttons),
+                     Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    QCOMPARE(int(window.cursor().shape()), cursor);
+    QCOMPARE(window.resizeMode(), int(MainAppWindow::NoResize));
 }
 
 KRS_TEST_MAIN(TstMainAppWindow)

@@ -705,9 +705,10 @@ void MainAppWindow::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint position = event->pos();
     if (!(event->buttons() & Qt::LeftButton)) {
-        if (rect().contains(position) && !m_clientRect.contains(position))
+        // Another button held neither resizes nor chooses an edge's cursor.
+        if (event->buttons() == Qt::NoButton && rect().contains(position) && !m_clientRect.contains(position))
             updateResizeCursor(position);
-        else if (m_clientRect.contains(position) && m_resizeMode == NoResize)
+        else if (event->buttons() == Qt::NoButton && m_clientRect.contains(position) && m_resizeMode == NoResize)
             unsetCursor();
         QFrame::mouseMoveEvent(event);
         return;
