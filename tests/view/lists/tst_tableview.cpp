@@ -128,6 +128,7 @@ private slots:
     void windowFunctionAnswers();
     void dragMarksRows();
     void ctrlClicksMarkAndControlReleaseReports();
+    void shiftClickAfterAShiftDragMarksItsRow();
     void searchColumnAndSettings();
     void searchTextOfTheListRecord_data();
     void searchTextOfTheListRecord();
@@ -512,6 +513,29 @@ void TstTableView::ctrlClicksMarkAndControlReleaseReports()
     // Ctrl and A marks nothing.
     QTest::keyClick(list.get(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 4}));
+}
+
+// A Shift drag ends with its release; the next press starts a gesture of its own, so a Shift
+// click that follows marks its row as a first Shift click does.
+void TstTableView::shiftClickAfterAShiftDragMarksItsRow()
+{
+    auto list = makeList({{"A", 'X', 4}}, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, ListFields::MultiMark);
+    QSignalSpy sent(list.get(), &TableView::sendEvent);
+    QWidget *viewport = list->viewport();
+    const auto centre = [&](int row) { return list->visualRect(list->filterModel()->index(row, 0)).center(); };
+    mouse(viewport, QEvent::MouseButtonPress, centre(0), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(viewport, QEvent::MouseMove, centre(1), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(viewport, QEvent::MouseMove, centre(2), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(viewport, QEvent::MouseButtonRelease, centre(2), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{2, 3, 4}));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(list.get(), &release);
+    QCOMPARE(sent.count(), 1);
+    list->listModel()->unmarkAllRows();
+    mouse(viewport, QEvent::MouseButtonPress, centre(4), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(viewport, QEvent::MouseButtonRelease, centre(4), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    QCOMPARE(list->listModel()->markedInds(), (QList<qint32>{6}));
+    QCOMPARE(sent.count(), 1);
 }
 
 void TstTableView::searchColumnAndSettings()
