@@ -112,6 +112,7 @@ private slots:
     void groupIsNeverSentInPart_data();
     void groupIsNeverSentInPart();
     void detachedConnectionReadsOnAttach();
+    void socketRunsWithLowDelayAndKeepAlive();
     void socketErrorsAttachedAndUnattached();
     void optionsAndCloseBeforeInit();
     void newContextSendsItsHardwareInfo();
@@ -477,6 +478,24 @@ void TstCommunicator::detachedConnectionReadsOnAttach()
     rig.connection->attach();
     QCOMPARE(rig.connection->attachCount(), 1);
     QTRY_COMPARE(rig.dispatcher.markers(), sequence(1, 2));
+}
+
+void TstCommunicator::socketRunsWithLowDelayAndKeepAlive()
+{
+    ConnectionRig rig;
+    rig.start();
+    QVERIFY(rig.waitForSession());
+    QVERIFY(rig.waitForState(Communicator::Connected));
+    QVariant lowDelay;
+    QVariant keepAlive;
+    rig.run([&](Communicator &c) {
+        auto *socket = c.findChild<QTcpSocket *>();
+        QVERIFY(socket);
+        lowDelay = socket->socketOption(QAbstractSocket::LowDelayOption);
+        keepAlive = socket->socketOption(QAbstractSocket::KeepAliveOption);
+    });
+    QCOMPARE(lowDelay.toInt(), 1);
+    QCOMPARE(keepAlive.toInt(), 1);
 }
 
 void TstCommunicator::socketErrorsAttachedAndUnattached()

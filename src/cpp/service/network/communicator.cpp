@@ -148,8 +148,7 @@ void Communicator::setSocket(QTcpSocket *socket)
     if (!m_socket)
         return;
     m_socket->setParent(this);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    applySocketOptions();
 
     if (m_receiveTimer && m_sendTimer) {
         connect(m_receiveTimer, &TimeoutTimer::timeout, this, &Communicator::processTimeout, Qt::UniqueConnection);
@@ -165,6 +164,12 @@ void Communicator::setSocket(QTcpSocket *socket)
     connect(m_socket, &QAbstractSocket::errorOccurred, this,
             &Communicator::receivedSocketError, Qt::QueuedConnection);
     connect(m_socket, &QTcpSocket::disconnected, this, &Communicator::processSocketDisconnected, Qt::QueuedConnection);
+}
+
+void Communicator::applySocketOptions()
+{
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
 }
 
 void Communicator::openConnection(bool closeOldConnection)
@@ -532,6 +537,8 @@ void Communicator::processSocketStateChanged(QAbstractSocket::SocketState socket
         setState(Disconnected);
         break;
     case QAbstractSocket::ConnectedState:
+        // Qt drops options set before the socket had a connection: set them before anything is written.
+        applySocketOptions();
         setState(Connected);
         break;
     case QAbstractSocket::ClosingState:

@@ -129,6 +129,7 @@ signals:
 
 private:
     void setState(State state);
+    void applySocketOptions();
     void checkSessionReady();
     void gatherGroup(const NetworkPackageGroupe &group, QByteArray &payload);
     bool writeToSocket(QByteArray &payload);
