@@ -392,8 +392,11 @@ int sourceFileCompile(SourceFileRecord *record, ConstantTable *constants, struct
     if (outcome != 0)
         return outcome;
     outcome = sourceFileRunParserAndCompiler(record, types, constants, userValue);
+    /* Without a compiler the stage that failed tells why, whatever errors the parse counted. */
+    if (record->compiler == NULL)
+        return outcome;
     /* A stopped run's tree is what its parser made of a text cut short: not worth compiling. */
-    if (record->compiler != NULL && !sourceFileStopRequested(record)) {
+    if (!sourceFileStopRequested(record)) {
         record->resultTree = veltRunCompilerStage(record);
         if (record->resultTree == NULL) {
             pANTLR3_BASE_TREE_ADAPTOR adaptor = record->treeNodes->adaptor;
@@ -405,7 +408,7 @@ int sourceFileCompile(SourceFileRecord *record, ConstantTable *constants, struct
     /* Errors of any stage fail the compile, whatever the sink answered to them. */
     if (veltCountedErrors(record) > 0)
         return -1;
-    if (record->compiler != NULL && record->resultTree == NULL)
+    if (record->resultTree == NULL)
         return record->messages->allocFailed(record->messages, moduleFile, __LINE__);
     return outcome;
 }

@@ -9,8 +9,25 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+bool failTreeNodeStreams = false;
+
+} // namespace
+
+// Stands in for the runtime's tree node stream factory so that a test can let it fail as when
+// memory runs out; otherwise the runtime's own makes the stream.
+extern "C" pANTLR3_COMMON_TREE_NODE_STREAM antlr3CommonTreeNodeStreamNewTree(pANTLR3_BASE_TREE tree,
+                                                                            ANTLR3_UINT32 hint)
+{
+    using Factory = pANTLR3_COMMON_TREE_NODE_STREAM (*)(pANTLR3_BASE_TREE, ANTLR3_UINT32);
+    static const auto runtime = reinterpret_cast<Factory>(dlsym(RTLD_NEXT, "antlr3CommonTreeNodeStreamNewTree"));
+    return failTreeNodeStreams ? nullptr : runtime(tree, hint);
+}
 
 class TstVeltSourceFiles : public QObject
 {
@@ -31,6 +48,7 @@ private slots:
     void lexerErrorsFailTheCompileEvenWhenTheSinkAnswersZero();
     void firstNonZeroAnswerAbortsTheRun();
     void unclosedCommentIsReportedAtItsStart();
+    void compilerThatCannotBeMadeGivesTheMemoryFailure();
 
 private:
     static char *copy(const char *text) { return strdup(text); }
@@ -252,6 +270,20 @@ void TstVeltSourceFiles::unclosedCommentIsReportedAtItsStart()
     QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), -1);
     QCOMPARE(m_fixture->reported,
              QStringList({ "E c.vlt:i 3:5 Syntax-Fehler: Der Kommentar wird nicht geschlossen, Ende bei: 3,9" }));
+}
+
+// A parse with errors still tells that memory ran out before the compiler was made, rather than
+// that the source has errors.
+void TstVeltSourceFiles::compilerThatCannotBeMadeGivesTheMemoryFailure()
+{
+    SourceFileRecord *record = addSource("m.vlt", "f() { x = ; return; }");
+    failTreeNodeStreams = true;
+    const int result = record->compile(record, nullptr, nullptr, nullptr);
+    failTreeNodeStreams = false;
+    QCOMPARE(m_fixture->reported.size(), 1);
+    QCOMPARE(result, 44);
+    QVERIFY(!record->compiler);
+    QVERIFY2(QByteArray(m_fixture->out).startsWith("(44) Kein Speicher mehr verfügbar."), m_fixture->out);
 }
 
 KRS_TEST_CORE_MAIN(TstVeltSourceFiles)
