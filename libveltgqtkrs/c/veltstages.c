@@ -63,6 +63,8 @@ int veltSetupCompilerStage(SourceFileRecord *record, ConstantTable *constants, s
                                       userValue, inputStrings, record->parentCompiler);
     if (record->compiler == NULL)
         return record->messages->allocFailed(record->messages, "veltstages.c", __LINE__);
+    /* Also after the run was aborted, when it reports nothing more: the runtime's own display
+     * would write every later error with its whole subtree to stderr, heedless of a stop. */
     record->compiler->pTreeParser->rec->displayRecognitionError = compilerErrorDisplay;
     return 0;
 }
