@@ -81,7 +81,9 @@ private slots:
     void functionButtonClickChoosesIt_data();
     void functionButtonClickChoosesIt();
     void toolOptionsWriteTheSettings();
+    void textOptionsTakeASizeWithADecimal_data();
     void textOptionsTakeASizeWithADecimal();
+    void cancelledColourDialogKeepsThePickedColour();
     void numberFieldsShowTheirValues();
     void functionsPanelButtons();
     void undoHistoryRows();
@@ -313,10 +315,24 @@ void TstIconPanels::toolOptionsWriteTheSettings()
     QCOMPARE(fills->currentIndex(), 11);
 }
 
-// The text size is asked with one decimal place: what a person types with a decimal comma
-// becomes the size, not a number ten times as large or no change at all.
+void TstIconPanels::textOptionsTakeASizeWithADecimal_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("size");
+
+    QTest::newRow("decimal comma") << QStringLiteral("12,5") << 12.5;
+    QTest::newRow("decimal point") << QStringLiteral("12.5") << 12.5;
+    QTest::newRow("left as shown") << QString() << 11.5;
+}
+
+// The text size is asked with one decimal place: what a person types with a decimal comma or
+// point becomes the size, not a number ten times as large or no change at all; the dialog
+// answered as it opened changes nothing.
 void TstIconPanels::textOptionsTakeASizeWithADecimal()
 {
+    QFETCH(QString, typed);
+    QFETCH(double, size);
+    m_settings->setFontBold(true);
     ToolWidget tools(m_fixture->context(), m_settings.get());
     QAction *options = nullptr;
     for (QAction *action : tools.findChildren<QAction *>()) {
@@ -329,11 +345,46 @@ void TstIconPanels::textOptionsTakeASizeWithADecimal()
         QVERIFY(dialog && dialog->isVisible());
         const QList<GFeld *> fields = dialog->fields();
         QCOMPARE(fields.size(), 5);
-        DialogFormActions::type(fields.at(1), QStringLiteral("12,5"), true);
+        QCOMPARE(fields.at(1)->inputText(), QStringLiteral("11.5"));
+        if (!typed.isEmpty())
+            DialogFormActions::type(fields.at(1), typed, true);
         DialogFormActions::press(*dialog, 0);
     });
     options->trigger();
-    QCOMPARE(m_settings->fontSize(), 12.5);
+    QCOMPARE(m_settings->fontSize(), size);
+    QVERIFY(m_settings->fontBold());
+    QVERIFY(!m_settings->fontItalic());
+}
+
+// A colour picked in the function colour's dialog is taken also when the dialog is cancelled.
+void TstIconPanels::cancelledColourDialogKeepsThePickedColour()
+{
+    const QColor picked(10, 20, 30);
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    tools.setCurrentIndex(1);
+    tools.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tools));
+    QObject watching;
+    bool cancelled = false;
+    std::function<void()> pick;
+    pick = [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QColorDialog *>(window);
+            if (dialog && dialog->isVisible()) {
+                dialog->setCurrentColor(picked);
+                dialog->reject();
+                cancelled = true;
+                return;
+            }
+        }
+        QTimer::singleShot(10, &watching, pick);
+    };
+    QTimer::singleShot(0, &watching, pick);
+    QTest::mousePress(tools.colorButton(2), Qt::LeftButton);
+    QVERIFY(cancelled);
+    QCOMPARE(QColor(m_settings->functionColor2()), picked);
+    QCOMPARE(tools.colorButton(2)->color(), picked);
+    QTest::mouseRelease(tools.colorButton(2), Qt::LeftButton);
 }
 
 void TstIconPanels::numberFieldsShowTheirValues()
