@@ -257,8 +257,11 @@ void AppController::createMainWindow()
         m_windowStack.setOverlay(new OverlayWidget(m_context, m_mainWindow)); // child of the main window
     m_windowStack.pushWindow(m_mainWindow);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The area's origin counts: a primary screen right of another, or a panel along its left
+        // or top edge, would otherwise put the window off centre or onto the other screen.
         const QRect area = screen->availableGeometry();
-        m_mainWindow->move(area.width() / 2 - m_mainWindow->width() / 2, area.height() / 2 - m_mainWindow->height() / 2);
+        m_mainWindow->move(area.x() + area.width() / 2 - m_mainWindow->width() / 2,
+                           area.y() + area.height() / 2 - m_mainWindow->height() / 2);
     }
 
     connect(this, &AppController::connectionLost, m_mainWindow, &MainAppWindow::processLogout);
