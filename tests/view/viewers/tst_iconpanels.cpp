@@ -36,9 +36,9 @@
 
 namespace {
 
-// Opens the chooser's colour dialog as a click on its button does and answers the custom colours
-// the open dialog shows; the dialog is then cancelled.
-QList<QColor> customColoursOfTheDialog(ColorWidget &chooser)
+// Opens a colour dialog as the person does and answers the custom colours the open dialog
+// shows; the dialog is then cancelled.
+QList<QColor> customColoursOfTheDialog(const std::function<void()> &open)
 {
     QList<QColor> shown;
     QObject watching;
@@ -56,8 +56,25 @@ QList<QColor> customColoursOfTheDialog(ColorWidget &chooser)
         QTimer::singleShot(10, &watching, look);
     };
     QTimer::singleShot(0, &watching, look);
-    chooser.dialogButton()->click();
+    open();
     return shown;
+}
+
+// Leaves stale custom colours in the toolkit, stores the given slots and answers what a dialog
+// opened now must show: the stored colours in slot order, then the toolkit's empty white.
+QList<QColor> storeSlotsOverStaleColours(const QList<int> &filled, QSettings *settings)
+{
+    for (int place = 0; place < QColorDialog::customCount(); ++place)
+        QColorDialog::setCustomColor(place, QColor(200, 100, place));
+    QList<QColor> expected;
+    for (int slot : filled) {
+        const QColor colour(slot * 10, 50, 255 - slot);
+        saveCustomColor(slot, colour, settings);
+        expected.append(colour);
+    }
+    while (expected.size() < QColorDialog::customCount())
+        expected.append(QColor(Qt::white));
+    return expected;
 }
 
 } // namespace
@@ -76,6 +93,8 @@ private slots:
     void transparentStandardColour();
     void colourDialogShowsTheStoredSlots_data();
     void colourDialogShowsTheStoredSlots();
+    void toolPanelColourDialogShowsTheStoredSlots_data();
+    void toolPanelColourDialogShowsTheStoredSlots();
     void desktopPickerShowsItsOwnPointer();
     void toolButtonsAndFunctions();
     void functionButtonClickChoosesIt_data();
@@ -188,21 +207,33 @@ void TstIconPanels::colourDialogShowsTheStoredSlots_data()
 void TstIconPanels::colourDialogShowsTheStoredSlots()
 {
     QFETCH(QList<int>, filled);
-    for (int place = 0; place < QColorDialog::customCount(); ++place)
-        QColorDialog::setCustomColor(place, QColor(200, 100, place));
-    QList<QColor> expected;
-    for (int slot : filled) {
-        const QColor colour(slot * 10, 50, 255 - slot);
-        saveCustomColor(slot, colour, m_fixture->settings());
-        expected.append(colour);
-    }
-    while (expected.size() < QColorDialog::customCount())
-        expected.append(QColor(Qt::white));
+    const QList<QColor> expected = storeSlotsOverStaleColours(filled, m_fixture->settings());
 
     ColorWidget chooser(m_fixture->context(), m_settings.get());
     chooser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chooser));
-    QCOMPARE(customColoursOfTheDialog(chooser), expected);
+    QCOMPARE(customColoursOfTheDialog([&chooser] { chooser.dialogButton()->click(); }), expected);
+}
+
+void TstIconPanels::toolPanelColourDialogShowsTheStoredSlots_data()
+{
+    colourDialogShowsTheStoredSlots_data();
+}
+
+// The tool panel's colour dialog shares the toolkit's custom colours with the chooser's, so it
+// fills them the same way.
+void TstIconPanels::toolPanelColourDialogShowsTheStoredSlots()
+{
+    QFETCH(QList<int>, filled);
+    const QList<QColor> expected = storeSlotsOverStaleColours(filled, m_fixture->settings());
+
+    ToolWidget tools(m_fixture->context(), m_settings.get());
+    tools.setCurrentIndex(1);
+    tools.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tools));
+    ColorBtn *button = tools.colorButton(1);
+    QCOMPARE(customColoursOfTheDialog([button] { QTest::mousePress(button, Qt::LeftButton); }), expected);
+    QTest::mouseRelease(button, Qt::LeftButton);
 }
 
 // While picking a colour from the screen the pointer is the picker picture with its tip as hot
