@@ -418,7 +418,17 @@ void TstFontModel::reportsKeptUntilNotifier()
     QVERIFY2(report.startsWith(QLatin1String("index = 0 (NoSuchFamilyKrs), ascend = ")), qPrintable(report));
     QVERIFY2(report.contains(QLatin1String(", ZWLinespacing = ")), qPrintable(report));
     QVERIFY2(report.endsWith(QLatin1String(", smodfon.fheight[index] = 3.5mm.")), qPrintable(report));
-    QVERIFY(!spy->at(1).at(1).toString().contains(QLatin1String("ZWLinespacing")));
+    // The toolkit's own metrics keep the leading's sign: the resolved family's is negative.
+    const QString toolkit = spy->at(1).at(1).toString();
+    QVERIFY(!toolkit.contains(QLatin1String("ZWLinespacing")));
+    const QFontMetrics metrics(model.font(1));
+    QVERIFY2(metrics.leading() < 0, "the fixture needs a family with a negative leading");
+    QVERIFY2(toolkit.contains(QStringLiteral("mm, leading = ") + QString::number(metrics.leading())
+                              + QStringLiteral("px / ")),
+             qPrintable(toolkit));
+    QVERIFY2(toolkit.contains(QStringLiteral("mm, linespacing = ") + QString::number(metrics.lineSpacing())
+                              + QStringLiteral("px / ")),
+             qPrintable(toolkit));
     model.setNotifier(&notifier);
     QCOMPARE(spy->count(), 6);
 }

@@ -346,7 +346,8 @@ void FontModel::reportMetrics(int position)
     m_keptReports.append(Report{209, metricsReport(position, font, false), krsGlobals::LogOnly, 0});
 }
 
-// The measured metrics of a font for the log: the cell metrics (208) or the toolkit's own (209).
+// The measured metrics of a font for the log: the cell metrics (208) or the toolkit's own (209),
+// whose leading keeps its sign.
 QString FontModel::metricsReport(int position, const QFont &font, bool cells) const
 {
     const auto pair = [this](int pixels) {
@@ -371,7 +372,7 @@ QString FontModel::metricsReport(int position, const QFont &font, bool cells) co
         ascent = metrics.ascent();
         descent = metrics.descent();
         height = metrics.height();
-        leading = std::abs(metrics.leading());
+        leading = metrics.leading();
         lineSpacing = metrics.lineSpacing();
     }
     QString report = QStringLiteral("index = ") + QString::number(position) + QStringLiteral(" (")
