@@ -1834,6 +1834,7 @@ void NetworkApp::showView(uint widgetId)
             krsGlobals::Warning));
         // Nothing holds it, so it runs as a free window and must answer as one.
         view->setEmbedded(false);
+        view->activateWindow();
         activateFreeView(view);
         return;
     }
