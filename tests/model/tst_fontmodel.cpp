@@ -110,6 +110,8 @@ private slots:
     void reportsKeptUntilNotifier();
     void deferredReportsMatchImmediateOnes();
     void fontCheckOfEverySize();
+    void metricsWarningAtInstallation_data();
+    void metricsWarningAtInstallation();
     void copyIsIndependent();
     void sizeAnswer_data();
     void sizeAnswer();
@@ -524,6 +526,44 @@ void TstFontModel::fontCheckOfEverySize()
     }
     QCOMPARE(reported, expected);
     QVERIFY(reported.size() >= 2);
+}
+
+// Every font gets its metrics when the model is installed, so a font too small to measure is
+// reported then, not when a window first uses it (or never, for a font no window uses).
+void TstFontModel::metricsWarningAtInstallation_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("buttonHeight");
+    QTest::addColumn<bool>("deferred");
+    // One pixel on the fixture's screen: an 'i' of no width.
+    QTest::newRow("font 6") << 5 << 0.25 << 0.0 << false;
+    QTest::newRow("font 6, after the first paint") << 5 << 0.25 << 0.0 << true;
+    QTest::newRow("button font") << 12 << 3.0 << 0.25 << false;
+}
+
+void TstFontModel::metricsWarningAtInstallation()
+{
+    QFETCH(int, position);
+    QFETCH(double, height);
+    QFETCH(double, buttonHeight);
+    QFETCH(bool, deferred);
+    FontModel model(oneFont(position, "DejaVu Sans", height).constData(), m_fixture.context());
+    model.setReportsDeferred(deferred);
+    model.updateFonts();
+    ErrorNotifier notifier;
+    const auto spy = errorSpy(&notifier);
+    model.setNotifier(&notifier);
+    model.setFontFactor(1.0);
+    model.setButtonFontHeight(buttonHeight);
+    if (deferred) {
+        QVERIFY(!codes(*spy).contains(204));
+        model.reportFonts();
+    }
+    QCOMPARE(codes(*spy).count(204), 1);
+    const QList<QVariant> warning = spy->at(codes(*spy).indexOf(204));
+    QCOMPARE(warning.at(1).toString(), QStringLiteral("DejaVu Sans/1"));
+    QCOMPARE(warning.at(2).value<krsGlobals::MessageType>(), krsGlobals::Warning);
 }
 
 void TstFontModel::copyIsIndependent()

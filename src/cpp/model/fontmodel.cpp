@@ -252,8 +252,6 @@ QFont FontModel::recordFont(int position) const
     return font;
 }
 
-// Metrics are built when first asked for, apart from those the log reports at once: building them
-// loads the font, and a design's fonts are far more than the first window needs.
 void FontModel::updateFonts()
 {
     m_fonts.clear();
@@ -273,8 +271,7 @@ void FontModel::updateFonts()
         m_fonts.insert(position, font);
         if (m_reportsDeferred)
             continue;
-        if (isMetricsReported(position))
-            createMetrics(position);
+        createMetrics(position);
         checkFont(position, font, family, true, 0);
     }
     if (m_fonts.isEmpty()) {
@@ -283,7 +280,7 @@ void FontModel::updateFonts()
             QFont font = QGuiApplication::font();
             font.setPixelSize(applicationFontPixelSize(m_fontFactor));
             m_fonts.insert(position, font);
-            if (isMetricsReported(position) && !m_reportsDeferred)
+            if (!m_reportsDeferred)
                 createMetrics(position);
         }
     }
@@ -302,7 +299,7 @@ void FontModel::renewMetrics()
     m_metrics.clear();
     if (m_reportsDeferred)
         return;
-    for (const int position : ReportedMetricsPositions) {
+    for (int position = 0; position < FontCount; ++position) {
         if (m_fonts.contains(position))
             createMetrics(position);
     }
@@ -316,13 +313,11 @@ void FontModel::reportFonts()
         const auto found = m_fonts.constFind(position);
         if (found == m_fonts.constEnd())
             continue;
-        if (isMetricsReported(position)) {
-            // Metrics built on demand meanwhile stay: widgets may hold them.
-            if (m_metrics.count(position))
-                reportMetrics(position);
-            else
-                createMetrics(position);
-        }
+        // Metrics built on demand meanwhile stay: widgets may hold them.
+        if (m_metrics.count(position))
+            reportMetrics(position);
+        else
+            createMetrics(position);
         if (!m_applicationFonts)
             checkFont(position, *found, text(FamiliesField, position), true, 0);
     }
@@ -553,7 +548,10 @@ void FontModel::resizeButtonFont()
     if (found == m_fonts.end())
         return;
     found->setPixelSize(std::max(pixelSizeFor(m_buttonFontHeight, m_fontFactor), 1));
-    m_metrics.erase(ButtonFontPosition);
+    if (m_reportsDeferred)
+        m_metrics.erase(ButtonFontPosition);
+    else
+        createMetrics(ButtonFontPosition);
 }
 
 void FontModel::setApplyFactor(int appId, bool apply)

@@ -47,9 +47,9 @@ public:
     int charWidth(int number, int kind, int appId = -1);
 
     void updateFonts();
-    // While deferred, updateFonts and a new font factor leave the logged metrics of the
-    // reported fonts and the font check to reportFonts, which does them, raises what they find
-    // and ends the deferral.
+    // While deferred, updateFonts and a new font factor leave the metrics, their log reports
+    // and the font check to reportFonts, which does them, raises what they find and ends the
+    // deferral.
     void setReportsDeferred(bool deferred) { m_reportsDeferred = deferred; }
     void reportFonts();
     bool setFontFactor(double factor);
@@ -93,7 +93,7 @@ private:
     int pixelSizeFor(double mm, double factor) const;
     int applicationFontPixelSize(double factor) const;
     static bool isMetricsReported(int position);
-    // Drops the metrics of every position and builds those the log reports.
+    // Drops the metrics of every position and builds them anew.
     void renewMetrics();
     void createMetrics(int position);
     // Keeps the log reports of a position whose metrics are logged (208 and 209).
