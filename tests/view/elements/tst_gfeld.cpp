@@ -233,6 +233,10 @@ void TstGFeld::typedValuesAreSentCanonical_data()
     QTest::newRow("time h:mm") << QByteArray("T5") << QByteArray("U4") << "8:05" << QByteArray("8:05");
     QTest::newRow("number with decimal comma") << QByteArray("G10.2") << QByteArray("B8.2") << "3,5"
                                                << QByteArray("3,50");
+    QTest::newRow("a decimal more than the field holds is cut off")
+        << QByteArray("G10.1") << QByteArray("B8.1") << "12,75" << QByteArray("12,7");
+    QTest::newRow("decimals beyond the field are cut, not rounded")
+        << QByteArray("E10.2") << QByteArray("E10.2") << "1,239" << QByteArray("1,23");
     QTest::newRow("formula, minus groups to the right")
         << QByteArray("G10.2") << QByteArray("B8.2") << "=10-3-2" << QByteArray("9,00");
     QTest::newRow("formula product before sum")
@@ -286,6 +290,8 @@ void TstGFeld::refusedInputShowsItsMessageAndSendsNothing_data()
                               << "trl:16:2";
     QTest::newRow("formula divided by zero") << QByteArray("G10.2") << 0 << 0 << "=1/0"
                                              << "trl:3:2";
+    QTest::newRow("product without the formula sign") << QByteArray("G10.2") << 0 << 0 << "2*6"
+                                                      << "trl:24:2";
     QTest::newRow("formula times two times") << QByteArray("G10.2") << 0 << 0 << "=8:00*8:00"
                                              << "(101)";
     QTest::newRow("mandatory and empty") << QByteArray("X20") << 0 << int(GFeld::Mandatory) << ""
@@ -368,6 +374,9 @@ void TstGFeld::validatorRefusesCharactersOfTheWrongType_data()
     QTest::newRow("T letter") << QByteArray("T5") << "a" << false;
     QTest::newRow("E comma with decimals") << QByteArray("E10.2") << "," << true;
     QTest::newRow("E minus") << QByteArray("E10.2") << "-" << true;
+    QTest::newRow("9 comma with decimals") << QByteArray("96.1") << "," << true;
+    QTest::newRow("9 times sign") << QByteArray("96.1") << "*" << false;
+    QTest::newRow("E times sign") << QByteArray("E10.2") << "*" << false;
     QTest::newRow("9 comma without decimals") << QByteArray("94") << "," << false;
     QTest::newRow("h hex letter") << QByteArray("h4") << "F" << true;
     QTest::newRow("h other letter") << QByteArray("h4") << "g" << false;
