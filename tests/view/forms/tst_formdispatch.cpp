@@ -338,6 +338,9 @@ private slots:
     void buttonIconsAreAskedOfTheContainer();
     void clearedFormIsReleasedInSlices();
     void clearedRootLetsGoOfItsLayoutsAtOnce();
+    void clearedRootKeepsOnlyWhatIsItsOwn();
+    void clearedRootPutsItsLayoutsAsideBeforeItPaints_data();
+    void clearedRootPutsItsLayoutsAsideBeforeItPaints();
     void droppedLayoutsTakeTheirHeaderButtonsAlong_data();
     void droppedLayoutsTakeTheirHeaderButtonsAlong();
     void windowTitleIsUtf8();
@@ -2764,21 +2767,34 @@ void TstFormDispatch::clearedFormIsReleasedInSlices()
 
 namespace {
 
-// Counts the parent changes of the widgets it watches.
-class ParentChanges : public QObject
+// Counts the events of one type that the widgets it watches receive.
+class EventCount : public QObject
 {
 public:
+    explicit EventCount(QEvent::Type type) : m_type(type) {}
     int count = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         Q_UNUSED(watched)
-        if (event->type() == QEvent::ParentChange)
+        if (event->type() == m_type)
             ++count;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
+
+// A layout with a header that shows the collapse button, open.
+std::unique_ptr<ZWQobject> headedLayout(qint32 layevnr, qint32 parent)
+{
+    auto record = layout(layevnr, parent);
+    record->setValue<quint8>(11, 0x04);
+    record->setValue<quint8>(17, 0x01);
+    return record;
+}
 
 } // namespace
 
@@ -2803,7 +2819,7 @@ void TstFormDispatch::clearedRootLetsGoOfItsLayoutsAtOnce()
     QVERIFY(std::any_of(members.cbegin(), members.cend(), [](const FrameFocusInterface *member) {
         return member->elementType() == FrameFocusManager::InputFieldType;
     }));
-    ParentChanges changes;
+    EventCount changes(QEvent::ParentChange);
     std::vector<QPointer<GLayout>> subLayouts;
     for (qint32 layevnr = 2; layevnr <= 101; ++layevnr) {
         subLayouts.emplace_back(form.layoutElement(layevnr));
@@ -2837,6 +2853,135 @@ void TstFormDispatch::clearedRootLetsGoOfItsLayoutsAtOnce()
     QVERIFY(form.hasElement(2, 4, 6));
 }
 
+void TstFormDispatch::clearedRootKeepsOnlyWhatIsItsOwn()
+{
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    // A root with a header of its own and a field; a layout in it, and one in that, each with
+    // a header and a field.
+    auto rootField = inputField(context, 5);
+    auto middleField = inputField(context, 6);
+    middleField->setValue<qint32>(208 + 16, 2);
+    auto innerField = inputField(context, 7);
+    innerField->setValue<qint32>(208 + 16, 3);
+    QVERIFY(feed(form, {headedLayout(1, 0).get(), rootField.get(), headedLayout(2, 1).get(),
+                        middleField.get(), headedLayout(3, 2).get(), innerField.get()}));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    FrameFocusManager *header = form.headerFocusManager();
+    FrameFocusManager *elements = form.elementFocusManager();
+    QPointer<GLayout> root = form.layoutElement(1);
+    QPointer<GLayout> middle = form.layoutElement(2);
+    QPointer<GLayout> inner = form.layoutElement(3);
+    QVERIFY(root && middle && inner && root->collapseButton());
+    QCOMPARE(header->elementCount(), 3);
+    QCOMPARE(elements->elementCount(), 3);
+    QCOMPARE(form.feldManager()->fieldCount(), 3);
+    QVERIFY(elements->layout(2) && header->layout(3));
+    elements->setCurrentElement(elements->elements().constLast(), 1, false);
+
+    // Everything in the root goes with its fields and focus members; the root, its header and
+    // its place in both focus managers stay.
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QVERIFY(form.hasLayout(1));
+    QVERIFY(!form.hasLayout(2));
+    QVERIFY(!form.hasLayout(3));
+    QCOMPARE(form.layoutElement(1), root.data());
+    QCOMPARE(header->elements(), QList<FrameFocusInterface *>{root->collapseButton()});
+    QCOMPARE(header->layout(1), root.data());
+    QVERIFY(!header->layout(2) && !header->layout(3));
+    QCOMPARE(elements->elementCount(), 0);
+    QVERIFY(!elements->currentElement());
+    QVERIFY(elements->layout(1));
+    QVERIFY(!elements->layout(2) && !elements->layout(3));
+    QCOMPARE(form.feldManager()->fieldCount(), 0);
+
+    // The same numbers come again and find their way into the focus order.
+    auto newField = inputField(context, 8);
+    newField->setValue<qint32>(208 + 16, 2);
+    QVERIFY(feed(form, {headedLayout(2, 1).get(), newField.get()}));
+    QVERIFY(form.layoutElement(2) && form.layoutElement(2) != middle.data());
+    QCOMPARE(header->elementCount(), 2);
+    QVERIFY(header->elements().contains(root->collapseButton()));
+    QVERIFY(header->elements().contains(form.layoutElement(2)->collapseButton()));
+    QVERIFY(elements->layout(2));
+    QCOMPARE(form.feldManager()->fieldCount(), 1);
+    form.repaintContent();
+    QVERIFY(elements->focusFirst());
+    QCOMPARE(elements->currentElement()->elementType(), FrameFocusManager::InputFieldType);
+    QTRY_VERIFY_WITH_TIMEOUT(!middle && !inner, 30000);
+    QVERIFY(root);
+    QCOMPARE(header->elementCount(), 2);
+}
+
+void TstFormDispatch::clearedRootPutsItsLayoutsAsideBeforeItPaints_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("a form, which paints again when told") << false;
+    QTest::newRow("a dialog, which paints meanwhile") << true;
+}
+
+void TstFormDispatch::clearedRootPutsItsLayoutsAsideBeforeItPaints()
+{
+    QFETCH(bool, dialog);
+    GlobalContext *context = m_fixture->context();
+    ContextFixture::installHardwareInfo(context, 0.25, 0.25);
+    FrameWidget form(7, 1, context, 1);
+    if (dialog) {
+        auto window = windowRecord(6);
+        window->setValue<quint8>(56, 0x20);
+        QVERIFY(feed(form, {window.get()}));
+        QVERIFY(form.isDialog());
+    }
+    QVERIFY(feed(form, {layout(1, 0).get()}));
+    constexpr qint32 count = 50;
+    for (qint32 layevnr = 2; layevnr < 2 + count; ++layevnr)
+        QVERIFY(feed(form, {layout(layevnr, 1).get(), sizedRectangle(layevnr, layevnr, 10.0, 4.0).get()}));
+    form.resize(320, 200);
+    form.show();
+    form.showContent();
+    form.repaintContent();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    EventCount moves(QEvent::Move);
+    std::vector<QPointer<GLayout>> subLayouts;
+    for (qint32 layevnr = 2; layevnr < 2 + count; ++layevnr) {
+        subLayouts.emplace_back(form.layoutElement(layevnr));
+        subLayouts.back()->installEventFilter(&moves);
+    }
+    GLayout *first = subLayouts.front();
+    const QPoint middle = first->mapTo(&form, first->rect().center());
+    QVERIFY(form.rect().contains(middle));
+    const auto outOfSight = [&form](const GLayout *sub) {
+        return !form.rect().intersects(QRect(sub->mapTo(&form, QPoint(0, 0)), sub->QWidget::size()))
+            && !sub->updatesEnabled();
+    };
+
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    if (dialog) {
+        // The dialog may paint at any time: nothing of the old layouts is left to see.
+        QCOMPARE(moves.count, count);
+        for (const QPointer<GLayout> &sub : subLayouts)
+            QVERIFY(outOfSight(sub));
+    } else {
+        // Each move costs the window a step of its own: the command moves none of them. Where
+        // they still stand, the pointer no longer reaches them.
+        QCOMPARE(moves.count, 0);
+        QWidget *hit = form.childAt(middle);
+        QVERIFY(hit != first && !first->isAncestorOf(hit));
+        // Before the window paints again, all of them are out of its sight.
+        form.repaintContent();
+        QCOMPARE(moves.count, count);
+        for (const QPointer<GLayout> &sub : subLayouts)
+            QVERIFY(outOfSight(sub));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(form.pendingReleases(), 0, 30000);
+    for (const QPointer<GLayout> &sub : subLayouts)
+        QVERIFY(!sub);
+}
+
 void TstFormDispatch::droppedLayoutsTakeTheirHeaderButtonsAlong_data()
 {
     QTest::addColumn<quint64>("function");
@@ -2854,16 +2999,10 @@ void TstFormDispatch::droppedLayoutsTakeTheirHeaderButtonsAlong()
     FrameWidget form(7, 1, context, 1);
     // A layout with a collapsible header, and one in it with a header of its own; a second
     // layout of the root keeps its header when only the first goes.
-    const auto withHeader = [](qint32 number, qint32 parent) {
-        auto record = layout(number, parent);
-        record->setValue<quint8>(11, 0x04);  // a header
-        record->setValue<quint8>(17, 0x01);  // with the collapse button, open
-        return record;
-    };
-    QVERIFY(feed(form, {layout(1, 0).get(), withHeader(2, 1).get(), withHeader(3, 2).get(),
+    QVERIFY(feed(form, {layout(1, 0).get(), headedLayout(2, 1).get(), headedLayout(3, 2).get(),
                         rectangle(5, 3).get()}));
     if (function == 0x400)
-        QVERIFY(feed(form, {withHeader(4, 1).get()}));
+        QVERIFY(feed(form, {headedLayout(4, 1).get()}));
     FrameFocusManager *header = form.headerFocusManager();
     QPointer<GLayout> dropped = form.layoutElement(2);
     QPointer<GLayout> inner = form.layoutElement(3);

@@ -896,6 +896,10 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
     const auto top = m_layouts.find(layevnr);
     if (top == m_layouts.end())
         return;
+    if (keepLayout && m_hasRootLayout && layevnr == m_rootLayout) {
+        emptyRootLayout();
+        return;
+    }
     const QList<qint32> tree = layoutTree(layevnr);
     const QSet<qint32> emptied(tree.cbegin(), tree.cend());
     auto cleared = std::make_unique<Cleared>();
@@ -966,28 +970,8 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
         cleared->layouts.insert(number, std::move(*layout));
         m_layouts.erase(layout);
     }
-    if (keepLayout) {
-        Layout &kept = m_layouts[layevnr];
-        // The layouts placed in it go out of sight with everything in them.
-        for (const qint32 child : qAsConst(kept.children)) {
-            const auto sub = cleared->layouts.constFind(child);
-            if (sub != cleared->layouts.constEnd() && sub->drawn)
-                putAside(*sub->drawn);
-        }
-        if (kept.drawn)
-            kept.drawn->clearElements();
-        for (auto element = kept.elements.rbegin(); element != kept.elements.rend(); ++element) {
-            if (!element->drawn)
-                continue;
-            if (element->type == FieldElement)
-                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
-            cleared->elements.push_back(std::move(element->drawn));
-        }
-        m_elementCount -= kept.elements.size();
-        kept.elements.clear();
-        kept.index.clear();
-        kept.children.clear();
-    }
+    if (keepLayout)
+        emptyKeptLayout(m_layouts[layevnr], *cleared);
     // A tab host's pages go with it, so their numbers no longer lead to it.
     for (auto alias = m_tabPageAliases.begin(); alias != m_tabPageAliases.end();)
         alias = emptied.contains(alias.value()) ? m_tabPageAliases.erase(alias) : std::next(alias);
@@ -1003,6 +987,106 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
     m_layoutOrder.erase(std::remove_if(m_layoutOrder.begin(), m_layoutOrder.end(),
                                        [&gone](qint32 number) { return gone.contains(number); }),
                         m_layoutOrder.end());
+    release(std::move(cleared));
+}
+
+void FrameWidget::emptyKeptLayout(Layout &kept, Cleared &cleared)
+{
+    // The layouts placed in it take no pointer input from now on and leave the window's sight
+    // in the first slices, before the window paints again; with their context gone, they no
+    // longer keep the keyboard focus either.
+    for (const qint32 child : qAsConst(kept.children)) {
+        const auto sub = cleared.layouts.constFind(child);
+        if (sub != cleared.layouts.constEnd() && sub->drawn)
+            sub->drawn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    for (QWidget *focus = QApplication::focusWidget(), *at = focus; at; at = at->parentWidget()) {
+        const auto *layout = qobject_cast<GLayout *>(at);
+        const auto entry = layout ? cleared.layouts.constFind(layout->layevnr()) : cleared.layouts.constEnd();
+        if (entry != cleared.layouts.constEnd() && entry->drawn.get() == layout) {
+            focus->clearFocus();
+            break;
+        }
+    }
+    cleared.aside = std::move(kept.children);
+    if (kept.drawn)
+        kept.drawn->clearElements();
+    for (auto element = kept.elements.rbegin(); element != kept.elements.rend(); ++element) {
+        if (!element->drawn)
+            continue;
+        if (element->type == FieldElement)
+            m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
+        cleared.elements.push_back(std::move(element->drawn));
+    }
+    m_elementCount -= kept.elements.size();
+    kept.elements.clear();
+    kept.index.clear();
+    kept.children.clear();
+}
+
+void FrameWidget::emptyRootLayout()
+{
+    // Every layout but the root goes, and every element with them: the registries leave as
+    // they are, as when the whole form is cleared, and only the root's own entries come back.
+    // What they held is freed in the slices, with the rest.
+    const qint32 root = m_rootLayout;
+    auto cleared = std::make_unique<Cleared>();
+    cleared->layouts = std::move(m_layouts);
+    m_layouts.clear();
+    m_layouts.insert(root, cleared->layouts.take(root));
+    cleared->order = std::move(m_layoutOrder);
+    m_layoutOrder.clear();
+    cleared->order.removeOne(root);
+    m_layoutOrder.append(root);
+    // Each focus member of the form belongs to one of its layouts, the root's own included.
+    m_elementFocus->clearElements();
+    QList<FrameFocusInterface *> headerMembers;
+    for (auto layout = cleared->layouts.cbegin(); layout != cleared->layouts.cend(); ++layout) {
+        m_elementCount -= layout->elements.size();
+        for (const Element &element : layout->elements) {
+            if (element.drawn && element.type == FieldElement)
+                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
+        }
+        if (!layout->drawn)
+            continue;
+        GLayout &drawn = *layout->drawn;
+        // Without the form context the layout no longer takes its own buttons out of the
+        // header's order, which would step onto them once they are deleted.
+        for (GKnopf *button : {drawn.collapseButton(), drawn.searchButton(),
+                               drawn.subLayoutsButton(), drawn.hideModeButton()}) {
+            if (button)
+                headerMembers.append(button);
+        }
+        // A tab host's pages leave the focus managers while it still has the context; from
+        // then on none of them reaches back into the form.
+        if (dynamic_cast<InnerTabLayout *>(drawn.innerLayout()))
+            drawn.clearElements();
+        drawn.setFormContext(nullptr);
+    }
+    std::sort(headerMembers.begin(), headerMembers.end(),
+              [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
+                  return a->focusIndex() < b->focusIndex();
+              });
+    m_headerFocus->removeElements(headerMembers);
+    cleared->headerLayouts = m_headerFocus->takeLayoutsExcept(root);
+    cleared->elementLayouts = m_elementFocus->takeLayoutsExcept(root);
+    QHash<qint32, GLayout *> rootOnly;
+    if (GLayout *drawn = m_form.layouts.value(root))
+        rootOnly.insert(root, drawn);
+    m_form.layouts.swap(rootOnly);
+    cleared->contextLayouts = std::move(rootOnly);
+    if (m_mainLayout != root)
+        m_mainLayout = 0;
+    if (m_lastLayout != root)
+        m_lastLayout = 0;
+    emptyKeptLayout(m_layouts[root], *cleared);
+    // Every button goes, and no tab page leads to a host any longer.
+    m_tabPageAliases.clear();
+    cleared->buttons = std::move(m_buttons);
+    m_buttons.clear();
+    m_buttonLayouts.clear();
+    m_form.buttons.clear();
+    m_buttonIcons.clear();
     release(std::move(cleared));
 }
 
@@ -1024,11 +1108,33 @@ void FrameWidget::putAside(GLayout &layout)
     layout.setUpdatesEnabled(false);
 }
 
+bool FrameWidget::putNextAside()
+{
+    for (const auto &cleared : m_cleared) {
+        if (cleared->putAside < cleared->aside.size()) {
+            const auto layout = cleared->layouts.constFind(cleared->aside.at(cleared->putAside++));
+            if (layout != cleared->layouts.constEnd() && layout->drawn)
+                putAside(*layout->drawn);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrameWidget::putAllAside()
+{
+    while (putNextAside()) {
+    }
+}
+
 void FrameWidget::release(std::unique_ptr<Cleared> cleared)
 {
     if (cleared->layouts.isEmpty() && cleared->buttons.isEmpty() && cleared->elements.empty())
         return;
     m_cleared.push_back(std::move(cleared));
+    // A window that paints meanwhile (a dialog) shows nothing of them from the start.
+    if (updatesEnabled())
+        putAllAside();
     m_releaseTimer->start();
 }
 
@@ -1056,6 +1162,8 @@ void FrameWidget::releaseSome()
 
 bool FrameWidget::releaseNext()
 {
+    if (putNextAside())
+        return true;
     while (!m_cleared.empty()) {
         Cleared &cleared = *m_cleared.front();
         const int layouts = cleared.order.size();
@@ -1073,6 +1181,13 @@ bool FrameWidget::releaseNext()
         }
         if (!cleared.buttons.isEmpty()) {
             cleared.buttons.erase(cleared.buttons.begin());
+            return true;
+        }
+        if (!cleared.headerLayouts.isEmpty() || !cleared.elementLayouts.isEmpty()
+            || !cleared.contextLayouts.isEmpty()) {
+            cleared.headerLayouts.clear();
+            cleared.elementLayouts.clear();
+            cleared.contextLayouts.clear();
             return true;
         }
         if (!cleared.elements.empty()) {
@@ -1238,10 +1353,14 @@ void FrameWidget::clearForm()
     m_focus = Focus();
 }
 
-void FrameWidget::saveScrollPositions(bool withLayouts)
+void FrameWidget::saveScrollPositions(SavedBars bars)
 {
-    if (GLayout *root = withLayouts ? rootElement() : nullptr)
-        root->saveScrollPositions();
+    if (GLayout *root = bars == SavedBars::Window ? nullptr : rootElement()) {
+        if (bars == SavedBars::All)
+            root->saveScrollPositions();
+        else
+            root->saveOwnScrollPositions();
+    }
     if (!m_verticalScrollSaved) {
         m_verticalScrollSaved = true;
         m_verticalScrollValue = verticalScrollBar()->value();
@@ -1318,7 +1437,9 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
             return true;
         }
         if (function & LayoutDeleteElements) {
-            saveScrollPositions();
+            // Clearing the root, every layout but the root goes.
+            saveScrollPositions(m_hasRootLayout && layevnr == m_rootLayout ? SavedBars::WindowAndRoot
+                                                                           : SavedBars::All);
             clearLayoutElements(layevnr);
             setNeedsRepaint(true);
             taken = true;
@@ -1350,7 +1471,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         }
         if (function & LayoutDelete) {
             if (m_hasRootLayout && layevnr == m_rootLayout) {
-                saveScrollPositions(false);
+                saveScrollPositions(SavedBars::Window);
                 clearForm();
             } else {
                 saveScrollPositions();
@@ -1379,7 +1500,7 @@ bool FrameWidget::processLayoutCommand(const ZWQobject &record, QString &errMess
         }
     }
     if (function & WindowDelete) {
-        saveScrollPositions(false);
+        saveScrollPositions(SavedBars::Window);
         clearForm();
         setNeedsRepaint(true);
         return true;
@@ -2494,6 +2615,7 @@ void FrameWidget::reactiveRepaint()
 {
     if (updatesEnabled())
         return;
+    putAllAside();
     setUpdatesEnabled(true);
     if (!rootElement())
         return;
@@ -2933,6 +3055,7 @@ void FrameWidget::repaintContent(QList<QObject *> *objects)
 {
     if (!updatesEnabled()) {
         m_reactiveRepaintTimer->stop();
+        putAllAside();
         setUpdatesEnabled(true);
     }
     applyPendingFontReductions();

@@ -29,6 +29,7 @@
 class DataTransferWorker;
 class FeldManager;
 class FrameFocusManager;
+class FrameFocusResponsibleInterface;
 class GElement;
 class GFeld;
 class GKnopf;
@@ -403,16 +404,33 @@ private:
         QHash<qint32, Layout> layouts;
         Buttons buttons;
         std::vector<std::shared_ptr<GElement>> elements;
+        // The kept layout's sub-layouts, still in the window's sight until put aside, first of
+        // all, and how many of them are.
+        QList<qint32> aside;
+        int putAside = 0;
+        // What the focus managers and the form context held of the layouts, when the form
+        // replaced them whole.
+        QMap<int, FrameFocusResponsibleInterface *> headerLayouts;
+        QMap<int, FrameFocusResponsibleInterface *> elementLayouts;
+        QHash<qint32, GLayout *> contextLayouts;
         // The layouts of order that let go, from the front, and that went, from the back.
         int emptied = 0;
         int released = 0;
         // Of the layout released next, the elements that went, from the back.
         int elementsReleased = 0;
     };
+    // The kept layout lets go of its elements and sub-layouts, into the clearing.
+    void emptyKeptLayout(Layout &kept, Cleared &cleared);
+    // dropLayouts for the root layout kept: everything else goes.
+    void emptyRootLayout();
     // The cleared entries go in slices, the earliest clearing first.
     void release(std::unique_ptr<Cleared> cleared);
     // A top-level layout of a cleared form leaves the window's sight until it is released.
     void putAside(GLayout &layout);
+    // One layout waiting to be put aside, the earliest clearing's first; false when none waits.
+    bool putNextAside();
+    // Before the window paints again, every layout waiting to be put aside is.
+    void putAllAside();
     void releaseSome();
     // One step of the earliest clearing; false when nothing is left.
     bool releaseNext();
@@ -429,9 +447,12 @@ private:
     // forgetRemovedElements drops the entries of those it held before and no longer does.
     QSet<const GElement *> heldElements(qint32 layevnr) const;
     void forgetRemovedElements(qint32 layevnr, const QSet<const GElement *> &held);
-    // Before a clearing. Without the layouts, only the window's own: the layouts of a form
-    // cleared whole go with it, and what they saved nobody reads.
-    void saveScrollPositions(bool withLayouts = true);
+    // Which scroll bars a clearing saves: the window's own, and its layouts' as far as any of
+    // them stays. The layouts that go with a clearing take what they saved along, and nobody
+    // reads it.
+    enum class SavedBars { Window, WindowAndRoot, All };
+    // Before a clearing.
+    void saveScrollPositions(SavedBars bars = SavedBars::All);
     void resizeWhenDialog();
     void refreshAfterChange();
     void applyPendingFontReductions();

@@ -1081,6 +1081,11 @@ void GLayout::saveScrollPositions()
 {
     if (m_inner)
         m_inner->saveScrollPositions();
+    saveOwnScrollPositions();
+}
+
+void GLayout::saveOwnScrollPositions()
+{
     if (!m_hasSavedVertical) {
         m_savedVertical = m_scrollArea->verticalScrollBar()->value();
         m_hasSavedVertical = true;

@@ -79,6 +79,8 @@ public:
     bool findLastVisibleElement(double top, double bottom, quint8 *recordType, qint32 *evsub,
                                 qint32 *parlayevnr);
     void saveScrollPositions();
+    /// Only this layout's own bars, not its sub-layouts': for a layout about to lose them all.
+    void saveOwnScrollPositions();
     bool isCollapsed() const { return m_collapsed; }
     // Opens or closes the layout down to its header and tells the server.
     void setCollapsed(bool closed);

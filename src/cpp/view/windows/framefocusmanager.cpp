@@ -239,6 +239,17 @@ void FrameFocusManager::removeLayout(int layevnr)
         m_currentLayoutNumber = 0;
 }
 
+FrameFocusManager::Layouts FrameFocusManager::takeLayoutsExcept(int layevnr)
+{
+    Layouts kept;
+    if (FrameFocusResponsibleInterface *layout = m_layouts.value(layevnr))
+        kept.insert(layevnr, layout);
+    m_layouts.swap(kept);
+    if (m_currentLayoutNumber != layevnr)
+        m_currentLayoutNumber = 0;
+    return kept;
+}
+
 void FrameFocusManager::clearLayoutElements(int layevnr)
 {
     if (FrameFocusResponsibleInterface *owner = m_layouts.value(layevnr))

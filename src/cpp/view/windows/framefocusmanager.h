@@ -50,6 +50,10 @@ public:
     void clearElements();
     void addLayout(int layevnr, FrameFocusResponsibleInterface *layout);
     void removeLayout(int layevnr);
+    using Layouts = QMap<int, FrameFocusResponsibleInterface *>;
+    /// Forgets every layout but the one of that number, all at once, and answers the ones it
+    /// forgot: the caller frees the map when it suits it.
+    Layouts takeLayoutsExcept(int layevnr);
     void clearLayoutElements(int layevnr);
     void clearLayouts();
     FrameFocusResponsibleInterface *layout(int layevnr) const { return m_layouts.value(layevnr); }
@@ -115,7 +119,7 @@ private:
     void returnToErrorElement();
     void renumber(int from);
 
-    QMap<int, FrameFocusResponsibleInterface *> m_layouts;
+    Layouts m_layouts;
     int m_currentLayoutNumber = 0;
     QList<FrameFocusInterface *> m_elements;
     bool m_sorted = false;
