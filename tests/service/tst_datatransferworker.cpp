@@ -382,6 +382,24 @@ void TstDataTransferWorker::timeCheck()
     // Only a download's copy is the client's own: the uploaded file is not deleted at exit.
     QVERIFY(TransferredFiles::isNoted(f.local("aktuell.txt")));
     QVERIFY(!TransferredFiles::isNoted(up.local("hoch.txt")));
+
+    // A copy the person made read-only is marked as checked as well.
+    Fixture locked;
+    const QString lockedPath = locked.local("gesperrt.txt");
+    QVERIFY(writeFile(lockedPath, "Stand"));
+    {
+        QFile file(lockedPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(QFile::setPermissions(lockedPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    locked.peer.config().status = 2;
+    TransferTask check = locked.task(krsGlobals::Download, "gesperrt.txt");
+    check.checkTime = true;
+    locked.worker.addTransferTask(check);
+    QTRY_VERIFY(locked.finished());
+    QCOMPARE(locked.succeeded.count(), 1);
+    QVERIFY(QFileInfo(lockedPath).lastModified() > old.addDays(1));
 }
 
 // The answer announces the server file's size in 8 bytes: a file of 4 GiB or more is taken

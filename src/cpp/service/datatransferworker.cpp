@@ -368,7 +368,7 @@ bool DataTransferWorker::processLateAnswer(ZWQobject *answer)
         + late.serverPath;
     if (status == StatusCurrent && late.direction == krsGlobals::Download && QFileInfo(late.localPath).isFile()) {
         QFile local(late.localPath);
-        if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        if (local.open(QIODevice::ReadOnly))
             local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         emit sendMessage(prefix + QStringLiteral(": die Datei ist aktuell."), krsGlobals::Information);
         emit taskSuccessed(late);
@@ -442,7 +442,8 @@ void DataTransferWorker::takeAnswer(ZWQobject *answer, bool afterLateData)
             sendRequest();
             return;
         }
-        if (local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        // The owner may set the time through a read-only handle: a copy made read-only is marked too.
+        if (local.open(QIODevice::ReadOnly))
             local.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         // A current download's copy is the server's file; an upload's is the person's own.
         if (m_current.direction == krsGlobals::Download)
