@@ -804,6 +804,9 @@ void TstDataTransferWorker::uploadOpenFailureSendsError()
     QCOMPARE(get<qint32>(error, 8), qint32(QFile::OpenError));
     QCOMPARE(int(error.at(12)), 12);
     QVERIFY(QByteArray(error.constData() + 16).startsWith("Fehler beim Open lokale Datei:"));
+    // The task comes back with the reason, not with an empty message.
+    QVERIFY(f.failedTask().message.startsWith("Fehler beim Open lokale Datei:"));
+    QCOMPARE(f.failedTask().serverStatus, -1);
 }
 
 void TstDataTransferWorker::stopOnFailureHoldsTasks()
