@@ -890,6 +890,8 @@ void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin()
     const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     QCOMPARE(view->height(), 3 * extent + model->getRowHeight() * rows + 2);
     QVERIFY(view->width() >= model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
+    // The descriptions start right after the names, however wide the popup is.
+    QCOMPARE(view->columnWidth(0), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(0));
 }
 
 void TstAbfragenCompletion::popupNearTheRightEdgeReachesIt()

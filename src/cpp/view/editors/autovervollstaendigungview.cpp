@@ -98,6 +98,8 @@ void AutovervollstaendigungView::fitToContents()
     const int scrollBar = items->rowCount() > rows ? extent : 0;
     const int columns = columnWidth(0) + std::max(w1, wmin - w0) + 2 * frameWidth() + scrollBar;
     resize(std::max(w0 + w1 + 3 * extent, columns), 3 * extent + rowHeight * rows + 2);
+    // The names take what they need; the descriptions start right after them.
+    resizeColumnToContents(0);
 }
 
 void AutovervollstaendigungView::showAt(int x, int y)
