@@ -776,7 +776,9 @@ void TabLayout::processBeginnDragByChildIndex(uint index)
     takeWidget(int(index));
     const int remaining = count();
     if (drag->exec(Qt::MoveAction) != Qt::MoveAction) {
-        // Back to its place: the registration never changed.
+        // Back to its place: the registration never changed. The end of the drag goes out
+        // through the parent layout like its start: the layout manager does not listen to a
+        // program tab itself, and without it the drop zones would stay up everywhere.
         insertTab(int(index), page, page->windowIcon(), page->windowTitle(), QString(),
                   node->widgetId());
         QMetaObject::invokeMethod(announcer(), "notifyWidgetDropped", Qt::DirectConnection,

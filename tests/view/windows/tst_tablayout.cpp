@@ -17,12 +17,14 @@
 
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cmath>
 #include <list>
@@ -89,6 +91,7 @@ private slots:
     void splitAreaWithTenTabs();
     void burstOfInserts_data();
     void burstOfInserts();
+    void cancelledTabDragIsToldThroughTheParent();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -529,6 +532,36 @@ void TstTabLayout::burstOfInserts()
     QCOMPARE(burst.focusOnPage, single.focusOnPage);
     QVERIFY(burst.focusOnPage);
     QCOMPARE(burst.shot, single.shot);
+}
+
+// A tab dragged out and dropped nowhere comes back, and the end of the drag reaches the layout
+// manager through the parent layout, as its start did: the manager does not hear a program tab.
+void TstTabLayout::cancelledTabDragIsToldThroughTheParent()
+{
+    qRegisterMetaType<krsGlobals::DropArea>("krsGlobals::DropArea");
+    qRegisterMetaType<QWidget *>();
+    LiniarLayout parent(8, 1, m_fixture->context(), Qt::Horizontal, true);
+    auto *tabs = new TabLayout(5, 1, m_fixture->context(), true, false, &parent); // owned by parent
+    InteractiveWindow *window = makeWindow(71, "Weg");
+    tabs->introduceWidget(window, 1.0, -1);
+    parent.resize(400, 300);
+    parent.show();
+    QSignalSpy started(&parent, &LiniarLayout::notifyWidgetDragged);
+    QSignalSpy ended(&parent, &LiniarLayout::notifyWidgetDropped);
+    // Runs inside the drag's own event loop and cancels it.
+    QTimer::singleShot(0, [] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(qApp, &escape);
+    });
+    tabs->processBeginnDragByChildIndex(0);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().at(0).value<QWidget *>(), static_cast<QWidget *>(tabs));
+    QCOMPARE(ended.first().at(1).value<QWidget *>(), static_cast<QWidget *>(tabs));
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->widget(0), static_cast<QWidget *>(window));
+    QVERIFY(!window->isHidden());
+    tabs->takeAwayWidget(window, 1);
 }
 
 KRS_TEST_MAIN_XVFB(TstTabLayout)
