@@ -64,6 +64,8 @@ private slots:
     void dragMarkerOnlyWhenAskedFor();
     void fontChangeRenewsTheMinimumWidth();
     void tabIconFollowsTheIconScale();
+    void designChangeRaisesTheBandToTheIcon();
+    void movedTabLeavesNoNeighbourMarked();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -310,6 +312,75 @@ void TstTabBar::fontChangeRenewsTheMinimumWidth()
 
     FontModel restored(original.constData(), context);
     context->setModel(GlobalContext::Fonts, &restored, true);
+}
+
+// A design with larger tab icons raises the band's top to the first tab's new icon height, as a
+// font or configuration change does.
+void TstTabBar::designChangeRaisesTheBandToTheIcon()
+{
+    GlobalContext *context = m_fixture->context();
+    const DesignModel &loaded = context->designModel();
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    TabBar bar(context, 1, nullptr);
+    bar.insertTab(0, QStringLiteral("Kunden"), QString(), QIcon(picture), false, nullptr);
+    bar.insertTab(1, QStringLiteral("Lager"), QString(), false, nullptr);
+    bar.resize(600, bar.barHeight());
+
+    QByteArray larger = original;
+    const double millimetres = 12.0;
+    for (int offset : {328, 440})
+        std::memcpy(larger.data() + offset, &millimetres, sizeof millimetres);
+    DesignModel largerDesign(larger.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &largerDesign, true);
+    TabBarItem *first = bar.itemAt(0);
+    const int rowHeight = std::max(first->rowHeight(), first->iconRect().height());
+    const bool iconTaller = first->iconRect().height() > first->rowHeight();
+    const int bandTop = int(bar.outline().boundingRect().top());
+
+    DesignModel restored(original.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &restored, true);
+    QVERIFY(iconTaller);
+    QCOMPARE(bandTop, rowHeight);
+}
+
+// A tab dragged to the right lands one place before the tab it was dropped on; the tab that the
+// preview had marked current and its right neighbour no longer draw a current neighbour's foot.
+void TstTabBar::movedTabLeavesNoNeighbourMarked()
+{
+    GlobalContext *context = m_fixture->context();
+    const DesignModel &loaded = context->designModel();
+    const QByteArray original(loaded.getPackage(), int(loaded.lenc()));
+    QByteArray rounded = original;
+    const double radius = 1.5;
+    const double gap = 0.5;
+    std::memcpy(rounded.data() + 424, &radius, sizeof radius);
+    std::memcpy(rounded.data() + 392, &gap, sizeof gap);
+    DesignModel roundedDesign(rounded.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &roundedDesign, true);
+    TabBar bar(context, 1, nullptr);
+    for (int i = 0; i < 5; ++i)
+        bar.insertTab(i, QStringLiteral("Seite %1").arg(i), QString(), false, nullptr);
+    bar.resize(2000, bar.barHeight());
+    bar.setCurrentIndex(0);
+    QList<QPainterPath> plain;
+    for (int i = 0; i < 5; ++i)
+        plain << bar.itemAt(i)->outline();
+    TabBarItem *fourth = bar.itemAt(3);
+    bar.previewMoveItem(0, 2);
+    const bool footShown = fourth->outline() != plain.at(3);
+    bar.moveItem(0, 1);
+    const QPainterPath after = fourth->outline();
+    const int current = bar.currentIndex();
+    TabBarItem *atThree = bar.itemAt(3);
+
+    DesignModel restored(original.constData(), context);
+    context->setModel(GlobalContext::ElementDesign, &restored, true);
+    QVERIFY(footShown);
+    QCOMPARE(current, 1);
+    QCOMPARE(atThree, fourth);
+    QCOMPARE(after, plain.at(3));
 }
 
 KRS_TEST_MAIN(TstTabBar)

@@ -465,7 +465,6 @@ void TabBar::moveItem(int from, int to)
     log(QStringLiteral(": TabBarItem(") + item->text() + QStringLiteral(") von Index ")
         + QString::number(from) + QStringLiteral(" nach ") + QString::number(to)
         + QStringLiteral(" verschoben"));
-    m_currentIndex = -1;
     setCurrentIndex(to);
 }
 
@@ -829,6 +828,10 @@ void TabBar::applyDesign()
 {
     for (TabBarItem *item : qAsConst(m_items))
         item->applyDesign();
+    if (!m_items.isEmpty()) {
+        TabBarItem *first = m_items.first();
+        m_rowHeight = std::max(m_fontRowHeight, first->hasIcon() ? first->iconRect().height() : 0);
+    }
     if (m_context) {
         const DesignModel &design = m_context->designModel();
         // As its tabs, the bar takes the design's corners and frame, none included.
