@@ -42,10 +42,11 @@ using TestRecords::setTextField;
 
 constexpr quint32 DiffWindow = 77;
 
-QByteArray diffEditRecord(const QByteArray &name, quint8 type = 0)
+QByteArray diffEditRecord(const QByteArray &name, quint8 type = 0, quint8 options = 0)
 {
     QByteArray record = TestRecords::record('f', 11, 4032);
     record[8] = char(type);
+    record[10] = char(options);
     setTextField(record, 312, 128, name);
     setTextField(record, 440, 256, "texte/" + name);
     setTextField(record, 696, 256, name);
@@ -134,6 +135,8 @@ private slots:
     void serverMarksKeepToTheirLines();
     void scriptMarksKeepToTheirLines_data();
     void scriptMarksKeepToTheirLines();
+    void cursorLinesReachTheServerAsTextLines_data();
+    void cursorLinesReachTheServerAsTextLines();
     void furtherViewCountsNoFillers_data();
     void furtherViewCountsNoFillers();
     void fillersStayOutOfTheFurtherViewsFile_data();
@@ -159,7 +162,7 @@ private slots:
 
 private:
     Editor *open(const QByteArray &text, bool withThread = true);
-    Editor *create(quint8 editType, bool withThread = true);
+    Editor *create(quint8 editType, bool withThread = true, quint8 options = 0);
     Editor *openFurtherView();
     bool feed(const QByteArray &bytes, QString *message = nullptr);
     bool feedText(const QByteArray &text, quint8 kind);
@@ -204,9 +207,9 @@ Editor *TstEditorDiff::open(const QByteArray &text, bool withThread)
     return m_editor.get();
 }
 
-Editor *TstEditorDiff::create(quint8 editType, bool withThread)
+Editor *TstEditorDiff::create(quint8 editType, bool withThread, quint8 options)
 {
-    m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt", editType));
+    m_record = ClientRecords::make(m_fixture->context(), diffEditRecord("d.txt", editType, options));
     auto *edit = dynamic_cast<ZWQbcfedit *>(m_record.get());
     const ScriptEditorStores stores{QSharedPointer<StructureStore>::create(), QSharedPointer<TemplateStore>::create()};
     m_editor = std::make_unique<Editor>(DiffWindow, 1, edit, m_fixture->context(), withThread ? &m_thread : nullptr,
@@ -531,6 +534,91 @@ void TstEditorDiff::scriptMarksKeepToTheirLines()
     QCOMPARE(script->lineMarkMap().keys(markKind), marked);
     if (messages)
         QCOMPARE(messageLines(), marked);
+}
+
+void TstEditorDiff::cursorLinesReachTheServerAsTextLines_data()
+{
+    QTest::addColumn<int>("editType");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("compared");
+    QTest::addColumn<bool>("further");
+
+    const QByteArray bothSides("a\nX\nb\nc\nd\nY\nZ\ne");
+    const QByteArray bothSidesCompared("a\nP\nQ\nb\nc\nd\nW\ne");
+    const QByteArray middle("a\nX\nb\nc");
+    const QByteArray middleCompared("a\nP\nQ\nR\nb\nc");
+    // The gutter click on the cursor's line (21) and the debugger's variable request (23).
+    for (const int kind : {21, 23}) {
+        for (const int editType : {0, 7}) {
+            if (kind == 23 && editType == 0)
+                continue;
+            const char *editor = editType == 0 ? "text editor" : "script editor";
+            QTest::addRow("%d, %s, fillers on both sides", kind, editor) << editType << kind << bothSides
+                                                                         << bothSidesCompared << false;
+            QTest::addRow("%d, %s, fillers in the middle", kind, editor) << editType << kind << middle
+                                                                         << middleCompared << false;
+            QTest::addRow("%d, %s, fillers in the compared text", kind, editor)
+                << editType << kind << middleCompared << middle << false;
+            QTest::addRow("%d, %s, further view", kind, editor) << editType << kind << bothSides
+                                                                << bothSidesCompared << true;
+        }
+    }
+}
+
+// The lines the editor reports from its cursor are those of the server's text: while comparing,
+// past the fillers above them (also in a second window on the compared file), and the same once
+// the comparison is closed.
+void TstEditorDiff::cursorLinesReachTheServerAsTextLines()
+{
+    QFETCH(int, editType);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, compared);
+    QFETCH(bool, further);
+    const QStringList lines = QString::fromLatin1(edited).split(QLatin1Char('\n'));
+    // Option 8: the edit keeps line marks, which the gutter click reports.
+    Editor *window = create(quint8(editType), true, 0x08);
+    QVERIFY(feedText(edited, 1));
+    TextEditor *text = further ? openFurtherView()->textEditor() : window->textEditor();
+    auto *script = qobject_cast<AbfragenEditor *>(text);
+    QCOMPARE(script != nullptr, editType != 0);
+    // Each line of the text in turn: the cursor on it (the word selected for the request).
+    const auto report = [&]() {
+        QSignalSpy sent(text, &TextEditor::sendEvent);
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+            if (text->lineNumberText(block).isEmpty())
+                continue; // a filler is no line of the text
+            QTextCursor cursor(block);
+            if (kind == 23)
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            text->setTextCursor(cursor);
+            if (kind == 21)
+                text->processLineClick(block.blockNumber() + 1);
+            else
+                script->sendDebugVariable();
+        }
+        QStringList reported;
+        for (const QList<QVariant> &arguments : qAsConst(sent)) {
+            const auto event = arguments.at(0).value<bcallTyp>();
+            if (event.bytes[18] != char(kind))
+                continue;
+            qint32 line = 0;
+            std::memcpy(&line, event.bytes + 12, 4);
+            reported << QString::number(line) + QLatin1Char(':')
+                            + QString::fromLatin1(event.bytes + 112, int(qstrnlen(event.bytes + 112, 256)));
+        }
+        return reported;
+    };
+    QStringList expected;
+    for (int line = 1; line <= lines.size(); ++line)
+        expected << QString::number(line) + QLatin1Char(':') + (kind == 23 ? lines.at(line - 1) : QString());
+    QVERIFY(compareWith(compared));
+    QVERIFY(text->toPlainText() != QString::fromLatin1(edited)
+            || window->comparisonEditor()->toPlainText() != QString::fromLatin1(compared));
+    QCOMPARE(report(), expected);
+    window->closeDiff();
+    QCOMPARE(report(), expected);
 }
 
 void TstEditorDiff::furtherViewCountsNoFillers_data()

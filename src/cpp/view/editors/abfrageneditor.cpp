@@ -1862,7 +1862,8 @@ bool AbfragenEditor::sendDebugVariable()
     if (!cursor.hasSelection())
         return false;
     bcallTyp request = editorEvent(KindDebugVariable);
-    put<qint32>(request, EventRecord::Element, cursor.blockNumber() + 1);
+    // The server counts the lines of its text, not the fillers of a comparison.
+    put<qint32>(request, EventRecord::Element, ownLineNumber(cursor.blockNumber()));
     krsGlobals::writeTextField(scriptSelectionText(cursor), request.bytes + EventRecord::Text, EventRecord::TextSize);
     emit sendEvent(request);
     return true;

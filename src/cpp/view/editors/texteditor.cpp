@@ -1717,7 +1717,8 @@ void TextEditor::processLineClick(int line)
         if (!m_lineMarksEnabled)
             return;
         bcallTyp event = editorEvent(KindLineClick);
-        put<quint32>(event, EventRecord::Element, quint32(line));
+        // The server counts the lines of its text, not the fillers of a comparison.
+        put<quint32>(event, EventRecord::Element, quint32(ownLineNumber(line - 1)));
         emit sendEvent(event);
         return;
     }
