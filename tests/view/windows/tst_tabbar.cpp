@@ -66,6 +66,8 @@ private slots:
     void tabIconFollowsTheIconScale();
     void designChangeRaisesTheBandToTheIcon();
     void movedTabLeavesNoNeighbourMarked();
+    void removalLeavesOneTabMarked_data();
+    void removalLeavesOneTabMarked();
 
 private:
     std::unique_ptr<ContextFixture> m_fixture;
@@ -381,6 +383,39 @@ void TstTabBar::movedTabLeavesNoNeighbourMarked()
     QCOMPARE(current, 1);
     QCOMPARE(atThree, fourth);
     QCOMPARE(after, plain.at(3));
+}
+
+void TstTabBar::removalLeavesOneTabMarked_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("current removed in the middle") << 1 << 1 << 1;
+    QTest::newRow("current right of the removed") << 3 << 1 << 1;
+    QTest::newRow("current left of the removed") << 0 << 2 << 2;
+    QTest::newRow("last removed, current first") << 0 << 3 << 2;
+    QTest::newRow("last removed, current last") << 3 << 3 << 2;
+}
+
+// Whichever tab goes, the one that takes its place (or the one before the last) is current and
+// no other tab stays marked.
+void TstTabBar::removalLeavesOneTabMarked()
+{
+    QFETCH(int, current);
+    QFETCH(int, removed);
+    QFETCH(int, expected);
+    TabBar bar(m_fixture->context(), 1, nullptr);
+    for (int i = 0; i < 4; ++i)
+        bar.insertTab(i, QStringLiteral("Seite %1").arg(i), QString(), false, nullptr);
+    bar.resize(2000, bar.barHeight());
+    bar.setCurrentIndex(current);
+    QSignalSpy changed(&bar, &TabBar::currentChanged);
+    bar.removeTab(removed);
+    QCOMPARE(bar.currentIndex(), expected);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toInt(), expected);
+    for (int t = 0; t < bar.count(); ++t)
+        QCOMPARE(bar.itemAt(t)->isCurrent(), t == expected);
 }
 
 KRS_TEST_MAIN(TstTabBar)
