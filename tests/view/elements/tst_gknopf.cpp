@@ -109,6 +109,8 @@ private slots:
     void disabledPictureIsGreyed();
     void invisibleButtonPaintsNothing();
     void menuMarkerSitsBottomRight();
+    void placeholderStaysInItsButton_data();
+    void placeholderStaysInItsButton();
     void clickAndToolTip();
     void attachedToParent();
     void newerRecordIsTakenOver();
@@ -567,6 +569,35 @@ void TstGKnopf::menuMarkerSitsBottomRight()
         for (int x = markerRect.left(); x <= markerRect.right() && !found; ++x)
             found = RenderRecords::near(image.pixelColor(x, y), outline, 30);
     QVERIFY(found);
+}
+
+void TstGKnopf::placeholderStaysInItsButton_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::newRow("frame only") << int(GKnopf::Frame);
+    QTest::newRow("menu marker only") << int(GKnopf::MenuMarker);
+}
+
+// A button that shows neither picture nor caption is sized for its picture room; the stand-in
+// symbol drawn there stands in the middle of the button, not from its middle outwards.
+void TstGKnopf::placeholderStaysInItsButton()
+{
+    QFETCH(int, flags);
+    ButtonFields fields;
+    fields.flags = quint8(flags);
+    fields.caption.clear();
+    QByteArray bytes = buttonRecord(fields);
+    put<double>(bytes, 104, 6.0); // 24 pixels
+    GKnopf button(bytes.constData(), m_context, 0);
+    place(button);
+    const QRect all = button.pixelRect();
+    const QRect image = button.imageRect();
+    QCOMPARE(image.size(), QSize(24, 24));
+    QVERIFY2(all.contains(image), qPrintable(QStringLiteral("image %1,%2 in %3,%4 %5x%6")
+                                                  .arg(image.x()).arg(image.y()).arg(all.x()).arg(all.y())
+                                                  .arg(all.width()).arg(all.height())));
+    QCOMPARE(image.top() - all.top(), all.bottom() - image.bottom());
+    QVERIFY(all.contains(RenderRecords::paintedArea(paint(button))));
 }
 
 void TstGKnopf::clickAndToolTip()

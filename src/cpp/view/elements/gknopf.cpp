@@ -505,7 +505,8 @@ void GKnopf::updatePosition(double *x, double *y)
             image.moveTopLeft(QPoint(centreX(image, 0), text.y() + text.height() + sp));
             break;
         }
-    } else if (withImage) {
+    } else if (withImage || !withCaption) {
+        // Without image and caption the room is the picture's, as it was sized.
         image.moveTopLeft(QPoint(centreX(image, markerSpace), centreY(image)));
         text.moveTopLeft(image.topLeft());
     } else {
