@@ -32,6 +32,7 @@ private slots:
     void localStructureThroughTheVariableType();
     void globalStructureFoundInAnInclude();
     void includeWithTheStructureEndsItsOwnWalk();
+    void includeFileWalkLogsEachTreeOnTheWay();
     void endlessChainsEndWithAMessage();
     void proposalsAcrossIncludes();
 
@@ -339,6 +340,34 @@ void TstSyntaxBaumCompletion::includeWithTheStructureEndsItsOwnWalk()
     message.clear();
     QVERIFY(main.completeGlobalStructure(context, &visited, &message));
     QCOMPARE(shown(*m_model), QStringList{"plz"});
+    QCOMPARE(m_fixture->log().count("Vervollst.: Typdefinition im Include gefunden: Adresse"), 2);
+}
+
+void TstSyntaxBaumCompletion::includeFileWalkLogsEachTreeOnTheWay()
+{
+    // An editor on an include file walks every include tree; a tree without the structure
+    // walks on from there, so the find is reported by that tree's walk and by the editor's.
+    SyntaxBaum edited(8, 50, 50, "a.vli", m_store, m_fixture->context(), false);
+    SyntaxBaum b(-1, 50, 50, "b.vli", m_store, m_fixture->context(), false);
+    SyntaxBaum c(-1, 50, 50, "c.vli", m_store, m_fixture->context(), false);
+    const SyntaxBaum::Trees trees{{"a.vli", &edited}, {"b.vli", &b}, {"c.vli", &c}};
+    // The tree met last on the walk declares the structure.
+    const QList<SyntaxBaum *> order = trees.values();
+    SyntaxBaum *declaring = order.indexOf(&b) > order.indexOf(&c) ? &b : &c;
+    auto structure = QSharedPointer<VeltStrukturProxy>::create("Adresse", 1);
+    structure->insertMember(QSharedPointer<VeltStrukturProxy>::create("ort", 1));
+    ParseResult result;
+    result.globalStructures.insert("Adresse", structure);
+    declaring->takeParseResult(result, nullptr);
+    CompletionContext context;
+    context.model = m_model.get();
+    context.word = "Adresse";
+    context.trees = &trees;
+    context.fileType = 50;
+    QStringList visited{"a.vli"};
+    QString message;
+    QVERIFY(edited.completeGlobalStructure(context, &visited, &message));
+    QCOMPARE(shown(*m_model), QStringList{"ort"});
     QCOMPARE(m_fixture->log().count("Vervollst.: Typdefinition im Include gefunden: Adresse"), 2);
 }
 

@@ -638,7 +638,7 @@ SyntaxBaum *SyntaxBaum::nextIncludeTree(const Trees *trees, QStringList *visited
 
 bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int fileType,
                               const std::function<IncludeVisit(SyntaxBaum *)> &visit,
-                              int *levels) const
+                              int *levels, bool everyTreeWalks) const
 {
     struct Step
     {
@@ -664,7 +664,7 @@ bool SyntaxBaum::walkIncludes(const Trees *trees, QStringList *visited, int file
                 *levels = int(stack.size());
             return true;
         }
-        if (answer == IncludeVisit::GoOn && !isIncludeType(fileType))
+        if (answer == IncludeVisit::GoOn && (everyTreeWalks || !isIncludeType(fileType)))
             stack.push_back({tree, 0});
     }
     return false;
@@ -1195,9 +1195,10 @@ bool SyntaxBaum::completeLocalStructure(CompletionContext &context, QStringList 
     const bool completed = completeStructureHere(context, visited, message, true, &found);
     if (found)
         return completed;
-    return walkIncludes(context.trees, visited, context.fileType, [&](SyntaxBaum *tree) {
-        return completeInInclude(tree, context, visited, message, true);
-    });
+    return walkIncludes(
+        context.trees, visited, context.fileType,
+        [&](SyntaxBaum *tree) { return completeInInclude(tree, context, visited, message, true); },
+        nullptr, true);
 }
 
 bool SyntaxBaum::completeGlobalStructure(CompletionContext &context, QStringList *visited,
@@ -1212,7 +1213,7 @@ bool SyntaxBaum::completeGlobalStructure(CompletionContext &context, QStringList
     const bool inInclude = walkIncludes(
         context.trees, visited, context.fileType,
         [&](SyntaxBaum *tree) { return completeInInclude(tree, context, visited, message, false); },
-        &levels);
+        &levels, true);
     if (inInclude && m_context != nullptr && m_context->getLogger() != nullptr) {
         for (int level = 0; level < levels; ++level)
             m_context->getLogger()->log(

@@ -223,10 +223,11 @@ private:
     bool tooDeep(CompletionContext &context, QString *message) const;
     // Walks the include trees depth first from this tree, on a stack of its own (include
     // chains may be long), calling visit for each tree until it answers Stop; then *levels,
-    // when given, is the number of trees whose walk led to the last one visited.
+    // when given, is the number of trees whose walk led to the last one visited. From an
+    // include file a tree walks on only when everyTreeWalks is set.
     bool walkIncludes(const Trees *trees, QStringList *visited, int fileType,
                       const std::function<IncludeVisit(SyntaxBaum *)> &visit,
-                      int *levels = nullptr) const;
+                      int *levels = nullptr, bool everyTreeWalks = false) const;
     const ParseResult::BlockList *blocksOfKind(int kind) const;
     QSharedPointer<AbfragenBlock> searchBlock(int line, int column, int mode, int kind,
                                               bool matchColumn) const;
