@@ -182,6 +182,11 @@ void TstGKnopf::shortCaptionsGetRoom()
     QCOMPARE(two.pixelRect().width(), metrics.horizontalAdvance("OK") + 4 * sp);
     QCOMPARE(three.pixelRect().width(), metrics.horizontalAdvance("OKK") + 2 * sp);
     QCOMPARE(two.pixelRect().height(), two.captionRect().height() + 2 * sp);
+    // Two characters, one of them beyond the basic plane: still a short caption.
+    fields.caption = QStringLiteral("A") + QString::fromUcs4(U"\U0001F512");
+    GKnopf wide(buttonRecord(fields).constData(), m_context, 0);
+    place(wide);
+    QCOMPARE(wide.pixelRect().width(), metrics.horizontalAdvance(fields.caption) + 4 * sp);
 }
 
 void TstGKnopf::symbolImageGrowsToTheCaptionLine()

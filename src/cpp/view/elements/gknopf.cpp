@@ -419,7 +419,8 @@ bool GKnopf::updateGeometry()
         width = i;
         height = i;
     } else {
-        width = t.width() + (caption().size() < 3 ? 2 * sp : 0);
+        // Characters, not UTF-16 units: a sign beyond the basic plane is one.
+        width = t.width() + (caption().toUcs4().size() < 3 ? 2 * sp : 0);
         height = t.height();
         m_imageRect.setSize(QSize(i, i));
     }
