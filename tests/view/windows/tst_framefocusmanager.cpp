@@ -485,6 +485,7 @@ void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack_data()
     QTest::addColumn<QString>("leave");
     QTest::addColumn<bool>("comesBack");
     QTest::newRow("Tab") << "tab" << true;
+    QTest::newRow("key to the first element, on the first field") << "first" << true;
     QTest::newRow("click on another field") << "click" << false;
     QTest::newRow("click, the layout leaving the field first") << "layout click" << false;
     QTest::newRow("shortcut of a button") << "shortcut" << false;
@@ -494,7 +495,8 @@ void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack_data()
 
 // A field whose value is refused while Tab leaves it gets the focus back once the move has ended,
 // each time it is left, and never by re-entering the move that left it; left by a click, a
-// shortcut or for another window, it lets the focus go where the person sent it.
+// shortcut or for another window, it lets the focus go where the person sent it. The key to the
+// first element, pressed on the first field, hands its value in too and stays on it.
 void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack()
 {
     QFETCH(QString, leave);
@@ -517,6 +519,8 @@ void TstFrameFocusManager::refusedOnLeavingTakesTheFocusBack()
     for (int round = 1; round <= 2; ++round) {
         if (leave == QLatin1String("tab"))
             pressKeyFunction(panel, 1);
+        else if (leave == QLatin1String("first"))
+            pressKeyFunction(panel, 11);
         else if (leave == QLatin1String("click"))
             manager.setCurrentElement(next, 0, true);
         else if (leave == QLatin1String("layout click")) {

@@ -521,7 +521,9 @@ bool FrameFocusManager::focusFromEnd(bool first)
         m_currentElement = old;
         return false;
     }
-    if (old && old != m_currentElement)
+    // Even when the focus stays on it, the element is left and entered again: its value is
+    // handed in.
+    if (old)
         releaseElement(old);
     activateCurrentElement(1, true);
     return true;
