@@ -324,6 +324,12 @@ void TstVeltParser::errors_data()
     QTest::newRow("106 an assignment without =") << int(VELT_KIND_SOURCE) << QByteArray("f() { a.b ) x; return; }") << 123
                                                 << "E test.vlt:s 1:11 Ein Ausdruck ist hier ungültig, der Compiler "
                                                    "erwartet eine Zuweisung oder einen Aufruf.";
+    QTest::newRow("an assignment with one surplus token before = skips it")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { a.b ) = x; return; }") << 15
+        << "E test.vlt:s 1:11 Unerwartetes Symbol, erwartet: =";
+    QTest::newRow("an assignment whose = is missing gets it put in")
+        << int(VELT_KIND_SOURCE) << QByteArray("f() { a.b[2] x; return; }") << 11
+        << "E test.vlt:s 1:14 Fehlendes Symbol =";
     QTest::newRow("107 include of the file itself") << int(VELT_KIND_SOURCE) << QByteArray("include \"test.vlt\";") << 159
                                                    << "E test.vlt:s 1:9 Rekursives Include:";
     QTest::newRow("107 include of the file itself in single quotes")
