@@ -8,6 +8,9 @@
 #include "model/iconcacheentry.h"
 #include "model/iconcontainer.h"
 #include "service/globalcontext.h"
+#include "service/velteditor/abfragenblock.h"
+#include "service/velteditor/parseresult.h"
+#include "service/velteditor/syntaxbaum.h"
 #include "service/velteditor/structurestore.h"
 #include "service/velteditor/templatestore.h"
 #include "service/velteditor/veltmeldungproxy.h"
@@ -107,6 +110,32 @@ QString gutterNumbers(const TextEditor *editor)
     return numbers.join(QLatin1Char(','));
 }
 
+// The blocks a parse of the editor's text as it stands finds: each "{" line to its "}" line.
+ParseResult braceBlocks(const QTextDocument *document)
+{
+    ParseResult result;
+    QList<int> open;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const int line = block.blockNumber() + 1;
+        if (block.text() == QLatin1String("{"))
+            open << line;
+        else if (block.text() == QLatin1String("}") && !open.isEmpty())
+            result.braceBlocks << QSharedPointer<AbfragenBlock>::create(open.takeLast(), 1, line, 1);
+    }
+    return result;
+}
+
+// The texts of the lines a fold hides.
+QStringList hiddenLines(const QTextDocument *document)
+{
+    QStringList hidden;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            hidden << block.text();
+    }
+    return hidden;
+}
+
 int markedLines(const TextEditor *editor)
 {
     int count = 0;
@@ -137,6 +166,8 @@ private slots:
     void scriptMarksKeepToTheirLines();
     void cursorLinesReachTheServerAsTextLines_data();
     void cursorLinesReachTheServerAsTextLines();
+    void foldsKeepToTheirLines_data();
+    void foldsKeepToTheirLines();
     void furtherViewCountsNoFillers_data();
     void furtherViewCountsNoFillers();
     void fillersStayOutOfTheFurtherViewsFile_data();
@@ -619,6 +650,83 @@ void TstEditorDiff::cursorLinesReachTheServerAsTextLines()
     QCOMPARE(report(), expected);
     window->closeDiff();
     QCOMPARE(report(), expected);
+}
+
+void TstEditorDiff::foldsKeepToTheirLines_data()
+{
+    QTest::addColumn<bool>("comparing");
+    QTest::addColumn<int>("how");
+
+    // 3 and 5: the server's fold lists, replacing and adding; 0: a click on the fold marker;
+    // -3: a list that comes before the first parse.
+    for (const bool comparing : {true, false}) {
+        const char *shown = comparing ? "comparing" : "not comparing";
+        QTest::addRow("fold list, %s", shown) << comparing << 3;
+        QTest::addRow("added folds, %s", shown) << comparing << 5;
+        QTest::addRow("list before the parse, %s", shown) << comparing << -3;
+        QTest::addRow("fold marker clicked, %s", shown) << comparing << 0;
+    }
+}
+
+// A fold the server names by a line of its text, or the person sets at a marker, hides the inner
+// lines of that block also while the fillers of a comparison stand above it, and the server hears
+// of it by the line of its text.
+void TstEditorDiff::foldsKeepToTheirLines()
+{
+    QFETCH(bool, comparing);
+    QFETCH(int, how);
+    // The inner block starts on line 6 of the text; two fillers above it move it to line 8 of
+    // the levelled text, where line 6 starts the outer block.
+    const QByteArray edited("a\nX\nb\n{\nc\n{\nd\n}\n}\ne");
+    const QByteArray compared("a\nP\nQ\nR\nb\n{\nc\n{\nd\n}\n}\ne");
+    constexpr int InnerBlock = 6;
+    Editor *window = create(7);
+    QVERIFY(feedText(edited, 1));
+    auto *script = qobject_cast<AbfragenEditor *>(window->textEditor());
+    QVERIFY(script);
+    SyntaxBaum tree(int(DiffWindow), 42, 7, QStringLiteral("texte/d.txt"), nullptr, m_fixture->context(), false);
+    script->setSyntaxBaum(&tree);
+    QCOMPARE(script->syntaxBaum(), &tree);
+    const auto parse = [&]() {
+        tree.takeParseResult(braceBlocks(script->document()), nullptr);
+        script->processSyntaxbaumChanged(uint(script->editorNumber()), QString(), false);
+    };
+    if (how != -3)
+        parse();
+    if (comparing) {
+        QVERIFY(compareWith(compared));
+        QCOMPARE(script->document()->findBlockByNumber(7).text(), QStringLiteral("{"));
+        // The parse that follows the fillers finds the blocks on the levelled lines.
+        if (how != -3)
+            parse();
+    }
+    QVERIFY(hiddenLines(script->document()).isEmpty());
+    QSignalSpy sent(script, &TextEditor::sendEvent);
+    if (how == 0) {
+        const QTextBlock marker = script->document()->findBlockByNumber(comparing ? 7 : 5);
+        QCOMPARE(marker.text(), QStringLiteral("{"));
+        LineNumberArea *gutter = script->lineNumberArea();
+        const QPoint at(gutter->width() - 3, script->cursorRect(QTextCursor(marker)).center().y());
+        QTest::mousePress(gutter, Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+        QByteArray list = markList({InnerBlock});
+        list[8] = char(qAbs(how));
+        QVERIFY(feed(list));
+        if (how == -3)
+            parse();
+    }
+    QCOMPARE(hiddenLines(script->document()), QStringList({QStringLiteral("d")}));
+    if (how == 0) {
+        QCOMPARE(sent.count(), 1);
+        const auto folds = sent.first().at(0).value<bcallTyp>();
+        QCOMPARE(int(folds.bytes[8]), 3);
+        qint32 count = 0;
+        qint32 line = 0;
+        std::memcpy(&count, folds.bytes + 20, 4);
+        std::memcpy(&line, folds.bytes + 24, 4);
+        QCOMPARE(count, 1);
+        QCOMPARE(line, InnerBlock);
+    }
 }
 
 void TstEditorDiff::furtherViewCountsNoFillers_data()

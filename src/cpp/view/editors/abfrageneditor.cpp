@@ -1179,6 +1179,8 @@ bool AbfragenEditor::processEditList(const ZWQobject &record, QString &errMessag
     if (function == ListFolds || function == ListFoldsAdded) {
         if (!m_syntaxBaum)
             return true;
+        // The tree's blocks stand on the lines of the document, fillers of a comparison included.
+        const auto foldLineAt = [this, &lineAt](int i) { return levelledLineNumber(lineAt(i)); };
         if (m_syntaxBaum->parsed()) {
             if (function == ListFolds) {
                 // The list replaces the folds: those known so far open, their lines show again.
@@ -1187,10 +1189,10 @@ bool AbfragenEditor::processEditList(const ZWQobject &record, QString &errMessag
                 m_syntaxBaum->indexBlocks();
             }
             for (int i = 0; i < count; ++i)
-                setBlockFolded(lineAt(i), true);
+                setBlockFolded(foldLineAt(i), true);
         } else {
             for (int i = 0; i < count; ++i)
-                m_syntaxBaum->addPendingFoldLine(lineAt(i));
+                m_syntaxBaum->addPendingFoldLine(foldLineAt(i));
         }
         return true;
     }
