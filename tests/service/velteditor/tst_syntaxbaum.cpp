@@ -385,6 +385,24 @@ void TstSyntaxBaum::definitions()
     target = DefinitionTarget();
     QVERIFY(tree->findDefinition("S", target));
     QCOMPARE(target.line, 7);
+    // A class whose table lacks the name: the table after it is searched, and no further.
+    SyntaxBaum::TableMap tables = sampleTables("main.vlt");
+    auto ge = QSharedPointer<SourceSymbolTable>::create("main.vlt", "GE", 20);
+    ge->addMethod(method("h", 21));
+    auto he = QSharedPointer<SourceSymbolTable>::create("main.vlt", "HE", 30);
+    he->addMethod(method("i", 31));
+    tables.insert(20, ge);
+    tables.insert(30, he);
+    const auto classes = editorTree();
+    classes->setSymbolTables(tables);
+    target = DefinitionTarget();
+    target.className = "FE";
+    QVERIFY(classes->findDefinition("h", target));
+    QCOMPARE(target.className, QStringLiteral("GE"));
+    QCOMPARE(target.line, 21);
+    target = DefinitionTarget();
+    target.className = "FE";
+    QVERIFY(!classes->findDefinition("i", target));
 
     ClassRef ref;
     QVERIFY(tree->findClassTable("FE", ref));

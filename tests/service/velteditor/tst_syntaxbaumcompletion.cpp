@@ -296,6 +296,22 @@ void TstSyntaxBaumCompletion::globalStructureFoundInAnInclude()
     QCOMPARE(shown(*m_model), QStringList{"ort"});
     // Written also without debug logging.
     QVERIFY(m_fixture->log().contains("Vervollst.: Typdefinition im Include gefunden: Adresse"));
+
+    // A variable of a file-level structure type is no structure name here: the includes are
+    // asked under the variable's name, and nothing is proposed.
+    ParseResult mainResult;
+    auto own = QSharedPointer<VeltStrukturProxy>::create("Eigen", 1);
+    own->insertMember(QSharedPointer<VeltStrukturProxy>::create("feld", 1));
+    mainResult.globalStructures.insert("Eigen", own);
+    mainResult.variableTypes.insert("v", "Eigen");
+    main.takeParseResult(mainResult, nullptr);
+    m_model->clear();
+    context.word = "v";
+    visited.clear();
+    QVERIFY(!main.completeGlobalStructure(context, &visited, &message));
+    QCOMPARE(context.word, QStringLiteral("v"));
+    QCOMPARE(visited, QStringList{"teil.vli"});
+    QCOMPARE(m_model->builtRowCount(), 0);
 }
 
 void TstSyntaxBaumCompletion::includeWithTheStructureEndsItsOwnWalk()
