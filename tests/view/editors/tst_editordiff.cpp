@@ -658,7 +658,7 @@ void TstEditorDiff::foldsKeepToTheirLines_data()
     QTest::addColumn<int>("how");
 
     // 3 and 5: the server's fold lists, replacing and adding; 0: a click on the fold marker;
-    // -3: a list that comes before the first parse.
+    // -3: a list that comes before the first parse; 1: folded before the comparison opens.
     for (const bool comparing : {true, false}) {
         const char *shown = comparing ? "comparing" : "not comparing";
         QTest::addRow("fold list, %s", shown) << comparing << 3;
@@ -666,11 +666,12 @@ void TstEditorDiff::foldsKeepToTheirLines_data()
         QTest::addRow("list before the parse, %s", shown) << comparing << -3;
         QTest::addRow("fold marker clicked, %s", shown) << comparing << 0;
     }
+    QTest::newRow("folded before comparing") << true << 1;
 }
 
 // A fold the server names by a line of its text, or the person sets at a marker, hides the inner
 // lines of that block also while the fillers of a comparison stand above it, and the server hears
-// of it by the line of its text.
+// of it by the line of its text; a fold keeps to its block when the fillers come and go.
 void TstEditorDiff::foldsKeepToTheirLines()
 {
     QFETCH(bool, comparing);
@@ -693,6 +694,8 @@ void TstEditorDiff::foldsKeepToTheirLines()
     };
     if (how != -3)
         parse();
+    if (how == 1)
+        QVERIFY(script->setBlockFolded(InnerBlock, true));
     if (comparing) {
         QVERIFY(compareWith(compared));
         QCOMPARE(script->document()->findBlockByNumber(7).text(), QStringLiteral("{"));
@@ -700,7 +703,7 @@ void TstEditorDiff::foldsKeepToTheirLines()
         if (how != -3)
             parse();
     }
-    QVERIFY(hiddenLines(script->document()).isEmpty());
+    QCOMPARE(hiddenLines(script->document()).isEmpty(), how != 1);
     QSignalSpy sent(script, &TextEditor::sendEvent);
     if (how == 0) {
         const QTextBlock marker = script->document()->findBlockByNumber(comparing ? 7 : 5);
@@ -708,7 +711,7 @@ void TstEditorDiff::foldsKeepToTheirLines()
         LineNumberArea *gutter = script->lineNumberArea();
         const QPoint at(gutter->width() - 3, script->cursorRect(QTextCursor(marker)).center().y());
         QTest::mousePress(gutter, Qt::LeftButton, Qt::NoModifier, at);
-    } else {
+    } else if (how != 1) {
         QByteArray list = markList({InnerBlock});
         list[8] = char(qAbs(how));
         QVERIFY(feed(list));
@@ -716,6 +719,7 @@ void TstEditorDiff::foldsKeepToTheirLines()
             parse();
     }
     QCOMPARE(hiddenLines(script->document()), QStringList({QStringLiteral("d")}));
+    QCOMPARE(tree.getFoldLines(-1), QList<int>({comparing ? InnerBlock + 2 : InnerBlock}));
     if (how == 0) {
         QCOMPARE(sent.count(), 1);
         const auto folds = sent.first().at(0).value<bcallTyp>();
@@ -727,6 +731,13 @@ void TstEditorDiff::foldsKeepToTheirLines()
         QCOMPARE(count, 1);
         QCOMPARE(line, InnerBlock);
     }
+    if (!comparing)
+        return;
+    window->closeDiff();
+    QCOMPARE(tree.getFoldLines(-1), QList<int>({InnerBlock}));
+    parse();
+    QCOMPARE(hiddenLines(script->document()), QStringList({QStringLiteral("d")}));
+    QCOMPARE(tree.getFoldLines(-1), QList<int>({InnerBlock}));
 }
 
 void TstEditorDiff::furtherViewCountsNoFillers_data()

@@ -403,16 +403,21 @@ void AbfragenEditor::followLineChanges(int position, int removed, int added)
     const int count = document()->blockCount();
     const int delta = count - m_followedBlockCount;
     m_followedBlockCount = count;
-    // A whole new text has no earlier findings to keep; fillers of a comparison are no lines.
-    if (delta == 0 || lineMarksHeld() || (position == 0 && added + 1 >= document()->characterCount()))
+    // A whole new text has no earlier findings to keep.
+    if (delta == 0 || (position == 0 && added + 1 >= document()->characterCount()))
         return;
     Q_UNUSED(removed)
     const QTextBlock block = document()->findBlock(position);
     const int line = block.blockNumber() + 1;
     const int firstLine = delta > 0 && position == block.position() ? line : line + 1;
     const auto moved = [firstLine, delta](int at) { return at < firstLine ? at : qMax(firstLine - 1, at + delta); };
+    // The tree counts the lines it parses, the fillers of a comparison among them: its folds
+    // keep to their blocks when fillers come and go.
     if (m_syntaxBaum)
         m_syntaxBaum->shiftLines(firstLine, delta);
+    // The marks take the lines of the text without fillers while these change.
+    if (lineMarksHeld())
+        return;
     for (int &held : m_heldFolds)
         held = moved(held);
     m_highlighter->shiftErrorLines(firstLine, delta);
