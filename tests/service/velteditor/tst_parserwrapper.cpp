@@ -39,6 +39,7 @@ private slots:
     void membersOfAStructureInAMethodTakeTheirComments();
     void queryWithHeader();
     void errorsReachTheEditors();
+    void errorsOfAFileWithAnUmlautInItsName();
     void aMissingTokenIsShownWithTheSourceAroundIt();
     void refusedTexts_data();
     void refusedTexts();
@@ -581,6 +582,20 @@ void TstParserWrapper::errorsReachTheEditors()
     parse(tree, "include \"lib/kaputt.vli\";\nf()\n{\n    return;\n}\n", 2, "kaputt.vlt");
     for (const auto &arguments : qAsConst(errors))
         QCOMPARE(arguments.first().value<VeltError>().fileName(), QStringLiteral("kaputt.vlt"));
+}
+
+// The name travels in the server code page: an umlaut in it must not keep the errors from the
+// editor that shows the file.
+void TstParserWrapper::errorsOfAFileWithAnUmlautInItsName()
+{
+    const QString name = QString::fromUtf8("M\xc3\xbcller.vlt");
+    SyntaxBaum tree(7, 2, 43, name, m_store, nullptr, false);
+    QSignalSpy errors(m_wrapper.get(), &ParserWrapper::sendParserError);
+    QCOMPARE(parse(tree, "f()\n{\n    x = ;\n    return;\n}\n", 2, name), -1);
+    QVERIFY(errors.count() >= 1);
+    const auto error = errors.first().first().value<VeltError>();
+    QCOMPARE(error.line(), 3);
+    QCOMPARE(error.fileName(), name);
 }
 
 // The parser mends a missing ";" by making one up; the recognizer's raw report of it carries

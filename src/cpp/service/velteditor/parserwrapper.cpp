@@ -952,14 +952,15 @@ void ParserWrapper::deliverCompilerMessage(const char *text, const char *fileNam
     const QByteArray reported(fileName != nullptr ? fileName : "");
     if ((m_queryType == 50 || m_queryType == 51) && reported != m_fileNameBytes)
         return;
+    // Both names are in the server code page: read as UTF-8, one with an umlaut would match no
+    // editor.
     QString decoded = krsGlobals::fromServerByteArray(reported);
     krsGlobals::chopTrailingSpaces(decoded);
-    if (decoded != QString::fromUtf8(m_fileNameBytes))
+    if (decoded != krsGlobals::fromServerByteArray(m_fileNameBytes))
         return;
     QString message = messageText(text);
     krsGlobals::chopTrailingSpaces(message);
-    m_heldErrors.append(VeltError(line, line, column, column - 1, typeLetter, message,
-                                  QString::fromUtf8(reported)));
+    m_heldErrors.append(VeltError(line, line, column, column - 1, typeLetter, message, decoded));
 }
 
 void ParserWrapper::deliverRecognitionError(const char *fileName, long offset, int tokenType,
