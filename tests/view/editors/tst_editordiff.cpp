@@ -656,17 +656,21 @@ void TstEditorDiff::foldsKeepToTheirLines_data()
 {
     QTest::addColumn<bool>("comparing");
     QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("further");
 
     // 3 and 5: the server's fold lists, replacing and adding; 0: a click on the fold marker;
     // -3: a list that comes before the first parse; 1: folded before the comparison opens.
     for (const bool comparing : {true, false}) {
         const char *shown = comparing ? "comparing" : "not comparing";
-        QTest::addRow("fold list, %s", shown) << comparing << 3;
-        QTest::addRow("added folds, %s", shown) << comparing << 5;
-        QTest::addRow("list before the parse, %s", shown) << comparing << -3;
-        QTest::addRow("fold marker clicked, %s", shown) << comparing << 0;
+        QTest::addRow("fold list, %s", shown) << comparing << 3 << false;
+        QTest::addRow("added folds, %s", shown) << comparing << 5 << false;
+        QTest::addRow("list before the parse, %s", shown) << comparing << -3 << false;
+        QTest::addRow("fold marker clicked, %s", shown) << comparing << 0 << false;
     }
-    QTest::newRow("folded before comparing") << true << 1;
+    QTest::newRow("folded before comparing") << true << 1 << false;
+    // A second window on the file hears the same changes of the shared text and tree.
+    QTest::newRow("folded before comparing, further view") << true << 1 << true;
+    QTest::newRow("fold list, comparing, further view") << true << 3 << true;
 }
 
 // A fold the server names by a line of its text, or the person sets at a marker, hides the inner
@@ -676,6 +680,7 @@ void TstEditorDiff::foldsKeepToTheirLines()
 {
     QFETCH(bool, comparing);
     QFETCH(int, how);
+    QFETCH(bool, further);
     // The inner block starts on line 6 of the text; two fillers above it move it to line 8 of
     // the levelled text, where line 6 starts the outer block.
     const QByteArray edited("a\nX\nb\n{\nc\n{\nd\n}\n}\ne");
@@ -696,6 +701,8 @@ void TstEditorDiff::foldsKeepToTheirLines()
         parse();
     if (how == 1)
         QVERIFY(script->setBlockFolded(InnerBlock, true));
+    if (further)
+        QCOMPARE(qobject_cast<AbfragenEditor *>(openFurtherView()->textEditor())->syntaxBaum(), &tree);
     if (comparing) {
         QVERIFY(compareWith(compared));
         QCOMPARE(script->document()->findBlockByNumber(7).text(), QStringLiteral("{"));

@@ -474,6 +474,13 @@ void SyntaxBaum::shiftLines(int firstLine, int delta)
     rebuildBlockIndex();
 }
 
+bool SyntaxBaum::followsLinesFor(const QObject *view)
+{
+    if (m_lineFollower.isNull())
+        m_lineFollower = view;
+    return m_lineFollower == view;
+}
+
 // ---- line queries ----------------------------------------------------------------------------
 
 QSharedPointer<AbfragenBlock> SyntaxBaum::bodyBlock(int definitionLine) const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QStringList>
@@ -134,6 +135,10 @@ public:
     // Lines from firstLine on moved by delta in the text (GUI thread): blocks, folds and
     // positions follow until the next parse replaces them.
     void shiftLines(int firstLine, int delta);
+    // Whether the view follows the document's line changes for the tree: every view of the
+    // file hears each change, and one of them is to move the tree by it. The first to ask
+    // does, until it goes.
+    bool followsLinesFor(const QObject *view);
 
     // Blocks and folding (GUI thread). Kinds: 0 parentheses, 1 braces, 2 brackets,
     // 3 statements, 4 comments. Modes: 0 by start, 1 by end, other: containing the place.
@@ -267,6 +272,7 @@ private:
     QHash<int, QSharedPointer<AbfragenBlock>> m_blocksByStart;
     QHash<int, QSharedPointer<AbfragenBlock>> m_foldedBlocks;
     QList<int> m_pendingFoldLines;
+    QPointer<const QObject> m_lineFollower; // not owned
     QMultiHash<QString, int> m_identifierKinds;
     QMultiHash<QString, ParseResult::MethodSpan> m_localNames;
     QMultiHash<QString, ParseResult::MethodSpan> m_localNameLines;

@@ -413,7 +413,7 @@ void AbfragenEditor::followLineChanges(int position, int removed, int added)
     const auto moved = [firstLine, delta](int at) { return at < firstLine ? at : qMax(firstLine - 1, at + delta); };
     // The tree counts the lines it parses, the fillers of a comparison among them: its folds
     // keep to their blocks when fillers come and go.
-    if (m_syntaxBaum)
+    if (m_syntaxBaum && m_syntaxBaum->followsLinesFor(this))
         m_syntaxBaum->shiftLines(firstLine, delta);
     // The marks take the lines of the text without fillers while these change.
     if (lineMarksHeld())
