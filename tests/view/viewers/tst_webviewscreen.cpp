@@ -5,8 +5,9 @@
 // leaves the window drawn. Screenshots beside the test program.
 //
 // The engine needs a display that gives it OpenGL contexts (software rendering on Xvfb serves;
-// the offscreen platform does not), and, run as root, its sandbox switched off. It is not
-// built with the sanitizers: the sanitizer build leaves this test out (tests/CMakeLists.txt).
+// the offscreen platform does not), and, run as root, its sandbox switched off. The sanitizer
+// build runs it with the leak check off: the engine leaves blocks of a library it unloads
+// (tests/CMakeLists.txt).
 #include "krstest.h"
 
 #include "builtfiles.h"
