@@ -234,13 +234,18 @@ vp_quelle_element
     | vp_varparam_liste
     ;
 
+/* A name that no "(" follows starts no element: a body definition without its parameter list. */
 vp_rumpf_or_dekl
     : vp_atexit
     | vp_deklaration
     | vp_import
     | vp_include
-    | vp_rumpf
+    | { if (veltParameterListMissing(ctx)) goto rulevp_rumpf_or_deklEx; } vp_rumpf
     ;
+    catch [ANTLR3_RECOGNITION_EXCEPTION] {
+        markMissingParameterList(ctx);
+        VELT_DEFAULT_CATCH();
+    }
 
 vp_varparam_liste
     : VLS_VARPARAM^ vp_varparam ( VL_KOMMA! vp_varparam )* VL_SEMIKOLON!

@@ -246,6 +246,34 @@ void markReservedWordInTypeDeclaration(pVeltParser ctx)
     retype(exception, VP_RESERVED_WORD_EXCEPTION, "VP_RESERVED_WORD_EXCEPTION");
 }
 
+static ANTLR3_BOOLEAN parameterListMissing(pVeltParser ctx)
+{
+    return isName(lookAheadType(ctx, 1)) && lookAheadType(ctx, 2) != VL_KLAUF;
+}
+
+int veltParameterListMissing(pVeltParser ctx)
+{
+    if (!parameterListMissing(ctx))
+        return 0;
+    pANTLR3_BASE_RECOGNIZER recognizer = recognizerOf(ctx);
+    pANTLR3_EXCEPTION before = recognizer->state->exception;
+    recognizer->exConstruct(recognizer);
+    pANTLR3_EXCEPTION exception = recognizer->state->exception;
+    /* Without an error the body rule itself meets the missing "(". */
+    if (exception == NULL || exception == before)
+        return 0;
+    exception->type = NO_VIABLE_ALTERNATIVE;
+    exception->message = (void *)"";
+    return 1;
+}
+
+void markMissingParameterList(pVeltParser ctx)
+{
+    pANTLR3_EXCEPTION exception = pending(ctx, NO_VIABLE_ALTERNATIVE);
+    if (exception != NULL && parameterListMissing(ctx))
+        retype(exception, VP_MISSING_VARLIST_EXCEPTION, "VP_MISSING_VARLIST_EXCEPTION");
+}
+
 void markInvalidExpression(pVeltParser ctx)
 {
     pANTLR3_EXCEPTION exception = pending(ctx, ANTLR3_RECOGNITION_EXCEPTION);

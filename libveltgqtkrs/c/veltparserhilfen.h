@@ -38,6 +38,10 @@ void registerInclude(struct VeltParser_Ctx_struct *ctx, pANTLR3_BASE_TREE statem
 void markReservedWordInExpression(struct VeltParser_Ctx_struct *ctx);
 void markReservedWordInFieldPart(struct VeltParser_Ctx_struct *ctx);
 void markReservedWordInTypeDeclaration(struct VeltParser_Ctx_struct *ctx);
+/* A top-level name that no "(" follows: leaves a no-viable-alternative error and answers 1. */
+int veltParameterListMissing(struct VeltParser_Ctx_struct *ctx);
+/* Re-types that error to VP_MISSING_VARLIST_EXCEPTION. */
+void markMissingParameterList(struct VeltParser_Ctx_struct *ctx);
 /* An assignment without its "=" that no token repair could mend. */
 void markInvalidExpression(struct VeltParser_Ctx_struct *ctx);
 /* The variable or union part of a body: drops the error of an empty body silently, reports

@@ -676,11 +676,11 @@ void TstVeltCompiler::declarationsWithErrorsReachNoTable()
 // A token where the query must end is no token the parser can make up: the mismatch is reported.
 void TstVeltCompiler::missingEndOfQueryIsReported()
 {
-    SourceFileRecord *record = add("main.vlt", "r) {} } r", VELT_KIND_QUERY);
+    SourceFileRecord *record = add("main.vlt", "r() {} } r", VELT_KIND_QUERY);
     QVERIFY(record);
     QCOMPARE(compile(record), -1);
     QVERIFY(!m_fixture->reported.isEmpty());
-    QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:d 1:7 Überflüssige geschweifte Klammer zu."));
+    QCOMPARE(m_fixture->reported.last(), QStringLiteral("E main.vlt:d 1:8 Überflüssige geschweifte Klammer zu."));
 }
 
 // A system error is not shown; after it nothing is, not even a failed include.

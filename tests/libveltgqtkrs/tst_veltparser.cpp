@@ -315,6 +315,12 @@ void TstVeltParser::errors_data()
     QTest::newRow("102 keyword as a structure item")
         << int(VELT_KIND_SOURCE) << QByteArray("def T = (while(A,1));") << 72
         << "E test.vlt:s 1:10 Syntax-Fehler, reserviertes Wort benutzt oder Semikolon vergessen: while";
+    QTest::newRow("104 a body without its parameter list")
+        << int(VELT_KIND_SOURCE) << QByteArray("g() { return; }\nf { return; }") << 81
+        << "E test.vlt:s 2:1 Syntax-Fehler: Rümpfe müssen mit ggf. leerer Variablenliste, z. B. Rumpf(), definiert werden: f";
+    QTest::newRow("104 a one-letter body of a query without its parameter list")
+        << int(VELT_KIND_QUERY) << QByteArray("header() { }\nf = 1;") << 81
+        << "E test.vlt:d 2:1 Syntax-Fehler: Rümpfe müssen mit ggf. leerer Variablenliste, z. B. Rumpf(), definiert werden: f";
     QTest::newRow("106 a literal as a statement") << int(VELT_KIND_SOURCE) << QByteArray("f() { 1; return; }") << 123
                                                  << "E test.vlt:s 1:7 Ein Ausdruck ist hier ungültig, der Compiler "
                                                     "erwartet eine Zuweisung oder einen Aufruf.";

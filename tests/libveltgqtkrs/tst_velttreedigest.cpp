@@ -130,7 +130,7 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded_data()
     QTest::addColumn<int>("set");
     QTest::addColumn<QByteArray>("digest");
     QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("8eb4a6507e85a45bfd7c17cb7eab0d1eee65631c");
-    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("e736d8c89341d8948115025bd53d47df3a7961f8");
+    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("2e7ab5b9fe67aab42402d2eb101ee29e7477ca45");
 }
 
 void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()
