@@ -3,6 +3,7 @@
 
 #include "engine/dynamiczwstyle.h"
 #include "model/designfile.h"
+#include "model/iconcontainer.h"
 #include "model/specialappmodel.h"
 #include "model/specialappmodelcontainer.h"
 #include "service/globalcontext.h"
@@ -155,6 +156,7 @@ private slots:
     void roundTrip();
     void longerRecordSavedAndReadBack();
     void receivedColourModel();
+    void receivedIconSetNamesTheIconRequests();
     void damagedFiles_data();
     void damagedFiles();
     void installsFontsForTheStyle();
@@ -301,6 +303,26 @@ void TstGlobalContextModels::receivedColourModel()
     QVERIFY(!QFile::exists(fixture.modelFolder() + QStringLiteral("/color.krsmod")));
     QCOMPARE(linesContaining(fixture.logLines(), QStringLiteral("Receive model from server")).size(), 1);
     QCOMPARE(installed.count(), 2);
+}
+
+// The icon cache follows the installed icon set: its name (which the icon requests carry) and
+// folder are those of the set the server sent last, and the icons are renewed under it.
+void TstGlobalContextModels::receivedIconSetNamesTheIconRequests()
+{
+    DesignContext fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    QCOMPARE(context->getIconContainer()->iconModelName(), QStringLiteral("standard"));
+    QSignalSpy installed(context, &GlobalContext::notifyModelReceived);
+
+    const ZWQbcsmodico model(renamed(DesignFile::IconSet, "hell").constData());
+    context->setModel(GlobalContext::IconSet, const_cast<ZWQbcsmodico *>(&model), false);
+
+    QCOMPARE(installed.count(), 0);
+    QCOMPARE(context->getIconContainer()->iconModelName(), QStringLiteral("hell"));
+    QVERIFY2(context->getIconContainer()->iconDir().endsWith(QStringLiteral("/hell")),
+             qPrintable(context->getIconContainer()->iconDir()));
+    QCOMPARE(linesContaining(fixture.logLines(), QStringLiteral("standard M2 = hell")).size(), 1);
 }
 
 void TstGlobalContextModels::damagedFiles_data()

@@ -395,11 +395,16 @@ bool GlobalContext::installModel(ContextModelType type, ZWQobject *model, bool f
         break;
     }
     case IconSet: {
-        QWriteLocker locker(&m_modelLock);
-        if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
-            return false;
-        save(m_iconModel);
-        // Nobody is told: the icon cache reads the model in place.
+        {
+            QWriteLocker locker(&m_modelLock);
+            if (!copyModel(m_iconModel, model, [](const char *bytes) { return ZWQbcsmodico(bytes); }))
+                return false;
+            save(m_iconModel);
+        }
+        // Nobody else is told. The cache keeps the set's name for its requests and folder, and
+        // renews its icons when the name changes; that asks the context, so not under the lock.
+        if (m_iconContainer)
+            m_iconContainer->setIconModel(&m_iconModel);
         return true;
     }
     case KeyDefinitions: {
