@@ -283,6 +283,8 @@ void TstIndenter::pastedLines_data()
     QTest::newRow("in front of a line's text")
         << "main()\n{\n@  return;\n}" << QStringList{"x = 1;", "y = 2;"}
         << "main()\n{\n  x = 1;\n  y = 2;@  return;\n}";
+    QTest::newRow("in front of the first line's text")
+        << "@  x = 1;" << QStringList{"a = 1;", "b = 2;"} << "  a = 1;\n  b = 2;@  x = 1;";
     QTest::newRow("behind a statement, moved left without cutting short lines")
         << "main()\n{\n  x = 1;@\n}" << QStringList{"", "      a = 1;", "    b = 2;", "  c = 3;"}
         << "main()\n{\n  x = 1;\n  a = 1;\nb = 2;\n  c = 3;@\n}";

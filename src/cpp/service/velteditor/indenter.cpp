@@ -552,7 +552,8 @@ void Indenter::reindentLines(QStringList lines)
     }
     const bool startAtZero = blankLine || withinIndent;
 
-    QString reference = documentLine(currentLine);
+    // In front of a line's text the line above leads; without one, the line as it was.
+    QString reference = current;
     if (startAtZero) {
         for (int line = currentLine - 1; line >= 1; --line) {
             const QString text = documentLine(line);
@@ -561,8 +562,6 @@ void Indenter::reindentLines(QStringList lines)
                 break;
             }
         }
-    } else {
-        reference = current;
     }
     reference = withoutTrailingBlanks(stripComments(reference));
 
