@@ -723,6 +723,11 @@ void TstFileViewer::fileReplies()
     QCOMPARE(issues.count(), 1);
     QCOMPARE(issues.at(0).at(0).value<InteractionModel>().getText(),
              QStringLiteral("sfile(a.txt) retc = 1Datei gesperrt"));
+    // The message follows the code as the server wrote it, a leading blank included.
+    QVERIFY(feed(*loose, fileReply(23, 1, "a.txt", " von Meier gesperrt")));
+    QCOMPARE(issues.count(), 2);
+    QCOMPARE(issues.at(1).at(0).value<InteractionModel>().getText(),
+             QStringLiteral("sfile(a.txt) retc = 1 von Meier gesperrt"));
 }
 
 // While its window is blocked a click does not move the cursor or select; once free it does.

@@ -127,9 +127,9 @@ QString FileViewer::readText(const ZWQobject &record, int offset, int width) con
     if (available <= 0)
         return QString();
     const char *source = record.getPackage() + offset;
-    return (record.cms() == 1 ? krsGlobals::readTextFieldUtf8(source, available)
-                              : krsGlobals::readTextField(source, available))
-        .trimmed();
+    // Only trailing blanks end a field: a message the server begins with a blank keeps it.
+    return record.cms() == 1 ? krsGlobals::readTextFieldUtf8(source, available)
+                             : krsGlobals::readTextField(source, available);
 }
 
 bool FileViewer::processIncomingData(ZWQobject *package, QString &errMessage)
