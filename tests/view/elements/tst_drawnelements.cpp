@@ -263,7 +263,7 @@ QByteArray clockRecord(quint8 kind, const QRect &pixels, const QString &caption 
 QByteArray statusRecord(quint8 flags, quint8 state, const QString &caption, const QString &valueText)
 {
     QByteArray bytes = command('g', 14, 304);
-    bytes[7] = 1; // UTF-8 texts
+    bytes[6] = 1; // UTF-8 texts
     bytes[9] = char(flags);
     bytes[10] = 3;
     bytes[11] = 0x03;
@@ -966,6 +966,11 @@ void TstDrawnElements::statusFieldLooks()
         QCOMPARE(status.describe(), QStringLiteral("gstfeld(evsub =5, parevnr = 77)"));
         QVERIFY(status.valueRect().width() > 0);
         QCOMPARE(status.valueRect().width(), status.valueRect().height());
+        // The symbol, drawn at the place's corner, is centred in the box even when it is
+        // rendered a pixel smaller than its place.
+        QVERIFY(!status.image().isNull());
+        QCOMPARE(status.valueRect().left() - box.left(), (box.width() - status.image().width()) / 2.0);
+        QCOMPARE(status.valueRect().top() - box.top(), (box.height() - status.image().height()) / 2.0);
         return;
     }
     QCOMPARE(status.describe(), QStringLiteral("gstfeld(evsub =5, parevnr = 77), 'Status'."));

@@ -402,8 +402,10 @@ void GStfeld::updatePosition(double *x, double *y)
         const int width = g->mmToPixelX(m_frame.value<double>(FrameRecord::Width));
         if (pictureMode()) {
             const int height = g->mmToPixelY(m_frame.value<double>(FrameRecord::Height));
-            m_valueRect.moveTopLeft(QPointF(left + (width - m_valueRect.width()) * 0.5,
-                                            top + (height - m_valueRect.height()) * 0.5));
+            // A symbol rendered one pixel smaller than its place (for a middle pixel) stays centred.
+            const QSizeF picture = m_image.isNull() ? m_valueRect.size() : QSizeF(m_image.size());
+            m_valueRect.moveTopLeft(QPointF(left + (width - picture.width()) * 0.5,
+                                            top + (height - picture.height()) * 0.5));
         } else {
             m_captionRect.moveTopLeft(QPointF(left + (width - m_captionRect.width()) * 0.5, top));
             m_valueRect.moveTopLeft(QPointF(left + (width - m_valueRect.width()) * 0.5, m_captionRect.bottom()));
