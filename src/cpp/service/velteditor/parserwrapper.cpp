@@ -647,7 +647,6 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
                 bodies.insert(rumpf->definitionNode != nullptr ? int(rumpf->getLine(rumpf)) : -1, rumpf);
         }
         methods->release(methods);
-        QMap<int, VeltMethodProxy> proxies;
         for (Rumpf *rumpf : qAsConst(bodies)) {
             pANTLR3_BASE_TREE definition = rumpf->definitionNode;
             VeltMethodProxy method = definition == nullptr
@@ -718,7 +717,6 @@ void ParserWrapper::collectClassTables(SourceFileRecord *record)
             }
             if (method.line() > 0)
                 method.setDescription(briefBefore(method.line() - 1));
-            proxies.insert(method.line(), method);
             table->addMethod(method);
         }
         pairMethodBodies(*table);
