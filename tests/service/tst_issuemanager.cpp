@@ -229,16 +229,15 @@ void TstIssueManager::floodQuestion()
     if (answer == 179) {
         QVERIFY(f.manager->isIgnoring());
         QVERIFY(f.log().contains("Sekunden ingnoriert"));
-        // The waiting dialog record stays; normal messages are dropped, flagged ones kept.
-        QCOMPARE(f.manager->waitingPriorityMessages(), 1);
+        // The waiting dialog record is shown at once; normal messages are dropped, flagged ones kept.
+        QVERIFY(f.manager->currentDialog());
+        QVERIFY(f.log().contains("fdialog:"));
+        QCOMPARE(f.manager->waitingPriorityMessages(), 0);
         f.manager->addServerMessage(message(1));
         f.manager->addIssue(issue(99));
         QCOMPARE(f.manager->waitingMessages(), 0);
         QCOMPARE(f.manager->waitingIssues(), 0);
-        QVERIFY(!f.manager->currentDialog());
         f.manager->addServerMessage(message(1, 1, 0, "dringend"));
-        QVERIFY(f.manager->currentDialog());
-        QVERIFY(f.log().contains("fdialog:"));
         QCOMPARE(f.manager->waitingPriorityMessages(), 1);
         f.closeCurrent();
         QVERIFY(f.log().contains("fmelde:dringend"));

@@ -206,7 +206,10 @@ void IssueManager::showNextIssue()
                                 .arg(IgnoreIntervalMs / 1000),
                 krsGlobals::Debug);
             m_ignoreTimer.start();
-            return;
+            // Dialogs and flagged messages are never ignored: one that waits is shown now, as
+            // nothing else may come to show it while its program waits for the answer.
+            if (m_priorityMessages.empty())
+                return;
         } else if (chosen > 177) {
             m_displayBudget = 0;
             dropWaiting();
