@@ -227,6 +227,8 @@ private slots:
     void offerGoesWithItsParentWindow();
     void downloadRestartsIntoNewProgram();
     void upgradeStartsInstallerWithFolder();
+    void descriptionChoosesUpdateOrUpgrade_data();
+    void descriptionChoosesUpdateOrUpgrade();
     void hardwareInfoIsMeasuredAfresh();
     void failuresRestartOldVersion_data();
     void failuresRestartOldVersion();
@@ -573,6 +575,48 @@ void TstUpdateService::upgradeStartsInstallerWithFolder()
     const QString folder = QDir::toNativeSeparators(QFileInfo(rig.executable).absolutePath());
     QCOMPARE(start.arguments, QStringList{QStringLiteral("/D=\"") + folder + QLatin1Char('"')});
     QCOMPARE(rig.content(QStringLiteral("krs")), OldProgram);
+}
+
+// The description's toolkit version and build type choose between the new executable and the
+// installer; a description without a build type leaves the toolkit version to decide.
+void TstUpdateService::descriptionChoosesUpdateOrUpgrade_data()
+{
+    QTest::addColumn<QByteArray>("qtVersion");
+    QTest::addColumn<QByteArray>("buildType");
+    QTest::addColumn<QString>("started");
+
+    const QByteArray toolkit(QT_VERSION_STR);
+    const QByteArray build = UpdateService::clientBuildType().toLatin1();
+    const QString update = QStringLiteral("krs_new");
+    const QString upgrade = QStringLiteral("installer/krs_upgrade");
+    QTest::newRow("same toolkit, no build type") << toolkit << QByteArray() << update;
+    QTest::newRow("same toolkit and build type") << toolkit << build << update;
+    QTest::newRow("same toolkit, other build type") << toolkit << QByteArray(build + "Other") << upgrade;
+    QTest::newRow("other toolkit, same build type") << QByteArray(toolkit + ".1") << build << upgrade;
+    QTest::newRow("other toolkit, no build type") << QByteArray(toolkit + ".1") << QByteArray() << upgrade;
+    QTest::newRow("no toolkit version") << QByteArray() << build << upgrade;
+}
+
+void TstUpdateService::descriptionChoosesUpdateOrUpgrade()
+{
+    QFETCH(QByteArray, qtVersion);
+    QFETCH(QByteArray, buildType);
+    QFETCH(QString, started);
+
+    UpdateRig rig;
+    const QByteArray program = newProgram();
+    rig.offer(program);
+    rig.update.writeFile(QStringLiteral("setup"), program);
+    rig.update.writeProperties(qtVersion, buildType, "krs", "setup");
+    DialogDriver driver({QStringLiteral("button0")});
+    QSignalSpy closed(rig.service.get(), &ServerCommunicatonService::closeMainApplication);
+    rig.login();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+
+    QCOMPARE(driver.titles.size(), 1); // the offer only: no failure message
+    QCOMPARE(rig.processes.starts.size(), 1);
+    QCOMPARE(rig.processes.starts.first().program, QDir::toNativeSeparators(rig.path(started)));
+    QCOMPARE(rig.content(started), program);
 }
 
 void TstUpdateService::failuresRestartOldVersion_data()
