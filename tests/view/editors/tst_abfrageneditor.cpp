@@ -154,6 +154,7 @@ private slots:
     void realSaveSendsFoldsAndBreakpoints();
     void compilerMessagesMarkTheirLines();
     void compilerMessageRemovedKeepsParserMark();
+    void removedMessageTakesItsLineColourAway();
     void showingMovesToTheFirstMarkedLine();
     void markerClickListsOrReports();
     void markerClicksKeepOneListModel();
@@ -692,6 +693,29 @@ void TstAbfragenEditor::compilerMessageRemovedKeepsParserMark()
     QVERIFY(editor->lineMarkMap().contains(5, AbfragenEditor::ParserError));
     QVERIFY(!editor->pendingColours().value(5).isValid());
     QVERIFY(editor->compilerMessagesAt(5).isEmpty());
+}
+
+// A message taken from the list leaves its line as plain as the lines never marked, once the
+// cursor has moved on.
+void TstAbfragenEditor::removedMessageTakesItsLineColourAway()
+{
+    m_fixture->context()->loadModels();
+    AbfragenEditor *editor = open(0x02, 1, numbered(20));
+    const auto shown = message('E', 5, 0);
+    const auto shownAt = [editor](int line) {
+        const QImage image = editor->grab().toImage();
+        const QRect row = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line - 1)));
+        const QRect viewport = editor->viewport()->geometry();
+        return image.pixelColor(viewport.center().x(), viewport.top() + row.center().y());
+    };
+    editor->processCompilerMessage(shown, 1);
+    editor->showCompilerMessages(false);
+    const QColor plain = shownAt(15);
+    QVERIFY(shownAt(5) != plain);
+    editor->processCompilerMessage(shown, 3);
+    editor->showCompilerMessages(false);
+    editor->moveCursorToPos(12, 0);
+    QCOMPARE(shownAt(5), plain);
 }
 
 void TstAbfragenEditor::showingMovesToTheFirstMarkedLine()

@@ -1529,20 +1529,33 @@ void AbfragenEditor::markCompilerMessage(int line, QSharedPointer<VeltMeldungPro
 void AbfragenEditor::markLine(QTextCursor &cursor, int lines, const QColor &colour)
 {
     cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, lines);
+    if (!colour.isValid()) {
+        // The line's message was taken back: the line loses its mark, where a background of
+        // no colour would paint it black over the whole width.
+        if (!m_markSelections.contains(cursor.blockNumber()))
+            return;
+        const QTextEdit::ExtraSelection former = m_markSelections.take(cursor.blockNumber());
+        QList<QTextEdit::ExtraSelection> selections = extraSelections();
+        selections.erase(std::remove_if(selections.begin(), selections.end(),
+                                        [&former](const QTextEdit::ExtraSelection &shown) {
+                                            return shown.cursor == former.cursor && shown.format == former.format;
+                                        }),
+                         selections.end());
+        setExtraSelections(selections);
+        return;
+    }
     QTextEdit::ExtraSelection selection;
     selection.cursor = cursor;
     selection.cursor.clearSelection();
     selection.format.setBackground(QBrush(colour, Qt::SolidPattern));
     selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    // Up to the next line's start: a range that takes the line break is drawn full width.
+    if (!selection.cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+        selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     // The token colours are chosen for the editor's background and fade on a mark's: the
     // line's text takes the message list's text colour of that mark, kept readable on it.
-    if (colour.isValid()) {
-        // Up to the next line's start: a range that takes the line break is drawn full width.
-        if (!selection.cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
-            selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        const QColor text = colour == m_warningColor ? m_warningTextColor : m_errorTextColor;
-        selection.format.setForeground(ReadableColor::on(text.isValid() ? text : palette().text().color(), colour));
-    }
+    const QColor text = colour == m_warningColor ? m_warningTextColor : m_errorTextColor;
+    selection.format.setForeground(ReadableColor::on(text.isValid() ? text : palette().text().color(), colour));
     m_markSelections.insert(cursor.blockNumber(), selection);
     addExtraSelection(selection);
 }
