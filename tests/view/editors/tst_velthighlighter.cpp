@@ -324,6 +324,13 @@ void TstVeltHighlighter::foldedBlocksAreSkipped()
     QCOMPARE(rangesOf(h.document, 1), QStringList({"0+1:4"}));
     QVERIFY(rangesOf(h.document, 2).isEmpty());
     QCOMPARE(rangesOf(h.document, 3), QStringList({"0+1:4"}));
+    // A fold reaching past the window: the line shown below it is coloured too.
+    Highlighted past(QStringLiteral("a\nb\nc\nd\ne\nf"));
+    past.document.findBlockByNumber(2).setVisible(false);
+    past.document.findBlockByNumber(3).setVisible(false);
+    past.highlighter.highlight(0, 2);
+    QCOMPARE(rangesOf(past.document, 4), QStringList({"0+1:4"}));
+    QVERIFY(rangesOf(past.document, 5).isEmpty());
 }
 
 void TstVeltHighlighter::windowBeyondTheTextChangesNothing()

@@ -565,14 +565,16 @@ int VeltHighlighter::highlightBlocks(QTextBlock block, VeltLexerToken *token, in
             block = block.next();
             if (!block.isValid())
                 return 0;
+            // The line shown below a fold that reaches past the window is coloured too, unless
+            // the fold is so long that every pass would lex through it.
+            if (m_cutLine >= 0 && block.blockNumber() >= lastLine + LongMargin - 1)
+                return 0;
             while (token->endLine() < block.blockNumber() && !m_lexer->isEndOfInput(token)) {
                 token = readToken();
                 if (token == nullptr)
                     return -1;
             }
         }
-        if (block.blockNumber() > lastLine)
-            return 0;
         if (colouredBefore(block.blockNumber(), lastLine)) {
             m_resynced = true;
             return 0;
