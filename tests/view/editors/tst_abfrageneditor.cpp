@@ -29,6 +29,7 @@
 #include <QToolTip>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <memory>
@@ -143,6 +144,7 @@ private slots:
     void toggleSendsFoldList();
     void toggleWhileModifiedSendsNothing();
     void cursorSentIntoAFoldOpensIt();
+    void linesShownBelowAFoldAreColoured();
     void partnerBracesHighlighted_data();
     void partnerBracesHighlighted();
     void tokenColoursAreReadable();
@@ -478,6 +480,24 @@ void TstAbfragenEditor::cursorSentIntoAFoldOpensIt()
     QVERIFY(editor->document()->findBlockByNumber(5).isVisible());
     QCOMPARE(editor->textCursor().blockNumber(), 5);
     QVERIFY(m_tree->getFoldLines(-1).isEmpty());
+}
+
+void TstAbfragenEditor::linesShownBelowAFoldAreColoured()
+{
+    AbfragenEditor *editor = open(0, 1, numbered(300));
+    QTRY_VERIFY(editor->visibleLineCount() > 4);
+    parsed(blocks({{3, 1, 150, 1}}));
+    editor->toggleFoldAt(3);
+    QVERIFY(!editor->document()->findBlockByNumber(3).isVisible());
+    // Every line on screen, down to the bottom of the viewport, has its colours.
+    QTextBlock block = editor->document()->firstBlock();
+    for (int shown = 0; shown <= editor->visibleLineCount(); block = block.next()) {
+        QVERIFY(block.isValid());
+        if (!block.isVisible())
+            continue;
+        QVERIFY2(!block.layout()->formats().isEmpty(), qPrintable(QStringLiteral("line %1").arg(block.blockNumber() + 1)));
+        ++shown;
+    }
 }
 
 void TstAbfragenEditor::partnerBracesHighlighted_data()

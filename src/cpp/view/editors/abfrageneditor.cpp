@@ -462,8 +462,17 @@ void AbfragenEditor::processCursorPositionChanged()
 void AbfragenEditor::emitHighlight()
 {
     const QTextBlock first = firstVisibleBlock();
+    // Folded lines take no room on screen: the lines asked for reach down to the last one shown.
+    QTextBlock last = first;
+    for (int shown = 0; shown < m_visibleLineCount && last.next().isValid();) {
+        last = last.next();
+        if (last.isVisible())
+            ++shown;
+    }
+    const int count = first.isValid() ? qMax(m_visibleLineCount, last.blockNumber() - first.blockNumber())
+                                      : m_visibleLineCount;
     setColoursOnly(true);
-    emit highlight(first.isValid() ? first.blockNumber() : 0, m_visibleLineCount);
+    emit highlight(first.isValid() ? first.blockNumber() : 0, count);
     setColoursOnly(false);
 }
 
