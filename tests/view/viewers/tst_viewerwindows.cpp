@@ -166,6 +166,7 @@ private slots:
     void fileShowRefusals_data();
     void fileShowRefusals();
     void localViewerDownloadsIntoTheFileFolder();
+    void localViewerKeepsTheServersPath();
     void watchedLocalViewersReportAChangeOncePerSeries();
     void iconEditorShowsSavesAndChecksTheIcon();
     void iconEditorRefusals_data();
@@ -532,6 +533,29 @@ void TstViewerWindows::localViewerDownloadsIntoTheFileFolder()
     QVERIFY(!render(showFunction(70, 17), &message));
     QVERIFY2(message.contains(QStringLiteral("fshowfkt.fkt = 17")), qPrintable(message));
     QCOMPARE(m_login->session->receivedOf('c', 5).size(), afterClose);
+}
+
+// The server path goes back to the server as it came, a leading blank included.
+void TstViewerWindows::localViewerKeepsTheServersPath()
+{
+    QVERIFY(QDir(m_server.path()).mkpath(QStringLiteral(" ablage")));
+    QFile remote(m_server.path() + QStringLiteral("/ ablage/akte.txt"));
+    QVERIFY(remote.open(QIODevice::WriteOnly));
+    remote.write("Akte");
+    remote.close();
+    QVERIFY(!render(fileShow(71, 5, 3, "x.txt")));
+    auto *manager = view()->findChild<FileViewerManager *>();
+    QVERIFY(manager);
+    m_login->session->sendRecord(fileShow(72, 6, 3, " ablage/akte.txt"));
+    const QString local = m_base.path() + QStringLiteral("/cache/files/akte.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(local).size() == remote.size(), 30000);
+
+    const int requests = m_login->session->receivedOf('c', 5).size();
+    QVERIFY(render(showFunction(72, 16)));
+    QVERIFY(m_login->session->waitForRecord('c', 5, requests + 1, 30000));
+    const QByteArray request = m_login->session->receivedOf('c', 5).at(requests);
+    QCOMPARE(QByteArray(request.constData() + 48, 17), QByteArray(" ablage/akte.txt\0", 17));
+    QVERIFY(render(fileShow(72, 7, 3, " ablage/akte.txt")));
 }
 
 // Watched local files report a change with a mouse-like e/2 of the lowest viewer number the

@@ -28,10 +28,10 @@ constexpr int ShowWindow = 536;
 constexpr int ShowFktWindow = 8;
 constexpr quint8 UploadFunction = 16;
 
+// Only trailing blanks end the field: a path the server begins with a blank goes back as it came.
 QString serverPathOf(const ZWQobject &record)
 {
-    return krsGlobals::readTextField(record.getPackage() + ShowRecord::ServerPath, ShowRecord::PathWidth)
-        .trimmed();
+    return krsGlobals::readTextField(record.getPackage() + ShowRecord::ServerPath, ShowRecord::PathWidth);
 }
 
 } // namespace
@@ -146,7 +146,7 @@ bool FileViewerManager::processPackage(ZWQobject *record, QString &errMessage)
     } else if (group == 's' && number == 10) {
         at = 20;
         detail = QStringLiteral("sfile.server.pfad = ")
-                 + krsGlobals::readTextField(record->getPackage() + 56, 256).trimmed();
+                 + krsGlobals::readTextField(record->getPackage() + 56, 256);
     } else if (group == 'd' && number == 2) {
         at = 8;
     }
