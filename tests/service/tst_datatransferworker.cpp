@@ -40,6 +40,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A file of these bytes last changed at the given time.
+bool writeFileAt(const QString &path, const QByteArray &bytes, const QDateTime &modified)
+{
+    if (!writeFile(path, bytes))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -348,13 +357,8 @@ void TstDataTransferWorker::resumeDownload()
 void TstDataTransferWorker::timeCheck()
 {
     Fixture f;
-    QVERIFY(writeFile(f.local("aktuell.txt"), "Stand"));
     const QDateTime old = QDateTime::currentDateTime().addDays(-3);
-    {
-        QFile file(f.local("aktuell.txt"));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(writeFileAt(f.local("aktuell.txt"), "Stand", old));
     f.peer.config().status = 2;
     TransferTask task = f.task(krsGlobals::Download, "aktuell.txt");
     task.checkTime = true;
@@ -386,12 +390,7 @@ void TstDataTransferWorker::timeCheck()
     // A copy the person made read-only is marked as checked as well.
     Fixture locked;
     const QString lockedPath = locked.local("gesperrt.txt");
-    QVERIFY(writeFile(lockedPath, "Stand"));
-    {
-        QFile file(lockedPath);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(writeFileAt(lockedPath, "Stand", old));
     QVERIFY(QFile::setPermissions(lockedPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     locked.peer.config().status = 2;
     TransferTask check = locked.task(krsGlobals::Download, "gesperrt.txt");
