@@ -363,6 +363,18 @@ static Rumpf *rumpfNamed(Klasse *klasse, const char *name)
     return static_cast<Rumpf *>(klasse->rumpfe->get(klasse->rumpfe, const_cast<char *>(name)));
 }
 
+static QList<Klasse *> classesOf(pVeltCompiler ctx)
+{
+    QList<Klasse *> classes;
+    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
+    while (iterator->hasNext(iterator)) {
+        iterator->next(iterator);
+        classes << static_cast<Klasse *>(iterator->value(iterator));
+    }
+    iterator->release(iterator);
+    return classes;
+}
+
 void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
 {
     writeFile("teil.vli", "const M = 1;\ndef U = (c(X,4));\nh(r) { return; }\n");
@@ -425,13 +437,9 @@ void TstVeltCompiler::tablesAfterCompilingWithAnInclude()
     QCOMPARE(h->parameters->count, 1u);
 
     Klasse *kunde = nullptr;
-    HashTableIterator *classes = createHashTableIterator(ctx->klassen);
-    while (classes->hasNext(classes)) {
-        classes->next(classes);
-        if (classes->value(classes) != global)
-            kunde = static_cast<Klasse *>(classes->value(classes));
-    }
-    classes->release(classes);
+    for (Klasse *klasse : classesOf(ctx))
+        if (klasse != global)
+            kunde = klasse;
     QVERIFY(kunde);
     QVERIFY(kunde->classNode);
     QCOMPARE(text(veltNodeChild(kunde->classNode, 0)), QStringLiteral("K"));
@@ -508,15 +516,11 @@ void TstVeltCompiler::classesInNestedGroups()
     pVeltCompiler ctx = compiler(record);
     QCOMPARE(ctx->klassen->size(ctx->klassen), 3u);
     QStringList classes;
-    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
-    while (iterator->hasNext(iterator)) {
-        iterator->next(iterator);
-        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+    for (Klasse *klasse : classesOf(ctx)) {
         if (klasse->classNode != nullptr)
             classes << text(veltNodeChild(klasse->classNode, 0));
         QVERIFY(rumpfNamed(klasse, "a"));  // one body a per class, and one outside: no 203
     }
-    iterator->release(iterator);
     classes.sort();
     QCOMPARE(classes, (QStringList { "A", "B" }));
 }
@@ -535,16 +539,12 @@ void TstVeltCompiler::classInAnIncludeInsideAClass()
     pVeltCompiler ctx = compiler(record);
     QCOMPARE(ctx->klassen->size(ctx->klassen), 3u);
     QMap<QString, QStringList> bodies;
-    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
-    while (iterator->hasNext(iterator)) {
-        iterator->next(iterator);
-        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+    for (Klasse *klasse : classesOf(ctx)) {
         const QString name = klasse->classNode != nullptr ? text(veltNodeChild(klasse->classNode, 0)) : QString();
         for (const char *body : { "g", "z" })
             if (rumpfNamed(klasse, body))
                 bodies[name] << body;
     }
-    iterator->release(iterator);
     QCOMPARE(bodies, (QMap<QString, QStringList> { { "", { "g" } }, { "A", { "g" } }, { "Z", { "z" } } }));
 }
 
@@ -754,10 +754,7 @@ void TstVeltCompiler::refusedBodyIsPassedOverWhole()
     QCOMPARE(InstructionText(static_cast<pANTLR3_BASE_TREE>(record->resultTree)).text(), instructions);
     pVeltCompiler ctx = compiler(record);
     QMap<QString, QStringList> bodies;
-    HashTableIterator *iterator = createHashTableIterator(ctx->klassen);
-    while (iterator->hasNext(iterator)) {
-        iterator->next(iterator);
-        auto *klasse = static_cast<Klasse *>(iterator->value(iterator));
+    for (Klasse *klasse : classesOf(ctx)) {
         const QString name = klasse->classNode != nullptr ? text(veltNodeChild(klasse->classNode, 0)) : QString();
         for (const char *body : { "f", "g", "h" })
             if (rumpfNamed(klasse, body))
@@ -765,7 +762,6 @@ void TstVeltCompiler::refusedBodyIsPassedOverWhole()
         QCOMPARE(klasse->defaultRumpf->variables->count, 0u);
         QCOMPARE(klasse->currentRumpf, klasse->defaultRumpf);
     }
-    iterator->release(iterator);
     const bool inClass = source.startsWith("class");
     QCOMPARE(bodies, inClass ? (QMap<QString, QStringList> { { "", { "h" } }, { "A", { "f", "g" } } })
                              : (QMap<QString, QStringList> { { "", { "g" } } }));
