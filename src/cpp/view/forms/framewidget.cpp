@@ -156,6 +156,14 @@ void joinShownElement(GLayout *layout, GElement *element)
         inner->joinFocusElements(element);
 }
 
+// In their focus order, as a focus manager takes them out from the last.
+void sortByFocusIndex(QList<FrameFocusInterface *> &members)
+{
+    std::sort(members.begin(), members.end(), [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
+        return a->focusIndex() < b->focusIndex();
+    });
+}
+
 } // namespace
 
 QString FrameWidget::commandNames(quint64 function)
@@ -923,12 +931,8 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
         if (layout->drawn) {
             // Without the form context the layout no longer takes its own buttons out of the
             // header's order, which would step onto them once they are deleted.
-            const GLayout &drawn = *layout->drawn;
-            for (GKnopf *button : {drawn.collapseButton(), drawn.searchButton(),
-                                   drawn.subLayoutsButton(), drawn.hideModeButton()}) {
-                if (button)
-                    headerMembers.append(button);
-            }
+            for (GKnopf *button : layout->drawn->headerButtons())
+                headerMembers.append(button);
             if (dynamic_cast<InnerTabLayout *>(layout->drawn->innerLayout()))
                 layout->drawn->clearElements();
         }
@@ -938,13 +942,9 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
             && (!keepLayout || button->layevnr != layevnr))
             members.append(button->drawn.get());
     }
-    // In their focus order, as the manager takes them out from the last.
-    const auto inFocusOrder = [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
-        return a->focusIndex() < b->focusIndex();
-    };
-    std::sort(members.begin(), members.end(), inFocusOrder);
+    sortByFocusIndex(members);
     m_elementFocus->removeElements(members);
-    std::sort(headerMembers.begin(), headerMembers.end(), inFocusOrder);
+    sortByFocusIndex(headerMembers);
     m_headerFocus->removeElements(headerMembers);
     for (const qint32 number : tree) {
         if (keepLayout && number == layevnr)
@@ -1052,21 +1052,15 @@ void FrameWidget::emptyRootLayout()
         GLayout &drawn = *layout->drawn;
         // Without the form context the layout no longer takes its own buttons out of the
         // header's order, which would step onto them once they are deleted.
-        for (GKnopf *button : {drawn.collapseButton(), drawn.searchButton(),
-                               drawn.subLayoutsButton(), drawn.hideModeButton()}) {
-            if (button)
-                headerMembers.append(button);
-        }
+        for (GKnopf *button : drawn.headerButtons())
+            headerMembers.append(button);
         // A tab host's pages leave the focus managers while it still has the context; from
         // then on none of them reaches back into the form.
         if (dynamic_cast<InnerTabLayout *>(drawn.innerLayout()))
             drawn.clearElements();
         drawn.setFormContext(nullptr);
     }
-    std::sort(headerMembers.begin(), headerMembers.end(),
-              [](const FrameFocusInterface *a, const FrameFocusInterface *b) {
-                  return a->focusIndex() < b->focusIndex();
-              });
+    sortByFocusIndex(headerMembers);
     m_headerFocus->removeElements(headerMembers);
     cleared->headerLayouts = m_headerFocus->takeLayoutsExcept(root);
     cleared->elementLayouts = m_elementFocus->takeLayoutsExcept(root);

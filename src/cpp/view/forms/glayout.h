@@ -92,6 +92,8 @@ public:
     GKnopf *searchButton() const { return m_searchButton.get(); }
     GKnopf *subLayoutsButton() const { return m_subLayoutsButton.get(); }
     GKnopf *hideModeButton() const { return m_hideModeButton.get(); }
+    // The header buttons the record asks for.
+    QList<GKnopf *> headerButtons() const;
     QList<int> closedSubLayouts() const { return m_closedSubLayouts; }
     void coupleScrolling(GLayout *partner);
     qint32 partnerLayevnr() const { return m_partnerLayevnr; }
@@ -286,7 +288,6 @@ private:
     void makeHeaderButtons();
     std::unique_ptr<GKnopf> headerButton(std::unique_ptr<GKnopf> present, quint8 symbol,
                                          float angle, int toolTipText);
-    QList<GKnopf *> headerButtons() const;
     void turnButton(GKnopf *button, float angle);
     void sendLayoutEvent(quint8 evfkt);
     void alignTitleWithFields(bool placed);
