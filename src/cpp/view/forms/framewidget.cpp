@@ -962,11 +962,7 @@ void FrameWidget::dropLayouts(qint32 layevnr, bool keepLayout)
         if (m_lastLayout == number)
             m_lastLayout = 0;
         cleared->order.append(number);
-        m_elementCount -= layout->elements.size();
-        for (const Element &element : qAsConst(layout->elements)) {
-            if (element.drawn && element.type == FieldElement)
-                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
-        }
+        forgetElements(*layout);
         cleared->layouts.insert(number, std::move(*layout));
         m_layouts.erase(layout);
     }
@@ -1011,17 +1007,23 @@ void FrameWidget::emptyKeptLayout(Layout &kept, Cleared &cleared)
     cleared.aside = std::move(kept.children);
     if (kept.drawn)
         kept.drawn->clearElements();
+    forgetElements(kept);
     for (auto element = kept.elements.rbegin(); element != kept.elements.rend(); ++element) {
-        if (!element->drawn)
-            continue;
-        if (element->type == FieldElement)
-            m_feldManager->removeFeld(dynamic_cast<GFeld *>(element->drawn.get()));
-        cleared.elements.push_back(std::move(element->drawn));
+        if (element->drawn)
+            cleared.elements.push_back(std::move(element->drawn));
     }
-    m_elementCount -= kept.elements.size();
     kept.elements.clear();
     kept.index.clear();
     kept.children.clear();
+}
+
+void FrameWidget::forgetElements(const Layout &layout)
+{
+    m_elementCount -= layout.elements.size();
+    for (const Element &element : layout.elements) {
+        if (element.drawn && element.type == FieldElement)
+            m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
+    }
 }
 
 void FrameWidget::emptyRootLayout()
@@ -1042,11 +1044,7 @@ void FrameWidget::emptyRootLayout()
     m_elementFocus->clearElements();
     QList<FrameFocusInterface *> headerMembers;
     for (auto layout = cleared->layouts.cbegin(); layout != cleared->layouts.cend(); ++layout) {
-        m_elementCount -= layout->elements.size();
-        for (const Element &element : layout->elements) {
-            if (element.drawn && element.type == FieldElement)
-                m_feldManager->removeFeld(dynamic_cast<GFeld *>(element.drawn.get()));
-        }
+        forgetElements(*layout);
         if (!layout->drawn)
             continue;
         GLayout &drawn = *layout->drawn;

@@ -421,6 +421,8 @@ private:
     };
     // The kept layout lets go of its elements and sub-layouts, into the clearing.
     void emptyKeptLayout(Layout &kept, Cleared &cleared);
+    // The layout's elements leave the form's count, its fields the field manager.
+    void forgetElements(const Layout &layout);
     // dropLayouts for the root layout kept: everything else goes.
     void emptyRootLayout();
     // The cleared entries go in slices, the earliest clearing first.
