@@ -24,7 +24,6 @@
 #include "view/windows/contentwindowbase.h"
 #include "view/windows/defaultwindowinterface.h"
 #include "view/windows/interactivewindow.h"
-#include "zwcc.h"
 
 #include <QWidget>
 
@@ -204,10 +203,7 @@ Editor *ExtraWindowManager::activeEditor() const
 QByteArray ExtraWindowManager::methodRow(int number, const QString &name, const QString &description)
 {
     QByteArray row(MethodRowNumberWidth + 2 * MethodRowTextWidth, ' ');
-    const quint32 value = quint32(qBound(0, number, 999999));
-    ZwccField source{1, 4, 'P', 0, {0, 0}};
-    ZwccField destination{1, MethodRowNumberWidth, 'H', 0, {0, 0}};
-    zwccConvertChecked(&source, &destination, &value, sizeof value, row.data(), size_t(MethodRowNumberWidth));
+    VeltMethodProxy::writeRowNumber(number, row.data());
     krsGlobals::writeBlankPaddedField(name, row.data() + MethodRowNumberWidth, MethodRowTextWidth);
     krsGlobals::writeBlankPaddedField(description, row.data() + MethodRowNumberWidth + MethodRowTextWidth,
                                       MethodRowTextWidth);

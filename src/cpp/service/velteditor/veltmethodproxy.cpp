@@ -74,12 +74,16 @@ void VeltMethodProxy::addStructure(int line, const QSharedPointer<VeltStrukturPr
     m_localStructures.insert(line, structure);
 }
 
-void VeltMethodProxy::setIndex(int index)
+void VeltMethodProxy::writeRowNumber(int number, char *target)
 {
-    // Six digits hold at most 999999; a larger index (a source of a million methods) keeps that.
-    const quint32 value = quint32(std::clamp(index, 0, 999999));
+    // Six digits hold at most 999999; a larger number (a source of a million methods) keeps that.
+    const quint32 value = quint32(std::clamp(number, 0, 999999));
     ZwccField source{1, 4, 'P', 0, {0, 0}};
     ZwccField destination{1, MethodRowNumberWidth, 'H', 0, {0, 0}};
-    zwccConvertChecked(&source, &destination, &value, sizeof value, m_recordArea.data(),
-                       size_t(m_recordArea.size()));
+    zwccConvertChecked(&source, &destination, &value, sizeof value, target, size_t(MethodRowNumberWidth));
+}
+
+void VeltMethodProxy::setIndex(int index)
+{
+    writeRowNumber(index, m_recordArea.data());
 }

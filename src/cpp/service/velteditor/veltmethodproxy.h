@@ -27,6 +27,9 @@ public:
     // From a row of the method window: the running number (bytes 0..5) as line, the name from
     // bytes 6..255; a shorter row reads as empty fields.
     static VeltMethodProxy fromMethodRow(const QByteArray &methodRow);
+    // Writes number into the six characters at target as the running number of a method row:
+    // right-aligned with leading blanks, a number above 999999 as 999999.
+    static void writeRowNumber(int number, char *target);
     VeltMethodProxy(const VeltMethodProxy &other) = default;
     VeltMethodProxy &operator=(const VeltMethodProxy &other) = default;
 
