@@ -24,6 +24,7 @@
 #include "view/windows/smartwindowstack.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -163,6 +164,8 @@ private slots:
     void profileChosenByMouse();
     void profileChosenByKeyboard_data();
     void profileChosenByKeyboard();
+    void typingFollowsTheChosenProfile_data();
+    void typingFollowsTheChosenProfile();
     void unknownServerStandsOut();
     void listOpensBesideItsField_data();
     void listOpensBesideItsField();
@@ -246,6 +249,51 @@ void TstLoginListsScreen::profileChosenByKeyboard()
     QTRY_COMPARE(f.shown(1), QStringLiteral("Test"));
     QTRY_COMPARE(f.shown(2), QStringLiteral("testserver"));
     QTRY_VERIFY(!f.controller()->profileListDialog());
+}
+
+void TstLoginListsScreen::typingFollowsTheChosenProfile_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("chosen by double click") << false;
+    QTest::newRow("chosen by Return") << true;
+}
+
+// The chosen profile holds server, port and user but no password: what is typed next goes into
+// the password, not onto the login button that is still greyed.
+void TstLoginListsScreen::typingFollowsTheChosenProfile()
+{
+    QFETCH(bool, byKeyboard);
+    ScreenInput screen(QStringLiteral("loginlists_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    LoginFixture f({});
+    QVERIFY(ScreenInput::showActive(f.window.get()));
+    QTRY_COMPARE(f.shown(1), QStringLiteral("Produktion"));
+    QVERIFY(screen.keep(f.window.get(), QStringLiteral("page"), 200));
+    screen.click(pickerCentre(f.field(1)), 50, 100);
+    TableView *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = openList(f)) != nullptr, 10000);
+    QTRY_COMPARE(view->rowIds().size(), 2);
+    const int row = rowOfProfile(view, 2);
+    if (byKeyboard) {
+        QTRY_VERIFY(view->hasFocus());
+        QVERIFY(screen.keyboard().tap(row > rowOfProfile(view, 1) ? "Down" : "Up"));
+        QTRY_COMPARE(view->currentRowId(), 2);
+        QVERIFY(screen.keyboard().tap("Return"));
+    } else {
+        screen.click(rowCentre(view, row), 50, 0);
+    }
+    QTRY_COMPARE(f.shown(5), QStringLiteral("bert"));
+    QTRY_VERIFY(!f.controller()->profileListDialog());
+    QVERIFY(screen.keep(f.window.get(), QStringLiteral("profile_chosen"), 200));
+    const auto focusHolder = [] {
+        const QWidget *holder = QApplication::focusWidget();
+        return holder ? QByteArray(holder->metaObject()->className()) + ' ' + holder->objectName().toUtf8()
+                      : QByteArray("nothing");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(f.field(6)->inputWidget()->hasFocus(), focusHolder().constData(), 10000);
+    QVERIFY(screen.keyboard().type("geheim"));
+    QTRY_COMPARE(f.shown(6), QStringLiteral("geheim"));
+    QCOMPARE(f.shown(2), QStringLiteral("testserver"));
 }
 
 void TstLoginListsScreen::unknownServerStandsOut()

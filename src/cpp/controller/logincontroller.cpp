@@ -950,16 +950,16 @@ void LoginController::processEvents(const bcallTyp &event)
         || (window != quint32(ProfileListWindow) && window != quint32(ServerListWindow)))
         return;
     if (kind == LoginListView::RowChosen) {
+        if (window == quint32(ProfileListWindow))
+            closeList(ProfileListWindow);
         if (!selectProfile(evsub)) {
             m_selectedProfile = -1;
             fillField(2, text, evsub);
             clearCredentialFields();
         }
+        // What is typed next goes where the login still lacks something, not into the server
+        // the profile just filled in.
         manageButtonStates(true);
-        if (m_buttonStates[0]->value<quint8>(ButtonStateRecord::State) == NotUsable) {
-            m_fieldTexts[1]->setValue<quint8>(FieldTextRecord::Function, 2);
-            sendFieldRecord(2);
-        }
     }
     if (kind == LoginListView::RowChosen || kind == LoginListView::ListButton) {
         if (window == quint32(ServerListWindow)) {
@@ -982,9 +982,13 @@ void LoginController::closeList(int window)
         window == ProfileListWindow ? m_profileListDialog : m_serverListDialog;
     if (!dialog)
         return;
+    const bool hadKeyboard = dialog->isActiveWindow();
     dialog->hide();
     dialog->deleteLater();
     dialog = nullptr;
+    // Without a window manager nobody hands the keyboard back to the page the list came from.
+    if (hadKeyboard && m_loginPage)
+        m_loginPage->window()->activateWindow();
 }
 
 void LoginController::toggleSort(int window, int column)
