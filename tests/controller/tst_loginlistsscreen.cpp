@@ -19,6 +19,7 @@
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "model/colormodel.h"
+#include "view/lists/loginlistview.h"
 #include "view/lists/tableview.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/smartwindowstack.h"
@@ -42,13 +43,13 @@ namespace {
 class LoginFixture
 {
 public:
-    explicit LoginFixture(const QStringList &switches)
+    explicit LoginFixture(const QStringList &switches, bool savedProfiles = true)
         : arguments(QStringList{QStringLiteral("krs")} + switches)
     {
         auto *settings = new QSettings(folder.path() + QStringLiteral("/krs.conf"),
                                        QSettings::IniFormat); // owned by the context
         settings->setValue(QStringLiteral("SYSTEM/english"), true);
-        for (int n : {1, 2}) {
+        for (int n : savedProfiles ? QList<int>{1, 2} : QList<int>()) {
             const QString prefix = QStringLiteral("PROFILES/%1/").arg(n);
             settings->setValue(prefix + QStringLiteral("Name"), n == 1 ? QStringLiteral("Produktion") : QStringLiteral("Test"));
             settings->setValue(prefix + QStringLiteral("Host"), n == 1 ? QStringLiteral("appserver") : QStringLiteral("testserver"));
@@ -167,6 +168,7 @@ private slots:
     void typingFollowsTheChosenProfile_data();
     void typingFollowsTheChosenProfile();
     void unknownServerStandsOut();
+    void emptyListOpensAtItsField();
     void listOpensBesideItsField_data();
     void listOpensBesideItsField();
 };
@@ -320,6 +322,45 @@ void TstLoginListsScreen::unknownServerStandsOut()
     const QColor missing = shot.pixelColor(cellEnd(rowOfProfile(view, 2)));
     QCOMPARE(missing.rgb(), f.context->colorModel().color(qint8(176), 0).rgb());
     QVERIFY(missing.rgb() != shot.pixelColor(cellEnd(rowOfProfile(view, 1))).rgb());
+}
+
+// Nothing saved yet: the picker still opens its list at the field, and the list says that it
+// holds no profile instead of standing empty.
+void TstLoginListsScreen::emptyListOpensAtItsField()
+{
+    ScreenInput screen(QStringLiteral("loginlists_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    LoginFixture f({QStringLiteral("-nb")}, false);
+    QVERIFY(ScreenInput::showActive(f.window.get()));
+    GFeld *profile = f.field(1);
+    QVERIFY(profile && profile->pickerButton());
+    QVERIFY(screen.keep(f.window.get(), QStringLiteral("page_without_profiles"), 200));
+    screen.click(pickerCentre(profile), 50, 100);
+    TableView *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = openList(f)) != nullptr, 10000);
+    QCOMPARE(view->model()->rowCount(), 0);
+    InteractiveDialog *dialog = f.controller()->profileListDialog();
+    QString fault;
+    QTRY_VERIFY2_WITH_TIMEOUT((fault = listLayoutFault(dialog, view, profile->inputWidget())).isEmpty(),
+                              qPrintable(fault), 5000);
+    QVERIFY(screen.keep(f.window.get(), QStringLiteral("profiles_none"), 200));
+    // The notice stands in the list's own area, whole.
+    const QString notice = f.context->trl(357);
+    QVERIFY(!notice.isEmpty());
+    auto *list = dynamic_cast<LoginListView *>(view);
+    QVERIFY(list);
+    QCOMPARE(list->emptyText(), notice);
+    const QRect needed = view->viewport()->fontMetrics().boundingRect(notice);
+    QVERIFY2(view->viewport()->width() >= needed.width() && view->viewport()->height() >= needed.height(),
+             qPrintable(QStringLiteral("%1x%2 for a notice of %3x%4").arg(view->viewport()->width())
+                            .arg(view->viewport()->height()).arg(needed.width()).arg(needed.height())));
+    const QImage shown = view->viewport()->grab().toImage();
+    const QRgb background = shown.pixel(1, 1);
+    bool inked = false;
+    for (int y = 0; y < shown.height() && !inked; ++y)
+        for (int x = 0; x < shown.width() && !inked; ++x)
+            inked = shown.pixel(x, y) != background;
+    QVERIFY2(inked, "the empty list shows nothing");
 }
 
 void TstLoginListsScreen::listOpensBesideItsField_data()

@@ -1058,6 +1058,7 @@ void LoginController::openProfileList()
     record.setValue<char>(11039, '%');
     placeListBelowField(1);
     auto *view = new LoginListView(ProfileListWindow, 0, &record, m_context, m_loginPage, 1); // owned by the dialog below
+    view->setEmptyText(trl(357));
     QString error;
     view->processIncomingData(&record, error);
     view->showContent();

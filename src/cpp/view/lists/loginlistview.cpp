@@ -7,7 +7,9 @@
 #include "view/lists/sortfiltermodel.h"
 #include "view/lists/zwqtablemodel.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstring>
@@ -102,4 +104,45 @@ void LoginListView::activateCurrent()
     bcallTyp buffer;
     std::memcpy(buffer.bytes, event.getPackage(), size_t(event.recordSize()));
     emit sendEvent(buffer);
+}
+
+void LoginListView::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    updateGeometry();
+    viewport()->update();
+}
+
+bool LoginListView::isEmpty() const
+{
+    return !filterModel() || filterModel()->rowCount() == 0;
+}
+
+// The notice's room: its line with a line's room around it.
+QRect LoginListView::emptyTextRect() const
+{
+    const QFontMetrics metrics = viewport()->fontMetrics();
+    const QRect text = metrics.boundingRect(m_emptyText);
+    return QRect(0, 0, text.width() + 2 * metrics.height(), 3 * metrics.height());
+}
+
+QSize LoginListView::minimumSizeHint() const
+{
+    QSize size = TableView::minimumSizeHint();
+    if (!isEmpty() || m_emptyText.isEmpty())
+        return size;
+    const QRect room = emptyTextRect();
+    const int frame = 2 * QFrame::frameWidth();
+    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0;
+    return size.expandedTo(QSize(room.width() + frame, room.height() + header + frame));
+}
+
+void LoginListView::paintEvent(QPaintEvent *event)
+{
+    TableView::paintEvent(event);
+    if (!isEmpty() || m_emptyText.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, m_emptyText);
 }

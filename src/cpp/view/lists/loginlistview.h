@@ -29,7 +29,19 @@ public:
     /// Chooses the current row.
     void activateCurrent() override;
 
+    /// What the list says while it holds no row.
+    QString emptyText() const { return m_emptyText; }
+    void setEmptyText(const QString &text);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     bool moveToRow(int proxyRow);
     int currentProxyRow() const;
+    bool isEmpty() const;
+    QRect emptyTextRect() const;
+
+    QString m_emptyText;
 };
