@@ -460,6 +460,8 @@ void TstAutovervollstaendigungModel::aSortedListOfWordsIsHalved_data()
                                           "a00016", "a00017", "a00018", "a00019"}
                            << 11;
     QTest::newRow("no word starts them") << many << true << "b" << QStringList{"b.a0001"} << 1;
+    // The run starts at the entry the word equals.
+    QTest::newRow("a word that is a whole entry") << many << true << "a00010" << QStringList{"a00010"} << 2;
     QTest::newRow("not all words") << QStringList{"a1", "x.a1", "y"} << false << "a1" << QStringList{"a1", "x.a1"}
                                    << 4;
     QTest::newRow("a pattern") << many << true << "a1999." << QStringList{"a19990", "a19991", "a19992", "a19993",

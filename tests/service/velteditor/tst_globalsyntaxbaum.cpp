@@ -47,6 +47,7 @@ private slots:
     void recursiveIncludeChainIsRefused_data();
     void recursiveIncludeChainIsRefused();
     void includeThatNeverArrivesIsAskedForOnce();
+    void refusedFileFolderGetsNoMarkerFolder();
     void requestsForOneFileMerge();
     void requestWithoutTreeEndsTheTask();
     void resetWaitsForARunningParse();
@@ -384,6 +385,24 @@ void TstGlobalSyntaxBaum::includeThatNeverArrivesIsAskedForOnce()
     QVERIFY(settle());
     QCOMPARE(m_requested.count("inc/x.vli"), 1);
     QVERIFY(!issues.wait(1000));
+}
+
+// A file folder the client refuses (its base folder cannot be made, as its parent is missing)
+// is no place for the request markers: the refusal is told, the include is still asked for, and
+// nothing is made on the way to that folder.
+void TstGlobalSyntaxBaum::refusedFileFolderGetsNoMarkerFolder()
+{
+    m_server.clear();
+    const QString missing = m_base->path() + QStringLiteral("/missing");
+    m_fixture->settings()->setValue(QStringLiteral("PATHS/BasePath"), missing + QStringLiteral("/krs"));
+    m_fixture->settings()->sync();
+    QSignalSpy issues(m_project.get(), &GlobalSyntaxBaum::showIssue);
+    QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
+    open(1, "a.vlt", SourceA);
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(m_requested.count("inc/x.vli"), 1);
+    QVERIFY(!issues.isEmpty());
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 void TstGlobalSyntaxBaum::requestsForOneFileMerge()

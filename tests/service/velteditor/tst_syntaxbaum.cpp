@@ -29,6 +29,8 @@ private slots:
     void functionAtLine();
     void folding();
     void foldsSurviveANewParse();
+    void linesShiftedMoveBlocksFoldsAndPositions_data();
+    void linesShiftedMoveBlocksFoldsAndPositions();
     void enclosingBlock_data();
     void enclosingBlock();
     void docCommentBlock_data();
@@ -269,6 +271,59 @@ void TstSyntaxBaum::foldsSurviveANewParse()
     QCOMPARE(tree.getFoldLines(-1), (QList<int>{9, 11}));
     QVERIFY(tree.isBlockStart(11, &folded));
     QVERIFY(folded);
+}
+
+// Lines typed or taken out move what lies from the first changed line on, until the next parse:
+// the sample's braces 4..6, 9..14 and 11..13, the comment 15..17, the to-do on line 5 and the
+// folds on lines 4 and 11.
+void TstSyntaxBaum::linesShiftedMoveBlocksFoldsAndPositions_data()
+{
+    QTest::addColumn<int>("firstLine");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QList<int>>("braces"); // start and end of each brace block
+    QTest::addColumn<QList<int>>("folds");
+    QTest::addColumn<int>("todoLine");
+    QTest::addColumn<int>("commentStart");
+
+    QTest::newRow("nothing moved") << 8 << 0 << QList<int>{4, 6, 9, 14, 11, 13} << QList<int>{4, 11} << 5 << 15;
+    QTest::newRow("lines added between the blocks")
+        << 8 << 2 << QList<int>{4, 6, 11, 16, 13, 15} << QList<int>{4, 13} << 5 << 17;
+    QTest::newRow("a line added inside a block")
+        << 5 << 1 << QList<int>{4, 7, 10, 15, 12, 14} << QList<int>{4, 12} << 6 << 16;
+    QTest::newRow("a line taken out above a block")
+        << 8 << -1 << QList<int>{4, 6, 8, 13, 10, 12} << QList<int>{4, 10} << 5 << 14;
+    // Lines 7 to 9 are joined onto line 6: what stood on them falls onto it.
+    QTest::newRow("lines taken out under a block's start")
+        << 7 << -3 << QList<int>{4, 6, 6, 11, 8, 10} << QList<int>{4, 8} << 5 << 12;
+}
+
+void TstSyntaxBaum::linesShiftedMoveBlocksFoldsAndPositions()
+{
+    QFETCH(int, firstLine);
+    QFETCH(int, delta);
+    QFETCH(QList<int>, braces);
+    QFETCH(QList<int>, folds);
+    QFETCH(int, todoLine);
+    QFETCH(int, commentStart);
+    const auto tree = editorTree();
+    QVERIFY(tree->foldBlock(4));
+    QVERIFY(tree->foldBlock(11));
+    tree->shiftLines(firstLine, delta);
+    for (int i = 0; i < braces.size(); i += 2) {
+        const auto found = tree->findEnclosingBlock(braces.at(i), 0, 0, 1, false);
+        QVERIFY2(found, qPrintable(QString::number(braces.at(i))));
+        QCOMPARE(found->endLine(), braces.at(i + 1));
+    }
+    QCOMPARE(tree->getFoldLines(-1), folds);
+    for (const int line : qAsConst(folds)) {
+        bool folded = false;
+        QVERIFY(tree->isBlockStart(line, &folded));
+        QVERIFY(folded);
+    }
+    QCOMPARE(tree->getTodos().size(), 1);
+    QCOMPARE(tree->getTodos().first()->line(), todoLine);
+    QVERIFY(tree->hasBlockStart(commentStart));
+    QVERIFY(tree->findEnclosingBlock(commentStart, 0, 0, 4, false));
 }
 
 void TstSyntaxBaum::enclosingBlock_data()

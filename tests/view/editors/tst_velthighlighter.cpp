@@ -249,6 +249,7 @@ void TstVeltHighlighter::errorUnderlines_data()
     QTest::newRow("empty span on a single quote") << "a = 'x';" << 5 << 4 << "4+3:22";
     // A column past the text starts the mark at the line's start.
     QTest::newRow("starting right after the text") << "abc def" << 8 << 8 << "0+8:22";
+    QTest::newRow("on the line's last character") << "abc def" << 7 << 7 << "6+1:22";
     QTest::newRow("empty span on the line's last quote of its kind") << "a = \"it's\";" << 8 << 7 << QString();
 }
 

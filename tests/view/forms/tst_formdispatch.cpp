@@ -274,9 +274,12 @@ private slots:
     void serverSearchCase_data();
     void serverSearchCase();
     void mainLayoutTakesLayoutZero();
+    void clearedRootStaysTheMainLayout_data();
+    void clearedRootStaysTheMainLayout();
     void layoutNumberZeroIsRefused();
     void nestingIsBounded();
     void elementCountIsBounded();
+    void clearedElementsLeaveRoomForAsManyNew();
     void pendingFontReduction();
     void fontReductionReachesItsLayout();
     void windowFunctions();
@@ -643,6 +646,33 @@ void TstFormDispatch::mainLayoutTakesLayoutZero()
     QVERIFY(form.hasElement(5, 4, 3));
 }
 
+void TstFormDispatch::clearedRootStaysTheMainLayout_data()
+{
+    QTest::addColumn<qint32>("main");
+    QTest::newRow("the root is the main layout") << 1;
+    QTest::newRow("a layout in the root is the main layout") << 2;
+}
+
+// Clearing the root's elements keeps the root: as the main layout it still takes the records that
+// name no layout. A main layout inside it goes with it, and such records then find none.
+void TstFormDispatch::clearedRootStaysTheMainLayout()
+{
+    QFETCH(qint32, main);
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    QVERIFY(feed(form, {layout(1, 0, main == 1 ? 0x02 : 0).get(), layout(2, 1, main == 2 ? 0x02 : 0).get(),
+                        rectangle(3, 0).get()}));
+    QVERIFY(form.hasElement(main, 4, 3));
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QVERIFY(!form.hasElement(main, 4, 3));
+    auto unnamed = rectangle(4, 0);
+    QCOMPARE(form.processIncomingData(unnamed.get(), message), main == 1);
+    QCOMPARE(form.hasElement(1, 4, 4), main == 1);
+    // A main layout of that number sent again takes them once more.
+    QVERIFY(feed(form, {layout(2, 1, 0x02).get(), rectangle(5, 0).get()}));
+    QVERIFY(form.hasElement(2, 4, 5));
+}
+
 // 0 names the main layout and a top-level layout's parent: a layout numbered 0 under the root
 // made the root its own descendant, and deleting the window's contents walked in a circle until
 // the stack ran out.
@@ -736,6 +766,40 @@ void TstFormDispatch::elementCountIsBounded()
     QVERIFY(!form.hasElement(1, 4, 7));
     QVERIFY2(form.processIncomingData(oneMore.get(), message), qPrintable(message));
     QVERIFY(form.hasElement(1, 4, room + 1));
+}
+
+// The elements a clearing takes, from the cleared layout and from the layouts in it, no longer
+// count toward the form's bound: after a layout's and then the root's elements are cleared, the
+// form takes as many new ones as an empty form.
+void TstFormDispatch::clearedElementsLeaveRoomForAsManyNew()
+{
+    FrameWidget form(7, 1, m_fixture->context(), 1);
+    QString message;
+    // Into the first layout, and every other one into the second if there is one, until the
+    // form is full or enough are placed.
+    const auto fill = [&form, &message](qint32 layevnr, qint32 inner, int most) {
+        int placed = 0;
+        for (qint32 evsub = 1; placed < most; ++evsub) {
+            auto next = rectangle(evsub, (evsub % 2 != 0 || inner == 0) ? layevnr : inner);
+            if (!form.processIncomingData(next.get(), message))
+                break;
+            ++placed;
+        }
+        return placed;
+    };
+    const int unbounded = FrameWidget::MaxFormElements + 1;
+    QVERIFY(feed(form, {layout(1, 0).get(), layout(2, 1).get(), layout(3, 2).get()}));
+    QCOMPARE(fill(2, 3, unbounded), FrameWidget::MaxFormElements - 3);
+    // A layout's elements: its own and those of the layout in it.
+    QVERIFY(feed(form, {layoutCommand(0x100, 2).get()}));
+    QVERIFY(!form.hasLayout(3));
+    QVERIFY(feed(form, {layout(4, 2).get()}));
+    QCOMPARE(fill(2, 4, 200), 200);
+    // The root's elements: the layouts in it with theirs.
+    QVERIFY(feed(form, {layoutCommand(0x100, 1).get()}));
+    QVERIFY(!form.hasLayout(2));
+    QCOMPARE(fill(1, 0, unbounded), FrameWidget::MaxFormElements - 1);
+    QVERIFY2(message.startsWith(m_fixture->context()->trl(336)), qPrintable(message));
 }
 
 void TstFormDispatch::pendingFontReduction()

@@ -542,10 +542,17 @@ void TstWebViewScreen::documentReadInItsOwnEncoding_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("title");
-    QTest::newRow("UTF-8, not declared") << QByteArray() << QByteArray("Gr\xc3\xbc\xc3\x9f\x65");
+    QTest::addColumn<bool>("endsInTitle");
+    QTest::addColumn<QString>("shown");
+    const QString greeting = QStringLiteral("Gr\u00fc\u00dfe");
+    QTest::newRow("UTF-8, not declared") << QByteArray() << QByteArray("Gr\xc3\xbc\xc3\x9f\x65") << false << greeting;
     QTest::newRow("server code page, declared")
-        << QByteArray("<meta charset=\"iso-8859-1\">") << QByteArray("Gr\xfc\xdf\x65");
-    QTest::newRow("server code page, not declared") << QByteArray() << QByteArray("Gr\xfc\xdf\x65");
+        << QByteArray("<meta charset=\"iso-8859-1\">") << QByteArray("Gr\xfc\xdf\x65") << false << greeting;
+    QTest::newRow("server code page, not declared") << QByteArray() << QByteArray("Gr\xfc\xdf\x65") << false
+                                                    << greeting;
+    // An umlaut as the last byte reads as a UTF-8 character cut short, not as a wrong one.
+    QTest::newRow("server code page, an umlaut last") << QByteArray() << QByteArray("Ende \xe4") << true
+                                                      << QStringLiteral("Ende \u00e4");
 }
 
 // The umlauts of a document show as they were written, whether it came in UTF-8 or in the
@@ -554,13 +561,16 @@ void TstWebViewScreen::documentReadInItsOwnEncoding()
 {
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, title);
-    const QByteArray html = "<html><head>" + head + "<title>" + title + "</title></head><body>" + title
-                            + "</body></html>";
+    QFETCH(bool, endsInTitle);
+    QFETCH(QString, shown);
+    QByteArray html = "<html><head>" + head + "<title>" + title;
+    if (!endsInTitle)
+        html += "</title></head><body>" + title + "</body></html>";
     WebViewWidget *web = openWindow(HtmlWindow, QList<QByteArray>{screenWebView(HtmlWindow, 1)}
                                                     + screenChunks(HtmlWindow, html));
     QVERIFY2(web && web->surface(), qPrintable(web ? web->engineError() : QStringLiteral("no window")));
     QTRY_VERIFY_WITH_TIMEOUT(web->surface()->lastLoadSucceeded(), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), QStringLiteral("Gr\u00fc\u00dfe"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(web->surface()->title(), shown, 30000);
 }
 
 void TstWebViewScreen::toolTipLeavesTheWindowDrawn_data()

@@ -627,6 +627,8 @@ void TstFrameFocusManager::stepsFollowTheLayoutRegistrations_data()
     QTest::newRow("another owner under the same number") << QStringLiteral("replace") << true << true;
     QTest::newRow("the owner dropped") << QStringLiteral("remove") << false << false;
     QTest::newRow("all owners dropped") << QStringLiteral("clear") << false << false;
+    // A cleared root: every owner but the root's goes at once, the current one among them.
+    QTest::newRow("all owners but another one taken") << QStringLiteral("take") << false << false;
     QTest::newRow("an owner of another number added") << QStringLiteral("add") << false << true;
 }
 
@@ -653,6 +655,11 @@ void TstFrameFocusManager::stepsFollowTheLayoutRegistrations()
         manager.removeLayout(1);
     else if (change == QLatin1String("clear"))
         manager.clearLayouts();
+    else if (change == QLatin1String("take"))
+        QCOMPARE(manager.takeLayoutsExcept(2).keys(), QList<int>{1});
+    // An owner taken away is current no longer, before the next step as after it.
+    if (change == QLatin1String("take") || change == QLatin1String("remove"))
+        QCOMPARE(manager.currentLayoutNumber(), 0);
     else
         manager.addLayout(2, second);
 

@@ -369,6 +369,9 @@ void TstInteractiveDialog::inputTakesWhatIsTyped_data()
                                        << QStringLiteral("12,5");
     QTest::newRow("one decimal place, a digit more") << 2 << QStringLiteral("11.5") << true
                                                      << QStringLiteral("123,5") << QStringLiteral("123,5");
+    // A value that fills the field: the comma and two digits more than the start value shows.
+    QTest::newRow("one decimal place, two digits more")
+        << 2 << QStringLiteral("8.0") << true << QStringLiteral("123,5") << QStringLiteral("123,5");
     QTest::newRow("shown, not edited") << 6 << QStringLiteral("32") << false << QStringLiteral("99")
                                        << QStringLiteral("32");
 }
