@@ -12,9 +12,11 @@
 #include "view/editors/linenumberarea.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,6 +51,31 @@ QImage onScreen(QWidget *widget, int height)
 QImage paintedAnew(QWidget *widget, int height)
 {
     return widget->grab(QRect(0, 0, widget->width(), height)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The keys that reached the editor, Shift and Control left out: the X server hands them on in
+// their own time, which a loaded machine stretches.
+class GutterKeyCount : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Shift && key != Qt::Key_Control)
+                ++presses;
+        }
+        return false;
+    }
+};
+
+// The presses a step of the table sends.
+int pressesOf(const QString &key)
+{
+    return key.startsWith(QLatin1String("type:")) ? key.size() - 5 : 1;
 }
 
 } // namespace
@@ -144,29 +171,42 @@ void TstScriptGutterScreen::gutterFollowsKeys()
     editor.setTextCursor(at);
     editor.setFocus();
     QTRY_VERIFY(editor.hasFocus());
-    QTest::qWait(100);
+    // The highlight pass follows a short pause after each key and scroll.
+    auto *highlightTimer = editor.findChild<QTimer *>(QStringLiteral("ScrollbarTimer"));
+    QVERIFY(highlightTimer);
+    const auto settle = [&editor, highlightTimer] {
+        if (!QTest::qWaitFor([highlightTimer] { return !highlightTimer->isActive(); }, 30000))
+            return false;
+        // The paints it and the keys asked for.
+        QCoreApplication::sendPostedEvents();
+        return editor.hasFocus();
+    };
+    QVERIFY(settle());
+    GutterKeyCount arrived;
+    editor.installEventFilter(&arrived);
+    int sent = 0;
     const int horizontal = editor.horizontalScrollBar()->value();
     for (const QString &key : qAsConst(keys)) {
         const QString what = key.section(QLatin1Char(':'), 1);
         if (key.startsWith(QLatin1String("type:"))) {
             QVERIFY(m_screen.keyboard().type(what));
-            // The line runs past the right edge: the view scrolls sideways.
-            if (what.size() > 100)
-                QTRY_VERIFY(editor.horizontalScrollBar()->value() > horizontal);
         } else if (key.startsWith(QLatin1String("ctrl:")))
             QVERIFY(m_screen.keyboard().tapWithControl(qPrintable(what)));
         else
             QVERIFY(m_screen.keyboard().tap(qPrintable(what)));
-        QTest::qWait(50);
+        sent += pressesOf(key);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.presses, sent, 30000);
+        // The line runs past the right edge: the view scrolls sideways.
+        if (what.size() > 100)
+            QVERIFY(editor.horizontalScrollBar()->value() > horizontal);
     }
-    QTRY_COMPARE(editor.blockCount(), lineCount);
+    QCOMPARE(editor.blockCount(), lineCount);
     if (keys.contains(QStringLiteral("ctrl:z")))
-        QTRY_COMPARE(editor.toPlainText(), source);
+        QCOMPARE(editor.toPlainText(), source);
     QCOMPARE(editor.lineMarkMap().keys(AbfragenEditor::DebugPosition), (QList<int>{markLine}));
 
-    // Settled (the highlight pass follows 8 ms after the last key), the screen beside the lines
-    // shows what the gutter paints anew.
-    QTest::qWait(200);
+    // Settled, the screen beside the lines shows what the gutter paints anew.
+    QVERIFY(settle());
     QWidget *gutter = editor.lineNumberArea();
     const int height = editor.viewport()->height();
     const QImage shown = onScreen(gutter, height);
