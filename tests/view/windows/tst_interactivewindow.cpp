@@ -475,11 +475,18 @@ void TstInteractiveWindow::contentIsShownOnceAcrossLayouts()
     ZWQbcwwin package(serverWindow().constData());
     auto *content = new CountingForm(WindowNumber, 1, m_fixture->context(), 1); // owned by the window
     InteractiveWindow window(content, &package, nullptr, nullptr);
+    // In the server's order: the window record asks to be shown while the window sits in no
+    // layout, which shows the content but not yet the window; show-all then places it.
+    window.makeVisible();
+    QCOMPARE(content->shows, 1);
+    QVERIFY(!window.isShown());
+    QVERIFY(!window.isVisible());
     window.setParentWidget(&area);
     window.setLayoutIds(1, krsGlobals::HorizontalLayout);
     window.makeVisible();
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(window.isVisible());
     QCOMPARE(content->shows, 1);
 
     // Taken out of its layout (the layout dissolves) and put into another one.

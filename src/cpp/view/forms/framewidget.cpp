@@ -36,11 +36,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHideEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -2623,6 +2625,7 @@ void FrameWidget::showLayoutsShownLater()
             && !layout->testAttribute(Qt::WA_WState_ExplicitShowHide))
             layout->setVisible(true);
     }
+    takePendingFocus();
 }
 
 GLayout *FrameWidget::layoutElement(qint32 layevnr) const
@@ -2985,13 +2988,49 @@ void FrameWidget::setVisible(bool visible)
     QScrollArea::setVisible(visible);
     if (GLayout *root = rootElement())
         root->setVisible(visible);
-    if (visible && m_focusPending) {
-        m_focusPending = false;
-        if (const std::shared_ptr<GElement> element = m_focusElement.lock())
-            m_elementFocus->setCurrentElement(element.get(), 1, true);
-        else
-            setFocus(Qt::OtherFocusReason);
+    if (visible)
+        takePendingFocus();
+}
+
+// The window is shown by its layout, not through this widget's own setVisible.
+void FrameWidget::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    takePendingFocus();
+}
+
+// A window goes out of sight before it is put into another layout, and the toolkit then hands
+// the keyboard elsewhere and forgets it at the re-parenting: the form that held it takes it
+// back when it is shown again. One that did not hold it takes nothing.
+void FrameWidget::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous()) {
+        const QWidget *focused = window()->focusWidget();
+        if (focused && isAncestorOf(focused)) {
+            m_focusPending = true;
+            // The person may have moved on from the element the server focused.
+            m_focusElement.reset();
+        }
     }
+    QScrollArea::hideEvent(event);
+}
+
+void FrameWidget::takePendingFocus()
+{
+    if (!m_focusPending || !isVisible())
+        return;
+    GLayout *root = rootElement();
+    // Showing this widget shows its root layout right after.
+    if (root && !root->isVisible())
+        return;
+    m_focusPending = false;
+    const std::shared_ptr<GElement> element = m_focusElement.lock();
+    if (element && element.get() != m_elementFocus->currentElement())
+        m_elementFocus->setCurrentElement(element.get(), 1, true);
+    else if (m_elementFocus->currentElement())
+        m_elementFocus->activateCurrentElement(1, true);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void FrameWidget::connectScrollLayouts(QList<QObject *> *others)

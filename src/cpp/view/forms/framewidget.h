@@ -243,6 +243,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     /// Takes every layout and element out of the form.
     void clearForm();
     /// Takes everything out of the form and frees it at once, not in later slices: for an
@@ -456,6 +458,9 @@ private:
     // Before a clearing.
     void saveScrollPositions(SavedBars bars = SavedBars::All);
     void resizeWhenDialog();
+    // The keyboard focus that waited for the form to be on the screen: the element the server
+    // focused last, else the form's current element.
+    void takePendingFocus();
     void refreshAfterChange();
     void applyPendingFontReductions();
     // Layouts added after the form was shown stay hidden until the next repaint shows them,
