@@ -150,13 +150,13 @@ void TstFormServerOrder::typingReachesTheServer()
     QVERIFY(name);
     // The person sees the cursor in the field before typing.
     QTRY_VERIFY_WITH_TIMEOUT(name->lineEdit() && name->lineEdit()->hasFocus(), 30000);
-    QVERIFY(form.keepScreenshot(QStringLiteral("fresh")));
     form.newEvents();
 
     QVERIFY(form.keyboard().type(QStringLiteral("Anna")));
     QVERIFY(form.waitForEvents(1));
     QCOMPARE(form.newEvents(), QList<QByteArray>{FormFieldRecords::fieldEvent(FirstWindow, Layout, Name, 6, "A")});
     QTRY_COMPARE_WITH_TIMEOUT(name->lineEdit()->text(), QStringLiteral("Anna"), 30000);
+    QVERIFY(form.keepScreenshot(QStringLiteral("typed")));
 
     // Tab leaves the field for the form's button: the name goes to the server, which answers.
     QVERIFY(form.keyboard().tap("Tab"));
