@@ -43,6 +43,7 @@ struct FieldShape
     quint8 flags3 = 0;
     quint8 flags4 = 0;
     quint8 lines = 0;
+    quint8 visibleWidth = 0; // 0: the maximum length
     double minimum = 0.0;
     double maximum = 0.0;
     QString description = QStringLiteral("Feld");
@@ -72,6 +73,7 @@ QByteArray fieldRecord(const FieldShape &shape)
     bytes[12] = char(shape.flags3);
     bytes[13] = char(shape.flags4);
     bytes[20] = char(shape.lines);
+    bytes[22] = char(shape.visibleWidth);
     putDescriptor(bytes, 184, shape.display);
     putDescriptor(bytes, 196, shape.value);
     bytes[208 + 7] = 1;
@@ -141,6 +143,8 @@ private slots:
     void fullFieldMovesOn();
     void textChangeWhenFull_data();
     void textChangeWhenFull();
+    void inputIsAsWideAsItsCharacters_data();
+    void inputIsAsWideAsItsCharacters();
     void multiLineTextStaysPlain();
     void checkBoxSendsYesNo();
     void serverSetsTheRadioButtonsOfAGroup();
@@ -538,6 +542,39 @@ void TstGFeld::textChangeWhenFull()
     QTest::keyClick(field->inputWidget(), Qt::Key_Backspace);
     if (field->inputWidget()->hasFocus())
         QCOMPARE(textChanges(), reportedWhenFull ? 2 : 1);
+}
+
+void TstGFeld::inputIsAsWideAsItsCharacters_data()
+{
+    QTest::addColumn<int>("visibleWidth");
+    QTest::addColumn<int>("maximumLength");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("visible width") << 12 << 300 << 12;
+    QTest::newRow("maximum length") << 0 << 12 << 12;
+    QTest::newRow("maximum length beyond a byte") << 0 << 300 << 300;
+}
+
+// A text field's input is as wide as its characters in the design font's average width, the
+// characters being the visible width or, without one, the maximum length however long.
+void TstGFeld::inputIsAsWideAsItsCharacters()
+{
+    QFETCH(int, visibleWidth);
+    QFETCH(int, maximumLength);
+    QFETCH(int, characters);
+    FieldShape six;
+    six.value = "X6";
+    six.display = six.value;
+    const int frameAndGaps = addField(six)->inputRect().width()
+        - 6 * m_context->fontMetrics(-1, -1)->averageWidth();
+    FieldShape shape;
+    shape.evsub = 8;
+    shape.value = "X" + QByteArray::number(maximumLength);
+    shape.display = shape.value;
+    shape.visibleWidth = quint8(visibleWidth);
+    GFeld *field = addField(shape);
+    QCOMPARE(field->inputRect().width(),
+             frameAndGaps + characters * m_context->fontMetrics(-1, -1)->averageWidth());
+    QCOMPARE(field->inputWidget()->width(), field->inputRect().width());
 }
 
 void TstGFeld::multiLineTextStaysPlain()

@@ -235,7 +235,7 @@ void FeldManager::elementTextChanged(int evsub)
     GFeld *field = reporting(evsub);
     if (!field || !field->eventsAllowed())
         return;
-    const int width = field->fullLength();
+    const int width = field->visibleWidth();
     const bool full = width > 0 && field->inputText().size() == width;
     if (!(field->value<quint8>(GFeld::Flags3Byte) & GFeld::ReportWhenFull) && full)
         return;

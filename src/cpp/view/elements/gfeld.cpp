@@ -294,13 +294,10 @@ bool GFeld::applyRecord()
 
     setValue<qint32>(ValueDescriptor, 1);
     setValue<qint32>(DisplayDescriptor, 1);
-    const int maxLength = std::max(0, value<qint32>(ValueDescriptor + 4));
     m_visibleWidth = value<quint8>(VisibleWidthByte);
     m_widthFromMaxLength = m_visibleWidth == 0;
-    m_fullLength = m_widthFromMaxLength ? maxLength : m_visibleWidth;
-    // The input's width stays within what a record could ask for.
     if (m_widthFromMaxLength)
-        m_visibleWidth = std::min(maxLength, 255);
+        m_visibleWidth = std::max(0, value<qint32>(ValueDescriptor + 4));
 
     if (flags2 & 0x10) {
         const QString name = text(FieldName);
@@ -1591,18 +1588,19 @@ bool GFeld::updateGeometry()
     m_narrowWidth = narrow;
     const int frame = m_frameWidth;
 
-    int input;
+    // A maximum length of millions would make a width no widget can take, or overflow.
+    qint64 input;
     if (m_checkBox || m_radioButton)
         input = m_lineHeight;
     else if (isTextFormat())
         input = 2 * narrow
-            + m_visibleWidth * (m_visibleWidth > 5 ? metrics->averageWidth() : metrics->wideWidth());
+            + qint64(m_visibleWidth) * (m_visibleWidth > 5 ? metrics->averageWidth() : metrics->wideWidth());
     else
-        input = m_visibleWidth * metrics->digitWidth() + 2 * (frame + narrow);
+        input = qint64(m_visibleWidth) * metrics->digitWidth() + 2 * (frame + narrow);
     input += 2 * frame;
     if (m_widthFromMaxLength && m_maxInputWidth > 0)
-        input = std::min(input, m_maxInputWidth);
-    m_inputWidth = std::max(input, m_minimumInputWidth);
+        input = std::min<qint64>(input, m_maxInputWidth);
+    m_inputWidth = std::max(int(std::min<qint64>(input, QWIDGETSIZE_MAX)), m_minimumInputWidth);
 
     if (m_textArea) {
         const int lines = value<quint8>(LinesByte);

@@ -114,10 +114,8 @@ public:
     bool eventsAllowed() const { return !isReadOnlyField(); }
     bool demandsChunks() const { return value<quint8>(Flags4Byte) & ChunksDemanded; }
     bool isLineEditField() const;
+    // The number of characters shown, which also fill the field: byte 22, or the maximum length.
     int visibleWidth() const { return m_visibleWidth; }
-    // The number of characters that fill the field: the visible width, or the maximum length
-    // the visible width was taken from.
-    int fullLength() const { return m_fullLength; }
     bool isHideMode() const { return m_hideMode; }
     // Joined to the field before it by its layout.
     bool isJoinedField() const;
@@ -278,7 +276,6 @@ private:
     QString m_errorText;
     Qt::Alignment m_captionAlignment = Qt::AlignVCenter;
     int m_visibleWidth = 0;
-    int m_fullLength = 0;
     bool m_widthFromMaxLength = false;
     QString m_bracketCaption;
     ZWQbcgrect m_infoBackground;
