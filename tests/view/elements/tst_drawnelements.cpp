@@ -6,6 +6,7 @@
 #include "formrecords.h"
 
 #include "model/designmodel.h"
+#include "model/zwfontmetrics.h"
 #include "model/specialappmodel.h"
 #include "records/bceeventtyp.h"
 #include "records/bchcmd.h"
@@ -388,20 +389,30 @@ private slots:
     void cubicEndPointIsInWholePixels();
     void compositeRestoresNoMoreThanItSaved();
     void compositeReportsPathFaults();
+    void compositeTextBelowOnePixelKeepsTheDesignSize_data();
+    void compositeTextBelowOnePixelKeepsTheDesignSize();
     void svgTakesOnlySelfContainedDocuments_data();
     void svgTakesOnlySelfContainedDocuments();
     void svgBlocksCollectAndCap();
+    void unreadableSvgShowsItsBackgroundAndFrame();
     void animatedSvgRepaintsItsElement();
     void clockHandsShowTheTime();
+    void digitalClockIsAsWideAsItsTimeFormat_data();
+    void digitalClockIsAsWideAsItsTimeFormat();
     void statusFieldLooks_data();
     void statusFieldLooks();
     void statusFieldFollowsItsState();
     void statusFieldEnablingRestoresItsState_data();
     void statusFieldEnablingRestoresItsState();
+    void statusFieldFocusBandKeepsItsWidth();
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
     void textListFontStopsAtTheSmallestPixelSize();
     void textListGridTakesItsProgramsLineWidth();
+    void textListRulesItsLinesAtEveryWidth_data();
+    void textListRulesItsLinesAtEveryWidth();
+    void textListCellsAtAPoint_data();
+    void textListCellsAtAPoint();
     void formRoutesPartsToTheirElements();
     void svgPicturesLeaveTheForm();
     void chartBarTextsTakeTheRowLabelFont();
@@ -413,6 +424,11 @@ private slots:
 
 private:
     std::unique_ptr<GElement> make(const QString &kind);
+    // Program program gets a design of its own whose list lines are lineWidth millimetres wide.
+    void giveProgramListLines(int program, double lineWidth);
+    // A list of three cells "A", "BB" and "CCC" in the design of a program whose list lines are
+    // lineWidth millimetres wide, ruled between the cells, at both ends, above and below.
+    std::unique_ptr<Gtlist> ruledList(int program, double lineWidth);
     std::unique_ptr<ContextFixture> m_fixture;
     GlobalContext *m_context = nullptr;
 };
@@ -800,6 +816,62 @@ void TstDrawnElements::compositeReportsPathFaults()
     QCOMPARE(lastNumber(), 295);
 }
 
+void TstDrawnElements::compositeTextBelowOnePixelKeepsTheDesignSize_data()
+{
+    QTest::addColumn<bool>("path");
+    QTest::addColumn<float>("pixels");
+    QTest::newRow("path text of 0 pixels") << true << 0.0f;
+    QTest::newRow("path text of half a pixel") << true << 0.5f;
+    QTest::newRow("text font of half a pixel") << false << 0.5f;
+}
+
+// A font size below one pixel is no size: "Abc" is drawn as high as in the design font.
+void TstDrawnElements::compositeTextBelowOnePixelKeepsTheDesignSize()
+{
+    QFETCH(bool, path);
+    QFETCH(float, pixels);
+    const QByteArray bytes = grafRecord(QRect(0, 0, 150, 100));
+    Graf graf(bytes.constData(), m_context, 1);
+    graf.addGrafel(grafBrush(Qt::blue));
+    if (path) {
+        // The text shares its bytes with the second point's y, so no field is converted.
+        graf.addGrafel(grafel(515, 2, 0, 0, [pixels](QByteArray &b) {
+            b[16] = 22;
+            put<float>(b, 24, 20.0f);
+            put<float>(b, 28, 60.0f);
+            put<float>(b, 32, pixels);
+            std::memcpy(b.data() + 36, "Abc", 3);
+        }));
+        graf.addGrafel(grafDrawPath(0, 3));
+    } else {
+        graf.addGrafel(grafel(5, 2, 0, 4, [pixels](QByteArray &b) {
+            putRgb(b, 20, Qt::blue);
+            put<float>(b, 36, 1.0f);
+            put<float>(b, 40, pixels);
+        }));
+        graf.addGrafel(grafel(259, 5, 0, 5, [](QByteArray &b) {
+            put<float>(b, 16, float(20 * Mm));
+            put<float>(b, 20, float(20 * Mm));
+            std::memcpy(b.data() + 36, "Abc", 3);
+        }));
+    }
+    const QImage image = paintElement(graf, m_context);
+    QVERIFY(image.save(artefactFolder() + QStringLiteral("/composite_text_")
+                       + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                       + QStringLiteral(".png")));
+    QImage designed = RenderRecords::transparentImage(image.width(), image.height());
+    {
+        QPainter painter(&designed);
+        painter.setPen(Qt::blue);
+        painter.setFont(m_context->font(0, 0));
+        painter.drawText(QPointF(20, 60), QStringLiteral("Abc"));
+    }
+    const int height = RenderRecords::paintedArea(image).height();
+    const int expected = RenderRecords::paintedArea(designed).height();
+    QVERIFY2(expected > 5 && std::abs(height - expected) <= 1,
+             qPrintable(QStringLiteral("%1 px high, the design font %2 px").arg(height).arg(expected)));
+}
+
 void TstDrawnElements::svgTakesOnlySelfContainedDocuments_data()
 {
     QTest::addColumn<QByteArray>("document");
@@ -824,6 +896,15 @@ void TstDrawnElements::svgTakesOnlySelfContainedDocuments_data()
     QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00\x00\x00", 6) << false;
     QTest::newRow("style sheet import")
         << svgDocument("<style>@import 'other.css';</style>") << false;
+    // Taken and shown empty: the renderer cannot read it.
+    QTest::newRow("not well-formed") << svgDocument("<rect width=\"10\" height=\"10\">") << true;
+    QTest::newRow("local file picture after a fault")
+        << svgDocument("<rect></g><image xlink:href=\"/etc/passwd\" width=\"1\" height=\"1\"/>") << true;
+    // The renderer reads without namespaces, so a prefix nobody declared is no fault.
+    QTest::newRow("undeclared prefix")
+        << svgDocument("<foo:bar/><rect width=\"10\" height=\"10\" fill=\"red\"/>") << true;
+    QTest::newRow("local file picture under an undeclared prefix")
+        << svgDocument("<foo:bar/><image xlink:href=\"/etc/passwd\" width=\"1\" height=\"1\"/>") << false;
 }
 
 void TstDrawnElements::svgTakesOnlySelfContainedDocuments()
@@ -880,6 +961,28 @@ void TstDrawnElements::svgBlocksCollectAndCap()
     QVERIFY(!svg.isOverlayLoaded(1));
 }
 
+// A document the renderer cannot read leaves its overlay's background and frame on the form,
+// with nothing drawn inside.
+void TstDrawnElements::unreadableSvgShowsItsBackgroundAndFrame()
+{
+    QByteArray record = svgRecord(0, 1, QRect(20, 20, 80, 80));
+    record[10] = 1;                  // frame style
+    record[11] = 1;                  // background style
+    put<double>(record, 16, 2 * Mm); // frame width
+    GSvg svg(record.constData(), m_context, 1);
+    svg.applyRecord();
+    svg.applyPosition();
+    QString log;
+    QVERIFY(svg.processSdata(svgBlock(1, 0x05, svgDocument("<rect width=\"40\" height=\"40\" fill=\"red\">")), &log));
+    QVERIFY(log.isEmpty());
+    QVERIFY(svg.isOverlayLoaded(1));
+    const QImage image = paintElement(svg, m_context);
+    QVERIFY(image.save(artefactFolder() + QStringLiteral("/svg_unreadable.png")));
+    // The first record places the element and, inside it, its overlay, both at (20, 20).
+    QCOMPARE(RenderRecords::paintedArea(image), QRect(40, 40, 80, 80));
+    QCOMPARE(countColor(image, Qt::red), 0);
+}
+
 void TstDrawnElements::animatedSvgRepaintsItsElement()
 {
     const QByteArray record = svgRecord(0, 2, QRect(10, 10, 80, 80));
@@ -934,6 +1037,35 @@ void TstDrawnElements::clockHandsShowTheTime()
         element.applyRecord();
         QCOMPARE(element.timeFormat(), kind.second);
     }
+}
+
+void TstDrawnElements::digitalClockIsAsWideAsItsTimeFormat_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("hours and minutes") << 0 << QStringLiteral("hh:mm");
+    QTest::newRow("with seconds") << 1 << QStringLiteral("hh:mm:ss");
+    QTest::newRow("no time") << 2 << QString();
+}
+
+// The time line is as wide as its format text and a narrow width of the time font on either
+// side, no time text leaving just the two narrow widths; the clock takes the wider of its lines
+// and the frame on both sides.
+void TstDrawnElements::digitalClockIsAsWideAsItsTimeFormat()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    const QByteArray bytes = clockRecord(quint8(kind), QRect(10, 10, 0, 0));
+    GUhr clock(bytes.constData(), m_context, 1);
+    paintElement(clock, m_context);
+    QCOMPARE(clock.timeFormat(), format);
+    const int timeNarrow = m_context->charWidth(-15, 0, -1);
+    const int advance = ZWFontMetrics(m_context->font(-15, -1)).horizontalAdvance(format);
+    QCOMPARE(clock.timeRect().width(), advance + 4 * (timeNarrow * 0.5));
+    QVERIFY(clock.timeRect().width() > 0);
+    const int frame = m_context->mmToPixel(m_context->designModel().value<double>(224), true); // the clock's line width
+    QCOMPARE(m_context->mmToPixelX(clock.gpos()->width),
+             qRound(std::max(clock.captionRect().width(), clock.timeRect().width()) + 2 * frame));
 }
 
 void TstDrawnElements::statusFieldLooks_data()
@@ -1041,6 +1173,27 @@ void TstDrawnElements::statusFieldEnablingRestoresItsState()
     QCOMPARE(status.captionColor(), before);
 }
 
+// With the divider instead of a frame, the focus is shown by a band of the focus frame's own
+// width, however wide the program's list lines make the divider.
+void TstDrawnElements::statusFieldFocusBandKeepsItsWidth()
+{
+    // Program 16 is used by no other case.
+    giveProgramListLines(16, 2.0);
+    const QByteArray bytes = statusRecord(0x20, 0, QStringLiteral("Status"), QStringLiteral("OK"));
+    GStfeld status(bytes.constData(), m_context, 16);
+    const QImage plain = paintElement(status, m_context);
+    QVERIFY(m_context->mmToPixel(2.0, true) > 3);
+    status.setFocus(0);
+    const QImage focused = paintElement(status, m_context);
+    QVERIFY(focused.save(artefactFolder() + QStringLiteral("/statusfield_focus_divider.png")));
+    const QRect box = status.pixelRect();
+    const int middle = box.center().y();
+    int band = 0;
+    while (band < box.width() && focused.pixel(box.left() + band, middle) != plain.pixel(box.left() + band, middle))
+        ++band;
+    QCOMPARE(band, 3);
+}
+
 void TstDrawnElements::textListFontIndexIsChecked_data()
 {
     QTest::addColumn<int>("index");
@@ -1105,12 +1258,7 @@ void TstDrawnElements::textListGridTakesItsProgramsLineWidth()
     // A list drawn in its program's design rules its lines as wide as the program's list lines;
     // programs 11 and 12 differ in that width alone and are used by no other case.
     const auto listHeight = [this](int program, double lineWidth) {
-        QByteArray design(6312, '\0');
-        put<quint32>(design, 0, 6312);
-        design[4] = 's';
-        design[5] = 9;
-        put<double>(design, 1384, lineWidth);
-        m_context->processProfab(program, new SpecialAppModel(design.constData(), program, m_context));
+        giveProgramListLines(program, lineWidth);
         QByteArray bytes = command('g', 13, 8520);
         bytes[8] = 1;
         bytes[10] = char(Gtlist::LineAbove | Gtlist::LineBelow | Gtlist::ProgramDesign);
@@ -1126,6 +1274,104 @@ void TstDrawnElements::textListGridTakesItsProgramsLineWidth()
     const int line = m_context->mmToPixel(m_context->designModel().programRecord(11).value<double>(1384), true);
     QVERIFY(line > 0);
     QCOMPARE(m_context->mmToPixelY(ruled - unruled), 2 * line);
+}
+
+void TstDrawnElements::giveProgramListLines(int program, double lineWidth)
+{
+    QByteArray design(6312, '\0');
+    put<quint32>(design, 0, 6312);
+    design[4] = 's';
+    design[5] = 9;
+    put<double>(design, 1384, lineWidth);
+    m_context->processProfab(program, new SpecialAppModel(design.constData(), program, m_context));
+}
+
+std::unique_ptr<Gtlist> TstDrawnElements::ruledList(int program, double lineWidth)
+{
+    giveProgramListLines(program, lineWidth);
+    QByteArray bytes = command('g', 13, 8520);
+    bytes[8] = 3;
+    bytes[10] = char(Gtlist::LineAbove | Gtlist::LineBelow | Gtlist::LinesBetween | Gtlist::LinesOutside
+                     | Gtlist::ProgramDesign);
+    putBlock(bytes, 16, QRect(10, 10, 0, 0));
+    bytes[16 + 7] = 1; // active
+    for (int cell = 0; cell < 3; ++cell) {
+        const QByteArray text(cell + 1, char('A' + cell));
+        bytes[72 + 132 * cell] = char(text.size());
+        std::memcpy(bytes.data() + 72 + 132 * cell + 5, text.constData(), size_t(text.size()));
+    }
+    auto list = std::make_unique<Gtlist>(bytes.constData(), m_context, program);
+    list->applyRecord();
+    list->applyPosition();
+    double x = list->gpos()->x;
+    double y = list->gpos()->y;
+    list->updatePosition(&x, &y);
+    return list;
+}
+
+void TstDrawnElements::textListRulesItsLinesAtEveryWidth_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<double>("lineWidth");
+    // Programs 13 and 14 are used by no other case.
+    QTest::newRow("no width: one-pixel lines") << 13 << 0.0;
+    QTest::newRow("two millimetres") << 14 << 2.0;
+}
+
+// Every line the list asks for is drawn, also when the design gives its lines no width.
+void TstDrawnElements::textListRulesItsLinesAtEveryWidth()
+{
+    QFETCH(int, program);
+    QFETCH(double, lineWidth);
+    std::unique_ptr<Gtlist> list = ruledList(program, lineWidth);
+    QImage image = RenderRecords::transparentImage(200, 80);
+    {
+        QPainter painter(&image);
+        list->paint(&painter, m_context->getRenderer(), false, 0, 0, QString());
+    }
+    QVERIFY(image.save(artefactFolder() + QStringLiteral("/textlist_lines_program_%1.png").arg(program)));
+    const int line = m_context->mmToPixel(lineWidth, true);
+    const QRect box = list->pixelRect();
+    const QVector<int> widths = list->columnWidths();
+    QCOMPARE(widths.size(), 3);
+    QVector<int> rules {box.left()};
+    for (int cell = 0; cell < 3; ++cell)
+        rules << rules.last() + widths.at(cell) - (cell == 0 ? line : 0);
+    const int middle = box.top() + box.height() / 2;
+    for (int x : rules)
+        QVERIFY2(image.pixelColor(x, middle).alpha() > 0, qPrintable(QStringLiteral("no line at x = %1").arg(x)));
+    // Above and below, over the gap at the end of the first cell.
+    const int gap = rules.at(1) - 1;
+    QVERIFY(image.pixelColor(gap, box.top()).alpha() > 0);
+    QVERIFY(image.pixelColor(gap, box.top() + qRound(list->lineHeightMm() / Mm)).alpha() > 0);
+}
+
+void TstDrawnElements::textListCellsAtAPoint_data()
+{
+    QTest::addColumn<int>("from");  // the first cell's right edge (-1), the first line's right edge (1)
+    QTest::addColumn<int>("offset"); // pixels from there
+    QTest::addColumn<int>("cell");   // -1: none
+    QTest::newRow("left edge") << 0 << 0 << 0;
+    QTest::newRow("last pixel of the first cell") << -1 << -1 << 0;
+    QTest::newRow("line after the first cell") << -1 << 0 << -1;
+    QTest::newRow("first pixel of the second cell") << 1 << 0 << 1;
+}
+
+// A point chooses the cell whose text and gaps hold it, counted from the list's left edge; the
+// lines between the cells belong to none.
+void TstDrawnElements::textListCellsAtAPoint()
+{
+    QFETCH(int, from);
+    QFETCH(int, offset);
+    QFETCH(int, cell);
+    std::unique_ptr<Gtlist> list = ruledList(15, 2.0);
+    const int line = m_context->mmToPixel(2.0, true);
+    QVERIFY(line > 1);
+    const int firstCell = list->columnWidths().at(0) - 2 * line;
+    const int x = (from == -1 ? firstCell : from == 1 ? firstCell + line : 0) + offset;
+    QCOMPARE(list->setFocusPartAt(m_context->pixelToMmX(x)), cell >= 0);
+    if (cell >= 0)
+        QCOMPARE(list->currentCell(), cell);
 }
 
 void TstDrawnElements::formRoutesPartsToTheirElements()

@@ -60,6 +60,13 @@ QRectF rectAt(const ZWQbcgrafel &element)
     return QRectF(field(element, 16), field(element, 20), field(element, 24), field(element, 28));
 }
 
+// A font's pixel size from a record's float, truncated; 0 below one pixel, where the font keeps
+// the size of its design.
+int fontPixels(float pixels)
+{
+    return pixels < 1.0f ? 0 : int(std::min(pixels, float(MaxFontPixels)));
+}
+
 } // namespace
 
 Graf::Graf(const char *command, GlobalContext *context, int appId)
@@ -302,7 +309,8 @@ bool Graf::applyPathCommand(QPainterPath &path, const ZWQbcgrafel &element)
     case 22: {
         const qint8 number = element.value<qint8>(18);
         QFont font = g->font(number, number > 0 ? appId() : 0);
-        font.setPixelSize(qBound(1, int(p2.x()), MaxFontPixels));
+        if (const int pixels = fontPixels(float(p2.x())))
+            font.setPixelSize(pixels);
         path.addText(p1, font,
                      krsGlobals::readTextField(element.getPackage() + 36, PathTextLength)
                          .left(PathTextLength));
@@ -435,9 +443,8 @@ void Graf::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, qui
         case TextFont: {
             const qint8 number = e.value<qint8>(19);
             font = g->font(number, number > 0 ? appId() : 0);
-            const float pixels = field(e, 40);
-            if (pixels > 0.0f)
-                font.setPixelSize(qBound(1, int(pixels), MaxFontPixels));
+            if (const int pixels = fontPixels(field(e, 40)))
+                font.setPixelSize(pixels);
             painter->setPen(elementColor(e, 36, false));
             break;
         }

@@ -222,8 +222,6 @@ void GStfeld::updateFrameStyle()
         m_background.setValue<quint8>(PatternRecord::Style, value<quint8>(StatusBackgroundStyle));
     else
         m_background.setValue<quint8>(PatternRecord::Style, stateStyle());
-    m_focusFrame.setValue<double>(FrameRecord::LineWidth, m_frame.value<double>(FrameRecord::LineWidth));
-    m_focusFrame.setValue<double>(FrameRecord::Radius, m_frame.value<double>(FrameRecord::Radius));
     if (pictureMode()) {
         m_symbolSize =
             g->krsCon().symbolScaleFactor() * design.value<double>(ElementDesignRecord::SymbolSize);

@@ -5,6 +5,7 @@
 #include "model/designmodel.h"
 #include "records/shaperecords.h"
 #include "service/globalcontext.h"
+#include "service/logger.h"
 #include "view/elements/repaintsvg.h"
 
 #include <QPainter>
@@ -131,7 +132,10 @@ bool GSvg::isSelfContained(const QByteArray &document, QString *reason)
     };
     if (document.startsWith("\x1f\x8b"))
         return refuse(QStringLiteral("compressed document"));
+    // Read as the SVG renderer reads it, without namespaces; the renderer stops where this
+    // reading finds the document broken, so what follows a fault is never looked at by either.
     QXmlStreamReader xml(document);
+    xml.setNamespaceProcessing(false);
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
@@ -160,8 +164,6 @@ bool GSvg::isSelfContained(const QByteArray &document, QString *reason)
             break;
         }
     }
-    if (xml.hasError())
-        return refuse(xml.errorString());
     return true;
 }
 
@@ -301,11 +303,23 @@ bool GSvg::processSdata(const ZWQobject &block, QString *log)
     }
     if (!overlay.renderer)
         overlay.renderer = std::make_unique<QSvgRenderer>();
-    overlay.renderer->load(overlay.bytes);
+    // A document the renderer cannot read is still taken: its overlay shows its background and
+    // frame with an empty picture.
+    if (!overlay.renderer->load(overlay.bytes))
+        logUnreadable(number);
     overlay.loaded = true;
     connectAnimation(number);
     updateGeometry();
     return true;
+}
+
+void GSvg::logUnreadable(int number) const
+{
+    GlobalContext *g = context();
+    if (g && g->getLogger())
+        g->getLogger()->log(g->logPrefix(appId()) + describe()
+                                + QStringLiteral(" ovlnr = %1: SVG document cannot be read, shown empty.").arg(number),
+                            krsGlobals::Warning, QString(), -1, krsGlobals::NoCode);
 }
 
 void GSvg::connectAnimation(int number)

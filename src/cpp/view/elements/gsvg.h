@@ -68,6 +68,7 @@ private:
     struct Overlay;
     void addOverlay(const ZWQbcgsvg &record);
     void computeExtent();
+    void logUnreadable(int number) const;
     void connectAnimation(int number);
     QString overlayText(int textNumber, const ZWQbcgsvg &record) const;
 

@@ -272,17 +272,18 @@ bool Gtlist::setFocusPartAt(double x)
     if (cellCount() == 0 || !context())
         return false;
     const int target = context()->mmToPixelX(x);
+    // A cell spans its text and both gaps; the line after it lies between it and the next.
     int left = 0;
     for (int cell = 0; cell < m_textWidths.size(); ++cell) {
         const int end = runEnd(cell);
-        int right = left;
-        for (int i = cell; i <= end && i < m_textWidths.size(); ++i)
+        int right = left + m_textWidths.at(cell) + 2 * m_gap;
+        for (int i = cell + 1; i <= end && i < m_textWidths.size(); ++i)
             right += m_textWidths.at(i) + cellExtras(i);
         if (target >= left && target < right) {
             m_currentCell = cell;
             return true;
         }
-        left = right;
+        left = right + (lineFollows(cell) ? m_gridWidth : 0);
         cell = end;
     }
     return false;
@@ -387,7 +388,8 @@ void Gtlist::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
     int x = m_originLeft;
     const int top = m_originTop;
     const int bottom = top + m_lineHeight;
-    if ((lines & LinesOutside) && m_gridWidth > 0) {
+    // A grid line width of 0 still rules the lines, one pixel wide.
+    if (lines & LinesOutside) {
         painter->drawLine(x, top, x, bottom);
         x += m_gridWidth;
     }
@@ -439,18 +441,16 @@ void Gtlist::paint(QPainter *painter, ZWRenderer *renderer, bool searchActive, q
         painter->drawText(textRect, alignment, m_texts.at(cell));
         painter->setPen(gridPen);
         x += w;
-        if (lineFollows(cell) && m_gridWidth > 0) {
+        if (lineFollows(cell)) {
             painter->drawLine(x, top, x, bottom);
             x += m_gridWidth;
         }
         cell = end;
     }
-    if (m_gridWidth > 0) {
-        if (lines & LineAbove)
-            painter->drawLine(m_originLeft, top, x - m_gridWidth, top);
-        if (lines & LineBelow)
-            painter->drawLine(m_originLeft, bottom, x - m_gridWidth, bottom);
-    }
+    if (lines & LineAbove)
+        painter->drawLine(m_originLeft, top, x - m_gridWidth, top);
+    if (lines & LineBelow)
+        painter->drawLine(m_originLeft, bottom, x - m_gridWidth, bottom);
     if (m_currentCell >= 0 && renderer)
         renderer->drawBorder(m_frame, painter, 15, nullptr);
     painter->restore();

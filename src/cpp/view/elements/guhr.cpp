@@ -222,8 +222,7 @@ void GUhr::updateFonts()
     const ZWFontMetrics time(m_timeFont);
     m_captionRect.setSize(QSizeF(caption.horizontalAdvance(text(0)) + 2 * m_captionNarrow,
                                  caption.rowHeight()));
-    m_timeRect.setSize(QSizeF(m_format.isEmpty() ? 0 : time.horizontalAdvance(m_format) + 4 * m_timeHalfNarrow,
-                              time.rowHeight()));
+    m_timeRect.setSize(QSizeF(time.horizontalAdvance(m_format) + 4 * m_timeHalfNarrow, time.rowHeight()));
 }
 
 bool GUhr::updateGeometry()
