@@ -123,6 +123,9 @@ constexpr quint8 WindowFontFollowsFactor = 0x40;
 // Window functions of the print run and the PDF run.
 constexpr quint8 WindowFunctionPrint = 9;
 constexpr quint8 WindowFunctionPdf = 16;
+// Window functions that close a window.
+constexpr quint8 WindowFunctionClose = 2;
+constexpr quint8 WindowFunctionCloseWindow = 7;
 
 // f/10 bcfcmd: command 8192 selects the current view.
 constexpr int CommandCode = 8;
@@ -1638,6 +1641,11 @@ void NetworkApp::processWindowRecord(std::unique_ptr<ZWQobject> record)
     const bool rendered = view->renderModel(std::move(record), message);
     if (rendered && (function == WindowFunctionPrint || function == WindowFunctionPdf))
         m_printWindows.insert(evnr, view->widgetId());
+    // The server ends a run by closing its window through the view as well (the demonstration's
+    // PDF run does): the run is over then, or every later lost connection would go untold.
+    if ((function == WindowFunctionClose || function == WindowFunctionCloseWindow) && m_printWindows.contains(evnr)
+        && !view->windows().contains(uint(evnr)))
+        processPrintWindowClosed(evnr);
     if (existed) {
         if (programTab)
             processEmbeddedApps(3);

@@ -5,8 +5,12 @@
 #include "krstest.h"
 
 #include "contextfixture.h"
+#include "demoscript.h"
 #include "dialogrecords.h"
 #include "screeninput.h"
+#include "testrecords.h"
+#include "testserverdemo.h"
+#include "testserverfiles.h"
 #include "testserverlogin.h"
 #include "testserversession.h"
 #include "xvfbdisplay.h"
@@ -18,9 +22,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,6 +53,8 @@ class TstConnectionLossScreen : public QObject
 private slots:
     void questionTakesTheKeys_data();
     void questionTakesTheKeys();
+    void lossIsToldAfterAPdfRun_data();
+    void lossIsToldAfterAPdfRun();
 };
 
 void TstConnectionLossScreen::questionTakesTheKeys_data()
@@ -133,6 +143,75 @@ void TstConnectionLossScreen::questionTakesTheKeys()
     QVERIFY(shotKept);
     QVERIFY2(answeredByKey, "the question did not take the key");
     QTRY_VERIFY_WITH_TIMEOUT(login->fixture.log().contains(logged), 10000);
+}
+
+void TstConnectionLossScreen::lossIsToldAfterAPdfRun_data()
+{
+    QTest::addColumn<bool>("pdfRun");
+    QTest::newRow("no run before") << false;
+    QTest::newRow("after the demonstration's PDF run") << true;
+}
+
+// The demonstration's "PDF" button, as the server answers it: a run of two pages into a PDF
+// file that goes to the server, which then ends the run. When the server is gone afterwards,
+// the person is asked what to do, as without the run.
+void TstConnectionLossScreen::lossIsToldAfterAPdfRun()
+{
+    QFETCH(bool, pdfRun);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString basePath = base.path();
+    auto login = std::make_unique<TestServerLogin>([basePath](QSettings &settings) {
+        settings.setValue(QStringLiteral("PATHS/BasePath"), basePath);
+    });
+    ContextFixture::installHardwareInfo(login->context(), 0.25, 0.25);
+    login->context()->loadModels();
+    QVERIFY(login->startProgramInView());
+    QTRY_VERIFY(login->view()->isVisible());
+
+    QString error;
+    const auto script = DemoScript::load(QStringLiteral(":/demo.script"), &error);
+    QVERIFY2(script, qPrintable(error));
+    TestServerDemo demo(login->server, *script);
+    QTemporaryDir uploads;
+    QVERIFY(uploads.isValid());
+    TestServerFiles files(login->server, uploads.path());
+    demo.takeUploads(files);
+    if (pdfRun) {
+        QByteArray pressed = TestRecords::record('e', 2, 368);
+        TestRecords::setField<qint32>(pressed, 8, 100);
+        TestRecords::setField<qint32>(pressed, 12, 23);
+        pressed[18] = 11;
+        const QList<DemoScript::Rule> rules = script->rules();
+        const auto rule = std::find_if(rules.cbegin(), rules.cend(), [&pressed](const DemoScript::Rule &candidate) {
+            return !candidate.upload && candidate.group == 'e' && candidate.number == 2
+                && DemoScript::matches(candidate, pressed);
+        });
+        QVERIFY(rule != rules.cend());
+        QList<QByteArray> run;
+        for (const DemoScript::Record &record : rule->records)
+            run.append(DemoScript::build(record, pressed, 1));
+        login->session->sendRecords(run);
+        // The file reached the server, which ended the run: its window is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(uploads.filePath(QStringLiteral("demo.pdf"))).size() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!login->view()->windows().contains(300), 30000);
+    }
+
+    // The question runs its own event loop: it is watched from a timer and left once seen.
+    bool asked = false;
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *question = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible())
+            return;
+        asked = true;
+        watch.stop();
+        question->reject();
+    });
+    watch.start();
+    login->session->abort();
+    QTRY_VERIFY2_WITH_TIMEOUT(asked, qPrintable(login->fixture.log().right(3000)), 30000);
 }
 
 KRS_TEST_MAIN_XVFB(TstConnectionLossScreen)
