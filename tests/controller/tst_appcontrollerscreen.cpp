@@ -3,20 +3,30 @@
 // the message stands and clear again once it is closed. Screenshots are kept.
 #include "krstest.h"
 
+#include "screeninput.h"
 #include "screenshots.h"
+#include "testserver.h"
+#include "testserversession.h"
 #include "xvfbdisplay.h"
 
 #include "controller/appcontroller.h"
 #include "controller/startarguments.h"
+#include "engine/networkapp.h"
+#include "model/networkappmeta.h"
+#include "service/networkappsmanager.h"
+#include "utilitys/host.h"
 #include "service/issuemanager.h"
 #include "view/app/mainappwindow.h"
 #include "view/windows/interactivedialog.h"
 #include "view/windows/overlaywidget.h"
 #include "view/windows/smartwindowstack.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 
 namespace {
 
@@ -50,6 +60,7 @@ class TstAppControllerScreen : public QObject
 
 private slots:
     void mainWindowIsDimmedWhileAMessageStands();
+    void unansweredStartIsToldUntilConfirmed();
 };
 
 void TstAppControllerScreen::mainWindowIsDimmedWhileAMessageStands()
@@ -93,6 +104,46 @@ void TstAppControllerScreen::mainWindowIsDimmedWhileAMessageStands()
     QVERIFY(Screenshots::keep(window, QStringLiteral("appcontroller_mainwindow_clear_after_message")));
     QVERIFY2(near(dimmed, veiled(clear)),
              qPrintable(QStringLiteral("shown %1 under the message, %2 after it").arg(dimmed.name(), clear.name())));
+}
+
+// The server takes the login but never answers the program start: the time-out's message stands
+// after the program has ended, and the client, started for that one program, ends only once the
+// person has confirmed it with Return.
+void TstAppControllerScreen::unansweredStartIsToldUntilConfirmed()
+{
+    ScreenInput screen(QStringLiteral("appcontroller_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::Keyboard);
+    AppController *controller = AppController::getInstance();
+    QTRY_VERIFY(controller->isLoggedIn());
+    QPointer<MainAppWindow> window = controller->mainWindow();
+    QVERIFY(window);
+    TestServer server;
+    QVERIFY(server.listen());
+    NetworkAppsManager *manager = controller->appsManager();
+    QSignalSpy added(manager, &NetworkAppsManager::notifyApplicationAdded);
+    Host host(QStringLiteral("localhost"), server.port(), 10000, QStringLiteral("127.0.0.1"));
+    host.setProgram(QStringLiteral("PROG1"), QString());
+    controller->login(host, QStringLiteral("tester"), QStringLiteral("geheim"), QStringLiteral("TESTDOM"));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+    const auto meta = added.first().first().value<QSharedPointer<NetworkAppMeta>>();
+    NetworkApp *program = manager->getNetApplication(meta->appId);
+    QVERIFY(program);
+    QTRY_VERIFY_WITH_TIMEOUT(server.lastSession() && !server.lastSession()->receivedOf('c', 1).isEmpty(), 20000);
+    // The server stays silent; the test waits one second of it instead of ten.
+    program->appStartTimer()->setInterval(1000);
+
+    QPointer<InteractiveDialog> message;
+    QTRY_VERIFY_WITH_TIMEOUT((message = window->issueManager()->currentDialog()) && message->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->applicationIds().isEmpty(), 30000);
+    QCoreApplication::processEvents();
+    QVERIFY2(message && message->isVisible(), "the message went with the program");
+    QVERIFY(controller->mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(message));
+    QVERIFY(Screenshots::keep(message, QStringLiteral("appcontroller_start_timed_out")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == message, 30000);
+    QVERIFY(screen.keyboard().tap("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->mainWindow(), 30000);
 }
 
 static int runAppControllerScreenTest(int argc, char *argv[])

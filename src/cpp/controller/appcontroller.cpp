@@ -15,6 +15,7 @@
 #include "records/zwqrecords.h"
 #include "records/zwqwlayout.h"
 #include "service/globalcontext.h"
+#include "service/issuemanager.h"
 #include "service/logger.h"
 #include "service/network/communicator.h"
 #include "service/network/networkpackagegroupe.h"
@@ -499,6 +500,14 @@ void AppController::processBroadcastReady(const QList<Host> &hosts)
 void AppController::processAllNetApplicationClosed()
 {
     if (m_loggedIn) {
+        // What the last program left to say (a start the server never answered) is read before
+        // the client ends, not taken down with it.
+        IssueManager *issues = m_mainWindow ? m_mainWindow->issueManager() : nullptr;
+        if (issues && issues->isIssueVisible()) {
+            connect(issues, &IssueManager::notifyAllIssuesClosed, this, &AppController::processCloseApplication,
+                    Qt::UniqueConnection);
+            return;
+        }
         processCloseApplication();
         return;
     }
