@@ -30,6 +30,8 @@
 #include "view/viewers/toolarea.h"
 #include "view/viewers/toolwidget.h"
 #include "view/viewers/zoompanel.h"
+#include "view/elements/gfeld.h"
+#include "view/windows/interactivedialog.h"
 
 #include <QApplication>
 #include <QHash>
@@ -43,6 +45,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -266,6 +269,7 @@ private slots:
     void cleanupTestCase();
     void iconsArrivingAfterTheEditorOpenedAreShown();
     void drawUndoRedoAndSave();
+    void iconSizeTakesOnlyWhatAnIconCanBe();
 
 private:
     void dragOnCanvas(const QPoint &fromPixel, const QPoint &toPixel);
@@ -540,6 +544,90 @@ void TstIconEditScreen::drawUndoRedoAndSave()
     const QImage uploaded = QImage(received).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(uploaded, drawn);
     QVERIFY2(m_login->issues.isEmpty(), qPrintable(m_login->issues.value(0).getText()));
+}
+
+// The size dialog of the zoom menu, typed at: 0 is refused with the reason and the dialog stays,
+// the icon as it was; 24 is taken, and the grid still lies on the icon's pixels.
+void TstIconEditScreen::iconSizeTakesOnlyWhatAnIconCanBe()
+{
+    KRS_SKIP_WITHOUT_SCREEN(m_screen, ScreenInput::PointerAndKeyboard);
+    constexpr quint32 SizeWindow = IconWindow + 2;
+    QByteArray showAll = TestRecords::record('f', 10, 16);
+    showAll[8] = 0x01;
+    m_login->session->sendRecords({screenEditRecord(1, SizeWindow), screenChunk(whiteIcon(), SizeWindow), showAll});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->windows().contains(SizeWindow), 30000);
+    auto *editor = m_view->windows().value(SizeWindow)->findChild<IconEdit *>();
+    QVERIFY(editor);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->image().size(), QSize(16, 16), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->isVisible() && m_view->isVisible(), 30000);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    DrawWidget *canvas = editor->canvas();
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->pixelFactor() >= 2, 30000);
+    QTest::qWait(300);
+
+    // The dialog runs modally: it is worked from a timer while it is open.
+    XTestKeyboard &keyboard = m_screen.keyboard();
+    bool driven = false;
+    bool stayedOpen = false;
+    int sizeWhileOpen = 0;
+    QString refusal;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget());
+        if (driven || !dialog || !dialog->isVisible() || dialog->fields().size() < 2)
+            return;
+        driven = true;
+        poll.stop();
+        GFeld *size = dialog->fields().at(1);
+        QTest::qWait(300);
+        m_screen.clickAt(size->inputWidget(), size->inputWidget()->rect().center(), 50, 100, 50);
+        const auto typeSize = [&](const QString &text) {
+            keyboard.tap("End");
+            for (int i = 0; i < 4; ++i)
+                keyboard.tap("BackSpace");
+            keyboard.type(text);
+        };
+        typeSize(QStringLiteral("0"));
+        for (int tries = 0; tries < 3 && !size->hasInputError() && dialog->isVisible(); ++tries) {
+            keyboard.tap("Return");
+            for (int waited = 0; waited < 40 && !size->hasInputError() && dialog->isVisible(); ++waited)
+                QTest::qWait(50);
+        }
+        refusal = size->errorText();
+        stayedOpen = dialog->isVisible();
+        sizeWhileOpen = canvas->iconSize();
+        m_screen.keep(dialog, QStringLiteral("size_refused"));
+        if (!stayedOpen)
+            return;
+        m_screen.clickAt(size->inputWidget(), size->inputWidget()->rect().center(), 50, 100, 50);
+        typeSize(QStringLiteral("24"));
+        for (int tries = 0; tries < 3 && dialog && dialog->isVisible(); ++tries) {
+            keyboard.tap("Return");
+            for (int waited = 0; waited < 40 && dialog && dialog->isVisible(); ++waited)
+                QTest::qWait(50);
+        }
+    });
+    poll.start(100);
+    FunctionsWidget *functions = editor->toolArea()->functionsWidget();
+    m_screen.clickAt(functions->zoomButton(), functions->zoomButton()->rect().center(), 50, 100, 50);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())), 10000);
+    m_screen.clickAt(menu, menu->actionGeometry(menu->actions().at(2)).center(), 50, 100, 50);
+    QTRY_VERIFY_WITH_TIMEOUT(driven, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<InteractiveDialog *>(QApplication::activeModalWidget()), 30000);
+    QVERIFY(stayedOpen);
+    QCOMPARE(sizeWhileOpen, 16);
+    const QString reason = m_login->context()->trl(242);
+    QVERIFY2(!reason.isEmpty() && refusal.startsWith(reason) && refusal.contains(QStringLiteral("8"))
+                 && refusal.contains(QStringLiteral("256")),
+             qPrintable(refusal));
+    QTRY_COMPARE(editor->image().size(), QSize(24, 24));
+    QCOMPARE(canvas->iconSize(), 24);
+    // Every pixel of the icon is a whole square of the grid.
+    QTRY_COMPARE(canvas->displaySize(), canvas->pixelFactor() * 24);
+    QVERIFY(keep(QStringLiteral("size_taken")));
+    m_login->session->sendRecord(screenEditRecord(2, SizeWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->windows().contains(SizeWindow), 30000);
 }
 
 KRS_TEST_MAIN_XVFB(TstIconEditScreen)

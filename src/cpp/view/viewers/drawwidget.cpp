@@ -501,11 +501,20 @@ void DrawWidget::startChangeSize(int size)
         return;
     auto *step = new Resize(&m_image, m_settings);
     m_image = m_image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    m_iconSize = std::max(1, m_image.width());
-    emit sizeChanged(m_iconSize);
+    takeImageSize();
     push(step);
     reset();
     update();
+}
+
+void DrawWidget::takeImageSize()
+{
+    m_iconSize = std::max(1, m_image.width());
+    emit sizeChanged(m_iconSize);
+    // The image keeps filling the canvas, so the pixel factor, and the grid drawn by it, follow
+    // the new size.
+    if (m_display.width() > 1)
+        resizeCanvas(width(), height());
 }
 
 void DrawWidget::setImage(const QImage &image)
@@ -589,6 +598,9 @@ void DrawWidget::paintFunction(QPainter &painter, const QRect &rect)
 
 void DrawWidget::paintEvent(QPaintEvent *)
 {
+    // An undone or redone resizing changed the image under the canvas.
+    if (m_image.width() != m_iconSize && !m_image.isNull())
+        takeImageSize();
     QPainter painter(this);
     painter.fillRect(m_display, QBrush(m_checkerboard));
     painter.drawRect(m_display);
@@ -608,10 +620,6 @@ void DrawWidget::paintEvent(QPaintEvent *)
             painter.setPen(QColor::fromRgba(m_color));
             painter.drawText(shape, m_text);
         }
-    }
-    if (m_image.width() != m_iconSize && !m_image.isNull()) {
-        m_iconSize = m_image.width();
-        emit sizeChanged(m_iconSize);
     }
     if (m_gridVisible) {
         painter.setPen(m_gridColor);

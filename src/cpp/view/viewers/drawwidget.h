@@ -87,6 +87,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The icon size from the image, the canvas fitted to it.
+    void takeImageSize();
     void reset();
     void startTool();
     void dragUpdate();

@@ -653,6 +653,11 @@ bool InteractiveDialog::addField(int index, const Field &field, QString &errMess
     if (field.plain)
         element.setValue<quint8>(GFeld::Flags2Byte, 0x01);
     quint8 flags3 = 0;
+    if (field.limited) {
+        element.setValue<double>(GFeld::Minimum, field.minimum);
+        element.setValue<double>(GFeld::Maximum, field.maximum);
+        flags3 |= GFeld::CheckMinimum | GFeld::CheckMaximum;
+    }
     if (field.hidden)
         flags3 |= GFeld::Password;
     if (field.readOnly)
@@ -1025,6 +1030,16 @@ bool InteractiveDialog::buildLocalForm(const InteractionModel &model, QString &e
         case NumericInput:
             field.format = '9';
             field.decimals = option.flag() ? 1 : 0;
+            if (option.hasLimits()) {
+                field.limited = true;
+                field.minimum = option.limit1().toDouble();
+                field.maximum = option.limit2().toDouble();
+                // Its own frame, in which the reason for a refused value is shown.
+                field.plain = false;
+                // Room for every value the limits allow, not only for the start value's digits.
+                for (const double limit : {field.minimum, field.maximum})
+                    field.length = qMax(field.length, int(QString::number(limit, 'g', 15).size()));
+            }
             // Room for the comma and the decimal beside the digits of the start value.
             if (option.flag())
                 field.length += 2;
@@ -1132,8 +1147,21 @@ void InteractiveDialog::sendCancel()
     sendAnswer(0);
 }
 
+bool InteractiveDialog::fieldsAcceptable()
+{
+    for (int i = 0; i < m_fieldCount && i < maxFields; ++i) {
+        auto *field = dynamic_cast<GFeld *>(formElement(MessageLayout, FieldRecord, i));
+        if (field && !field->checkInput(true))
+            return false;
+    }
+    return true;
+}
+
 void InteractiveDialog::processButton(int evsub)
 {
+    // An answer waits for values the question can take; leaving it (0) does not.
+    if (m_kind == LocalMessage && evsub != 0 && !fieldsAcceptable())
+        return;
     if (m_kind == LocalMessage) {
         // What the fields show now is the answer, whatever they reported before.
         for (int i = 0; i < m_answers.size() && i < m_fieldCount; ++i)

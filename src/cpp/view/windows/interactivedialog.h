@@ -210,6 +210,10 @@ private:
         bool readOnly = false;
         // Without the element's own background and frame.
         bool plain = true;
+        // A number refused outside minimum to maximum, the reason shown beside it.
+        bool limited = false;
+        double minimum = 0;
+        double maximum = 0;
     };
 
     void setup();
@@ -242,6 +246,8 @@ private:
     FrameWidget *form() const;
     GElement *formElement(qint32 layevnr, quint8 type, qint32 evsub) const;
     QString fieldText(int index) const;
+    // Whether every field of a local question holds what it may; a refused one shows why.
+    bool fieldsAcceptable();
     void applyMessageKind(int kind);
     // The dialog's and the header's colours; the text colour follows the message kind.
     void applyPalette(int kind);
