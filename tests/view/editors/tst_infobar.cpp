@@ -35,6 +35,7 @@ private slots:
     void singleViewHidesTheLabelAfterItsLastMessage_data();
     void singleViewHidesTheLabelAfterItsLastMessage();
     void viewCount();
+    void longMessageShownWhole();
     void cursorPositionAndHistory();
     void diffArea();
 
@@ -278,6 +279,28 @@ void TstInfoBar::viewCount()
     QVERIFY(m_bar->messageLabel()->isVisible());
     m_bar->setViewCount(false, 1);
     QVERIFY(!m_bar->messageLabel()->isVisible());
+}
+
+// The notice of Ctrl+Space without server functions is far longer than the numbers beside it:
+// the label shows it from its first letter to its last, with the search closed and open.
+void TstInfoBar::longMessageShownWhole()
+{
+    const QString notice = m_fixture->context()->trl(234, 3) + QStringLiteral(" Typ = 2");
+    QLabel *label = m_bar->messageLabel();
+    // An editor as wide as such a window usually is: room for the notice beside the search.
+    m_bar->resize(label->fontMetrics().horizontalAdvance(notice) + 400, m_bar->height());
+    const auto fits = [label] {
+        return label->isVisible()
+            && label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
+    };
+    m_bar->showEditorMessage(InteractionModel(QStringLiteral("T"), notice, krsGlobals::Warning));
+    QCOMPARE(label->text(), notice);
+    QTRY_VERIFY2(fits(), qPrintable(QStringLiteral("%1 px for %2 px").arg(label->contentsRect().width())
+                                        .arg(label->fontMetrics().horizontalAdvance(notice))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bar->messageQueue().isEmpty(), 4000);
+    m_bar->startSearch();
+    m_bar->showEditorMessage(InteractionModel(QStringLiteral("T"), notice, krsGlobals::Warning));
+    QTRY_VERIFY(fits());
 }
 
 void TstInfoBar::cursorPositionAndHistory()

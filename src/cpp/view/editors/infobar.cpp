@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -586,16 +587,40 @@ void InfoBar::showEditorMessage(const InteractionModel &issue)
     if (m_messageQueue.size() != 1)
         return;
     m_messageLabel->setText(m_messageQueue.first());
+    fitMessageLabel();
     m_messageLabel->setVisible(true);
     m_messageTimer->start();
+}
+
+void InfoBar::fitMessageLabel()
+{
+    const QFontMetrics metrics = m_messageLabel->fontMetrics();
+    const int needed = metrics.horizontalAdvance(m_messageLabel->text())
+        + 2 * metrics.horizontalAdvance(QLatin1Char('i'));
+    m_messageLabel->setMinimumWidth(needed);
+    // The status area is as wide as its numbers; a longer message widens it while it is shown,
+    // or the centred text would lose both its ends.
+    if (m_statusArea->maximumWidth() < needed)
+        m_statusArea->setMaximumWidth(needed);
+    m_statusArea->setMinimumWidth(std::min(needed, m_statusArea->maximumWidth()));
+}
+
+void InfoBar::restoreStatusWidth()
+{
+    if (m_searchOpen)
+        m_statusArea->setFixedWidth(qMax(0, m_narrowStatusWidth));
+    else
+        setWideStatus();
 }
 
 void InfoBar::hideEditorMessage()
 {
     if (!m_messageQueue.isEmpty())
         m_messageQueue.removeFirst();
+    restoreStatusWidth();
     if (!m_messageQueue.isEmpty()) {
         m_messageLabel->setText(m_messageQueue.first());
+        fitMessageLabel();
         m_messageTimer->start();
         return;
     }
@@ -614,8 +639,7 @@ void InfoBar::showViewCountText()
     if (!m_editName.isEmpty())
         tip += QStringLiteral(", ") + m_editName;
     m_messageLabel->setToolTip(tip);
-    m_messageLabel->setMinimumWidth(m_messageLabel->fontMetrics().horizontalAdvance(m_messageLabel->text())
-                                    + 2 * m_messageLabel->fontMetrics().horizontalAdvance(QLatin1Char('i')));
+    fitMessageLabel();
 }
 
 void InfoBar::setViewCount(bool shared, int count)

@@ -152,6 +152,9 @@ private:
     void setWideStatus();
     void rebuildFindFlags();
     void showViewCountText();
+    // The message label as wide as its text, its area widened for it.
+    void fitMessageLabel();
+    void restoreStatusWidth();
     QString text(int number, bool longText) const;
     void setButtonStateIfChanged(StyledButton *button, int state);
     QSettings *settings() const;
