@@ -125,6 +125,8 @@ private slots:
     void withoutProfilesPage();
     void mainWindowCommandsOpenDialog();
     void unchangedSaveKeepsEveryProfile();
+    void cacheButtonsSayWhatTheyDelete_data();
+    void cacheButtonsSayWhatTheyDelete();
     void untickedSavePasswordWritesNoPassword();
     void addButtonAtProfileLimit_data();
     void groupNamesAreDecimalNumbers();
@@ -641,6 +643,39 @@ void TstSettingsDialog::mainWindowCommandsOpenDialog()
     });
     window.settingsAction()->trigger();
     QCOMPARE(shownTab, int(SettingsDialog::SystemTab));
+}
+
+void TstSettingsDialog::cacheButtonsSayWhatTheyDelete_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("German") << false
+                            << QStringList{QStringLiteral("Alles löschen"), QStringLiteral("Icons löschen"),
+                                           QStringLiteral("Dateien löschen")};
+    QTest::newRow("English") << true
+                             << QStringList{QStringLiteral("Delete everything"), QStringLiteral("Delete icons"),
+                                            QStringLiteral("Delete files")};
+}
+
+// The three buttons of the cache name what each of them deletes, in either language.
+void TstSettingsDialog::cacheButtonsSayWhatTheyDelete()
+{
+    QFETCH(bool, english);
+    QFETCH(QStringList, captions);
+    ContextFixture fixture([english](QSettings &settings) {
+        settings.setValue(QStringLiteral("SYSTEM/english"), english);
+    });
+    SettingsDialog dialog(fixture.settings(), fixture.context(), true);
+    dialog.showTab(SettingsDialog::SystemTab);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QStringList names{QStringLiteral("buttonClearAllCaches"), QStringLiteral("buttonClearIconCache"),
+                            QStringLiteral("buttonClearFileCache")};
+    for (int i = 0; i < names.size(); ++i) {
+        auto *button = dialog.findChild<QAbstractButton *>(names.at(i));
+        QVERIFY(button);
+        QCOMPARE(button->text(), captions.at(i));
+    }
 }
 
 void TstSettingsDialog::unchangedSaveKeepsEveryProfile()
