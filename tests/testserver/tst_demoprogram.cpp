@@ -410,6 +410,10 @@ void TstDemoProgram::answers()
     sent = rig.play(buttonEvent(100, 26));
     QCOMPARE(typeName(sent.first()), QByteArray("f/1"));
     QCOMPARE(field<quint32>(sent.first(), 8), 600u);
+    // No answer has a key of its own: Return presses the answer that has the focus, so a person
+    // on "Nein" is not taken for a "Ja".
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(int(sent.first().at(432 + i)), 0);
     for (const auto &[button, greeting] : {std::pair<qint32, QString>{1, QStringLiteral("Die Frage wurde mit Ja beantwortet.")},
                                            {2, QStringLiteral("Die Frage wurde nicht mit Ja beantwortet.")}}) {
         QByteArray answer = record('e', 2, 368);
