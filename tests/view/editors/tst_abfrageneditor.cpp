@@ -26,6 +26,7 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -165,6 +166,7 @@ private slots:
     void parserErrorsMarkAndClear();
     void parserErrorsFollowTheLimitOfCompilerMarks();
     void toolTipShowsTheErrorUnderThePointer();
+    void errorWavesOfALongLineStayUnderTheirErrors();
     void gutterWidthFollowsTheOptions();
     void gutterPressGoesToItsLine_data();
     void gutterPressGoesToItsLine();
@@ -919,6 +921,84 @@ void TstAbfragenEditor::parserErrorsFollowTheLimitOfCompilerMarks()
     // Parser errors cleared leave the compiler marks as they stood.
     editor->clearParserErrors(ScriptWindow);
     QVERIFY(!parserErrorTaken());
+}
+
+// A long line of errors scrolled sideways: each error shown keeps its wave under it and none runs
+// under the text between, and a repaint of a small part of the line (a blink of the cursor)
+// draws the wave there as the whole view did.
+void TstAbfragenEditor::errorWavesOfALongLineStayUnderTheirErrors()
+{
+    // As much as one data record of the text carries.
+    constexpr int Statements = 2500;
+    m_fixture->context()->loadModels();
+    AbfragenEditor *editor = open(0, 1, QStringLiteral("x = ; ").repeated(Statements));
+    for (int k = 0; k < Statements; ++k)
+        editor->processParserError(ScriptWindow, VeltError(1, 1, 6 * k + 5, 6 * k + 5, 101, QStringLiteral("p"), QString()));
+    editor->highlighter()->highlight(0, 1);
+    const QTextBlock block = editor->document()->firstBlock();
+    QVector<bool> waved(block.length(), false);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() != QTextCharFormat::WaveUnderline)
+            continue;
+        for (int i = range.start; i < range.start + range.length && i < waved.size(); ++i)
+            waved[i] = true;
+    }
+    QCOMPARE(waved.count(true), Statements);
+    editor->resize(1000, 400);
+    editor->horizontalScrollBar()->setValue(editor->horizontalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    const QColor wave = editor->highlighter()->errorWaveColor();
+    QVERIFY(wave.isValid());
+    const QImage shown = editor->viewport()->grab().toImage();
+    const int ascent = QFontMetrics(editor->font()).ascent();
+    // The columns of a character that hold a dot of the wave below the baseline.
+    const auto wavyColumns = [&](const QImage &image, const QRect &place) {
+        int columns = 0;
+        for (int x = place.left() + 1; x < place.right(); ++x) {
+            for (int y = place.top() + ascent + 1; y <= place.bottom() + 2 && y < image.height(); ++y) {
+                if (image.pixelColor(x, y).rgb() == wave.rgb()) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const auto placeOf = [editor, &block](int position) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + position);
+        const QRect before = editor->cursorRect(cursor);
+        cursor.setPosition(block.position() + position + 1);
+        return QRect(QPoint(before.left(), before.top()), QPoint(editor->cursorRect(cursor).left(), before.bottom()));
+    };
+    int errorsShown = 0;
+    int between = 0;
+    for (int position = 1; position + 1 < block.length() - 1; ++position) {
+        const QRect place = placeOf(position);
+        if (place.left() < 0 || place.right() >= shown.width() || place.width() < 3)
+            continue;
+        if (waved.at(position)) {
+            ++errorsShown;
+            QVERIFY2(wavyColumns(shown, place) >= place.width() - 2, qPrintable(QString::number(position)));
+        } else if (!waved.at(position - 1) && !waved.at(position + 1)) {
+            ++between;
+            QCOMPARE(wavyColumns(shown, place), 0);
+        }
+    }
+    QVERIFY2(errorsShown > 5, qPrintable(QString::number(errorsShown)));
+    QVERIFY2(between > 5, qPrintable(QString::number(between)));
+    // An error across the whole view: strips of it painted on their own show the wave as the whole
+    // view does, its steps counted from where it starts far off to the left.
+    const int middle = 6 * (Statements / 2);
+    editor->processParserError(ScriptWindow, VeltError(1, 1, middle - 400, middle + 400, 101, QStringLiteral("p"), QString()));
+    editor->highlighter()->highlight(0, 1);
+    const QImage across = editor->viewport()->grab().toImage();
+    QVERIFY(wavyColumns(across, QRect(0, placeOf(middle).top(), across.width(), placeOf(middle).height()))
+            > across.width() - 8);
+    for (int left = across.width() / 3; left < across.width() / 3 + 6; ++left) {
+        const QRect strip(left, 0, 5, across.height());
+        QCOMPARE(editor->viewport()->grab(strip).toImage(), across.copy(strip));
+    }
 }
 
 void TstAbfragenEditor::toolTipShowsTheErrorUnderThePointer()

@@ -500,6 +500,30 @@ void AbfragenEditor::paintEvent(QPaintEvent *event)
     paintErrorWaves(event->rect());
 }
 
+namespace {
+
+// The wave-underlined spans of a block's formats, sorted, those that overlap or touch joined.
+QVector<QPair<int, int>> waveSpans(const QVector<QTextLayout::FormatRange> &ranges)
+{
+    QVector<QPair<int, int>> spans;
+    for (const QTextLayout::FormatRange &range : ranges) {
+        if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline && range.length > 0)
+            spans.append({range.start, range.start + range.length});
+    }
+    std::sort(spans.begin(), spans.end());
+    int joined = 0;
+    for (int i = 1; i < spans.size(); ++i) {
+        if (spans.at(i).first <= spans.at(joined).second)
+            spans[joined].second = qMax(spans.at(joined).second, spans.at(i).second);
+        else
+            spans[++joined] = spans.at(i);
+    }
+    spans.resize(spans.isEmpty() ? 0 : joined + 1);
+    return spans;
+}
+
+} // namespace
+
 void AbfragenEditor::paintErrorWaves(const QRect &rect)
 {
     const QColor colour = m_highlighter != nullptr ? m_highlighter->errorWaveColor() : QColor();
@@ -507,36 +531,54 @@ void AbfragenEditor::paintErrorWaves(const QRect &rect)
         return;
     QPainter painter(viewport());
     const QRect cover = marginCover();
-    painter.setClipRect(viewport()->rect().adjusted(cover.width(), 0, 0, 0));
+    const QRect clip = viewport()->rect().adjusted(cover.width(), 0, 0, 0);
+    painter.setClipRect(clip);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(colour, 1));
     const QPointF offset = contentOffset();
     const QFontMetrics metrics(font());
     // Below the baseline as far as the descent allows, two or three pixels high.
     const int height = qBound(1, metrics.descent() - 2, 2);
+    const QRect exposed = rect & clip;
     for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
         const QRectF box = blockBoundingGeometry(block).translated(offset);
-        if (box.top() > rect.bottom())
+        if (box.top() > exposed.bottom())
             break;
-        if (!block.isVisible() || box.bottom() < rect.top() || block.layout() == nullptr)
+        if (!block.isVisible() || box.bottom() < exposed.top() || block.layout() == nullptr)
             continue;
         const QTextLayout *layout = block.layout();
-        const QVector<QTextLayout::FormatRange> ranges = layout->formats();
-        for (const QTextLayout::FormatRange &range : ranges) {
-            if (range.format.underlineStyle() != QTextCharFormat::WaveUnderline)
+        const QVector<QPair<int, int>> spans = waveSpans(layout->formats());
+        if (spans.isEmpty())
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal lineTop = box.top() + line.y();
+            if (lineTop > exposed.bottom() || lineTop + line.height() < exposed.top())
                 continue;
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const int from = qMax(range.start, line.textStart());
-                const int to = qMin(range.start + range.length, line.textStart() + line.textLength());
+            // Each place asked of a line walks the line from its start: in a long line of errors
+            // only the spans within the exposed columns are asked for theirs.
+            const int lineStart = line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            const int shownFrom = qMax(lineStart, line.xToCursor(exposed.left() - box.left(), QTextLine::CursorOnCharacter));
+            const int shownTo = qMin(lineEnd, line.xToCursor(exposed.right() - box.left(), QTextLine::CursorOnCharacter) + 1);
+            auto span = std::lower_bound(spans.cbegin(), spans.cend(), shownFrom,
+                                         [](const QPair<int, int> &s, int from) { return s.second <= from; });
+            for (; span != spans.cend() && span->first < shownTo; ++span) {
+                const int from = qMax(span->first, lineStart);
+                const int to = qMin(span->second, lineEnd);
                 if (to <= from)
                     continue;
                 const int left = qFloor(box.left() + line.cursorToX(from));
                 const int right = qCeil(box.left() + line.cursorToX(to));
-                const int top = qFloor(box.top() + line.y() + line.ascent()) + 1;
+                const int top = qFloor(lineTop + line.ascent()) + 1;
+                // The wave keeps its steps from the span's start, however little of it is exposed.
+                const int firstStep = qMax(0, (exposed.left() - left) / height - 1);
                 QPolygon wave;
-                for (int x = left, step = 0; x <= right; x += height, ++step)
+                for (int x = left + firstStep * height, step = firstStep; x <= right; x += height, ++step) {
                     wave << QPoint(qMin(x, right), step % 2 == 0 ? top : top + height);
+                    if (x > exposed.right())
+                        break;
+                }
                 painter.drawPolyline(wave);
             }
         }

@@ -1,0 +1,368 @@
+// The script editor on sources that stress it, opened through the editor manager as the client
+// opens them (the edit record makes the editor, the text arrives in data records, the background
+// parse of the editor thread follows). What counts is how long the GUI thread is kept from its
+// event loop: a 1 ms timer notes the gaps between its turns.
+// - A long line of syntax errors: main() whose body is one line of "x = ; " repeated 10,000 times
+//   (KRS_BENCH_STRESS_REPEATS=a,b,... sets the counts), each statement marked as an error; and
+//   the same with one line of nested conditions (KRS_BENCH_STRESS_NESTING=a,b,...). The longest
+//   gap while the source opens and is parsed, then while the cursor blinks in that line for three
+//   seconds. Baseline: a QPlainTextEdit given the same text whose highlighter underlines the same
+//   statements with the toolkit's own wave, the plain way of marking errors.
+// - The end of the parse of a 100,000-line source (KRS_BENCH_STRESS_LINES=N sets the size): the
+//   longest gap from the moment the parse service reports the parse done until the editor has
+//   taken it and a second has passed. Baseline: the gaps of a GUI thread with nothing to do for
+//   as long, which show what the machine's load alone makes of them.
+// - The memory of a parse that the service stops for its memory: 5,000 nested if blocks
+//   (KRS_BENCH_STRESS_DEPTH=N), as resident memory: its peak above the start, when it passed the
+//   stop's limit and when the parse service reported the parse done, and what stays resident a
+//   second after that. Baseline: a regular source of as many lines, parsed whole.
+#include "clientrecords.h"
+#include "contextfixture.h"
+#include "scripteditorbench.h"
+#include "veltbenchsource.h"
+
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/serversymbolstore.h"
+#include "service/velteditor/structurestore.h"
+#include "utilitys/residentmemory.h"
+#include "view/editors/abfrageneditor.h"
+#include "view/editors/editor.h"
+#include "view/app/networkappviewdefault.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace ScriptEditorBench;
+
+const QSize EditorSize(900, 700);
+constexpr int BlinkMs = 3000;
+
+struct Gaps
+{
+    double openLongest = 0;
+    double openCpu = 0;
+    double blinkLongest = 0;
+    int blinkPaints = 0;
+    double parseEndLongest = 0;
+    long long errorsMarked = -1;
+};
+
+QList<int> counts(const char *variable, QList<int> fallback)
+{
+    const QByteArray given = qgetenv(variable);
+    QList<int> made;
+    for (const QByteArray &part : given.split(',')) {
+        const int count = part.trimmed().toInt();
+        if (count > 0)
+            made << count;
+    }
+    return made.isEmpty() ? fallback : made;
+}
+
+QString errorLine(int repeats)
+{
+    return QStringLiteral("main()\n{\n") + QStringLiteral("x = ; ").repeated(repeats) + QStringLiteral("\n}\n");
+}
+
+QString nestedLine(int depth)
+{
+    return QStringLiteral("main()\n{\n") + QStringLiteral("if (a) { ").repeated(depth)
+           + QStringLiteral("} ").repeated(depth) + QStringLiteral("\n}\n");
+}
+
+QString nestedBlocks(int depth)
+{
+    return QStringLiteral("f()\n{\n") + QStringLiteral("if (a) {\n").repeated(depth)
+           + QStringLiteral("}\n").repeated(depth) + QStringLiteral("return;\n}\n");
+}
+
+// Counts the paints of a widget: the cursor's blinks each paint its line again.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The cursor placed in the third line, on screen, blinking for three seconds in the focused
+// editor.
+void blinkInTheLine(QPlainTextEdit *edit, GapMonitor &monitor, Gaps *gaps)
+{
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus();
+    QTextCursor cursor(edit->document()->findBlockByNumber(2));
+    cursor.setPosition(cursor.position() + 40);
+    edit->setTextCursor(cursor);
+    PaintCounter counter;
+    edit->viewport()->installEventFilter(&counter);
+    QTest::qWait(200);
+    monitor.start(CountingHeap::inUse());
+    QTest::qWait(BlinkMs);
+    monitor.stop();
+    edit->viewport()->removeEventFilter(&counter);
+    gaps->blinkLongest = monitor.longest();
+    gaps->blinkPaints = counter.paints;
+}
+
+struct OpenEditor
+{
+    std::unique_ptr<EditorVerwalter> manager;
+    std::unique_ptr<Editor> editor;
+    AbfragenEditor *inner = nullptr;
+    bool settled() const
+    {
+        return inner->syntaxBaum() != nullptr && !manager->syntaxTree()->isParsing() && !inner->parserTimer()->isActive()
+               && !manager->threadBusy();
+    }
+};
+
+OpenEditor openEditor(ContextFixture &fixture, const QString &text)
+{
+    OpenEditor open;
+    open.manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+    const auto record = ClientRecords::make(fixture.context(), editRecord());
+    open.editor.reset(open.manager->createEditor(record.get()));
+    open.editor->resize(EditorSize);
+    open.editor->show();
+    open.inner = open.editor->getAbfragenEditor();
+    for (const QByteArray &chunk : textRecords(text.toLatin1())) {
+        const auto data = ClientRecords::make(fixture.context(), chunk);
+        QString error;
+        open.editor->processIncomingData(data.get(), error);
+        QTest::qWait(1);
+    }
+    return open;
+}
+
+int settleLimitMs()
+{
+    const int limit = qEnvironmentVariableIntValue("KRS_BENCH_STRESS_LIMIT");
+    return limit > 0 ? limit : 600000;
+}
+
+Gaps runOursLine(ContextFixture &fixture, const QString &text)
+{
+    Gaps gaps;
+    GapMonitor monitor;
+    monitor.start(CountingHeap::inUse());
+    OpenEditor open = openEditor(fixture, text);
+    const auto marked = [&] {
+        return open.settled() && open.inner->lineMarkMap().contains(3, AbfragenEditor::ParserError);
+    };
+    if (!runUntil(marked, settleLimitMs()))
+        std::fprintf(stderr, "ours: the parse did not end with the line marked\n");
+    QTest::qWait(1000);
+    monitor.stop();
+    gaps.openLongest = monitor.longest();
+    gaps.openCpu = monitor.cpuSeconds();
+    gaps.errorsMarked = open.inner->lineMarkMap().size();
+    blinkInTheLine(open.inner, monitor, &gaps);
+    open.editor.reset();
+    open.manager.reset();
+    return gaps;
+}
+
+// Underlines each statement of the long line, "x = ;" or "if (a) {", with the toolkit's wave.
+class WaveHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit WaveHighlighter(QTextDocument *document) : QSyntaxHighlighter(document)
+    {
+        m_error.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        m_error.setUnderlineColor(Qt::red);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        static const QRegularExpression statement(QStringLiteral("x = ;|if \\(a\\) \\{"));
+        for (auto it = statement.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            setFormat(match.capturedStart(), match.capturedLength(), m_error);
+        }
+    }
+
+private:
+    QTextCharFormat m_error;
+};
+
+Gaps runPlainLine(ContextFixture &fixture, const QString &text)
+{
+    Gaps gaps;
+    GapMonitor monitor;
+    monitor.start(CountingHeap::inUse());
+    auto plain = std::make_unique<QPlainTextEdit>();
+    plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain->setFont(fixture.context()->font(-14, -1));
+    plain->resize(EditorSize);
+    plain->show();
+    auto highlighter = std::make_unique<WaveHighlighter>(plain->document());
+    plain->setPlainText(text);
+    QTest::qWait(1000);
+    monitor.stop();
+    gaps.openLongest = monitor.longest();
+    gaps.openCpu = monitor.cpuSeconds();
+    blinkInTheLine(plain.get(), monitor, &gaps);
+    highlighter.reset();
+    plain.reset();
+    return gaps;
+}
+
+void printLine(const char *what, int count, const Gaps &ours, const Gaps &plain)
+{
+    std::printf("%-8s %6d  ours: open longest %9.1f ms cpu %6.2f s, blink longest %8.1f ms (%d paints), %lld marks"
+                " | baseline: open longest %7.1f ms cpu %6.2f s, blink longest %6.1f ms (%d paints)"
+                " | ratio open x%.2f blink x%.2f\n",
+                what, count, ours.openLongest, ours.openCpu, ours.blinkLongest, ours.blinkPaints, ours.errorsMarked,
+                plain.openLongest, plain.openCpu, plain.blinkLongest, plain.blinkPaints,
+                plain.openLongest > 0 ? ours.openLongest / plain.openLongest : 0.0,
+                plain.blinkLongest > 0 ? ours.blinkLongest / plain.blinkLongest : 0.0);
+    std::fflush(stdout);
+}
+
+// The longest gap from the parse service's report of the parse's end until the editor has taken
+// it and a second has passed.
+double runOursParseEnd(ContextFixture &fixture, int lines)
+{
+    GapMonitor monitor;
+    monitor.start(CountingHeap::inUse());
+    OpenEditor open = openEditor(fixture, VeltBenchSource::source(lines));
+    size_t mark = 0;
+    bool ended = false;
+    QObject::connect(open.manager->syntaxTree().data(),
+                     qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), [&] {
+                         if (!ended)
+                             mark = monitor.gapCount();
+                         ended = true;
+                     });
+    if (!runUntil([&] { return ended && open.settled(); }, settleLimitMs()))
+        std::fprintf(stderr, "ours, %d lines: the parse did not end\n", lines);
+    QTest::qWait(1000);
+    monitor.stop();
+    const double longest = monitor.longestSince(mark);
+    open.editor.reset();
+    open.manager.reset();
+    return longest;
+}
+
+double runIdle(int ms)
+{
+    GapMonitor monitor;
+    monitor.start(CountingHeap::inUse());
+    QTest::qWait(ms);
+    monitor.stop();
+    return monitor.longest();
+}
+
+struct MemoryFigures
+{
+    double peakMb = 0;
+    double heldMb = 0;
+    double overLimitAtS = -1;
+    double endedAtS = -1;
+};
+
+// Resident memory of the parse of the text as a source of its own, sampled every 20 ms, from the
+// parse's start until a second after the parse service reported it done.
+MemoryFigures runMemory(ContextFixture &fixture, const QString &text, double limitMb)
+{
+    MemoryFigures figures;
+    GlobalSyntaxBaum service(fixture.context(), QSharedPointer<ServerSymbolStore>::create(),
+                             QSharedPointer<StructureStore>::create());
+    QThread thread;
+    thread.setObjectName(QStringLiteral("EditorThread"));
+    service.moveParserToThread(&thread);
+    thread.start();
+    const auto document = QSharedPointer<QTextDocument>::create(text);
+    service.getSyntaxBaum(1, 2, 43, QStringLiteral("tief.vlt"), document);
+    const qint64 before = ResidentMemory::bytes();
+    qint64 peak = before;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const qint64 now = ResidentMemory::bytes();
+        peak = std::max(peak, now);
+        if (figures.overLimitAtS < 0 && double(now - before) / 1048576.0 > limitMb)
+            figures.overLimitAtS = double(clock.elapsed()) / 1000.0;
+    });
+    sampler.start(20);
+    bool ended = false;
+    QObject::connect(&service, qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished), [&] {
+        if (!ended)
+            figures.endedAtS = double(clock.elapsed()) / 1000.0;
+        ended = true;
+    });
+    service.parseAbfrage(QStringLiteral("tief.vlt"));
+    if (!runUntil([&] { return ended && !service.isParsing(); }, settleLimitMs()))
+        std::fprintf(stderr, "memory: the parse did not end\n");
+    QTest::qWait(1000);
+    sampler.stop();
+    figures.peakMb = double(peak - before) / 1048576.0;
+    figures.heldMb = double(ResidentMemory::bytes() - before) / 1048576.0;
+    thread.quit();
+    thread.wait();
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    ContextFixture fixture;
+    ContextFixture::installHardwareInfo(fixture.context(), 0.25, 0.25);
+    NetworkAppViewDefault::install();
+    std::printf("The script editor on stressing sources; gaps of the GUI thread\n");
+    for (int repeats : counts("KRS_BENCH_STRESS_REPEATS", {10000})) {
+        const QString text = errorLine(repeats);
+        const Gaps plain = runPlainLine(fixture, text);
+        const Gaps ours = runOursLine(fixture, text);
+        printLine("errors", repeats, ours, plain);
+    }
+    for (int depth : counts("KRS_BENCH_STRESS_NESTING", {10000})) {
+        const QString text = nestedLine(depth);
+        const Gaps plain = runPlainLine(fixture, text);
+        const Gaps ours = runOursLine(fixture, text);
+        printLine("nesting", depth, ours, plain);
+    }
+    for (int lines : counts("KRS_BENCH_STRESS_LINES", {100000})) {
+        const double ours = runOursParseEnd(fixture, lines);
+        const double idle = runIdle(2000);
+        std::printf("parse end %6d lines  ours: longest %7.1f ms | baseline idle: longest %6.1f ms | ratio x%.2f\n",
+                    lines, ours, idle, idle > 0 ? ours / idle : 0.0);
+        std::fflush(stdout);
+    }
+    for (int depth : counts("KRS_BENCH_STRESS_DEPTH", {5000})) {
+        const QString nested = nestedBlocks(depth);
+        const int lines = nested.count(QLatin1Char('\n')) + 1;
+        // The parse service's limit: 512 MB and 16 KB a line.
+        const double limitMb = 512.0 + 16.0 * lines / 1024.0;
+        const MemoryFigures regular = runMemory(fixture, VeltBenchSource::source(lines), limitMb);
+        const MemoryFigures ours = runMemory(fixture, nested, limitMb);
+        std::printf("memory %5d levels (%d lines, limit %.0f MB)  ours: peak %7.0f MB, over the limit at %5.1f s, "
+                    "ended at %5.1f s, held %7.0f MB | baseline regular source: peak %5.0f MB, ended at %5.1f s, "
+                    "held %5.0f MB | ratio peak x%.2f held x%.2f\n",
+                    depth, lines, limitMb, ours.peakMb, ours.overLimitAtS, ours.endedAtS, ours.heldMb, regular.peakMb,
+                    regular.endedAtS, regular.heldMb, regular.peakMb > 0 ? ours.peakMb / regular.peakMb : 0.0,
+                    regular.heldMb > 0 ? ours.heldMb / regular.heldMb : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
