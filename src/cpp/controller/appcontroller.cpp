@@ -504,8 +504,13 @@ void AppController::processAllNetApplicationClosed()
         // the client ends, not taken down with it.
         IssueManager *issues = m_mainWindow ? m_mainWindow->issueManager() : nullptr;
         if (issues && issues->isIssueVisible()) {
-            connect(issues, &IssueManager::notifyAllIssuesClosed, this, &AppController::processCloseApplication,
-                    Qt::UniqueConnection);
+            disconnect(m_closeAfterIssues);
+            m_closeAfterIssues = connect(issues, &IssueManager::notifyAllIssuesClosed, this, [this] {
+                disconnect(m_closeAfterIssues);
+                // A program started meanwhile keeps the client.
+                if (m_loggedIn && (!m_appsManager || m_appsManager->applicationIds().isEmpty()))
+                    processCloseApplication();
+            });
             return;
         }
         processCloseApplication();

@@ -128,6 +128,8 @@ private:
     ServerCommunicatonService *m_sessionService = nullptr;
     SmartWindowStack m_windowStack;
     NetworkAppsManager *m_appsManager = nullptr;
+    // The end of the client, waiting for the last program's messages to be confirmed.
+    QMetaObject::Connection m_closeAfterIssues;
     GlobalContext *m_context = nullptr;
     QSettings *m_settings = nullptr;
     Logger *m_logger = nullptr;
