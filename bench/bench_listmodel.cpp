@@ -15,6 +15,7 @@
 // A size runs only when its peak fits in half the machine's available memory;
 // KRS_BENCH_LIST_ROWS sets one size of its own.
 #include "benchratio.h"
+#include "listbenchrows.h"
 
 #include "contextfixture.h"
 #include "listtestrecords.h"
@@ -46,11 +47,12 @@
 namespace {
 
 constexpr quint32 BenchWindow = 5;
-constexpr int BenchColumns = 20;
-constexpr int DateColumn = 1;
-constexpr int NumberColumn = 3;
-// Texts whose order has nothing to do with the order the rows arrive in.
-constexpr int TextColumn = 5;
+using ListBenchRows::BenchColumns;
+using ListBenchRows::DateColumn;
+using ListBenchRows::NumberColumn;
+using ListBenchRows::TextColumn;
+using ListBenchRows::columns;
+using ListBenchRows::row;
 const QString FilterText = QStringLiteral("sonder");
 
 // What a row needs of both sides together: the peak resident memory per row of each side alone
@@ -137,40 +139,6 @@ bool skippedWithout(benchmark::State &state, bool loaded)
         return false;
     state.SkipWithError("its loading was stopped");
     return true;
-}
-
-QList<ListTestRecords::Column> columns()
-{
-    QList<ListTestRecords::Column> result = {{"Nr", 'E', 8}, {"Datum", 'D', 10}, {"Name", 'X', 20},
-                                             {"Betrag", 'E', 8}, {"Zeit", 't', 8}};
-    for (int c = result.size(); c < BenchColumns; ++c)
-        result.append({QStringLiteral("Feld %1").arg(c), 'X', 8});
-    return result;
-}
-
-// The products wrap around as 32-bit numbers, computed unsigned: a signed product past the int
-// range is undefined, and the compiler may then make a loop over the rows endless.
-qint32 wrapped(int i, quint32 factor)
-{
-    return qint32(quint32(i) * factor);
-}
-
-QStringList row(int i)
-{
-    QStringList cells = {QString::number(i), QDate(2000, 1, 1).addDays(wrapped(i, 7919) % 9000).toString(QStringLiteral("dd.MM.yyyy")),
-                         i % 1000 == 7 ? QStringLiteral("Sonderkunde %1").arg(i) : QStringLiteral("Kunde %1").arg(i),
-                         QString::number(wrapped(i, 104729) % 2000001 - 1000000),
-                         QStringLiteral("%1:%2:00").arg(i % 24).arg(i % 60)};
-    QString scattered(8, QLatin1Char('a'));
-    quint32 hash = quint32(wrapped(i, 2654435761u));
-    for (QChar &letter : scattered) {
-        letter = QLatin1Char(char('a' + hash % 26));
-        hash /= 26;
-    }
-    cells.append(scattered);
-    for (int c = cells.size(); c < BenchColumns; ++c)
-        cells.append(QStringLiteral("F%1-%2").arg(c).arg(i % 97));
-    return cells;
 }
 
 // The bulk records both sides read, made again when the size changes.

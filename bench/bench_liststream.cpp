@@ -12,6 +12,8 @@
 // Both sides show their list after the last row, as the server's records ask for it.
 // KRS_BENCH_STREAM_ROWS sets another row count.
 #include "benchratio.h"
+#include "plainlistrows.h"
+#include "turngauge.h"
 
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -26,13 +28,10 @@
 #include "view/lists/tableview.h"
 #include "view/lists/zwqtablemodel.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +39,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -95,72 +93,6 @@ const std::vector<QByteArray> &bulkRecords()
     return records;
 }
 
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The GUI thread's stretches without a turn of its event loop, from a timer's ticks.
-class TurnGauge
-{
-public:
-    TurnGauge()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(5);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
-        m_ticker.start();
-    }
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        m_gaps.push_back(now - m_last);
-        m_cpuGaps.push_back(cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-    void report(benchmark::State &state)
-    {
-        tick();
-        std::sort(m_gaps.begin(), m_gaps.end());
-        std::sort(m_cpuGaps.begin(), m_cpuGaps.end());
-        const auto p99 = [](const std::vector<qint64> &gaps) {
-            return double(gaps[size_t(double(gaps.size() - 1) * 0.99)]) / 1e6;
-        };
-        state.counters["longest_turn_ms"] = double(m_gaps.back()) / 1e6;
-        state.counters["p99_turn_ms"] = p99(m_gaps);
-        // The GUI thread's own processor time in its longest turn: a loaded machine stretches
-        // the wall time of a turn, not this.
-        state.counters["longest_turn_cpu_ms"] = double(m_cpuGaps.back()) / 1e6;
-        state.counters["p99_turn_cpu_ms"] = p99(m_cpuGaps);
-    }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_lastCpu = threadCpuNs();
-    std::vector<qint64> m_gaps;
-    std::vector<qint64> m_cpuGaps;
-};
-
-// Turns the event loop until done answers true; false after PatienceMs.
-bool turnUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer patience;
-    patience.start();
-    while (!done()) {
-        if (patience.hasExpired(PatienceMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 std::unique_ptr<ZWQobject> make(GlobalContext *context, char group, quint8 number, int size,
                                 const std::function<void(QByteArray &)> &fill)
 {
@@ -204,17 +136,17 @@ void BM_StreamInstance(benchmark::State &state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
-        TurnGauge gauge;
+        KrsBench::TurnGauge gauge;
         std::atomic<bool> handedOver{false};
         std::thread producer([&app, &records, &handedOver] {
             for (size_t i = 0; i < records.size(); i += Group)
                 app->processIncomingBatch(records.data() + i, int(std::min(Group, records.size() - i)));
             handedOver = true;
         });
-        const bool done = turnUntil([&app, &handedOver] {
+        const bool done = KrsBench::turnUntil([&app, &handedOver] {
             TableView *list = listWindow(*app);
             return handedOver && list && list->isVisible() && list->listModel()->rowCount() == streamRows();
-        });
+        }, PatienceMs);
         producer.join();
         TableView *list = listWindow(*app);
         rows = list ? list->listModel()->rowCount() : -1;
@@ -231,68 +163,22 @@ void BM_StreamInstance(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 
-// The rows as lists of cell texts, told to the views once per record.
-class PlainRows : public QAbstractTableModel
-{
-public:
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(m_rows.size());
-    }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : Columns; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return QVariant();
-        return m_rows[size_t(index.row())].value(index.column());
-    }
-    // Called in the GUI thread, once per record.
-    void take(const QByteArray &record)
-    {
-        const ZWQbcsdata bulk(record.constData());
-        const int count = bulk.value<quint16>(ListFields::BulkCount);
-        const char *payload = bulk.getPackage() + ListFields::BulkPayload;
-        const char *end = bulk.getPackage() + bulk.packageLength();
-        std::vector<QStringList> rows;
-        rows.reserve(size_t(count));
-        for (int r = 0; r < count && payload < end; ++r) {
-            QStringList cells;
-            cells.reserve(Columns);
-            for (int c = 0; c < Columns; ++c) {
-                const int length = int(qstrnlen(payload, size_t(end - payload)));
-                cells.append(QString::fromLatin1(payload, length));
-                payload += length + 1;
-            }
-            rows.push_back(std::move(cells));
-        }
-        if (rows.empty())
-            return;
-        const int first = int(m_rows.size());
-        beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        endInsertRows();
-    }
-
-private:
-    std::vector<QStringList> m_rows;
-};
-
 void BM_StreamPlain(benchmark::State &state)
 {
     const std::vector<QByteArray> &bytes = bulkRecords();
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = std::make_unique<PlainRows>();
+        auto model = std::make_unique<PlainListRows>(Columns);
         auto proxy = std::make_unique<QSortFilterProxyModel>();
         proxy->setSourceModel(model.get());
         auto view = std::make_unique<QTableView>();
         view->setModel(proxy.get());
         view->resize(800, 400);
-        PlainRows *target = model.get();
+        PlainListRows *target = model.get();
         state.ResumeTiming();
 
-        TurnGauge gauge;
+        KrsBench::TurnGauge gauge;
         std::atomic<bool> handedOver{false};
         std::thread producer([target, &bytes, &handedOver] {
             for (const QByteArray &record : bytes)
@@ -300,11 +186,11 @@ void BM_StreamPlain(benchmark::State &state)
             QMetaObject::invokeMethod(target, [&handedOver] { handedOver = true; }, Qt::QueuedConnection);
         });
         QTableView *shown = view.get();
-        const bool done = turnUntil([shown, target, &handedOver] {
+        const bool done = KrsBench::turnUntil([shown, target, &handedOver] {
             if (handedOver && !shown->isVisible())
                 shown->show();
             return shown->isVisible() && target->rowCount() == streamRows();
-        });
+        }, PatienceMs);
         producer.join();
         QCoreApplication::processEvents();
         rows = model->rowCount();

@@ -19,6 +19,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -141,6 +142,25 @@ int builtRows(ZWQTableModel &model)
     return built;
 }
 
+// The list model's rows in the order shown, read without building a row's cells.
+QList<int> sourceRows(const SortFilterModel &sorted)
+{
+    QList<int> rows;
+    for (int r = 0; r < sorted.rowCount(); ++r)
+        rows.append(sorted.mapToSource(sorted.index(r, 0)).row());
+    return rows;
+}
+
+// What a sort of the rows shown must give: equal keys keep the order they were shown in, in
+// either direction.
+template <typename Less>
+QList<int> stablySorted(QList<int> shown, Qt::SortOrder order, Less less)
+{
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](int a, int b) { return order == Qt::AscendingOrder ? less(a, b) : less(b, a); });
+    return shown;
+}
+
 QStringList column(const QAbstractItemModel &model, int c)
 {
     QStringList result;
@@ -191,6 +211,10 @@ private slots:
     void rowsArrivingIntoASortedListComeInOneNotice();
     void burstsAreMeasuredAsTheyArrive();
     void shownRowsOnlyKeepTheirCells();
+    void laterSortsTakeOnlyTheKeysOfArrivedRows();
+    void changedRowsAreSortedByTheirNewKeys_data();
+    void changedRowsAreSortedByTheirNewKeys();
+    void theSameSortAgainOnlyPlacesArrivedRows();
 };
 
 // The cells of a row follow the column kinds, widths and the row's text encoding; a row whose
@@ -1071,6 +1095,155 @@ void TstListModels::shownRowsOnlyKeepTheirCells()
     QCOMPARE(model->index(5, 2).data(ListRole::SearchMatch).toBool(), true);
     QCOMPARE(model->index(5, 0).data(ListRole::Marked).toInt(), 1);
     QCOMPARE(model->index(5, 2).data().toString(), QStringLiteral("Kunde Nummer 5"));
+}
+
+// A later sort reads only the keys of the rows that arrived since its column was last sorted,
+// and sorting to and fro between two columns reads none; the order is the one a sort from
+// scratch gives, equal keys (the places) keeping the order shown before.
+void TstListModels::laterSortsTakeOnlyTheKeysOfArrivedRows()
+{
+    constexpr int Date = 1;
+    constexpr int Amount = 3;
+    constexpr int Place = 4;
+    const auto lessBy = [](int column) {
+        return [column](int a, int b) {
+            const QString x = customer(a).at(column);
+            const QString y = customer(b).at(column);
+            if (column == Amount)
+                return x.toInt() < y.toInt();
+            if (column == Date)
+                return QDate::fromString(x, QStringLiteral("dd.MM.yyyy")) < QDate::fromString(y, QStringLiteral("dd.MM.yyyy"));
+            return x < y;
+        };
+    };
+    auto model = modelWith(customerColumns());
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    QVERIFY(sendCustomers(*model, 1000, 100) > 0);
+    QCoreApplication::processEvents();
+    const struct
+    {
+        int column;
+        Qt::SortOrder order;
+        int arriving;
+        quint64 keys;
+    } steps[] = {{Place, Qt::AscendingOrder, 0, 1000},   {Amount, Qt::DescendingOrder, 0, 1000},
+                 {Place, Qt::DescendingOrder, 0, 0},     {Amount, Qt::AscendingOrder, 0, 0},
+                 {Amount, Qt::DescendingOrder, 150, 150}, {Place, Qt::AscendingOrder, 50, 200},
+                 // A third column: the keys of the one sorted longest ago give way.
+                 {Date, Qt::AscendingOrder, 0, 1200},     {Place, Qt::DescendingOrder, 0, 0},
+                 {Amount, Qt::AscendingOrder, 0, 1200}};
+    int next = 1000;
+    for (const auto &step : steps) {
+        if (step.arriving > 0) {
+            QList<QStringList> rows;
+            for (int i = next; i < next + step.arriving; ++i)
+                rows.append(customer(i));
+            QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows)));
+            QCoreApplication::processEvents();
+            next += step.arriving;
+        }
+        const QList<int> shown = sourceRows(sorted);
+        QCOMPARE(shown.size(), next);
+        const quint64 taken = sorted.sortKeysTaken();
+        sorted.sort(step.column, step.order);
+        QCOMPARE(sorted.sortKeysTaken() - taken, step.keys);
+        QCOMPARE(sourceRows(sorted), stablySorted(shown, step.order, lessBy(step.column)));
+    }
+}
+
+void TstListModels::changedRowsAreSortedByTheirNewKeys_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("keysKept");
+    QTest::newRow("a row replaced") << QStringLiteral("replace") << false;
+    QTest::newRow("a row removed") << QStringLiteral("remove") << false;
+    QTest::newRow("the column made a number column") << QStringLiteral("kind") << false;
+    QTest::newRow("every row marked") << QStringLiteral("mark") << true;
+}
+
+// Keys kept from an earlier sort are not used once the rows they were read from changed: a
+// replaced row sorts by its new text, a number column by value. Marks change no key.
+void TstListModels::changedRowsAreSortedByTheirNewKeys()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, keysKept);
+    constexpr int Place = 4;
+    constexpr int Rows = 200;
+    auto model = modelWith(customerColumns());
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    QVERIFY(sendCustomers(*model, Rows) > 0);
+    QCoreApplication::processEvents();
+    QStringList places;
+    for (int i = 0; i < Rows; ++i)
+        places.append(customer(i).at(Place));
+    sorted.sort(Place, Qt::AscendingOrder);
+    const quint64 taken = sorted.sortKeysTaken();
+
+    bool byNumber = false;
+    if (change == QLatin1String("replace")) {
+        QStringList row = customer(150);
+        row[Place] = QStringLiteral("Aachen");
+        QVERIFY(apply(*model, ListTestRecords::listRow(Window, 2, 150, row, widthsOf(customerColumns()))));
+        places[150] = row.at(Place);
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(apply(*model, ListTestRecords::listRow(Window, 3, 40, customer(40), widthsOf(customerColumns()))));
+        places.removeAt(40);
+    } else if (change == QLatin1String("kind")) {
+        QList<Column> columns = customerColumns();
+        columns[Place].kind = 'E';
+        ZWQflist list(ListTestRecords::listDefinition(Window, columns, 22, 0, 0, Place).constData());
+        QString problem;
+        model->processIncomingData(&list, problem);
+        byNumber = true;
+    } else {
+        QVERIFY(apply(*model, ListTestRecords::listRow(Window, 7, 0, {}, {})));
+    }
+    QCoreApplication::processEvents();
+    const QList<int> shown = sourceRows(sorted);
+    QCOMPARE(shown.size(), places.size());
+    sorted.sort(Place, Qt::DescendingOrder);
+    // "Ort 12" counts as 12 in a number column.
+    const auto less = [&](int a, int b) {
+        return byNumber ? places.at(a).mid(4).toInt() < places.at(b).mid(4).toInt() : places.at(a) < places.at(b);
+    };
+    QCOMPARE(sourceRows(sorted), stablySorted(shown, Qt::DescendingOrder, less));
+    QCOMPARE(sorted.sortKeysTaken() == taken, keysKept);
+}
+
+// The server orders the list's sort again with each repaint: with nothing changed but marks, the
+// rows stay as they are and the views get no new layout; rows arrived since are placed.
+void TstListModels::theSameSortAgainOnlyPlacesArrivedRows()
+{
+    constexpr int Place = 4;
+    const auto less = [](int a, int b) { return customer(a).at(Place) < customer(b).at(Place); };
+    auto model = modelWith(customerColumns());
+    SortFilterModel sorted;
+    sorted.setSourceModel(model.get());
+    QVERIFY(sendCustomers(*model, 500, 100) > 0);
+    QCoreApplication::processEvents();
+    sorted.sort(Place, Qt::DescendingOrder);
+    const QList<int> first = sourceRows(sorted);
+    QSignalSpy layouts(&sorted, &QAbstractItemModel::layoutChanged);
+    sorted.sort(Place, Qt::DescendingOrder);
+    QVERIFY(apply(*model, ListTestRecords::listRow(Window, 7, 0, {}, {})));
+    sorted.sort(Place, Qt::DescendingOrder);
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(sourceRows(sorted), first);
+
+    QList<QStringList> rows;
+    for (int i = 500; i < 550; ++i)
+        rows.append(customer(i));
+    QVERIFY(apply(*model, ListTestRecords::bulkRows(Window, rows)));
+    QCoreApplication::processEvents();
+    const QList<int> shown = sourceRows(sorted);
+    sorted.sort(Place, Qt::DescendingOrder);
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(sourceRows(sorted), stablySorted(shown, Qt::DescendingOrder, less));
+    sorted.sort(Place, Qt::AscendingOrder);
+    QCOMPARE(layouts.count(), 2);
+    QCOMPARE(sourceRows(sorted), stablySorted(shown, Qt::AscendingOrder, less));
 }
 
 KRS_TEST_MAIN(TstListModels)

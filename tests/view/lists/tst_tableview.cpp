@@ -27,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -142,6 +143,7 @@ private slots:
     void dialogFromTheListRecords();
     void sortingBuildsOnlyTheRowsShown();
     void sortingMeasuresOnlyTheRowsShown();
+    void serverOrderedSortsWhileRowsArrive();
 
 private:
     std::unique_ptr<TableView> makeList(const QList<Column> &columns, const QList<QStringList> &rows,
@@ -871,6 +873,59 @@ void TstTableView::sortingBuildsOnlyTheRowsShown()
     }
     QCOMPARE(list->filterModel()->index(0, 0).data().toString(), QStringLiteral("2999"));
     QCOMPARE(list->filterModel()->index(2999, 0).data().toString(), QStringLiteral("0"));
+}
+
+// The server orders sorts (window function 22, as it answers clicks on the titles) while rows
+// keep arriving in bulk: each sort shows every row, those arrived since the last one included, in
+// the order ordered, rows with equal keys in the order they were shown in before.
+void TstTableView::serverOrderedSortsWhileRowsArrive()
+{
+    const QList<Column> columns = {{"Nr", 'E', 6}, {"Name", 'X', 12}, {"Betrag", 'E', 8}};
+    // Names and amounts repeat, so that equal keys are many.
+    const auto row = [](int i) {
+        return QStringList{QString::number(i), QStringLiteral("N%1").arg((i * 37) % 101, 3, 10, QLatin1Char('0')),
+                           QString::number((i * 7919) % 50 - 25)};
+    };
+    auto list = makeList(columns, {});
+    SortFilterModel *shown = list->filterModel();
+    const auto shownRows = [shown] {
+        QList<int> rows;
+        for (int r = 0; r < shown->rowCount(); ++r)
+            rows.append(shown->mapToSource(shown->index(r, 0)).row());
+        return rows;
+    };
+    QString problem;
+    int arrived = 0;
+    const auto arrive = [&](int count) {
+        QList<QStringList> rows;
+        for (int i = arrived; i < arrived + count; ++i)
+            rows.append(row(i));
+        ZWQbcsdata bulk(ListTestRecords::bulkRows(ListWindow, rows).constData());
+        QVERIFY(list->processIncomingData(&bulk, problem));
+        QApplication::processEvents();
+        arrived += count;
+    };
+    arrive(300);
+    const struct
+    {
+        qint8 column;
+        quint8 descending;
+    } orders[] = {{1, 0}, {2, 1}, {1, 1}, {2, 0}, {2, 0}, {0, 1}};
+    for (const auto &order : orders) {
+        arrive(120);
+        QList<int> expected = shownRows();
+        QCOMPARE(expected.size(), arrived);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const QString x = row(order.descending ? b : a).at(order.column);
+            const QString y = row(order.descending ? a : b).at(order.column);
+            return order.column == 1 ? x < y : x.toInt() < y.toInt();
+        });
+        ZWQflist sort(ListTestRecords::listDefinition(ListWindow, columns, 22, 0, 0, order.column, order.descending)
+                          .constData());
+        QVERIFY(list->processIncomingData(&sort, problem));
+        QApplication::processEvents();
+        QCOMPARE(shownRows(), expected);
+    }
 }
 
 KRS_TEST_MAIN(TstTableView)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -18,6 +19,12 @@ SortFilterModel::SortFilterModel(QObject *parent) : QSortFilterProxyModel(parent
     // Rows are sorted and filtered when the window asks: a change of marks or matches then
     // neither re-sorts a long list nor filters it again with the pattern being replaced.
     setDynamicSortFilter(false);
+    // Rows shown anew (arriving, or let through by a filter) and a new mapping may stand out of
+    // the order last sorted; rows that leave leave the others in it.
+    const auto disordered = [this] { m_sortedColumn = -1; };
+    connect(this, &QAbstractItemModel::rowsInserted, this, disordered);
+    connect(this, &QAbstractItemModel::layoutChanged, this, disordered);
+    connect(this, &QAbstractItemModel::modelReset, this, disordered);
 }
 
 void SortFilterModel::setSourceModel(QAbstractItemModel *model)
@@ -31,18 +38,26 @@ void SortFilterModel::setSourceModel(QAbstractItemModel *model)
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortFilterModel::processRowsAboutToBeInserted);
     connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInserted);
     // Keys taken before a change of the rows may no longer be theirs.
-    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::dropSortKeys);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::dropSortKeys);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::dropSortKeys);
-    connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::dropSortKeys);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::dropSortKeys);
-    connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::dropSortKeys);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SortFilterModel::processRowsInsertedForKeys);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SortFilterModel::forgetSortKeys);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &SortFilterModel::forgetSortKeys);
+    connect(model, &QAbstractItemModel::modelReset, this, &SortFilterModel::forgetSortKeys);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &SortFilterModel::forgetSortKeys);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SortFilterModel::processDataChangedForKeys);
+    forgetSortKeys();
 }
 
 void SortFilterModel::sort(int column, Qt::SortOrder order)
 {
+    // The server orders the list's sort again with every repaint: a long list shown in that
+    // order already is not sorted once more.
+    if (column >= 0 && column == m_sortedColumn && order == m_sortedOrder && column == sortColumn()
+        && order == sortOrder())
+        return;
     QSortFilterProxyModel::sort(column, order);
     dropSortKeys();
+    m_sortedColumn = column;
+    m_sortedOrder = order;
 }
 
 bool SortFilterModel::prepareSortKeys(int column) const
@@ -54,28 +69,14 @@ bool SortFilterModel::prepareSortKeys(int column) const
     m_sortKeyColumn = column;
     m_sortRanks.clear();
     m_sortKeys.clear();
-    m_sortKeysTaken += quint64(m_table->rowCount());
-    std::vector<qint64> values;
-    std::vector<char> texts;
-    int stride = 0;
-    if (m_table->valueSortKeys(column, &values)) {
-        // Values beside their rows sort without looking anything up.
-        std::vector<std::pair<qint64, quint32>> sorted(values.size());
-        for (size_t r = 0; r < values.size(); ++r)
-            sorted[r] = {values[r], quint32(r)};
-        std::vector<qint64>().swap(values);
-        std::sort(sorted.begin(), sorted.end());
-        m_sortRanks.resize(sorted.size());
-        quint32 rank = 0;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            if (i > 0 && sorted[i - 1].first < sorted[i].first)
-                ++rank;
-            m_sortRanks[sorted[i].second] = rank;
-        }
-    } else if (m_table->asciiSortTexts(column, &texts, &stride)) {
-        rankTexts(texts, stride);
+    m_ranks = nullptr;
+    m_rankCount = 0;
+    if (const KeptKeys *kept = keptKeys(column)) {
+        m_ranks = kept->ranks.data();
+        m_rankCount = kept->ranks.size();
     } else {
         const int rows = m_table->rowCount();
+        m_sortKeysTaken += quint64(rows);
         std::vector<ListSortKey> keys;
         keys.reserve(size_t(rows));
         for (int r = 0; r < rows; ++r)
@@ -83,18 +84,136 @@ bool SortFilterModel::prepareSortKeys(int column) const
         const bool oneKind = std::all_of(keys.cbegin(), keys.cend(), [&keys](const ListSortKey &key) {
             return key.kind() != ListSortKey::None && key.kind() == keys.front().kind();
         });
-        if (oneKind)
+        if (oneKind) {
             rankRows(keys.size(), [&keys](quint32 a, quint32 b) { return keys[a].lessThan(keys[b]); });
-        else
+            m_ranks = m_sortRanks.data();
+            m_rankCount = m_sortRanks.size();
+        } else {
             m_sortKeys.swap(keys);
+        }
     }
-    // A sort the proxy starts by itself (after a reset or a filter) keeps the keys only until
+    // A sort the proxy starts by itself (after a reset or a filter) holds the keys only until
     // it is over.
     if (!m_dropScheduled) {
         m_dropScheduled = true;
         QMetaObject::invokeMethod(const_cast<SortFilterModel *>(this), "dropSortKeys", Qt::QueuedConnection);
     }
     return true;
+}
+
+const SortFilterModel::KeptKeys *SortFilterModel::keptKeys(int column) const
+{
+    const int layout = m_table->columnLayoutVersion();
+    const size_t rows = size_t(m_table->rowCount());
+    auto kept = std::find_if(m_kept.begin(), m_kept.end(), [column](const KeptKeys &keys) { return keys.column == column; });
+    if (kept != m_kept.end()) {
+        if (kept->layout == layout && kept->ranks.size() <= rows
+            && (kept->ranks.size() == rows || addArrivedKeys(*kept))) {
+            kept->lastUse = ++m_keptUses;
+            return &*kept;
+        }
+        m_kept.erase(kept);
+    }
+    KeptKeys keys;
+    keys.column = column;
+    keys.layout = layout;
+    keys.lastUse = ++m_keptUses;
+    if (m_table->valueSortKeys(column, &keys.values))
+        keys.byText = false;
+    else if (m_table->asciiSortTexts(column, &keys.textSlots, &keys.stride))
+        keys.byText = true;
+    else
+        return nullptr;
+    m_sortKeysTaken += quint64(rows);
+    orderKeys(keys);
+    rankKeys(keys);
+    if (m_kept.size() >= KeptColumns) {
+        const auto oldest = std::min_element(m_kept.begin(), m_kept.end(), [](const KeptKeys &a, const KeptKeys &b) {
+            return a.lastUse < b.lastUse;
+        });
+        *oldest = std::move(keys);
+        return &*oldest;
+    }
+    m_kept.push_back(std::move(keys));
+    return &m_kept.back();
+}
+
+bool SortFilterModel::addArrivedKeys(KeptKeys &keys) const
+{
+    const size_t before = keys.ranks.size();
+    const size_t rows = size_t(m_table->rowCount());
+    if (keys.byText) {
+        int stride = 0;
+        if (!m_table->asciiSortTexts(keys.column, &keys.textSlots, &stride, int(before)) || stride != keys.stride)
+            return false;
+    } else if (!m_table->valueSortKeys(keys.column, &keys.values, int(before))) {
+        return false;
+    }
+    m_sortKeysTaken += quint64(rows - before);
+    const auto less = [&keys](quint32 a, quint32 b) { return keyLess(keys, a, b); };
+    std::vector<quint32> arrived(rows - before);
+    std::iota(arrived.begin(), arrived.end(), quint32(before));
+    std::sort(arrived.begin(), arrived.end(), less);
+    std::vector<quint32> order;
+    order.reserve(rows);
+    std::merge(keys.order.cbegin(), keys.order.cend(), arrived.cbegin(), arrived.cend(), std::back_inserter(order), less);
+    keys.order.swap(order);
+    rankKeys(keys);
+    return true;
+}
+
+bool SortFilterModel::keyLess(const KeptKeys &keys, quint32 a, quint32 b)
+{
+    if (!keys.byText)
+        return keys.values[a] < keys.values[b];
+    const size_t stride = size_t(keys.stride);
+    return std::memcmp(keys.textSlots.data() + a * stride, keys.textSlots.data() + b * stride, stride) < 0;
+}
+
+void SortFilterModel::orderKeys(KeptKeys &keys)
+{
+    const size_t rows = keys.byText ? (keys.stride > 0 ? keys.textSlots.size() / size_t(keys.stride) : 0) : keys.values.size();
+    const size_t stride = size_t(std::max(0, keys.stride));
+    // The first eight bytes of a text as one number decide most comparisons without reading the
+    // text; a text sorted through its characters was looked up in memory at every comparison.
+    const size_t head = std::min<size_t>(8, stride);
+    std::vector<std::pair<quint64, quint32>> sorted(rows);
+    for (size_t r = 0; r < rows; ++r) {
+        if (!keys.byText) {
+            // Flipping the sign bit orders signed values as unsigned numbers.
+            sorted[r] = {quint64(keys.values[r]) ^ (quint64(1) << 63), quint32(r)};
+            continue;
+        }
+        const char *text = keys.textSlots.data() + r * stride;
+        quint64 prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < head ? quint8(text[i]) : 0u);
+        sorted[r] = {prefix, quint32(r)};
+    }
+    const char *textSlots = keys.textSlots.data();
+    std::sort(sorted.begin(), sorted.end(),
+              [textSlots, stride, head](const std::pair<quint64, quint32> &a, const std::pair<quint64, quint32> &b) {
+                  if (a.first != b.first)
+                      return a.first < b.first;
+                  return stride > head
+                         && std::memcmp(textSlots + size_t(a.second) * stride + head,
+                                        textSlots + size_t(b.second) * stride + head, stride - head)
+                                < 0;
+              });
+    keys.order.resize(rows);
+    for (size_t i = 0; i < rows; ++i)
+        keys.order[i] = sorted[i].second;
+}
+
+void SortFilterModel::rankKeys(KeptKeys &keys)
+{
+    keys.ranks.resize(keys.order.size());
+    quint32 rank = 0;
+    for (size_t i = 0; i < keys.order.size(); ++i) {
+        if (i > 0 && keyLess(keys, keys.order[i - 1], keys.order[i]))
+            ++rank;
+        keys.ranks[keys.order[i]] = rank;
+    }
 }
 
 template <typename Less>
@@ -117,47 +236,42 @@ void SortFilterModel::rankRows(size_t rows, Less less) const
     }
 }
 
-void SortFilterModel::rankTexts(const std::vector<char> &texts, int stride) const
-{
-    const size_t rows = stride > 0 ? texts.size() / size_t(stride) : 0;
-    if (rows == 0)
-        return;
-    // The first eight bytes of a text as one number decide most comparisons without reading the
-    // text; a text sorted through its characters was looked up in memory at every comparison.
-    const size_t head = std::min<size_t>(8, size_t(stride));
-    std::vector<std::pair<quint64, quint32>> sorted(rows);
-    for (size_t r = 0; r < rows; ++r) {
-        const char *text = texts.data() + r * size_t(stride);
-        quint64 prefix = 0;
-        for (size_t i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < head ? quint8(text[i]) : 0u);
-        sorted[r] = {prefix, quint32(r)};
-    }
-    const auto less = [&texts, stride, head](const std::pair<quint64, quint32> &a, const std::pair<quint64, quint32> &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return size_t(stride) > head
-               && std::memcmp(texts.data() + size_t(a.second) * size_t(stride) + head,
-                              texts.data() + size_t(b.second) * size_t(stride) + head, size_t(stride) - head)
-                      < 0;
-    };
-    std::sort(sorted.begin(), sorted.end(), less);
-    m_sortRanks.resize(rows);
-    quint32 rank = 0;
-    m_sortRanks[sorted.front().second] = 0;
-    for (size_t i = 1; i < rows; ++i) {
-        if (less(sorted[i - 1], sorted[i]))
-            ++rank;
-        m_sortRanks[sorted[i].second] = rank;
-    }
-}
-
 void SortFilterModel::dropSortKeys()
 {
     m_dropScheduled = false;
     m_sortKeyColumn = -1;
+    m_ranks = nullptr;
+    m_rankCount = 0;
     std::vector<ListSortKey>().swap(m_sortKeys);
     std::vector<quint32>().swap(m_sortRanks);
+}
+
+void SortFilterModel::forgetSortKeys()
+{
+    m_sortedColumn = -1;
+    dropSortKeys();
+    std::vector<KeptKeys>().swap(m_kept);
+}
+
+void SortFilterModel::processRowsInsertedForKeys(const QModelIndex &parent, int, int end)
+{
+    // Rows appended leave the kept keys of the rows before them as they are.
+    if (!parent.isValid() && sourceModel() && end + 1 == sourceModel()->rowCount())
+        dropSortKeys();
+    else
+        forgetSortKeys();
+}
+
+void SortFilterModel::processDataChangedForKeys(const QModelIndex &, const QModelIndex &, const QVector<int> &roles)
+{
+    // Marks and search matches change nothing a row sorts by.
+    const bool keysKept = !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+        return role == ListRole::Marked || role == ListRole::SearchMatch || role == ListRole::CurrentMatch;
+    });
+    if (keysKept)
+        dropSortKeys();
+    else
+        forgetSortKeys();
 }
 
 void SortFilterModel::processRowsAboutToBeInserted(const QModelIndex &, int start, int end)
@@ -380,8 +494,8 @@ bool SortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right
     if (column == right.column() && (column == m_sortKeyColumn || prepareSortKeys(column))) {
         const size_t l = size_t(left.row());
         const size_t r = size_t(right.row());
-        if (l < m_sortRanks.size() && r < m_sortRanks.size())
-            return m_sortRanks[l] < m_sortRanks[r];
+        if (l < m_rankCount && r < m_rankCount)
+            return m_ranks[l] < m_ranks[r];
         if (l < m_sortKeys.size() && r < m_sortKeys.size()) {
             const ListSortKey &a = m_sortKeys[l];
             const ListSortKey &b = m_sortKeys[r];

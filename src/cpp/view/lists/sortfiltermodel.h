@@ -68,20 +68,51 @@ private slots:
     // Matches found while filtering are written into the source afterwards: writing them
     // during the filter pass would make the source report changes into the running pass.
     void applyFoundMatches();
+    // Lets go of the keys a sort used; the keys kept for later sorts stay.
     void dropSortKeys();
+    // Also forgets the kept keys, once the rows they were taken from may have changed.
+    void forgetSortKeys();
+    void processRowsInsertedForKeys(const QModelIndex &parent, int start, int end);
+    void processDataChangedForKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                   const QVector<int> &roles);
 
 private:
     // The toolkit's search for a value stays hidden behind match(position).
     using QSortFilterProxyModel::match;
     void markCurrent(int value);
-    // The keys of every row for one column, taken once per sort from the rows' records (a row's
-    // cells are not built for it): a sort compares each row some twenty times.
+    // The values or plain texts of a column's rows, with the rows in their order and each row's
+    // place in it (equal keys share one). They are kept for later sorts while rows only arrive
+    // at the end: a later sort of the column takes only the keys of the rows that arrived since,
+    // and places them among the others in one pass.
+    struct KeptKeys
+    {
+        int column = -1;
+        int layout = -1;
+        bool byText = false;
+        int stride = 0;
+        std::vector<qint64> values;
+        std::vector<char> textSlots;
+        std::vector<quint32> order;
+        std::vector<quint32> ranks;
+        quint64 lastUse = 0;
+    };
+    // Two columns, the one sorted by and the one before: sorting to and fro costs no keys.
+    static constexpr size_t KeptColumns = 2;
+
+    // The keys of every row for one column, taken from the rows' records (a row's cells are not
+    // built for it): a sort compares each row some twenty times.
     bool prepareSortKeys(int column) const;
+    // The kept keys of a column, brought up to the rows there are; null when the column's keys
+    // cannot be kept (texts beyond plain ASCII or too wide a field).
+    const KeptKeys *keptKeys(int column) const;
+    bool addArrivedKeys(KeptKeys &keys) const;
+    static bool keyLess(const KeptKeys &keys, quint32 a, quint32 b);
+    // Orders all rows of fresh keys, reading the first eight bytes of a text as one number.
+    static void orderKeys(KeptKeys &keys);
+    static void rankKeys(KeptKeys &keys);
     // Fills the sort ranks of `rows` rows from an order on their positions.
     template <typename Less>
     void rankRows(size_t rows, Less less) const;
-    // Fills the sort ranks from texts held as in ZWQTableModel::asciiSortTexts.
-    void rankTexts(const std::vector<char> &texts, int stride) const;
     // The key of a row that is being inserted, taken once per insertion; null for another row.
     const ListSortKey *arrivingKey(int row, int column) const;
     // The search pattern (lowered unless case counts) as bytes when it is plain ASCII, else empty.
@@ -111,9 +142,17 @@ private:
     // The last filter kept only the rows that match.
     bool m_rowsFiltered = false;
     mutable std::vector<ListSortKey> m_sortKeys;
-    // The rows' places in the order of their keys, when all keys are of one kind.
+    // The rows' places in the order of their keys, when all keys are of one kind: the kept
+    // keys' or, for keys that are not kept, m_sortRanks.
     mutable std::vector<quint32> m_sortRanks;
+    mutable const quint32 *m_ranks = nullptr;
+    mutable size_t m_rankCount = 0;
+    mutable std::vector<KeptKeys> m_kept;
+    mutable quint64 m_keptUses = 0;
     mutable int m_sortKeyColumn = -1;
+    // The sort the rows are shown in, -1 once a change may have taken them out of its order.
+    int m_sortedColumn = -1;
+    Qt::SortOrder m_sortedOrder = Qt::AscendingOrder;
     mutable bool m_dropScheduled = false;
     // The rows being inserted and, once asked for, their keys for one column.
     int m_arrivingFirst = 0;

@@ -194,7 +194,7 @@ ListSortKey ZWQTableModel::sortKey(int position, int column) const
     return ListSortKey::ofText(fieldText(*item, column), m_list->value<char>(LF::KindLetters + column));
 }
 
-bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values) const
+bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values, int first) const
 {
     if (column < 0 || column >= m_columns)
         return false;
@@ -205,10 +205,10 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values) const
     const bool asciiAlike = serverBytesReadAsAscii();
     const int width = m_fieldWidths[column];
     char field[ListFields::RowDataSize + 1];
-    values->clear();
+    values->resize(size_t(std::max(0, first)));
     values->reserve(size_t(m_announced));
     m_textDecodedSortKeys = 0;
-    for (int r = 0; r < m_announced; ++r) {
+    for (int r = std::max(0, first); r < m_announced; ++r) {
         const ListRow &row = *m_rows[size_t(r)];
         if (!row.needsCells()) {
             const FlistfktColumn *cell = row.cell(column);
@@ -231,7 +231,7 @@ bool ZWQTableModel::valueSortKeys(int column, std::vector<qint64> *values) const
     return true;
 }
 
-bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *stride) const
+bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *stride, int first) const
 {
     if (column < 0 || column >= m_columns)
         return false;
@@ -241,9 +241,11 @@ bool ZWQTableModel::asciiSortTexts(int column, std::vector<char> *texts, int *st
     if (width <= 0 || width > MaxByteSortWidth)
         return false;
     const bool asciiAlike = serverBytesReadAsAscii();
-    texts->assign(size_t(m_announced) * size_t(width), '\0');
-    char *slot = texts->data();
-    for (int r = 0; r < m_announced; ++r, slot += width) {
+    first = std::max(0, first);
+    texts->resize(size_t(first) * size_t(width));
+    texts->resize(size_t(std::max(first, m_announced)) * size_t(width), '\0');
+    char *slot = texts->data() + size_t(first) * size_t(width);
+    for (int r = first; r < m_announced; ++r, slot += width) {
         const ListRow &row = *m_rows[size_t(r)];
         if (!row.needsCells()) {
             const FlistfktColumn *cell = row.cell(column);
@@ -537,10 +539,15 @@ void ZWQTableModel::applyListSetup(const ZWQbcflist &list)
         if (oldColumns != newColumns)
             beginResetModel();
         // Other field widths split the rows' texts anew.
-        if (oldColumns != newColumns
-            || std::memcmp(m_list->getPackage() + LF::FieldWidths, list.getPackage() + LF::FieldWidths,
-                           2 * LF::MaxColumns) != 0)
+        const bool otherWidths = std::memcmp(m_list->getPackage() + LF::FieldWidths,
+                                             list.getPackage() + LF::FieldWidths, 2 * LF::MaxColumns)
+                                 != 0;
+        if (oldColumns != newColumns || otherWidths)
             forgetLongest();
+        if (oldColumns != newColumns || otherWidths
+            || std::memcmp(m_list->getPackage() + LF::KindLetters, list.getPackage() + LF::KindLetters,
+                           LF::MaxColumns) != 0)
+            ++m_columnLayoutVersion;
         m_list = std::make_unique<ZWQflist>(list.getPackage());
         m_columns = newColumns;
         splitFields();

@@ -82,17 +82,21 @@ public:
     // What the cell at a position sorts by, without building its row's cells; a key of kind
     // None outside the table.
     ListSortKey sortKey(int position, int column) const;
-    // What every row sorts by in a column whose kind sorts by value (dates, numbers, times), in
-    // row order: the value of its sort key. Rows whose cells are not built are read from their
-    // bytes where the text has its usual form. False for a column sorted by text.
-    bool valueSortKeys(int column, std::vector<qint64> *values) const;
+    // What every row from `first` on sorts by in a column whose kind sorts by value (dates,
+    // numbers, times), in row order: the value of its sort key, in (*values)[row]; the values of
+    // the rows before `first` are kept. Rows whose cells are not built are read from their bytes
+    // where the text has its usual form. False for a column sorted by text.
+    bool valueSortKeys(int column, std::vector<qint64> *values, int first = 0) const;
     // How many rows the last valueSortKeys had to decode as text to read their values.
     int textDecodedSortKeys() const { return m_textDecodedSortKeys; }
     // The texts every row sorts by in a column sorted by text, in row order, as bytes: each
     // row's text without trailing blanks in a slot of *stride bytes, the rest of the slot zero.
     // Such slots order as the texts do. False unless every text is plain ASCII and the column's
-    // field is at most MaxByteSortWidth bytes wide.
-    bool asciiSortTexts(int column, std::vector<char> *texts, int *stride) const;
+    // field is at most MaxByteSortWidth bytes wide. From `first` on, as valueSortKeys.
+    bool asciiSortTexts(int column, std::vector<char> *texts, int *stride, int first = 0) const;
+    // Changes whenever a list record gives the columns other kinds or field widths: what a row
+    // sorts by in a column may then differ.
+    int columnLayoutVersion() const { return m_columnLayoutVersion; }
     static constexpr int MaxByteSortWidth = 64;
     // Whether plain ASCII bytes read as the same characters in the server's code page.
     static bool serverBytesReadAsAscii();
@@ -199,6 +203,7 @@ private:
     mutable const ListRow *m_unpackedRow = nullptr;
     mutable char m_unpacked[2048];
     int m_headerHeight = 20;
+    int m_columnLayoutVersion = 0;
     bool m_hasList = false;
     mutable QString m_problem;
     mutable bool m_problemReported = false;
