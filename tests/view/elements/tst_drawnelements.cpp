@@ -408,6 +408,8 @@ private slots:
     void textListFontIndexIsChecked_data();
     void textListFontIndexIsChecked();
     void textListFontStopsAtTheSmallestPixelSize();
+    void textListFontTakesItsHeight_data();
+    void textListFontTakesItsHeight();
     void textListGridTakesItsProgramsLineWidth();
     void textListRulesItsLinesAtEveryWidth_data();
     void textListRulesItsLinesAtEveryWidth();
@@ -1251,6 +1253,32 @@ void TstDrawnElements::textListFontStopsAtTheSmallestPixelSize()
     const int reached = QFontInfo(list.font()).pixelSize();
     QVERIFY2(reached <= smallest && reached >= smallest - 1,
              qPrintable(QStringLiteral("%1 px, smallest %2 px").arg(reached).arg(smallest)));
+}
+
+void TstDrawnElements::textListFontTakesItsHeight_data()
+{
+    QTest::addColumn<double>("pixels"); // the position block's height
+    QTest::addColumn<int>("expected");  // the font's pixel size; 0: the design font's
+    QTest::newRow("20 pixels") << 20.0 << 20;
+    QTest::newRow("below half a pixel") << 0.4 << 0;
+}
+
+// A list's height sets its font's pixel size, except one that comes to no pixel at all.
+void TstDrawnElements::textListFontTakesItsHeight()
+{
+    QFETCH(double, pixels);
+    QFETCH(int, expected);
+    QByteArray bytes = command('g', 13, 8520);
+    bytes[8] = 1;
+    bytes[72] = 4;
+    std::memcpy(bytes.data() + 72 + 5, "Cell", 4);
+    put<double>(bytes, 16 + 48, pixels * Mm);
+    Gtlist list(bytes.constData(), m_context, 1);
+    list.applyRecord();
+    list.applyPosition();
+    const int designed = QFontInfo(m_context->font(0, -1)).pixelSize();
+    QVERIFY(designed > 5);
+    QCOMPARE(QFontInfo(list.font()).pixelSize(), expected ? expected : designed);
 }
 
 void TstDrawnElements::textListGridTakesItsProgramsLineWidth()

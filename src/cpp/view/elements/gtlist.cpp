@@ -509,7 +509,9 @@ void Gtlist::updateFonts()
     m_font = ctx->font(index, fontApp());
     const ZWFontMetrics *metrics = nullptr;
     if (m_fontHeight > 0) {
-        m_font.setPixelSize(std::max(1, ctx->mmToPixelY(m_fontHeight)));
+        // Below half a pixel the font keeps its design size.
+        if (const int pixels = ctx->mmToPixelY(m_fontHeight); pixels > 0)
+            m_font.setPixelSize(pixels);
         m_ownMetrics = std::make_unique<ZWFontMetrics>(m_font);
         metrics = m_ownMetrics.get();
     } else {
