@@ -137,6 +137,7 @@ private slots:
     void cleanupTestCase();
     void editorTakesTextTypingAndSaves();
     void autosaveKeepsACopyUntilTheSaveIsConfirmed();
+    void terminalSaveWithItsChangeLineIsConfirmedUnmodified();
     void reloadOverAModifiedTextTellsTheServer();
     void furtherViewSharesTextAndUndo();
     void saveUnderAnotherNameThenClose();
@@ -291,6 +292,51 @@ void TstEditorWindows::autosaveKeepsACopyUntilTheSaveIsConfirmed()
     QVERIFY(m_login->session->receivedOf('c', 5).size() > uploads);
     QVERIFY(render(edit(91, 7, "notiz.txt", "notiz.txt", "notiz.txt")));
     QTRY_VERIFY(!view()->windows().contains(91));
+}
+
+// The terminal editor adds its change line to the text it saves; the confirmation of that save
+// counts the text unmodified: the server hears so, and no change during the save is shown or
+// logged.
+void TstEditorWindows::terminalSaveWithItsChangeLineIsConfirmedUnmodified()
+{
+    TestServerSession &session = *m_login->session;
+    session.sendRecords(
+        {edit(150, 1, "lauf.trm", "jobs/lauf.trm", "lauf.trm", 0, 9), chunk(150, 5, "* @file lauf\n$a = 1")});
+    QTRY_VERIFY_WITH_TIMEOUT(editor(150) && editor(150)->textEditor()->isContentComplete(), 30000);
+    TextEditor *text = editor(150)->textEditor();
+    QVERIFY(text->inherits("TerminalEditor"));
+    QTest::keyClicks(text, QStringLiteral("x"));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 150, 1).size(), 1, 30000);
+
+    QSignalSpy shown(text, &TextEditor::showIssueIntern);
+    session.sendRecord(editFunction(150, 16));
+    const QString uploaded = m_server.path() + QStringLiteral("/lauf.trm");
+    QTRY_VERIFY_WITH_TIMEOUT(contents(uploaded).contains("* @change "), 30000);
+    session.sendRecord(editFunction(150, 18));
+    // The saved message comes last.
+    const auto texts = [&shown] {
+        QStringList found;
+        for (const QList<QVariant> &issue : shown)
+            found.append(issue.first().value<InteractionModel>().getText());
+        return found;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(texts().contains(m_login->context()->trl(70, 3)), 30000);
+    QVERIFY2(!texts().contains(m_login->context()->tr(71, 3)), qPrintable(texts().join(QLatin1Char('|'))));
+    // The log is written by its own thread: a line logged after the confirmation marks how far it is.
+    Logger *logger = m_login->context()->getLogger();
+    logger->log(QStringLiteral("Ende Terminalspeichern"), krsGlobals::Error);
+    QFile log(logger->logFilePath());
+    QByteArray written;
+    QTRY_VERIFY_WITH_TIMEOUT((log.open(QIODevice::ReadOnly) ? (written = log.readAll(), log.close(), true) : false)
+                                 && written.contains("Ende Terminalspeichern"),
+                             10000);
+    QVERIFY(!written.contains(m_login->context()->trl(71, 3).trimmed().toUtf8()));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOf(session, 150, 4).size(), 1, 30000);
+    QCOMPARE(eventsOf(session, 150, 1).size(), 1);
+    QVERIFY(!text->sharedUndoStack()->isModified());
+
+    session.sendRecord(edit(150, 7, "lauf.trm", "jobs/lauf.trm", "lauf.trm", 0, 9));
+    QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(150), 30000);
 }
 
 // The server sends a new text while the person's changes are unsaved: the new text is unmodified,

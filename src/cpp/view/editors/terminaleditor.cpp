@@ -255,8 +255,9 @@ void TerminalEditor::updateChangeMarker()
     if (header > 1)
         cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, header - 1);
     cursor.movePosition(QTextCursor::EndOfBlock);
+    // As the header macro, so the save's confirmation counts the text unchanged behind it.
     UndoStack *stack = sharedUndoStack().data();
-    stack->beginMacro(QStringLiteral("fill Header"));
+    stack->beginHeaderMacro();
     GlobalContext *context = globalContext();
     // Named as the server named the user at login, as the script editor's change lines are.
     const QString user = context && context->getUser() ? context->getUser()->serverText1() : QString();
