@@ -9,9 +9,11 @@
 // 2 MiB, opened the same two ways: the plain widget lays the line out once, which no editor
 // showing it can avoid. A text of 100 MB, of which the editor keeps the first 32 MiB, opened and
 // then given a wider window: the highest heap (counted at every allocation, so the peak is
-// exact) and resident memory beside the plain widget given the part kept, decoded. Run the
-// memory rows alone (--benchmark_filter=HugePeak/Ours, then /Plain): memory freed by an earlier
-// row is taken again without showing as resident.
+// exact) and resident memory beside the plain widget given the part kept, decoded; the same for
+// the script editor (a source of edit type 1, its highlighter on, without the editing services'
+// syntax tree and parse). Run the memory rows alone (--benchmark_filter=HugePeak/Ours, then
+// /Script, then /Plain): memory freed by an earlier row is taken again without showing as
+// resident.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
@@ -19,6 +21,7 @@
 #include "testrecords.h"
 
 #include "records/zwqrecords.h"
+#include "view/editors/abfrageneditor.h"
 #include "view/editors/texteditor.h"
 
 #include <QApplication>
@@ -144,9 +147,11 @@ struct OurEditor
     std::unique_ptr<TextEditor> editor;
 };
 
-OurEditor openOurs(const std::vector<std::unique_ptr<ZWQobject>> &text = chunks())
+// Edit type 0 opens the text editor, any other the script editor.
+OurEditor openOurs(const std::vector<std::unique_ptr<ZWQobject>> &text = chunks(), quint8 editType = 0)
 {
     QByteArray edit = TestRecords::record('f', 11, 4032);
+    edit[8] = char(editType);
     edit[10] = 0x01;
     TestRecords::setTextField(edit, 312, 128, "bench.txt");
     TestRecords::setTextField(edit, 440, 256, "bench.txt");
@@ -155,7 +160,10 @@ OurEditor openOurs(const std::vector<std::unique_ptr<ZWQobject>> &text = chunks(
     OurEditor ours;
     ours.record = ClientRecords::make(g_fixture->context(), edit);
     auto *record = dynamic_cast<ZWQbcfedit *>(ours.record.get());
-    ours.editor = std::make_unique<TextEditor>(g_fixture->context(), int(BenchEdit), record);
+    if (editType == 0)
+        ours.editor = std::make_unique<TextEditor>(g_fixture->context(), int(BenchEdit), record);
+    else
+        ours.editor = std::make_unique<AbfragenEditor>(g_fixture->context(), int(BenchEdit), record, nullptr, nullptr);
     ours.editor->setDataTransfer(record);
     ours.editor->applyDesign();
     ours.editor->resize(Viewport);
@@ -274,6 +282,7 @@ struct Peaks
     double resident = -1;
 };
 Peaks g_hugePeakOurs;
+Peaks g_hugePeakScript;
 Peaks g_hugePeakPlain;
 
 // A field of /proc/self/status in KiB (0 when it cannot be read).
@@ -327,24 +336,34 @@ void resizeAfterOpening(QPlainTextEdit *editor)
     editor->viewport()->repaint();
 }
 
-void BM_HugePeak_Ours(benchmark::State &state)
+void hugePeak(benchmark::State &state, quint8 editType, Peaks *peaks)
 {
     for (auto _ : state) {
         state.PauseTiming();
         const auto text = chunksOf(serverHugeText());
         const PeakStart start = startPeaks();
         state.ResumeTiming();
-        OurEditor ours = openOurs(text);
+        OurEditor ours = openOurs(text, editType);
         resizeAfterOpening(ours.editor.get());
         state.PauseTiming();
-        g_hugePeakOurs = peaksSince(start);
-        state.counters["peak_heap_mb"] = g_hugePeakOurs.heap;
-        state.counters["peak_resident_mb"] = g_hugePeakOurs.resident;
+        *peaks = peaksSince(start);
+        state.counters["peak_heap_mb"] = peaks->heap;
+        state.counters["peak_resident_mb"] = peaks->resident;
         if (ours.editor->document()->characterCount() != keptBytes() + 1)
             state.SkipWithError("the kept part differs");
         ours.editor.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_HugePeak_Ours(benchmark::State &state)
+{
+    hugePeak(state, 0, &g_hugePeakOurs);
+}
+
+void BM_HugePeak_Script(benchmark::State &state)
+{
+    hugePeak(state, 1, &g_hugePeakScript);
 }
 
 void BM_HugePeak_Plain(benchmark::State &state)
@@ -494,21 +513,28 @@ int main(int argc, char **argv)
                      "one 1 MiB line opened and painted"});
     pairs.push_back({add("BM_LongerLine/Ours", BM_LongerLine_Ours, 3),
                      add("BM_LongerLine/Plain", BM_LongerLine_Plain, 3), "one 2 MiB line opened and painted"});
-    pairs.push_back({add("BM_HugePeak/Ours", BM_HugePeak_Ours, 1), add("BM_HugePeak/Plain", BM_HugePeak_Plain, 1),
-                     "100 MB text, 32 MiB kept, opened"});
+    const std::string hugePlain = add("BM_HugePeak/Plain", BM_HugePeak_Plain, 1);
+    pairs.push_back({add("BM_HugePeak/Ours", BM_HugePeak_Ours, 1), hugePlain, "100 MB text, 32 MiB kept, opened"});
+    pairs.push_back({add("BM_HugePeak/Script", BM_HugePeak_Script, 1), hugePlain,
+                     "100 MB source, 32 MiB kept, script editor"});
     const std::string replaceOurs = add("BM_ReplaceAll/Ours", BM_ReplaceAll_Ours, 5);
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainLoop", BM_ReplaceAll_PlainLoop, 5),
                      "replace all 10,000 hits vs find loop"});
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainWhole", BM_ReplaceAll_PlainWhole, 5),
                      "replace all 10,000 hits vs whole text"});
     const int result = KrsBench::runWithRatios(argc, argv, pairs);
-    if (g_hugePeakOurs.heap >= 0 && g_hugePeakPlain.heap > 0)
-        std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", "100 MB text, 32 MiB kept: peak heap",
-                    g_hugePeakOurs.heap, g_hugePeakPlain.heap, g_hugePeakOurs.heap / g_hugePeakPlain.heap);
-    if (g_hugePeakOurs.resident >= 0 && g_hugePeakPlain.resident > 0)
-        std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", "100 MB text, 32 MiB kept: peak resident",
-                    g_hugePeakOurs.resident, g_hugePeakPlain.resident,
-                    g_hugePeakOurs.resident / g_hugePeakPlain.resident);
+    const auto printPeaks = [](const char *editor, const Peaks &ours) {
+        const std::string heap = std::string("100 MB text, 32 MiB kept: ") + editor + " peak heap";
+        const std::string resident = std::string("100 MB text, 32 MiB kept: ") + editor + " peak resident";
+        if (ours.heap >= 0 && g_hugePeakPlain.heap > 0)
+            std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", heap.c_str(), ours.heap, g_hugePeakPlain.heap,
+                        ours.heap / g_hugePeakPlain.heap);
+        if (ours.resident >= 0 && g_hugePeakPlain.resident > 0)
+            std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", resident.c_str(), ours.resident,
+                        g_hugePeakPlain.resident, ours.resident / g_hugePeakPlain.resident);
+    };
+    printPeaks("text", g_hugePeakOurs);
+    printPeaks("script", g_hugePeakScript);
     g_fixture.reset();
     return result;
 }
