@@ -405,8 +405,9 @@ int sourceFileCompile(SourceFileRecord *record, ConstantTable *constants, struct
     }
     if (*record->abortCode != 0)
         return *record->abortCode;
-    /* Errors of any stage fail the compile, whatever the sink answered to them. */
-    if (veltCountedErrors(record) > 0)
+    /* Only the compiler's own errors fail the compile: an error of the lexer or the parser went
+     * to the sink, whose answer decided whether the run goes on. */
+    if (veltCompilerErrors(record) > 0)
         return -1;
     if (record->resultTree == NULL)
         return record->messages->allocFailed(record->messages, moduleFile, __LINE__);

@@ -93,9 +93,12 @@ ANTLR3_UINT32 veltCountedErrors(SourceFileRecord *record)
         count += record->lexer->pLexer->rec->state->errorCount;
     if (record->parser != NULL)
         count += record->parser->pParser->rec->state->errorCount;
-    if (record->compiler != NULL)
-        count += record->compiler->pTreeParser->rec->state->errorCount;
-    return count;
+    return count + veltCompilerErrors(record);
+}
+
+ANTLR3_UINT32 veltCompilerErrors(SourceFileRecord *record)
+{
+    return record->compiler != NULL ? record->compiler->pTreeParser->rec->state->errorCount : 0;
 }
 
 void veltRaiseSystemException(SourceFileRecord *record, pANTLR3_BASE_TREE node)

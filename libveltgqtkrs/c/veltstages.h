@@ -25,6 +25,8 @@ int veltSetupCompilerStage(SourceFileRecord *record, ConstantTable *constants, s
 pANTLR3_BASE_TREE veltRunCompilerStage(SourceFileRecord *record);
 /* Errors counted by the record's recognizers so far: lexer, parser and compiler. */
 ANTLR3_UINT32 veltCountedErrors(SourceFileRecord *record);
+/* Errors counted by the record's compiler alone (none without one). */
+ANTLR3_UINT32 veltCompilerErrors(SourceFileRecord *record);
 /* Raises VC_SYSTEM_EXCEPTION through the record's compiler (nothing without one). */
 void veltRaiseSystemException(SourceFileRecord *record, pANTLR3_BASE_TREE node);
 /* Name, source and line of the earlier body definition that a 203 exception carries. */

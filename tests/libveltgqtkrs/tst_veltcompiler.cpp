@@ -222,6 +222,8 @@ void TstVeltCompiler::detection_data()
     QTest::newRow("201 a type the type table refuses")
         << QByteArray("def T = (a = FEHLT);")
         << QStringList { "E main.vlt:s 1:5 Fehler beim Übersetzen eines Syntax-Teilbaumes: retc=77, T" } << -1;
+    QTest::newRow("a lexer error the sink lets pass leaves the compiler's result")
+        << QByteArray("f() { x = 1; $ return; }") << QStringList { "E main.vlt:s 1:14 Syntax-Fehler" } << 0;
     QTest::newRow("162 an include name starting with ZW is a warning")
         << QByteArray("include \"ZWbib.vli\";")
         << QStringList { "W main.vlt:s 1:1 Namen, die mit ZW beginnen, sind für das System reserviert:ZWbib.vli" }

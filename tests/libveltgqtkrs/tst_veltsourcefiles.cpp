@@ -45,7 +45,7 @@ private slots:
     void withoutIncludeFolderNothingIsRead();
     void listIncludes();
     void compileLexesAndParses();
-    void lexerErrorsFailTheCompileEvenWhenTheSinkAnswersZero();
+    void lexerErrorsTheSinkLetsPassLeaveTheCompileAtZero();
     void firstNonZeroAnswerAbortsTheRun();
     void unclosedCommentIsReportedAtItsStart();
     void compilerThatCannotBeMadeGivesTheMemoryFailure();
@@ -241,10 +241,10 @@ void TstVeltSourceFiles::compileLexesAndParses()
     QVERIFY(m_fixture->reported.isEmpty());
 }
 
-void TstVeltSourceFiles::lexerErrorsFailTheCompileEvenWhenTheSinkAnswersZero()
+void TstVeltSourceFiles::lexerErrorsTheSinkLetsPassLeaveTheCompileAtZero()
 {
     SourceFileRecord *record = addSource("main.vlt", "header() { }\nmain() {\n  $ return; }", VELT_KIND_QUERY);
-    QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), -1);
+    QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), 0);
     QCOMPARE(m_fixture->reported, QStringList({ "E main.vlt:d 3:3 Syntax-Fehler" }));
     QCOMPARE(m_fixture->recognized, QStringList({ "main.vlt 24" }));
     QCOMPARE(m_abortCode, 0);
@@ -267,7 +267,7 @@ void TstVeltSourceFiles::firstNonZeroAnswerAbortsTheRun()
 void TstVeltSourceFiles::unclosedCommentIsReportedAtItsStart()
 {
     SourceFileRecord *record = addSource("c.vlt", "a = 1;\nb = 2;\n    /* x", VELT_KIND_INCLUDE);
-    QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), -1);
+    QCOMPARE(record->compile(record, nullptr, nullptr, nullptr), 0);
     QCOMPARE(m_fixture->reported,
              QStringList({ "E c.vlt:i 3:5 Syntax-Fehler: Der Kommentar wird nicht geschlossen, Ende bei: 3,9" }));
 }

@@ -129,8 +129,8 @@ void TstVeltTreeDigest::treesAndMessagesStayAsRecorded_data()
 {
     QTest::addColumn<int>("set");
     QTest::addColumn<QByteArray>("digest");
-    QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("8eb4a6507e85a45bfd7c17cb7eab0d1eee65631c");
-    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("2e7ab5b9fe67aab42402d2eb101ee29e7477ca45");
+    QTest::newRow("benchmark source of 1,000 lines") << 0 << QByteArray("48318c71cec86258f9a6ec62514550a5acab1b26");
+    QTest::newRow("empty sources and 300 damaged ones") << 1 << QByteArray("614c23813a30bce90e19b9f6767f5a91ceff64b8");
 }
 
 void TstVeltTreeDigest::treesAndMessagesStayAsRecorded()
