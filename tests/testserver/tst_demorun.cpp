@@ -120,33 +120,6 @@ bool playedOn(const TestServerDemo &demo, char group, quint8 number)
     });
 }
 
-// The rows where two pictures of the screen first differ, and the columns that differ there:
-// the topmost part of the window that changed.
-QRect firstChangedBand(const QImage &before, const QImage &after)
-{
-    QRect band;
-    const int height = qMin(before.height(), after.height());
-    const int width = qMin(before.width(), after.width());
-    for (int y = 0; y < height; ++y) {
-        int left = -1;
-        int right = -1;
-        for (int x = 0; x < width; ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y)) {
-                if (left < 0)
-                    left = x;
-                right = x;
-            }
-        }
-        if (left < 0) {
-            if (!band.isNull())
-                break;
-            continue;
-        }
-        band |= QRect(left, y, right - left + 1, 1);
-    }
-    return band;
-}
-
 // The close button at the right end of the topmost window's header: the dark strokes of its
 // cross in the header's last few dozen pixels.
 QPoint closeButtonOf(const QImage &screen)
@@ -359,10 +332,8 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     const QByteArray handIn = keyThatTooltipNames(*script, 10);
     QVERIFY2(!handIn.isEmpty(), "the name field's tooltip names no key");
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =10,"), 30000);
-    // The field can have the form's focus before its window has the keyboard: on a loaded machine
-    // all but the first typed letter once went elsewhere. A person starts typing once the form
-    // has settled on the screen.
-    QTest::qWait(700);
+    // A person starts typing once the form stands still on the screen.
+    settledScreen();
     QVERIFY(keyboard.type(QStringLiteral("Anna")));
     QVERIFY(keyboard.tap(handIn.constData()));
     QTRY_VERIFY_WITH_TIMEOUT(answerToValue(10).has_value(), 30000);
@@ -454,9 +425,8 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_COMPARE_WITH_TIMEOUT(settledScreen().pixel(viewArea), viewColour, 30000);
     keepScreenshot(QStringLiteral("9b_pdf_written"));
 
-    // Past the buttons "Web" (the web view's engine is for tst_webviewscreen), "Liste", "Frage"
-    // and "Baum" into the current tab page's note and from there to the date on the other page, which comes to the front:
-    // the client tells the server which page is shown.
+    // Past the button "Web" (the web view's engine is for tst_webviewscreen) to "Liste", which the
+    // space bar presses: the list comes beside the form, and the keyboard stays on the button.
     const auto pageShown = [&server](qint32 page) {
         const QList<QByteArray> events = receivedOf(server, 'e', 2);
         return std::count_if(events.cbegin(), events.cend(), [page](const QByteArray &event) {
@@ -467,6 +437,15 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =24, parevnr = 100)"), 30000);
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =25, parevnr = 100)"), 30000);
+    const QImage beforeList = settledScreen();
+    QVERIFY(keyboard.tap("space"));
+    QTRY_COMPARE_WITH_TIMEOUT(answeredFor(25), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(logContent(home.path()).contains("inserted Window (500) to Layout (1)"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(settledScreen() != beforeList, 30000);
+    keepScreenshot(QStringLiteral("9c_list"));
+
+    // On past "Frage" and "Baum" into the current tab page's note and from there to the date on
+    // the other page, which comes to the front: the client tells the server which page is shown.
     QVERIFY(keyboard.tap("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gknopf(evsub =26, parevnr = 100)"), 30000);
     QVERIFY(keyboard.tap("Tab"));
@@ -482,37 +461,55 @@ void TstDemoRun::aPersonRunsTheDemonstration()
     QTRY_VERIFY_WITH_TIMEOUT(screenImage() != notesPage, 30000);
     keepScreenshot(QStringLiteral("10_date_page"));
 
-    // The tabs are where the two pages' pictures first differ. A click on the first brings its
-    // page back, and the date, left behind, is handed in; a click on the second shows the date
-    // page again with the server's answer beside the date.
-    const QRect tabs = firstChangedBand(notesPage, settledScreen());
-    QVERIFY2(tabs.width() > 20, "the tab bar did not change with the page");
-    QVERIFY2(screen.open(ScreenInput::Pointer, &reason), qPrintable(reason));
-    // The tab bar's own picture changes with the current tab.
-    const auto tabBarChangedFrom = [&tabs](const QImage &before) {
-        return screenImage().copy(tabs) != before.copy(tabs);
-    };
-    QImage beforeClick = screenImage();
-    screen.click(QPoint(tabs.left() + tabs.width() / 4, tabs.center().y()));
+    // Shift+Tab goes back to the note, whose page comes back, and the date, left behind, is
+    // handed in; Tab shows the date page again with the server's answer beside the date.
+    QVERIFY(keyboard.tapWithShift("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =15,"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(pageShown(41), 1, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
-    keepScreenshot(QStringLiteral("11_notes_clicked"));
+    settledScreen();
+    keepScreenshot(QStringLiteral("11_notes_again"));
     QTRY_VERIFY_WITH_TIMEOUT(answerToValue(16).has_value(), 30000);
     const TestServerDemo::Played dated = *answerToValue(16);
     QCOMPARE(textField(dated.received, 112, 256), QByteArray("24.12.2026"));
     QCOMPARE(groupOf(dated.sent.first()), 'g');
     QCOMPARE(numberOf(dated.sent.first()), quint8(10));
     QCOMPARE(textField(dated.sent.first(), 344, 2048), QByteArray("24.12.2026"));
-    beforeClick = screenImage();
-    screen.click(QPoint(tabs.right() - tabs.width() / 4, tabs.center().y()));
+    QVERIFY(keyboard.tap("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedOn("gfeld(evsub =16,"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(pageShown(42), 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(tabBarChangedFrom(beforeClick), 30000);
-    keepScreenshot(QStringLiteral("12_date_clicked"));
+    settledScreen();
+    keepScreenshot(QStringLiteral("12_date_again"));
     QCOMPARE(pageShown(41), 1);
+
+    // The date is the form's last element: the key of the next group takes the keyboard on to the
+    // list beside the form, whose first row becomes its current one, and the menu key reports
+    // that row as a right-button click, with the row's data as the list sends no column alone.
+    const auto listRowEvents = [&server] {
+        QList<QByteArray> rows;
+        for (const QByteArray &event : receivedOf(server, 'e', 2)) {
+            if (field<quint32>(event, 8) == 500 && event.at(16) == 7)
+                rows.append(event);
+        }
+        return rows;
+    };
+    QCOMPARE(listRowEvents().size(), 0);
+    QVERIFY(keyboard.tapWithShift("Next"));
+    QVERIFY(keyboard.tap("Menu"));
+    QTRY_COMPARE_WITH_TIMEOUT(listRowEvents().size(), 1, 30000);
+    const QByteArray chosen = listRowEvents().first();
+    QCOMPARE(field<qint32>(chosen, 12), 0);
+    QCOMPARE(chosen.at(18), char(1));
+    QCOMPARE(chosen.at(36), char(2));
+    QCOMPARE(textField(chosen, 112, 256), QByteArray("   1Kaffee              24.12.2026"));
+    settledScreen();
+    keepScreenshot(QStringLiteral("12b_list_row"));
     QCOMPARE(krs.state(), QProcess::Running);
 
     // The view's close button: the client ends the program, the server answers with the
     // program's end, and the client, started for this one program, ends with it.
+    // The header's close button takes no keyboard focus in the demonstration's configuration: the
+    // pointer ends the run.
+    QVERIFY2(screen.open(ScreenInput::Pointer, &reason), qPrintable(reason));
     const QPoint close = closeButtonOf(screenImage());
     QVERIFY2(!close.isNull(), "no close button in the view's header");
     screen.click(close);

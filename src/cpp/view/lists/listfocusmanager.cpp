@@ -13,3 +13,14 @@ bool ListFocusManager::eventFilter(QObject *watched, QEvent *event)
         return true;
     return ItemViewFocusManager::eventFilter(watched, event);
 }
+
+bool ListFocusManager::setFocus(FocusInterface::SearchParameters newEl)
+{
+    if (ItemViewFocusManager::setFocus(newEl))
+        return true;
+    // The list answers no move, so without this the focus left the window before it for nowhere.
+    if (!m_list->hasItems() || !m_list->isVisible())
+        return false;
+    m_list->setFocus(newEl & FocusInterface::SearchBackward ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
+}
