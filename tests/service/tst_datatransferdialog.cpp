@@ -37,7 +37,7 @@ private slots:
     void builtHidden();
     void closesAfterLastValue();
     void furtherValueKeepsItOpen();
-    void valuesReachTheBarOncePerFrame();
+    void valuesReachTheBarAsTheyCome();
     void closeQuestion_data();
     void closeQuestion();
     void closeAfterSuccessDoesNotAsk();
@@ -89,28 +89,20 @@ void TstDataTransferDialog::furtherValueKeepsItOpen()
     QVERIFY(dialog.isVisible());
 }
 
-// A transfer reports every chunk; the bar takes the latest value once a frame, the last one at
-// once, and a new transfer drops a value left over from the one before.
-void TstDataTransferDialog::valuesReachTheBarOncePerFrame()
+// A transfer reports every chunk; the bar shows each value as it comes, the last one too.
+void TstDataTransferDialog::valuesReachTheBarAsTheyCome()
 {
     DataTransferDialog dialog(nullptr);
     dialog.processStartTransfer(krsGlobals::Download, 100000, 0);
     QSignalSpy changes(dialog.progressBar(), &QProgressBar::valueChanged);
-    for (uint value = 50; value <= 50000; value += 50)
+    for (uint value = 50; value <= 50000; value += 50) {
         dialog.processValueChanged(value, false);
-    QCOMPARE(changes.count(), 0);
-    QTRY_COMPARE(dialog.progressBar()->value(), 50000);
-    QCOMPARE(changes.count(), 1);
-
-    dialog.processValueChanged(60000, false);
+        QCOMPARE(dialog.progressBar()->value(), int(value));
+    }
+    QCOMPARE(changes.count(), 1000);
     dialog.processValueChanged(100000, true);
     QCOMPARE(dialog.progressBar()->value(), 100000);
-    QCOMPARE(changes.count(), 2);
-
-    dialog.processValueChanged(70, false);
-    dialog.processStartTransfer(krsGlobals::Upload, 100, 0);
-    QTest::qWait(4 * DataTransferDialog::ValueIntervalMs);
-    QCOMPARE(dialog.progressBar()->value(), dialog.progressBar()->minimum() - 1);
+    QCOMPARE(changes.count(), 1001);
 }
 
 void TstDataTransferDialog::closeQuestion_data()

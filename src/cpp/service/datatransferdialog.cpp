@@ -24,7 +24,7 @@ DataTransferDialog::DataTransferDialog(GlobalContext *context, QWidget *parent)
     : QDialog(parent), m_textLabel(new QLabel(this)), m_context(context),
       m_mainLayout(new QVBoxLayout(this)), m_topRow(new QHBoxLayout()),
       m_buttonRow(new QHBoxLayout()), m_progressBar(new QProgressBar(this)),
-      m_acceptTimer(new QTimer(this)), m_valueTimer(new QTimer(this)), m_iconLabel(new QLabel(this)),
+      m_acceptTimer(new QTimer(this)), m_iconLabel(new QLabel(this)),
       m_cancelButton(new StyledButton(context, -1, this))
 {
     setWindowTitle(QStringLiteral("KRS Filetransfere"));
@@ -57,10 +57,6 @@ DataTransferDialog::DataTransferDialog(GlobalContext *context, QWidget *parent)
     m_acceptTimer->setSingleShot(true);
     m_acceptTimer->setInterval(AcceptDelayMs);
     connect(m_acceptTimer, &QTimer::timeout, this, &DataTransferDialog::acceptTimeout);
-
-    m_valueTimer->setSingleShot(true);
-    m_valueTimer->setInterval(ValueIntervalMs);
-    connect(m_valueTimer, &QTimer::timeout, this, &DataTransferDialog::showPendingValue);
 }
 
 DataTransferDialog::~DataTransferDialog() = default;
@@ -93,8 +89,6 @@ void DataTransferDialog::showUp()
 void DataTransferDialog::processStartTransfer(krsGlobals::TransferDirection, uint endValue,
                                               uint startValue)
 {
-    // A value still waiting belongs to the transfer before.
-    m_valueTimer->stop();
     m_progressBar->setRange(int(qMin<uint>(startValue, INT_MAX)), int(qMin<uint>(endValue, INT_MAX)));
     m_showAgain = false;
     m_acceptTimer->stop();
@@ -111,19 +105,9 @@ void DataTransferDialog::processValueChanged(uint value, bool lastpacket)
         m_progressBar->setEnabled(true);
         showUp();
     }
-    m_pendingValue = int(qMin<uint>(value, INT_MAX));
-    if (lastpacket) {
-        showPendingValue();
+    m_progressBar->setValue(int(qMin<uint>(value, INT_MAX)));
+    if (lastpacket)
         m_acceptTimer->start();
-    } else if (!m_valueTimer->isActive()) {
-        m_valueTimer->start();
-    }
-}
-
-void DataTransferDialog::showPendingValue()
-{
-    m_valueTimer->stop();
-    m_progressBar->setValue(m_pendingValue);
 }
 
 void DataTransferDialog::acceptTimeout()

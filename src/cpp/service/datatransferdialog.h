@@ -22,9 +22,6 @@ class DataTransferDialog : public QDialog, public DataTransferProgressViewInterf
 public:
     // How long the dialog stays after the last progress value.
     static constexpr int AcceptDelayMs = 2000;
-    // A chunk's progress reaches the bar at most once a frame: a transfer reports every 16 KiB,
-    // thousands of times a second, and each value costs the bar a style query and often a repaint.
-    static constexpr int ValueIntervalMs = 16;
 
     explicit DataTransferDialog(GlobalContext *context, QWidget *parent = nullptr);
     ~DataTransferDialog() override;
@@ -69,7 +66,6 @@ private:
     void stop(bool keepData);
     QString text(int number, bool longText) const;
     void showUp();
-    void showPendingValue();
 
     QLabel *m_textLabel;
     GlobalContext *m_context;
@@ -80,8 +76,6 @@ private:
     QHBoxLayout *m_buttonRow;
     QProgressBar *m_progressBar;
     QTimer *m_acceptTimer;
-    QTimer *m_valueTimer;
-    int m_pendingValue = 0;
     QLabel *m_iconLabel;
     StyledButton *m_cancelButton;
 };
