@@ -13,6 +13,7 @@
 #include "service/velteditor/editorverwalter.h"
 #include "view/app/networkappviewdefault.h"
 #include "service/velteditor/globalsyntaxbaum.h"
+#include "service/velteditor/syntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
 #include "service/logger.h"
 #include "view/editors/editor.h"
@@ -844,11 +845,12 @@ void TstEditorWindows::gutterAndSummaryStripOfTheWindow()
 
 // The server replaces a source's text and asks for a save. Once the new text is parsed, the header
 // assignments are renewed in its header; before, the tree knows only the old text's lines, where
-// the new text's first function stands now: the text goes up as it came, not renewed there.
+// the new text's first function stands now: the text goes up as it came, not renewed there, and
+// the next save after the parse renews it.
 void TstEditorWindows::headerRenewedInTheTextBeingSaved_data()
 {
     QTest::addColumn<int>("order");
-    QTest::newRow("save right behind the new text: nothing renewed") << int(SaveBehindText);
+    QTest::newRow("save right behind the new text: nothing renewed, the next one renewed") << int(SaveBehindText);
     QTest::newRow("save once the new text is parsed: renewed") << int(SaveOnceParsed);
     QTest::newRow("save confirmed before the parse, saved again: renewed") << int(SaveConfirmedThenAgain);
 }
@@ -946,9 +948,11 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
     if (!parsedFirst) {
         QCOMPARE(contents(uploaded), newText);
         QCOMPARE(script->toPlainText(), QString::fromLatin1(newText));
-        session.sendRecord(edit(evnr, 7, name, "q/" + name, name, 0, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
-        return;
+        QVERIFY(QFile::remove(uploaded));
+        QTRY_VERIFY_WITH_TIMEOUT(settled() && script->syntaxBaum()->describesDocument(), 60000);
+        session.sendRecord(editFunction(evnr, 16));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(contents(uploaded).contains("main()"), 30000);
     }
     const QStringList lines = QString::fromLatin1(contents(uploaded)).split(QLatin1Char('\n'));
     const QStringList sent = QString::fromLatin1(newText).split(QLatin1Char('\n'));
