@@ -12,8 +12,9 @@
 //   longest gap from the moment the parse service reports the parse done until the editor has
 //   taken it and a second has passed. Baseline: the gaps of a GUI thread with nothing to do for
 //   as long, which show what the machine's load alone makes of them.
-// - The memory of a parse that the service stops for its memory: 5,000 nested if blocks
-//   (KRS_BENCH_STRESS_DEPTH=N), as resident memory: its peak above the start, when it passed the
+// - The memory of a parse that the service stops for its memory: 2,500 nested if blocks
+//   (KRS_BENCH_STRESS_DEPTH=a,b,...; in this build 5,000 reach the parser's nesting bound, which
+//   ends the parse early), as resident memory: its peak above the start, when it passed the
 //   stop's limit and when the parse service reported the parse done, and what stays resident a
 //   second after that. Baseline: a regular source of as many lines, parsed whole.
 #include "clientrecords.h"
@@ -349,7 +350,7 @@ int main(int argc, char **argv)
                     lines, ours, idle, idle > 0 ? ours / idle : 0.0);
         std::fflush(stdout);
     }
-    for (int depth : counts("KRS_BENCH_STRESS_DEPTH", {5000})) {
+    for (int depth : counts("KRS_BENCH_STRESS_DEPTH", {2500})) {
         const QString nested = nestedBlocks(depth);
         const int lines = nested.count(QLatin1Char('\n')) + 1;
         // The parse service's limit: 512 MB and 16 KB a line.

@@ -367,6 +367,18 @@ int sourceFileSetupParser(SourceFileRecord *record)
     return veltSetupParserStage(record);
 }
 
+/* After a stop the tree compiler reads the end of its nodes, as the parser reads the end of its
+ * tokens: the rules still open each end at once, where walking on copied every subtree again
+ * and took the run's memory on by gigabytes. */
+static void consumeNodeUnlessStopped(pANTLR3_INT_STREAM stream)
+{
+    pANTLR3_COMMON_TREE_NODE_STREAM nodes = ((pANTLR3_TREE_NODE_STREAM)stream->super)->ctns;
+    SourceFileRecord *record = nodes->super;
+    record->consumeNode(stream);
+    if (sourceFileStopRequested(record) && nodes->nodes != NULL)
+        nodes->p = (ANTLR3_INT32)nodes->nodes->count;
+}
+
 int sourceFileRunParserAndCompiler(SourceFileRecord *record, struct TypeTable *types, ConstantTable *constants,
                                    void *userValue)
 {
@@ -380,6 +392,10 @@ int sourceFileRunParserAndCompiler(SourceFileRecord *record, struct TypeTable *t
     record->treeNodes = antlr3CommonTreeNodeStreamNewTree(tree, VELT_TREE_STREAM_HINT);
     if (record->treeNodes == NULL)
         return messages->allocFailed(messages, moduleFile, __LINE__);
+    pANTLR3_INT_STREAM nodeSteps = record->treeNodes->tnstream->istream;
+    record->treeNodes->super = record;
+    record->consumeNode = nodeSteps->consume;
+    nodeSteps->consume = consumeNodeUnlessStopped;
     int outcome = veltSetupCompilerStage(record, constants, types, userValue);
     if (outcome != 0)
         return outcome;

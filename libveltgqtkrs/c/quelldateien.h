@@ -107,6 +107,8 @@ struct SourceFileRecord {
     pANTLR3_COMMON_TOKEN_STREAM tokenStream;
     /* Makes the nil trees while the record has no parser; released with the record. */
     pANTLR3_BASE_TREE_ADAPTOR treeAdaptor;
+    /* The node stream's own step, which the stop-aware one of treeNodes calls. */
+    void (*consumeNode)(pANTLR3_INT_STREAM stream);
 };
 
 int newSourceFileTable(SourceFileTable **result, MessageContext *messages, CompilerMessages *compilerMessages,

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -135,6 +136,7 @@ private slots:
     void includesNestToABoundedDepth();
     void refusedBodyIsPassedOverWhole_data();
     void refusedBodyIsPassedOverWhole();
+    void stopEndsTheTreeCompilerAtOnce();
 
 private:
     SourceFileRecord *add(const char *name, const QByteArray &source, int32_t kind)
@@ -767,6 +769,46 @@ void TstVeltCompiler::refusedBodyIsPassedOverWhole()
     const bool inClass = source.startsWith("class");
     QCOMPARE(bodies, inClass ? (QMap<QString, QStringList> { { "", { "h" } }, { "A", { "f", "g" } } })
                              : (QMap<QString, QStringList> { { "", { "g" } } }));
+}
+
+static int nodeCount(pANTLR3_BASE_TREE node)
+{
+    if (node == nullptr)
+        return 0;
+    int count = 1;
+    for (ANTLR3_UINT32 i = 0; i < veltNodeChildCount(node); ++i)
+        count += nodeCount(veltNodeChild(node, i));
+    return count;
+}
+
+// A stop asked for while the tree compiler runs ends it there: it compiles nothing after it,
+// where it went on through the whole tree, copying each nested block once more.
+void TstVeltCompiler::stopEndsTheTreeCompilerAtOnce()
+{
+    QByteArray nested = "f()\n{\n";
+    for (int i = 0; i < 200; ++i)
+        nested += "if (a) {\nx = 1;\n";
+    nested += QByteArray("}\n").repeated(200) + "return;\n}\n";
+    std::atomic<int> stop{0};
+    sourceFileTableSetStopRequest(m_table, &stop);
+    // Conditions that are no comparisons pass the parser and fail in the compiler, the first one
+    // at the outermost block.
+    m_fixture->compilerErrorRecognized = [&stop] { stop = 1; };
+    SourceFileRecord *record = add("main.vlt", nested, VELT_KIND_SOURCE);
+    QVERIFY(record);
+    compile(record);
+    QCOMPARE(stop.load(), 1);
+    QVERIFY(record->resultTree != nullptr);
+    const int afterStop = nodeCount(static_cast<pANTLR3_BASE_TREE>(record->resultTree));
+    // The same run without the stop compiles every block.
+    stop = 0;
+    m_fixture->compilerErrorRecognized = nullptr;
+    SourceFileRecord *whole = add("whole.vlt", nested, VELT_KIND_SOURCE);
+    QVERIFY(whole);
+    compile(whole);
+    const int all = nodeCount(static_cast<pANTLR3_BASE_TREE>(whole->resultTree));
+    QVERIFY2(all > 1000, qPrintable(QString::number(all)));
+    QVERIFY2(afterStop < all / 20, qPrintable(QStringLiteral("%1 of %2").arg(afterStop).arg(all)));
 }
 
 KRS_TEST_CORE_MAIN(TstVeltCompiler)

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class VeltMessageFixture
 {
 public:
@@ -29,6 +31,8 @@ public:
     QStringList reported;
     QStringList recognized;  // "file offset" of every raw recognition error
     int sinkAnswer = 0;
+    // Called at every raw recognition error of the tree compiler (one that names a node).
+    std::function<void()> compilerErrorRecognized;
 
 private:
     static int lookup(void *, const char **texts, unsigned, char *)
@@ -84,9 +88,11 @@ private:
         return s_current->sinkAnswer;
     }
     static int recognitionSink(CompilerMessages *, const char *fileName, const void *, long offset,
-                               pANTLR3_COMMON_TOKEN, pANTLR3_BASE_TREE, pANTLR3_EXCEPTION)
+                               pANTLR3_COMMON_TOKEN, pANTLR3_BASE_TREE node, pANTLR3_EXCEPTION)
     {
         s_current->recognized << QStringLiteral("%1 %2").arg(QString::fromUtf8(fileName)).arg(offset);
+        if (node != nullptr && s_current->compilerErrorRecognized)
+            s_current->compilerErrorRecognized();
         return 0;
     }
 

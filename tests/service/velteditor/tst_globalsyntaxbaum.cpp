@@ -54,6 +54,7 @@ private slots:
     void savingUnderTheNameOfASourceBeingParsed();
     void overlongParseIsStoppedAndTheQueueGoesOn_data();
     void overlongParseIsStoppedAndTheQueueGoesOn();
+    void parseOverItsMemoryIsStopped_data();
     void parseOverItsMemoryIsStopped();
 
 private:
@@ -575,11 +576,21 @@ constexpr qint64 SanitizerHeldBytes = 0;
 
 } // namespace
 
+void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped_data()
+{
+    QTest::addColumn<int>("depth");
+    // 13 KB: the parse outgrows the limit while the parser reads the text.
+    QTest::newRow("in the parser") << 1200;
+    // 22 KB: the parser stays within the limit, the compiler of its tree outgrows it.
+    QTest::newRow("in the compiler") << 2000;
+}
+
 // A parse that makes the program's memory grow past its limit is stopped as an overlong one is:
 // within the limit and the little it grows until the next look, its editor hearing why and
-// keeping what the last whole parse found.
+// keeping what the last whole parse found; what it took goes back to the system.
 void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
 {
+    QFETCH(int, depth);
     constexpr qint64 Limit = qint64(64) << 20;
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     open(1, "tief.vlt", "var a(9,4);\n// TODO behalten\n");
@@ -589,13 +600,12 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     m_project->setParseMemoryLimit(Limit, 0);
     // The memory limit is what stops it, however slowly a loaded machine or the sanitizers parse.
     m_project->setParseTimeLimit(600000, 0);
-    // 13 KB whose parse grows without end: 1,200 nested blocks whose conditions are no
-    // comparisons, each reported with the whole block it stands in.
+    // A source whose parse grows without end: nested blocks whose conditions are no comparisons,
+    // each reported with the whole block it stands in.
     QByteArray nested = "f()\n{\n";
-    for (int i = 0; i < 1200; ++i)
+    for (int i = 0; i < depth; ++i)
         nested += "if (a) {\n";
-    nested += QByteArray("}\n").repeated(1200) + "return;\n}\n";
-    QVERIFY(nested.size() < 14000);
+    nested += QByteArray("}\n").repeated(depth) + "return;\n}\n";
     m_documents.last()->setPlainText(QString::fromLatin1(nested));
     const qint64 before = ResidentMemory::bytes();
     QVERIFY(before > 0);
@@ -611,6 +621,9 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
     // Past the limit by what a loaded machine lets it grow between two looks, not by gigabytes.
     const qint64 slack = (qint64(256) << 20) + SanitizerHeldBytes;
     QVERIFY2(most - before < Limit + slack, qPrintable(QString::number((most - before) >> 20)));
+    // What it took is given back, not kept for the next parse.
+    const qint64 held = ResidentMemory::bytes() - before;
+    QVERIFY2(held < Limit + SanitizerHeldBytes, qPrintable(QString::number(held >> 20)));
     QCOMPARE(m_project->tree("tief.vlt")->getTodos().size(), 1);
 
     // The stop was that parse's only.

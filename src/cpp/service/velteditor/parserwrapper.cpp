@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <utility>
 
 namespace {
@@ -327,7 +328,15 @@ void ParserWrapper::startParse(SyntaxBaum *tree, const QByteArray &text, int que
         m_syntaxTree = nullptr;
         m_text.clear();
     }
-    m_releaseParseMemory->start();
+    if (result == ParseStopped) {
+        // A stopped parse is one gone wrong: its blocks are no store for the next parse, and what
+        // it freed, often hundreds of megabytes, the allocator would keep for this thread.
+        m_releaseParseMemory->stop();
+        veltReleaseKeptPoolBlocks();
+        malloc_trim(0);
+    } else {
+        m_releaseParseMemory->start();
+    }
     const QVector<VeltError> errors = std::exchange(m_heldErrors, {});
     const QVector<AntlrError> antlrErrors = std::exchange(m_heldAntlrErrors, {});
     if (result != ParseStopped) {
