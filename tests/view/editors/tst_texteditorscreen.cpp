@@ -278,7 +278,9 @@ void TstTextEditorScreen::personEditsALongText()
 
 // A person drags the selected word to the end of the next line with the real pointer, once as
 // the text stands, once while it is compared with another and once with the middle button: each
-// move is one undo step, while comparing one of the comparison's stack alone.
+// move is one undo step, while comparing one of the comparison's stack alone. Dropped inside
+// itself, the word is moved into its own place: the text reads as before, yet it is one step and
+// the server hears of a change.
 void TstTextEditorScreen::dragMovesTextInOneStep()
 {
     GlobalContext *context = m_login->context();
@@ -302,13 +304,13 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
         return editor.viewport()->mapToGlobal(editor.cursorRect(cursor).center());
     };
     // The drag runs its own loop once the pointer moves: the rest of the way is queued first.
-    const auto dragWord = [&](int button) {
+    const auto dragWord = [&](int button, int target, const QString &moved) {
         QTextCursor word(editor.document());
         word.setPosition(5);
         word.setPosition(9, QTextCursor::KeepAnchor);
         editor.setTextCursor(word);
         const QPoint from = pointAt(7);
-        const QPoint to = pointAt(original.size());
+        const QPoint to = pointAt(target);
         m_screen.pointer().moveTo(from);
         QTest::qWait(30);
         m_screen.pointer().press(button);
@@ -317,11 +319,11 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
         QTimer::singleShot(300, &editor, [this, to] { m_screen.pointer().moveTo(to); });
         QTimer::singleShot(500, &editor, [this, button] { m_screen.pointer().release(button); });
         m_screen.pointer().moveTo(from + QPoint(4, 2));
-        const QString moved = QStringLiteral("eins \ndreizwei");
         QTRY_COMPARE_WITH_TIMEOUT(editor.toPlainText(), moved, 15000);
     };
+    const QString moved = QStringLiteral("eins \ndreizwei");
     UndoStack *stack = editor.sharedUndoStack().data();
-    dragWord(1);
+    dragWord(1, original.size(), moved);
     QCOMPARE(stack->count(), 1);
     QCOMPARE(stack->command(0)->text(), QStringLiteral("moveText"));
     m_screen.keep(&editor, QStringLiteral("8_dragged"), 150);
@@ -331,7 +333,7 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
     QUndoStack compared;
     editor.setDiffUndoStack(&compared);
     editor.toggleDiffMode();
-    dragWord(1);
+    dragWord(1, original.size(), moved);
     QCOMPARE(compared.count(), 1);
     QCOMPARE(stack->count(), 1);
     QVERIFY(stack->canRedo());
@@ -341,9 +343,26 @@ void TstTextEditorScreen::dragMovesTextInOneStep()
     editor.setDiffUndoStack(nullptr);
 
     // The middle button drags the selection as well.
-    dragWord(2);
+    dragWord(2, original.size(), moved);
     QVERIFY(m_chords.press({Control, KeyZ}));
     QTRY_COMPARE(editor.toPlainText(), original);
+
+    QTRY_VERIFY(!stack->isModified());
+    QSignalSpy sent(&editor, &TextEditor::sendEvent);
+    const int steps = stack->index();
+    dragWord(1, 7, original);
+    QTRY_COMPARE(stack->index(), steps + 1);
+    QCOMPARE(stack->command(steps)->text(), QStringLiteral("moveText"));
+    QCOMPARE(editor.toPlainText(), original);
+    QVERIFY(stack->isModified());
+    QCOMPARE(sent.count(), 1);
+    const QByteArray event(sent.first().first().value<bcallTyp>().bytes, 368);
+    QCOMPARE(TestRecords::groupOf(event), 'e');
+    QCOMPARE(TestRecords::numberOf(event), quint8(2));
+    QCOMPARE(int(event.at(18)), 1);
+    QVERIFY(m_chords.press({Control, KeyZ}));
+    QTRY_VERIFY(!stack->isModified());
+    QCOMPARE(editor.toPlainText(), original);
 }
 
 KRS_TEST_MAIN_XVFB(TstTextEditorScreen)

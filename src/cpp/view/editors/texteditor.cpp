@@ -493,13 +493,9 @@ void TextEditor::dropEvent(QDropEvent *event)
     QTextCursor drop = cursorForPosition(event->pos());
     if (event->source() == this || event->source() == viewport()) {
         const QTextCursor selection = textCursor();
-        if (selection.hasSelection() && drop.position() >= selection.selectionStart()
-            && drop.position() <= selection.selectionEnd()) {
-            event->ignore();
-            return;
-        }
-        // The drop cursor follows the removal of the dragged text before it. While comparing,
-        // the move is one step of the comparison's stack, where its two edits go.
+        // The drop cursor follows the removal of the dragged text before it, into its place when
+        // it lay inside. While comparing, the move is one step of the comparison's stack, where
+        // its two edits go.
         QUndoStack *stack = editStack();
         stack->beginMacro(QStringLiteral("moveText"));
         removeText(plainSelection(selection));
