@@ -15,6 +15,7 @@
 #include "service/pickedpaths.h"
 #include "service/network/communicator.h"
 #include "service/network/recordfactory.h"
+#include "service/network/servercommunicatonservice.h"
 
 #include <QDialog>
 #include <QDir>
@@ -110,6 +111,8 @@ private slots:
     void serverRefuses_data();
     void serverRefuses();
     void droppedConnectionKeepsTheOldFile();
+    void serverFallsSilent_data();
+    void serverFallsSilent();
     void fileNameWithUmlautsLandsAsUtf8();
     void uploadWithTimeCheck();
     void cancelFromTheDialog_data();
@@ -328,6 +331,91 @@ void TstNetworkAppTransfer::droppedConnectionKeepsTheOldFile()
     QTRY_VERIFY(rig.login.connection->state() == Communicator::Disconnected);
     QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
     QCOMPARE(readFile(local + QStringLiteral(".part")), content(20 * Chunk).left(3 * Chunk));
+}
+
+void TstNetworkAppTransfer::serverFallsSilent_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("answered"); // the server answers and sends two chunks, then nothing
+    QTest::addColumn<bool>("sameFile"); // the later order is for the same file
+    const int down = krsGlobals::Download;
+    const int up = krsGlobals::Upload;
+    QTest::newRow("download cut half-way, then the same file") << down << true << true;
+    QTest::newRow("download cut half-way, then another file") << down << true << false;
+    QTest::newRow("download never answered, then the same file") << down << false << true;
+    QTest::newRow("upload never answered, then another file") << up << false << false;
+}
+
+// The connection stays up but the server stops: no more chunks, or no answer at all. After the
+// time-out the transfer is given up, the person is told and the server hears of it; what arrived
+// waits in the part file, the old file stays, and the server's next order is carried out.
+void TstNetworkAppTransfer::serverFallsSilent()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, answered);
+    QFETCH(bool, sameFile);
+    TransferRig rig;
+    QVERIFY(rig.start());
+    const QString local = rig.local(QStringLiteral("stamm.dat"));
+    const QByteArray data = content(5 * Chunk + 3, 4);
+    QVERIFY(writeFile(rig.remote(QStringLiteral("stamm.dat")), data));
+    QVERIFY(writeFile(local, direction == krsGlobals::Download ? QByteArray("alter Inhalt") : data));
+    if (answered)
+        rig.peer().config().stopAfterChunks = 2;
+    else
+        rig.peer().config().unansweredRequests = 1;
+    if (direction == krsGlobals::Download)
+        rig.files.orderDownload(*rig.login.session, "stamm.dat", wire(local));
+    else
+        rig.files.orderUpload(*rig.login.session, "neu/stamm.dat", wire(local));
+    // Only once the server has fallen silent does the wait run short; the program waits as long
+    // as a login does.
+    if (answered)
+        QTRY_COMPARE(QFileInfo(local + QStringLiteral(".part")).size(), qint64(2 * Chunk));
+    else
+        QTRY_COMPARE(rig.peer().requests().size(), 1);
+    QCOMPARE(rig.login.app->fileTransferWorker()->answerTimeout(), ServerCommunicatonService::LoginTimeout);
+    rig.login.app->setTransferTimeout(50);
+
+    QTRY_COMPARE(rig.login.issueNumbers(), QList<int>{236});
+    const InteractionModel issue = rig.login.issues.first();
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY2(issue.getText().contains(direction == krsGlobals::Download ? QStringLiteral("stamm.dat")
+                                                                         : QStringLiteral("neu/stamm.dat")),
+             qPrintable(issue.getText()));
+    QCOMPARE(rig.login.context()->tr(236), QStringLiteral("Filetransfere"));
+    QTRY_COMPARE(rig.peer().errors().size(), 1);
+    QCOMPARE(QString::fromLatin1(textField(rig.peer().errors().first(), 16, 512)).trimmed(),
+             issue.getText().trimmed());
+    QCOMPARE(rig.login.app->fileTransferWorker()->workingState(), DataTransferWorker::Idle);
+    if (direction == krsGlobals::Download) {
+        QCOMPARE(readFile(local), QByteArray("alter Inhalt"));
+        QCOMPARE(readFile(local + QStringLiteral(".part")),
+                 answered ? data.left(2 * Chunk) : QByteArray("<missing>"));
+    } else {
+        QVERIFY(!QFile::exists(rig.remote(QStringLiteral("neu/stamm.dat"))));
+    }
+
+    // The next order goes out and completes, with the wait the program keeps.
+    rig.login.app->setTransferTimeout(DataTransferWorker::ServerTimeoutMs);
+    rig.peer().config().stopAfterChunks = -1;
+    const QByteArray later = content(3 * Chunk + 1, 6);
+    const QString laterName = sameFile ? QStringLiteral("stamm.dat") : QStringLiteral("anders.dat");
+    const QString laterLocal = rig.local(laterName);
+    if (direction == krsGlobals::Download) {
+        QVERIFY(writeFile(rig.remote(laterName), later));
+        rig.files.orderDownload(*rig.login.session, laterName.toLatin1(), wire(laterLocal));
+        QTRY_COMPARE(readFile(laterLocal), later);
+        QVERIFY(!QFile::exists(laterLocal + QStringLiteral(".part")));
+    } else {
+        QVERIFY(writeFile(laterLocal, later));
+        rig.files.orderUpload(*rig.login.session, "neu/" + laterName.toLatin1(), wire(laterLocal));
+        QTRY_VERIFY(rig.peer().uploadComplete());
+        QCOMPARE(readFile(rig.remote(QStringLiteral("neu/") + laterName)), later);
+    }
+    QCOMPARE(rig.peer().requests().size(), 2);
+    QCOMPARE(rig.login.issues.size(), 1);
+    QCOMPARE(rig.peer().errors().size(), 1);
 }
 
 // The server names the file in its code page; on disk the name is UTF-8, as every other program

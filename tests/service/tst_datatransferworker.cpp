@@ -760,6 +760,7 @@ void TstDataTransferWorker::failureKeepsOldFile()
     QCOMPARE(f.succeeded.count(), 0);
     QCOMPARE(f.failedTask().serverStatus, -1);
     QCOMPARE(f.failedTask().message, message);
+    QVERIFY(!f.failedTask().timedOut);
     QCOMPARE(messages.last().at(0).toString(), message);
     QCOMPARE(messages.last().at(1).value<krsGlobals::MessageType>(), krsGlobals::Error);
     QCOMPARE(readFile(f.local("alt.bin")), QByteArray("bewahren"));
@@ -904,6 +905,7 @@ void TstDataTransferWorker::unansweredRequestIsGivenUpAndAnsweredLate()
     QTRY_COMPARE(f.succeeded.count(), 1);
     QCOMPARE(f.failed.count(), 1);
     QCOMPARE(f.failedTask().serverPath, QStringLiteral("bilder/a.png"));
+    QVERIFY(f.failedTask().timedOut);
     QCOMPARE(readFile(f.local("b.png")), second);
     QVERIFY(!QFileInfo::exists(f.local("a.png")));
     QCOMPARE(f.peer.requests().count(), 2);
@@ -916,6 +918,7 @@ void TstDataTransferWorker::unansweredRequestIsGivenUpAndAnsweredLate()
     QTRY_COMPARE(f.succeeded.count(), 2);
     const TransferTask late = f.succeeded.last().first().value<TransferTask>();
     QVERIFY(late.givenUp);
+    QVERIFY(!late.timedOut);
     QCOMPARE(late.serverPath, QStringLiteral("bilder/a.png"));
     QCOMPARE(readFile(f.local("a.png")), first);
     QCOMPARE(readFile(f.local("b.png")), second);
@@ -1016,6 +1019,7 @@ void TstDataTransferWorker::stalledDownloadIsGivenUp()
     QTRY_COMPARE(f.succeeded.count(), 1);
     QCOMPARE(f.failed.count(), 1);
     QCOMPARE(f.failedTask().serverPath, QStringLiteral("a.png"));
+    QVERIFY(f.failedTask().timedOut);
     QVERIFY(!QFileInfo::exists(f.local("a.png")));
     QCOMPARE(readFile(f.local("b.png")), QByteArray("klein"));
     QCOMPARE(f.worker.givenUpTasks(), 0);

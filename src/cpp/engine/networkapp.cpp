@@ -236,6 +236,7 @@ void NetworkApp::setViewFactory(ViewFactory factory)
 NetworkApp::NetworkApp(int appId, GlobalContext *context, QObject *parent)
     : QObject(parent)
     , m_appId(appId)
+    , m_transferTimeoutMs(DataTransferWorker::ServerTimeoutMs)
     , m_context(context)
 {
     m_meta = QSharedPointer<NetworkAppMeta>::create(appId, krsGlobals::NotInitialized, QString());
@@ -247,6 +248,7 @@ NetworkApp::NetworkApp(int appId, GlobalContext *context, QThread *thread, Commu
                        QObject *parent)
     : QObject(parent)
     , m_appId(appId)
+    , m_transferTimeoutMs(DataTransferWorker::ServerTimeoutMs)
     , m_context(context)
 {
     m_meta = QSharedPointer<NetworkAppMeta>::create(appId, krsGlobals::NotInitialized, QString());
@@ -1408,6 +1410,7 @@ void NetworkApp::soundRequestFailed(TransferTask task)
 DataTransferWorker *NetworkApp::createTransferWorker()
 {
     auto *worker = new DataTransferWorker(MainWindowNumber, false, this, m_context); // child of the instance
+    worker->setAnswerTimeout(m_transferTimeoutMs);
     if (m_communicator) {
         connect(worker, &DataTransferWorkerBase::sendPackage, m_communicator,
                 qOverload<bcallTyp, int>(&Communicator::sendPackage), Qt::QueuedConnection);
@@ -1419,6 +1422,15 @@ DataTransferWorker *NetworkApp::createTransferWorker()
     connect(worker, qOverload<QString, krsGlobals::MessageType>(&DataTransferWorkerBase::sendMessage), this,
             [this](const QString &text, krsGlobals::MessageType type) { log(text, type); });
     return worker;
+}
+
+void NetworkApp::setTransferTimeout(int milliseconds)
+{
+    m_transferTimeoutMs = milliseconds;
+    for (DataTransferWorker *worker : {m_fileWorker, m_soundWorker}) {
+        if (worker)
+            worker->setAnswerTimeout(milliseconds);
+    }
 }
 
 DataTransferWorker *NetworkApp::workerFor(const ZWQobject &package) const
@@ -1581,6 +1593,9 @@ void NetworkApp::taskFailed(TransferTask task)
     log(prefix() + QStringLiteral("]: Dateiuebertragung fehlgeschlagen: ") + text, krsGlobals::Error);
     // The server ordered the transfer: it learns of the failure and tells the person.
     sendTransferError(text);
+    // Unless the server is what went silent: then the person hears it here.
+    if (task.timedOut)
+        emit showIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, text));
 }
 
 void NetworkApp::processNotifyCancelTransfer(bool keepData)

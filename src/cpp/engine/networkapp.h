@@ -116,6 +116,9 @@ public:
     QThread *connectionThread() const { return m_connectionThread; }
     // The worker of the file transfers the server orders; null until the first one.
     DataTransferWorker *fileTransferWorker() const { return m_fileWorker; }
+    // How long the transfers the server orders wait for the server before they are given up;
+    // the program keeps DataTransferWorker::ServerTimeoutMs, tests shorten it.
+    void setTransferTimeout(int milliseconds);
     QTimer *appStartTimer() { return &m_appStartTimeout; }
     QTimer *appCloseTimer() { return &m_appCloseTimeout; }
     QTimer *multiPurposeTimer() { return &m_multiPurposeTimeout; }
@@ -286,6 +289,7 @@ private:
     Dispatcher *m_dispatcher = nullptr;
     DataTransferWorker *m_fileWorker = nullptr;  // child of the instance
     DataTransferWorker *m_soundWorker = nullptr; // child of the instance
+    int m_transferTimeoutMs;
     // Child of the main view; of the instance, which deletes it, while there is none.
     QPointer<DataTransferDialog> m_fileDialog;
     QSharedPointer<NetworkAppMeta> m_meta;

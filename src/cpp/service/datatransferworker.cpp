@@ -5,6 +5,7 @@
 #include "service/chunkbufferpool.h"
 #include "service/globalcontext.h"
 #include "service/logger.h"
+#include "service/network/servercommunicatonservice.h"
 #include "utilitys/transferredfiles.h"
 
 #include "zwzeit.h"
@@ -85,6 +86,9 @@ constexpr unsigned long MaxPollMicroseconds = 1000;
 
 // Given-up requests whose late answers are still recognised; older ones are forgotten.
 constexpr int GivenUpKept = 16;
+
+static_assert(DataTransferWorker::ServerTimeoutMs == ServerCommunicatonService::LoginTimeout,
+              "a transfer waits for the server as long as a login does");
 
 template <typename T>
 void put(bcallTyp &record, int offset, T value)
@@ -188,6 +192,7 @@ void DataTransferWorker::processAnswerTimeout()
         if (m_givenUp.count() > GivenUpKept)
             m_givenUp.removeFirst();
     }
+    m_current.timedOut = true;
     failTask(message);
 }
 

@@ -32,6 +32,9 @@ public:
     static constexpr int GroupsInFlight = 8;
     // Download chunks collected before they go to the part file in one write.
     static constexpr int ChunksPerWrite = 4;
+    // How long the transfers of the server's orders and of the editors wait for the server, as
+    // long as a login waits for its answer: a silent server costs the transfer, not the queue.
+    static constexpr int ServerTimeoutMs = 7000;
 
     DataTransferWorker(int number, bool stopOnFailure, QObject *parent = nullptr,
                        GlobalContext *context = nullptr);

@@ -41,6 +41,9 @@ struct TransferTask
     // The worker gave up waiting for the server's answer and reported the task as failed; a
     // result reported for it afterwards comes from a late answer.
     bool givenUp = false;
+    // The task failed because the server stayed silent for the worker's time-out: no one else
+    // tells the person, the server least of all.
+    bool timedOut = false;
 };
 
 Q_DECLARE_METATYPE(TransferTask)

@@ -91,6 +91,8 @@ constexpr int ContextTextFirst = 54;
 constexpr int ContextTextGroup = 3;
 
 constexpr int RetryHiddenTransferMs = 2000;
+// Client text: "Filetransfere", " Dateiübertragung:".
+constexpr int TextFileTransfer = 236;
 const QString AutosaveSuffix = QStringLiteral(".krsautosave");
 
 QString recordText(const ZWQbcfedit *record, int field)
@@ -1210,6 +1212,7 @@ void TextEditor::setDataTransfer(ZWQbcfedit *record)
     if (m_transferWorker)
         return;
     m_transferWorker = new DataTransferWorker(m_editorNumber, false, this); // child
+    m_transferWorker->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
     m_transferWorker->init();
     connect(m_transferWorker, &DataTransferWorkerBase::sendPackageGroup, this, &TextEditor::sendPackageGroup,
             Qt::DirectConnection);
@@ -1536,6 +1539,10 @@ void TextEditor::fileRequestFailed(TransferTask failedTask)
 {
     if (!m_failedTasks.contains(failedTask))
         m_failedTasks.append(failedTask);
+    // A save the server never took: the server, which reports every other failed save, is the
+    // one that went silent.
+    if (failedTask.timedOut && failedTask.direction == krsGlobals::Upload)
+        emit showIssue(InteractionModel(TextFileTransfer, krsGlobals::Error, failedTask.message));
     if (m_transferWorker)
         m_transferWorker->resumeAfterStop();
 }
