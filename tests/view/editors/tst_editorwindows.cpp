@@ -15,6 +15,7 @@
 #include "service/velteditor/globalsyntaxbaum.h"
 #include "service/velteditor/syntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
+#include "service/datatransferworker.h"
 #include "service/logger.h"
 #include "view/editors/editor.h"
 #include "view/editors/infobar.h"
@@ -159,6 +160,7 @@ private slots:
     void gutterAndSummaryStripOfTheWindow();
     void headerRenewedInTheTextBeingSaved_data();
     void headerRenewedInTheTextBeingSaved();
+    void unansweredSaveIsGivenUp();
 
 private:
     NetworkAppViewDefault *view() const { return m_login->view(); }
@@ -969,6 +971,47 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
     QCOMPARE(lines.join(QLatin1Char('\n')), script->toPlainText());
     session.sendRecord(edit(evnr, 7, name, "q/" + name, name, 0, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!view()->windows().contains(evnr), 30000);
+}
+
+// The server takes no save: the connection stays, but the upload's request is never answered.
+// After the time-out the save is given up and the person told; the editor's next save reaches
+// the server.
+void TstEditorWindows::unansweredSaveIsGivenUp()
+{
+    FileTransferPeer &peer = m_files->peer();
+    QVERIFY(render(edit(160, 1, "stau.txt", "stau.txt", "stau.txt")));
+    QVERIFY(render(chunk(160, 5, "eins")));
+    Editor *window = editor(160);
+    TextEditor *text = window->textEditor();
+    QSignalSpy shown(window, &Editor::showIssue);
+    const int requests = peer.requests().size();
+    peer.config().unansweredRequests = requests + 1;
+    QTest::keyClicks(text, QStringLiteral("zwei "));
+    QVERIFY(render(editFunction(160, 16)));
+    // Only once the server has the request and stays silent does the wait run short.
+    QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), requests + 1, 30000);
+    QCOMPARE(text->transferWorker()->answerTimeout(), DataTransferWorker::ServerTimeoutMs);
+    text->transferWorker()->setAnswerTimeout(50);
+
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
+    const InteractionModel issue = shown.first().first().value<InteractionModel>();
+    QCOMPARE(issue.ptxNr(), 236);
+    QCOMPARE(issue.type(), int(krsGlobals::Error));
+    QVERIFY2(issue.getText().contains(QStringLiteral("stau.txt")), qPrintable(issue.getText()));
+    QCOMPARE(text->failedTasks().size(), 1);
+    QVERIFY(!QFile::exists(m_server.path() + QStringLiteral("/stau.txt")));
+
+    text->transferWorker()->setAnswerTimeout(DataTransferWorker::ServerTimeoutMs);
+    QTest::keyClicks(text, QStringLiteral("drei "));
+    QVERIFY(render(editFunction(160, 16)));
+    QTRY_COMPARE_WITH_TIMEOUT(contents(m_server.path() + QStringLiteral("/stau.txt")), QByteArray("zwei drei eins"),
+                              30000);
+    QCOMPARE(peer.requests().size(), requests + 2);
+    QCOMPARE(shown.size(), 1);
+    peer.config().unansweredRequests = 0;
+    m_login->issues.clear();
+    QVERIFY(render(edit(160, 7, "stau.txt", "stau.txt", "stau.txt")));
+    QTRY_VERIFY(!view()->windows().contains(160));
 }
 
 KRS_TEST_MAIN(TstEditorWindows)
