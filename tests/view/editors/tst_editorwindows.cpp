@@ -568,12 +568,19 @@ void TstEditorWindows::serverCloseKeepsTheTypedText()
     QVERIFY(render(chunk(evnr, 5, "alt")));
     Editor *window = editor(evnr);
     QTest::keyClicks(window->textEditor(), QStringLiteral("neu "));
+    const QString name = window->getEditName();
     QSignalSpy issues(window, &Editor::showIssue);
     QVERIFY(render(close));
     QTRY_COMPARE(manager()->editorCount(), open);
     QCOMPARE(contents(copy), QByteArray("neu alt"));
     QCOMPARE(issues.size(), 1);
-    QCOMPARE(issues.first().first().value<InteractionModel>().type(), krsGlobals::Warning);
+    // Title and message come from the editor texts in the person's language (English here).
+    const auto told = issues.first().first().value<InteractionModel>();
+    QCOMPARE(told.type(), krsGlobals::Warning);
+    QCOMPARE(told.title(), QStringLiteral(" Text not saved"));
+    QCOMPARE(told.getText(), name + QStringLiteral(": the window was closed before the changed text was saved. The "
+                                                   "changes are kept as an autosave copy and offered for comparison "
+                                                   "when the file is opened next."));
     m_login->issues.clear();
 
     QVERIFY(render(edit(evnr, 1, "zu.txt", "zu.txt", "zu.txt")));

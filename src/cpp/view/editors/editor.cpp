@@ -73,6 +73,7 @@ constexpr quint8 WindowPlainEditType = 0;
 constexpr quint8 WindowTerminalEditType = 9;
 constexpr int WindowEditorTextGroup = 3;
 constexpr int WindowAutosaveActiveText = 72;
+constexpr int WindowClosedUnsavedText = 255;
 constexpr int WindowHistoryFunction = 37;
 
 std::unique_ptr<ZWQbcfedit> copyOfEditRecord(const ZWQbcfedit *record)
@@ -670,11 +671,11 @@ void Editor::closeWindow(bool removeReference)
             emit notifyToCloseWindow(widgetId(), removeReference);
             return;
         }
-        const QString text = getEditName() + QStringLiteral(": das Fenster wurde geschlossen, ohne dass der geänderte "
-                                                              "Text gespeichert war. Die Änderungen sind als "
-                                                              "Autosave-Kopie erhalten und werden beim nächsten Öffnen "
-                                                              "zum Vergleich angeboten.");
-        emit showIssue(InteractionModel(QStringLiteral("Autosave"), text, krsGlobals::Warning));
+        GlobalContext *ctx = context();
+        emit showIssue(InteractionModel(ctx ? ctx->tr(WindowClosedUnsavedText, WindowEditorTextGroup) : QString(),
+                                        getEditName()
+                                            + (ctx ? ctx->trl(WindowClosedUnsavedText, WindowEditorTextGroup) : QString()),
+                                        krsGlobals::Warning));
     }
     emit notifyToCloseWindow(widgetId(), removeReference);
 }
