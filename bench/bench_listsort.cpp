@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,6 +115,7 @@ public:
         m_view->processIncomingData(&record, problem);
     }
     int shownRows() const { return m_view->filterModel()->rowCount(); }
+    double keysTaken() const { return double(m_view->filterModel()->sortKeysTaken()); }
     // Whether the rows are shown in the order of the sort.
     bool shownIn(const Sort &sort) const
     {
@@ -155,6 +157,7 @@ public:
     }
     int shownRows() const { return m_proxy.rowCount(); }
     bool shownIn(const Sort &) const { return true; }
+    double keysTaken() const { return 0; }
 
 private:
     PlainListRows m_rows{BenchColumns, NumberColumn};
@@ -186,14 +189,20 @@ void laterSorts(benchmark::State &state)
         QElapsedTimer later;
         later.start();
         KrsBench::TurnGauge gauge;
-        for (const Sort &sort : LaterSorts)
+        int n = 0;
+        for (const Sort &sort : LaterSorts) {
+            // Each sort's own processor time in the GUI thread, which a loaded machine does not stretch.
+            const qint64 cpu = KrsBench::threadCpuNs();
             orderAndTurn(window, sort);
+            state.counters["sort" + std::to_string(++n) + "_cpu_ms"] = double(KrsBench::threadCpuNs() - cpu) / 1e6;
+        }
         state.SetIterationTime(gauge.longestMs() / 1e3);
         state.counters["later_sorts_ms"] = double(later.nsecsElapsed()) / 1e6;
         gauge.report(state);
         if (!window.shownIn(LaterSorts[std::size(LaterSorts) - 1]))
             state.SkipWithError("the rows are not shown in the order of the last sort");
         state.counters["rows"] = window.shownRows();
+        state.counters["keys_taken"] = window.keysTaken();
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -126,7 +125,6 @@ const SortFilterModel::KeptKeys *SortFilterModel::keptKeys(int column) const
         return nullptr;
     m_sortKeysTaken += quint64(rows);
     orderKeys(keys);
-    rankKeys(keys);
     if (m_kept.size() >= KeptColumns) {
         const auto oldest = std::min_element(m_kept.begin(), m_kept.end(), [](const KeptKeys &a, const KeptKeys &b) {
             return a.lastUse < b.lastUse;
@@ -154,11 +152,23 @@ bool SortFilterModel::addArrivedKeys(KeptKeys &keys) const
     std::vector<quint32> arrived(rows - before);
     std::iota(arrived.begin(), arrived.end(), quint32(before));
     std::sort(arrived.begin(), arrived.end(), less);
+    // The arrived rows go in among the others, each row's rank taken on the way.
     std::vector<quint32> order;
     order.reserve(rows);
-    std::merge(keys.order.cbegin(), keys.order.cend(), arrived.cbegin(), arrived.cend(), std::back_inserter(order), less);
+    keys.ranks.resize(rows);
+    size_t earlier = 0;
+    size_t later = 0;
+    quint32 rank = 0;
+    while (earlier < keys.order.size() || later < arrived.size()) {
+        const bool takeEarlier = later == arrived.size()
+                                 || (earlier < keys.order.size() && !less(arrived[later], keys.order[earlier]));
+        const quint32 row = takeEarlier ? keys.order[earlier++] : arrived[later++];
+        if (!order.empty() && less(order.back(), row))
+            ++rank;
+        keys.ranks[row] = rank;
+        order.push_back(row);
+    }
     keys.order.swap(order);
-    rankKeys(keys);
     return true;
 }
 
@@ -191,28 +201,26 @@ void SortFilterModel::orderKeys(KeptKeys &keys)
         sorted[r] = {prefix, quint32(r)};
     }
     const char *textSlots = keys.textSlots.data();
-    std::sort(sorted.begin(), sorted.end(),
-              [textSlots, stride, head](const std::pair<quint64, quint32> &a, const std::pair<quint64, quint32> &b) {
-                  if (a.first != b.first)
-                      return a.first < b.first;
-                  return stride > head
-                         && std::memcmp(textSlots + size_t(a.second) * stride + head,
-                                        textSlots + size_t(b.second) * stride + head, stride - head)
-                                < 0;
-              });
+    const auto less = [textSlots, stride, head](const std::pair<quint64, quint32> &a,
+                                                const std::pair<quint64, quint32> &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return stride > head
+               && std::memcmp(textSlots + size_t(a.second) * stride + head,
+                              textSlots + size_t(b.second) * stride + head, stride - head)
+                      < 0;
+    };
+    std::sort(sorted.begin(), sorted.end(), less);
+    // The ranks are read off the sorted keys: looking each row's key up again costs a trip to
+    // memory per row.
     keys.order.resize(rows);
-    for (size_t i = 0; i < rows; ++i)
-        keys.order[i] = sorted[i].second;
-}
-
-void SortFilterModel::rankKeys(KeptKeys &keys)
-{
-    keys.ranks.resize(keys.order.size());
+    keys.ranks.resize(rows);
     quint32 rank = 0;
-    for (size_t i = 0; i < keys.order.size(); ++i) {
-        if (i > 0 && keyLess(keys, keys.order[i - 1], keys.order[i]))
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0 && less(sorted[i - 1], sorted[i]))
             ++rank;
-        keys.ranks[keys.order[i]] = rank;
+        keys.order[i] = sorted[i].second;
+        keys.ranks[sorted[i].second] = rank;
     }
 }
 

@@ -107,9 +107,9 @@ private:
     const KeptKeys *keptKeys(int column) const;
     bool addArrivedKeys(KeptKeys &keys) const;
     static bool keyLess(const KeptKeys &keys, quint32 a, quint32 b);
-    // Orders all rows of fresh keys, reading the first eight bytes of a text as one number.
+    // Orders and ranks all rows of fresh keys, reading the first eight bytes of a text as one
+    // number.
     static void orderKeys(KeptKeys &keys);
-    static void rankKeys(KeptKeys &keys);
     // Fills the sort ranks of `rows` rows from an order on their positions.
     template <typename Less>
     void rankRows(size_t rows, Less less) const;
