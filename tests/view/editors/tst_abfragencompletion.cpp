@@ -65,6 +65,7 @@ private slots:
     void popupStaysOffTheTypedLine();
     void popupHeightCountsProposalsAndItsMargin_data();
     void popupHeightCountsProposalsAndItsMargin();
+    void groupedPopupOfFewProposalsIsAsHighAsThem();
     void popupNearTheRightEdgeReachesIt();
 
 private:
@@ -892,6 +893,35 @@ void TstAbfragenCompletion::popupHeightCountsProposalsAndItsMargin()
     QVERIFY(view->width() >= model->columnWidth(0) + model->columnWidth(1) + 3 * extent);
     // The descriptions start right after the names, however wide the popup is.
     QCOMPARE(view->columnWidth(0), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(0));
+}
+
+// A scope's lists always hold more than a popup's worth of reserved words: the test leaves the
+// popup a few proposals under two headings, so their count, not the rows with the headings,
+// decides the height.
+void TstAbfragenCompletion::groupedPopupOfFewProposalsIsAsHighAsThem()
+{
+    open(CompletionSource);
+    QVERIFY(parsed());
+    m_editor->resize(640, 900);
+    place(6, 4);
+    QTest::keyClick(m_editor.get(), Qt::Key_Space, Qt::ControlModifier);
+    AutovervollstaendigungView *view = m_editor->completionView();
+    AutovervollstaendigungModel *model = m_editor->completionModel();
+    QVERIFY(view->isVisible());
+    QVERIFY(view->rootIsDecorated());
+    model->clear();
+    const QMap<int, ProposalList *> lists = model->proposalLists();
+    for (const char *word : {"break", "case", "if", "return", "while"})
+        lists.value(AutovervollstaendigungModel::ReservedWords)->append(QString::fromLatin1(word), QString());
+    lists.value(AutovervollstaendigungModel::LocalVariables)->append(QStringLiteral("nummer"), QStringLiteral("(9,2)"));
+    lists.value(AutovervollstaendigungModel::GlobalVariables)->append(QStringLiteral("ersteA"), QStringLiteral("(9,4)"));
+    model->setFilterWord(QString());
+    QCOMPARE(model->proposalCount(), 7);
+    QCOMPARE(model->rowCount(), 10);
+    view->fitToContents();
+    QVERIFY(view->rootIsDecorated());
+    const int extent = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    QCOMPARE(view->height(), 3 * extent + model->getRowHeight() * 7 + 2);
 }
 
 void TstAbfragenCompletion::popupNearTheRightEdgeReachesIt()
