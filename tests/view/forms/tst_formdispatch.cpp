@@ -2242,7 +2242,8 @@ on e/2 i32@12=42 u8@16=13 u8@18=8   # the tab "Termin" chosen: its page goes
     // The removed tab goes at the next turn of the event loop; the other tab then takes the
     // click, which once released the removed tab first.
     const FrameFocusInterface *removed = date;
-    QTest::qWait(50);
+    const QPointer<TabBarItem> removedTab = date;
+    QTRY_VERIFY_WITH_TIMEOUT(removedTab.isNull(), 30000);
     TabBarItem *notes = tabs->tabItemAt(0);
     QVERIFY(notes);
     QTest::mouseClick(notes, Qt::LeftButton, Qt::NoModifier, notes->rect().center());
