@@ -911,19 +911,17 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
     AbfragenEditor *script = editor(evnr)->getAbfragenEditor();
     QVERIFY(script);
     GlobalSyntaxBaum *project = manager()->syntaxTree().data();
+    // Parsed as it stands: the tree describes the text the editor shows, and no parse is due.
     const auto settled = [script, project] {
         return script->syntaxBaum() != nullptr && script->isContentComplete() && !script->parserTimer()->isActive()
-               && !project->isParsing();
+               && !project->isParsing() && script->syntaxBaum()->describesDocument();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
-    QTest::qWait(100);
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
 
     const QString uploaded = m_server.path() + QLatin1Char('/') + QString::fromLatin1(name);
     if (order == SaveOnceParsed) {
         session.sendRecord(chunk(evnr, 5, newText));
         QTRY_COMPARE_WITH_TIMEOUT(script->toPlainText(), QString::fromLatin1(newText), 30000);
-        QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         session.sendRecord(editFunction(evnr, 16));
     } else if (order == SaveConfirmedThenAgain) {
@@ -946,7 +944,6 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(contents(uploaded), newText, 30000);
         QVERIFY(QFile::remove(uploaded));
-        QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         session.sendRecord(editFunction(evnr, 16));
     } else {
@@ -958,7 +955,7 @@ void TstEditorWindows::headerRenewedInTheTextBeingSaved()
         QCOMPARE(contents(uploaded), newText);
         QCOMPARE(script->toPlainText(), QString::fromLatin1(newText));
         QVERIFY(QFile::remove(uploaded));
-        QTRY_VERIFY_WITH_TIMEOUT(settled() && script->syntaxBaum()->describesDocument(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
         session.sendRecord(editFunction(evnr, 16));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(uploaded), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(contents(uploaded).contains("main()"), 30000);
