@@ -11,17 +11,25 @@
 // then given a wider window: the highest heap (counted at every allocation, so the peak is
 // exact) and resident memory beside the plain widget given the part kept, decoded; the same for
 // the script editor (a source of edit type 1, its highlighter on, without the editing services'
-// syntax tree and parse). Run the memory rows alone (--benchmark_filter=HugePeak/Ours, then
-// /Script, then /Plain): memory freed by an earlier row is taken again without showing as
-// resident.
+// syntax tree and parse); and once more as the client opens a script: a Velt source of 100 MB
+// through the editor manager, with the syntax tree and the parse of the editor thread, measured
+// once its text is in and once it is parsed (the heap then held is printed as well). Run the
+// memory rows alone (--benchmark_filter=HugePeak/Ours, then /Script, /Parsed, then /Plain): memory
+// freed by an earlier row is taken again without showing as resident.
 #include "benchratio.h"
 #include "clientrecords.h"
 #include "contextfixture.h"
 #include "countingheap.h"
 #include "testrecords.h"
 
+#include "scripteditorbench.h"
+#include "veltbenchsource.h"
+
 #include "records/zwqrecords.h"
+#include "service/velteditor/editorverwalter.h"
+#include "service/velteditor/globalsyntaxbaum.h"
 #include "view/editors/abfrageneditor.h"
+#include "view/editors/editor.h"
 #include "view/editors/texteditor.h"
 
 #include <QApplication>
@@ -102,6 +110,22 @@ const QByteArray &serverHugeText()
         bytes.reserve(int(HugeTextBytes));
         while (bytes.size() < HugeTextBytes)
             bytes += serverText();
+        bytes.truncate(int(HugeTextBytes));
+        return bytes;
+    }();
+    return text;
+}
+
+// A Velt source as a server's large script reads, to 100 MB: what the editor keeps is one
+// generated source, the dropped rest repeats it.
+const QByteArray &serverHugeSource()
+{
+    static const QByteArray text = [] {
+        const QByteArray kept = VeltBenchSource::source(2000000).toLatin1();
+        QByteArray bytes;
+        bytes.reserve(int(HugeTextBytes));
+        while (bytes.size() < HugeTextBytes)
+            bytes += kept;
         bytes.truncate(int(HugeTextBytes));
         return bytes;
     }();
@@ -283,6 +307,9 @@ struct Peaks
 };
 Peaks g_hugePeakOurs;
 Peaks g_hugePeakScript;
+Peaks g_hugePeakLoaded;
+Peaks g_hugePeakParsed;
+double g_hugeHeldParsed = -1;
 Peaks g_hugePeakPlain;
 
 // A field of /proc/self/status in KiB (0 when it cannot be read).
@@ -364,6 +391,55 @@ void BM_HugePeak_Ours(benchmark::State &state)
 void BM_HugePeak_Script(benchmark::State &state)
 {
     hugePeak(state, 1, &g_hugePeakScript);
+}
+
+void BM_HugePeak_Parsed(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<QByteArray> records = ScriptEditorBench::textRecords(serverHugeSource());
+        malloc_trim(0);
+        const PeakStart start = startPeaks();
+        state.ResumeTiming();
+        auto manager = std::make_unique<EditorVerwalter>(nullptr, nullptr, nullptr);
+        const auto edit = ClientRecords::make(g_fixture->context(), ScriptEditorBench::editRecord());
+        std::unique_ptr<Editor> editor(manager->createEditor(edit.get()));
+        editor->resize(Viewport);
+        editor->show();
+        // One record a turn of the event loop, as the client takes them.
+        for (const QByteArray &chunk : records) {
+            const auto data = ClientRecords::make(g_fixture->context(), chunk);
+            QString error;
+            editor->processIncomingData(data.get(), error);
+            QCoreApplication::processEvents();
+        }
+        g_hugePeakLoaded = peaksSince(start);
+        AbfragenEditor *inner = editor->getAbfragenEditor();
+        const GlobalSyntaxBaum *project = manager->syntaxTree().data();
+        const bool parsed = ScriptEditorBench::runUntil(
+            [&] {
+                return inner->syntaxBaum() != nullptr && !project->isParsing() && !inner->parserTimer()->isActive()
+                       && !manager->threadBusy();
+            },
+            600000);
+        editor->resize(Viewport + QSize(100, 0));
+        inner->viewport()->repaint();
+        state.PauseTiming();
+        g_hugePeakParsed = peaksSince(start);
+        g_hugeHeldParsed = double(CountingHeap::inUse() - start.heap) / (1024.0 * 1024.0);
+        state.counters["loaded_heap_mb"] = g_hugePeakLoaded.heap;
+        state.counters["loaded_resident_mb"] = g_hugePeakLoaded.resident;
+        state.counters["peak_heap_mb"] = g_hugePeakParsed.heap;
+        state.counters["peak_resident_mb"] = g_hugePeakParsed.resident;
+        state.counters["held_heap_mb"] = g_hugeHeldParsed;
+        if (!parsed)
+            state.SkipWithError("the parse did not end");
+        else if (inner->document()->characterCount() != keptBytes() + 1)
+            state.SkipWithError("the kept part differs");
+        editor.reset();
+        manager.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_HugePeak_Plain(benchmark::State &state)
@@ -517,6 +593,8 @@ int main(int argc, char **argv)
     pairs.push_back({add("BM_HugePeak/Ours", BM_HugePeak_Ours, 1), hugePlain, "100 MB text, 32 MiB kept, opened"});
     pairs.push_back({add("BM_HugePeak/Script", BM_HugePeak_Script, 1), hugePlain,
                      "100 MB source, 32 MiB kept, script editor"});
+    pairs.push_back({add("BM_HugePeak/Parsed", BM_HugePeak_Parsed, 1), hugePlain,
+                     "100 MB source, 32 MiB kept, parsed"});
     const std::string replaceOurs = add("BM_ReplaceAll/Ours", BM_ReplaceAll_Ours, 5);
     pairs.push_back({replaceOurs, add("BM_ReplaceAll/PlainLoop", BM_ReplaceAll_PlainLoop, 5),
                      "replace all 10,000 hits vs find loop"});
@@ -535,6 +613,11 @@ int main(int argc, char **argv)
     };
     printPeaks("text", g_hugePeakOurs);
     printPeaks("script", g_hugePeakScript);
+    printPeaks("script loaded", g_hugePeakLoaded);
+    printPeaks("script parsed", g_hugePeakParsed);
+    if (g_hugeHeldParsed >= 0 && g_hugePeakPlain.heap > 0)
+        std::printf("%-44s %11.0f MiB %10.0f MiB %7.2fx\n", "100 MB text, 32 MiB kept: parsed, heap held",
+                    g_hugeHeldParsed, g_hugePeakPlain.heap, g_hugeHeldParsed / g_hugePeakPlain.heap);
     g_fixture.reset();
     return result;
 }
