@@ -174,6 +174,8 @@ private slots:
     void fillersStayOutOfTheFurtherViewsFile();
     void furtherViewChangesLoseNoText_data();
     void furtherViewChangesLoseNoText();
+    void textArrivingWhileComparedStaysWhole_data();
+    void textArrivingWhileComparedStaysWhole();
     void typingWhileComparingStaysAndUndoes();
     void positionAfterTypingIntoAFiller_data();
     void positionAfterTypingIntoAFiller();
@@ -975,6 +977,47 @@ void TstEditorDiff::furtherViewChangesLoseNoText()
         text->undo();
         QCOMPARE(text->toPlainText(), kept);
     }
+}
+
+void TstEditorDiff::textArrivingWhileComparedStaysWhole_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+
+    QTest::newRow("line feeds") << QByteArray("\n");
+    QTest::newRow("carriage returns and line feeds") << QByteArray("\r\n");
+}
+
+// A comparison that begins while a long text still arrives puts its fillers between lines the
+// editor holds already; the last chunk lays the text in whole between them, none of it lost,
+// doubled or split at a line end.
+void TstEditorDiff::textArrivingWhileComparedStaysWhole()
+{
+    QFETCH(QByteArray, lineEnd);
+    QByteArray text;
+    for (int line = 1; line <= 6000; ++line)
+        text += "zeile " + QByteArray::number(line) + lineEnd;
+    text += "ende";
+    constexpr int Room = 16000;
+    create(0);
+    QVERIFY(feed(diffChunk(1, text.left(Room))));
+    QVERIFY(feed(diffChunk(0, text.mid(Room, Room))));
+    QVERIFY(feed(diffChunk(0, text.mid(2 * Room, Room))));
+    // Three lines in place of the fifth: two fillers in the edited text, and fillers for the lines
+    // yet to come.
+    QByteArray history = text;
+    history.replace("zeile 5" + lineEnd, "P\nQ\nR\n");
+    QVERIFY(compareWith(history));
+    QCOMPARE(m_editor->textEditor()->document()->findBlockByNumber(5).text(), QString());
+    for (int start = 3 * Room; start < text.size(); start += Room)
+        QVERIFY(feed(diffChunk(start + Room >= text.size() ? 4 : 0, text.mid(start, Room))));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_editor->isComparisonBusy(), 10000);
+    QVERIFY(m_editor->isDiffMode());
+    TextEditor *edited = m_editor->textEditor();
+    QCOMPARE(edited->blockCount(), 6001 + 2);
+    QCOMPARE(edited->document()->findBlockByNumber(4).text(), QStringLiteral("zeile 5"));
+    QCOMPARE(edited->document()->findBlockByNumber(5).text(), QString());
+    m_editor->closeDiff();
+    QCOMPARE(edited->toPlainText(), QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 // Half a second after the last key the fillers go, the typed text stays as one ordinary step and

@@ -1019,13 +1019,14 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
         if (first) {
             // A reload over a text that arrived keeps the text complete: the modified state that
             // the undo stack now withdraws must reach the server.
-            if (m_receiveBuffer.isEmpty() && !m_receivedText)
+            if (m_receiveBuffer.isEmpty() && m_releasedLength == 0 && !m_receivedText)
                 m_contentComplete = false;
             m_receivedText = false;
             if (!m_documentShared)
                 m_undoStack->resetClean();
             m_receiveBuffer.clear();
             m_shownLength = 0;
+            m_releasedLength = 0;
             m_appending = false;
             m_autosaveTimer->stop();
             m_receivedBytes = 0;
@@ -1042,6 +1043,9 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     const int chunkStart = m_receiveBuffer.size();
     takeChunk(record.getPackage() + ChunkText, length);
     if (m_documentShared) {
+        // The document holds the text already: what arrives is only counted.
+        m_releasedLength += m_receiveBuffer.size();
+        m_receiveBuffer.clear();
         if (first || last)
             emit blockCountChanged(blockCount());
     } else if (first || (!m_appending && last) || (m_document->fillerHolder() != nullptr && last)) {
@@ -1072,10 +1076,11 @@ bool TextEditor::processDataRecord(const ZWQobject &record, QString &errMessage)
     resetCursorHistory();
     m_decoder.reset();
     // The text is in the document now; only whether there was any is remembered.
-    m_receivedText = !m_receiveBuffer.isEmpty();
+    m_receivedText = !m_receiveBuffer.isEmpty() || m_releasedLength > 0;
     m_receiveBuffer.clear();
     m_receiveBuffer.squeeze();
     m_shownLength = 0;
+    m_releasedLength = 0;
     m_appending = false;
     if (m_documentShared) {
         if (m_undoStack->isModified())
@@ -1103,12 +1108,17 @@ void TextEditor::showReceivedText(bool last)
 {
     const int end = shownEnd(last);
     {
+        // The start of the text that the buffer let go of is in the document, between the
+        // comparison's fillers that came since.
+        QString text = m_receiveBuffer.left(end);
+        if (m_releasedLength > 0)
+            text.prepend(fileText());
         // The gutter takes its new width before the text comes: a later change of the view's
         // width would give every line of the text a layout object of its own.
-        setGutterWidthFor(m_receiveBuffer.count(QLatin1Char('\n')) + 1);
+        setGutterWidthFor(text.count(QLatin1Char('\n')) + 1);
         // Loading is no edit: the marks stay on their lines.
         const QSignalBlocker counting(this);
-        m_document->setTextAndReset(end == m_receiveBuffer.size() ? m_receiveBuffer : m_receiveBuffer.left(end));
+        m_document->setTextAndReset(text);
         m_shownLength = end;
         m_appending = !last;
         m_lastBlockCount = blockCount();
@@ -1118,6 +1128,12 @@ void TextEditor::showReceivedText(bool last)
 
 void TextEditor::appendReceivedText(bool last, int chunkStart)
 {
+    // What the document holds leaves the buffer: of a capped text the buffer alone took 64 MiB
+    // until the last chunk.
+    m_receiveBuffer.remove(0, m_shownLength);
+    m_releasedLength += m_shownLength;
+    chunkStart -= m_shownLength;
+    m_shownLength = 0;
     // A line end of "\r\n" split between two chunks stays one line end.
     int end = shownEnd(last);
     m_appending = !last;

@@ -426,6 +426,8 @@ private:
     QString m_receiveBuffer;
     // How much of the buffer the document holds, while it holds the text's start.
     int m_shownLength = 0;
+    // How much of the text arrived so far the buffer has let go of, as the document holds it.
+    qint64 m_releasedLength = 0;
     bool m_appending = false;
     // The last complete text was not empty (its buffer is let go once the document holds it).
     bool m_receivedText = false;
