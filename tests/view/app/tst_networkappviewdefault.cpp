@@ -17,6 +17,8 @@
 #include "view/app/networkappviewdefault.h"
 #include "view/editors/editor.h"
 #include "view/elements/gelement.h"
+#include "view/elements/gfeld.h"
+#include "view/elements/lineedit.h"
 #include "view/forms/framewidget.h"
 #include "view/forms/glayout.h"
 #include "view/windows/abstractwindowbase.h"
@@ -69,6 +71,17 @@ QByteArray serverData(quint32 evnr, quint8 type)
     QByteArray record = blank('s', 8);
     setField<quint32>(record, 8, evnr);
     record[18] = char(type);
+    return record;
+}
+
+// g/12 that puts the cursor into a field and leaves its value.
+QByteArray fieldFocus(qint32 window, qint32 layevnr, qint32 evsub)
+{
+    QByteArray record = TestRecords::record('g', 12, 2328);
+    record[8] = 2;
+    setField<qint32>(record, 12, window);
+    setField<qint32>(record, 16, layevnr);
+    setField<qint32>(record, 20, evsub);
     return record;
 }
 
@@ -664,19 +677,27 @@ void TstNetworkAppViewDefault::editorHoldsThePaintingBack()
     programView->processRemoveWidget(62, false);
 }
 
-// Shown again, the view hands the focus to its windows instead of keeping it itself.
+// The form as the server sends it: a new arrangement, the window, its field, the cursor into the field, the
+// arrangement that takes the window, show-all. The field has the keyboard; shown again, the
+// view hands the focus to its windows instead of keeping it itself.
 void TstNetworkAppViewDefault::viewGivesTheFocusBackWhenItAppears()
 {
     NetworkAppViewDefault *programView = view();
     QTRY_VERIFY(programView->isVisible());
-    QList<QByteArray> form = FormFieldRecords::formWindow(62, "Eingabe", 80.0, 40.0);
+    QList<QByteArray> form{EditRecords::arrangement(2, 0, 0, 0, 0, 0.0)};
+    form << FormFieldRecords::formWindow(62, "Eingabe", 80.0, 40.0);
     form << FormFieldRecords::verticalLayout(62, 1) << FormFieldRecords::field(62, 1, 10, "A10", "A10", "Name")
-         << EditRecords::showAll();
+         << fieldFocus(62, 1, 10) << EditRecords::arrangement(1, 1, 1, 1, 62) << EditRecords::showAll();
     QString message;
     for (const QByteArray &record : qAsConst(form))
         QVERIFY2(render(record, &message), qPrintable(message));
     QWidget *window = programView->windows().value(62);
     QVERIFY(window);
+    auto *frame = window->findChild<FrameWidget *>();
+    GLayout *layout = frame ? frame->layoutElement(1) : nullptr;
+    auto *name = layout ? dynamic_cast<GFeld *>(layout->findElement(11, 10)) : nullptr;
+    QVERIFY(name && name->lineEdit());
+    QTRY_COMPARE_WITH_TIMEOUT(programView->QWidget::focusWidget(), static_cast<QWidget *>(name->lineEdit()), 30000);
     auto *member = dynamic_cast<FocusInterface *>(window);
     QVERIFY(programView->focusManager()->members().contains(member));
     // The form's window had the focus last; then the view took it itself.

@@ -34,6 +34,7 @@
 #include "view/forms/innerlayoutinterface.h"
 #include "view/forms/innertablayout.h"
 #include "view/windows/framefocusmanager.h"
+#include "view/windows/interactivewindow.h"
 #include "view/windows/interactivewindowheader.h"
 #include "view/windows/tabbaritem.h"
 
@@ -1335,13 +1336,17 @@ void TstFormDispatch::keyboardWalksTheForm()
     GlobalContext *context = m_fixture->context();
     context->loadModels(); // the key model: which key moves on, which activates
     ContextFixture::installHardwareInfo(context, 0.25, 0.25);
-    // The form sits in a window beside a widget Qt's own Tab chain would pick.
-    QWidget window;
-    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
-    auto *outside = new QLineEdit(&window); // owned by the window
-    auto *rows = new QVBoxLayout(&window); // owned by the window
-    rows->addWidget(form);
-    rows->addWidget(outside);
+    // The form's window sits beside a widget Qt's own Tab chain would pick. As the server sends
+    // it: the window record, which asks to be shown while the window is in no layout yet, the
+    // form, the field the cursor starts in, then the layout that takes the window, and show-all.
+    QWidget area;
+    auto *outside = new QLineEdit(&area); // owned by the area
+    auto *rows = new QVBoxLayout(&area); // owned by the area
+    const QByteArray windowRecord = TestRecords::window(7, 9, 0x03, 0x04, "Formular", {});
+    ZWQbcwwin package(windowRecord.constData());
+    auto *form = new FrameWidget(7, 1, context, 1); // owned by the window
+    InteractiveWindow window(form, &package, nullptr, nullptr);
+    window.makeVisible();
     auto root = layout(1, 0);
     root->setValue<quint8>(12, 1);
     root->setValue<quint8>(13, 1);
@@ -1360,11 +1365,15 @@ void TstFormDispatch::keyboardWalksTheForm()
             ++clicks;
     });
 
-    window.resize(320, 240);
-    window.show();
-    form->showContent();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setParentWidget(&area);
+    rows->addWidget(&window);
+    rows->addWidget(outside);
+    window.setLayoutIds(1, krsGlobals::HorizontalLayout);
+    window.makeVisible();
+    area.resize(320, 240);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    QVERIFY(QTest::qWaitForWindowActive(&area));
     GLayout *drawn = form->layoutElement(1);
     QVERIFY(drawn);
     auto *firstShown = dynamic_cast<GFeld *>(drawn->findElement(11, 5));
