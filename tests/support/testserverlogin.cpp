@@ -118,7 +118,9 @@ TableView *TestServerLogin::shownList(uint window, int rows) const
         return nullptr;
     list->window()->raise();
     list->window()->activateWindow();
-    QTest::qWait(200);
+    // The keys a test types go to the window that has the keyboard.
+    if (!QTest::qWaitForWindowActive(list->window(), 30000))
+        return nullptr;
     return list;
 }
 
