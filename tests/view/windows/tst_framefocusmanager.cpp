@@ -193,6 +193,7 @@ private slots:
     void refusedOnLeavingTakesTheFocusBack();
     void shortcutGoesToTheElementWhoseLayoutTakesIt();
     void removingAfterSortRemovesThatElement();
+    void removingSomeKeepsTheRestInOrder();
     void stepsFollowTheLayoutRegistrations_data();
     void stepsFollowTheLayoutRegistrations();
     void printableKeysGoToTheKeyCatcher();
@@ -616,6 +617,29 @@ void TstFrameFocusManager::removingAfterSortRemovesThatElement()
     QCOMPARE(manager.currentElement(), tab);
     manager.removeElement(tab);
     QCOMPARE(manager.currentElement(), nullptr);
+}
+
+// Elements taken out together leave the others in their order, numbered without gaps, and a
+// marked error where its element now stands.
+void TstFrameFocusManager::removingSomeKeepsTheRestInOrder()
+{
+    FrameFocusManager manager(m_context, nullptr);
+    auto *panel = new Panel(m_window.get()); // owned by the window
+    manager.addLayout(1, panel);
+    const QStringList all = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                             QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")};
+    for (int i = 0; i < all.size(); ++i)
+        manager.addElement(item(all.at(i), 11, 0, i + 1), -1);
+    manager.setElementError(named(QStringLiteral("e")), true, false);
+    manager.removeElements({named(QStringLiteral("d")), named(QStringLiteral("b")), named(QStringLiteral("d"))});
+    QCOMPARE(names(manager.elements()), QStringLiteral("a c e f"));
+    const QList<FrameFocusInterface *> left = manager.elements();
+    for (int i = 0; i < left.size(); ++i)
+        QCOMPARE(left.at(i)->focusIndex(), i);
+    QCOMPARE(manager.errorElements(), QList<FrameFocusInterface *>{named(QStringLiteral("e"))});
+    manager.removeElements({named(QStringLiteral("e"))});
+    QVERIFY(manager.errorElements().isEmpty());
+    QCOMPARE(names(manager.elements()), QStringLiteral("a c f"));
 }
 
 void TstFrameFocusManager::stepsFollowTheLayoutRegistrations_data()

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QRect>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -172,16 +173,18 @@ void FrameFocusManager::removeElement(FrameFocusInterface *element)
 
 void FrameFocusManager::removeElements(QList<FrameFocusInterface *> elements)
 {
+    // One pass over the order and one renumbering: clearing a layout of thousands of elements
+    // renumbered everything behind each of them.
+    QSet<const FrameFocusInterface *> gone;
     int smallest = m_elements.size();
-    for (auto it = elements.crbegin(); it != elements.crend(); ++it) {
-        FrameFocusInterface *element = *it;
+    for (FrameFocusInterface *element : qAsConst(elements)) {
         // Sub-layouts are not in the focus order.
         if (!element || element->elementType() == LayoutElementType)
             continue;
         const int place = placeOf(element);
         if (place < 0)
             continue;
-        m_elements.removeAt(place);
+        gone.insert(element);
         smallest = qMin(smallest, place);
         if (m_currentElement == element) {
             m_currentElement = nullptr;
@@ -193,14 +196,14 @@ void FrameFocusManager::removeElements(QList<FrameFocusInterface *> elements)
             m_keyCatcher = nullptr;
         if (m_errorFocus == element)
             m_errorFocus = nullptr;
-        for (auto error = m_errorElements.begin(); error != m_errorElements.end();) {
-            if (error.value() == element)
-                error = m_errorElements.erase(error);
-            else
-                ++error;
-        }
-        // Later places shift; keep the indexes exact for the next lookup in this walk.
-        renumber(place);
+    }
+    const auto isGone = [&gone](const FrameFocusInterface *element) { return gone.contains(element); };
+    m_elements.erase(std::remove_if(m_elements.begin(), m_elements.end(), isGone), m_elements.end());
+    for (auto error = m_errorElements.begin(); error != m_errorElements.end();) {
+        if (isGone(error.value()))
+            error = m_errorElements.erase(error);
+        else
+            ++error;
     }
     renumber(smallest);
 }
