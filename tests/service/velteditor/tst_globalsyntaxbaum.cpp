@@ -591,6 +591,13 @@ void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped_data()
 void TstGlobalSyntaxBaum::parseOverItsMemoryIsStopped()
 {
     QFETCH(int, depth);
+#ifdef KRS_TEST_ASAN
+    // The sanitized parser's frames are larger: its nesting guard cuts the tree so early that the
+    // compiler of what is left stays within the limit (42 MB at this depth). The compiler's own
+    // stop is tested in the Velt compiler's tests.
+    if (qstrcmp(QTest::currentDataTag(), "in the compiler") == 0)
+        QSKIP("the nesting guard of the sanitized parser leaves the compiler too small a tree");
+#endif
     constexpr qint64 Limit = qint64(64) << 20;
     QSignalSpy finished(m_project.get(), qOverload<uint, const QString &, bool>(&GlobalSyntaxBaum::finished));
     open(1, "tief.vlt", "var a(9,4);\n// TODO behalten\n");
