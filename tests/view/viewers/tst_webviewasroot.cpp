@@ -138,10 +138,19 @@ void TstWebViewAsRoot::rootSeesWhyAndTheProgramGoesOn()
     screen.pointer().release(4);
     QTest::qWait(50);
     QVERIFY(screen.keyboard().hold("Control_L", false));
-    QTRY_VERIFY_WITH_TIMEOUT(login.session->receivedOf('e', 2).size() > events, 10000);
-    const QByteArray event = login.session->receivedOf('e', 2).last();
+    // Other events of the window (its activation on a loaded machine) may come first: the zoom's
+    // is the one of kind 11.
+    const auto zoomEvent = [&login, events] {
+        const QList<QByteArray> received = login.session->receivedOf('e', 2);
+        for (int i = events; i < received.size(); ++i) {
+            if (received.at(i).size() > 18 && quint8(received.at(i).at(18)) == 11)
+                return received.at(i);
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!zoomEvent().isEmpty(), 10000);
+    const QByteArray event = zoomEvent();
     QCOMPARE(TestRecords::field<qint32>(event, 8), qint32(WebWindow));
-    QCOMPARE(quint8(event.at(18)), quint8(11));
     QCOMPARE(TestRecords::field<double>(event, 56), zoom + 0.125);
 }
 
