@@ -91,6 +91,10 @@ void TstTranslateService::builtInLookups_data()
     QTest::newRow("client 163 German long")
         << "qtkrs.pts" << 1u << 163 << true << "Das Icon ist am Server nicht vorhanden.";
     QTest::newRow("entry 0 of client texts is empty") << "qtkrs.pts" << 4u << 0 << true << "";
+    QTest::newRow("client 188 German long breaks its line")
+        << "qtkrs.pts" << 1u << 188 << true
+        << " konnte keine Verbindung mit dem Server herstellen. \n Programmstart-Timeout ist "
+           "abgelaufen ohne das der Server geantwortetet hat.";
     QTest::newRow("client 36 English short as the German says") << "qtkrs.pts" << 4u << 36 << false << "Delete files";
     for (int id : {201, 334, 335, 336, 338, 339, 356})
         QTest::addRow("client %d English short is empty", id) << "qtkrs.pts" << 4u << id << false << "";

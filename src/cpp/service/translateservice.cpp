@@ -21,6 +21,13 @@ QByteArray withoutLineEnd(QByteArray line)
     return line;
 }
 
+// A table holds one line per text, so a text that breaks its line carries a backslash and "n"
+// there; what is shown gets the line break.
+QString withLineBreaks(const QByteArray &line)
+{
+    return QString::fromUtf8(line).replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
 const char kEmptyText[] = "";
 
 } // namespace
@@ -132,7 +139,7 @@ void TranslateService::loadTexts()
         const QByteArray shortLine = withoutLineEnd(readLine());
         const QByteArray longLine = withoutLineEnd(readLine());
         const int id = m_texts.size();
-        m_texts.append(qMakePair(QString::fromUtf8(shortLine), QString::fromUtf8(longLine)));
+        m_texts.append(qMakePair(withLineBreaks(shortLine), withLineBreaks(longLine)));
         if (m_messageTableEnabled && id < MessageTableSize)
             m_rawTexts.append(longLine);
     }
