@@ -44,6 +44,7 @@ class TstFormTabsScreen : public QObject
 
 private slots:
     void keyboardWalksTheTabs();
+    void pageArrivingAfterThePaintKeepsItsTab();
 };
 
 void TstFormTabsScreen::keyboardWalksTheTabs()
@@ -99,6 +100,45 @@ void TstFormTabsScreen::keyboardWalksTheTabs()
     QVERIFY(screen.keep(&window, QStringLiteral("second_page_shown"), 200));
     QVERIFY(screen.keyboard().tapWithShift("Tab"));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(notes), 30000);
+}
+
+// A busy server: the form is painted (its 500 ms without show-all ran out) between a tab page's
+// announcement and its content. The page keeps its tab and the content goes onto it.
+void TstFormTabsScreen::pageArrivingAfterThePaintKeepsItsTab()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs the test's own X server");
+    ScreenInput screen(QStringLiteral("formtabs_"));
+    KRS_SKIP_WITHOUT_SCREEN(screen, ScreenInput::PointerAndKeyboard);
+    ContextFixture fixture;
+    GlobalContext *context = fixture.context();
+    context->loadModels();
+    QWidget window;
+    auto *form = new FrameWidget(7, 1, context, 1, &window); // owned by the window
+    auto *rows = new QVBoxLayout(&window); // owned by the window
+    rows->addWidget(form);
+    QString message;
+    for (const auto &record : {layout(1, 0, 3), layout(4, 1, 9), layout(41, 4, 11, QStringLiteral("Notizen")),
+                               layout(410, 41, 3), layout(42, 4, 11, QStringLiteral("Termin"))}) {
+        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
+    }
+    window.resize(420, 240);
+    QVERIFY(ScreenInput::showActive(&window));
+    form->showContent();
+    auto *tabs = dynamic_cast<InnerTabLayout *>(form->layoutElement(4)->innerLayout());
+    QVERIFY(tabs);
+    QTRY_VERIFY_WITH_TIMEOUT(tabs->tabItemAt(0) && tabs->tabItemAt(0)->isVisible(), 30000);
+
+    for (const auto &record : {layout(420, 42, 3), layout(43, 4, 11, QStringLiteral("Adresse")),
+                               layout(430, 43, 3)}) {
+        QVERIFY2(form->processIncomingData(record.get(), message), qPrintable(message));
+    }
+    form->showContent();
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabContentNumber(42), 420);
+    QCOMPARE(tabs->tabContentNumber(43), 430);
+    QTRY_VERIFY_WITH_TIMEOUT(tabs->tabItemAt(2) && tabs->tabItemAt(2)->isVisible(), 30000);
+    QVERIFY(screen.keep(&window, QStringLiteral("late_page_has_its_tab"), 200));
 }
 
 KRS_TEST_MAIN_XVFB(TstFormTabsScreen)

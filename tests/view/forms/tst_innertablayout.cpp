@@ -152,23 +152,36 @@ void TstInnerTabLayout::announcementsOutOfStep()
     form.announce(32, QStringLiteral("Two"));
     form.content(42, 10, Qt::green);
     form.announce(33, QStringLiteral("Three"));
-    QCOMPARE(issues.count(), 0);
+    // A busy server: the half-built form is placed while the third page's content is on its way.
     tabs->placeElements(QSize(400, 300), 0, false);
+    QCOMPARE(issues.count(), 0);
+    QVERIFY(tabs->canTakeTabContent(33));
+    form.content(43, 10, Qt::blue);
+    tabs->placeElements(QSize(400, 310), 0, false);
+    QCOMPARE(issues.count(), 0);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabContentNumber(33), 43);
+    // A page announced while the last one still waits is the server's fault: the waiting one is
+    // forgotten with a warning.
+    form.announce(34, QStringLiteral("Four"));
+    form.announce(35, QStringLiteral("Five"));
     QCOMPARE(issues.count(), 1);
     const auto issue = issues.at(0).at(0).value<InteractionModel>();
     QCOMPARE(issue.type(), int(krsGlobals::Warning));
-    QVERIFY(issue.getText().endsWith(QStringLiteral("/3/2")));
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->announcedPages().size(), 2);
-    QVERIFY(!tabs->hasTabPage(33));
+    QVERIFY(issue.getText().endsWith(QStringLiteral("/4/3")));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->announcedPages().size(), 4);
+    QVERIFY(!tabs->hasTabPage(34));
+    QVERIFY(tabs->hasTabPage(35));
     QVERIFY(tabs->hasTabPage(32));
     QCOMPARE(tabs->tabContentNumber(32), 42);
     QVERIFY(!tabs->canTakeTabContent(32));
+    QVERIFY(tabs->canTakeTabContent(35));
     QVERIFY(!tabs->canTakeTabContent(99));
     QVERIFY(!tabs->findElement(11, 41));
     QCOMPARE(tabs->findElement(9, 41), form.pages.at(0).get());
     QCOMPARE(tabs->elementCount(true), 0);
-    QCOMPARE(tabs->elementCount(false), 2);
+    QCOMPARE(tabs->elementCount(false), 3);
 }
 
 void TstInnerTabLayout::announcementsInARow()

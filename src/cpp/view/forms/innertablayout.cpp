@@ -131,6 +131,18 @@ void InnerTabLayout::checkMaps()
     }
 }
 
+bool InnerTabLayout::lastPageAwaitsContent() const
+{
+    if (m_announced.size() != m_added.size() + 1)
+        return false;
+    const int last = m_announced.lastKey();
+    for (auto it = m_added.cbegin(); it != m_added.cend(); ++it) {
+        if (it.key() >= last || !m_announced.contains(it.key()))
+            return false;
+    }
+    return true;
+}
+
 void InnerTabLayout::addTabPage(qint32 pageNumber, const QString &text, bool current)
 {
     checkMaps();
@@ -317,7 +329,11 @@ bool InnerTabLayout::needsPlacement(QSize available, bool deep)
 
 bool InnerTabLayout::placeElements(QSize available, quint16 leadFlags, bool deep)
 {
-    checkMaps();
+    // The last page announced may still wait for its content: a busy server leaves the form
+    // half built long enough for it to be painted, and that placement must not forget the page
+    // whose content is on its way. Any other gap is the server's and is checked as before.
+    if (!lastPageAwaitsContent())
+        checkMaps();
     if (!needsPlacement(available, deep) || m_pages.isEmpty())
         return false;
     m_lastAvailable = available;

@@ -161,6 +161,7 @@ private:
     quint8 recordByte(int offset) const;
     void copyLayoutOptions();
     void checkMaps();
+    bool lastPageAwaitsContent() const;
     bool needsPlacement(QSize available, bool deep);
     // The first key under which the map holds the value, -1 when none.
     static int keyOf(const QMap<int, qint32> &map, qint32 value);
