@@ -20,6 +20,8 @@ constexpr int BlockCommentType = 74;
 constexpr int LineCommentType = 132;
 constexpr int DocCommentType = 79;
 constexpr int DocLineCommentType = 80;
+// A line of this many colour changes keeps its laid-out glyphs between paints.
+constexpr int ManyRanges = 1000;
 
 bool isIdentifierType(int type)
 {
@@ -523,6 +525,11 @@ void VeltHighlighter::finishBlock(QTextBlock &block)
     // A block whose colours stay as they are is not laid out again (typing changes one line).
     if (layout == nullptr || layout->formats() == m_ranges)
         return;
+    // The toolkit drops a laid-out line's script items and glyphs after the layout and builds
+    // them again at every paint, in a time that grows with the square of the colour changes: a
+    // line of thousands keeps them (a few dozen bytes a character), so that the cursor's blink
+    // in it repaints without that.
+    layout->setCacheEnabled(m_ranges.size() > ManyRanges);
     layout->setFormats(m_ranges);
     const int end = block.position() + block.length();
     if (m_dirtyFrom < 0)
