@@ -13,6 +13,7 @@
 #include "view/lists/zwqtablemodel.h"
 #include "view/lists/tableview.h"
 
+#include <QHeaderView>
 #include <QTest>
 #include <QThread>
 
@@ -121,7 +122,28 @@ TableView *TestServerLogin::shownList(uint window, int rows) const
     // The keys a test types go to the window that has the keyboard.
     if (!QTest::qWaitForWindowActive(list->window(), 30000))
         return nullptr;
-    return list;
+    // The arrangement that show-all sizes is applied by timers, which a loaded machine runs late:
+    // the list is handed over once its columns stand still, so that a click aimed at one meets it.
+    const auto place = [list] {
+        QVector<int> edges;
+        QHeaderView *header = list->horizontalHeader();
+        const QPoint origin = header->viewport()->mapToGlobal(QPoint());
+        edges << origin.x() << origin.y() << header->height();
+        for (int section = 0; section < header->count(); ++section)
+            edges << header->sectionViewportPosition(section) << header->sectionSize(section);
+        return edges;
+    };
+    QVector<int> before = place();
+    const bool still = QTest::qWaitFor(
+        [&] {
+            QTest::qWait(250);
+            const QVector<int> now = place();
+            const bool same = now == before;
+            before = now;
+            return same;
+        },
+        30000);
+    return still ? list : nullptr;
 }
 
 QList<int> TestServerLogin::issueNumbers() const
