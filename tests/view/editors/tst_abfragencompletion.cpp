@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -185,16 +186,18 @@ void TstAbfragenCompletion::init()
     GlobalSyntaxBaum *project = m_manager->syntaxTree().data();
     // Nothing here checks the pauses before a parse: waited out, they were a second of each case.
     project->setIncludeWaitInterval(0);
-    // The server: an include asked for lands in the file folder and is announced.
+    // The server: an include asked for lands in the file folder and is announced. It replaces
+    // the file at once, as a transfer renames its finished copy: a parse of the include asked
+    // for earlier may still be reading it.
     connect(project, &GlobalSyntaxBaum::requestFile, this,
             [project](int, const QString &path, const QString &name, bool) {
                 if (name != QLatin1String("inc/x.vli"))
                     return;
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                QFile file(path);
+                QSaveFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(CompletionInclude);
-                file.close();
+                QVERIFY(file.commit());
                 QTimer::singleShot(0, project, [project, name] { project->parseInclude(name); });
             });
     Satzbezeichner customer(QStringLiteral("KU"), QStringLiteral("Kunden"));

@@ -524,10 +524,14 @@ void TstGLayoutHeader::coupledViewsReachTheSameEnd()
     QVERIFY(wide->scrollArea()->horizontalScrollBar()->isVisible());
     wide->coupleScrolling(narrow);
     narrow->coupleScrolling(wide);
-    // The reports arrive queued and are applied by the coupling timer.
-    QTest::qWait(50);
-    for (GLayout *layout : {wide, narrow})
-        layout->reorderElements(QSize(200, 100), 0, false);
+    // The reports arrive queued and are applied by the coupling timer, which a loaded machine
+    // runs late: the layouts are placed again until it has.
+    const auto placedAlike = [wide, narrow] {
+        for (GLayout *layout : {wide, narrow})
+            layout->reorderElements(QSize(200, 100), 0, false);
+        return narrow->scrollArea()->height() == wide->scrollArea()->viewport()->height();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(placedAlike(), 30000);
     QScrollBar *wideBar = wide->scrollArea()->verticalScrollBar();
     QScrollBar *narrowBar = narrow->scrollArea()->verticalScrollBar();
     QCOMPARE(narrow->scrollArea()->height(), wide->scrollArea()->viewport()->height());
